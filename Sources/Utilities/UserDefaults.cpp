@@ -1,0 +1,220 @@
+#include "Utilities/UserDefaults.hpp"
+
+#include "Core/Logging/AppLog.hpp"
+#include "Utilities/AppPaths.hpp"
+#include "Utilities/CorruptFileBackup.hpp"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+
+#include <map>
+
+namespace tessarune {
+
+class UserDefaults::Suite {
+public:
+    Suite(QString name, QString path)
+        : name(std::move(name))
+        , path(std::move(path)) {}
+
+    const QString name;
+    const QString path;
+
+    std::optional<JsonValue> get(const QString& key) {
+        QMutexLocker lock(&mutex);
+        loadIfNeeded();
+        const auto it = values.find(key.toStdString());
+        if (it == values.end()) {
+            return std::nullopt;
+        }
+        return *it;
+    }
+
+    bool change(const QString& key, std::optional<JsonValue> value) {
+        QMutexLocker lock(&mutex);
+        loadIfNeeded();
+        if (value) {
+            values[key.toStdString()] = std::move(*value);
+        } else {
+            values.erase(key.toStdString());
+        }
+        return write();
+    }
+
+    QString lastError() {
+        QMutexLocker lock(&mutex);
+        return writeError;
+    }
+
+private:
+    void loadIfNeeded() {
+        if (loaded) {
+            return;
+        }
+        loaded = true;
+        values = JsonValue::object();
+        QFile file(path);
+        if (!file.exists()) {
+            return;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            // Unreadable for now: keep nothing in memory, and never overwrite what is there.
+            readFailed = true;
+            AppLog::data().error(QStringLiteral("UserDefaults: cannot read %1: %2").arg(path, file.errorString()));
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        try {
+            JsonValue parsed = parseJson(bytes);
+            if (!parsed.is_object()) {
+                throw DecodeError(DecodeError::Kind::typeMismatch, {}, QStringLiteral("not an object"));
+            }
+            values = std::move(parsed);
+        } catch (const DecodeError& error) {
+            damaged = true;
+            AppLog::data().error(
+                QStringLiteral("UserDefaults: %1 is damaged (%2); it is kept aside at the next write")
+                    .arg(path, error.message()));
+        }
+    }
+
+    bool write() {
+        if (readFailed) {
+            writeError = QStringLiteral("The settings file %1 could not be read; it is left untouched.").arg(path);
+            return false;
+        }
+        if (damaged) {
+            if (CorruptFileBackup::copyAside(path).isEmpty()) {
+                writeError = QStringLiteral("The damaged settings file %1 could not be set aside.").arg(path);
+                AppLog::data().error(writeError);
+                return false;
+            }
+            damaged = false;
+        }
+        if (!AppPaths::ensureDir(QFileInfo(path).absolutePath())) {
+            writeError = QStringLiteral("Cannot create the folder of %1.").arg(path);
+            AppLog::data().error(writeError);
+            return false;
+        }
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(encodeJson(values)) < 0 || !file.commit()) {
+            writeError = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+            AppLog::data().error(writeError);
+            return false;
+        }
+        writeError.clear();
+        return true;
+    }
+
+    QMutex mutex;
+    bool loaded = false;
+    bool damaged = false;
+    bool readFailed = false;
+    JsonValue values = JsonValue::object();
+    QString writeError;
+};
+
+namespace {
+
+std::shared_ptr<UserDefaults::Suite> suiteFor(const QString& name) {
+    static QMutex mutex;
+    static std::map<QString, std::weak_ptr<UserDefaults::Suite>> suites;
+    const QString path = AppPaths::configDir() + u'/' + name + QStringLiteral(".json");
+    QMutexLocker lock(&mutex);
+    if (auto existing = suites[path].lock()) {
+        return existing;
+    }
+    auto suite = std::make_shared<UserDefaults::Suite>(name, path);
+    suites[path] = suite;
+    return suite;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString& suiteName)
+    : m_suite(suiteFor(suiteName)) {}
+
+QString UserDefaults::suiteName() const {
+    return m_suite->name;
+}
+
+QString UserDefaults::filePath() const {
+    return m_suite->path;
+}
+
+std::optional<JsonValue> UserDefaults::value(const QString& key) const {
+    return m_suite->get(key);
+}
+
+bool UserDefaults::contains(const QString& key) const {
+    return value(key).has_value();
+}
+
+bool UserDefaults::set(const QString& key, JsonValue value) {
+    return m_suite->change(key, std::move(value));
+}
+
+bool UserDefaults::remove(const QString& key) {
+    return m_suite->change(key, std::nullopt);
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString& key) const {
+    const auto v = value(key);
+    if (v && v->is_boolean()) {
+        return v->get<bool>();
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::integerValue(const QString& key) const {
+    const auto v = value(key);
+    if (!v) {
+        return std::nullopt;
+    }
+    try {
+        return JsonReader(*v).integer<qint64>();
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<double> UserDefaults::doubleValue(const QString& key) const {
+    const auto v = value(key);
+    if (v && v->is_number()) {
+        return v->get<double>();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString& key) const {
+    const auto v = value(key);
+    if (v && v->is_string()) {
+        return QString::fromStdString(v->get<std::string>());
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const {
+    const auto v = value(key);
+    if (!v || !v->is_string()) {
+        return std::nullopt;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v->get<std::string>()),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    return *decoded;
+}
+
+bool UserDefaults::setData(const QString& key, const QByteArray& value) {
+    return set(key, JsonValue(value.toBase64().toStdString()));
+}
+
+QString UserDefaults::lastWriteError() const {
+    return m_suite->lastError();
+}
+
+} // namespace tessarune

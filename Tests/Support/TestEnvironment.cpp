@@ -1,0 +1,39 @@
+#include "Support/TestEnvironment.hpp"
+
+#include <QDir>
+#include <QEventLoop>
+
+namespace tessarune::test {
+
+namespace {
+QString g_root;
+}
+
+void TemporaryXdgFolders::OnTestStart(const ::testing::TestInfo&) {
+    m_dir = std::make_unique<QTemporaryDir>();
+    g_root = m_dir->path();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = g_root + u'/' + QString::fromLatin1(name).toLower();
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    }
+}
+
+void TemporaryXdgFolders::OnTestEnd(const ::testing::TestInfo&) {
+    drainEvents(1);
+    m_dir.reset();
+    g_root.clear();
+}
+
+QString TemporaryXdgFolders::root() {
+    return g_root;
+}
+
+void drainEvents(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace tessarune::test

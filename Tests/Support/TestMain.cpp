@@ -1,0 +1,21 @@
+#include "Support/TestEnvironment.hpp"
+
+#include "Core/Logging/LogSink.hpp"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qputenv("TESSARUNE_QUIET_LOG", "1");
+    tessarune::LogSink::install();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new tessarune::test::TemporaryXdgFolders());
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs a command against a private Xvfb display with openbox managing its windows.
+set -euo pipefail
+display_number=$(( 90 + RANDOM % 400 ))
+while [ -e "/tmp/.X11-unix/X${display_number}" ] || [ -e "/tmp/.X${display_number}-lock" ]; do
+  display_number=$(( display_number + 1 ))
+done
+export DISPLAY=":${display_number}"
+Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp +extension XTEST +extension XInputExtension >/dev/null 2>&1 &
+xvfb_pid=$!
+cleanup() {
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 1 100); do
+  xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
+  sleep 0.05
+done
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+sleep 0.3
+unset QT_QPA_PLATFORM
+"$@"
