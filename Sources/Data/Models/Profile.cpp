@@ -1,42 +1,23 @@
 #include "Data/Models/Profile.hpp"
 
-#include "Data/Models/EnumHash.hpp"
-#include "Utilities/TextNormalization.hpp"
+#include "Data/Models/ValueHash.hpp"
 
 namespace tessarune {
-
-namespace {
-
-bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
-    return a.has_value() == b.has_value() && (!a || nfcEquals(*a, *b));
-}
-
-size_t hashText(const std::optional<QString>& text, size_t seed) {
-    seed = ::qHash(text.has_value(), seed);
-    return text ? nfcHash(*text, seed) : seed;
-}
-
-template <class T> size_t hashOptional(const std::optional<T>& value, size_t seed) {
-    seed = ::qHash(value.has_value(), seed);
-    return value ? qHash(*value, seed) : seed;
-}
-
-} // namespace
 
 size_t qHash(RingEntryMode mode, size_t seed) noexcept {
     return hashEnumText(mode, seed);
 }
 
 bool Profile::operator==(const Profile& other) const {
-    return id == other.id && nfcEquals(name, other.name) && sameText(appBundleID, other.appBundleID) &&
+    return id == other.id && nfcEquals(name, other.name) && nfcEquals(appBundleID, other.appBundleID) &&
            icon == other.icon && menuIDs == other.menuIDs && defaultMenuID == other.defaultMenuID &&
-           ringEntry == other.ringEntry && sameText(coreLabel, other.coreLabel);
+           ringEntry == other.ringEntry && nfcEquals(coreLabel, other.coreLabel);
 }
 
 size_t qHash(const Profile& profile, size_t seed) noexcept {
     seed = qHash(profile.id, seed);
     seed = nfcHash(profile.name, seed);
-    seed = hashText(profile.appBundleID, seed);
+    seed = nfcHash(profile.appBundleID, seed);
     seed = hashOptional(profile.icon, seed);
     seed = ::qHash(profile.menuIDs.size(), seed);
     for (const QUuid& menuID : profile.menuIDs) {
@@ -44,7 +25,7 @@ size_t qHash(const Profile& profile, size_t seed) noexcept {
     }
     seed = hashOptional(profile.defaultMenuID, seed);
     seed = qHash(profile.ringEntry, seed);
-    return hashText(profile.coreLabel, seed);
+    return nfcHash(profile.coreLabel, seed);
 }
 
 JsonValue Profile::toJson() const {
