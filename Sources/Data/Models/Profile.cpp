@@ -8,14 +8,27 @@ size_t qHash(RingEntryMode mode, size_t seed) noexcept {
     return hashEnumText(mode, seed);
 }
 
+Profile::Profile(const QUuid& id, QString name, std::optional<QString> appBundleID,
+                 std::optional<LurelIcon> icon, std::vector<QUuid> menuIDs,
+                 std::optional<QUuid> defaultMenuID, RingEntryMode ringEntry,
+                 std::optional<QString> coreLabel)
+    : name(std::move(name))
+    , appBundleID(std::move(appBundleID))
+    , icon(std::move(icon))
+    , menuIDs(std::move(menuIDs))
+    , defaultMenuID(defaultMenuID)
+    , ringEntry(ringEntry)
+    , coreLabel(std::move(coreLabel))
+    , m_id(id) {}
+
 bool Profile::operator==(const Profile& other) const {
-    return id == other.id && nfcEquals(name, other.name) && nfcEquals(appBundleID, other.appBundleID) &&
+    return m_id == other.m_id && nfcEquals(name, other.name) && nfcEquals(appBundleID, other.appBundleID) &&
            icon == other.icon && menuIDs == other.menuIDs && defaultMenuID == other.defaultMenuID &&
            ringEntry == other.ringEntry && nfcEquals(coreLabel, other.coreLabel);
 }
 
 size_t qHash(const Profile& profile, size_t seed) noexcept {
-    seed = qHash(profile.id, seed);
+    seed = qHash(profile.id(), seed);
     seed = nfcHash(profile.name, seed);
     seed = nfcHash(profile.appBundleID, seed);
     seed = hashOptional(profile.icon, seed);
@@ -29,7 +42,7 @@ size_t qHash(const Profile& profile, size_t seed) noexcept {
 }
 
 JsonValue Profile::toJson() const {
-    JsonValue json{{"id", jsonUuid(id)}, {"name", jsonString(name)}};
+    JsonValue json{{"id", jsonUuid(m_id)}, {"name", jsonString(name)}};
     putOptional(json, "appBundleID", appBundleID);
     putOptional(json, "icon", icon, [](const LurelIcon& i) { return i.toJson(); });
     JsonValue ids = JsonValue::array();
@@ -44,20 +57,20 @@ JsonValue Profile::toJson() const {
 }
 
 Profile Profile::fromJson(const JsonReader& reader) {
-    Profile p;
-    p.id = reader.uuid("id");
-    p.name = reader.string("name");
-    p.appBundleID = reader.optString("appBundleID");
-    p.icon = reader.opt("icon", LurelIcon::fromJson);
-    p.menuIDs =
+    const QUuid id = reader.uuid("id");
+    QString name = reader.string("name");
+    auto appBundleID = reader.optString("appBundleID");
+    auto icon = reader.opt("icon", LurelIcon::fromJson);
+    auto menuIDs =
         reader
             .opt("menuIDs",
                  [](const JsonReader& r) { return r.array([](const JsonReader& e) { return e.uuid(); }); })
             .value_or(std::vector<QUuid>{});
-    p.defaultMenuID = reader.optUuid("defaultMenuID");
-    p.ringEntry = reader.optEnum<RingEntryMode>("ringEntry").value_or(RingEntryMode::globalFirst);
-    p.coreLabel = reader.optString("coreLabel");
-    return p;
+    const auto defaultMenuID = reader.optUuid("defaultMenuID");
+    const auto ringEntry = reader.optEnum<RingEntryMode>("ringEntry").value_or(RingEntryMode::globalFirst);
+    auto coreLabel = reader.optString("coreLabel");
+    return Profile(id, std::move(name), std::move(appBundleID), std::move(icon), std::move(menuIDs),
+                   defaultMenuID, ringEntry, std::move(coreLabel));
 }
 
 } // namespace tessarune
