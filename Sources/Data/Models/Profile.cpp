@@ -1,42 +1,36 @@
 #include "Data/Models/Profile.hpp"
 
-#include "Data/Models/EnumHash.hpp"
-#include "Utilities/TextNormalization.hpp"
+#include "Data/Models/ValueHash.hpp"
 
 namespace tessarune {
-
-namespace {
-
-bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
-    return a.has_value() == b.has_value() && (!a || nfcEquals(*a, *b));
-}
-
-size_t hashText(const std::optional<QString>& text, size_t seed) {
-    seed = ::qHash(text.has_value(), seed);
-    return text ? nfcHash(*text, seed) : seed;
-}
-
-template <class T> size_t hashOptional(const std::optional<T>& value, size_t seed) {
-    seed = ::qHash(value.has_value(), seed);
-    return value ? qHash(*value, seed) : seed;
-}
-
-} // namespace
 
 size_t qHash(RingEntryMode mode, size_t seed) noexcept {
     return hashEnumText(mode, seed);
 }
 
+Profile::Profile(const QUuid& id, QString name, std::optional<QString> appBundleID,
+                 std::optional<LurelIcon> icon, std::vector<QUuid> menuIDs,
+                 std::optional<QUuid> defaultMenuID, RingEntryMode ringEntry,
+                 std::optional<QString> coreLabel)
+    : name(std::move(name))
+    , appBundleID(std::move(appBundleID))
+    , icon(std::move(icon))
+    , menuIDs(std::move(menuIDs))
+    , defaultMenuID(defaultMenuID)
+    , ringEntry(ringEntry)
+    , coreLabel(std::move(coreLabel))
+    , m_id(id) {}
+
 bool Profile::operator==(const Profile& other) const {
-    return id == other.id && nfcEquals(name, other.name) && sameText(appBundleID, other.appBundleID) &&
+    return m_id == other.m_id && nfcEquals(name, other.name) && nfcEquals(appBundleID, other.appBundleID) &&
            icon == other.icon && menuIDs == other.menuIDs && defaultMenuID == other.defaultMenuID &&
-           ringEntry == other.ringEntry && sameText(coreLabel, other.coreLabel);
+           ringEntry == other.ringEntry && nfcEquals(coreLabel, other.coreLabel);
 }
 
 size_t qHash(const Profile& profile, size_t seed) noexcept {
-    seed = qHash(profile.id, seed);
+    seed = qHash(profile.id(), seed);
     seed = nfcHash(profile.name, seed);
-    seed = hashText(profile.appBundleID, seed);
+    seed = nfcHash(profile.appBundleID, seed);
     seed = hashOptional(profile.icon, seed);
     seed = ::qHash(profile.menuIDs.size(), seed);
     for (const QUuid& menuID : profile.menuIDs) {
@@ -44,11 +38,11 @@ size_t qHash(const Profile& profile, size_t seed) noexcept {
     }
     seed = hashOptional(profile.defaultMenuID, seed);
     seed = qHash(profile.ringEntry, seed);
-    return hashText(profile.coreLabel, seed);
+    return nfcHash(profile.coreLabel, seed);
 }
 
 JsonValue Profile::toJson() const {
-    JsonValue json{{"id", jsonUuid(id)}, {"name", jsonString(name)}};
+    JsonValue json{{"id", jsonUuid(m_id)}, {"name", jsonString(name)}};
     putOptional(json, "appBundleID", appBundleID);
     putOptional(json, "icon", icon, [](const LurelIcon& i) { return i.toJson(); });
     JsonValue ids = JsonValue::array();
@@ -63,20 +57,20 @@ JsonValue Profile::toJson() const {
 }
 
 Profile Profile::fromJson(const JsonReader& reader) {
-    Profile p;
-    p.id = reader.uuid("id");
-    p.name = reader.string("name");
-    p.appBundleID = reader.optString("appBundleID");
-    p.icon = reader.opt("icon", LurelIcon::fromJson);
-    p.menuIDs =
+    const QUuid id = reader.uuid("id");
+    QString name = reader.string("name");
+    auto appBundleID = reader.optString("appBundleID");
+    auto icon = reader.opt("icon", LurelIcon::fromJson);
+    auto menuIDs =
         reader
             .opt("menuIDs",
                  [](const JsonReader& r) { return r.array([](const JsonReader& e) { return e.uuid(); }); })
             .value_or(std::vector<QUuid>{});
-    p.defaultMenuID = reader.optUuid("defaultMenuID");
-    p.ringEntry = reader.optEnum<RingEntryMode>("ringEntry").value_or(RingEntryMode::globalFirst);
-    p.coreLabel = reader.optString("coreLabel");
-    return p;
+    const auto defaultMenuID = reader.optUuid("defaultMenuID");
+    const auto ringEntry = reader.optEnum<RingEntryMode>("ringEntry").value_or(RingEntryMode::globalFirst);
+    auto coreLabel = reader.optString("coreLabel");
+    return Profile(id, std::move(name), std::move(appBundleID), std::move(icon), std::move(menuIDs),
+                   defaultMenuID, ringEntry, std::move(coreLabel));
 }
 
 } // namespace tessarune

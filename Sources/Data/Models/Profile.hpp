@@ -27,21 +27,33 @@ size_t qHash(RingEntryMode mode, size_t seed = 0) noexcept;
 
 // The menus of one application, or of every other application when `appBundleID` is absent (the
 // global profile). Nothing ties the fields together: `defaultMenuID` need not be among `menuIDs`.
-struct Profile {
-    QUuid id{};
-    QString name{};
-    std::optional<QString> appBundleID{};
-    std::optional<LurelIcon> icon{};
-    std::vector<QUuid> menuIDs{};
-    std::optional<QUuid> defaultMenuID{};
-    RingEntryMode ringEntry = RingEntryMode::globalFirst;
-    std::optional<QString> coreLabel{}; // the user's label for the ring's centre
+class Profile {
+public:
+    Profile(const QUuid& id, QString name, std::optional<QString> appBundleID = std::nullopt,
+            std::optional<LurelIcon> icon = std::nullopt, std::vector<QUuid> menuIDs = {},
+            std::optional<QUuid> defaultMenuID = std::nullopt,
+            RingEntryMode ringEntry = RingEntryMode::globalFirst,
+            std::optional<QString> coreLabel = std::nullopt);
+
+    // The only field that never changes.
+    const QUuid& id() const { return m_id; }
+
+    QString name;
+    std::optional<QString> appBundleID;
+    std::optional<LurelIcon> icon;
+    std::vector<QUuid> menuIDs;
+    std::optional<QUuid> defaultMenuID;
+    RingEntryMode ringEntry;
+    std::optional<QString> coreLabel; // the user's label for the ring's centre
 
     // Texts compare by canonical equivalence.
     bool operator==(const Profile& other) const;
 
     JsonValue toJson() const;
     static Profile fromJson(const JsonReader& reader);
+
+private:
+    QUuid m_id;
 };
 
 size_t qHash(const Profile& profile, size_t seed = 0) noexcept;

@@ -1,6 +1,6 @@
 #include "Data/Models/RingAppearance.hpp"
 
-#include "Data/Models/EnumHash.hpp"
+#include "Data/Models/ValueHash.hpp"
 
 #include <QHash>
 

@@ -27,7 +27,7 @@ Profile roundTrip(const Profile& p) {
 TEST(Profile, IdAndNameAloneReadAsAGlobalProfileWrittenWithFourKeys) {
     const Profile p = read(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","name":"Global","appBundleID":null,
                               "menuIDs":null,"ringEntry":null,"unknown":1})");
-    const Profile expected{.id = profileID, .name = QStringLiteral("Global")};
+    const Profile expected(profileID, QStringLiteral("Global"));
     EXPECT_EQ(p, expected);
     EXPECT_FALSE(p.appBundleID || p.icon || p.defaultMenuID || p.coreLabel);
     EXPECT_TRUE(p.menuIDs.empty());
@@ -40,14 +40,9 @@ TEST(Profile, IdAndNameAloneReadAsAGlobalProfileWrittenWithFourKeys) {
 }
 
 TEST(Profile, AFullProfileRoundTripsEvenWithADefaultOutsideItsMenus) {
-    const Profile p{.id = profileID,
-                    .name = QStringLiteral("ブラウザ"),
-                    .appBundleID = QStringLiteral("org.example.browser"),
-                    .icon = LurelIcon::appIcon(QStringLiteral("org.example.browser")),
-                    .menuIDs = {menuA, menuA},
-                    .defaultMenuID = menuB,
-                    .ringEntry = RingEntryMode::direct,
-                    .coreLabel = QString()};
+    const Profile p(profileID, QStringLiteral("ブラウザ"), QStringLiteral("org.example.browser"),
+                    LurelIcon::appIcon(QStringLiteral("org.example.browser")), {menuA, menuA}, menuB,
+                    RingEntryMode::direct, QString());
     EXPECT_EQ(roundTrip(p), p);
     EXPECT_EQ(p.toJson().size(), 8u);
 }
@@ -79,14 +74,14 @@ TEST(Profile, OnlyAbsenceIsTolerated) {
 }
 
 TEST(Profile, EqualityAndHashCoverEveryField) {
-    const Profile base{.id = profileID, .name = QStringLiteral("Caf\u00e9"), .menuIDs = {menuA}};
+    const Profile base(profileID, QStringLiteral("Caf\u00e9"), std::nullopt, std::nullopt, {menuA});
     Profile decomposed = base;
     decomposed.name = QStringLiteral("Cafe\u0301");
     EXPECT_EQ(base, decomposed);
     EXPECT_EQ(qHash(base), qHash(decomposed));
 
     std::vector<Profile> variants(8, base);
-    variants[0].id = menuB;
+    variants[0] = Profile(menuB, base.name, std::nullopt, std::nullopt, {menuA});
     variants[1].name = QStringLiteral("Other");
     variants[2].appBundleID = QString();
     variants[3].icon = LurelIcon::emoji(QStringLiteral("☕"));

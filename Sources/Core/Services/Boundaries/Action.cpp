@@ -10,9 +10,17 @@ namespace {
 
 constexpr std::string_view modeSwitchKey = "modeSwitch";
 
-// Each macro level adds four path elements (case key, "_0", index, "action"); stored data deeper
-// than this is refused rather than risking the stack.
-constexpr size_t maximumPathDepth = 4 * 1000;
+// Macros nest only through stored data; deeper nesting than this is refused rather than risking
+// the stack (and the reader's cost, which grows with the square of the depth).
+constexpr int maximumNesting = 32;
+thread_local int nesting = 0;
+
+struct NestingGuard {
+    NestingGuard() { ++nesting; }
+    ~NestingGuard() { --nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
 
 template <class... F>
 struct Overloaded : F... {
@@ -155,7 +163,8 @@ JsonValue Action::toJson() const {
 
 Action Action::fromJson(const JsonReader& reader) {
     reader.requireObject();
-    if (reader.path().size() > maximumPathDepth) {
+    const NestingGuard guard;
+    if (nesting > maximumNesting) {
         throw reader.corrupted(QStringLiteral("Macros are nested too deeply."));
     }
 

@@ -44,14 +44,18 @@ QString KeyCombo::charForKeyCode(uint16_t keyCode) {
     return QStringLiteral("?");
 }
 
-QString KeyCombo::displayString() const {
+QString KeyCombo::modifierSymbols(uint64_t flags) {
     QString text;
     for (const auto& [bit, glyph] : modifierGlyphs) {
-        if (m_modifiersRaw & bit) {
+        if (flags & bit) {
             text += QChar(glyph);
         }
     }
-    return text + charForKeyCode(m_keyCode);
+    return text;
+}
+
+QString KeyCombo::displayString() const {
+    return modifierSymbols(m_modifiersRaw) + charForKeyCode(m_keyCode);
 }
 
 KeyEventPair KeyCombo::cgEvents(std::optional<KeyEventSource> source) const {

@@ -52,6 +52,8 @@ public:
     QString displayString() const;
     // The key's short name, or "?" for a code without one.
     static QString charForKeyCode(uint16_t keyCode);
+    // The glyphs of the set's modifier bits in the order ⌃⌥⇧⌘; other bits add nothing.
+    static QString modifierSymbols(uint64_t flags);
 
     // Makes (down, up) for the key code, both flagged with modifiersRaw unchanged; posts nothing.
     // Throws KeyComboError when either event cannot be made.

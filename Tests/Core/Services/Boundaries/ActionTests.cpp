@@ -105,3 +105,53 @@ TEST(PostTarget, CodesBothCases) {
     EXPECT_NE(qHash(PostTarget::frontmost()), qHash(PostTarget::bundleID(QString())));
     EXPECT_NE((CapturedTarget{1, std::nullopt}), (CapturedTarget{1, QString()}));
 }
+
+TEST(Operations, ListEveryCaseInOrderAndMatchRawTextExactly) {
+    EXPECT_EQ(allCases<WindowOp>().size(), 14u);
+    EXPECT_EQ(allCases<WindowOp>().back(), WindowOp::nextDisplay);
+    EXPECT_EQ(toText(WindowOp::centerThird), u"centerThird"_qs);
+    EXPECT_EQ(allCases<SystemOp>(), (std::vector<SystemOp>{SystemOp::sleep, SystemOp::lockScreen, SystemOp::screensaver,
+                                                            SystemOp::emptyTrash, SystemOp::logout, SystemOp::muteToggle,
+                                                            SystemOp::darkModeToggle, SystemOp::keepAwakeToggle}));
+    EXPECT_EQ(allCases<DeviceOp>().size(), 6u);
+    EXPECT_EQ(enumFromText<WindowOp>(u"leftHalf"_qs), WindowOp::leftHalf);
+    EXPECT_EQ(enumFromText<WindowOp>(u"LeftHalf"_qs), std::nullopt);
+    EXPECT_EQ(enumFromText<WindowOp>(u"lefthalf"_qs), std::nullopt);
+    EXPECT_EQ(enumFromText<DeviceOp>(u"routeoutput"_qs), std::nullopt);
+}
+
+TEST(DeviceControlSpec, OnlyAudioRoutingNeedsNoBluetoothAddress) {
+    for (DeviceOp op : allCases<DeviceOp>()) {
+        const bool routing = op == DeviceOp::routeOutput || op == DeviceOp::routeInput;
+        EXPECT_EQ((DeviceControlSpec{u"d"_qs, std::nullopt, op}.requiresBTAddress()), !routing) << toText(op).toStdString();
+        EXPECT_EQ((DeviceControlSpec{u"d"_qs, u"AA"_qs, op}.requiresBTAddress()), !routing);
+    }
+    EXPECT_NE((DeviceControlSpec{u"d"_qs, std::nullopt, DeviceOp::connect}),
+              (DeviceControlSpec{u"d"_qs, QString(), DeviceOp::connect}));
+}
+
+TEST(MacroStep, RefusesExactlyTheKindsTheRingCarriesOutAndNestedMacros) {
+    const std::vector<Action> oneOfEach = {
+        Action::emptyKeystroke(),
+        Action::text(u"t"_qs),
+        Action::urlOpen(u"https://a"_qs),
+        Action::appLaunch(u"a"_qs),
+        Action::openMenu(menuID),
+        Action::windowManagement(WindowOp::center),
+        Action::systemAction(SystemOp::sleep),
+        Action::macro({}),
+        Action::openRing(),
+        Action::deviceControl(DeviceControlSpec{u"d"_qs, std::nullopt, DeviceOp::toggle}),
+        Action::runShortcut(u"s"_qs, true),
+        Action::wifiConnect(u"w"_qs),
+        Action::openShortcutFolder(u"f"_qs),
+    };
+    ASSERT_EQ(oneOfEach.size(), allCases<Action::Kind>().size());
+    for (size_t i = 0; i < oneOfEach.size(); ++i) {
+        const Action::Kind kind = oneOfEach[i].kind();
+        EXPECT_EQ(caseIndex(kind), i);
+        const bool refused = kind == Action::Kind::openMenu || kind == Action::Kind::macro ||
+                             kind == Action::Kind::openShortcutFolder || kind == Action::Kind::openRing;
+        EXPECT_EQ(MacroStep::isAllowed(oneOfEach[i]), !refused) << toText(kind).toStdString();
+    }
+}
