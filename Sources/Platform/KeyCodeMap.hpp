@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tessarune {
+
+// The one place that knows X keycodes: stored data keep macOS virtual key codes (ANSI positions),
+// and each maps to the X keycode of the key at the same place on a US keyboard (evdev code + 8).
+// Modifier keys follow the project's convention: Command is the Ctrl key, Control the Super key,
+// Option the Alt key.
+class KeyCodeMap {
+public:
+    struct Entry {
+        std::uint16_t macKeyCode;
+        std::uint8_t xKeycode;
+    };
+
+    static std::span<const Entry> entries();
+
+    // Nothing for a key code without a physical key here (keypad, Function, F13 and above, ...).
+    static std::optional<std::uint8_t> xKeycode(std::uint16_t macKeyCode);
+    // Takes the keycode as X or Qt (nativeScanCode) report it; nothing for a key outside the table.
+    static std::optional<std::uint16_t> macKeyCode(std::uint32_t xKeycode);
+};
+
+} // namespace tessarune

@@ -1,0 +1,171 @@
+#include "Support/TestEnvironment.hpp"
+
+#include "Utilities/CorruptFileBackup.hpp"
+#include "Utilities/SerialExecutor.hpp"
+#include "Utilities/TextNormalization.hpp"
+#include "Utilities/UserDefaults.hpp"
+#include "Utilities/UuidText.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorofuture.h>
+
+#include <atomic>
+
+using namespace tessarune;
+
+TEST(UuidText, WritesUpperCaseAndReadsOnlyTheCanonicalForm) {
+    const QUuid id = QUuid::fromString(QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
+    EXPECT_EQ(uuidText(id), QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+    EXPECT_EQ(uuidFromText(u"e621e1f8-c36c-495a-93fc-0c247a3e6e5f"), id);
+    EXPECT_EQ(uuidFromText(u"00000000-0000-0000-0000-000000000000"), QUuid());
+    for (const char16_t* bad : {u"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}", u"E621E1F8C36C495A93FC0C247A3E6E5F",
+                                u"E621E1F8-C36C-495A-93FC-0C247A3E6E5G", u" E621E1F8-C36C-495A-93FC-0C247A3E6E5",
+                                u""}) {
+        EXPECT_FALSE(uuidFromText(QStringView(bad)).has_value()) << QString::fromUtf16(bad).toStdString();
+    }
+}
+
+TEST(TextNormalization, ComparesCanonicalFormsAndCountsGraphemes) {
+    const QString composed = QStringLiteral("caf\u00e9");
+    const QString decomposed = QStringLiteral("cafe\u0301");
+    EXPECT_NE(composed, decomposed);
+    EXPECT_TRUE(nfcEquals(composed, decomposed));
+    EXPECT_EQ(nfcHash(composed), nfcHash(decomposed));
+    EXPECT_EQ(graphemeCount(decomposed), 4);
+    EXPECT_EQ(graphemeCount(QString::fromUtf8("👍🏽🇯🇵")), 2);
+    EXPECT_EQ(graphemeCount(QString()), 0);
+    EXPECT_EQ(trimWhitespaceAndNewlines(QString::fromUtf8("\u3000 \n a b\u2028\t")), QStringLiteral("a b"));
+}
+
+namespace {
+
+QCoro::Task<int> sumOnExecutor(SerialExecutor& executor, std::vector<int>& order, QThread*& seenThread) {
+    int total = 0;
+    for (int i = 0; i < 5; ++i) {
+        total += co_await executor.run([&order, &seenThread, i] {
+            order.push_back(i);
+            seenThread = QThread::currentThread();
+            return i;
+        });
+    }
+    co_return total;
+}
+
+QCoro::Task<QString> failingOperation(SerialExecutor& executor) {
+    try {
+        co_await executor.run([]() -> int { throw std::runtime_error("boom"); });
+    } catch (const std::runtime_error& e) {
+        co_return QString::fromLatin1(e.what());
+    }
+    co_return QString();
+}
+
+} // namespace
+
+TEST(SerialExecutor, RunsOperationsInOrderOnItsThreadAndResumesOnTheCaller) {
+    SerialExecutor executor(QStringLiteral("test"));
+    std::vector<int> order;
+    QThread* seen = nullptr;
+    EXPECT_EQ(test::awaitTask(sumOnExecutor(executor, order, seen)), 10);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(seen, executor.thread());
+    EXPECT_NE(seen, QThread::currentThread());
+    EXPECT_EQ(test::awaitTask(failingOperation(executor)), QStringLiteral("boom"));
+}
+
+TEST(SerialExecutor, NeverOverlapsAndFinishesQueuedWorkOnDestruction) {
+    std::atomic<int> running{0};
+    std::atomic<int> maxRunning{0};
+    std::atomic<int> done{0};
+    {
+        SerialExecutor executor(QStringLiteral("test"));
+        for (int i = 0; i < 50; ++i) {
+            executor.run([&] {
+                const int now = ++running;
+                maxRunning = std::max(maxRunning.load(), now);
+                QThread::usleep(200);
+                --running;
+                ++done;
+            });
+        }
+    }
+    EXPECT_EQ(done.load(), 50);
+    EXPECT_EQ(maxRunning.load(), 1);
+}
+
+TEST(UserDefaults, KeepsTypedValuesAcrossHandlesAndWritesAtomically) {
+    UserDefaults defaults;
+    EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+    EXPECT_TRUE(defaults.setBool(QStringLiteral("a"), true));
+    EXPECT_TRUE(defaults.setInteger(QStringLiteral("n"), -5));
+    EXPECT_TRUE(defaults.setString(QStringLiteral("s"), QStringLiteral("日本")));
+    EXPECT_TRUE(defaults.setData(QStringLiteral("d"), QByteArray("\x00\x01", 2)));
+
+    UserDefaults other;
+    EXPECT_EQ(other.boolValue(QStringLiteral("a")), true);
+    EXPECT_EQ(other.integerValue(QStringLiteral("n")), -5);
+    EXPECT_EQ(other.stringValue(QStringLiteral("s")), QStringLiteral("日本"));
+    EXPECT_EQ(other.dataValue(QStringLiteral("d")), QByteArray("\x00\x01", 2));
+    // A value of another type reads as nothing.
+    EXPECT_FALSE(other.stringValue(QStringLiteral("n")).has_value());
+    EXPECT_FALSE(other.boolValue(QStringLiteral("s")).has_value());
+
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const JsonValue stored = parseJson(file.readAll());
+    EXPECT_EQ(stored["n"], JsonValue(-5));
+    EXPECT_TRUE(defaults.remove(QStringLiteral("a")));
+    EXPECT_FALSE(UserDefaults().contains(QStringLiteral("a")));
+    EXPECT_NE(UserDefaults(QStringLiteral("other")).filePath(), defaults.filePath());
+}
+
+TEST(UserDefaults, DamagedFileIsKeptAsideBeforeTheFirstWrite) {
+    const QString dir = test::TemporaryXdgFolders::root() + QStringLiteral("/xdg_config_home/Tessarune");
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/broken.json");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"kept\": tru");
+    }
+    UserDefaults defaults(QStringLiteral("broken"));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("kept")));
+    EXPECT_TRUE(defaults.setBool(QStringLiteral("new"), true));
+    QFile backup(path + QStringLiteral(".corrupt-backup"));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), QByteArray("{\"kept\": tru"));
+}
+
+TEST(UserDefaults, AFolderThatCannotBeMadeIsReported) {
+    // A file where the program's folder must be.
+    const QString config = test::TemporaryXdgFolders::root() + QStringLiteral("/xdg_config_home");
+    QFile blocker(config + QStringLiteral("/Tessarune"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UserDefaults defaults(QStringLiteral("blocked"));
+    EXPECT_FALSE(defaults.setBool(QStringLiteral("x"), true));
+    EXPECT_FALSE(defaults.lastWriteError().isEmpty());
+    // The value still holds for this process.
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("x")), true);
+}
+
+TEST(CorruptFileBackup, NeverReplacesAnEarlierBackup) {
+    const QString path = test::TemporaryXdgFolders::root() + QStringLiteral("/store.json");
+    for (const char* content : {"first", "second", "third"}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        EXPECT_FALSE(CorruptFileBackup::moveAside(path).isEmpty());
+    }
+    QDir dir(test::TemporaryXdgFolders::root());
+    const QStringList backups = dir.entryList({QStringLiteral("store.json.corrupt-backup*")}, QDir::Files);
+    EXPECT_EQ(backups.size(), 3);
+    QFile first(path + QStringLiteral(".corrupt-backup"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("first"));
+}
