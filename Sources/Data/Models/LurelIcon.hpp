@@ -38,7 +38,9 @@ public:
     static LurelIcon fromJson(const JsonReader& reader);
 
 private:
-    LurelIcon(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)) {}
+    LurelIcon(Kind kind, QString text)
+        : m_kind(kind)
+        , m_text(std::move(text)) {}
     std::optional<QString> payloadIf(Kind kind) const {
         return m_kind == kind ? std::optional<QString>(m_text) : std::nullopt;
     }
@@ -49,8 +51,7 @@ private:
 
 size_t qHash(const LurelIcon& icon, size_t seed = 0) noexcept;
 
-template <>
-struct EnumText<LurelIcon::Kind> {
+template <> struct EnumText<LurelIcon::Kind> {
     static constexpr std::array table{std::pair{LurelIcon::Kind::sfSymbol, std::string_view("sfSymbol")},
                                       std::pair{LurelIcon::Kind::svg, std::string_view("svg")},
                                       std::pair{LurelIcon::Kind::appIcon, std::string_view("appIcon")},

@@ -1,5 +1,7 @@
 #include "Data/Models/RingAppearance.hpp"
 
+#include "Data/Models/ValueHash.hpp"
+
 #include <QHash>
 
 #include <cmath>
@@ -17,15 +19,10 @@ RingAppearance::Fields clamped(RingAppearance::Fields f) {
     return f;
 }
 
-template <TextEnum E>
-size_t hashRawText(E value, size_t seed) {
-    const std::string_view text = rawText(value);
-    return qHash(QByteArrayView(text.data(), qsizetype(text.size())), seed);
-}
-
 } // namespace
 
-RingAppearance::RingAppearance(const Fields& fields) : m_fields(clamped(fields)) {}
+RingAppearance::RingAppearance(const Fields& fields)
+    : m_fields(clamped(fields)) {}
 
 RingAppearance RingAppearance::applyingShape(ShapePreset preset) const {
     const ShapeValues v = values(preset);
@@ -86,8 +83,8 @@ RingAppearance RingAppearance::fromJson(const JsonReader& reader) {
     return RingAppearance(f);
 }
 
-std::optional<RingAppearance::LabelDisplay> RingAppearance::readLabelDisplayLeniently(const JsonReader& object,
-                                                                                    std::string_view key) {
+std::optional<RingAppearance::LabelDisplay>
+RingAppearance::readLabelDisplayLeniently(const JsonReader& object, std::string_view key) {
     const auto value = object.optional(key);
     if (!value || !value->isString()) {
         return std::nullopt;
@@ -101,63 +98,82 @@ bool showsLabel(RingAppearance::LabelDisplay display) {
 
 int roomNeeded(RingAppearance::LabelDisplay display) {
     switch (display) {
-    case RingAppearance::LabelDisplay::iconOnly: return 0;
-    case RingAppearance::LabelDisplay::iconAndText: return 2;
-    case RingAppearance::LabelDisplay::textOnly: return 1;
+    case RingAppearance::LabelDisplay::iconOnly:
+        return 0;
+    case RingAppearance::LabelDisplay::iconAndText:
+        return 2;
+    case RingAppearance::LabelDisplay::textOnly:
+        return 1;
     }
     return 0;
 }
 
 QString label(RingAppearance::LabelDisplay display) {
     switch (display) {
-    case RingAppearance::LabelDisplay::iconOnly: return QStringLiteral("アイコンのみ");
-    case RingAppearance::LabelDisplay::iconAndText: return QStringLiteral("アイコンとタイトル");
-    case RingAppearance::LabelDisplay::textOnly: return QStringLiteral("タイトルのみ");
+    case RingAppearance::LabelDisplay::iconOnly:
+        return QStringLiteral("アイコンのみ");
+    case RingAppearance::LabelDisplay::iconAndText:
+        return QStringLiteral("アイコンとタイトル");
+    case RingAppearance::LabelDisplay::textOnly:
+        return QStringLiteral("タイトルのみ");
     }
     return {};
 }
 
 QString symbol(RingAppearance::LabelDisplay display) {
     switch (display) {
-    case RingAppearance::LabelDisplay::iconOnly: return QStringLiteral("square.grid.2x2");
-    case RingAppearance::LabelDisplay::iconAndText: return QStringLiteral("textformat.size.smaller");
-    case RingAppearance::LabelDisplay::textOnly: return QStringLiteral("textformat");
+    case RingAppearance::LabelDisplay::iconOnly:
+        return QStringLiteral("square.grid.2x2");
+    case RingAppearance::LabelDisplay::iconAndText:
+        return QStringLiteral("textformat.size.smaller");
+    case RingAppearance::LabelDisplay::textOnly:
+        return QStringLiteral("textformat");
     }
     return {};
 }
 
 QString label(RingAppearance::ShapePreset preset) {
     switch (preset) {
-    case RingAppearance::ShapePreset::standard: return QStringLiteral("標準");
-    case RingAppearance::ShapePreset::round: return QStringLiteral("丸い");
-    case RingAppearance::ShapePreset::square: return QStringLiteral("四角い");
-    case RingAppearance::ShapePreset::dense: return QStringLiteral("密");
-    case RingAppearance::ShapePreset::spacious: return QStringLiteral("ゆったり");
+    case RingAppearance::ShapePreset::standard:
+        return QStringLiteral("標準");
+    case RingAppearance::ShapePreset::round:
+        return QStringLiteral("丸い");
+    case RingAppearance::ShapePreset::square:
+        return QStringLiteral("四角い");
+    case RingAppearance::ShapePreset::dense:
+        return QStringLiteral("密");
+    case RingAppearance::ShapePreset::spacious:
+        return QStringLiteral("ゆったり");
     }
     return {};
 }
 
 RingAppearance::ShapeValues values(RingAppearance::ShapePreset preset) {
     switch (preset) {
-    case RingAppearance::ShapePreset::standard: return {.lurelSize = 1.0, .lurelSpacing = 1.0, .lurelCorner = 0.46};
-    case RingAppearance::ShapePreset::round: return {.lurelSize = 1.0, .lurelSpacing = 1.0, .lurelCorner = 1.0};
-    case RingAppearance::ShapePreset::square: return {.lurelSize = 1.0, .lurelSpacing = 1.0, .lurelCorner = 0.12};
-    case RingAppearance::ShapePreset::dense: return {.lurelSize = 0.95, .lurelSpacing = 0.88, .lurelCorner = 0.46};
-    case RingAppearance::ShapePreset::spacious: return {.lurelSize = 1.1, .lurelSpacing = 1.15, .lurelCorner = 0.5};
+    case RingAppearance::ShapePreset::standard:
+        return {.lurelSize = 1.0, .lurelSpacing = 1.0, .lurelCorner = 0.46};
+    case RingAppearance::ShapePreset::round:
+        return {.lurelSize = 1.0, .lurelSpacing = 1.0, .lurelCorner = 1.0};
+    case RingAppearance::ShapePreset::square:
+        return {.lurelSize = 1.0, .lurelSpacing = 1.0, .lurelCorner = 0.12};
+    case RingAppearance::ShapePreset::dense:
+        return {.lurelSize = 0.95, .lurelSpacing = 0.88, .lurelCorner = 0.46};
+    case RingAppearance::ShapePreset::spacious:
+        return {.lurelSize = 1.1, .lurelSpacing = 1.15, .lurelCorner = 0.5};
     }
     return {1.0, 1.0, 0.46};
 }
 
 size_t qHash(RingAppearance::Background value, size_t seed) noexcept {
-    return hashRawText(value, seed);
+    return hashEnumText(value, seed);
 }
 
 size_t qHash(RingAppearance::LabelDisplay value, size_t seed) noexcept {
-    return hashRawText(value, seed);
+    return hashEnumText(value, seed);
 }
 
 size_t qHash(RingAppearance::ShapePreset value, size_t seed) noexcept {
-    return hashRawText(value, seed);
+    return hashEnumText(value, seed);
 }
 
 size_t qHash(const RingAppearance& a, size_t seed) noexcept {

@@ -85,7 +85,8 @@ public:
 
     // The label display under `key`, or absent when it is missing, null, of another type or no known
     // text: this key never fails the record that holds it.
-    static std::optional<LabelDisplay> readLabelDisplayLeniently(const JsonReader& object, std::string_view key);
+    static std::optional<LabelDisplay> readLabelDisplayLeniently(const JsonReader& object,
+                                                                 std::string_view key);
 
 private:
     Fields m_fields;
@@ -103,23 +104,20 @@ size_t qHash(RingAppearance::LabelDisplay value, size_t seed = 0) noexcept;
 size_t qHash(RingAppearance::ShapePreset value, size_t seed = 0) noexcept;
 size_t qHash(const RingAppearance& appearance, size_t seed = 0) noexcept;
 
-template <>
-struct EnumText<RingAppearance::Background> {
+template <> struct EnumText<RingAppearance::Background> {
     static constexpr std::array table{
         std::pair{RingAppearance::Background::plate, std::string_view("plate")},
         std::pair{RingAppearance::Background::transparent, std::string_view("transparent")}};
 };
 
-template <>
-struct EnumText<RingAppearance::LabelDisplay> {
+template <> struct EnumText<RingAppearance::LabelDisplay> {
     static constexpr std::array table{
         std::pair{RingAppearance::LabelDisplay::iconOnly, std::string_view("iconOnly")},
         std::pair{RingAppearance::LabelDisplay::iconAndText, std::string_view("iconAndText")},
         std::pair{RingAppearance::LabelDisplay::textOnly, std::string_view("textOnly")}};
 };
 
-template <>
-struct EnumText<RingAppearance::ShapePreset> {
+template <> struct EnumText<RingAppearance::ShapePreset> {
     static constexpr std::array table{
         std::pair{RingAppearance::ShapePreset::standard, std::string_view("standard")},
         std::pair{RingAppearance::ShapePreset::round, std::string_view("round")},

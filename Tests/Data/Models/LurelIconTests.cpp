@@ -1,5 +1,7 @@
 #include "Data/Models/LurelIcon.hpp"
 
+#include "Support/DecodeFailures.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -32,36 +34,22 @@ TEST(LurelIcon, EveryKindRoundTripsWithItsStoredTypeName) {
 }
 
 TEST(LurelIcon, ReadingIsStrictAboutTypeAndValue) {
-    struct Case {
-        const char* json;
-        DecodeError::Kind kind;
-        const char* path;
-    };
-    const std::vector<Case> cases = {
-        {R"({"type":"SFSymbol","value":"x"})", DecodeError::Kind::dataCorrupted, "type"},
-        {R"({"type":"Emoji","value":"x"})", DecodeError::Kind::dataCorrupted, "type"},
-        {R"({"type":"","value":"x"})", DecodeError::Kind::dataCorrupted, "type"},
-        {R"({"type":null,"value":"x"})", DecodeError::Kind::valueNotFound, "type"},
-        {R"({"value":"x"})", DecodeError::Kind::keyNotFound, "type"},
-        {R"({"type":3,"value":"x"})", DecodeError::Kind::typeMismatch, "type"},
-        {R"({"type":"emoji","value":5})", DecodeError::Kind::typeMismatch, "value"},
-        {R"({"type":"emoji","value":null})", DecodeError::Kind::valueNotFound, "value"},
-        {R"({"type":"emoji"})", DecodeError::Kind::keyNotFound, "value"},
-        // Wrong in both: the type is reported.
-        {R"({"type":"bogus"})", DecodeError::Kind::dataCorrupted, "type"},
-        {R"(["emoji","x"])", DecodeError::Kind::typeMismatch, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.json);
-        const JsonValue doc = parseJson(QByteArray(c.json));
-        try {
-            LurelIcon::fromJson(JsonReader(doc));
-            ADD_FAILURE() << "read succeeded";
-        } catch (const DecodeError& e) {
-            EXPECT_EQ(e.kind(), c.kind);
-            EXPECT_EQ(e.pathText(), QString::fromLatin1(c.path));
-        }
-    }
+    test::expectDecodeFailures(
+        {
+            {R"({"type":"SFSymbol","value":"x"})", DecodeError::Kind::dataCorrupted, "type"},
+            {R"({"type":"Emoji","value":"x"})", DecodeError::Kind::dataCorrupted, "type"},
+            {R"({"type":"","value":"x"})", DecodeError::Kind::dataCorrupted, "type"},
+            {R"({"type":null,"value":"x"})", DecodeError::Kind::valueNotFound, "type"},
+            {R"({"value":"x"})", DecodeError::Kind::keyNotFound, "type"},
+            {R"({"type":3,"value":"x"})", DecodeError::Kind::typeMismatch, "type"},
+            {R"({"type":"emoji","value":5})", DecodeError::Kind::typeMismatch, "value"},
+            {R"({"type":"emoji","value":null})", DecodeError::Kind::valueNotFound, "value"},
+            {R"({"type":"emoji"})", DecodeError::Kind::keyNotFound, "value"},
+            // Wrong in both: the type is reported.
+            {R"({"type":"bogus"})", DecodeError::Kind::dataCorrupted, "type"},
+            {R"(["emoji","x"])", DecodeError::Kind::typeMismatch, ""},
+        },
+        [](const JsonReader& r) { LurelIcon::fromJson(r); });
 }
 
 TEST(LurelIcon, ExtraKeysAreIgnored) {

@@ -1,5 +1,7 @@
 #include "Data/Models/RingAppearance.hpp"
 
+#include "Support/DecodeFailures.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -17,17 +19,23 @@ RingAppearance read(const char* json) {
 } // namespace
 
 TEST(RingAppearance, ConstructorClampsOnlyTheFiveRangedFields) {
-    const RingAppearance high({.ringScale = 2.0, .hoverLift = 9.0, .lurelSize = 3.0, .lurelSpacing = 1.18,
-                               .lurelCorner = 1.5});
+    const RingAppearance high(
+        {.ringScale = 2.0, .hoverLift = 9.0, .lurelSize = 3.0, .lurelSpacing = 1.18, .lurelCorner = 1.5});
     EXPECT_EQ(high.ringScale(), 1.2);
     EXPECT_EQ(high.hoverLift(), 1.12);
     EXPECT_EQ(high.lurelSize(), 1.25);
     EXPECT_EQ(high.lurelSpacing(), 1.18);
     EXPECT_EQ(high.lurelCorner(), 1.0);
 
-    const RingAppearance low({.ringScale = 0.5, .hoverLift = 0.0, .tooltipMaxWidth = -5, .lurelSize = 0.1,
-                              .lurelSpacing = 0.0, .lurelCorner = -0.3, .itemShadowOpacity = 3.0,
-                              .hoverShadowOpacity = -1.0, .tooltipShadowOpacity = 7.5});
+    const RingAppearance low({.ringScale = 0.5,
+                              .hoverLift = 0.0,
+                              .tooltipMaxWidth = -5,
+                              .lurelSize = 0.1,
+                              .lurelSpacing = 0.0,
+                              .lurelCorner = -0.3,
+                              .itemShadowOpacity = 3.0,
+                              .hoverShadowOpacity = -1.0,
+                              .tooltipShadowOpacity = 7.5});
     EXPECT_EQ(low.ringScale(), 0.85);
     EXPECT_EQ(low.hoverLift(), 1.0);
     EXPECT_EQ(low.lurelSize(), 0.8);
@@ -48,11 +56,18 @@ TEST(RingAppearance, EmptyObjectIsTheDefaultAndTheDefaultWritesAllTwelveKeys) {
 }
 
 TEST(RingAppearance, EveryFieldRoundTrips) {
-    const RingAppearance custom({.ringScale = 0.9, .hoverLift = 1.1, .animationsEnabled = false,
-                                 .tooltipMaxWidth = -40, .lurelSize = 1.2, .lurelSpacing = 0.9,
-                                 .lurelCorner = 0.3, .background = RingAppearance::Background::transparent,
-                                 .labelDisplay = Label::textOnly, .itemShadowOpacity = 0.2,
-                                 .hoverShadowOpacity = 0.3, .tooltipShadowOpacity = 1.5});
+    const RingAppearance custom({.ringScale = 0.9,
+                                 .hoverLift = 1.1,
+                                 .animationsEnabled = false,
+                                 .tooltipMaxWidth = -40,
+                                 .lurelSize = 1.2,
+                                 .lurelSpacing = 0.9,
+                                 .lurelCorner = 0.3,
+                                 .background = RingAppearance::Background::transparent,
+                                 .labelDisplay = Label::textOnly,
+                                 .itemShadowOpacity = 0.2,
+                                 .hoverShadowOpacity = 0.3,
+                                 .tooltipShadowOpacity = 1.5});
     const JsonValue stored = parseJson(encodeJson(custom.toJson()));
     EXPECT_EQ(RingAppearance::fromJson(JsonReader(stored)), custom);
 }
@@ -62,8 +77,9 @@ TEST(RingAppearance, ReadingClampsAndIsLenientOnlyAboutLabelDisplay) {
     EXPECT_EQ(read(R"({"lurelCorner":-1})").lurelCorner(), 0.0);
     EXPECT_EQ(read(R"({"tooltipMaxWidth":-7,"hoverShadowOpacity":2})").tooltipMaxWidth(), -7);
 
-    for (const char* json : {R"({"labelDisplay":"fancy","ringScale":0.9})", R"({"labelDisplay":3,"ringScale":0.9})",
-                             R"({"labelDisplay":null,"ringScale":0.9})", R"({"labelDisplay":{},"ringScale":0.9})"}) {
+    for (const char* json :
+         {R"({"labelDisplay":"fancy","ringScale":0.9})", R"({"labelDisplay":3,"ringScale":0.9})",
+          R"({"labelDisplay":null,"ringScale":0.9})", R"({"labelDisplay":{},"ringScale":0.9})"}) {
         SCOPED_TRACE(json);
         const RingAppearance a = read(json);
         EXPECT_EQ(a.labelDisplay(), Label::iconOnly);
@@ -71,29 +87,17 @@ TEST(RingAppearance, ReadingClampsAndIsLenientOnlyAboutLabelDisplay) {
     }
     EXPECT_EQ(read(R"({"labelDisplay":"iconAndText"})").labelDisplay(), Label::iconAndText);
 
-    struct Case {
-        const char* json;
-        DecodeError::Kind kind;
-        const char* path;
-    };
-    const std::vector<Case> cases = {
-        {R"({"ringScale":"1"})", DecodeError::Kind::typeMismatch, "ringScale"},
-        {R"({"tooltipMaxWidth":180.5})", DecodeError::Kind::dataCorrupted, "tooltipMaxWidth"},
-        {R"({"background":"Plate","labelDisplay":"bogus"})", DecodeError::Kind::dataCorrupted, "background"},
-        {R"({"animationsEnabled":1})", DecodeError::Kind::typeMismatch, "animationsEnabled"},
-        {R"({"tooltipShadowOpacity":[]})", DecodeError::Kind::typeMismatch, "tooltipShadowOpacity"},
-        {R"([])", DecodeError::Kind::typeMismatch, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.json);
-        try {
-            read(c.json);
-            ADD_FAILURE() << "read succeeded";
-        } catch (const DecodeError& e) {
-            EXPECT_EQ(e.kind(), c.kind);
-            EXPECT_EQ(e.pathText(), QString::fromLatin1(c.path));
-        }
-    }
+    test::expectDecodeFailures(
+        {
+            {R"({"ringScale":"1"})", DecodeError::Kind::typeMismatch, "ringScale"},
+            {R"({"tooltipMaxWidth":180.5})", DecodeError::Kind::dataCorrupted, "tooltipMaxWidth"},
+            {R"({"background":"Plate","labelDisplay":"bogus"})", DecodeError::Kind::dataCorrupted,
+             "background"},
+            {R"({"animationsEnabled":1})", DecodeError::Kind::typeMismatch, "animationsEnabled"},
+            {R"({"tooltipShadowOpacity":[]})", DecodeError::Kind::typeMismatch, "tooltipShadowOpacity"},
+            {R"([])", DecodeError::Kind::typeMismatch, ""},
+        },
+        [](const JsonReader& r) { RingAppearance::fromJson(r); });
 }
 
 TEST(RingAppearance, ShapePresetsTakeTheirValuesFromTheNamedColumns) {
@@ -127,8 +131,9 @@ TEST(RingAppearance, ShapePresetsTakeTheirValuesFromTheNamedColumns) {
 TEST(RingAppearance, MatchingPresetToleratesLessThanHalfAHundredth) {
     EXPECT_EQ(RingAppearance({.lurelCorner = 0.464}).matchingShapePreset(), Shape::standard);
     EXPECT_EQ(RingAppearance({.lurelSize = 1.006}).matchingShapePreset(), std::nullopt);
-    EXPECT_EQ(RingAppearance({.lurelSize = 0.95, .lurelSpacing = 0.88, .lurelCorner = 0.457}).matchingShapePreset(),
-              Shape::dense);
+    EXPECT_EQ(
+        RingAppearance({.lurelSize = 0.95, .lurelSpacing = 0.88, .lurelCorner = 0.457}).matchingShapePreset(),
+        Shape::dense);
     EXPECT_EQ(RingAppearance({.lurelCorner = 0.7}).matchingShapePreset(), std::nullopt);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Core/Services/Boundaries/DeviceOp.hpp"
+#include "Utilities/JsonReader.hpp"
+
+#include <QString>
+
+#include <optional>
+
+namespace tessarune {
+
+// One device operation with the device it acts on.
+struct DeviceControlSpec {
+    QString name; // audio routing finds the device by this name
+    std::optional<QString> btAddress;
+    DeviceOp op = DeviceOp::connect;
+
+    // The operations that reach the Bluetooth device itself.
+    bool requiresBTAddress() const;
+
+    JsonValue toJson() const;
+    static DeviceControlSpec fromJson(const JsonReader& reader);
+
+    friend bool operator==(const DeviceControlSpec&, const DeviceControlSpec&) = default;
+};
+
+size_t qHash(const DeviceControlSpec& spec, size_t seed = 0) noexcept;
+
+} // namespace tessarune

@@ -1,0 +1,78 @@
+#include "Core/Services/Boundaries/KeyCombo.hpp"
+
+#include <array>
+#include <utility>
+
+namespace tessarune {
+
+namespace {
+
+// The names of the keys a label can show, by macOS virtual key code.
+constexpr std::array<std::pair<uint16_t, const char16_t*>, 70> keyNames{{
+    {0, u"A"},       {1, u"S"},       {2, u"D"},       {3, u"F"},       {4, u"H"},
+    {5, u"G"},       {6, u"Z"},       {7, u"X"},       {8, u"C"},       {9, u"V"},
+    {11, u"B"},      {12, u"Q"},      {13, u"W"},      {14, u"E"},      {15, u"R"},
+    {16, u"Y"},      {17, u"T"},      {18, u"1"},      {19, u"2"},      {20, u"3"},
+    {21, u"4"},      {22, u"6"},      {23, u"5"},      {24, u"="},      {25, u"9"},
+    {26, u"7"},      {27, u"-"},      {28, u"8"},      {29, u"0"},      {30, u"]"},
+    {31, u"O"},      {32, u"U"},      {33, u"["},      {34, u"I"},      {35, u"P"},
+    {36, u"\u21A9"}, {37, u"L"},      {38, u"J"},      {39, u"'"},      {40, u"K"},
+    {41, u";"},      {42, u"\\"},     {43, u","},      {44, u"/"},      {45, u"N"},
+    {46, u"M"},      {47, u"."},      {48, u"\u21E5"}, {49, u"Space"},  {50, u"`"},
+    {51, u"\u232B"}, {53, u"\u238B"}, {96, u"F5"},     {97, u"F6"},     {98, u"F7"},
+    {99, u"F3"},     {100, u"F8"},    {101, u"F9"},    {103, u"F11"},   {109, u"F10"},
+    {111, u"F12"},   {115, u"\u2196"}, {116, u"\u21DE"}, {117, u"\u2326"}, {119, u"\u2198"},
+    {121, u"\u21DF"}, {123, u"\u2190"}, {124, u"\u2192"}, {125, u"\u2193"}, {126, u"\u2191"},
+}};
+
+// Label order of the modifier glyphs.
+constexpr std::array<std::pair<uint64_t, char16_t>, 4> modifierGlyphs{{
+    {EventFlags::maskControl, u'\u2303'},
+    {EventFlags::maskAlternate, u'\u2325'},
+    {EventFlags::maskShift, u'\u21E7'},
+    {EventFlags::maskCommand, u'\u2318'},
+}};
+
+} // namespace
+
+QString KeyCombo::charForKeyCode(uint16_t keyCode) {
+    for (const auto& [code, name] : keyNames) {
+        if (code == keyCode) {
+            return QString::fromUtf16(name);
+        }
+    }
+    return QStringLiteral("?");
+}
+
+QString KeyCombo::modifierSymbols(uint64_t flags) {
+    QString text;
+    for (const auto& [bit, glyph] : modifierGlyphs) {
+        if (flags & bit) {
+            text += QChar(glyph);
+        }
+    }
+    return text;
+}
+
+QString KeyCombo::displayString() const {
+    return modifierSymbols(m_modifiersRaw) + charForKeyCode(m_keyCode);
+}
+
+KeyEventPair KeyCombo::cgEvents(std::optional<KeyEventSource> source) const {
+    // Plain event values cannot fail to be made; the error stays part of the contract for
+    // platforms whose event creation can.
+    KeyEventPair pair{KeyboardEvent{m_keyCode, 0, true, source}, KeyboardEvent{m_keyCode, 0, false, source}};
+    pair.down.flags = m_modifiersRaw;
+    pair.up.flags = m_modifiersRaw;
+    return pair;
+}
+
+JsonValue KeyCombo::toJson() const {
+    return JsonValue{{"keyCode", m_keyCode}, {"modifiersRaw", m_modifiersRaw}};
+}
+
+KeyCombo KeyCombo::fromJson(const JsonReader& reader) {
+    return KeyCombo(reader.integer<uint16_t>("keyCode"), reader.integer<uint64_t>("modifiersRaw"));
+}
+
+} // namespace tessarune

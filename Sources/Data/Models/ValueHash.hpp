@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Utilities/EnumText.hpp"
+#include "Utilities/TextNormalization.hpp"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace tessarune {
+
+// Stored enumerations hash their raw text, so the hash follows what is stored, not the case order.
+template <TextEnum E>
+size_t hashEnumText(E value, size_t seed = 0) noexcept {
+    const std::string_view text = rawText(value);
+    return qHash(QByteArrayView(text.data(), qsizetype(text.size())), seed);
+}
+
+// An optional feeds whether it is present, then its value.
+template <class T>
+size_t hashOptional(const std::optional<T>& value, size_t seed = 0) noexcept {
+    seed = ::qHash(value.has_value(), seed);
+    return value ? qHash(*value, seed) : seed;
+}
+
+// Optional user-facing text: both absent, or both present and canonically equivalent.
+inline bool nfcEquals(const std::optional<QString>& a, const std::optional<QString>& b) {
+    return a.has_value() == b.has_value() && (!a || nfcEquals(*a, *b));
+}
+
+inline size_t nfcHash(const std::optional<QString>& text, size_t seed = 0) {
+    seed = ::qHash(text.has_value(), seed);
+    return text ? nfcHash(*text, seed) : seed;
+}
+
+} // namespace tessarune

@@ -1,0 +1,81 @@
+#include "Core/Services/Boundaries/KeyCombo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tessarune;
+
+TEST(KeyCombo, NamesExactlyTheSeventyKnownKeys) {
+    const std::map<uint16_t, QString> names = {
+        {0, u"A"_qs},    {1, u"S"_qs},    {2, u"D"_qs},    {3, u"F"_qs},    {4, u"H"_qs},     {5, u"G"_qs},
+        {6, u"Z"_qs},    {7, u"X"_qs},    {8, u"C"_qs},    {9, u"V"_qs},    {11, u"B"_qs},    {12, u"Q"_qs},
+        {13, u"W"_qs},   {14, u"E"_qs},   {15, u"R"_qs},   {16, u"Y"_qs},   {17, u"T"_qs},    {18, u"1"_qs},
+        {19, u"2"_qs},   {20, u"3"_qs},   {21, u"4"_qs},   {22, u"6"_qs},   {23, u"5"_qs},    {24, u"="_qs},
+        {25, u"9"_qs},   {26, u"7"_qs},   {27, u"-"_qs},   {28, u"8"_qs},   {29, u"0"_qs},    {30, u"]"_qs},
+        {31, u"O"_qs},   {32, u"U"_qs},   {33, u"["_qs},   {34, u"I"_qs},   {35, u"P"_qs},    {36, u"↩"_qs},
+        {37, u"L"_qs},   {38, u"J"_qs},   {39, u"'"_qs},   {40, u"K"_qs},   {41, u";"_qs},    {42, u"\\"_qs},
+        {43, u","_qs},   {44, u"/"_qs},   {45, u"N"_qs},   {46, u"M"_qs},   {47, u"."_qs},    {48, u"⇥"_qs},
+        {49, u"Space"_qs}, {50, u"`"_qs}, {51, u"⌫"_qs},   {53, u"⎋"_qs},   {96, u"F5"_qs},   {97, u"F6"_qs},
+        {98, u"F7"_qs},  {99, u"F3"_qs},  {100, u"F8"_qs}, {101, u"F9"_qs}, {103, u"F11"_qs}, {109, u"F10"_qs},
+        {111, u"F12"_qs}, {115, u"↖"_qs}, {116, u"⇞"_qs},  {117, u"⌦"_qs},  {119, u"↘"_qs},   {121, u"⇟"_qs},
+        {123, u"←"_qs},  {124, u"→"_qs},  {125, u"↓"_qs},  {126, u"↑"_qs},
+    };
+    ASSERT_EQ(names.size(), 70u);
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+        const auto it = names.find(uint16_t(code));
+        const QString expected = it == names.end() ? u"?"_qs : it->second;
+        ASSERT_EQ(KeyCombo::charForKeyCode(uint16_t(code)), expected) << code;
+    }
+}
+
+TEST(KeyCombo, LabelsModifiersInFixedOrderBeforeTheKey) {
+    const struct {
+        uint16_t keyCode;
+        uint64_t modifiers;
+        QString label;
+    } cases[] = {
+        {49, 0x120000, u"⇧⌘Space"_qs},
+        {49, 0, u"Space"_qs},
+        {0, 0, u"A"_qs},
+        {1, 0x1E0000, u"⌃⌥⇧⌘S"_qs},
+        {1, 0x100000 | 0x20000 | 0x80000, u"⌥⇧⌘S"_qs},
+        {1, 0x40000, u"⌃S"_qs},
+        {122, 0x100000, u"⌘?"_qs},
+        {99, 0x100000, u"⌘F3"_qs},
+        {53, 0, u"⎋"_qs},
+        {36, 0, u"↩"_qs},
+        {42, 0, u"\\"_qs},
+        {12, 0x10000, u"Q"_qs},                     // Caps Lock adds nothing
+        {12, 0xFFFFFFFFFFFFFFFFull, u"⌃⌥⇧⌘Q"_qs}, // nor does any other stray bit
+        {200, 0, u"?"_qs},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeyCombo(c.keyCode, c.modifiers).displayString(), c.label) << c.keyCode << " " << c.modifiers;
+    }
+}
+
+TEST(KeyCombo, NamedCombinations) {
+    EXPECT_EQ(KeyCombo::cmdS, KeyCombo(1, 0x100000));
+    EXPECT_EQ(KeyCombo::cmdShiftS, KeyCombo(1, 0x120000));
+    EXPECT_EQ(KeyCombo::cmdShiftV, KeyCombo(9, 0x120000));
+}
+
+TEST(KeyCombo, MakesDownThenUpWithTheFlagsUnchanged) {
+    const KeyCombo combo(49, 0x100000 | 0x10000 | 0x800000000ull);
+    const KeyEventPair plain = combo.cgEvents();
+    EXPECT_EQ(plain.down, (KeyboardEvent{49, combo.modifiersRaw(), true, std::nullopt}));
+    EXPECT_EQ(plain.up, (KeyboardEvent{49, combo.modifiersRaw(), false, std::nullopt}));
+
+    const KeyEventPair sourced = combo.cgEvents(KeyEventSource{1});
+    EXPECT_EQ(sourced.down.source, KeyEventSource{1});
+    EXPECT_EQ(sourced.up.source, KeyEventSource{1});
+}
+
+TEST(KeyCombo, JsonKeepsEveryBit) {
+    const KeyCombo full(65535, 0xFFFFFFFFFFFFFFFFull);
+    const JsonValue written = full.toJson();
+    EXPECT_EQ(written, JsonValue::parse(R"({"keyCode":65535,"modifiersRaw":18446744073709551615})"));
+    EXPECT_EQ(KeyCombo::fromJson(JsonReader(written)), full);
+    EXPECT_NE(qHash(KeyCombo(1, 0x100000)), qHash(KeyCombo(1, 0x100001)));
+}
