@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <xcb/xcb_keysyms.h>
+
 #include <array>
 #include <cstdlib>
 
@@ -138,6 +140,57 @@ std::optional<X11Error> X11Connection::takeError(xcb_generic_error_t* error, con
     std::free(error);
     logError(result, what);
     return result;
+}
+
+std::array<std::vector<xcb_keycode_t>, 8> X11Connection::modifierKeycodes() {
+    std::array<std::vector<xcb_keycode_t>, 8> result;
+    if (!isAvailable()) {
+        return result;
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), &error);
+    takeError(error, "GetModifierMapping");
+    if (reply == nullptr) {
+        return result;
+    }
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply);
+    const int perModifier = reply->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int slot = 0; slot < perModifier; ++slot) {
+            if (const xcb_keycode_t keycode = keycodes[modifier * perModifier + slot]; keycode != 0) {
+                result[static_cast<size_t>(modifier)].push_back(keycode);
+            }
+        }
+    }
+    std::free(reply);
+    return result;
+}
+
+std::uint16_t X11Connection::numLockMask() {
+    if (!isAvailable()) {
+        return 0;
+    }
+    constexpr xcb_keysym_t numLockKeysym = 0xff7f;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
+    xcb_keycode_t* numLockKeys = symbols != nullptr ? xcb_key_symbols_get_keycode(symbols, numLockKeysym) : nullptr;
+    std::uint16_t mask = 0;
+    if (numLockKeys != nullptr) {
+        const auto modifiers = modifierKeycodes();
+        for (size_t modifier = 0; modifier < modifiers.size(); ++modifier) {
+            for (xcb_keycode_t keycode : modifiers[modifier]) {
+                for (const xcb_keycode_t* key = numLockKeys; *key != XCB_NO_SYMBOL; ++key) {
+                    if (*key == keycode) {
+                        mask |= static_cast<std::uint16_t>(1u << modifier);
+                    }
+                }
+            }
+        }
+    }
+    std::free(numLockKeys);
+    if (symbols != nullptr) {
+        xcb_key_symbols_free(symbols);
+    }
+    return mask;
 }
 
 void X11Connection::flush() {

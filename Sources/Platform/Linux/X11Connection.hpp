@@ -7,9 +7,11 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -51,6 +53,11 @@ public:
     std::optional<X11Error> check(xcb_void_cookie_t cookie, const char* what);
     // Logs and frees the error of a reply request (null passes through as "no error").
     std::optional<X11Error> takeError(xcb_generic_error_t* error, const char* what);
+
+    // The keycodes of each of the eight modifiers (Shift, Lock, Control, Mod1 ... Mod5).
+    std::array<std::vector<xcb_keycode_t>, 8> modifierKeycodes();
+    // The modifier bit that NumLock sets; 0 when no key gives NumLock.
+    std::uint16_t numLockMask();
 
     void flush();
     // Returns once the server has handled everything sent so far; false when the connection is gone.
