@@ -2,7 +2,6 @@
 
 #include "Core/Logging/AppLog.hpp"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -75,19 +74,6 @@ X11Connection::X11Connection(const QByteArray& displayName, QObject* parent) : Q
 
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11Connection::processPendingEvents);
-    // Waiting for a reply can move events into xcb's queue without waking the socket notifier:
-    // drain that queue whenever the loop is about to sleep.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_connection == nullptr || m_lost) {
-                return;
-            }
-            while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
-                dispatch(event);
-            }
-            flush();
-        });
-    }
 }
 
 X11Connection::~X11Connection() {
@@ -133,6 +119,7 @@ std::optional<X11Error> X11Connection::check(xcb_void_cookie_t cookie, const cha
 }
 
 std::optional<X11Error> X11Connection::takeError(xcb_generic_error_t* error, const char* what) {
+    scheduleDrain();
     if (error == nullptr) {
         return std::nullopt;
     }
@@ -212,7 +199,18 @@ bool X11Connection::sync() {
     return reply != nullptr;
 }
 
+void X11Connection::scheduleDrain() {
+    // Waiting for a reply moves the events that came before it into xcb's queue, where the socket
+    // notifier never sees them: read them from the loop once the current work is done.
+    if (m_drainScheduled || !isAvailable()) {
+        return;
+    }
+    m_drainScheduled = true;
+    QMetaObject::invokeMethod(this, &X11Connection::processPendingEvents, Qt::QueuedConnection);
+}
+
 void X11Connection::processPendingEvents() {
+    m_drainScheduled = false;
     if (!isAvailable()) {
         return;
     }

@@ -76,12 +76,14 @@ signals:
 private:
     void dispatch(xcb_generic_event_t* event);
     void checkConnection();
+    void scheduleDrain();
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QHash<QByteArray, xcb_atom_t> m_atoms;
     bool m_lost = false;
+    bool m_drainScheduled = false;
 };
 
 } // namespace tessarune
