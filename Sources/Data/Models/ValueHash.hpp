@@ -25,14 +25,4 @@ size_t hashOptional(const std::optional<T>& value, size_t seed = 0) noexcept {
     return value ? qHash(*value, seed) : seed;
 }
 
-// Optional user-facing text: both absent, or both present and canonically equivalent.
-inline bool nfcEquals(const std::optional<QString>& a, const std::optional<QString>& b) {
-    return a.has_value() == b.has_value() && (!a || nfcEquals(*a, *b));
-}
-
-inline size_t nfcHash(const std::optional<QString>& text, size_t seed = 0) {
-    seed = ::qHash(text.has_value(), seed);
-    return text ? nfcHash(*text, seed) : seed;
-}
-
 } // namespace tessarune
