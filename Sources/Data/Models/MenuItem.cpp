@@ -1,6 +1,6 @@
 #include "Data/Models/MenuItem.hpp"
 
-#include "Utilities/TextNormalization.hpp"
+#include "Data/Models/ValueHash.hpp"
 
 #include <algorithm>
 
