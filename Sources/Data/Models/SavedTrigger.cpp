@@ -4,15 +4,16 @@
 
 namespace tessarune {
 
-SavedTrigger::SavedTrigger(const QUuid& id, const QString& name, TriggerKind kind, OperationMode operationMode)
+SavedTrigger::SavedTrigger(const QUuid& id, const QString& name, TriggerKind kind,
+                           OperationMode operationMode)
     : m_id(id)
     , m_name(name)
     , m_kind(std::move(kind))
     , m_operationMode(operationMode) {}
 
 bool SavedTrigger::operator==(const SavedTrigger& other) const {
-    return m_id == other.m_id && nfcEquals(m_name, other.m_name) && m_kind == other.m_kind
-           && m_operationMode == other.m_operationMode;
+    return m_id == other.m_id && nfcEquals(m_name, other.m_name) && m_kind == other.m_kind &&
+           m_operationMode == other.m_operationMode;
 }
 
 JsonValue SavedTrigger::toJson() const {

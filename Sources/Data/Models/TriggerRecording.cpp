@@ -7,8 +7,8 @@
 namespace tessarune::TriggerRecording {
 
 uint64_t normalized(uint64_t flags) {
-    return flags
-           & (EventFlags::maskShift | EventFlags::maskControl | EventFlags::maskAlternate | EventFlags::maskCommand);
+    return flags & (EventFlags::maskShift | EventFlags::maskControl | EventFlags::maskAlternate |
+                    EventFlags::maskCommand);
 }
 
 TriggerRecordingResult fromMouse(int64_t button, uint64_t modifiers) {

@@ -20,8 +20,12 @@ public:
         bool operator==(const Rejected&) const = default;
     };
 
-    static TriggerRecordingResult accepted(TriggerKind kind) { return TriggerRecordingResult(Accepted{std::move(kind)}); }
-    static TriggerRecordingResult rejected(const QString& reason) { return TriggerRecordingResult(Rejected{reason}); }
+    static TriggerRecordingResult accepted(TriggerKind kind) {
+        return TriggerRecordingResult(Accepted{std::move(kind)});
+    }
+    static TriggerRecordingResult rejected(const QString& reason) {
+        return TriggerRecordingResult(Rejected{reason});
+    }
 
     const std::variant<Accepted, Rejected>& value() const { return m_value; }
     const TriggerKind* acceptedKind() const;

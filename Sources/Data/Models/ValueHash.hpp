@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tessarune {
 
@@ -25,14 +26,14 @@ size_t hashOptional(const std::optional<T>& value, size_t seed = 0) noexcept {
     return value ? qHash(*value, seed) : seed;
 }
 
-// Optional user-facing text: both absent, or both present and canonically equivalent.
-inline bool nfcEquals(const std::optional<QString>& a, const std::optional<QString>& b) {
-    return a.has_value() == b.has_value() && (!a || nfcEquals(*a, *b));
-}
-
-inline size_t nfcHash(const std::optional<QString>& text, size_t seed = 0) {
-    seed = ::qHash(text.has_value(), seed);
-    return text ? nfcHash(*text, seed) : seed;
+// A list feeds its count, then its elements in order.
+template <class T>
+size_t hashList(const std::vector<T>& list, size_t seed = 0) noexcept {
+    seed = ::qHash(list.size(), seed);
+    for (const T& element : list) {
+        seed = qHash(element, seed);
+    }
+    return seed;
 }
 
 } // namespace tessarune

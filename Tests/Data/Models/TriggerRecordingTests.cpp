@@ -46,7 +46,8 @@ TEST(TriggerRecording, MouseClicks) {
         if (c.accepted) {
             EXPECT_EQ(result, TriggerRecordingResult::accepted(*c.accepted));
         } else {
-            EXPECT_EQ(result, TriggerRecordingResult::rejected(QStringLiteral("左右クリックには ⌃⌘⇧⌥ などを足してください")));
+            EXPECT_EQ(result, TriggerRecordingResult::rejected(
+                                  QStringLiteral("左右クリックには ⌃⌘⇧⌥ などを足してください")));
         }
     }
 }
@@ -78,7 +79,8 @@ TEST(TriggerRecording, InterpretsKeyEvents) {
         {52, 0, false, RecordedKeyEvent::finalize(KeyCombo(52, 0))},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "key " << c.keyCode << " flags " << c.flags << " changed " << c.isFlagsChanged);
+        SCOPED_TRACE(testing::Message()
+                     << "key " << c.keyCode << " flags " << c.flags << " changed " << c.isFlagsChanged);
         EXPECT_EQ(interpretKey(c.keyCode, c.flags, c.isFlagsChanged), c.expected);
     }
 }

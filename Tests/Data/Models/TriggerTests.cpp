@@ -1,6 +1,8 @@
 #include "Data/Models/SavedTrigger.hpp"
 #include "Data/Models/Trigger.hpp"
 
+#include "Support/DecodeFailures.hpp"
+#include "Support/JsonRoundTrip.hpp"
 #include "Utilities/UuidText.hpp"
 
 #include <gtest/gtest.h>
@@ -12,18 +14,6 @@ using namespace tessarune;
 namespace {
 
 const QUuid someId = QUuid::fromString(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
-
-template <class T>
-T readText(const char* text) {
-    const JsonValue json = parseJson(QByteArray(text));
-    return T::fromJson(JsonReader(json));
-}
-
-template <class T>
-T roundTrip(const T& value) {
-    const JsonValue json = parseJson(encodeJson(value.toJson()));
-    return T::fromJson(JsonReader(json));
-}
 
 } // namespace
 
@@ -49,51 +39,43 @@ TEST(TriggerKind, ReadsTheStoredForms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(readText<TriggerKind>(c.json), c.expected);
+        EXPECT_EQ(test::readJson<TriggerKind>(c.json), c.expected);
     }
 }
 
 TEST(TriggerKind, RejectsMalformedForms) {
-    struct Case {
-        const char* json;
-        DecodeError::Kind kind;
-        const char* path;
-    };
-    const std::vector<Case> cases = {
-        {R"({"type":"keyboard","hotkey":{"keyCode":49,"modifiersRaw":0}})", DecodeError::Kind::dataCorrupted, "type"},
-        {R"({"type":"Hotkey","hotkey":{"keyCode":49,"modifiersRaw":0}})", DecodeError::Kind::dataCorrupted, "type"},
-        {R"({"hotkey":{"keyCode":49,"modifiersRaw":0}})", DecodeError::Kind::keyNotFound, "type"},
-        {R"({"type":1})", DecodeError::Kind::typeMismatch, "type"},
-        {R"({"type":"hotkey"})", DecodeError::Kind::keyNotFound, "hotkey"},
-        {R"({"type":"hotkey","hotkey":{"keyCode":65536,"modifiersRaw":0}})", DecodeError::Kind::dataCorrupted,
-         "hotkey.keyCode"},
-        {R"({"type":"mouse"})", DecodeError::Kind::keyNotFound, "button"},
-        {R"({"type":"mouse","button":"2"})", DecodeError::Kind::typeMismatch, "button"},
-        {R"({"type":"mouse","button":2.5})", DecodeError::Kind::dataCorrupted, "button"},
-        {R"({"type":"mouse","button":2,"modifiersRaw":-1})", DecodeError::Kind::dataCorrupted, "modifiersRaw"},
-        {R"({"type":"mouse","button":2,"modifiersRaw":"0"})", DecodeError::Kind::typeMismatch, "modifiersRaw"},
-        {R"([])", DecodeError::Kind::typeMismatch, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.json);
-        try {
-            readText<TriggerKind>(c.json);
-            ADD_FAILURE() << "read succeeded";
-        } catch (const DecodeError& error) {
-            EXPECT_EQ(error.kind(), c.kind);
-            EXPECT_EQ(error.pathText(), QString::fromLatin1(c.path));
-        }
-    }
+    test::expectDecodeFailures(
+        {
+            {R"({"type":"keyboard","hotkey":{"keyCode":49,"modifiersRaw":0}})",
+             DecodeError::Kind::dataCorrupted, "type"},
+            {R"({"type":"Hotkey","hotkey":{"keyCode":49,"modifiersRaw":0}})",
+             DecodeError::Kind::dataCorrupted, "type"},
+            {R"({"hotkey":{"keyCode":49,"modifiersRaw":0}})", DecodeError::Kind::keyNotFound, "type"},
+            {R"({"type":1})", DecodeError::Kind::typeMismatch, "type"},
+            {R"({"type":"hotkey"})", DecodeError::Kind::keyNotFound, "hotkey"},
+            {R"({"type":"hotkey","hotkey":{"keyCode":65536,"modifiersRaw":0}})",
+             DecodeError::Kind::dataCorrupted, "hotkey.keyCode"},
+            {R"({"type":"mouse"})", DecodeError::Kind::keyNotFound, "button"},
+            {R"({"type":"mouse","button":"2"})", DecodeError::Kind::typeMismatch, "button"},
+            {R"({"type":"mouse","button":2.5})", DecodeError::Kind::dataCorrupted, "button"},
+            {R"({"type":"mouse","button":2,"modifiersRaw":-1})", DecodeError::Kind::dataCorrupted,
+             "modifiersRaw"},
+            {R"({"type":"mouse","button":2,"modifiersRaw":"0"})", DecodeError::Kind::typeMismatch,
+             "modifiersRaw"},
+            {R"([])", DecodeError::Kind::typeMismatch, ""},
+        },
+        [](const JsonReader& r) { TriggerKind::fromJson(r); });
 }
 
 TEST(TriggerKind, WritesOnlyTheKeysOfItsCase) {
-    EXPECT_EQ(TriggerKind::mouse(2, 0).toJson(), JsonValue::parse(R"({"type":"mouse","button":2,"modifiersRaw":0})"));
+    EXPECT_EQ(TriggerKind::mouse(2, 0).toJson(),
+              JsonValue::parse(R"({"type":"mouse","button":2,"modifiersRaw":0})"));
     EXPECT_EQ(TriggerKind::hotkey(KeyCombo(49, 0x120000)).toJson(),
               JsonValue::parse(R"({"type":"hotkey","hotkey":{"keyCode":49,"modifiersRaw":1179648}})"));
     // Bits beyond the four modifiers survive, on both cases.
     for (const auto& kind : {TriggerKind::hotkey(KeyCombo(49, 0x1F0100)), TriggerKind::mouse(3, 0x1F0100),
                              TriggerKind::mouse(INT64_MIN, UINT64_MAX)}) {
-        EXPECT_EQ(roundTrip(kind), kind);
+        EXPECT_EQ(test::roundTrip(kind), kind);
     }
 }
 
@@ -111,28 +93,30 @@ TEST(TriggerKind, EqualityAndHashCoverCaseAndPayload) {
 TEST(Trigger, OperationModeDefaultsOnlyWhenAbsent) {
     const char* kind = R"("kind":{"type":"mouse","button":2})";
     const auto read = [&](const QString& modeMember) {
-        const QByteArray text = QStringLiteral(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f",%1%2})")
-                                    .arg(QLatin1String(kind), modeMember)
-                                    .toUtf8();
-        return Trigger::fromJson(JsonReader(parseJson(text)));
+        return test::readJson<Trigger>(QStringLiteral(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f",%1%2})")
+                                           .arg(QLatin1String(kind), modeMember)
+                                           .toUtf8());
     };
     EXPECT_EQ(read(QString()).operationMode(), OperationMode::releaseOrClick);
-    EXPECT_EQ(read(QStringLiteral(R"(,"operationMode":null)")).operationMode(), OperationMode::releaseOrClick);
+    EXPECT_EQ(read(QStringLiteral(R"(,"operationMode":null)")).operationMode(),
+              OperationMode::releaseOrClick);
     EXPECT_EQ(read(QStringLiteral(R"(,"operationMode":"toggle")")).operationMode(), OperationMode::toggle);
     EXPECT_EQ(read(QString()).id(), someId);
-    for (const char* bad : {R"(,"operationMode":"hold")", R"(,"operationMode":"Toggle")", R"(,"operationMode":1)"}) {
+    for (const char* bad :
+         {R"(,"operationMode":"hold")", R"(,"operationMode":"Toggle")", R"(,"operationMode":1)"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(read(QLatin1String(bad)), DecodeError);
     }
 }
 
 TEST(Trigger, RequiredKeysAndRoundTrip) {
-    EXPECT_THROW(readText<Trigger>(R"({"kind":{"type":"mouse","button":2}})"), DecodeError);
-    EXPECT_THROW(readText<Trigger>(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"})"), DecodeError);
-    EXPECT_THROW(readText<Trigger>(R"({"id":"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}","kind":{"type":"mouse","button":2}})"),
+    EXPECT_THROW(test::readJson<Trigger>(R"({"kind":{"type":"mouse","button":2}})"), DecodeError);
+    EXPECT_THROW(test::readJson<Trigger>(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"})"), DecodeError);
+    EXPECT_THROW(test::readJson<Trigger>(
+                     R"({"id":"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}","kind":{"type":"mouse","button":2}})"),
                  DecodeError);
     try {
-        readText<Trigger>(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":{"type":"mouse"}})");
+        test::readJson<Trigger>(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":{"type":"mouse"}})");
         ADD_FAILURE() << "read succeeded";
     } catch (const DecodeError& error) {
         EXPECT_EQ(error.pathText(), QStringLiteral("kind.button"));
@@ -143,7 +127,7 @@ TEST(Trigger, RequiredKeysAndRoundTrip) {
         const JsonValue json = trigger.toJson();
         EXPECT_EQ(json.size(), 3u);
         EXPECT_EQ(json["id"], uuidText(trigger.id()).toStdString());
-        EXPECT_EQ(roundTrip(trigger), trigger);
+        EXPECT_EQ(test::roundTrip(trigger), trigger);
     }
 }
 
@@ -160,28 +144,32 @@ TEST(Trigger, IdentityAloneDoesNotMakeEqual) {
 }
 
 TEST(SavedTrigger, ReadsWritesAndCompares) {
-    EXPECT_THROW(readText<SavedTrigger>(
+    EXPECT_THROW(test::readJson<SavedTrigger>(
                      R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":{"type":"mouse","button":2}})"),
                  DecodeError);
-    EXPECT_THROW(readText<SavedTrigger>(
-                     R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x","kind":{"type":"mouse","button":2},"operationMode":"hold"})"),
-                 DecodeError);
-    const auto read = readText<SavedTrigger>(
+    EXPECT_THROW(
+        test::readJson<SavedTrigger>(
+            R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x","kind":{"type":"mouse","button":2},"operationMode":"hold"})"),
+        DecodeError);
+    const auto read = test::readJson<SavedTrigger>(
         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"中ボタン","kind":{"type":"mouse","button":2}})");
-    EXPECT_EQ(read, SavedTrigger(someId, QStringLiteral("中ボタン"), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick));
+    EXPECT_EQ(read, SavedTrigger(someId, QStringLiteral("中ボタン"), TriggerKind::mouse(2, 0),
+                                 OperationMode::releaseOrClick));
 
     const SavedTrigger saved(someId, QStringLiteral("Browser"), TriggerKind::hotkey(KeyCombo(49, 0x120000)),
                              OperationMode::toggle);
     EXPECT_EQ(saved.toJson().size(), 4u);
-    EXPECT_EQ(roundTrip(saved), saved);
+    EXPECT_EQ(test::roundTrip(saved), saved);
 
     SavedTrigger renamed = saved;
     renamed.setName(QStringLiteral("browser"));
     EXPECT_NE(renamed, saved);
 
     // Canonically equivalent names (precomposed and decomposed é) are the same name.
-    const SavedTrigger composed(someId, QStringLiteral("caf\u00E9"), TriggerKind::mouse(2, 0), OperationMode::click);
-    const SavedTrigger decomposed(someId, QStringLiteral("cafe\u0301"), TriggerKind::mouse(2, 0), OperationMode::click);
+    const SavedTrigger composed(someId, QStringLiteral("caf\u00E9"), TriggerKind::mouse(2, 0),
+                                OperationMode::click);
+    const SavedTrigger decomposed(someId, QStringLiteral("cafe\u0301"), TriggerKind::mouse(2, 0),
+                                  OperationMode::click);
     EXPECT_EQ(composed, decomposed);
     EXPECT_EQ(qHash(composed), qHash(decomposed));
 }
