@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <cstdint>
@@ -44,6 +45,29 @@ public:
 
     // Stable sort by ascending order; items sharing an order keep their list order.
     static std::vector<MenuItem> slotOrdered(const std::vector<MenuItem>& items);
+
+    // Ring slots. A limit below 1 is outside these rules' domain; callers pass 12.
+    static std::optional<int64_t> firstFreeSlot(const std::vector<MenuItem>& items, int64_t limit);
+    static size_t pasteIndex(const std::vector<QUuid>& ids, const std::optional<QUuid>& selected);
+    static int64_t pasteSlot(const std::vector<MenuItem>& items, const std::optional<QUuid>& selected,
+                             int64_t limit);
+    // None when the ring already holds `limit` items.
+    static std::optional<std::vector<MenuItem>> itemsInserting(const MenuItem& item, std::vector<MenuItem> items,
+                                                               int64_t slot, int64_t limit);
+    static std::vector<MenuItem> itemsRemoving(const QUuid& id, std::vector<MenuItem> items);
+    static std::vector<MenuItem> itemsMovingToSlot(std::vector<MenuItem> items, const QUuid& id, int64_t slot);
+    static std::vector<MenuItem> itemsCompacted(std::vector<MenuItem> items);
+    static std::vector<QUuid> reorderedIDs(std::vector<QUuid> ids, const QUuid& moving, const QUuid& onto);
+
+    // Selection keys.
+    static const QStringList& selectionKeyPool();
+    QString defaultSelectionKey() const;
+    QString resolvedSelectionKey() const;
+    static QHash<QUuid, QString> resolvedSelectionKeys(const std::vector<MenuItem>& items);
+    static std::optional<MenuItem> selectionKeyIsTaken(const QString& key, const MenuItem& editing,
+                                                       const std::vector<MenuItem>& items);
+    static std::optional<QString> sanitizedSelectionKey(const QString& typed);
+    static std::optional<MenuItem> itemForSelectionKey(const QString& pressed, const std::vector<MenuItem>& items);
 
     JsonValue toJson() const;
     static MenuItem fromJson(const JsonReader& reader);

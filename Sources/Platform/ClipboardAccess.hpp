@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tessarune {
+
+// The desktop's clipboard, as text.
+class ClipboardAccess {
+public:
+    virtual ~ClipboardAccess() = default;
+
+    // Absent when the clipboard holds no text (empty, or only other kinds of data); an empty text
+    // is present.
+    virtual std::optional<QString> text() const = 0;
+    // Replaces everything on the clipboard with the text.
+    virtual void setText(const QString& text) = 0;
+};
+
+} // namespace tessarune

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/DesktopEntry.hpp"
+#include "Platform/WindowSystem.hpp"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tessarune {
+
+// What application a window belongs to: its desktop entry when one matches, and its executable.
+struct WindowApplication {
+    std::optional<QString> desktopId;
+    std::optional<QString> executablePath;
+
+    bool operator==(const WindowApplication&) const = default;
+};
+
+// The applications the desktop offers (its desktop entries), and which of them a window belongs to.
+class DesktopAppIndex {
+public:
+    static constexpr QStringView executablePrefix = u"exec:";
+
+    virtual ~DesktopAppIndex() = default;
+
+    // Every application entry, ordered by id; NoDisplay entries are kept (and flagged), hidden ones
+    // and those whose TryExec program is missing are left out.
+    virtual std::vector<DesktopEntry> entries() = 0;
+    virtual std::optional<DesktopEntry> entry(const QString& id) = 0;
+    virtual WindowApplication applicationOf(const WindowInfo& window) = 0;
+    // Reads the desktop entries again.
+    virtual void reload() = 0;
+
+    // The application key of a window: its desktop-entry id, else "exec:" + its executable's path,
+    // else absent.
+    std::optional<QString> appKeyOf(const WindowInfo& window);
+};
+
+} // namespace tessarune

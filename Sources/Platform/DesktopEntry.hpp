@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tessarune {
+
+// A program and its arguments, to be started without a shell.
+struct DesktopCommand {
+    QString program; // as written: absolute, or a name to look up in PATH
+    QStringList arguments;
+
+    bool operator==(const DesktopCommand&) const = default;
+};
+
+size_t qHash(const DesktopCommand& command, size_t seed = 0) noexcept;
+
+// An application's desktop entry (the [Desktop Entry] group of a .desktop file, unlocalized values).
+struct DesktopEntry {
+    QString id; // the desktop-file id without ".desktop": plays the application identifier
+    QString name;
+    QString exec; // the Exec value with the string escapes resolved; see parseExec
+    QString icon;
+    QString startupWMClass;
+    QString tryExec;
+    bool noDisplay = false;
+    bool hidden = false; // a deleted entry: it hides entries of the same id in later data folders
+    QString filePath;
+
+    bool operator==(const DesktopEntry&) const = default;
+
+    // Absent unless the text has a [Desktop Entry] group of Type=Application with a Name (a hidden
+    // entry needs neither Name nor anything else but is returned to hide others).
+    static std::optional<DesktopEntry> parse(const QString& id, const QByteArray& content);
+
+    // The id of the file at `relativePath` below an applications folder: "kde/foo.desktop" is
+    // "kde-foo". Absent for anything that is not a .desktop file.
+    static std::optional<QString> idForRelativePath(const QString& relativePath);
+
+    // Splits an Exec value by the desktop-entry quoting rules and drops its field codes ("%%" is a
+    // percent sign). Absent when empty, when a quote is left open, or on an unknown field code.
+    static std::optional<DesktopCommand> parseExec(const QString& exec);
+
+    std::optional<DesktopCommand> command() const { return parseExec(exec); }
+};
+
+size_t qHash(const DesktopEntry& entry, size_t seed = 0) noexcept;
+
+} // namespace tessarune

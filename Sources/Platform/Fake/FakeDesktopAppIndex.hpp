@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/DesktopAppIndex.hpp"
+
+#include <QHash>
+
+namespace tessarune {
+
+// Scriptable entries; windows map to applications through `applications` (by window id), else
+// through an entry whose StartupWMClass equals the window's class.
+class FakeDesktopAppIndex final : public DesktopAppIndex {
+public:
+    std::vector<DesktopEntry> scriptedEntries;
+    QHash<std::uint64_t, WindowApplication> applications;
+    int reloadCount = 0;
+
+    std::vector<DesktopEntry> entries() override;
+    std::optional<DesktopEntry> entry(const QString& id) override;
+    WindowApplication applicationOf(const WindowInfo& window) override;
+    void reload() override { ++reloadCount; }
+};
+
+} // namespace tessarune

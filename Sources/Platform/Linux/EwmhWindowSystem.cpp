@@ -1,0 +1,127 @@
+#include "Platform/Linux/EwmhWindowSystem.hpp"
+
+#include "Platform/Linux/X11Connection.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tessarune {
+
+namespace {
+
+struct Property {
+    xcb_atom_t type = XCB_ATOM_NONE;
+    std::uint8_t format = 0;
+    QByteArray bytes;
+};
+
+std::optional<Property> readProperty(X11Connection& connection, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type, std::uint32_t maxLongs, const char* what) {
+    if (!connection.isAvailable() || property == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    xcb_connection_t* c = connection.xcb();
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, maxLongs), &error);
+    connection.takeError(error, what);
+    if (reply == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<Property> result;
+    if (reply->type != XCB_ATOM_NONE) {
+        result = Property{reply->type, reply->format,
+                          QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                     xcb_get_property_value_length(reply))};
+    }
+    std::free(reply);
+    return result;
+}
+
+std::vector<std::uint32_t> cardinals(const std::optional<Property>& property) {
+    std::vector<std::uint32_t> values;
+    if (!property || property->format != 32) {
+        return values;
+    }
+    values.resize(static_cast<size_t>(property->bytes.size()) / sizeof(std::uint32_t));
+    std::memcpy(values.data(), property->bytes.constData(), values.size() * sizeof(std::uint32_t));
+    return values;
+}
+
+} // namespace
+
+EwmhWindowSystem::EwmhWindowSystem(std::shared_ptr<X11Connection> connection) : m_connection(std::move(connection)) {}
+
+bool EwmhWindowSystem::isAvailable() const {
+    return m_connection && m_connection->isAvailable();
+}
+
+WindowInfo EwmhWindowSystem::describe(std::uint32_t window) {
+    WindowInfo info;
+    info.id = window;
+    X11Connection& connection = *m_connection;
+    const auto pid = cardinals(readProperty(connection, window, connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1,
+                                            "GetProperty(_NET_WM_PID)"));
+    if (!pid.empty() && pid.front() > 0 && pid.front() <= 0x7fffffff) {
+        info.pid = static_cast<std::int32_t>(pid.front());
+    }
+    // WM_CLASS: the instance and the class, each ended by a NUL.
+    if (const auto wmClass = readProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256,
+                                          "GetProperty(WM_CLASS)");
+        wmClass && wmClass->format == 8) {
+        const QList<QByteArray> parts = wmClass->bytes.split('\0');
+        info.wmInstance = parts.size() > 0 ? QString::fromLocal8Bit(parts[0]) : QString();
+        info.wmClass = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
+    }
+    return info;
+}
+
+std::optional<WindowInfo> EwmhWindowSystem::activeWindow() {
+    if (!isAvailable()) {
+        return std::nullopt;
+    }
+    const auto active = cardinals(readProperty(*m_connection, m_connection->rootWindow(),
+                                               m_connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1,
+                                               "GetProperty(_NET_ACTIVE_WINDOW)"));
+    if (active.empty() || active.front() == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return describe(active.front());
+}
+
+std::vector<WindowInfo> EwmhWindowSystem::clientWindows() {
+    std::vector<WindowInfo> windows;
+    if (!isAvailable()) {
+        return windows;
+    }
+    const auto ids = cardinals(readProperty(*m_connection, m_connection->rootWindow(),
+                                            m_connection->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1 << 16,
+                                            "GetProperty(_NET_CLIENT_LIST)"));
+    windows.reserve(ids.size());
+    for (std::uint32_t id : ids) {
+        windows.push_back(describe(id));
+    }
+    return windows;
+}
+
+bool EwmhWindowSystem::activate(std::uint64_t windowId) {
+    if (!isAvailable() || windowId == 0 || windowId > 0xffffffffu) {
+        return false;
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(windowId);
+    message.type = m_connection->atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2; // on the user's behalf, like a pager: not subject to focus-stealing rules
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = XCB_WINDOW_NONE;
+    const auto error = m_connection->check(
+        xcb_send_event_checked(m_connection->xcb(), 0, m_connection->rootWindow(),
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&message)),
+        "SendEvent(_NET_ACTIVE_WINDOW)");
+    return !error;
+}
+
+} // namespace tessarune

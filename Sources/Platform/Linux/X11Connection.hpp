@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace tessarune {
+
+// One X protocol error, as the server reported it.
+struct X11Error {
+    std::uint8_t code = 0;
+    std::uint8_t majorOpcode = 0;
+    std::uint16_t minorOpcode = 0;
+    std::uint32_t resourceId = 0;
+    std::uint16_t sequence = 0;
+
+    static constexpr std::uint8_t badAccess = 10;
+
+    // "BadAccess" and the like; the number for codes of extensions.
+    QString name() const;
+};
+
+// The program's own connection to the X server, read from the Qt main loop. X errors are logged and
+// handed to whoever made the request; none of them ends the process. Without $DISPLAY (a Wayland
+// session without X included) there is no connection and everything built on it reports unavailable.
+class X11Connection : public QObject {
+    Q_OBJECT
+public:
+    // Connects to `displayName`, or to $DISPLAY when none is given.
+    explicit X11Connection(const QByteArray& displayName = {}, QObject* parent = nullptr);
+    ~X11Connection() override;
+
+    bool isAvailable() const;
+    // Null when unavailable.
+    xcb_connection_t* xcb() const { return m_connection; }
+    xcb_window_t rootWindow() const { return m_root; }
+
+    // Interned once; XCB_ATOM_NONE when unavailable.
+    xcb_atom_t atom(const QByteArray& name);
+
+    // Waits for the outcome of a checked request; an error is logged (naming `what`) and returned.
+    std::optional<X11Error> check(xcb_void_cookie_t cookie, const char* what);
+    // Logs and frees the error of a reply request (null passes through as "no error").
+    std::optional<X11Error> takeError(xcb_generic_error_t* error, const char* what);
+
+    // The keycodes of each of the eight modifiers (Shift, Lock, Control, Mod1 ... Mod5).
+    std::array<std::vector<xcb_keycode_t>, 8> modifierKeycodes();
+    // The modifier bit that NumLock sets; 0 when no key gives NumLock.
+    std::uint16_t numLockMask();
+
+    void flush();
+    // Returns once the server has handled everything sent so far; false when the connection is gone.
+    bool sync();
+
+    // Reads what has arrived and dispatches it (also done by the main loop on its own).
+    void processPendingEvents();
+
+signals:
+    // Every event of the connection except errors. Connect directly: the pointer lives for the call.
+    void eventReceived(const xcb_generic_event_t* event);
+    // An error of a request nobody waited for.
+    void errorReceived(const tessarune::X11Error& error);
+    void connectionLost();
+
+private:
+    void dispatch(xcb_generic_event_t* event);
+    void checkConnection();
+    void scheduleDrain();
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
+    bool m_lost = false;
+    bool m_drainScheduled = false;
+};
+
+} // namespace tessarune
