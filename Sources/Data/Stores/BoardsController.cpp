@@ -317,7 +317,8 @@ QCoro::Task<std::optional<Board>> BoardsController::addAppBoard(QString bundleID
         return b.appBundleID && nfcEquals(*b.appBundleID, bundleID);
     });
     if (existing != m_boards.end()) {
-        co_return *existing;
+        const Board found = *existing;
+        co_return found;
     }
     QPointer<BoardsController> self(this);
     const Board created(QUuid::createUuid(), std::move(name), std::move(bundleID), std::move(icon), {}, std::nullopt);

@@ -1,5 +1,5 @@
 #include "Data/Database/BoardModel.hpp"
-#include "Stores/BoardFixtures.hpp"
+#include "Data/Stores/BoardFixtures.hpp"
 
 #include <gtest/gtest.h>
 

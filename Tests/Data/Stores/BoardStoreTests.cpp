@@ -5,7 +5,7 @@
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/BoardStore.hpp"
 #include "Data/Stores/BoardsController.hpp"
-#include "Stores/BoardFixtures.hpp"
+#include "Data/Stores/BoardFixtures.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UuidText.hpp"
 

@@ -1,8 +1,8 @@
 #include "Core/Logging/LogSink.hpp"
 #include "Data/Stores/BoardStore.hpp"
 #include "Data/Stores/BoardsController.hpp"
-#include "Stores/BoardFixtures.hpp"
-#include "Stores/ScriptableBoardStore.hpp"
+#include "Data/Stores/BoardFixtures.hpp"
+#include "Data/Stores/ScriptableBoardStore.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <gtest/gtest.h>

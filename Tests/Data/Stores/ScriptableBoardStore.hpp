@@ -45,7 +45,8 @@ public:
         if (failReads) {
             throw std::runtime_error("unreadable record");
         }
-        co_return stored;
+        std::vector<Board> copy = stored; // g++ 12 moves from a member named in co_return
+        co_return copy;
     }
     QCoro::Task<std::optional<Board>> board(QUuid id) override {
         const auto it = std::find_if(stored.begin(), stored.end(), [&](const Board& b) { return b.id() == id; });
