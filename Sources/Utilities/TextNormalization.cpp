@@ -17,6 +17,15 @@ size_t nfcHash(const QString& text, size_t seed) {
     return qHash(nfc(text), seed);
 }
 
+bool nfcEquals(const std::optional<QString>& a, const std::optional<QString>& b) {
+    return a.has_value() == b.has_value() && (!a || nfcEquals(*a, *b));
+}
+
+size_t nfcHash(const std::optional<QString>& text, size_t seed) {
+    seed = qHash(text.has_value(), seed);
+    return text ? nfcHash(*text, seed) : seed;
+}
+
 qsizetype graphemeCount(const QString& text) {
     if (text.isEmpty()) {
         return 0;

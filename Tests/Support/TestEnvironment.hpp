@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace tessarune::test {
 
@@ -24,10 +27,38 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+namespace detail {
+// QCoro::waitFor never leaves its event loop when the task throws; the error is caught here instead.
+template <class T>
+QCoro::Task<std::optional<T>> captured(QCoro::Task<T> task, std::exception_ptr& error) {
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+        co_return std::nullopt;
+    }
+}
+inline QCoro::Task<bool> captured(QCoro::Task<void> task, std::exception_ptr& error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return true;
+}
+} // namespace detail
+
 // Runs the event loop until the task has finished and returns its result (rethrowing its error).
 template <class T>
 T awaitTask(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    auto result = QCoro::waitFor(detail::captured(std::move(task), error));
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return std::move(*result);
+    }
 }
 
 // Processes pending events (queued calls, timers that are due) a few times.

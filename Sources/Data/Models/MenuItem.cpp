@@ -78,18 +78,13 @@ bool operator==(const MenuItem& a, const MenuItem& b) {
 }
 
 size_t qHash(const MenuItem& item, size_t seed) noexcept {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, item.id());
+    seed = qHash(item.id(), seed);
     seed = nfcHash(item.title, seed);
-    seed = combine(seed, item.icon);
-    seed = combine(seed, item.action);
-    seed = combine(seed, item.order);
+    seed = qHash(item.icon, seed);
+    seed = qHash(item.action, seed);
+    seed = ::qHash(item.order, seed);
     seed = nfcHash(item.selectionKey, seed);
-    seed = combine(seed, item.labelDisplay.has_value());
-    if (item.labelDisplay) {
-        seed = qHash(*item.labelDisplay, seed);
-    }
-    return seed;
+    return hashOptional(item.labelDisplay, seed);
 }
 
 } // namespace tessarune

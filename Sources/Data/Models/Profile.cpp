@@ -32,10 +32,7 @@ size_t qHash(const Profile& profile, size_t seed) noexcept {
     seed = nfcHash(profile.name, seed);
     seed = nfcHash(profile.appBundleID, seed);
     seed = hashOptional(profile.icon, seed);
-    seed = ::qHash(profile.menuIDs.size(), seed);
-    for (const QUuid& menuID : profile.menuIDs) {
-        seed = qHash(menuID, seed);
-    }
+    seed = hashList(profile.menuIDs, seed);
     seed = hashOptional(profile.defaultMenuID, seed);
     seed = qHash(profile.ringEntry, seed);
     return nfcHash(profile.coreLabel, seed);

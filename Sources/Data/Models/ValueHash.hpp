@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tessarune {
 
@@ -23,6 +24,16 @@ template <class T>
 size_t hashOptional(const std::optional<T>& value, size_t seed = 0) noexcept {
     seed = ::qHash(value.has_value(), seed);
     return value ? qHash(*value, seed) : seed;
+}
+
+// A list feeds its count, then its elements in order.
+template <class T>
+size_t hashList(const std::vector<T>& list, size_t seed = 0) noexcept {
+    seed = ::qHash(list.size(), seed);
+    for (const T& element : list) {
+        seed = qHash(element, seed);
+    }
+    return seed;
 }
 
 } // namespace tessarune

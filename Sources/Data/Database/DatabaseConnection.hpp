@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QThread>
+
+namespace tessarune {
+
+class DatabaseContainer;
+
+// One SQLite connection under a unique name, opened on the calling thread and usable only there
+// (Qt's SQL connections belong to the thread that made them). Opening sets the WAL journal and a busy
+// timeout and makes sure the file holds the container's schema.
+class DatabaseConnection {
+public:
+    static constexpr int busyTimeoutMs = 5000;
+
+    explicit DatabaseConnection(const DatabaseContainer& container); // throws DatabaseError
+    ~DatabaseConnection();
+    DatabaseConnection(const DatabaseConnection&) = delete;
+    DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+
+    QSqlDatabase database() const; // throws invalidRequest on another thread
+    QThread* thread() const { return m_thread; }
+
+private:
+    void prepareSchema(const DatabaseContainer& container);
+
+    QString m_name;
+    QThread* m_thread;
+};
+
+} // namespace tessarune

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Data/Database/DatabaseSchema.hpp"
+
+#include <QString>
+
+#include <memory>
+
+namespace tessarune {
+
+// Where a store keeps its data: a file, or memory only (tests, previews).
+class DatabaseConfiguration {
+public:
+    static DatabaseConfiguration file(const QString& path) { return DatabaseConfiguration(path); }
+    static DatabaseConfiguration inMemory() { return DatabaseConfiguration(QString()); }
+
+    bool isInMemory() const { return m_path.isEmpty(); }
+    QString filePath() const { return m_path; }
+
+private:
+    explicit DatabaseConfiguration(QString path)
+        : m_path(std::move(path)) {}
+    QString m_path;
+};
+
+// A schema with its configuration, checked once when made. It holds no connection: each
+// DatabaseContext opens its own on the thread that uses it.
+class DatabaseContainer {
+public:
+    // For a file, opens it once on the calling thread: a new file gets the schema, an existing one must
+    // hold the same schema version. Throws DatabaseError (damaged, openFailed, incompatibleSchema).
+    static std::shared_ptr<const DatabaseContainer> open(DatabaseSchema schema, DatabaseConfiguration configuration);
+
+    const DatabaseSchema& schema() const { return m_schema; }
+    const DatabaseConfiguration& configuration() const { return m_configuration; }
+
+private:
+    DatabaseContainer(DatabaseSchema schema, DatabaseConfiguration configuration)
+        : m_schema(std::move(schema))
+        , m_configuration(std::move(configuration)) {}
+
+    DatabaseSchema m_schema;
+    DatabaseConfiguration m_configuration;
+};
+
+} // namespace tessarune

@@ -1,0 +1,288 @@
+#include "Data/Database/DatabaseContext.hpp"
+
+#include "Data/Database/DatabaseConnection.hpp"
+#include "Data/Database/DatabaseContainer.hpp"
+#include "Data/Database/DatabaseError.hpp"
+
+#include <QCollator>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace tessarune {
+
+namespace {
+
+DatabaseError invalid(const QString& message) {
+    return DatabaseError(DatabaseError::Kind::invalidRequest, message);
+}
+
+const DatabaseColumn& requireColumn(const DatabaseTable& table, const QString& name) {
+    if (const DatabaseColumn* column = table.column(name)) {
+        return *column;
+    }
+    throw invalid(QStringLiteral("no column %1 in table %2").arg(name, table.name));
+}
+
+bool fitsType(const QVariant& value, DatabaseColumnType type) {
+    switch (type) {
+    case DatabaseColumnType::text:
+        return value.typeId() == QMetaType::QString;
+    case DatabaseColumnType::blob:
+        return value.typeId() == QMetaType::QByteArray;
+    case DatabaseColumnType::integer:
+        return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int ||
+               value.typeId() == QMetaType::Bool;
+    case DatabaseColumnType::real:
+        return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
+               value.typeId() == QMetaType::Int;
+    }
+    return false;
+}
+
+// Only QVariant() is NULL: an empty text or blob held in a null QString/QByteArray is still a value.
+QVariant bindable(const DatabaseTable& table, const DatabaseColumn& column, const QVariant& value) {
+    if (!value.isValid()) {
+        if (!column.optional) {
+            throw invalid(QStringLiteral("%1.%2 must not be NULL").arg(table.name, column.name));
+        }
+        return value;
+    }
+    if (!fitsType(value, column.type)) {
+        throw invalid(QStringLiteral("%1.%2 given a value of type %3")
+                          .arg(table.name, column.name, QString::fromLatin1(value.typeName())));
+    }
+    if (value.typeId() == QMetaType::QString && value.toString().isNull()) {
+        return QVariant(QStringLiteral(""));
+    }
+    if (value.typeId() == QMetaType::QByteArray && value.toByteArray().isNull()) {
+        return QVariant(QByteArray(""));
+    }
+    return value;
+}
+
+void execPrepared(QSqlQuery& query, DatabaseError::Kind kind, const QString& what) {
+    if (!query.exec()) {
+        throw DatabaseError::fromSql(kind, what, query.lastError());
+    }
+}
+
+// In-memory ordering for sorts SQLite cannot do. NULL sorts first, as in SQLite.
+class RowComparator {
+public:
+    explicit RowComparator(const std::vector<DatabaseSortOrder>& sortBy)
+        : m_sortBy(sortBy) {
+        m_insensitive.setNumericMode(true);
+        m_insensitive.setCaseSensitivity(Qt::CaseInsensitive);
+        m_sensitive.setNumericMode(true);
+        m_sensitive.setCaseSensitivity(Qt::CaseSensitive);
+    }
+
+    bool operator()(const DatabaseRow& a, const DatabaseRow& b) const {
+        for (const auto& order : m_sortBy) {
+            int c = compare(a.value(order.column), b.value(order.column), order.comparison);
+            if (c != 0) {
+                return order.ascending ? c < 0 : c > 0;
+            }
+        }
+        return false;
+    }
+
+private:
+    int compare(const QVariant& a, const QVariant& b, DatabaseSortOrder::Comparison comparison) const {
+        if (!a.isValid() || !b.isValid()) {
+            return int(a.isValid()) - int(b.isValid());
+        }
+        if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+            const QString x = a.toString();
+            const QString y = b.toString();
+            if (comparison == DatabaseSortOrder::Comparison::localizedStandard) {
+                // Equal when letter case is ignored: letter case still decides, so the order is total.
+                if (int c = m_insensitive.compare(x, y)) {
+                    return c;
+                }
+                return m_sensitive.compare(x, y);
+            }
+            const auto ux = x.toUcs4();
+            const auto uy = y.toUcs4();
+            return ux < uy ? -1 : (uy < ux ? 1 : 0);
+        }
+        if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray) {
+            return a.toByteArray().compare(b.toByteArray());
+        }
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+
+    const std::vector<DatabaseSortOrder>& m_sortBy;
+    QCollator m_insensitive{QLocale()};
+    QCollator m_sensitive{QLocale()};
+};
+
+} // namespace
+
+DatabaseContext::DatabaseContext(std::shared_ptr<const DatabaseContainer> container)
+    : m_container(std::move(container)) {}
+
+DatabaseContext::~DatabaseContext() = default;
+
+DatabaseConnection& DatabaseContext::connection() {
+    if (!m_connection) {
+        m_connection = std::make_unique<DatabaseConnection>(*m_container);
+    }
+    return *m_connection;
+}
+
+std::vector<DatabaseRow> DatabaseContext::fetch(const DatabaseFetchRequest& request) {
+    const DatabaseTable& table = m_container->schema().table(request.table);
+    if (request.limit && *request.limit < 0) {
+        throw invalid(QStringLiteral("negative fetch limit"));
+    }
+    QStringList columns;
+    for (const auto& c : table.columns) {
+        columns << quotedIdentifier(c.name);
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), quotedIdentifier(table.name));
+    std::optional<QVariant> conditionValue;
+    if (request.condition) {
+        const DatabaseColumn& column = requireColumn(table, request.condition->column);
+        if (request.condition->value.isValid()) {
+            sql += QStringLiteral(" WHERE %1 = ?").arg(quotedIdentifier(column.name));
+            DatabaseColumn asOptional = column;
+            asOptional.optional = true;
+            conditionValue = bindable(table, asOptional, request.condition->value);
+        } else {
+            sql += QStringLiteral(" WHERE %1 IS NULL").arg(quotedIdentifier(column.name));
+        }
+    }
+    const bool sortInMemory =
+        std::any_of(request.sortBy.begin(), request.sortBy.end(), [](const DatabaseSortOrder& order) {
+            return order.comparison != DatabaseSortOrder::Comparison::binary;
+        });
+    QStringList orderTerms;
+    for (const auto& order : request.sortBy) {
+        const DatabaseColumn& column = requireColumn(table, order.column);
+        if (!sortInMemory) {
+            orderTerms << quotedIdentifier(column.name) + (order.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        }
+    }
+    orderTerms << QStringLiteral("rowid ASC");
+    sql += QStringLiteral(" ORDER BY ") + orderTerms.join(QStringLiteral(", "));
+    if (request.limit && !sortInMemory) {
+        sql += QStringLiteral(" LIMIT %1").arg(*request.limit); // a checked integer, not outside text
+    }
+
+    QSqlQuery query(connection().database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        throw DatabaseError::fromSql(DatabaseError::Kind::queryFailed, sql, query.lastError());
+    }
+    if (conditionValue) {
+        query.addBindValue(*conditionValue);
+    }
+    execPrepared(query, DatabaseError::Kind::queryFailed, sql);
+    std::vector<DatabaseRow> rows;
+    while (query.next()) {
+        DatabaseRow row;
+        for (int i = 0; i < int(table.columns.size()); ++i) {
+            row.insert(table.columns[size_t(i)].name, query.isNull(i) ? QVariant() : query.value(i));
+        }
+        rows.push_back(std::move(row));
+    }
+    if (query.lastError().isValid()) {
+        throw DatabaseError::fromSql(DatabaseError::Kind::queryFailed, sql, query.lastError());
+    }
+    if (sortInMemory) {
+        std::stable_sort(rows.begin(), rows.end(), RowComparator(request.sortBy));
+        if (request.limit && rows.size() > size_t(*request.limit)) {
+            rows.resize(size_t(*request.limit));
+        }
+    }
+    return rows;
+}
+
+void DatabaseContext::insertOrUpdate(const QString& tableName, const DatabaseRow& row) {
+    const DatabaseTable& table = m_container->schema().table(tableName);
+    DatabaseRow checked;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        requireColumn(table, it.key());
+    }
+    for (const auto& column : table.columns) {
+        checked.insert(column.name, bindable(table, column, row.value(column.name)));
+    }
+    m_pending.push_back(Change{&table, false, std::move(checked), {}});
+}
+
+void DatabaseContext::remove(const QString& tableName, const QVariant& uniqueValue) {
+    const DatabaseTable& table = m_container->schema().table(tableName);
+    const QVariant key = bindable(table, table.uniqueColumn(), uniqueValue);
+    m_pending.push_back(Change{&table, true, {}, key});
+}
+
+void DatabaseContext::apply(const Change& change) {
+    const DatabaseTable& table = *change.table;
+    const QString unique = quotedIdentifier(table.uniqueColumn().name);
+    QSqlQuery query(connection().database());
+    QString sql;
+    if (change.isRemoval) {
+        sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedIdentifier(table.name), unique);
+        if (!query.prepare(sql)) {
+            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, sql, query.lastError());
+        }
+        query.addBindValue(change.key);
+    } else {
+        QStringList names;
+        QStringList marks;
+        QStringList updates;
+        for (const auto& column : table.columns) {
+            const QString name = quotedIdentifier(column.name);
+            names << name;
+            marks << QStringLiteral("?");
+            if (!column.unique) {
+                updates << name + QStringLiteral(" = excluded.") + name;
+            }
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO ")
+                  .arg(quotedIdentifier(table.name), names.join(QStringLiteral(", ")),
+                       marks.join(QStringLiteral(", ")), unique);
+        sql += updates.isEmpty() ? QStringLiteral("NOTHING")
+                                 : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+        if (!query.prepare(sql)) {
+            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, sql, query.lastError());
+        }
+        for (const auto& column : table.columns) {
+            query.addBindValue(change.row.value(column.name));
+        }
+    }
+    execPrepared(query, DatabaseError::Kind::saveFailed, sql);
+}
+
+void DatabaseContext::save() {
+    if (m_pending.empty()) {
+        return;
+    }
+    std::vector<Change> changes;
+    changes.swap(m_pending); // whatever happens below, these are not retried by a later save
+    QSqlDatabase db = connection().database();
+    if (!db.transaction()) {
+        throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, QStringLiteral("beginning a transaction"),
+                                     db.lastError());
+    }
+    try {
+        for (const auto& change : changes) {
+            apply(change);
+        }
+        if (!db.commit()) {
+            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, QStringLiteral("committing"),
+                                         db.lastError());
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+} // namespace tessarune

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Data/Database/DatabaseFetchRequest.hpp"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+namespace tessarune {
+
+class DatabaseConnection;
+class DatabaseContainer;
+struct DatabaseTable;
+
+// One record: column name -> value (QString text, QByteArray blob, qint64 integer, double real;
+// QVariant() is NULL).
+using DatabaseRow = QVariantMap;
+
+// The working side of a container: fetches, and changes kept pending until save() writes them all in
+// one transaction. Bound to one thread: it opens its connection on first use there, and must be used
+// and destroyed on that thread only (a store makes and drops it inside its executor's jobs).
+// Values are always bound as parameters; table and column names come from the schema only.
+class DatabaseContext {
+public:
+    explicit DatabaseContext(std::shared_ptr<const DatabaseContainer> container);
+    ~DatabaseContext();
+    DatabaseContext(const DatabaseContext&) = delete;
+    DatabaseContext& operator=(const DatabaseContext&) = delete;
+
+    const DatabaseContainer& container() const { return *m_container; }
+
+    // Saved records only; pending changes are not seen.
+    std::vector<DatabaseRow> fetch(const DatabaseFetchRequest& request);
+
+    // Pending until save(). A row names every column it sets; columns it leaves out are stored as NULL.
+    void insertOrUpdate(const QString& table, const DatabaseRow& row);
+    void remove(const QString& table, const QVariant& uniqueValue);
+    bool hasChanges() const { return !m_pending.empty(); }
+
+    // Writes every pending change in one transaction. On failure nothing of it stays: the transaction
+    // is rolled back, the pending changes are dropped (a later save never writes them), and the error
+    // is thrown.
+    void save();
+    // Drops the pending changes.
+    void rollback() { m_pending.clear(); }
+
+private:
+    struct Change {
+        const DatabaseTable* table;
+        bool isRemoval;
+        DatabaseRow row;    // insert-or-update
+        QVariant key;       // removal
+    };
+
+    DatabaseConnection& connection();
+    void apply(const Change& change);
+
+    std::shared_ptr<const DatabaseContainer> m_container;
+    std::unique_ptr<DatabaseConnection> m_connection;
+    std::vector<Change> m_pending;
+};
+
+} // namespace tessarune

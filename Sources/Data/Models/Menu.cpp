@@ -1,0 +1,274 @@
+#include "Data/Models/Menu.hpp"
+
+#include "Data/Models/ValueHash.hpp"
+#include "Utilities/TextNormalization.hpp"
+
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+
+namespace tessarune {
+
+size_t qHash(MenuType type, size_t seed) noexcept {
+    return hashEnumText(type, seed);
+}
+
+Menu::Menu(const QUuid& id, const QUuid& profileID, QString name, MenuType type,
+           std::optional<LurelIcon> icon, std::vector<MenuItem> items, std::vector<Trigger> triggers,
+           std::optional<QString> urlDomain)
+    : profileID(profileID)
+    , name(std::move(name))
+    , type(type)
+    , icon(std::move(icon))
+    , items(std::move(items))
+    , triggers(std::move(triggers))
+    , urlDomain(std::move(urlDomain))
+    , m_id(id) {}
+
+LurelIcon Menu::displayIcon() const {
+    if (icon) {
+        return *icon;
+    }
+    return LurelIcon::sfSymbol(type == MenuType::pie ? QStringLiteral("circle.grid.cross")
+                                                     : QStringLiteral("list.bullet"));
+}
+
+std::vector<QUuid> Menu::referencedMenuIDs() const {
+    std::vector<QUuid> ids;
+    for (const MenuItem& item : items) {
+        if (const auto* open = item.action.as<Action::OpenMenu>()) {
+            ids.push_back(open->menuID);
+        }
+    }
+    return ids;
+}
+
+std::optional<Menu> Menu::resolveSubmenu(const QUuid& id, const std::vector<Menu>& menus) {
+    for (const Menu& menu : menus) {
+        if (menu.id() == id) {
+            return menu;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Menu::hasCycle(const QUuid& start, const std::vector<Menu>& menus) {
+    QHash<QUuid, const Menu*> lookup;
+    for (const Menu& menu : menus) {
+        if (!lookup.contains(menu.id())) {
+            lookup.insert(menu.id(), &menu);
+        }
+    }
+
+    // Depth-first search with an explicit stack, so a long chain of sub-menus cannot exhaust the
+    // call stack.
+    struct Frame {
+        QUuid id;
+        std::vector<QUuid> targets;
+        size_t next = 0;
+    };
+    QSet<QUuid> onPath;
+    QSet<QUuid> done;
+    std::vector<Frame> stack;
+
+    // Returns true when `id` closes a cycle; pushes a frame when it needs expanding.
+    const auto enter = [&](const QUuid& id) {
+        if (onPath.contains(id)) {
+            return true;
+        }
+        if (done.contains(id)) {
+            return false;
+        }
+        const auto found = lookup.constFind(id);
+        if (found == lookup.cend()) {
+            return false;
+        }
+        onPath.insert(id);
+        stack.push_back(Frame{id, found.value()->referencedMenuIDs()});
+        return false;
+    };
+
+    if (enter(start)) {
+        return true;
+    }
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.targets.size()) {
+            const QUuid target = top.targets[top.next++];
+            if (enter(target)) {
+                return true;
+            }
+            continue;
+        }
+        onPath.remove(top.id);
+        done.insert(top.id);
+        stack.pop_back();
+    }
+    return false;
+}
+
+std::vector<Menu> Menu::orphanMenus(const std::vector<Profile>& profiles, const std::vector<Menu>& menus) {
+    QSet<QUuid> referenced;
+    for (const Profile& profile : profiles) {
+        for (const QUuid& id : profile.menuIDs) {
+            referenced.insert(id);
+        }
+        if (profile.defaultMenuID) {
+            referenced.insert(*profile.defaultMenuID);
+        }
+    }
+    std::vector<Menu> orphans;
+    for (const Menu& menu : menus) {
+        if (!referenced.contains(menu.id())) {
+            orphans.push_back(menu);
+        }
+    }
+    return orphans;
+}
+
+std::optional<QString> Menu::normalizedDomain(const QString& text) {
+    QString domain = trimWhitespaceAndNewlines(text).toLower();
+    if (domain.isEmpty()) {
+        return std::nullopt;
+    }
+    const QUrl url(domain, QUrl::TolerantMode);
+    const QString host = url.isValid() ? url.host(QUrl::EncodeUnicode) : QString();
+    if (!host.isEmpty()) {
+        // One form for hosts whatever the top-level domain, so that a typed Unicode domain and the
+        // same host read from a tab compare equal.
+        const QString unicode = QUrl::fromAce(host.toLatin1(), QUrl::IgnoreIDNWhitelist);
+        domain = unicode.isEmpty() ? host : unicode; // an IP address has no Unicode form
+    } else {
+        if (const qsizetype slash = domain.indexOf(u'/'); slash >= 0) {
+            domain.truncate(slash);
+        }
+        if (const qsizetype at = domain.lastIndexOf(u'@'); at >= 0) {
+            domain.remove(0, at + 1);
+        }
+        if (const qsizetype colon = domain.indexOf(u':'); colon >= 0) {
+            domain.truncate(colon);
+        }
+    }
+    if (domain.startsWith(QLatin1String("www."))) {
+        domain.remove(0, 4);
+    }
+    qsizetype begin = 0;
+    qsizetype end = domain.size();
+    while (begin < end && domain[begin] == u'.') {
+        ++begin;
+    }
+    while (end > begin && domain[end - 1] == u'.') {
+        --end;
+    }
+    if (begin == end) {
+        return std::nullopt;
+    }
+    return domain.mid(begin, end - begin);
+}
+
+namespace {
+
+const Profile* firstProfile(const QString& bundleID, const std::vector<Profile>& profiles) {
+    for (const Profile& profile : profiles) {
+        if (profile.appBundleID && nfcEquals(*profile.appBundleID, bundleID)) {
+            return &profile;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<Menu> Menu::domainMenu(const std::optional<QString>& frontmostBundleID,
+                                     const std::optional<QString>& domain,
+                                     const std::vector<Profile>& profiles, const std::vector<Menu>& menus) {
+    if (!frontmostBundleID || !domain || domain->isEmpty()) {
+        return std::nullopt;
+    }
+    const Profile* profile = firstProfile(*frontmostBundleID, profiles);
+    if (!profile) {
+        return std::nullopt;
+    }
+    for (const Menu& menu : menus) {
+        if (menu.profileID != profile->id() || !menu.urlDomain) {
+            continue;
+        }
+        const auto menuDomain = normalizedDomain(*menu.urlDomain);
+        if (menuDomain && nfcEquals(*menuDomain, *domain)) {
+            return menu;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QUuid> Menu::appProfileMenuID(const std::optional<QString>& frontmostBundleID,
+                                            const std::vector<Profile>& profiles) {
+    if (!frontmostBundleID) {
+        return std::nullopt;
+    }
+    const Profile* profile = firstProfile(*frontmostBundleID, profiles);
+    if (!profile) {
+        return std::nullopt;
+    }
+    if (profile->defaultMenuID) {
+        return profile->defaultMenuID;
+    }
+    if (!profile->menuIDs.empty()) {
+        return profile->menuIDs.front();
+    }
+    return std::nullopt;
+}
+
+bool Menu::operator==(const Menu& other) const {
+    return m_id == other.m_id && profileID == other.profileID && nfcEquals(name, other.name) &&
+           type == other.type && icon == other.icon && items == other.items && triggers == other.triggers &&
+           nfcEquals(urlDomain, other.urlDomain);
+}
+
+size_t qHash(const Menu& menu, size_t seed) noexcept {
+    seed = qHash(menu.id(), seed);
+    seed = qHash(menu.profileID, seed);
+    seed = nfcHash(menu.name, seed);
+    seed = qHash(menu.type, seed);
+    seed = hashOptional(menu.icon, seed);
+    seed = hashList(menu.items, seed);
+    seed = hashList(menu.triggers, seed);
+    return nfcHash(menu.urlDomain, seed);
+}
+
+JsonValue Menu::toJson() const {
+    JsonValue json{{"id", jsonUuid(m_id)},
+                   {"profileID", jsonUuid(profileID)},
+                   {"name", jsonString(name)},
+                   {"type", jsonEnum(type)}};
+    putOptional(json, "icon", icon, [](const LurelIcon& i) { return i.toJson(); });
+    JsonValue itemsJson = JsonValue::array();
+    for (const MenuItem& item : items) {
+        itemsJson.push_back(item.toJson());
+    }
+    json["items"] = std::move(itemsJson);
+    JsonValue triggersJson = JsonValue::array();
+    for (const Trigger& trigger : triggers) {
+        triggersJson.push_back(trigger.toJson());
+    }
+    json["triggers"] = std::move(triggersJson);
+    putOptional(json, "urlDomain", urlDomain);
+    return json;
+}
+
+Menu Menu::fromJson(const JsonReader& reader) {
+    const QUuid id = reader.uuid("id");
+    const QUuid profileID = reader.uuid("profileID");
+    QString name = reader.string("name");
+    const MenuType type = reader.optEnum<MenuType>("type").value_or(MenuType::pie);
+    auto icon = reader.opt("icon", LurelIcon::fromJson);
+    auto items = reader.opt("items", [](const JsonReader& r) { return r.array(MenuItem::fromJson); })
+                     .value_or(std::vector<MenuItem>{});
+    auto triggers = reader.opt("triggers", [](const JsonReader& r) { return r.array(Trigger::fromJson); })
+                        .value_or(std::vector<Trigger>{});
+    auto urlDomain = reader.optString("urlDomain");
+    return Menu(id, profileID, std::move(name), type, std::move(icon), std::move(items), std::move(triggers),
+                std::move(urlDomain));
+}
+
+} // namespace tessarune

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Data/Models/LurelIcon.hpp"
+#include "Data/Models/MenuItem.hpp"
+#include "Data/Models/Profile.hpp"
+#include "Data/Models/Trigger.hpp"
+#include "Utilities/EnumText.hpp"
+#include "Utilities/JsonReader.hpp"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace tessarune {
+
+enum class MenuType {
+    pie,  // the radial ring
+    list, // the vertical list
+};
+
+template <> struct EnumText<MenuType> {
+    static constexpr std::array table{std::pair{MenuType::pie, std::string_view("pie")},
+                                      std::pair{MenuType::list, std::string_view("list")}};
+};
+
+size_t qHash(MenuType type, size_t seed = 0) noexcept;
+
+// What a trigger opens: a ring or a list of items. Items may open other menus, so the menus form a
+// directed graph; nothing here validates it (ids may name no menu, a menu may open itself).
+class Menu {
+public:
+    Menu(const QUuid& id, const QUuid& profileID, QString name, MenuType type = MenuType::pie,
+         std::optional<LurelIcon> icon = std::nullopt, std::vector<MenuItem> items = {},
+         std::vector<Trigger> triggers = {}, std::optional<QString> urlDomain = std::nullopt);
+
+    const QUuid& id() const { return m_id; }
+
+    QUuid profileID;
+    QString name;
+    MenuType type;
+    std::optional<LurelIcon> icon;
+    std::vector<MenuItem> items; // stored order; an item's ring position is its own `order`
+    std::vector<Trigger> triggers;
+    std::optional<QString> urlDomain; // kept as typed; compared through normalizedDomain
+
+    // The menu's icon, or the symbol of its type.
+    LurelIcon displayIcon() const;
+    // Targets of the items' open-menu actions, in item order, duplicates kept. Macros are not looked into.
+    std::vector<QUuid> referencedMenuIDs() const;
+
+    static std::optional<Menu> resolveSubmenu(const QUuid& id, const std::vector<Menu>& menus);
+    // Whether any cycle of open-menu references is reachable from `start`. The first of menus sharing
+    // an id wins.
+    static bool hasCycle(const QUuid& start, const std::vector<Menu>& menus);
+    // The menus that no profile lists or names as its default, in the given order.
+    static std::vector<Menu> orphanMenus(const std::vector<Profile>& profiles,
+                                         const std::vector<Menu>& menus);
+
+    // The site domain of a typed domain or a URL: lower case, without scheme, user, port, path or a
+    // leading "www."; absent when nothing is left.
+    static std::optional<QString> normalizedDomain(const QString& text);
+    // The per-site menu of the application's profile; `domain` must already be normalised.
+    static std::optional<Menu> domainMenu(const std::optional<QString>& frontmostBundleID,
+                                          const std::optional<QString>& domain,
+                                          const std::vector<Profile>& profiles,
+                                          const std::vector<Menu>& menus);
+    // The menu id the application's profile opens; it need not name an existing menu.
+    static std::optional<QUuid> appProfileMenuID(const std::optional<QString>& frontmostBundleID,
+                                                 const std::vector<Profile>& profiles);
+
+    bool operator==(const Menu& other) const;
+
+    JsonValue toJson() const;
+    static Menu fromJson(const JsonReader& reader);
+
+private:
+    QUuid m_id;
+};
+
+size_t qHash(const Menu& menu, size_t seed = 0) noexcept;
+
+} // namespace tessarune

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Data/Models/LurelIcon.hpp"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tessarune {
+
+class SVGIconError : public std::runtime_error {
+public:
+    enum class Kind { sourceUnreadable, directoryCreationFailed, applicationSupportUnavailable };
+
+    SVGIconError(Kind kind, const QString& path);
+    Kind kind() const { return m_kind; }
+    QString path() const { return m_path; } // the picked file or the icons folder; empty for the last kind
+
+private:
+    Kind m_kind;
+    QString m_path;
+};
+
+// Imported icon files: a picked SVG or image file is copied into the "Icons" folder under a new
+// "<UUID>.<extension>" name, and the icon keeps only that name. Files are never removed.
+class SVGIconStore {
+public:
+    // `baseDirectory` holds the Icons folder; without one, the program's data folder does.
+    explicit SVGIconStore(std::optional<QString> baseDirectory = std::nullopt)
+        : m_baseDirectory(std::move(baseDirectory)) {}
+
+    LurelIcon importSVG(const QString& pickedPath) const;   // throws SVGIconError
+    LurelIcon importImage(const QString& pickedPath) const; // throws SVGIconError
+
+    // The file of an svg or image icon when it exists in the Icons folder. A stored name that is not
+    // one plain file name (a path separator, "..", NUL) resolves to nothing. Creates nothing.
+    std::optional<QString> url(const LurelIcon& icon) const;
+
+    static bool isPlainFileName(const QString& name);
+
+private:
+    QString iconsDirectory(bool creatingIfNeeded) const;
+    LurelIcon import(const QString& pickedPath, const QString& extension, LurelIcon (*make)(const QString&)) const;
+
+    std::optional<QString> m_baseDirectory;
+};
+
+} // namespace tessarune

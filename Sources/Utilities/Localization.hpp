@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace tessarune {
+
+// The string table that L uses, and loc without a table.
+inline constexpr const char* defaultStringTable = "Localizable";
+
+// The translation of `key` in the default table for the current locale, or `key` itself when there is
+// none. `comment` is for translators only and never changes the result.
+QString L(const char* key, const char* comment);
+
+// The same with a named table (the installed translators' context); no table means the default one.
+QString loc(const char* key, const char* table = nullptr, const char* comment = nullptr);
+
+} // namespace tessarune

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Utilities/AppClock.hpp"
+
+#include <QMutex>
+
+namespace tessarune {
+
+// A clock that only moves when told to; sleeping moves it and returns at once.
+class TestAppClock : public AppClock {
+public:
+    explicit TestAppClock(const QDateTime& initial);
+
+    QDateTime now() const override;
+    // Moves the clock by `seconds` (negative moves it back), to the millisecond; NaN is ignored.
+    void advance(double seconds);
+    // Advances by `seconds` without waiting; never throws.
+    QCoro::Task<> sleep(double seconds, std::stop_token stop = {}) override;
+
+private:
+    mutable QMutex m_lock;
+    QDateTime m_currentDate;
+};
+
+} // namespace tessarune
