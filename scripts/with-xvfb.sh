@@ -20,6 +20,11 @@ for _ in $(seq 1 100); do
 done
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
-sleep 0.3
+# Wait until the window manager has taken the screen (it announces itself on the root window).
+for _ in $(seq 1 100); do
+  xprop -display "$DISPLAY" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+sleep 0.2
 unset QT_QPA_PLATFORM
 "$@"

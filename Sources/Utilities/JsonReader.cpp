@@ -57,26 +57,53 @@ DecodeError::DecodeError(Kind kind, JsonPath path, const QString& message)
 
 JsonReader::JsonReader(const JsonValue& value, JsonPath path)
     : m_value(&value)
-    , m_path(std::move(path)) {}
+    , m_rootPath(std::move(path)) {}
 
-JsonPath JsonReader::childPath(JsonPathElement element) const {
-    JsonPath p = m_path;
-    p.push_back(std::move(element));
+JsonReader::JsonReader(const JsonValue& value, std::shared_ptr<const PathNode> node)
+    : m_value(&value)
+    , m_node(std::move(node)) {}
+
+JsonReader JsonReader::child(const JsonValue& value, std::variant<std::string_view, size_t> element) const {
+    JsonReader reader(value, std::make_shared<const PathNode>(PathNode{m_node, element}));
+    reader.m_rootPath = m_rootPath;
+    return reader;
+}
+
+JsonPath JsonReader::path() const {
+    std::vector<const PathNode*> nodes;
+    for (const PathNode* n = m_node.get(); n; n = n->parent.get()) {
+        nodes.push_back(n);
+    }
+    JsonPath out = m_rootPath;
+    out.reserve(out.size() + nodes.size());
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        if (const auto* key = std::get_if<std::string_view>(&(*it)->element)) {
+            out.emplace_back(std::string(*key));
+        } else {
+            out.emplace_back(std::get<size_t>((*it)->element));
+        }
+    }
+    return out;
+}
+
+JsonPath JsonReader::pathWith(std::string_view key) const {
+    JsonPath p = path();
+    p.emplace_back(std::string(key));
     return p;
 }
 
 DecodeError JsonReader::typeMismatch(const char* expected) const {
     if (m_value->is_null()) {
-        return DecodeError(DecodeError::Kind::valueNotFound, m_path,
+        return DecodeError(DecodeError::Kind::valueNotFound, path(),
                            QStringLiteral("Expected %1 but found null instead.").arg(QLatin1String(expected)));
     }
-    return DecodeError(DecodeError::Kind::typeMismatch, m_path,
+    return DecodeError(DecodeError::Kind::typeMismatch, path(),
                        QStringLiteral("Expected to decode %1 but found %2 instead.")
                            .arg(QLatin1String(expected), QLatin1String(typeName(*m_value))));
 }
 
 DecodeError JsonReader::corrupted(const QString& message) const {
-    return DecodeError(DecodeError::Kind::dataCorrupted, m_path, message);
+    return DecodeError(DecodeError::Kind::dataCorrupted, path(), message);
 }
 
 DecodeError JsonReader::numberDoesNotFit() const {
@@ -103,7 +130,7 @@ size_t JsonReader::arraySize() const {
 
 JsonReader JsonReader::element(size_t index) const {
     requireArray();
-    return JsonReader((*m_value)[index], childPath(index));
+    return child((*m_value)[index], index);
 }
 
 bool JsonReader::hasKey(std::string_view key) const {
@@ -131,16 +158,16 @@ JsonReader JsonReader::at(std::string_view key) const {
     requireObject();
     const auto it = m_value->find(key);
     if (it == m_value->end()) {
-        throw DecodeError(DecodeError::Kind::keyNotFound, childPath(std::string(key)),
+        throw DecodeError(DecodeError::Kind::keyNotFound, pathWith(key),
                           QStringLiteral("No value associated with key \"%1\".")
                               .arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
     }
     if (it->is_null()) {
-        throw DecodeError(DecodeError::Kind::valueNotFound, childPath(std::string(key)),
+        throw DecodeError(DecodeError::Kind::valueNotFound, pathWith(key),
                           QStringLiteral("Expected a value for key \"%1\" but found null instead.")
                               .arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
     }
-    return JsonReader(*it, childPath(std::string(key)));
+    return child(*it, std::string_view(it.key()));
 }
 
 std::optional<JsonReader> JsonReader::optional(std::string_view key) const {
@@ -149,7 +176,7 @@ std::optional<JsonReader> JsonReader::optional(std::string_view key) const {
     if (it == m_value->end() || it->is_null()) {
         return std::nullopt;
     }
-    return JsonReader(*it, childPath(std::string(key)));
+    return child(*it, std::string_view(it.key()));
 }
 
 QString JsonReader::string() const {

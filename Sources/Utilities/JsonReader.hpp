@@ -12,6 +12,7 @@
 #include <cmath>
 #include <concepts>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,7 +57,8 @@ public:
     explicit JsonReader(const JsonValue& value, JsonPath path = {});
 
     const JsonValue& raw() const { return *m_value; }
-    const JsonPath& path() const { return m_path; }
+    // Built on demand: readers only keep a link to their parent's path.
+    JsonPath path() const;
 
     bool isNull() const { return m_value->is_null(); }
     bool isObject() const { return m_value->is_object(); }
@@ -108,8 +110,7 @@ public:
         if (auto value = enumFromText<E>(text)) {
             return *value;
         }
-        throw DecodeError(DecodeError::Kind::dataCorrupted, m_path,
-                          QStringLiteral("Cannot initialize from invalid String value %1").arg(text));
+        throw corrupted(QStringLiteral("Cannot initialize from invalid String value %1").arg(text));
     }
 
     // Arrays are all or nothing: the first element that fails fails the whole array.
@@ -174,10 +175,19 @@ private:
         return T(v);
     }
     DecodeError numberDoesNotFit() const;
-    JsonPath childPath(JsonPathElement element) const;
+    // One step of the path, linked to its parent's; keys point into the document, which outlives
+    // every reader over it, so opening a child costs one small allocation whatever the depth.
+    struct PathNode {
+        std::shared_ptr<const PathNode> parent;
+        std::variant<std::string_view, size_t> element;
+    };
+    JsonReader(const JsonValue& value, std::shared_ptr<const PathNode> node);
+    JsonReader child(const JsonValue& value, std::variant<std::string_view, size_t> element) const;
+    JsonPath pathWith(std::string_view key) const;
 
     const JsonValue* m_value;
-    JsonPath m_path;
+    std::shared_ptr<const PathNode> m_node;
+    JsonPath m_rootPath; // only for readers made with an explicit starting path
 };
 
 // Parses bytes as JSON; text that is not JSON throws dataCorrupted at the root.

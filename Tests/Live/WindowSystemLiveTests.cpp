@@ -61,9 +61,14 @@ private:
     xcb_window_t m_window;
 };
 
-bool isActive(EwmhWindowSystem& windows, std::uint64_t id) {
-    const auto active = windows.activeWindow();
-    return active && active->id == id;
+// Waits until the window is active and answers what activeWindow() said then (focus may move on).
+std::optional<WindowInfo> awaitActive(EwmhWindowSystem& windows, std::uint64_t id) {
+    std::optional<WindowInfo> active;
+    waitUntil([&] {
+        active = windows.activeWindow();
+        return active && active->id == id;
+    });
+    return active && active->id == id ? active : std::nullopt;
 }
 
 } // namespace
@@ -90,9 +95,8 @@ TEST(WindowSystemLiveTest, TheFrontmostWindowResolvesToItsDesktopEntry) {
                }) == 2;
     }));
     ASSERT_TRUE(windows.activate(probe.id()));
-    ASSERT_TRUE(waitUntil([&] { return isActive(windows, probe.id()); }));
-
-    const auto active = windows.activeWindow();
+    const auto active = awaitActive(windows, probe.id());
+    ASSERT_TRUE(active);
     EXPECT_EQ(active->pid, getpid());
     EXPECT_EQ(active->wmInstance, "tessarune-probe");
     EXPECT_EQ(active->wmClass, "TessaruneProbe");
@@ -100,11 +104,12 @@ TEST(WindowSystemLiveTest, TheFrontmostWindowResolvesToItsDesktopEntry) {
 
     // A window without a desktop entry is keyed by its executable; activation brings it forward.
     ASSERT_TRUE(windows.activate(stranger.id()));
-    ASSERT_TRUE(waitUntil([&] { return isActive(windows, stranger.id()); }));
+    const auto strangerActive = awaitActive(windows, stranger.id());
+    ASSERT_TRUE(strangerActive);
     const QString self = *XdgDesktopAppIndex::executableOfProcess(getpid());
-    EXPECT_EQ(index.appKeyOf(*windows.activeWindow()), "exec:" + self);
+    EXPECT_EQ(index.appKeyOf(*strangerActive), "exec:" + self);
     ASSERT_TRUE(windows.activate(probe.id()));
-    EXPECT_TRUE(waitUntil([&] { return isActive(windows, probe.id()); }));
+    EXPECT_TRUE(awaitActive(windows, probe.id()));
 }
 
 TEST(WindowSystemLiveTest, AVanishedWindowIsNoError) {

@@ -148,7 +148,8 @@ void KeyGrabTable::ungrabVariants(const XCombination& combination, const std::ve
     for (std::uint16_t mask : masks) {
         xcb_ungrab_key(m_connection->xcb(), combination.keycode, m_connection->rootWindow(), mask);
     }
-    m_connection->flush();
+    // Once this returns the combination is free for other applications.
+    m_connection->sync();
 }
 
 void KeyGrabTable::ungrab(KeyGrabId id) {
