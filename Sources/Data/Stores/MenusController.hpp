@@ -151,8 +151,9 @@ private:
     void setLastWriteError(const std::optional<QString>& text);
     // The profiles of the store, or absent (logged) when they cannot be read.
     QCoro::Task<std::optional<std::vector<Profile>>> readProfilesForSeeding(QString step);
-    // Writes a seed's profile, then (only when that worked) its menus.
-    QCoro::Task<bool> writeSeed(SeedResult seed, QString profileLabel, QString menuLabel);
+    // Writes the profiles, then (only when that worked) the menus; each step is one transaction.
+    QCoro::Task<bool> writeProfilesThenMenus(std::vector<Profile> profiles, std::vector<Menu> menus,
+                                             QString profileLabel, QString menuLabel);
     QCoro::Task<bool> seedStarterIfNeeded(QString key, QString bundleID, SeedResult seed, QString profileLabel,
                                           QString menuLabel);
 

@@ -155,14 +155,15 @@ QCoro::Task<std::optional<std::vector<Profile>>> MenusController::readProfilesFo
     }
 }
 
-QCoro::Task<bool> MenusController::writeSeed(SeedResult seed, QString profileLabel, QString menuLabel) {
+QCoro::Task<bool> MenusController::writeProfilesThenMenus(std::vector<Profile> profiles, std::vector<Menu> menus,
+                                                          QString profileLabel, QString menuLabel) {
     QPointer<MenusController> self(this);
-    auto writingProfile =
-        runWrite(std::move(profileLabel), [profile = seed.profile](MenuStoring& s) { return s.addProfile(profile); });
-    if (!co_await writingProfile || !self) {
+    auto writingProfiles = runWrite(std::move(profileLabel),
+                                    [profiles = std::move(profiles)](MenuStoring& s) { return s.addProfiles(profiles); });
+    if (!co_await writingProfiles || !self) {
         co_return false; // no menus without their profile
     }
-    auto writingMenus = runWrite(std::move(menuLabel), [menus = seed.menus](MenuStoring& s) { return s.addMenus(menus); });
+    auto writingMenus = runWrite(std::move(menuLabel), [menus = std::move(menus)](MenuStoring& s) { return s.addMenus(menus); });
     co_return co_await writingMenus;
 }
 
@@ -183,8 +184,9 @@ QCoro::Task<bool> MenusController::seedDefaultIfEmpty(std::vector<Trigger> globa
     }
     const std::vector<Trigger> triggers =
         globalTriggers.empty() ? MenuMigration::defaultGlobalMainMenuTriggers(std::nullopt) : globalTriggers;
-    auto writing = writeSeed(makeDefaultProfile(triggers, randomID, appID), QStringLiteral("既定プロファイル seed (Profile)"),
-                             QStringLiteral("既定プロファイル seed (Menu)"));
+    SeedResult seed = makeDefaultProfile(triggers, randomID, appID);
+    auto writing = writeProfilesThenMenus({seed.profile}, std::move(seed.menus), QStringLiteral("既定プロファイル seed (Profile)"),
+                                          QStringLiteral("既定プロファイル seed (Menu)"));
     const bool succeeded = co_await writing;
     if (!self) {
         co_return succeeded;
@@ -209,7 +211,7 @@ QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bund
         markSeeded(key); // the user's own profile for it stays as it is
         co_return false;
     }
-    auto writing = writeSeed(std::move(seed), std::move(profileLabel), std::move(menuLabel));
+    auto writing = writeProfilesThenMenus({seed.profile}, std::move(seed.menus), std::move(profileLabel), std::move(menuLabel));
     const bool succeeded = co_await writing;
     if (!self) {
         co_return succeeded;

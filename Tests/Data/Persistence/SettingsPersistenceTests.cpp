@@ -2,6 +2,7 @@
 #include "Data/Persistence/SettingsFile.hpp"
 #include "Data/Persistence/SettingsPersistence.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Support/TestFiles.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -17,16 +18,7 @@ QString root() {
     return test::TemporaryXdgFolders::root();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -34,7 +26,7 @@ TEST(SettingsPersistence, WritesSortedPrettyJsonIntoNewFoldersAndReadsItBack) {
     const QString path = root() + QStringLiteral("/a/b/settings.json");
     EXPECT_EQ(SettingsPersistence::readJSONValue(path), std::nullopt) << "no file is no error";
     SettingsPersistence::writeJSON(JsonValue{{"zeta", 1}, {"alpha", {{"y", "/"}, {"x", true}}}}, path);
-    const QByteArray text = readBytes(path);
+    const QByteArray text = test::readFile(path);
     EXPECT_LT(text.indexOf("\"alpha\""), text.indexOf("\"zeta\""));
     EXPECT_LT(text.indexOf("\"x\""), text.indexOf("\"y\""));
     EXPECT_TRUE(text.contains('\n')) << "pretty printed";
@@ -43,17 +35,17 @@ TEST(SettingsPersistence, WritesSortedPrettyJsonIntoNewFoldersAndReadsItBack) {
 
 TEST(SettingsPersistence, FailuresAreThrownAndLeaveTheOldFile) {
     const QString path = root() + QStringLiteral("/settings.json");
-    writeBytes(path, "");
+    test::writeFile(path, "");
     EXPECT_THROW(SettingsPersistence::readJSONValue(path), DecodeError) << "an empty file is not absent";
 
-    writeBytes(path, "[1]");
+    test::writeFile(path, "[1]");
     try {
         SettingsPersistence::writeJSON(JsonValue(std::string("\xff")), path);
         ADD_FAILURE() << "invalid text was written";
     } catch (const SettingsPersistenceError& error) {
         EXPECT_EQ(error.kind(), SettingsPersistenceError::Kind::encodingFailed);
     }
-    EXPECT_EQ(readBytes(path), "[1]");
+    EXPECT_EQ(test::readFile(path), "[1]");
 
     const QString blocked = path + QStringLiteral("/inner.json"); // a file stands where the folder belongs
     try {
@@ -76,29 +68,29 @@ TEST(SettingsFile, UnreadableFileIsLoggedAndSetAsideBeforeItIsReplaced) {
     const QString path = root() + QStringLiteral("/global_hotkey.json");
     const auto readArray = [](const JsonReader& r) { return r.array([](const JsonReader& e) { return e.string(); }); };
 
-    writeBytes(path, "{not json");
+    test::writeFile(path, "{not json");
     {
         LogCapture log;
         SettingsFile file(path);
         EXPECT_EQ(file.read(readArray), std::nullopt);
         EXPECT_EQ(log.countContaining(QStringLiteral("global_hotkey.json cannot be read")), 1);
-        EXPECT_EQ(readBytes(path), "{not json") << "reading changes nothing";
+        EXPECT_EQ(test::readFile(path), "{not json") << "reading changes nothing";
         file.write(JsonValue::array());
-        EXPECT_EQ(readBytes(path + QStringLiteral(".corrupt-backup")), "{not json");
+        EXPECT_EQ(test::readFile(path + QStringLiteral(".corrupt-backup")), "{not json");
         EXPECT_EQ(log.countContaining(QStringLiteral("set aside as global_hotkey.json.corrupt-backup")), 1);
         file.write(JsonValue::array({"a"}));
-        EXPECT_EQ(readBytes(path + QStringLiteral(".corrupt-backup")), "{not json") << "set aside once";
+        EXPECT_EQ(test::readFile(path + QStringLiteral(".corrupt-backup")), "{not json") << "set aside once";
     }
 
-    writeBytes(path, R"(["a", 2])"); // JSON, but not what the file must hold
+    test::writeFile(path, R"(["a", 2])"); // JSON, but not what the file must hold
     SettingsFile second(path);
     EXPECT_EQ(second.read(readArray), std::nullopt);
     second.write(JsonValue::array());
-    EXPECT_EQ(readBytes(path + QStringLiteral(".corrupt-backup")), "{not json") << "the earlier backup is kept";
+    EXPECT_EQ(test::readFile(path + QStringLiteral(".corrupt-backup")), "{not json") << "the earlier backup is kept";
     const QStringList backups =
         QDir(root()).entryList({QStringLiteral("global_hotkey.json.corrupt-backup-*")}, QDir::Files);
     ASSERT_EQ(backups.size(), 1);
-    EXPECT_EQ(readBytes(root() + u'/' + backups.front()), R"(["a", 2])");
+    EXPECT_EQ(test::readFile(root() + u'/' + backups.front()), R"(["a", 2])");
 
     SettingsFile readable(path);
     EXPECT_EQ(readable.read(readArray), std::vector<QString>{});

@@ -1,5 +1,6 @@
 #include "Data/Stores/GlobalLibraryStore.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Support/TestFiles.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -15,17 +16,7 @@ QString libraryPath() {
     return test::TemporaryXdgFolders::root() + QStringLiteral("/data/Tessarune/global_library.json");
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QUuid uuid(int n) {
     return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
@@ -92,11 +83,11 @@ TEST(GlobalLibraryStore, MissingFileGivesTheEmptyLibraryAndTheFirstChangeCreates
     EXPECT_FALSE(QFile::exists(libraryPath()));
     const GlobalLibrary library = awaitTask(store.addTrigger(trigger(1)));
     ASSERT_EQ(library.savedTriggers.size(), 1u);
-    const JsonValue stored = parseJson(fileBytes(libraryPath()));
+    const JsonValue stored = parseJson(test::readFile(libraryPath()));
     EXPECT_EQ(stored, (JsonValue{{"savedTriggers", {trigger(1).toJson()}},
                                  {"savedActions", JsonValue::array()},
                                  {"actionGroupOrder", JsonValue::array()}}));
-    EXPECT_LT(fileBytes(libraryPath()).indexOf("actionGroupOrder"), fileBytes(libraryPath()).indexOf("savedActions"));
+    EXPECT_LT(test::readFile(libraryPath()).indexOf("actionGroupOrder"), test::readFile(libraryPath()).indexOf("savedActions"));
 
     GlobalLibraryStore reopened(libraryPath());
     EXPECT_EQ(awaitTask(reopened.load()), library);
@@ -106,10 +97,10 @@ TEST(GlobalLibraryStore, FileContentsThatDoNotReadGiveTheEmptyLibrary) {
     for (const QByteArray& bytes : {QByteArray("{}"), QByteArray("not json"), QByteArray("[]"),
                                     QByteArray(R"({"savedActions":[{"id":"00000000-0000-0000-0000-000000000001","name":"x"}]})")}) {
         SCOPED_TRACE(bytes.toStdString());
-        writeFile(libraryPath(), bytes);
+        test::writeFile(libraryPath(), bytes);
         GlobalLibraryStore store(libraryPath());
         EXPECT_EQ(awaitTask(store.load()), GlobalLibrary::empty);
-        EXPECT_EQ(fileBytes(libraryPath()), bytes) << "loading leaves the file alone";
+        EXPECT_EQ(test::readFile(libraryPath()), bytes) << "loading leaves the file alone";
     }
     // The last one is set aside when the store first writes.
     GlobalLibraryStore store(libraryPath());
@@ -185,7 +176,7 @@ TEST(GlobalLibraryStore, NoOpsWriteNothing) {
 
 TEST(GlobalLibraryStore, FailedWriteIsThrownAndKeptForTheNextWrite) {
     const QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked");
-    writeFile(folder, "a file where the folder belongs");
+    test::writeFile(folder, "a file where the folder belongs");
     const QString path = folder + QStringLiteral("/global_library.json");
     GlobalLibraryStore store(path);
     EXPECT_THROW(awaitTask(store.addAction(action(1, QStringLiteral("A")))), SettingsPersistenceError);

@@ -3,6 +3,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Support/TestFiles.hpp"
 #include "Utilities/AppPaths.hpp"
 
 #include <QDir>
@@ -25,17 +26,7 @@ QString file(const QString& name) {
     return folder() + u'/' + name;
 }
 
-void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
-QByteArray read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList backupsIn() {
     return QDir(folder()).entryList({QStringLiteral("*.corrupt-backup*")}, QDir::Files, QDir::Name);
@@ -73,32 +64,32 @@ TEST(MenusContainer, AReadableStoreOpensAtOnce) {
 }
 
 TEST(MenusContainer, AnUnreadableStoreIsSetAsideWithItsCompanionsAndMadeAnew) {
-    write(file(QStringLiteral("menus.store")), "this is not a database");
+    test::writeFile(file(QStringLiteral("menus.store")), "this is not a database");
     LogCapture log;
     auto opening = MenusController::makeLiveContainerRecovering();
     ASSERT_TRUE(opening.container);
     EXPECT_TRUE(opening.recoveredFromCorruption);
     EXPECT_EQ(backupsIn(), QStringList{QStringLiteral("menus.store.corrupt-backup")}) << "missing companions are skipped";
-    EXPECT_EQ(read(file(QStringLiteral("menus.store.corrupt-backup"))), "this is not a database");
+    EXPECT_EQ(test::readFile(file(QStringLiteral("menus.store.corrupt-backup"))), "this is not a database");
     EXPECT_EQ(log.countContaining(QStringLiteral("[Tessarune] menus.store を開けません (")), 1);
     EXPECT_TRUE(awaitTask(MenuStore(opening.container).allProfiles()).empty());
     opening = {};
 
     // A second recovery keeps every earlier backup and names its own set with one time stamp.
-    write(file(QStringLiteral("menus.store")), "damaged again");
-    write(file(QStringLiteral("menus.store-wal")), "wal");
-    write(file(QStringLiteral("menus.store-shm")), "shm");
+    test::writeFile(file(QStringLiteral("menus.store")), "damaged again");
+    test::writeFile(file(QStringLiteral("menus.store-wal")), "wal");
+    test::writeFile(file(QStringLiteral("menus.store-shm")), "shm");
     opening = MenusController::makeLiveContainerRecovering();
     ASSERT_TRUE(opening.container);
-    EXPECT_EQ(read(file(QStringLiteral("menus.store.corrupt-backup"))), "this is not a database");
+    EXPECT_EQ(test::readFile(file(QStringLiteral("menus.store.corrupt-backup"))), "this is not a database");
     const QStringList backups = backupsIn();
     ASSERT_EQ(backups.size(), 4) << backups.join(u' ').toStdString() << " / " << opening.backups.join(u' ').toStdString() << " / " << opening.failure.toStdString();
     ASSERT_EQ(opening.backups.size(), 3);
     const QString stamp = opening.backups.last().section(QStringLiteral(".corrupt-backup"), 1);
     EXPECT_FALSE(stamp.isEmpty());
-    EXPECT_EQ(read(file(QStringLiteral("menus.store.corrupt-backup") + stamp)), "damaged again");
-    EXPECT_EQ(read(file(QStringLiteral("menus.store-wal.corrupt-backup") + stamp)), "wal");
-    EXPECT_EQ(read(file(QStringLiteral("menus.store-shm.corrupt-backup") + stamp)), "shm");
+    EXPECT_EQ(test::readFile(file(QStringLiteral("menus.store.corrupt-backup") + stamp)), "damaged again");
+    EXPECT_EQ(test::readFile(file(QStringLiteral("menus.store-wal.corrupt-backup") + stamp)), "wal");
+    EXPECT_EQ(test::readFile(file(QStringLiteral("menus.store-shm.corrupt-backup") + stamp)), "shm");
 }
 
 TEST(MenusContainer, AStoreOfAnotherSchemaIsSetAside) {
@@ -111,7 +102,7 @@ TEST(MenusContainer, AStoreOfAnotherSchemaIsSetAside) {
 
 TEST(MenusContainer, AFolderThatCannotBeMadeIsReportedAndNothingMoves) {
     const QString blocker = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked");
-    write(blocker, "a file where the data folder belongs");
+    test::writeFile(blocker, "a file where the data folder belongs");
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
     LogCapture log;
     const auto opening = MenusController::makeLiveContainerRecovering();
