@@ -1,0 +1,374 @@
+#include "Data/Stores/BoardsController.hpp"
+
+#include "Core/Logging/AppLog.hpp"
+#include "Data/Database/BoardModel.hpp"
+#include "Data/Models/BoardResolver.hpp"
+#include "Data/Persistence/LurelStoreLocation.hpp"
+#include "Utilities/TextNormalization.hpp"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+
+namespace tessarune {
+
+namespace {
+
+const QString labelCreateGlobal = QStringLiteral("初期ボード作成");
+const QString labelSaveItems = QStringLiteral("項目保存");
+const QString labelAddAppBoard = QStringLiteral("アプリ別ボード作成");
+const QString labelRemoveBoard = QStringLiteral("ボード削除");
+const QString labelRenameBoard = QStringLiteral("ボード名変更");
+const QString labelReadBoards = QStringLiteral("ボード読み込み");
+
+Board newGlobalBoard(std::vector<MenuItem> items = {}) {
+    return Board(QUuid::createUuid(), QStringLiteral("Global"), std::nullopt, std::nullopt, std::move(items), std::nullopt);
+}
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Stands in for a write that must wait until the stored boards have been read.
+QCoro::Task<> refusedWrite() {
+    throw std::runtime_error("the stored boards could not be read, so this is not written yet");
+    co_return;
+}
+
+} // namespace
+
+// Tasks are made before they are awaited, never inside the co_await expression: g++ 12 destroys the
+// temporaries of such an expression twice. After each await the controller may be gone (QPointer).
+
+BoardsController::BoardsController()
+    : m_globalBoard(newGlobalBoard()) {}
+
+BoardsController& BoardsController::shared() {
+    static BoardsController* instance = new BoardsController(); // lives as long as the process
+    return *instance;
+}
+
+std::unique_ptr<BoardsController> BoardsController::preview(const std::vector<Board>& boards) {
+    std::unique_ptr<BoardsController> controller(new BoardsController());
+    const auto global = std::find_if(boards.begin(), boards.end(), [](const Board& b) { return !b.appBundleID; });
+    if (global != boards.end()) {
+        controller->m_globalBoard = *global;
+    } else if (!boards.empty()) {
+        controller->m_globalBoard = boards.front();
+    }
+    controller->m_boards = boards;
+    return controller;
+}
+
+std::shared_ptr<const DatabaseContainer> BoardsController::makeLiveContainer() {
+    const QString path = LurelStoreLocation::url(QStringLiteral("boards.store"));
+    return DatabaseContainer::open(BoardModel::schema(), DatabaseConfiguration::file(path));
+}
+
+void BoardsController::setup(std::shared_ptr<BoardStoring> store) {
+    m_store = std::move(store);
+}
+
+void BoardsController::setGlobalBoard(const Board& board) {
+    if (m_globalBoard == board) {
+        return;
+    }
+    m_globalBoard = board;
+    emit globalBoardChanged();
+}
+
+void BoardsController::setBoards(std::vector<Board> boards) {
+    if (m_boards == boards) {
+        return;
+    }
+    m_boards = std::move(boards);
+    emit boardsChanged();
+}
+
+void BoardsController::setLastWriteError(std::optional<QString> text) {
+    if (m_lastWriteError == text) {
+        return;
+    }
+    m_lastWriteError = std::move(text);
+    emit lastWriteErrorChanged();
+}
+
+void BoardsController::announceGlobalBoard() {
+    if (onGlobalBoardChanged) {
+        const Board board = m_globalBoard; // the callback may change the controller
+        onGlobalBoardChanged(board);
+    }
+}
+
+QCoro::Task<> BoardsController::runWrite(QString label, QCoro::Task<> write) {
+    QPointer<BoardsController> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await write;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!failure) {
+        setLastWriteError(std::nullopt);
+        co_return;
+    }
+    setLastWriteError(QStringLiteral("保存に失敗しました（%1）").arg(label));
+    AppLog::app().error(QStringLiteral("BoardStore write failed [%1]: %2").arg(label, describe(failure)));
+}
+
+QCoro::Task<> BoardsController::reloadBoardsSnapshot() {
+    const auto store = m_store;
+    if (!store) {
+        co_return;
+    }
+    QPointer<BoardsController> self(this);
+    std::vector<Board> list;
+    try {
+        auto read = store->allBoards();
+        list = co_await read;
+    } catch (...) {
+        co_return; // the snapshot stays as it was
+    }
+    if (!self) {
+        co_return;
+    }
+    if (m_loadPending) {
+        auto adopt = adoptLoadedBoards(std::move(list), std::move(m_pendingDefaultItems));
+        co_await adopt;
+        co_return;
+    }
+    setBoards(std::move(list));
+}
+
+void BoardsController::syncGlobalFromSnapshot() {
+    auto candidate = std::find_if(m_boards.begin(), m_boards.end(),
+                                  [&](const Board& b) { return b.id() == m_globalBoard.id(); });
+    if (candidate == m_boards.end()) {
+        candidate = std::find_if(m_boards.begin(), m_boards.end(), [](const Board& b) { return !b.appBundleID; });
+    }
+    if (candidate == m_boards.end() || *candidate == m_globalBoard) {
+        return;
+    }
+    setGlobalBoard(*candidate);
+    announceGlobalBoard();
+}
+
+QCoro::Task<> BoardsController::loadBoards(std::vector<MenuItem> defaultItems) {
+    const auto store = m_store;
+    if (!store) {
+        co_return;
+    }
+    QPointer<BoardsController> self(this);
+    std::vector<Board> list;
+    std::exception_ptr failure;
+    try {
+        auto read = store->allBoards();
+        list = co_await read;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        // Unreadable is not empty: making another global board here would hide the stored one.
+        m_loadPending = true;
+        m_pendingDefaultItems = std::move(defaultItems);
+        setLastWriteError(QStringLiteral("読み込みに失敗しました（%1）").arg(labelReadBoards));
+        AppLog::app().error(QStringLiteral("BoardStore read failed [%1]: %2").arg(labelReadBoards, describe(failure)));
+        co_return;
+    }
+    auto adopt = adoptLoadedBoards(std::move(list), std::move(defaultItems));
+    co_await adopt;
+}
+
+QCoro::Task<> BoardsController::adoptLoadedBoards(std::vector<Board> list, std::vector<MenuItem> defaultItems) {
+    m_loadPending = false;
+    m_pendingDefaultItems.clear();
+    const auto global = std::find_if(list.begin(), list.end(), [](const Board& b) { return !b.appBundleID; });
+    if (global != list.end()) {
+        const Board found = *global;
+        setGlobalBoard(found);
+        setBoards(std::move(list));
+        announceGlobalBoard();
+        co_return;
+    }
+    const auto store = m_store;
+    if (!store) {
+        co_return;
+    }
+    QPointer<BoardsController> self(this);
+    const Board created = newGlobalBoard(std::move(defaultItems));
+    auto write = runWrite(labelCreateGlobal, store->addBoard(created));
+    co_await write;
+    if (!self) {
+        co_return;
+    }
+    setGlobalBoard(created);
+    auto reload = reloadBoardsSnapshot();
+    co_await reload;
+    if (!self) {
+        co_return;
+    }
+    announceGlobalBoard();
+}
+
+QCoro::Task<> BoardsController::saveItems(std::vector<MenuItem> items, Board board) {
+    const auto store = m_store;
+    if (!store) {
+        co_return;
+    }
+    QPointer<BoardsController> self(this);
+    Board updated = board;
+    updated.items = std::move(items);
+    const bool isGlobal = board.id() == m_globalBoard.id();
+    auto write = runWrite(labelSaveItems, m_loadPending && isGlobal ? refusedWrite() : store->updateBoard(updated));
+    co_await write;
+    if (!self) {
+        co_return;
+    }
+    if (isGlobal) {
+        setGlobalBoard(updated);
+        announceGlobalBoard();
+    }
+    auto reload = reloadBoardsSnapshot();
+    co_await reload;
+    if (!self) {
+        co_return;
+    }
+    syncGlobalFromSnapshot();
+}
+
+QCoro::Task<> BoardsController::addItem(MenuItem item, Board board) {
+    if (!m_store || board.items.size() >= size_t(maxItemsPerBoard)) {
+        co_return;
+    }
+    std::vector<MenuItem> items = board.items;
+    items.push_back(std::move(item));
+    auto save = saveItems(std::move(items), std::move(board));
+    co_await save;
+}
+
+QCoro::Task<> BoardsController::updateItem(MenuItem item, Board board) {
+    if (!m_store) {
+        co_return;
+    }
+    std::vector<MenuItem> items = board.items;
+    const auto it = std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.id() == item.id(); });
+    if (it == items.end()) {
+        co_return;
+    }
+    *it = std::move(item);
+    auto save = saveItems(std::move(items), std::move(board));
+    co_await save;
+}
+
+QCoro::Task<> BoardsController::removeItem(QUuid itemID, Board board) {
+    if (!m_store) {
+        co_return;
+    }
+    std::vector<MenuItem> items = board.items;
+    std::erase_if(items, [&](const MenuItem& i) { return i.id() == itemID; });
+    auto save = saveItems(std::move(items), std::move(board));
+    co_await save;
+}
+
+QCoro::Task<> BoardsController::saveGlobalItems(std::vector<MenuItem> items) {
+    auto save = saveItems(std::move(items), m_globalBoard);
+    co_await save;
+}
+
+QCoro::Task<> BoardsController::addItem(MenuItem item) {
+    auto add = addItem(std::move(item), m_globalBoard);
+    co_await add;
+}
+
+QCoro::Task<> BoardsController::updateItem(MenuItem item) {
+    auto update = updateItem(std::move(item), m_globalBoard);
+    co_await update;
+}
+
+QCoro::Task<> BoardsController::removeItem(QUuid itemID) {
+    auto remove = removeItem(itemID, m_globalBoard);
+    co_await remove;
+}
+
+std::optional<Board> BoardsController::board(const std::optional<QString>& bundleID) const {
+    return BoardResolver::board(bundleID, m_boards);
+}
+
+QCoro::Task<std::optional<Board>> BoardsController::addAppBoard(QString bundleID, QString name,
+                                                                std::optional<LurelIcon> icon) {
+    const auto store = m_store;
+    if (!store) {
+        co_return std::nullopt;
+    }
+    const auto existing = std::find_if(m_boards.begin(), m_boards.end(), [&](const Board& b) {
+        return b.appBundleID && nfcEquals(*b.appBundleID, bundleID);
+    });
+    if (existing != m_boards.end()) {
+        const Board found = *existing;
+        co_return found;
+    }
+    QPointer<BoardsController> self(this);
+    const Board created(QUuid::createUuid(), std::move(name), std::move(bundleID), std::move(icon), {}, std::nullopt);
+    // Without the stored boards it is unknown whether the application already has one.
+    auto write = runWrite(labelAddAppBoard, m_loadPending ? refusedWrite() : store->addBoard(created));
+    co_await write;
+    if (self) {
+        auto reload = reloadBoardsSnapshot();
+        co_await reload;
+    }
+    co_return created;
+}
+
+QCoro::Task<> BoardsController::removeBoard(QUuid id) {
+    const auto store = m_store;
+    if (!store || id == m_globalBoard.id()) {
+        co_return;
+    }
+    QPointer<BoardsController> self(this);
+    auto write = runWrite(labelRemoveBoard, store->removeBoard(id));
+    co_await write;
+    if (self) {
+        auto reload = reloadBoardsSnapshot();
+        co_await reload;
+    }
+}
+
+QCoro::Task<> BoardsController::renameBoard(QUuid id, QString name) {
+    const auto store = m_store;
+    if (!store) {
+        co_return;
+    }
+    const auto found = std::find_if(m_boards.begin(), m_boards.end(), [&](const Board& b) { return b.id() == id; });
+    if (found == m_boards.end()) {
+        co_return;
+    }
+    QPointer<BoardsController> self(this);
+    Board updated = *found;
+    updated.name = std::move(name);
+    auto write = runWrite(labelRenameBoard, store->updateBoard(updated));
+    co_await write;
+    if (!self) {
+        co_return;
+    }
+    if (id == m_globalBoard.id()) {
+        setGlobalBoard(updated);
+        announceGlobalBoard();
+    }
+    auto reload = reloadBoardsSnapshot();
+    co_await reload;
+}
+
+} // namespace tessarune

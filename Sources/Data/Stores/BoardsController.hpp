@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Data/Database/DatabaseContainer.hpp"
+#include "Data/Models/Board.hpp"
+#include "Data/Stores/BoardStoring.hpp"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessarune {
+
+// The main-thread front of the board store: the snapshot of every stored board, the global board (the
+// one without application), the edits of boards and items, and a short Japanese text for the last
+// failed write. Operations never throw; a failed write is reported in `lastWriteError` and the log, and
+// the operation carries on (reload, callback) as after a success.
+class BoardsController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int maxItemsPerBoard = 12;
+
+    static BoardsController& shared();
+    // A controller without store holding the given boards (previews and tests).
+    static std::unique_ptr<BoardsController> preview(const std::vector<Board>& boards);
+    // The container of boards.store in the program's data folder. Throws StoreLocationError or
+    // DatabaseError (a damaged or foreign file).
+    static std::shared_ptr<const DatabaseContainer> makeLiveContainer();
+
+    const Board& globalBoard() const { return m_globalBoard; }
+    const std::vector<Board>& boards() const { return m_boards; }
+    const std::optional<QString>& lastWriteError() const { return m_lastWriteError; }
+
+    // Called after `globalBoard` was replaced by one of the operations below.
+    std::function<void(const Board&)> onGlobalBoardChanged;
+
+    // Until a store is set, store operations return at once without effect.
+    void setup(std::shared_ptr<BoardStoring> store);
+
+    QCoro::Task<> loadBoards(std::vector<MenuItem> defaultItems);
+    QCoro::Task<> saveItems(std::vector<MenuItem> items, Board board);
+    QCoro::Task<> addItem(MenuItem item, Board board);
+    QCoro::Task<> updateItem(MenuItem item, Board board);
+    QCoro::Task<> removeItem(QUuid itemID, Board board);
+    // The same on the global board as it is at the call.
+    QCoro::Task<> saveGlobalItems(std::vector<MenuItem> items);
+    QCoro::Task<> addItem(MenuItem item);
+    QCoro::Task<> updateItem(MenuItem item);
+    QCoro::Task<> removeItem(QUuid itemID);
+
+    std::optional<Board> board(const std::optional<QString>& bundleID) const;
+    QCoro::Task<std::optional<Board>> addAppBoard(QString bundleID, QString name, std::optional<LurelIcon> icon);
+    QCoro::Task<> removeBoard(QUuid id);
+    QCoro::Task<> renameBoard(QUuid id, QString name);
+
+signals:
+    void globalBoardChanged();
+    void boardsChanged();
+    void lastWriteErrorChanged();
+
+private:
+    BoardsController();
+
+    // Awaits the write; a failure becomes `lastWriteError` and a log line, success clears it.
+    QCoro::Task<> runWrite(QString label, QCoro::Task<> write);
+    QCoro::Task<> reloadBoardsSnapshot();
+    void syncGlobalFromSnapshot();
+    // Takes the global board from a successfully read list, or writes a new one when it has none.
+    QCoro::Task<> adoptLoadedBoards(std::vector<Board> list, std::vector<MenuItem> defaultItems);
+
+    void setGlobalBoard(const Board& board);
+    void setBoards(std::vector<Board> boards);
+    void setLastWriteError(std::optional<QString> text);
+    void announceGlobalBoard();
+
+    Board m_globalBoard;
+    std::vector<Board> m_boards;
+    std::optional<QString> m_lastWriteError;
+    std::shared_ptr<BoardStoring> m_store;
+    // A failed first read leaves the placeholder global board; the next successful read finishes the
+    // load, and until then nothing is written that could duplicate a stored board.
+    bool m_loadPending = false;
+    std::vector<MenuItem> m_pendingDefaultItems;
+};
+
+} // namespace tessarune

@@ -1,0 +1,271 @@
+#include "Core/Logging/LogSink.hpp"
+#include "Data/Stores/BoardStore.hpp"
+#include "Data/Stores/BoardsController.hpp"
+#include "Data/Stores/BoardFixtures.hpp"
+#include "Data/Stores/ScriptableBoardStore.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using test::awaitTask;
+using test::boardItem;
+using test::boardItems;
+using test::makeBoard;
+
+namespace {
+
+class BoardsControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller->setup(store);
+        controller->onGlobalBoardChanged = [this](const Board& board) { announced.push_back(board); };
+    }
+
+    void load(std::vector<MenuItem> defaults = {}) { awaitTask(controller->loadBoards(std::move(defaults))); }
+
+    std::shared_ptr<test::ScriptableBoardStore> store = std::make_shared<test::ScriptableBoardStore>();
+    std::unique_ptr<BoardsController> controller = BoardsController::preview({});
+    std::vector<Board> announced;
+};
+
+QString writeError(const char* label) {
+    return QStringLiteral("保存に失敗しました（%1）").arg(QString::fromUtf8(label));
+}
+
+} // namespace
+
+TEST_F(BoardsControllerTest, LoadingAnEmptyStoreWritesOneGlobalBoardWithTheDefaultItems) {
+    const auto defaults = boardItems(3);
+    load(defaults);
+    ASSERT_EQ(store->stored.size(), 1u);
+    const Board& written = store->stored.front();
+    EXPECT_EQ(written.name, QStringLiteral("Global"));
+    EXPECT_FALSE(written.appBundleID);
+    EXPECT_FALSE(written.icon);
+    EXPECT_FALSE(written.triggerHint);
+    EXPECT_EQ(written.items, defaults);
+    EXPECT_EQ(controller->globalBoard(), written);
+    EXPECT_EQ(controller->boards(), store->stored);
+    EXPECT_EQ(announced, std::vector{written});
+    EXPECT_EQ(store->calls, (QStringList{"all", "add", "all"}));
+}
+
+TEST_F(BoardsControllerTest, LoadingTakesTheFirstBoardWithoutApplicationInStoreOrder) {
+    store->stored = {makeBoard("app", QStringLiteral("org.example.App")), makeBoard("first"), makeBoard("second")};
+    load(boardItems(2));
+    EXPECT_EQ(controller->globalBoard(), store->stored[1]);
+    EXPECT_EQ(controller->boards(), store->stored);
+    EXPECT_EQ(announced, std::vector{store->stored[1]});
+    EXPECT_EQ(store->writes(), 0);
+}
+
+TEST_F(BoardsControllerTest, BoardsThatCannotBeReadAreNotTakenForNoBoards) {
+    const Board stored = makeBoard("Stored global", std::nullopt, 2);
+    store->stored = {stored};
+    store->failReads = true;
+    LogCapture log;
+    load(boardItems(1));
+    EXPECT_EQ(store->writes(), 0) << "no second global board";
+    EXPECT_EQ(controller->lastWriteError(), QStringLiteral("読み込みに失敗しました（ボード読み込み）"));
+    EXPECT_TRUE(log.contains(QStringLiteral("BoardStore read failed [ボード読み込み]: unreadable record"), QStringLiteral("app")));
+    EXPECT_TRUE(announced.empty());
+    EXPECT_NE(controller->globalBoard().id(), stored.id()) << "the placeholder stays";
+    EXPECT_TRUE(controller->boards().empty());
+
+    // Until the boards are read, nothing is written that could duplicate a stored board.
+    awaitTask(controller->saveGlobalItems(boardItems(4)));
+    EXPECT_EQ(controller->lastWriteError(), writeError("項目保存"));
+    awaitTask(controller->addAppBoard(QStringLiteral("org.example.App"), QStringLiteral("App"), std::nullopt));
+    EXPECT_EQ(controller->lastWriteError(), writeError("アプリ別ボード作成"));
+    EXPECT_EQ(store->stored, std::vector{stored});
+
+    // The next read that works shows the stored boards and their global board.
+    store->failReads = false;
+    awaitTask(controller->removeBoard(QUuid::createUuid()));
+    EXPECT_EQ(controller->globalBoard(), stored);
+    EXPECT_EQ(controller->boards(), std::vector{stored});
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), stored);
+    EXPECT_EQ(controller->lastWriteError(), std::nullopt);
+    EXPECT_EQ(store->stored.size(), 1u);
+}
+
+TEST_F(BoardsControllerTest, AStoreFoundEmptyAfterAFailedReadGetsItsGlobalBoardWithTheDefaultItems) {
+    store->failReads = true;
+    const auto defaults = boardItems(2);
+    load(defaults);
+    store->failReads = false;
+    awaitTask(controller->removeBoard(QUuid::createUuid()));
+    ASSERT_EQ(store->stored.size(), 1u);
+    EXPECT_EQ(store->stored.front().items, defaults);
+    EXPECT_EQ(controller->globalBoard(), store->stored.front());
+}
+
+TEST_F(BoardsControllerTest, FailedWritesCarryTheirLabelAndTheNextSuccessfulWriteClearsIt) {
+    struct Case {
+        const char* label;
+        std::function<QCoro::Task<>(BoardsController&, const Board& app)> run;
+    };
+    const std::vector<Case> cases = {
+        {"ボード名変更", [](BoardsController& c, const Board& app) { return c.renameBoard(app.id(), QString()); }},
+        {"ボード削除", [](BoardsController& c, const Board& app) { return c.removeBoard(app.id()); }},
+        {"項目保存", [](BoardsController& c, const Board& app) { return c.addItem(boardItem(0), app); }},
+        {"アプリ別ボード作成",
+         [](BoardsController& c, const Board&) -> QCoro::Task<> {
+             auto add = c.addAppBoard(QStringLiteral("new.app"), QStringLiteral("New"), std::nullopt);
+             co_await add;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto fake = std::make_shared<test::ScriptableBoardStore>();
+        const Board app = makeBoard("App", QStringLiteral("org.example.App"));
+        fake->stored = {makeBoard("Global"), app};
+        auto ctl = BoardsController::preview({});
+        ctl->setup(fake);
+        awaitTask(ctl->loadBoards({}));
+        int errorSignals = 0;
+        QObject::connect(ctl.get(), &BoardsController::lastWriteErrorChanged, [&] { ++errorSignals; });
+        fake->failWrites = true;
+        LogCapture log;
+        awaitTask(c.run(*ctl, app));
+        EXPECT_EQ(ctl->lastWriteError(), writeError(c.label));
+        EXPECT_TRUE(log.contains(QStringLiteral("BoardStore write failed [%1]: disk full").arg(QString::fromUtf8(c.label)),
+                                 QStringLiteral("app")));
+        EXPECT_EQ(fake->calls.back(), QStringLiteral("all")) << "the operation still reloads";
+        fake->failWrites = false;
+        awaitTask(ctl->removeBoard(QUuid::createUuid())); // removing nothing is a successful write
+        EXPECT_EQ(ctl->lastWriteError(), std::nullopt);
+        EXPECT_EQ(errorSignals, 2);
+    }
+}
+
+TEST_F(BoardsControllerTest, AFailedGlobalBoardWriteIsCreatedInMemoryAndAnnounced) {
+    store->failWrites = true;
+    load(boardItems(1));
+    EXPECT_TRUE(store->stored.empty());
+    EXPECT_EQ(controller->lastWriteError(), writeError("初期ボード作成"));
+    EXPECT_EQ(controller->globalBoard().items.size(), 1u);
+    EXPECT_EQ(announced, std::vector{controller->globalBoard()});
+}
+
+TEST_F(BoardsControllerTest, AFailedGlobalSaveAnnouncesTheUnsavedBoardThenTheStoredOne) {
+    store->stored = {makeBoard("Global", std::nullopt, 1)};
+    load();
+    store->failWrites = true;
+    const auto unsaved = boardItems(3);
+    awaitTask(controller->saveGlobalItems(unsaved));
+    ASSERT_EQ(announced.size(), 3u);
+    EXPECT_EQ(announced[1].items, unsaved);
+    EXPECT_EQ(announced[2], store->stored.front());
+    EXPECT_EQ(controller->globalBoard(), store->stored.front());
+}
+
+TEST_F(BoardsControllerTest, ItemOperations) {
+    Board global = makeBoard("Global", std::nullopt, 11);
+    store->stored = {global};
+    load();
+    const MenuItem twelfth = boardItem(40, QStringLiteral("unchecked order"));
+    awaitTask(controller->addItem(twelfth));
+    ASSERT_EQ(controller->globalBoard().items.size(), 12u);
+    EXPECT_EQ(controller->globalBoard().items.back(), twelfth);
+    const int writes = store->writes();
+    awaitTask(controller->addItem(boardItem(1)));
+    EXPECT_EQ(store->writes(), writes) << "a full board takes no thirteenth item";
+
+    MenuItem changed = controller->globalBoard().items[3];
+    changed.title = QStringLiteral("changed");
+    awaitTask(controller->updateItem(changed));
+    EXPECT_EQ(controller->globalBoard().items[3], changed);
+    awaitTask(controller->updateItem(boardItem(0)));
+    EXPECT_EQ(store->writes(), writes + 1) << "no item with that id: nothing written";
+
+    awaitTask(controller->removeItem(changed.id()));
+    EXPECT_EQ(controller->globalBoard().items.size(), 11u);
+    awaitTask(controller->removeItem(QUuid::createUuid()));
+    EXPECT_EQ(store->writes(), writes + 3) << "removing an absent item still saves";
+    EXPECT_EQ(store->stored.front(), controller->globalBoard());
+}
+
+TEST_F(BoardsControllerTest, SavingAnotherBoardLeavesTheGlobalBoardUnlessTheStoreHoldsANewerOne) {
+    const Board app = makeBoard("App", QStringLiteral("org.example.App"));
+    store->stored = {makeBoard("Global"), app};
+    load();
+    announced.clear();
+    awaitTask(controller->saveItems(boardItems(2), app));
+    EXPECT_TRUE(announced.empty());
+    EXPECT_EQ(controller->board(QStringLiteral("org.example.App"))->items.size(), 2u);
+
+    store->stored[0].name = QStringLiteral("Renamed elsewhere");
+    awaitTask(controller->saveItems(boardItems(1), app));
+    EXPECT_EQ(controller->globalBoard().name, QStringLiteral("Renamed elsewhere"));
+    EXPECT_EQ(announced.size(), 1u);
+}
+
+TEST_F(BoardsControllerTest, BoardsAreAddedRenamedAndRemovedButTheGlobalBoardStays) {
+    const Board app = makeBoard("App", QStringLiteral("org.example.App"));
+    store->stored = {makeBoard("Global"), app};
+    load();
+    EXPECT_EQ(awaitTask(controller->addAppBoard(QStringLiteral("org.example.App"), QStringLiteral("Other"), std::nullopt)), app);
+    EXPECT_EQ(store->writes(), 0);
+    const auto added = awaitTask(controller->addAppBoard(QStringLiteral("ORG.example.App"), QStringLiteral("Upper"),
+                                                         LurelIcon::emoji(QStringLiteral("🙂"))));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->appBundleID, QStringLiteral("ORG.example.App"));
+    EXPECT_EQ(controller->boards().size(), 3u);
+
+    const QStringList before = store->calls;
+    awaitTask(controller->removeBoard(controller->globalBoard().id()));
+    EXPECT_EQ(store->calls, before) << "no write and no reload";
+
+    awaitTask(controller->renameBoard(controller->globalBoard().id(), QString()));
+    EXPECT_EQ(controller->globalBoard().name, QString());
+    EXPECT_EQ(announced.back().name, QString());
+    awaitTask(controller->renameBoard(QUuid::createUuid(), QStringLiteral("nobody")));
+    awaitTask(controller->removeBoard(app.id()));
+    EXPECT_FALSE(controller->board(QStringLiteral("org.example.App")));
+    EXPECT_EQ(controller->boards().size(), 2u);
+}
+
+TEST(BoardsController, DoesNothingBeforeSetup) {
+    auto controller = BoardsController::preview({});
+    int calls = 0;
+    controller->onGlobalBoardChanged = [&](const Board&) { ++calls; };
+    const QUuid placeholder = controller->globalBoard().id();
+    awaitTask(controller->loadBoards(boardItems(1)));
+    awaitTask(controller->saveGlobalItems(boardItems(1)));
+    EXPECT_EQ(awaitTask(controller->addAppBoard(QStringLiteral("a"), QStringLiteral("a"), std::nullopt)), std::nullopt);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(controller->globalBoard().id(), placeholder);
+    EXPECT_EQ(controller->globalBoard().name, QStringLiteral("Global"));
+    EXPECT_FALSE(controller->board(QStringLiteral("a")));
+}
+
+TEST(BoardsController, PreviewTakesTheFirstBoardWithoutApplication) {
+    const Board app = makeBoard("App", QStringLiteral("a"));
+    const Board global = makeBoard("G");
+    EXPECT_EQ(BoardsController::preview({app, global})->globalBoard(), global);
+    EXPECT_EQ(BoardsController::preview({app})->globalBoard(), app);
+    EXPECT_EQ(BoardsController::preview({app, global})->boards().size(), 2u);
+}
+
+TEST(BoardsController, OverlappingSavesOnTheRealStoreEachEndWithTheirOwnReload) {
+    auto store = BoardStore::inMemory();
+    auto controller = BoardsController::preview({});
+    controller->setup(store);
+    awaitTask(controller->loadBoards(boardItems(1)));
+    const auto app = awaitTask(controller->addAppBoard(QStringLiteral("org.example.App"), QStringLiteral("App"), std::nullopt));
+    ASSERT_TRUE(app);
+
+    // Both start before either is awaited.
+    auto first = controller->saveGlobalItems(boardItems(5));
+    auto second = controller->renameBoard(app->id(), QStringLiteral("Renamed"));
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    const auto stored = awaitTask(store->allBoards());
+    EXPECT_EQ(controller->boards(), stored);
+    EXPECT_EQ(controller->globalBoard().items.size(), 5u);
+    EXPECT_EQ(controller->board(QStringLiteral("org.example.App"))->name, QStringLiteral("Renamed"));
+    EXPECT_EQ(controller->lastWriteError(), std::nullopt);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Data/Stores/BoardStoring.hpp"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tessarune::test {
+
+// A board store in memory whose reads and writes can be made to fail; it records each call.
+// allBoards() answers in the order of `stored`, so tests choose the store order.
+class ScriptableBoardStore : public BoardStoring {
+public:
+    std::vector<Board> stored;
+    QStringList calls;
+    bool failReads = false;
+    bool failWrites = false;
+
+    int writes() const {
+        return int(std::count_if(calls.begin(), calls.end(), [](const QString& c) { return c != QLatin1String("all"); }));
+    }
+
+    QCoro::Task<> addBoard(Board board) override {
+        calls << QStringLiteral("add");
+        upsert(board);
+        co_return;
+    }
+    QCoro::Task<> updateBoard(Board board) override {
+        calls << QStringLiteral("update");
+        upsert(board);
+        co_return;
+    }
+    QCoro::Task<> removeBoard(QUuid id) override {
+        calls << QStringLiteral("remove");
+        if (failWrites) {
+            throw std::runtime_error("disk full");
+        }
+        std::erase_if(stored, [&](const Board& b) { return b.id() == id; });
+        co_return;
+    }
+    QCoro::Task<std::vector<Board>> allBoards() override {
+        calls << QStringLiteral("all");
+        if (failReads) {
+            throw std::runtime_error("unreadable record");
+        }
+        std::vector<Board> copy = stored; // g++ 12 moves from a member named in co_return
+        co_return copy;
+    }
+    QCoro::Task<std::optional<Board>> board(QUuid id) override {
+        const auto it = std::find_if(stored.begin(), stored.end(), [&](const Board& b) { return b.id() == id; });
+        co_return it == stored.end() ? std::nullopt : std::optional<Board>(*it);
+    }
+    QCoro::Task<std::optional<Board>> boardForBundleID(std::optional<QString>) override {
+        throw std::logic_error("not used by the controller");
+        co_return std::nullopt;
+    }
+
+private:
+    void upsert(const Board& board) {
+        if (failWrites) {
+            throw std::runtime_error("disk full");
+        }
+        const auto it = std::find_if(stored.begin(), stored.end(), [&](const Board& b) { return b.id() == board.id(); });
+        if (it != stored.end()) {
+            *it = board;
+        } else {
+            stored.push_back(board);
+        }
+    }
+};
+
+} // namespace tessarune::test
