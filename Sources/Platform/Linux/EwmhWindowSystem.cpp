@@ -44,6 +44,9 @@ std::vector<std::uint32_t> cardinals(const std::optional<Property>& property) {
         return values;
     }
     values.resize(static_cast<size_t>(property->bytes.size()) / sizeof(std::uint32_t));
+    if (values.empty()) {
+        return values;
+    }
     std::memcpy(values.data(), property->bytes.constData(), values.size() * sizeof(std::uint32_t));
     return values;
 }

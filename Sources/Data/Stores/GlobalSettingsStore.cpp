@@ -1,0 +1,154 @@
+#include "Data/Stores/GlobalSettingsStore.hpp"
+
+#include <qcoro/qcorofuture.h>
+
+#include <optional>
+
+namespace tessarune {
+
+namespace {
+
+namespace key {
+const QString soundEnabled = QStringLiteral("globalSettings.soundEnabled");
+const QString longPressDurationMS = QStringLiteral("globalSettings.longPressDurationMS");
+const QString triggerMode = QStringLiteral("globalSettings.triggerMode");
+const QString optionEscape = QStringLiteral("globalSettings.optionEscape");
+const QString itemShadowOpacity = QStringLiteral("globalSettings.ring.itemShadowOpacity");
+const QString hoverShadowOpacity = QStringLiteral("globalSettings.ring.hoverShadowOpacity");
+const QString tooltipShadowOpacity = QStringLiteral("globalSettings.ring.tooltipShadowOpacity");
+const QString tooltipMaxWidth = QStringLiteral("globalSettings.ring.tooltipMaxWidth");
+const QString ringScale = QStringLiteral("globalSettings.ring.ringScale");
+const QString hoverLift = QStringLiteral("globalSettings.ring.hoverLift");
+const QString animationsEnabled = QStringLiteral("globalSettings.ring.animationsEnabled");
+const QString lurelSize = QStringLiteral("globalSettings.ring.lurelSize");
+const QString lurelSpacing = QStringLiteral("globalSettings.ring.lurelSpacing");
+const QString lurelCorner = QStringLiteral("globalSettings.ring.lurelCorner");
+const QString background = QStringLiteral("globalSettings.ring.background");
+const QString labelDisplay = QStringLiteral("globalSettings.ring.labelDisplay");
+} // namespace key
+
+// A stored string names a case only when it is exactly one of the raw values.
+template <TextEnum E>
+void readEnum(const UserDefaults& defaults, const QString& name, E& value) {
+    if (const auto text = defaults.stringValue(name)) {
+        value = enumFromText<E>(*text).value_or(value);
+    }
+}
+
+template <class S, class T>
+void readValue(const std::optional<S>& stored, T& value) {
+    if (stored) {
+        value = *stored;
+    }
+}
+
+std::vector<QString> readStrings(const JsonReader& reader) {
+    return reader.array([](const JsonReader& element) { return element.string(); });
+}
+
+std::optional<KeyCombo> readOptionalCombo(const JsonReader& reader) {
+    if (reader.isNull()) {
+        return std::nullopt;
+    }
+    return KeyCombo::fromJson(reader);
+}
+
+} // namespace
+
+GlobalSettingsStore::GlobalSettingsStore(UserDefaults defaults, QString excludedJSONURL, QString hotkeyJSONURL)
+    : m_defaults(std::move(defaults))
+    , m_excludedFile(std::move(excludedJSONURL))
+    , m_hotkeyFile(std::move(hotkeyJSONURL))
+    , m_executor(QStringLiteral("GlobalSettingsStore")) {}
+
+GlobalSettingsStore::~GlobalSettingsStore() = default;
+
+GlobalSettings GlobalSettingsStore::loadFromPersistence() {
+    GlobalSettings settings;
+    const UserDefaults& d = m_defaults;
+    readValue(d.boolValue(key::soundEnabled), settings.soundEnabled);
+    readValue(d.integerValue(key::longPressDurationMS), settings.longPressDurationMS);
+    readEnum(d, key::triggerMode, settings.triggerMode);
+    readValue(d.boolValue(key::optionEscape), settings.optionEscape);
+
+    RingAppearance::Fields ring;
+    readValue(d.doubleValue(key::itemShadowOpacity), ring.itemShadowOpacity);
+    readValue(d.doubleValue(key::hoverShadowOpacity), ring.hoverShadowOpacity);
+    readValue(d.doubleValue(key::tooltipShadowOpacity), ring.tooltipShadowOpacity);
+    readValue(d.integerValue(key::tooltipMaxWidth), ring.tooltipMaxWidth);
+    readValue(d.doubleValue(key::ringScale), ring.ringScale);
+    readValue(d.doubleValue(key::hoverLift), ring.hoverLift);
+    readValue(d.boolValue(key::animationsEnabled), ring.animationsEnabled);
+    readValue(d.doubleValue(key::lurelSize), ring.lurelSize);
+    readValue(d.doubleValue(key::lurelSpacing), ring.lurelSpacing);
+    readValue(d.doubleValue(key::lurelCorner), ring.lurelCorner);
+    readEnum(d, key::background, ring.background);
+    readEnum(d, key::labelDisplay, ring.labelDisplay);
+    settings.ringAppearance = RingAppearance(ring); // clamps the five scale values
+
+    settings.excludedBundleIDs = m_excludedFile.read(readStrings).value_or(std::vector<QString>{});
+    settings.globalHotkey = m_hotkeyFile.read(readOptionalCombo).value_or(std::nullopt);
+    return settings;
+}
+
+void GlobalSettingsStore::ensureLoaded() {
+    if (m_loaded) {
+        return;
+    }
+    m_loaded = true;
+    m_cached = loadFromPersistence();
+}
+
+void GlobalSettingsStore::persist(const GlobalSettings& settings) {
+    UserDefaults& d = m_defaults;
+    const RingAppearance& ring = settings.ringAppearance;
+    // Every key, changed or not; each write reaches the disk at once.
+    bool keysWritten = true;
+    keysWritten &= d.setBool(key::soundEnabled, settings.soundEnabled);
+    keysWritten &= d.setInteger(key::longPressDurationMS, settings.longPressDurationMS);
+    keysWritten &= d.setString(key::triggerMode, toText(settings.triggerMode));
+    keysWritten &= d.setBool(key::optionEscape, settings.optionEscape);
+    keysWritten &= d.setDouble(key::itemShadowOpacity, ring.itemShadowOpacity());
+    keysWritten &= d.setDouble(key::hoverShadowOpacity, ring.hoverShadowOpacity());
+    keysWritten &= d.setDouble(key::tooltipShadowOpacity, ring.tooltipShadowOpacity());
+    keysWritten &= d.setInteger(key::tooltipMaxWidth, ring.tooltipMaxWidth());
+    keysWritten &= d.setDouble(key::ringScale, ring.ringScale());
+    keysWritten &= d.setDouble(key::hoverLift, ring.hoverLift());
+    keysWritten &= d.setBool(key::animationsEnabled, ring.animationsEnabled());
+    keysWritten &= d.setDouble(key::lurelSize, ring.lurelSize());
+    keysWritten &= d.setDouble(key::lurelSpacing, ring.lurelSpacing());
+    keysWritten &= d.setDouble(key::lurelCorner, ring.lurelCorner());
+    keysWritten &= d.setString(key::background, toText(ring.background()));
+    keysWritten &= d.setString(key::labelDisplay, toText(ring.labelDisplay()));
+
+    JsonValue excluded = JsonValue::array();
+    for (const QString& id : settings.excludedBundleIDs) {
+        excluded.push_back(jsonString(id));
+    }
+    m_excludedFile.write(excluded); // a failure here leaves the hotkey file as it was
+    m_hotkeyFile.write(settings.globalHotkey ? settings.globalHotkey->toJson() : JsonValue(nullptr));
+    if (!keysWritten) {
+        throw SettingsPersistenceError(SettingsPersistenceError::Kind::writeFailed, d.filePath(), d.lastWriteError());
+    }
+}
+
+QCoro::Task<GlobalSettings> GlobalSettingsStore::current() {
+    auto settings = m_executor.run([this] {
+        ensureLoaded();
+        return m_cached;
+    });
+    co_return co_await settings;
+}
+
+QCoro::Task<> GlobalSettingsStore::update(Mutation mutation) {
+    auto taking = current();
+    GlobalSettings copy = co_await taking;
+    mutation(copy); // back on the caller's thread
+    auto writing = m_executor.run([this, copy = std::move(copy)] {
+        m_cached = copy;
+        persist(copy);
+    });
+    co_await writing;
+}
+
+} // namespace tessarune

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Data/Models/GlobalSettings.hpp"
+#include "Data/Persistence/SettingsFile.hpp"
+#include "Utilities/SerialExecutor.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace tessarune {
+
+// The program-wide settings between launches: sixteen user-defaults keys ("globalSettings." and
+// "globalSettings.ring."), the excluded applications in excluded_apps.json and the global hotkey in
+// global_hotkey.json. Operations run one at a time on the store's own thread; everything is read
+// once, on the first operation (absent or unreadable values give the defaults, out-of-range values
+// are clamped), and every update writes everything back. An unreadable file is set aside before it
+// is replaced.
+class GlobalSettingsStore {
+public:
+    using Mutation = std::function<void(GlobalSettings&)>;
+
+    GlobalSettingsStore(UserDefaults defaults, QString excludedJSONURL, QString hotkeyJSONURL);
+    ~GlobalSettingsStore();
+    GlobalSettingsStore(const GlobalSettingsStore&) = delete;
+    GlobalSettingsStore& operator=(const GlobalSettingsStore&) = delete;
+
+    QCoro::Task<GlobalSettings> current();
+    // Applies `mutation` (on the calling thread) to a copy of the settings taken first, keeps the copy
+    // and writes everything. Throws the first write error; the settings are kept all the same, and the
+    // next update writes them again. Overlapping updates are not merged: the last to resume wins.
+    QCoro::Task<> update(Mutation mutation);
+
+private:
+    // Executor jobs only.
+    void ensureLoaded();
+    GlobalSettings loadFromPersistence();
+    void persist(const GlobalSettings& settings);
+
+    UserDefaults m_defaults;
+    SettingsFile m_excludedFile;
+    SettingsFile m_hotkeyFile;
+    GlobalSettings m_cached;
+    bool m_loaded = false;
+    SerialExecutor m_executor; // last: finishes its queued jobs before the state above goes
+};
+
+} // namespace tessarune

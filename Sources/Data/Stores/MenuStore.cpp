@@ -1,0 +1,277 @@
+#include "Data/Stores/MenuStore.hpp"
+
+#include "Core/Logging/AppLog.hpp"
+#include "Data/Database/DatabaseContext.hpp"
+#include "Data/Stores/MenuModel.hpp"
+#include "Data/Stores/ProfileModel.hpp"
+#include "Utilities/UuidText.hpp"
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+namespace tessarune {
+
+namespace {
+
+const QString profileTable = QString::fromLatin1(ProfileModel::entityName);
+const QString menuTable = QString::fromLatin1(MenuModel::entityName);
+const QString idColumn = QStringLiteral("id");
+
+using Condition = std::optional<std::pair<QString, QVariant>>;
+
+DatabaseFetchRequest request(const QString& table, const Condition& condition, bool sortedByName,
+                             std::optional<int> limit) {
+    DatabaseFetchRequest fetch{table, std::nullopt, {}, limit};
+    if (condition) {
+        fetch.condition = DatabaseCondition{condition->first, condition->second};
+    }
+    if (sortedByName) {
+        fetch.sortBy.push_back({QStringLiteral("name"), true, DatabaseSortOrder::Comparison::localizedStandard});
+    }
+    return fetch;
+}
+
+// Records are read through fromRow; one without a readable id cannot be shown or changed.
+template <class Model>
+std::vector<Model> modelsOf(const std::vector<DatabaseRow>& rows) {
+    std::vector<Model> models;
+    models.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (auto model = Model::fromRow(row)) {
+            models.push_back(std::move(*model));
+        } else {
+            AppLog::data().warning(QStringLiteral("MenuStore: a %1 record without a readable id is skipped")
+                                       .arg(QLatin1String(Model::entityName)));
+        }
+    }
+    return models;
+}
+
+Condition byID(const QUuid& id) {
+    return std::pair{idColumn, QVariant(uuidText(id))};
+}
+
+} // namespace
+
+// Futures are made before they are awaited, never inside the co_await expression: g++ 12 destroys the
+// temporaries of such an expression (here the job and its captured values) twice.
+
+DatabaseSchema MenuStore::schema() {
+    return DatabaseSchema{QString::fromLatin1(schemaVersion), {ProfileModel::table(), MenuModel::table()}};
+}
+
+MenuStore::MenuStore(std::shared_ptr<const DatabaseContainer> container)
+    : m_container(std::move(container))
+    , m_executor(QStringLiteral("MenuStore")) {}
+
+MenuStore::~MenuStore() {
+    // The connection belongs to the executor's thread and is closed there.
+    m_executor.run([this] { m_context.reset(); }).waitForFinished();
+}
+
+std::shared_ptr<MenuStore> MenuStore::inMemory() {
+    return std::make_shared<MenuStore>(DatabaseContainer::open(schema(), DatabaseConfiguration::inMemory()));
+}
+
+DatabaseContext& MenuStore::context() {
+    if (!m_context) {
+        m_context = std::make_unique<DatabaseContext>(m_container);
+    }
+    return *m_context;
+}
+
+template <class Change>
+void MenuStore::transaction(Change&& change) {
+    try {
+        change(context());
+        context().save();
+    } catch (...) {
+        // Nothing half-applied may ride along with a later save.
+        context().rollback();
+        throw;
+    }
+}
+
+std::vector<ProfileModel> MenuStore::fetchProfileModels(const Condition& condition, bool sortedByName,
+                                                        std::optional<int> limit) {
+    return modelsOf<ProfileModel>(context().fetch(request(profileTable, condition, sortedByName, limit)));
+}
+
+std::vector<MenuModel> MenuStore::fetchMenuModels(const Condition& condition, bool sortedByName,
+                                                  std::optional<int> limit) {
+    return modelsOf<MenuModel>(context().fetch(request(menuTable, condition, sortedByName, limit)));
+}
+
+QCoro::Task<> MenuStore::addProfile(Profile profile) {
+    std::vector<Profile> one;
+    one.push_back(std::move(profile));
+    auto done = addProfiles(std::move(one));
+    co_await done;
+}
+
+QCoro::Task<> MenuStore::updateProfile(Profile profile) {
+    auto done = addProfile(std::move(profile));
+    co_await done;
+}
+
+QCoro::Task<> MenuStore::addProfiles(std::vector<Profile> profiles) {
+    auto done = m_executor.run([this, profiles = std::move(profiles)] {
+        transaction([&](DatabaseContext& context) {
+            // Insert-or-update by the unique id does what fetching the record and updating it would.
+            for (const Profile& profile : profiles) {
+                context.insertOrUpdate(profileTable, ProfileModel::make(profile).row());
+            }
+        });
+    });
+    co_await done;
+}
+
+QCoro::Task<std::vector<Profile>> MenuStore::allProfiles() {
+    auto profiles = m_executor.run([this] {
+        std::vector<Profile> out;
+        for (const ProfileModel& model : fetchProfileModels(std::nullopt, true)) {
+            out.push_back(model.toProfile());
+        }
+        return out;
+    });
+    co_return co_await profiles;
+}
+
+QCoro::Task<std::optional<Profile>> MenuStore::profile(QUuid id) {
+    auto found = m_executor.run([this, id]() -> std::optional<Profile> {
+        const auto models = fetchProfileModels(byID(id), false, 1);
+        return models.empty() ? std::nullopt : std::optional(models.front().toProfile());
+    });
+    co_return co_await found;
+}
+
+QCoro::Task<std::optional<Profile>> MenuStore::profileForBundleID(std::optional<QString> bundleID) {
+    auto found = m_executor.run([this, bundleID = std::move(bundleID)]() -> std::optional<Profile> {
+        const QVariant value = bundleID ? QVariant(*bundleID) : QVariant(); // no identifier matches NULL
+        std::vector<Profile> profiles;
+        for (const ProfileModel& model : fetchProfileModels(std::pair{QStringLiteral("appBundleID"), value}, false)) {
+            profiles.push_back(model.toProfile());
+        }
+        if (profiles.empty()) {
+            return std::nullopt;
+        }
+        return *std::min_element(profiles.begin(), profiles.end(), [](const Profile& a, const Profile& b) {
+            return uuidText(a.id()) < uuidText(b.id());
+        });
+    });
+    co_return co_await found;
+}
+
+QCoro::Task<> MenuStore::removeProfile(QUuid id) {
+    auto done = m_executor.run([this, id] {
+        if (fetchProfileModels(byID(id), false, 1).empty()) {
+            return;
+        }
+        transaction([&](DatabaseContext& context) {
+            // Its menus are those naming it, whatever its own list says.
+            for (const MenuModel& menu : fetchMenuModels(std::pair{QStringLiteral("profileID"), QVariant(uuidText(id))}, false)) {
+                context.remove(menuTable, uuidText(menu.id()));
+            }
+            context.remove(profileTable, uuidText(id));
+        });
+    });
+    co_await done;
+}
+
+QCoro::Task<> MenuStore::addMenu(Menu menu) {
+    std::vector<Menu> one;
+    one.push_back(std::move(menu));
+    auto done = addMenus(std::move(one));
+    co_await done;
+}
+
+QCoro::Task<> MenuStore::updateMenu(Menu menu) {
+    auto done = addMenu(std::move(menu));
+    co_await done;
+}
+
+QCoro::Task<> MenuStore::addMenus(std::vector<Menu> menus) {
+    auto done = m_executor.run([this, menus = std::move(menus)] {
+        transaction([&](DatabaseContext& context) {
+            for (const Menu& menu : menus) {
+                context.insertOrUpdate(menuTable, MenuModel::make(menu).row());
+            }
+        });
+    });
+    co_await done;
+}
+
+QCoro::Task<std::vector<Menu>> MenuStore::allMenus() {
+    auto menus = m_executor.run([this] {
+        std::vector<Menu> out;
+        for (const MenuModel& model : fetchMenuModels(std::nullopt, true)) {
+            out.push_back(model.toMenu());
+        }
+        return out;
+    });
+    co_return co_await menus;
+}
+
+QCoro::Task<std::optional<Menu>> MenuStore::menu(QUuid id) {
+    auto found = m_executor.run([this, id]() -> std::optional<Menu> {
+        const auto models = fetchMenuModels(byID(id), false, 1);
+        return models.empty() ? std::nullopt : std::optional(models.front().toMenu());
+    });
+    co_return co_await found;
+}
+
+QCoro::Task<std::vector<Menu>> MenuStore::menusFor(QUuid profileID) {
+    auto menus = m_executor.run([this, profileID] {
+        std::vector<Menu> out;
+        for (const MenuModel& model :
+             fetchMenuModels(std::pair{QStringLiteral("profileID"), QVariant(uuidText(profileID))}, true)) {
+            out.push_back(model.toMenu());
+        }
+        return out;
+    });
+    co_return co_await menus;
+}
+
+QCoro::Task<> MenuStore::removeMenu(QUuid id) {
+    auto done = m_executor.run([this, id] {
+        if (fetchMenuModels(byID(id), false, 1).empty()) {
+            return;
+        }
+        transaction([&](DatabaseContext& context) {
+            // Items of other menus that open it go; other items stay in their order.
+            for (MenuModel& model : fetchMenuModels(std::nullopt, false)) {
+                if (model.id() == id) {
+                    continue;
+                }
+                Menu menu = model.toMenu();
+                const auto opensRemoved = [&](const MenuItem& item) {
+                    const auto* open = item.action.as<Action::OpenMenu>();
+                    return open && open->menuID == id;
+                };
+                if (std::erase_if(menu.items, opensRemoved) > 0) {
+                    model.update(menu);
+                    context.insertOrUpdate(menuTable, model.row());
+                }
+            }
+            // Profiles forget it; a profile that opened it by default opens its first remaining menu.
+            for (ProfileModel& model : fetchProfileModels(std::nullopt, false)) {
+                Profile profile = model.toProfile();
+                const bool listed = std::erase(profile.menuIDs, id) > 0;
+                const bool wasDefault = profile.defaultMenuID == id;
+                if (wasDefault) {
+                    profile.defaultMenuID =
+                        profile.menuIDs.empty() ? std::nullopt : std::optional<QUuid>(profile.menuIDs.front());
+                }
+                if (listed || wasDefault) {
+                    model.update(profile);
+                    context.insertOrUpdate(profileTable, model.row());
+                }
+            }
+            context.remove(menuTable, uuidText(id));
+        });
+    });
+    co_await done;
+}
+
+} // namespace tessarune

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Data/Models/Menu.hpp"
+#include "Data/Models/Profile.hpp"
+
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace tessarune {
+
+// What the menus controller needs of the menu store. Every operation is awaited and may throw the
+// store's error; a missing record is no error (look-ups give absent, removals do nothing, updates
+// insert). Each write is one transaction: when it fails, nothing of it is stored.
+class MenuStoring {
+public:
+    virtual ~MenuStoring() = default;
+
+    virtual QCoro::Task<> addProfile(Profile profile) = 0;
+    virtual QCoro::Task<> updateProfile(Profile profile) = 0;
+    // Several profiles in one transaction.
+    virtual QCoro::Task<> addProfiles(std::vector<Profile> profiles) = 0;
+    // Sorted by name as file names are listed.
+    virtual QCoro::Task<std::vector<Profile>> allProfiles() = 0;
+    virtual QCoro::Task<std::optional<Profile>> profile(QUuid id) = 0;
+    // The profile of that application (no identifier: the global profile); of several, the one whose
+    // id text sorts first.
+    virtual QCoro::Task<std::optional<Profile>> profileForBundleID(std::optional<QString> bundleID) = 0;
+    // The profile and every menu whose profileID is its id.
+    virtual QCoro::Task<> removeProfile(QUuid id) = 0;
+
+    virtual QCoro::Task<> addMenu(Menu menu) = 0;
+    virtual QCoro::Task<> updateMenu(Menu menu) = 0;
+    // Several menus in one transaction.
+    virtual QCoro::Task<> addMenus(std::vector<Menu> menus) = 0;
+    virtual QCoro::Task<std::vector<Menu>> allMenus() = 0;
+    virtual QCoro::Task<std::optional<Menu>> menu(QUuid id) = 0;
+    virtual QCoro::Task<std::vector<Menu>> menusFor(QUuid profileID) = 0;
+    // The menu, the items of other menus that open it, and its place in every profile.
+    virtual QCoro::Task<> removeMenu(QUuid id) = 0;
+};
+
+} // namespace tessarune

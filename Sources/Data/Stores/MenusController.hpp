@@ -1,0 +1,169 @@
+#pragma once
+
+#include "Data/Database/DatabaseContainer.hpp"
+#include "Data/Models/Menu.hpp"
+#include "Data/Models/Profile.hpp"
+#include "Data/Models/Trigger.hpp"
+#include "Data/Stores/MenuStoring.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessarune {
+
+class BoardStoring;
+class KeyCombo;
+
+// How opening menus.store at start-up went.
+struct MenusContainerOpening {
+    std::shared_ptr<const DatabaseContainer> container; // null when none could be opened
+    bool recoveredFromCorruption = false;                // the unreadable store files were set aside
+    QStringList backups;                                 // where they went
+    QString failure;                                     // why there is no container
+};
+
+// The one view of profiles and menus for the ring runtime and the Settings window: a snapshot of the
+// store, look-ups on it, and every change as an operation that awaits the store, records success or
+// failure in `lastWriteError` (and one log line), reloads the snapshot and calls the one listener.
+// Main thread only. Without a store every write is skipped and nothing is loaded.
+//
+// It also seeds the starter profiles and menus, turns the older boards into menus once, and opens
+// the menus store file.
+class MenusController : public QObject {
+    Q_OBJECT
+
+public:
+    using MenusListener = std::function<void(const std::vector<Menu>&)>;
+    using IDProvider = std::function<QUuid()>;
+    // Maps the identifier of an application as the starter content names it to the one to store.
+    using AppIDResolver = std::function<QString(const QString&)>;
+
+    explicit MenusController(QObject* parent = nullptr);
+    ~MenusController() override;
+
+    static MenusController& shared();
+    // A controller filled with the given data, with no store and a throw-away marker database.
+    static std::unique_ptr<MenusController> preview(std::vector<Profile> profiles, std::vector<Menu> menus);
+
+    const std::vector<Profile>& profiles() const { return m_profiles; }
+    const std::vector<Menu>& menus() const { return m_menus; }
+    const std::optional<QString>& lastWriteError() const { return m_lastWriteError; }
+    const UserDefaults& seedDefaults() const { return m_seedDefaults; }
+    void setSeedDefaults(UserDefaults defaults) { m_seedDefaults = std::move(defaults); }
+    void setOnMenusChanged(MenusListener listener) { m_onMenusChanged = std::move(listener); }
+
+    void setup(std::shared_ptr<MenuStoring> store);
+    bool hasStore() const { return m_store != nullptr; }
+
+    QCoro::Task<> load();
+
+    // The add operations return their argument, absent when there is no store.
+    QCoro::Task<std::optional<Profile>> addProfile(Profile profile);
+    QCoro::Task<> updateProfile(Profile profile);
+    QCoro::Task<> removeProfile(QUuid id);
+    QCoro::Task<std::optional<Menu>> addMenu(Menu menu);
+    QCoro::Task<> updateMenu(Menu menu);
+    QCoro::Task<> removeMenu(QUuid id);
+    // Replaces the trigger with the same id in place, else appends it.
+    QCoro::Task<> addTrigger(Trigger trigger, QUuid menuID);
+    QCoro::Task<> setOperationMode(OperationMode mode, QUuid triggerID, QUuid menuID);
+    QCoro::Task<> removeTrigger(QUuid triggerID, QUuid menuID);
+
+    // No identifier: the first global profile of the snapshot. An identifier: of the profiles of that
+    // application (exact match), the one whose id text sorts first.
+    std::optional<Profile> profile(const std::optional<QString>& bundleID) const;
+    std::optional<Menu> menu(const QUuid& id) const;
+    // By the menus' own profileID, in snapshot order.
+    std::vector<Menu> menusFor(const QUuid& profileID) const;
+
+    // Seed markers: "seed." + what + ".v2", only ever set to true.
+    struct SeedKey {
+        static QString bootstrap();
+        static QString globalTrigger();
+        static QString browser(const QString& bundleID);
+        static QString app(const QString& bundleID);
+    };
+    static const QString arcBundleID;
+
+    bool hasSeeded(const QString& key) const;
+    // False when the marker could not be written.
+    bool markSeeded(const QString& key);
+
+    struct SeedResult {
+        Profile profile;
+        std::vector<Menu> menus;
+    };
+    static QUuid randomID();
+    static QString sameAppID(const QString& bundleID) { return bundleID; }
+
+    static SeedResult makeDefaultProfile(const std::vector<Trigger>& triggers, const IDProvider& idProvider = randomID,
+                                         const AppIDResolver& appID = sameAppID);
+    static SeedResult makeBrowserStarter(const QString& bundleID, const QString& name, const LurelIcon& icon,
+                                         const IDProvider& idProvider = randomID);
+    static SeedResult makeArcStarter(const IDProvider& idProvider = randomID);
+    static SeedResult makeMediaAppStarter(const QString& bundleID, const QString& name, const LurelIcon& icon,
+                                          const IDProvider& idProvider = randomID);
+
+    // Each reports true only when every write it made succeeded. A starter's marker is set once it is
+    // stored or its application already has a profile; a profile list that cannot be read seeds nothing.
+    QCoro::Task<bool> seedDefaultIfEmpty(std::vector<Trigger> globalTriggers, AppIDResolver appID = sameAppID);
+    QCoro::Task<bool> seedBrowserStarterIfNeeded(QString bundleID, QString name);
+    QCoro::Task<bool> seedArcStarterIfNeeded();
+    QCoro::Task<bool> seedMediaAppStarterIfNeeded(QString bundleID, QString name, LurelIcon icon);
+    QCoro::Task<bool> ensureGlobalMainMenuHasTrigger(std::vector<Trigger> triggers);
+
+    // Once per installation: the boards become profiles and menus when the menus store holds no
+    // profile. The marker is set when that is done or there was nothing to do; a store that cannot be
+    // read is tried again at the next launch.
+    QCoro::Task<bool> migrateIfNeeded(BoardStoring& boards, std::vector<Trigger> globalTriggers);
+
+    // menus.store in the program's folder. Throws StoreLocationError or DatabaseError.
+    static std::shared_ptr<const DatabaseContainer> makeLiveContainer();
+    // Opens menus.store; a file that is not a readable store of ours is set aside (never over an
+    // earlier backup) and a new one made. A busy store or a folder that cannot be made is reported.
+    static MenusContainerOpening makeLiveContainerRecovering();
+
+signals:
+    void profilesChanged();
+    void menusChanged();
+    void lastWriteErrorChanged();
+
+private:
+    using Body = std::function<QCoro::Task<>(MenuStoring&)>;
+    // True when the body succeeded.
+    QCoro::Task<bool> runWrite(QString label, Body body);
+    QCoro::Task<> storeWrite(QString label, Body body);
+    QCoro::Task<> reloadSnapshot();
+    QCoro::Task<> readSnapshot(bool keepOnFailure);
+    void notifyMenusChanged();
+    void setProfiles(std::vector<Profile> profiles);
+    void setMenus(std::vector<Menu> menus);
+    void setLastWriteError(const std::optional<QString>& text);
+    // The profiles of the store, or absent (logged) when they cannot be read.
+    QCoro::Task<std::optional<std::vector<Profile>>> readProfilesForSeeding(QString step);
+    // Writes the profiles, then (only when that worked) the menus; each step is one transaction.
+    QCoro::Task<bool> writeProfilesThenMenus(std::vector<Profile> profiles, std::vector<Menu> menus,
+                                             QString profileLabel, QString menuLabel);
+    QCoro::Task<bool> seedStarterIfNeeded(QString key, QString bundleID, SeedResult seed, QString profileLabel,
+                                          QString menuLabel);
+
+    std::vector<Profile> m_profiles;
+    std::vector<Menu> m_menus;
+    std::optional<QString> m_lastWriteError;
+    UserDefaults m_seedDefaults;
+    MenusListener m_onMenusChanged;
+    std::shared_ptr<MenuStoring> m_store;
+    bool m_snapshotComplete = false; // the last load or reload read both lists
+};
+
+} // namespace tessarune

@@ -1,0 +1,119 @@
+#include "Data/Stores/MenusStartup.hpp"
+
+#include "Core/Logging/AppLog.hpp"
+#include "Data/Stores/BoardStoring.hpp"
+#include "Data/Stores/MenuMigration.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Platform/AppAliases.hpp"
+#include "Platform/DefaultBrowser.hpp"
+#include "Platform/DesktopAppIndex.hpp"
+
+#include <QPointer>
+
+namespace tessarune {
+
+namespace {
+
+struct MediaStarter {
+    const char* bundleID;
+    const char* name;
+    const char* symbol;
+};
+
+const MediaStarter mediaStarters[] = {
+    {"com.spotify.client", "Spotify", "music.note"},
+    {"com.apple.Music", "ミュージック", "music.note.list"},
+};
+
+void logSeeded(bool seeded, const QString& what) {
+    if (seeded) {
+        AppLog::app().info(QStringLiteral("Seeded %1").arg(what));
+    }
+}
+
+} // namespace
+
+std::optional<QString> MenusStartup::installedAppID(const QString& bundleID, DesktopAppIndex& apps) {
+    for (const QString& id : AppAliases::linuxIDs(bundleID)) {
+        if (apps.entry(id)) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+QString MenusStartup::resolvedAppID(const QString& bundleID, DesktopAppIndex& apps) {
+    if (auto installed = installedAppID(bundleID, apps)) {
+        return *installed;
+    }
+    const auto& aliases = AppAliases::linuxIDs(bundleID);
+    return aliases.empty() ? bundleID : aliases.front();
+}
+
+QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring& boards, std::optional<KeyCombo> globalHotkey,
+                                Environment environment) {
+    QPointer<MenusController> alive(&controller);
+    const std::vector<Trigger> triggers = MenuMigration::defaultGlobalMainMenuTriggers(globalHotkey);
+
+    auto migrating = controller.migrateIfNeeded(boards, triggers);
+    const bool migrated = co_await migrating;
+    if (!alive) {
+        co_return;
+    }
+    if (migrated) {
+        AppLog::app().info(QStringLiteral("Migrated the boards: %1 profiles, %2 menus")
+                               .arg(controller.profiles().size())
+                               .arg(controller.menus().size()));
+    }
+
+    DesktopAppIndex& apps = environment.apps;
+    auto seedingDefault = controller.seedDefaultIfEmpty(
+        triggers, [&apps](const QString& bundleID) { return resolvedAppID(bundleID, apps); });
+    logSeeded(co_await seedingDefault, QStringLiteral("the default profile"));
+    if (!alive) {
+        co_return;
+    }
+
+    const std::optional<QString> arc = installedAppID(MenusController::arcBundleID, apps);
+    if (arc) {
+        auto seeding = controller.seedBrowserStarterIfNeeded(*arc, QStringLiteral("Arc"));
+        logSeeded(co_await seeding, QStringLiteral("the Arc starter"));
+        if (!alive) {
+            co_return;
+        }
+    }
+
+    auto asking = environment.defaultBrowser.defaultBrowserID();
+    const std::optional<QString> browser = co_await asking;
+    if (!alive) {
+        co_return;
+    }
+    if (browser && *browser != arc && *browser != MenusController::arcBundleID && environment.isKnownBrowser &&
+        environment.isKnownBrowser(*browser)) {
+        if (const auto entry = apps.entry(*browser)) {
+            auto seeding = controller.seedBrowserStarterIfNeeded(*browser, entry->name);
+            logSeeded(co_await seeding, QStringLiteral("the starter of the default browser %1").arg(*browser));
+            if (!alive) {
+                co_return;
+            }
+        }
+    }
+
+    for (const MediaStarter& starter : mediaStarters) {
+        const auto installed = installedAppID(QString::fromLatin1(starter.bundleID), apps);
+        if (!installed) {
+            continue;
+        }
+        auto seeding = controller.seedMediaAppStarterIfNeeded(*installed, QString::fromUtf8(starter.name),
+                                                              LurelIcon::sfSymbol(QString::fromLatin1(starter.symbol)));
+        logSeeded(co_await seeding, QStringLiteral("the starter of %1").arg(*installed));
+        if (!alive) {
+            co_return;
+        }
+    }
+
+    auto ensuring = controller.ensureGlobalMainMenuHasTrigger(triggers);
+    logSeeded(co_await ensuring, QStringLiteral("the triggers of the global main menu"));
+}
+
+} // namespace tessarune

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Core/Services/Boundaries/KeyCombo.hpp"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace tessarune {
+
+class BoardStoring;
+class DefaultBrowser;
+class DesktopAppIndex;
+class MenusController;
+
+// The launch steps of the menus, in order: the boards migrated once, the default profile whenever the
+// store holds none, the browser starters (Arc when installed, the default browser when it is another
+// known browser) and the media-player starters of installed applications once each, and the default
+// triggers of the global main menu once. Applications named by their macOS identifier are looked up
+// through the alias table; only installed ones are seeded, under their desktop-entry id.
+class MenusStartup {
+public:
+    struct Environment {
+        DesktopAppIndex& apps;
+        DefaultBrowser& defaultBrowser;
+        // Whether an application key names a browser whose current site can be read.
+        std::function<bool(const QString& appKey)> isKnownBrowser;
+    };
+
+    MenusStartup() = delete;
+
+    static QCoro::Task<> run(MenusController& controller, BoardStoring& boards,
+                             std::optional<KeyCombo> globalHotkey, Environment environment);
+
+    // The installed desktop entry of an application named by its macOS identifier.
+    static std::optional<QString> installedAppID(const QString& bundleID, DesktopAppIndex& apps);
+    // The id the starter content stores for it: the installed alias, else the most common alias, else
+    // the identifier unchanged.
+    static QString resolvedAppID(const QString& bundleID, DesktopAppIndex& apps);
+};
+
+} // namespace tessarune

@@ -1,0 +1,172 @@
+#include "Data/Database/DatabaseContext.hpp"
+#include "Data/Database/DatabaseError.hpp"
+#include "Data/Stores/MenuModel.hpp"
+#include "Data/Stores/MenuStore.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/UuidText.hpp"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using test::awaitTask;
+
+namespace {
+
+QUuid uuid(int n) {
+    return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+MenuItem opener(int n, const QUuid& target) {
+    return MenuItem(uuid(500 + n), QStringLiteral("open %1").arg(n), QStringLiteral("arrow"), Action::openMenu(target), n);
+}
+
+MenuItem texter(int n) {
+    return MenuItem(uuid(500 + n), QStringLiteral("text %1").arg(n), QStringLiteral("t"), Action::text(QStringLiteral("x")), n);
+}
+
+std::vector<QString> namesOf(const std::vector<Profile>& profiles) {
+    std::vector<QString> names;
+    for (const auto& p : profiles) {
+        names.push_back(p.name);
+    }
+    return names;
+}
+
+QString storePath() {
+    return test::TemporaryXdgFolders::root() + QStringLiteral("/menus.store");
+}
+
+std::shared_ptr<const DatabaseContainer> fileContainer() {
+    return DatabaseContainer::open(MenuStore::schema(), DatabaseConfiguration::file(storePath()));
+}
+
+} // namespace
+
+TEST(MenuStore, AddDoublesAsUpdateAndUpdateInserts) {
+    auto store = MenuStore::inMemory();
+    awaitTask(store->addProfile(Profile(uuid(1), QStringLiteral("first"))));
+    awaitTask(store->addProfile(Profile(uuid(1), QStringLiteral("second"))));
+    awaitTask(store->updateProfile(Profile(uuid(2), QStringLiteral("new"))));
+    EXPECT_EQ(namesOf(awaitTask(store->allProfiles())), (std::vector{QStringLiteral("new"), QStringLiteral("second")}));
+
+    awaitTask(store->updateMenu(Menu(uuid(10), uuid(1), QStringLiteral("m"))));
+    EXPECT_TRUE(awaitTask(store->menu(uuid(10))).has_value());
+    EXPECT_EQ(awaitTask(store->menu(uuid(11))), std::nullopt);
+    EXPECT_EQ(awaitTask(store->profile(uuid(3))), std::nullopt);
+    EXPECT_TRUE(awaitTask(store->menusFor(uuid(2))).empty());
+}
+
+TEST(MenuStore, ListsAreInFileNameOrder) {
+    auto store = MenuStore::inMemory();
+    int n = 0;
+    for (const char* name : {"Profile 10", "beta", "Profile 2", "Alpha", "alpha"}) {
+        awaitTask(store->addProfile(Profile(uuid(++n), QString::fromLatin1(name))));
+        awaitTask(store->addMenu(Menu(uuid(100 + n), uuid(1), QString::fromLatin1(name))));
+    }
+    const std::vector<QString> expected{QStringLiteral("alpha"), QStringLiteral("Alpha"), QStringLiteral("beta"),
+                                        QStringLiteral("Profile 2"), QStringLiteral("Profile 10")};
+    EXPECT_EQ(namesOf(awaitTask(store->allProfiles())), expected);
+    std::vector<QString> menuNames;
+    for (const Menu& m : awaitTask(store->menusFor(uuid(1)))) {
+        menuNames.push_back(m.name);
+    }
+    EXPECT_EQ(menuNames, expected);
+}
+
+TEST(MenuStore, ProfileForBundleIDTakesTheLowestIdText) {
+    auto store = MenuStore::inMemory();
+    const QUuid high(QStringLiteral("F0000000-0000-0000-0000-000000000000"));
+    const QUuid low(QStringLiteral("a0000000-0000-0000-0000-000000000000"));
+    awaitTask(store->addProfile(Profile(high, QStringLiteral("high"), QStringLiteral("org.example.App"))));
+    awaitTask(store->addProfile(Profile(low, QStringLiteral("low"), QStringLiteral("org.example.App"))));
+    awaitTask(store->addProfile(Profile(uuid(3), QStringLiteral("global"))));
+    EXPECT_EQ(awaitTask(store->profileForBundleID(QStringLiteral("org.example.App")))->id(), low);
+    EXPECT_EQ(awaitTask(store->profileForBundleID(std::nullopt))->name, QStringLiteral("global"));
+    EXPECT_EQ(awaitTask(store->profileForBundleID(QStringLiteral("org.example.app"))), std::nullopt);
+}
+
+TEST(MenuStore, RemoveMenuCleansEveryReferenceAndRewritesOnlyWhatChanged) {
+    auto container = fileContainer();
+    MenuStore store(container);
+    const QUuid removed = uuid(10);
+    awaitTask(store.addMenus({Menu(removed, uuid(1), QStringLiteral("removed")),
+                              Menu(uuid(11), uuid(1), QStringLiteral("A"), MenuType::pie, std::nullopt,
+                                   {texter(0), opener(1, removed), opener(2, uuid(12)), opener(3, removed)}),
+                              Menu(uuid(12), uuid(1), QStringLiteral("B")),
+                              Menu(uuid(13), uuid(2), QStringLiteral("C"), MenuType::pie, std::nullopt, {opener(4, removed)})}));
+    awaitTask(store.addProfiles({Profile(uuid(1), QStringLiteral("P1"), std::nullopt, std::nullopt, {removed, uuid(11), uuid(12)}, removed),
+                                 Profile(uuid(2), QStringLiteral("P2"), QStringLiteral("x"), std::nullopt, {removed}, removed),
+                                 Profile(uuid(3), QStringLiteral("P3"), QStringLiteral("y"), std::nullopt, {uuid(11)}, uuid(11))}));
+    // A record that does not name the removed menu keeps even its unreadable parts: it is not rewritten.
+    {
+        DatabaseContext raw(container);
+        MenuModel damaged = MenuModel::make(Menu(uuid(12), uuid(1), QStringLiteral("B")));
+        damaged.triggersData = "damaged";
+        raw.insertOrUpdate(QString::fromLatin1(MenuModel::entityName), damaged.row());
+        raw.save();
+    }
+
+    awaitTask(store.removeMenu(removed));
+    EXPECT_EQ(awaitTask(store.menu(removed)), std::nullopt);
+    const Menu a = *awaitTask(store.menu(uuid(11)));
+    ASSERT_EQ(a.items.size(), 2u);
+    EXPECT_EQ(a.items[0], texter(0));
+    EXPECT_EQ(a.items[1], opener(2, uuid(12)));
+    EXPECT_TRUE(awaitTask(store.menu(uuid(13)))->items.empty());
+
+    const Profile p1 = *awaitTask(store.profile(uuid(1)));
+    EXPECT_EQ(p1.menuIDs, (std::vector{uuid(11), uuid(12)}));
+    EXPECT_EQ(p1.defaultMenuID, uuid(11));
+    const Profile p2 = *awaitTask(store.profile(uuid(2)));
+    EXPECT_TRUE(p2.menuIDs.empty());
+    EXPECT_EQ(p2.defaultMenuID, std::nullopt);
+    EXPECT_EQ(awaitTask(store.profile(uuid(3)))->menuIDs, std::vector{uuid(11)});
+
+    DatabaseContext raw(container);
+    const auto rows = raw.fetch({QString::fromLatin1(MenuModel::entityName),
+                                 DatabaseCondition{QStringLiteral("id"), uuidText(uuid(12))}, {}, std::nullopt});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(QStringLiteral("triggersData")).toByteArray(), "damaged");
+
+    EXPECT_NO_THROW(awaitTask(store.removeMenu(uuid(99))));
+    EXPECT_NO_THROW(awaitTask(store.removeProfile(uuid(99))));
+}
+
+TEST(MenuStore, RemoveProfileGoesByTheMenusOwnProfileID) {
+    auto store = MenuStore::inMemory();
+    awaitTask(store->addProfiles({Profile(uuid(1), QStringLiteral("P1"), std::nullopt, std::nullopt, {uuid(21)}),
+                                  Profile(uuid(2), QStringLiteral("P2"), QStringLiteral("x"))}));
+    awaitTask(store->addMenus({Menu(uuid(20), uuid(1), QStringLiteral("unlisted but owned")),
+                               Menu(uuid(21), uuid(2), QStringLiteral("listed but not owned"))}));
+    awaitTask(store->removeProfile(uuid(1)));
+    EXPECT_EQ(awaitTask(store->profile(uuid(1))), std::nullopt);
+    EXPECT_EQ(awaitTask(store->menu(uuid(20))), std::nullopt);
+    EXPECT_TRUE(awaitTask(store->menu(uuid(21))).has_value());
+}
+
+TEST(MenuStore, FailedWriteLeavesNothingBehindForALaterSave) {
+    MenuStore store(fileContainer());
+    awaitTask(store.addMenus({Menu(uuid(10), uuid(1), QStringLiteral("target")),
+                              Menu(uuid(11), uuid(1), QStringLiteral("A"), MenuType::pie, std::nullopt, {opener(1, uuid(10))})}));
+
+    // Another connection holds the write lock, so the removal's save fails (after the busy wait).
+    QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
+    blocker.setDatabaseName(storePath());
+    ASSERT_TRUE(blocker.open());
+    {
+        QSqlQuery lock(blocker);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        EXPECT_THROW(awaitTask(store.removeMenu(uuid(10))), DatabaseError);
+        lock.exec(QStringLiteral("ROLLBACK"));
+    }
+    blocker.close();
+    blocker = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
+
+    awaitTask(store.addMenu(Menu(uuid(12), uuid(1), QStringLiteral("later"))));
+    EXPECT_TRUE(awaitTask(store.menu(uuid(10))).has_value()) << "the failed removal is not saved by a later write";
+    EXPECT_EQ(awaitTask(store.menu(uuid(11)))->items.size(), 1u);
+}

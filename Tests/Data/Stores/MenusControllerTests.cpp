@@ -1,0 +1,155 @@
+#include "Core/Logging/LogSink.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "ScriptableMenuStore.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using test::awaitTask;
+
+namespace {
+
+QUuid uuid(int n) {
+    return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+Trigger trigger(int n, OperationMode mode = OperationMode::releaseOrClick) {
+    return Trigger(uuid(900 + n), TriggerKind::mouse(n, 0), mode);
+}
+
+// A controller on a scriptable store, counting listener calls.
+struct Fixture {
+    std::shared_ptr<test::ScriptableMenuStore> store = std::make_shared<test::ScriptableMenuStore>();
+    MenusController controller;
+    int notified = 0;
+    std::vector<Menu> lastNotified;
+
+    Fixture() {
+        controller.setup(store);
+        controller.setOnMenusChanged([this](const std::vector<Menu>& menus) {
+            ++notified;
+            lastNotified = menus;
+        });
+    }
+    void put(std::vector<Profile> profiles, std::vector<Menu> menus) {
+        awaitTask(store->inner->addProfiles(std::move(profiles)));
+        awaitTask(store->inner->addMenus(std::move(menus)));
+        awaitTask(controller.load());
+        notified = 0;
+        store->calls.clear();
+    }
+};
+
+} // namespace
+
+TEST(MenusController, WithoutStoreNothingIsWrittenLoadedOrCalled) {
+    MenusController controller;
+    int notified = 0;
+    controller.setOnMenusChanged([&](const std::vector<Menu>&) { ++notified; });
+    EXPECT_EQ(awaitTask(controller.addProfile(Profile(uuid(1), QStringLiteral("p")))), std::nullopt);
+    EXPECT_EQ(awaitTask(controller.addMenu(Menu(uuid(2), uuid(1), QStringLiteral("m")))), std::nullopt);
+    awaitTask(controller.load());
+    EXPECT_TRUE(controller.profiles().empty());
+    EXPECT_EQ(notified, 0);
+
+    auto preview = MenusController::preview({Profile(uuid(1), QStringLiteral("p"))}, {});
+    EXPECT_EQ(preview->profiles().size(), 1u);
+    EXPECT_TRUE(preview->seedDefaults().suiteName().startsWith(QStringLiteral("tessarune.preview.")));
+}
+
+TEST(MenusController, LoadEmptiesWhatCannotBeReadAndReloadKeepsIt) {
+    Fixture f;
+    f.put({Profile(uuid(1), QStringLiteral("p"))}, {Menu(uuid(2), uuid(1), QStringLiteral("m"))});
+
+    f.store->failProfileReads = true;
+    awaitTask(f.controller.load());
+    EXPECT_TRUE(f.controller.profiles().empty());
+    EXPECT_EQ(f.controller.menus().size(), 1u);
+    EXPECT_EQ(f.notified, 1);
+
+    f.store->failProfileReads = false;
+    f.store->failMenuReads = true;
+    awaitTask(f.controller.updateProfile(Profile(uuid(1), QStringLiteral("renamed"))));
+    EXPECT_EQ(f.controller.profiles().front().name, QStringLiteral("renamed"));
+    EXPECT_EQ(f.controller.menus().size(), 1u) << "a failed reload keeps the menus";
+    EXPECT_EQ(f.lastNotified.size(), 1u);
+    EXPECT_EQ(f.notified, 2);
+}
+
+TEST(MenusController, FailedWriteIsReportedReloadedAndClearedByTheNextSuccess) {
+    Fixture f;
+    f.put({Profile(uuid(1), QStringLiteral("p"))}, {Menu(uuid(2), uuid(1), QStringLiteral("m"))});
+    LogCapture log;
+    f.store->failMenuWrites = true;
+    awaitTask(f.controller.updateMenu(Menu(uuid(2), uuid(1), QStringLiteral("changed"))));
+    EXPECT_EQ(f.controller.lastWriteError(), QStringLiteral("保存に失敗しました（メニュー更新）"));
+    EXPECT_EQ(log.countContaining(QStringLiteral("MenuStore write failed [メニュー更新]: disk full")), 1);
+    EXPECT_EQ(f.controller.menus().front().name, QStringLiteral("m")) << "the snapshot shows what is stored";
+    EXPECT_EQ(f.notified, 1);
+
+    const Menu added(uuid(3), uuid(1), QStringLiteral("new"));
+    EXPECT_EQ(awaitTask(f.controller.addMenu(added)), added) << "returned also after a failed write";
+
+    awaitTask(f.controller.updateProfile(Profile(uuid(1), QStringLiteral("p2"))));
+    EXPECT_EQ(f.controller.lastWriteError(), std::nullopt);
+}
+
+TEST(MenusController, LookUps) {
+    Fixture f;
+    const QUuid high(QStringLiteral("F0000000-0000-0000-0000-000000000000"));
+    const QUuid low(QStringLiteral("10000000-0000-0000-0000-000000000000"));
+    // Store order is by name: "A global", "B app (high)", "C app (low)", "D global".
+    f.put({Profile(uuid(1), QStringLiteral("A global")), Profile(high, QStringLiteral("B app"), QStringLiteral("org.example.App")),
+           Profile(low, QStringLiteral("C app"), QStringLiteral("org.example.App")), Profile(uuid(4), QStringLiteral("D global"))},
+          {Menu(uuid(10), low, QStringLiteral("x")), Menu(uuid(11), uuid(1), QStringLiteral("y")),
+           Menu(uuid(12), low, QStringLiteral("z"))});
+    EXPECT_EQ(f.controller.profile(std::nullopt)->id(), uuid(1));
+    EXPECT_EQ(f.controller.profile(QStringLiteral("org.example.App"))->id(), low);
+    EXPECT_EQ(f.controller.profile(QStringLiteral("org.example.app")), std::nullopt);
+    EXPECT_EQ(f.controller.menu(uuid(11))->name, QStringLiteral("y"));
+    EXPECT_EQ(f.controller.menu(uuid(99)), std::nullopt);
+    const auto owned = f.controller.menusFor(low);
+    ASSERT_EQ(owned.size(), 2u) << "by profileID, though the profile lists no menu";
+    EXPECT_EQ(owned[0].id(), uuid(10));
+    EXPECT_EQ(owned[1].id(), uuid(12));
+}
+
+TEST(MenusController, TriggerEdits) {
+    Fixture f;
+    f.put({Profile(uuid(1), QStringLiteral("p"))},
+          {Menu(uuid(2), uuid(1), QStringLiteral("m"), MenuType::pie, std::nullopt, {}, {trigger(1), trigger(2)})});
+
+    Trigger replaced(uuid(901), TriggerKind::mouse(7, 0), OperationMode::toggle);
+    awaitTask(f.controller.addTrigger(replaced, uuid(2)));
+    awaitTask(f.controller.addTrigger(trigger(3), uuid(2)));
+    EXPECT_EQ(f.controller.menu(uuid(2))->triggers, (std::vector{replaced, trigger(2), trigger(3)}));
+
+    awaitTask(f.controller.setOperationMode(OperationMode::click, uuid(902), uuid(2)));
+    EXPECT_EQ(f.controller.menu(uuid(2))->triggers[1].operationMode(), OperationMode::click);
+    awaitTask(f.controller.removeTrigger(uuid(903), uuid(2)));
+    EXPECT_EQ(f.controller.menu(uuid(2))->triggers.size(), 2u);
+    EXPECT_EQ(f.store->count("updateMenu"), 4);
+
+    // Nothing to do: no write, no reload, no call.
+    const int notified = f.notified;
+    f.store->failMenuWrites = true;
+    awaitTask(f.controller.setOperationMode(OperationMode::click, uuid(902), uuid(2)));
+    awaitTask(f.controller.removeTrigger(uuid(999), uuid(2)));
+    awaitTask(f.controller.addTrigger(trigger(4), uuid(99)));
+    awaitTask(f.controller.setOperationMode(OperationMode::toggle, uuid(999), uuid(2)));
+    EXPECT_EQ(f.store->count("updateMenu"), 4);
+    EXPECT_EQ(f.notified, notified);
+    EXPECT_EQ(f.controller.lastWriteError(), std::nullopt);
+}
+
+TEST(MenusController, OverlappingEditsAreAllStored) {
+    Fixture f;
+    f.put({Profile(uuid(1), QStringLiteral("p"))}, {});
+    auto first = f.controller.addMenu(Menu(uuid(2), uuid(1), QStringLiteral("a")));
+    auto second = f.controller.addMenu(Menu(uuid(3), uuid(1), QStringLiteral("b")));
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    EXPECT_EQ(f.controller.menus().size(), 2u);
+    EXPECT_EQ(f.notified, 2);
+}

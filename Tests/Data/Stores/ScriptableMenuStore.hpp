@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Data/Stores/MenuStore.hpp"
+
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tessarune::test {
+
+// A real menu store in memory whose reads and writes can be made to fail; it records each call by
+// the name of the operation.
+class ScriptableMenuStore : public MenuStoring {
+public:
+    std::shared_ptr<MenuStore> inner = MenuStore::inMemory();
+    QStringList calls;
+    bool failProfileReads = false;
+    bool failMenuReads = false;
+    bool failProfileWrites = false;
+    bool failMenuWrites = false;
+
+    int count(const char* call) const { return int(calls.count(QLatin1String(call))); }
+
+    QCoro::Task<> addProfile(Profile profile) override {
+        check("addProfile", failProfileWrites);
+        auto done = inner->addProfile(std::move(profile));
+        co_await done;
+    }
+    QCoro::Task<> updateProfile(Profile profile) override {
+        check("updateProfile", failProfileWrites);
+        auto done = inner->updateProfile(std::move(profile));
+        co_await done;
+    }
+    QCoro::Task<> addProfiles(std::vector<Profile> profiles) override {
+        check("addProfiles", failProfileWrites);
+        auto done = inner->addProfiles(std::move(profiles));
+        co_await done;
+    }
+    QCoro::Task<std::vector<Profile>> allProfiles() override {
+        calls << QStringLiteral("allProfiles");
+        if (failProfileReads) {
+            throw std::runtime_error("profiles unreadable");
+        }
+        auto read = inner->allProfiles();
+        co_return co_await read;
+    }
+    QCoro::Task<std::optional<Profile>> profile(QUuid id) override {
+        auto read = inner->profile(id);
+        co_return co_await read;
+    }
+    QCoro::Task<std::optional<Profile>> profileForBundleID(std::optional<QString> bundleID) override {
+        auto read = inner->profileForBundleID(std::move(bundleID));
+        co_return co_await read;
+    }
+    QCoro::Task<> removeProfile(QUuid id) override {
+        check("removeProfile", failProfileWrites);
+        auto done = inner->removeProfile(id);
+        co_await done;
+    }
+    QCoro::Task<> addMenu(Menu menu) override {
+        check("addMenu", failMenuWrites);
+        auto done = inner->addMenu(std::move(menu));
+        co_await done;
+    }
+    QCoro::Task<> updateMenu(Menu menu) override {
+        check("updateMenu", failMenuWrites);
+        auto done = inner->updateMenu(std::move(menu));
+        co_await done;
+    }
+    QCoro::Task<> addMenus(std::vector<Menu> menus) override {
+        check("addMenus", failMenuWrites);
+        auto done = inner->addMenus(std::move(menus));
+        co_await done;
+    }
+    QCoro::Task<std::vector<Menu>> allMenus() override {
+        calls << QStringLiteral("allMenus");
+        if (failMenuReads) {
+            throw std::runtime_error("menus unreadable");
+        }
+        auto read = inner->allMenus();
+        co_return co_await read;
+    }
+    QCoro::Task<std::optional<Menu>> menu(QUuid id) override {
+        auto read = inner->menu(id);
+        co_return co_await read;
+    }
+    QCoro::Task<std::vector<Menu>> menusFor(QUuid profileID) override {
+        auto read = inner->menusFor(profileID);
+        co_return co_await read;
+    }
+    QCoro::Task<> removeMenu(QUuid id) override {
+        check("removeMenu", failMenuWrites);
+        auto done = inner->removeMenu(id);
+        co_await done;
+    }
+
+private:
+    void check(const char* name, bool fail) {
+        calls << QLatin1String(name);
+        if (fail) {
+            throw std::runtime_error("disk full");
+        }
+    }
+};
+
+} // namespace tessarune::test
