@@ -18,7 +18,7 @@ namespace tessarune {
 // An exception thrown by an operation is carried by its future and rethrown on await.
 // With g++ 12, keep the future in a named local before `co_await`ing it when the operation is a
 // lambda with captures that own memory: a temporary lambda inside a co_await expression can be
-// destroyed twice.
+// destroyed twice. Likewise `co_return member;` can move out of the member: copy it to a local first.
 class SerialExecutor {
 public:
     explicit SerialExecutor(const QString& name);
