@@ -75,6 +75,9 @@ DatabaseConnection::DatabaseConnection(const DatabaseContainer& container)
             // The first statement that reads the file; a foreign or corrupt file fails here.
             exec(query, QStringLiteral("PRAGMA journal_mode=WAL"), DatabaseError::Kind::openFailed);
             query.finish();
+            // With WAL this keeps the file consistent through crashes and power loss; only the last
+            // commits before a power loss may be missing, and commits need no flush each.
+            exec(query, QStringLiteral("PRAGMA synchronous=NORMAL"), DatabaseError::Kind::openFailed);
         }
         prepareSchema(container);
     } catch (...) {

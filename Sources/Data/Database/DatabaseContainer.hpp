@@ -8,7 +8,8 @@
 
 namespace tessarune {
 
-// Where a store keeps its data: a file, or memory only (tests, previews).
+// Where a store keeps its data: a file, or memory only (tests, previews). In memory, each context
+// has its own data, which last as long as the context.
 class DatabaseConfiguration {
 public:
     static DatabaseConfiguration file(const QString& path) { return DatabaseConfiguration(path); }

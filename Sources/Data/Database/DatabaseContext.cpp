@@ -136,6 +136,20 @@ DatabaseConnection& DatabaseContext::connection() {
     return *m_connection;
 }
 
+QSqlQuery& DatabaseContext::prepared(const QString& sql, DatabaseError::Kind kind) {
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        QSqlQuery query(connection().database());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) {
+            throw DatabaseError::fromSql(kind, sql, query.lastError());
+        }
+        it = m_statements.emplace(sql, std::move(query)).first;
+    }
+    connection().database(); // refuses use from another thread
+    return it->second;
+}
+
 std::vector<DatabaseRow> DatabaseContext::fetch(const DatabaseFetchRequest& request) {
     const DatabaseTable& table = m_container->schema().table(request.table);
     if (request.limit && *request.limit < 0) {
@@ -175,13 +189,9 @@ std::vector<DatabaseRow> DatabaseContext::fetch(const DatabaseFetchRequest& requ
         sql += QStringLiteral(" LIMIT %1").arg(*request.limit); // a checked integer, not outside text
     }
 
-    QSqlQuery query(connection().database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        throw DatabaseError::fromSql(DatabaseError::Kind::queryFailed, sql, query.lastError());
-    }
+    QSqlQuery& query = prepared(sql, DatabaseError::Kind::queryFailed);
     if (conditionValue) {
-        query.addBindValue(*conditionValue);
+        query.bindValue(0, *conditionValue);
     }
     execPrepared(query, DatabaseError::Kind::queryFailed, sql);
     std::vector<DatabaseRow> rows;
@@ -192,8 +202,10 @@ std::vector<DatabaseRow> DatabaseContext::fetch(const DatabaseFetchRequest& requ
         }
         rows.push_back(std::move(row));
     }
-    if (query.lastError().isValid()) {
-        throw DatabaseError::fromSql(DatabaseError::Kind::queryFailed, sql, query.lastError());
+    const QSqlError error = query.lastError();
+    query.finish(); // an open read would hold back commits and checkpoints
+    if (error.isValid()) {
+        throw DatabaseError::fromSql(DatabaseError::Kind::queryFailed, sql, error);
     }
     if (sortInMemory) {
         std::stable_sort(rows.begin(), rows.end(), RowComparator(request.sortBy));
@@ -225,14 +237,12 @@ void DatabaseContext::remove(const QString& tableName, const QVariant& uniqueVal
 void DatabaseContext::apply(const Change& change) {
     const DatabaseTable& table = *change.table;
     const QString unique = quotedIdentifier(table.uniqueColumn().name);
-    QSqlQuery query(connection().database());
     QString sql;
     if (change.isRemoval) {
         sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedIdentifier(table.name), unique);
-        if (!query.prepare(sql)) {
-            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, sql, query.lastError());
-        }
-        query.addBindValue(change.key);
+        QSqlQuery& query = prepared(sql, DatabaseError::Kind::saveFailed);
+        query.bindValue(0, change.key);
+        execPrepared(query, DatabaseError::Kind::saveFailed, sql);
     } else {
         QStringList names;
         QStringList marks;
@@ -250,14 +260,12 @@ void DatabaseContext::apply(const Change& change) {
                        marks.join(QStringLiteral(", ")), unique);
         sql += updates.isEmpty() ? QStringLiteral("NOTHING")
                                  : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-        if (!query.prepare(sql)) {
-            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, sql, query.lastError());
+        QSqlQuery& query = prepared(sql, DatabaseError::Kind::saveFailed);
+        for (int i = 0; i < int(table.columns.size()); ++i) {
+            query.bindValue(i, change.row.value(table.columns[size_t(i)].name));
         }
-        for (const auto& column : table.columns) {
-            query.addBindValue(change.row.value(column.name));
-        }
+        execPrepared(query, DatabaseError::Kind::saveFailed, sql);
     }
-    execPrepared(query, DatabaseError::Kind::saveFailed, sql);
 }
 
 void DatabaseContext::save() {

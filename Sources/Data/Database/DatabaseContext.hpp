@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Data/Database/DatabaseError.hpp"
 #include "Data/Database/DatabaseFetchRequest.hpp"
 
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -56,10 +59,13 @@ private:
     };
 
     DatabaseConnection& connection();
+    // Prepared once per statement text; throws `kind` when SQLite refuses it.
+    QSqlQuery& prepared(const QString& sql, DatabaseError::Kind kind);
     void apply(const Change& change);
 
     std::shared_ptr<const DatabaseContainer> m_container;
     std::unique_ptr<DatabaseConnection> m_connection;
+    std::map<QString, QSqlQuery> m_statements; // after the connection: dropped before it closes
     std::vector<Change> m_pending;
 };
 
