@@ -16,6 +16,9 @@ namespace tessarune {
 // Runs submitted operations one at a time, in submission order, on one dedicated worker thread.
 // Results come back as QFutures; `co_await` on them (QCoro) resumes on the awaiting thread.
 // An exception thrown by an operation is carried by its future and rethrown on await.
+// With g++ 12, keep the future in a named local before `co_await`ing it when the operation is a
+// lambda with captures that own memory: a temporary lambda inside a co_await expression can be
+// destroyed twice.
 class SerialExecutor {
 public:
     explicit SerialExecutor(const QString& name);

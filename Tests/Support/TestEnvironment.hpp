@@ -8,7 +8,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <optional>
 #include <type_traits>
 

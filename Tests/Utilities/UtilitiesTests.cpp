@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 #include <atomic>
 
@@ -168,4 +169,23 @@ TEST(CorruptFileBackup, NeverReplacesAnEarlierBackup) {
     QFile first(path + QStringLiteral(".corrupt-backup"));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), QByteArray("first"));
+}
+
+namespace {
+
+QCoro::Task<int> throwingTask() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw std::logic_error("task failed");
+}
+
+QCoro::Task<> throwingVoidTask() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw std::logic_error("void task failed");
+}
+
+} // namespace
+
+TEST(TestSupport, AwaitTaskRethrowsTheTasksError) {
+    EXPECT_THROW(test::awaitTask(throwingTask()), std::logic_error);
+    EXPECT_THROW(test::awaitTask(throwingVoidTask()), std::logic_error);
 }
