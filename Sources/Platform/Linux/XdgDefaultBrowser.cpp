@@ -2,6 +2,7 @@
 
 #include "Core/Logging/AppLog.hpp"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -13,7 +14,7 @@ XdgDefaultBrowser::XdgDefaultBrowser(QString program)
     : m_program(program.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-settings")) : std::move(program)) {}
 
 QCoro::Task<std::optional<QString>> XdgDefaultBrowser::defaultBrowserID() {
-    if (m_program.isEmpty()) {
+    if (m_program.isEmpty() || !QFileInfo(m_program).isExecutable()) {
         AppLog::app().info(QStringLiteral("xdg-settings is not installed; the default browser is unknown"));
         co_return std::nullopt;
     }
