@@ -130,7 +130,7 @@ public:
 
     JsonValue toJson() const;
     // Strict except for the logged fallbacks to the empty keystroke (unknown case key, the retired
-    // mode switch, unknown window or system operation, unreadable device specification).
+    // mode switch, unknown window or system operation, unreadable device spec).
     static Action fromJson(const JsonReader& reader);
 
     // Where the reader's fallbacks are logged (category "app").
