@@ -4,11 +4,16 @@ namespace tessarune {
 
 std::optional<QString> DesktopAppIndex::appKeyOf(const WindowInfo& window) {
     const WindowApplication application = applicationOf(window);
-    if (application.desktopId && !application.desktopId->isEmpty()) {
-        return application.desktopId;
+    return appKey(application.desktopId, application.executablePath);
+}
+
+std::optional<QString> DesktopAppIndex::appKey(const std::optional<QString>& desktopId,
+                                               const std::optional<QString>& executablePath) {
+    if (desktopId && !desktopId->isEmpty()) {
+        return desktopId;
     }
-    if (application.executablePath && !application.executablePath->isEmpty()) {
-        return executablePrefix.toString() + *application.executablePath;
+    if (executablePath && !executablePath->isEmpty()) {
+        return executablePrefix.toString() + *executablePath;
     }
     return std::nullopt;
 }

@@ -36,6 +36,10 @@ public:
     // The application key of a window: its desktop-entry id, else "exec:" + its executable's path,
     // else absent.
     std::optional<QString> appKeyOf(const WindowInfo& window);
+    // The application key of an id and an executable path: a non-empty id itself, else "exec:" + a
+    // non-empty path, else absent.
+    static std::optional<QString> appKey(const std::optional<QString>& desktopId,
+                                         const std::optional<QString>& executablePath);
 };
 
 } // namespace tessarune

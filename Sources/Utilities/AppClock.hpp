@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QDateTime>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +24,8 @@ public:
     virtual ~AppClock() = default;
 
     virtual QDateTime now() const = 0;
+    // A reading that only ever moves forward, for deadlines: wall-clock changes do not move it.
+    virtual std::chrono::nanoseconds monotonicNow() const = 0;
     // Returns once `seconds` have passed on this clock; throws CancellationError when `stop` is
     // triggered first (or already was).
     virtual QCoro::Task<> sleep(double seconds, std::stop_token stop = {}) = 0;

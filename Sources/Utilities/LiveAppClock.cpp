@@ -24,6 +24,10 @@ QDateTime LiveAppClock::now() const {
     return QDateTime::currentDateTimeUtc();
 }
 
+std::chrono::nanoseconds LiveAppClock::monotonicNow() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 std::uint64_t LiveAppClock::nanoseconds(double seconds) {
     if (!(seconds > 0)) {
         return 0;

@@ -10,6 +10,7 @@ namespace tessarune {
 class LiveAppClock : public AppClock {
 public:
     QDateTime now() const override;
+    std::chrono::nanoseconds monotonicNow() const override;
     // Zero, negative and NaN seconds do not wait; a duration beyond the 64-bit nanosecond range
     // (infinity included) waits as long as that range allows, in practice until cancelled.
     QCoro::Task<> sleep(double seconds, std::stop_token stop = {}) override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessarune {
 
@@ -13,6 +14,11 @@ TestAppClock::TestAppClock(const QDateTime& initial)
 QDateTime TestAppClock::now() const {
     QMutexLocker locker(&m_lock);
     return m_currentDate;
+}
+
+std::chrono::nanoseconds TestAppClock::monotonicNow() const {
+    QMutexLocker locker(&m_lock);
+    return m_monotonic;
 }
 
 void TestAppClock::advance(double seconds) {
@@ -25,6 +31,10 @@ void TestAppClock::advance(double seconds) {
     const qint64 delta = qint64(std::clamp(milliseconds, -limit, limit));
     QMutexLocker locker(&m_lock);
     m_currentDate = m_currentDate.addMSecs(delta);
+    if (delta > 0) {
+        constexpr qint64 msLimit = std::numeric_limits<qint64>::max() / 1'000'000;
+        m_monotonic += std::chrono::milliseconds(std::min(delta, msLimit - m_monotonic.count() / 1'000'000));
+    }
 }
 
 QCoro::Task<> TestAppClock::sleep(double seconds, std::stop_token) {

@@ -12,6 +12,8 @@ public:
     explicit TestAppClock(const QDateTime& initial);
 
     QDateTime now() const override;
+    // Moves with every forward advance; moving the clock back leaves it where it is.
+    std::chrono::nanoseconds monotonicNow() const override;
     // Moves the clock by `seconds` (negative moves it back), to the millisecond; NaN is ignored.
     void advance(double seconds);
     // Advances by `seconds` without waiting; never throws.
@@ -20,6 +22,7 @@ public:
 private:
     mutable QMutex m_lock;
     QDateTime m_currentDate;
+    std::chrono::nanoseconds m_monotonic{0};
 };
 
 } // namespace tessarune

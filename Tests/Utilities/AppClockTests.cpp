@@ -53,6 +53,8 @@ TEST(TestAppClock, MovesOnlyWhenAdvancedOrSleptAndNeverWaits) {
     EXPECT_EQ(clock.now(), start.addMSecs(250));
     clock.advance(std::nan(""));
     EXPECT_EQ(clock.now(), start.addMSecs(250));
+    // Deadlines read a reading that moving the clock back does not move.
+    EXPECT_EQ(clock.monotonicNow(), std::chrono::milliseconds(100'250));
 }
 
 TEST(LiveAppClock, ConvertsSecondsToWholeNanosecondsWithinRange) {

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Core/Services/Boundaries/AccessibilityServiceProtocol.hpp"
+#include "Core/Services/Boundaries/ActionExecutorProtocol.hpp"
+#include "Core/Services/Boundaries/AppLauncherProtocol.hpp"
+#include "Core/Services/Boundaries/CGEventPostServiceProtocol.hpp"
+#include "Core/Services/Boundaries/CapturedTarget.hpp"
+#include "Core/Services/Boundaries/DeviceControlServiceProtocol.hpp"
+#include "Core/Services/Boundaries/FrontmostAppProviderProtocol.hpp"
+#include "Core/Services/Boundaries/ShortcutRunnerProtocol.hpp"
+#include "Core/Services/Boundaries/SystemActionServiceProtocol.hpp"
+#include "Core/Services/Boundaries/TextInputServiceProtocol.hpp"
+#include "Core/Services/Boundaries/URLOpenerProtocol.hpp"
+#include "Core/Services/Boundaries/WifiServiceProtocol.hpp"
+#include "Core/Services/Boundaries/WindowManagementServiceProtocol.hpp"
+
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessarune {
+
+class AppClock;
+class FrontmostCapture;
+class SecureInputCheck;
+
+// Runs one action against the application that was in front when the ring opened. Every effect is
+// delegated to a service; the executor's own work is the dispatch, the guards in front of keys and
+// text, the macro runner and turning each failure into an ActionExecutorError.
+// Used on the main thread; it keeps no state between calls.
+class ActionExecutor final : public ActionExecutorProtocol {
+public:
+    // Yields the excluded application keys of the moment.
+    using ExcludedProvider = std::function<QCoro::Task<QStringList>()>;
+
+    struct Services {
+        std::shared_ptr<CGEventPostServiceProtocol> cgEvent;
+        std::shared_ptr<TextInputServiceProtocol> textInput;
+        std::shared_ptr<AccessibilityServiceProtocol> accessibility;
+        std::shared_ptr<AppLauncherProtocol> appLauncher;
+        std::shared_ptr<URLOpenerProtocol> urlOpener;
+        std::shared_ptr<FrontmostAppProviderProtocol> frontmost;
+        std::shared_ptr<WindowManagementServiceProtocol> windowManager;
+        std::shared_ptr<SystemActionServiceProtocol> systemAction;
+        std::shared_ptr<DeviceControlServiceProtocol> deviceControl;
+        std::shared_ptr<ShortcutRunnerProtocol> shortcutRunner;
+        std::shared_ptr<WifiServiceProtocol> wifi;
+        ExcludedProvider excludedProvider;
+        // What the desktop offers beside the services: confirming the target, secure input, time.
+        std::shared_ptr<FrontmostCapture> frontmostCapture;
+        std::shared_ptr<SecureInputCheck> secureInput;
+        std::shared_ptr<AppClock> clock;
+    };
+
+    static constexpr std::chrono::milliseconds confirmTimeout{120};
+    static constexpr std::chrono::milliseconds reassertTimeout{300};
+
+    explicit ActionExecutor(Services services);
+
+    // Throws ActionExecutorError, or for a text action the text service's own error unchanged.
+    QCoro::Task<> execute(Action action) override;
+    QCoro::Task<> execute(Action action, std::optional<CapturedTarget> target);
+
+private:
+    QCoro::Task<> executeKeystroke(KeyCombo combo, std::optional<CapturedTarget> target);
+    QCoro::Task<> executeText(QString text, std::optional<CapturedTarget> target);
+    QCoro::Task<> executeMacro(std::vector<MacroStep> steps, std::optional<CapturedTarget> target);
+    // The guards a keystroke and a text share after the unconfigured test; false when the target is
+    // excluded and nothing may be sent.
+    QCoro::Task<bool> prepareToSend(std::optional<CapturedTarget> target);
+    QCoro::Task<bool> isExcluded(std::optional<CapturedTarget> target);
+    QCoro::Task<> ensureCanSendKeystroke();
+    QCoro::Task<> confirmTarget(CapturedTarget target);
+
+    Services m_services;
+};
+
+} // namespace tessarune

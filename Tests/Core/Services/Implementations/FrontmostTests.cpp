@@ -1,0 +1,115 @@
+#include "Core/Services/Implementations/AppIdentity.hpp"
+#include "Core/Services/Implementations/FrontmostAppProvider.hpp"
+#include "Core/Services/Implementations/FrontmostCapture.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Platform/Fake/FakeWindowSystem.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/TestAppClock.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace std::chrono_literals;
+
+TEST(AppIdentityTest, KeysAreBuiltTakenApartAndNamed) {
+    const std::optional<QString> none;
+    EXPECT_EQ(AppIdentity::key(QStringLiteral("org.example.Editor"), QStringLiteral("/usr/bin/editor")),
+              QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(AppIdentity::key(QString(), QStringLiteral("/opt/tool/bin/tool")), QStringLiteral("exec:/opt/tool/bin/tool"));
+    EXPECT_EQ(AppIdentity::key(none, QString()), none);
+    EXPECT_EQ(AppIdentity::key(none, none), none);
+
+    struct Case {
+        QString key;
+        std::optional<QString> path;
+        QString name;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"exec:/opt/tool/bin/tool", QStringLiteral("/opt/tool/bin/tool"), "tool"},
+             {"exec:", QString(""), "exec:"},
+             {"exec:/opt/tool/", QStringLiteral("/opt/tool/"), "exec:/opt/tool/"},
+             {"org.example.Editor", none, "org.example.Editor"},
+             {"EXEC:/opt/tool/bin/tool", none, "EXEC:/opt/tool/bin/tool"},
+         }) {
+        SCOPED_TRACE(c.key.toStdString());
+        EXPECT_EQ(AppIdentity::executablePath(c.key), c.path);
+        EXPECT_EQ(AppIdentity::displayName(c.key), c.name);
+    }
+}
+
+namespace {
+
+struct Desktop {
+    std::shared_ptr<FakeWindowSystem> windows = std::make_shared<FakeWindowSystem>();
+    std::shared_ptr<FakeDesktopAppIndex> index = std::make_shared<FakeDesktopAppIndex>();
+    std::shared_ptr<TestAppClock> clock =
+        std::make_shared<TestAppClock>(QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC));
+    FrontmostCapture capture{windows, index, clock};
+    FrontmostAppProvider provider{windows, index};
+
+    Desktop() {
+        windows->windows = {{1, 100, "editor", "Editor"}, {2, 200, "tool", "tool"}};
+        index->applications.insert(1, WindowApplication{QStringLiteral("org.example.Editor"), QStringLiteral("/usr/bin/editor")});
+        index->applications.insert(2, WindowApplication{std::nullopt, QStringLiteral("/opt/tool/bin/tool")});
+    }
+    qint64 elapsedMs() const { return std::chrono::duration_cast<std::chrono::milliseconds>(clock->monotonicNow()).count(); }
+};
+
+} // namespace
+
+TEST(FrontmostTest, NothingInFront) {
+    Desktop desktop;
+    EXPECT_EQ(desktop.capture.capture(), std::nullopt);
+    EXPECT_EQ(test::awaitTask(desktop.provider.currentBundleID()), std::nullopt);
+    EXPECT_FALSE(test::awaitTask(desktop.provider.excluded({QString()})));
+}
+
+TEST(FrontmostTest, ToolWithoutDesktopEntryIsKeyedByItsExecutable) {
+    Desktop desktop;
+    desktop.windows->activeId = 2;
+    EXPECT_EQ(desktop.capture.capture(), (CapturedTarget{200, std::nullopt}));
+    EXPECT_EQ(test::awaitTask(desktop.provider.currentBundleID()), QStringLiteral("exec:/opt/tool/bin/tool"));
+    EXPECT_TRUE(test::awaitTask(desktop.provider.excluded({"exec:/opt/tool/bin/tool"})));
+
+    desktop.windows->activeId = 1;
+    EXPECT_EQ(desktop.capture.capture(), (CapturedTarget{100, QStringLiteral("org.example.Editor")}));
+    EXPECT_FALSE(test::awaitTask(desktop.provider.excluded({"org.example.editor"})));
+}
+
+TEST(FrontmostTest, ConfirmationPollsUntilTheDeadline) {
+    Desktop desktop;
+    desktop.windows->activeId = 1;
+    EXPECT_TRUE(test::awaitTask(desktop.capture.confirmFrontmost(100, 120ms)));
+    EXPECT_EQ(desktop.elapsedMs(), 0);
+
+    EXPECT_FALSE(test::awaitTask(desktop.capture.confirmFrontmost(200, 120ms)));
+    EXPECT_GE(desktop.elapsedMs(), 120);
+    EXPECT_LT(desktop.elapsedMs(), 128);
+
+    // A zero timeout makes only the final test.
+    const qint64 before = desktop.elapsedMs();
+    EXPECT_FALSE(test::awaitTask(desktop.capture.confirmFrontmost(200, 0ms)));
+    EXPECT_EQ(desktop.elapsedMs(), before);
+
+    // Found within one poll of coming to the front.
+    Desktop later;
+    later.windows->activeId = 1;
+    later.windows->beforeActiveWindow = [&] {
+        if (later.elapsedMs() >= 50) {
+            later.windows->activeId = 2;
+        }
+    };
+    EXPECT_TRUE(test::awaitTask(later.capture.confirmFrontmost(200, 120ms)));
+    EXPECT_LT(later.elapsedMs(), 50 + 8);
+}
+
+TEST(FrontmostTest, ReassertingAProcessThatHasGoneFailsAtOnce) {
+    Desktop desktop;
+    desktop.windows->activeId = 1;
+    EXPECT_FALSE(test::awaitTask(desktop.capture.reassert(CapturedTarget{999, std::nullopt})));
+    EXPECT_EQ(desktop.elapsedMs(), 0);
+    EXPECT_TRUE(desktop.windows->activationRequests.empty());
+
+    EXPECT_TRUE(test::awaitTask(desktop.capture.reassert(CapturedTarget{200, std::nullopt})));
+    EXPECT_EQ(desktop.windows->activationRequests, std::vector<std::uint64_t>{2});
+}
