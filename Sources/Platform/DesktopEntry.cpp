@@ -46,7 +46,7 @@ size_t qHash(const DesktopCommand& command, size_t seed) noexcept {
 
 size_t qHash(const DesktopEntry& entry, size_t seed) noexcept {
     return qHashMulti(seed, entry.id, entry.name, entry.exec, entry.icon, entry.startupWMClass, entry.tryExec,
-                      entry.noDisplay, entry.hidden, entry.filePath);
+                      entry.noDisplay, entry.hidden, entry.filePath, entry.workingDirectory, entry.terminal);
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteArray& content) {
@@ -93,6 +93,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
     entry.startupWMClass = values.value(QStringLiteral("StartupWMClass"));
     entry.tryExec = values.value(QStringLiteral("TryExec"));
     entry.noDisplay = values.value(QStringLiteral("NoDisplay")) == u"true";
+    entry.workingDirectory = values.value(QStringLiteral("Path"));
+    entry.terminal = values.value(QStringLiteral("Terminal")) == u"true";
     return entry;
 }
 

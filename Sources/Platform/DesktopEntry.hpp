@@ -29,6 +29,8 @@ struct DesktopEntry {
     bool noDisplay = false;
     bool hidden = false; // a deleted entry: it hides entries of the same id in later data folders
     QString filePath;
+    QString workingDirectory; // Path=: where the program starts; empty for the launcher's own
+    bool terminal = false;    // Terminal=true: the program runs inside a terminal emulator
 
     bool operator==(const DesktopEntry&) const = default;
 

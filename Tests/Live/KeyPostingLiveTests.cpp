@@ -5,52 +5,15 @@
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 using namespace tessarune;
 using namespace tessarune::live;
-
-namespace {
-
-class KeyRecorder : public QWidget {
-public:
-    struct Key {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        bool press;
-    };
-    std::vector<Key> keys;
-
-    KeyRecorder() {
-        setFocusPolicy(Qt::StrongFocus);
-        resize(240, 120);
-    }
-
-    int count(int key, bool press) const {
-        return static_cast<int>(std::count_if(keys.begin(), keys.end(),
-                                              [&](const Key& k) { return k.key == key && k.press == press; }));
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override { keys.push_back({event->key(), event->modifiers(), true}); }
-    void keyReleaseEvent(QKeyEvent* event) override { keys.push_back({event->key(), event->modifiers(), false}); }
-};
-
-bool showFocused(QWidget& widget) {
-    widget.show();
-    widget.activateWindow();
-    widget.setFocus();
-    return waitUntil([&] { return widget.isActiveWindow() && widget.hasFocus(); });
-}
-
-} // namespace
 
 TEST(KeyPostingLiveTest, CommandShiftAArrivesAsExactlyCtrlShiftAWhileAltIsHeld) {
     KeyRecorder window;

@@ -1,14 +1,25 @@
 #pragma once
 
+#include "Platform/WindowSystem.hpp"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QThread>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace tessarune::live {
 
@@ -61,5 +72,90 @@ private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
 };
+
+// A top-level window of "another application": its own connection, class and pid.
+class ProbeWindow {
+public:
+    explicit ProbeWindow(OtherClient& client, const QByteArray& instance, const QByteArray& wmClass)
+        : m_client(client) {
+        xcb_connection_t* c = client.xcb();
+        m_window = xcb_generate_id(c);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, 10, 10, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const QByteArray classHint = instance + '\0' + wmClass + '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(classHint.size()), classHint.constData());
+        const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        const std::array<std::uint32_t, 9> hints{1, 1, 0, 0, 0, 0, 0, 0, 0}; // input hint: takes focus
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                            hints.data());
+        xcb_map_window(c, m_window);
+        client.sync();
+    }
+    ~ProbeWindow() {
+        xcb_destroy_window(m_client.xcb(), m_window);
+        m_client.sync();
+    }
+
+    xcb_window_t id() const { return m_window; }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            m_client.xcb(), xcb_intern_atom(m_client.xcb(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+
+    OtherClient& m_client;
+    xcb_window_t m_window;
+};
+
+// Waits until the window is active and answers what activeWindow() said then (focus may move on).
+inline std::optional<WindowInfo> awaitActive(WindowSystem& windows, std::uint64_t id) {
+    std::optional<WindowInfo> active;
+    waitUntil([&] {
+        active = windows.activeWindow();
+        return active && active->id == id;
+    });
+    return active && active->id == id ? active : std::nullopt;
+}
+
+// A focused window that records the keys it receives.
+class KeyRecorder : public QWidget {
+public:
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool press;
+    };
+    std::vector<Key> keys;
+
+    KeyRecorder() {
+        setFocusPolicy(Qt::StrongFocus);
+        resize(240, 120);
+    }
+
+    int count(int key, bool press) const {
+        return static_cast<int>(std::count_if(keys.begin(), keys.end(),
+                                              [&](const Key& k) { return k.key == key && k.press == press; }));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back({event->key(), event->modifiers(), true}); }
+    void keyReleaseEvent(QKeyEvent* event) override { keys.push_back({event->key(), event->modifiers(), false}); }
+};
+
+// Shows the widget and waits until it has the keyboard focus.
+inline bool showFocused(QWidget& widget) {
+    widget.show();
+    widget.activateWindow();
+    widget.setFocus();
+    return waitUntil([&] { return widget.isActiveWindow() && widget.hasFocus(); });
+}
 
 } // namespace tessarune::live

@@ -63,6 +63,8 @@ Icon=accessories-text-editor
 StartupWMClass=Edit
 TryExec=edit
 NoDisplay=true
+Path=/srv/work\sdir
+Terminal=true
 Name=Second name is ignored
 
 [Desktop Action new]
@@ -78,6 +80,8 @@ Exec=edit --new
     EXPECT_EQ(entry->tryExec, "edit");
     EXPECT_TRUE(entry->noDisplay);
     EXPECT_FALSE(entry->hidden);
+    EXPECT_EQ(entry->workingDirectory, "/srv/work dir");
+    EXPECT_TRUE(entry->terminal);
     // String escapes first (\\\\ is \\), then the Exec quoting (\\ inside quotes is \).
     EXPECT_EQ(entry->command(), command("/opt/my app/edit", {R"(a\b)"}));
 }

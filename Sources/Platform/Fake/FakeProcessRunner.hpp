@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/ProcessRunner.hpp"
+
+#include <QMap>
+
+#include <utility>
+#include <vector>
+
+namespace tessarune {
+
+// Answers each run with the result recorded for its program and arguments; a run without one is
+// "not started". Every run is recorded.
+class FakeProcessRunner final : public ProcessRunner {
+public:
+    struct Call {
+        QString program;
+        QStringList arguments;
+        std::chrono::milliseconds timeLimit;
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+
+    void respond(const QString& program, const QStringList& arguments, ProcessResult result);
+    // A run that started and exited by itself with `exitCode`.
+    static ProcessResult exited(int exitCode, QByteArray standardOutput = {}, QByteArray standardError = {});
+    static ProcessResult timedOut();
+
+    QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
+                                   std::chrono::milliseconds timeLimit) override;
+
+    std::vector<Call> calls;
+
+private:
+    QMap<std::pair<QString, QStringList>, ProcessResult> m_results;
+};
+
+} // namespace tessarune

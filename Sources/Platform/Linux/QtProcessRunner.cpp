@@ -1,0 +1,76 @@
+#include "Platform/Linux/QtProcessRunner.hpp"
+
+#include "Core/Logging/AppLog.hpp"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+
+#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
+
+namespace tessarune {
+
+namespace {
+
+// How long a killed process is given to be reaped.
+constexpr std::chrono::milliseconds reapLimit{2000};
+
+std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline) {
+    return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+} // namespace
+
+QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arguments,
+                                                std::chrono::milliseconds timeLimit) {
+    ProcessResult result;
+    if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
+        AppLog::app().warning(QStringLiteral("Refused to run a program without an absolute path: \"%1\"").arg(program));
+        co_return result;
+    }
+    const QDeadlineTimer deadline(std::max(timeLimit, std::chrono::milliseconds(0)));
+
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    auto coProcess = qCoro(process); // the wrapper must outlive the tasks it makes
+    process.start(QIODevice::ReadOnly);
+    // Waits for either outcome of the start: a program that cannot be executed ends it at once.
+    while (process.state() == QProcess::Starting && !deadline.hasExpired()) {
+        auto changing = qCoro(&process, &QProcess::stateChanged, remainingOf(deadline));
+        co_await changing;
+    }
+    // A quick program may have run and ended already; only a failed start counts as not started.
+    const bool failedToStart = process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart;
+    if (failedToStart || process.state() == QProcess::Starting) {
+        if (!failedToStart) {
+            result.timedOut = true;
+            process.kill();
+            auto reaping = coProcess.waitForFinished(reapLimit);
+            co_await reaping;
+        } else {
+            AppLog::app().warning(QStringLiteral("%1 cannot be started: %2").arg(program, process.errorString()));
+        }
+        co_return result;
+    }
+    result.started = true;
+
+    auto finishing = coProcess.waitForFinished(remainingOf(deadline));
+    const bool finished = co_await finishing;
+    if (!finished && process.state() != QProcess::NotRunning) {
+        result.timedOut = true;
+        AppLog::app().warning(QStringLiteral("%1 gave no answer in time and was stopped").arg(program));
+        process.kill();
+        auto reaping = coProcess.waitForFinished(reapLimit);
+        co_await reaping;
+    }
+    result.normalExit = !result.timedOut && process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = result.normalExit ? process.exitCode() : -1;
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    co_return result;
+}
+
+} // namespace tessarune

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Platform/ProcessRunner.hpp"
+
+namespace tessarune {
+
+// Runs programs with QProcess, awaited through QCoro.
+class QtProcessRunner final : public ProcessRunner {
+public:
+    QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
+                                   std::chrono::milliseconds timeLimit) override;
+};
+
+} // namespace tessarune

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+namespace tessarune {
+
+// What became of one run of a program.
+struct ProcessResult {
+    bool started = false;
+    int exitCode = -1;
+    bool normalExit = false; // false after a crash or a kill
+    bool timedOut = false;
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    // Started, ended by itself in time, and exited with status 0.
+    bool succeeded() const { return started && !timedOut && normalExit && exitCode == 0; }
+
+    friend bool operator==(const ProcessResult&, const ProcessResult&) = default;
+};
+
+// Runs a program directly, never through a shell: an absolute path and an argument list, stdin from
+// the null device, output read asynchronously, killed when the time limit passes.
+// Called on the main thread; runs resume there.
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+
+    // A program that is not an absolute path is not started.
+    virtual QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
+                                           std::chrono::milliseconds timeLimit) = 0;
+
+    // The absolute path of the executable `name` in PATH; empty when there is none. A name with a
+    // slash is refused (empty), so that only PATH decides which program runs.
+    static QString findProgram(const QString& name);
+};
+
+} // namespace tessarune

@@ -1,0 +1,150 @@
+#include "Platform/GrabTableGlobalHotkeys.hpp"
+
+#include "Core/Logging/LogSink.hpp"
+#include "Platform/Fake/FakeKeyGrabs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessarune;
+
+namespace {
+
+constexpr std::uint16_t space = 49;
+constexpr std::uint16_t keyJ = 38;
+constexpr std::uint64_t commandShift = 0x120000;
+constexpr std::uint64_t option = 0x80000;
+
+class GrabTableGlobalHotkeysTest : public ::testing::Test {
+protected:
+    FakeKeyGrabs grabs;
+    std::unique_ptr<GrabTableGlobalHotkeys> hotkeys = std::make_unique<GrabTableGlobalHotkeys>(grabs);
+    GlobalHotkeyName ring{QStringLiteral("ring"), KeyCombo(space, commandShift)};
+    GlobalHotkeyName other{QStringLiteral("other"), KeyCombo(keyJ, option)};
+    std::vector<QString> calls;
+
+    GlobalHotkeys::Handler record(const QString& label) {
+        return [this, label] { calls.push_back(label); };
+    }
+    bool ringGrabbed() const { return grabs.isGrabbed(space, commandShift); }
+};
+
+} // namespace
+
+TEST_F(GrabTableGlobalHotkeysTest, ANameHoldsItsGrabExactlyWhileEnabledWithAHandler) {
+    hotkeys->enable({ring});
+    EXPECT_FALSE(ringGrabbed()) << "no handler yet";
+
+    hotkeys->onKeyDown(ring, record("first"));
+    hotkeys->onKeyDown(ring, record("second"));
+    hotkeys->onKeyDown(other, record("other"));
+    ASSERT_TRUE(ringGrabbed());
+
+    // Presses run the name's handlers in order; repeats and releases run nothing.
+    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::repeat));
+    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::release));
+    EXPECT_EQ(calls, (std::vector<QString>{"first", "second"}));
+
+    hotkeys->disable({ring});
+    EXPECT_FALSE(ringGrabbed());
+    EXPECT_FALSE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.isGrabbed(keyJ, option)) << "other names keep theirs";
+
+    // Handlers registered while disabled wait for the name to be enabled.
+    hotkeys->onKeyDown(ring, record("third"));
+    EXPECT_FALSE(ringGrabbed());
+    hotkeys->enable({ring});
+    calls.clear();
+    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_EQ(calls, (std::vector<QString>{"first", "second", "third"}));
+
+    hotkeys->removeAllHandlers();
+    EXPECT_TRUE(grabs.grabbed().empty());
+    hotkeys->enable({ring, other});
+    EXPECT_TRUE(grabs.grabbed().empty());
+
+    // Still enabled: a new handler takes the grab again; the end of the facility gives it back.
+    hotkeys->onKeyDown(ring, record("again"));
+    EXPECT_TRUE(ringGrabbed());
+    hotkeys.reset();
+    EXPECT_TRUE(grabs.grabbed().empty());
+}
+
+TEST_F(GrabTableGlobalHotkeysTest, AHandlerThatRemovesAllHandlersDoesNotCutThePressShort) {
+    hotkeys->onKeyDown(ring, [this] {
+        calls.push_back("remover");
+        hotkeys->removeAllHandlers();
+    });
+    hotkeys->onKeyDown(ring, record("after"));
+    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_EQ(calls, (std::vector<QString>{"remover", "after"}));
+    EXPECT_FALSE(ringGrabbed());
+}
+
+TEST_F(GrabTableGlobalHotkeysTest, ARefusedCombinationLeavesTheNameWithoutAGrabAndIsLogged) {
+    struct Case {
+        const char* label;
+        std::function<void(FakeKeyGrabs&)> refuse;
+        std::function<void(FakeKeyGrabs&)> allow;
+        QString logged;
+    };
+    KeyGrabId held = 0;
+    const std::vector<Case> cases{
+        {"another application", [](FakeKeyGrabs& g) { g.takenElsewhere.push_back({space, commandShift}); },
+         [](FakeKeyGrabs& g) { g.takenElsewhere.clear(); }, "held by another application"},
+        {"another part of the program",
+         [&](FakeKeyGrabs& g) { held = g.grab(space, commandShift, nullptr, {}).id; },
+         [&](FakeKeyGrabs& g) { g.ungrab(held); }, "held by another part of the program"},
+        {"no display", [](FakeKeyGrabs& g) { g.available = false; }, [](FakeKeyGrabs& g) { g.available = true; },
+         "no key grabs available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeKeyGrabs table;
+        GrabTableGlobalHotkeys facility(table);
+        c.refuse(table);
+        LogCapture log;
+        facility.onKeyDown(ring, record("ring"));
+        EXPECT_EQ(log.count(QStringLiteral("Global hotkey ring: ⇧⌘Space not grabbed, ") + c.logged, "app"), 1);
+
+        // Nothing of the facility answers the combination; the next change of the name tries again.
+        calls.clear();
+        table.fire(space, commandShift, KeyGrabEvent::press);
+        EXPECT_TRUE(calls.empty());
+        c.allow(table);
+        facility.enable({ring});
+        EXPECT_TRUE(table.fire(space, commandShift, KeyGrabEvent::press));
+        EXPECT_EQ(calls, (std::vector<QString>{"ring"}));
+    }
+}
+
+TEST_F(GrabTableGlobalHotkeysTest, TheUsersCombinationIsKeptInTheFacilitysOwnSuiteAndMovesTheGrab) {
+    EXPECT_EQ(hotkeys->combination(ring), KeyCombo(space, commandShift));
+    hotkeys->onKeyDown(ring, record("ring"));
+
+    hotkeys->setCombination(ring, KeyCombo(keyJ, option));
+    EXPECT_FALSE(ringGrabbed());
+    EXPECT_TRUE(grabs.fire(keyJ, option, KeyGrabEvent::press));
+    EXPECT_EQ(calls.size(), 1u);
+
+    // Kept across launches, apart from the standard suite.
+    EXPECT_EQ(GrabTableGlobalHotkeys(grabs).combination(ring), KeyCombo(keyJ, option));
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("ring")));
+    EXPECT_TRUE(UserDefaults(QLatin1String(GrabTableGlobalHotkeys::suiteName)).contains(QStringLiteral("ring")));
+
+    // Absent goes back to the default.
+    hotkeys->setCombination(ring, std::nullopt);
+    EXPECT_EQ(hotkeys->combination(ring), KeyCombo(space, commandShift));
+    EXPECT_TRUE(ringGrabbed());
+    EXPECT_FALSE(grabs.isGrabbed(keyJ, option));
+}
+
+TEST_F(GrabTableGlobalHotkeysTest, AnUnreadableStoredCombinationFallsBackToTheDefault) {
+    UserDefaults(QLatin1String(GrabTableGlobalHotkeys::suiteName)).set(QStringLiteral("ring"), JsonValue("Space"));
+    LogCapture log;
+    hotkeys->onKeyDown(ring, record("ring"));
+    EXPECT_TRUE(ringGrabbed());
+    EXPECT_EQ(log.countContaining(QStringLiteral("Global hotkey ring: unreadable stored combination")), 1);
+}
