@@ -1,13 +1,17 @@
 #include "Core/Logging/LogSink.hpp"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
     qputenv("TESSARUNE_QUIET_LOG", "1");
     tessarune::LogSink::install();
-    QCoreApplication app(argc, argv);
+    // The live latency benchmarks need a display; everything else runs without one.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -128,8 +128,9 @@ QCoro::Task<std::optional<AudioDevice>> DeviceControlService::findAudioDevice(QS
 
 QCoro::Task<std::optional<AudioDevice>> DeviceControlService::waitForAudioDevice(QString name, AudioDirection direction,
                                                                                  double seconds) {
-    const QDateTime deadline = m_clock.now().addMSecs(qint64(seconds * 1000.0));
-    while (m_clock.now() < deadline) {
+    const auto deadline = m_clock.monotonicNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                       std::chrono::duration<double>(seconds));
+    while (m_clock.monotonicNow() < deadline) {
         auto looking = findAudioDevice(name, direction);
         std::optional<AudioDevice> found = co_await looking;
         if (found) {

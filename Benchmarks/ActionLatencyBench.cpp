@@ -1,0 +1,159 @@
+// From execute() to the input arriving at a focused window of this process: a key combination, and a
+// text pasted through the clipboard. Needs an X display with XTest (run under scripts/with-xvfb.sh);
+// without one the benchmarks report an error and measure nothing.
+#include "Core/Services/Implementations/AccessibilityService.hpp"
+#include "Core/Services/Implementations/ActionExecutor.hpp"
+#include "Core/Services/Implementations/CGEventPostService.hpp"
+#include "Core/Services/Implementations/FrontmostAppProvider.hpp"
+#include "Core/Services/Implementations/FrontmostCapture.hpp"
+#include "Core/Services/Implementations/PasteboardTextInputService.hpp"
+#include "Core/Services/NoOps/NoOpAppLauncher.hpp"
+#include "Core/Services/NoOps/NoOpDeviceControlService.hpp"
+#include "Core/Services/NoOps/NoOpShortcutRunner.hpp"
+#include "Core/Services/NoOps/NoOpSystemActionService.hpp"
+#include "Core/Services/NoOps/NoOpURLOpener.hpp"
+#include "Core/Services/NoOps/NoOpWifiService.hpp"
+#include "Core/Services/NoOps/NoOpWindowManagementService.hpp"
+#include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/QtClipboardAccess.hpp"
+#include "Platform/Linux/X11Connection.hpp"
+#include "Platform/Linux/X11InputPermissions.hpp"
+#include "Platform/Linux/X11SecureInputCheck.hpp"
+#include "Platform/Linux/XTestKeyEventPoster.hpp"
+#include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Utilities/LiveAppClock.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace tessarune;
+
+namespace {
+
+// A line edit that notes when a key press arrives.
+class ArrivalField : public QLineEdit {
+public:
+    bool pressed = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        pressed = true;
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+// Runs the event loop until the condition holds; false after the time limit.
+bool pumpUntil(const std::function<bool()>& condition, int limitMs = 2000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+struct LiveRig {
+    std::shared_ptr<X11Connection> connection = std::make_shared<X11Connection>();
+    std::shared_ptr<XTestKeyEventPoster> poster = std::make_shared<XTestKeyEventPoster>(connection);
+    std::shared_ptr<EwmhWindowSystem> windows = std::make_shared<EwmhWindowSystem>(connection);
+    std::shared_ptr<XdgDesktopAppIndex> index = std::make_shared<XdgDesktopAppIndex>();
+    std::shared_ptr<LiveAppClock> clock = std::make_shared<LiveAppClock>();
+    std::shared_ptr<FrontmostCapture> capture = std::make_shared<FrontmostCapture>(windows, index, clock);
+    std::unique_ptr<ActionExecutor> executor;
+    ArrivalField field;
+
+    LiveRig() {
+        ActionExecutor::Services services;
+        services.cgEvent = std::make_shared<CGEventPostService>(poster);
+        services.textInput = std::make_shared<PasteboardTextInputService>(std::make_shared<QtClipboardAccess>(), poster);
+        services.accessibility = std::make_shared<AccessibilityService>(std::make_shared<X11InputPermissions>(connection));
+        services.appLauncher = std::make_shared<NoOpAppLauncher>();
+        services.urlOpener = std::make_shared<NoOpURLOpener>();
+        services.frontmost = std::make_shared<FrontmostAppProvider>(windows, index);
+        services.windowManager = std::make_shared<NoOpWindowManagementService>();
+        services.systemAction = std::make_shared<NoOpSystemActionService>();
+        services.deviceControl = std::make_shared<NoOpDeviceControlService>();
+        services.shortcutRunner = std::make_shared<NoOpShortcutRunner>();
+        services.wifi = std::make_shared<NoOpWifiService>();
+        services.excludedProvider = []() -> QCoro::Task<QStringList> { co_return QStringList{}; };
+        services.frontmostCapture = capture;
+        services.secureInput = std::make_shared<X11SecureInputCheck>();
+        services.clock = clock;
+        executor = std::make_unique<ActionExecutor>(std::move(services));
+    }
+
+    // Shows the field focused and in front; false when the desktop cannot do it.
+    bool ready() {
+        if (!connection->isAvailable() || !windows->isAvailable()) {
+            return false;
+        }
+        field.resize(300, 40);
+        field.show();
+        field.activateWindow();
+        field.setFocus();
+        return pumpUntil([&] { return field.isActiveWindow() && field.hasFocus() && capture->capture().has_value(); });
+    }
+};
+
+// Starts the execution and pumps until `arrived`; the measured time covers both. Errors end the run.
+void measure(benchmark::State& state, LiveRig& rig, const Action& action, const std::function<void()>& reset,
+             const std::function<bool()>& arrived) {
+    const std::optional<CapturedTarget> target = rig.capture->capture();
+    for (auto _ : state) {
+        reset();
+        QElapsedTimer timer;
+        timer.start();
+        std::exception_ptr failure;
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                co_await rig.executor->execute(action, target);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            finished = true;
+        };
+        auto task = run();
+        const bool ok = pumpUntil([&] { return finished && arrived(); });
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (failure || !ok) {
+            state.SkipWithError(failure ? "execute failed" : "the input did not arrive");
+            break;
+        }
+    }
+}
+
+void BM_ExecuteKeystrokeToArrival(benchmark::State& state) {
+    LiveRig rig;
+    if (!rig.ready()) {
+        state.SkipWithError("needs an X display with a window manager and XTest");
+        return;
+    }
+    // Shift-A: a key the field takes without side effects.
+    measure(state, rig, Action::keystroke(KeyCombo(0, EventFlags::maskShift)),
+            [&] { rig.field.pressed = false; }, [&] { return rig.field.pressed; });
+}
+BENCHMARK(BM_ExecuteKeystrokeToArrival)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_ExecuteTextToArrival(benchmark::State& state) {
+    LiveRig rig;
+    if (!rig.ready()) {
+        state.SkipWithError("needs an X display with a window manager and XTest");
+        return;
+    }
+    const QString text = QStringLiteral("日本語 text ✓");
+    measure(state, rig, Action::text(text), [&] { rig.field.clear(); }, [&] { return rig.field.text() == text; });
+}
+BENCHMARK(BM_ExecuteTextToArrival)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+} // namespace
