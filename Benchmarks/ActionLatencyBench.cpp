@@ -1,33 +1,12 @@
 // From execute() to the input arriving at a focused window of this process: a key combination, and a
 // text pasted through the clipboard. Needs an X display with XTest (run under scripts/with-xvfb.sh);
 // without one the benchmarks report an error and measure nothing.
-#include "Core/Services/Implementations/AccessibilityService.hpp"
-#include "Core/Services/Implementations/ActionExecutor.hpp"
-#include "Core/Services/Implementations/CGEventPostService.hpp"
-#include "Core/Services/Implementations/FrontmostAppProvider.hpp"
-#include "Core/Services/Implementations/FrontmostCapture.hpp"
-#include "Core/Services/Implementations/PasteboardTextInputService.hpp"
-#include "Core/Services/NoOps/NoOpAppLauncher.hpp"
-#include "Core/Services/NoOps/NoOpDeviceControlService.hpp"
-#include "Core/Services/NoOps/NoOpShortcutRunner.hpp"
-#include "Core/Services/NoOps/NoOpSystemActionService.hpp"
-#include "Core/Services/NoOps/NoOpURLOpener.hpp"
-#include "Core/Services/NoOps/NoOpWifiService.hpp"
-#include "Core/Services/NoOps/NoOpWindowManagementService.hpp"
-#include "Platform/Linux/EwmhWindowSystem.hpp"
-#include "Platform/Linux/QtClipboardAccess.hpp"
-#include "Platform/Linux/X11Connection.hpp"
-#include "Platform/Linux/X11InputPermissions.hpp"
-#include "Platform/Linux/X11SecureInputCheck.hpp"
-#include "Platform/Linux/XTestKeyEventPoster.hpp"
-#include "Platform/Linux/XdgDesktopAppIndex.hpp"
-#include "Utilities/LiveAppClock.hpp"
+#include "Support/LiveExecutor.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -62,35 +41,8 @@ bool pumpUntil(const std::function<bool()>& condition, int limitMs = 2000) {
     return true;
 }
 
-struct LiveRig {
-    std::shared_ptr<X11Connection> connection = std::make_shared<X11Connection>();
-    std::shared_ptr<XTestKeyEventPoster> poster = std::make_shared<XTestKeyEventPoster>(connection);
-    std::shared_ptr<EwmhWindowSystem> windows = std::make_shared<EwmhWindowSystem>(connection);
-    std::shared_ptr<XdgDesktopAppIndex> index = std::make_shared<XdgDesktopAppIndex>();
-    std::shared_ptr<LiveAppClock> clock = std::make_shared<LiveAppClock>();
-    std::shared_ptr<FrontmostCapture> capture = std::make_shared<FrontmostCapture>(windows, index, clock);
-    std::unique_ptr<ActionExecutor> executor;
+struct LiveRig : test::LiveExecutor {
     ArrivalField field;
-
-    LiveRig() {
-        ActionExecutor::Services services;
-        services.cgEvent = std::make_shared<CGEventPostService>(poster);
-        services.textInput = std::make_shared<PasteboardTextInputService>(std::make_shared<QtClipboardAccess>(), poster);
-        services.accessibility = std::make_shared<AccessibilityService>(std::make_shared<X11InputPermissions>(connection));
-        services.appLauncher = std::make_shared<NoOpAppLauncher>();
-        services.urlOpener = std::make_shared<NoOpURLOpener>();
-        services.frontmost = std::make_shared<FrontmostAppProvider>(windows, index);
-        services.windowManager = std::make_shared<NoOpWindowManagementService>();
-        services.systemAction = std::make_shared<NoOpSystemActionService>();
-        services.deviceControl = std::make_shared<NoOpDeviceControlService>();
-        services.shortcutRunner = std::make_shared<NoOpShortcutRunner>();
-        services.wifi = std::make_shared<NoOpWifiService>();
-        services.excludedProvider = []() -> QCoro::Task<QStringList> { co_return QStringList{}; };
-        services.frontmostCapture = capture;
-        services.secureInput = std::make_shared<X11SecureInputCheck>();
-        services.clock = clock;
-        executor = std::make_unique<ActionExecutor>(std::move(services));
-    }
 
     // Shows the field focused and in front; false when the desktop cannot do it.
     bool ready() {
@@ -117,7 +69,8 @@ void measure(benchmark::State& state, LiveRig& rig, const Action& action, const 
         bool finished = false;
         auto run = [&]() -> QCoro::Task<> {
             try {
-                co_await rig.executor->execute(action, target);
+                auto running = rig.executor->execute(action, target);
+                co_await running;
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -73,10 +73,11 @@ private:
     xcb_window_t m_root;
 };
 
-// A top-level window of "another application": its own connection, class and pid.
+// A top-level window of "another application": its own connection, class and pid (by default ours).
 class ProbeWindow {
 public:
-    explicit ProbeWindow(OtherClient& client, const QByteArray& instance, const QByteArray& wmClass)
+    explicit ProbeWindow(OtherClient& client, const QByteArray& instance, const QByteArray& wmClass,
+                         std::uint32_t pid = static_cast<std::uint32_t>(getpid()))
         : m_client(client) {
         xcb_connection_t* c = client.xcb();
         m_window = xcb_generate_id(c);
@@ -86,7 +87,6 @@ public:
         const QByteArray classHint = instance + '\0' + wmClass + '\0';
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(classHint.size()), classHint.constData());
-        const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
         const std::array<std::uint32_t, 9> hints{1, 1, 0, 0, 0, 0, 0, 0, 0}; // input hint: takes focus
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,

@@ -28,27 +28,33 @@ ActionExecutor::ActionExecutor(Services services)
     : m_services(std::move(services)) {}
 
 QCoro::Task<> ActionExecutor::execute(Action action) {
-    co_await execute(std::move(action), std::nullopt);
+    auto running = execute(std::move(action), std::nullopt);
+    co_await running;
 }
 
 QCoro::Task<> ActionExecutor::execute(Action action, std::optional<CapturedTarget> target) {
     const Action::Payload& payload = action.payload();
     if (const auto* keystroke = std::get_if<Action::Keystroke>(&payload)) {
-        co_await executeKeystroke(keystroke->combo, target);
+        auto running = executeKeystroke(keystroke->combo, target);
+        co_await running;
     } else if (const auto* text = std::get_if<Action::Text>(&payload)) {
-        co_await executeText(text->text, target);
+        auto running = executeText(text->text, target);
+        co_await running;
     } else if (const auto* url = std::get_if<Action::UrlOpen>(&payload)) {
         const QString address = url->url;
-        co_await failingAs(m_services.urlOpener->open(address), ActionExecutorError::openFailed(address));
+        auto running = failingAs(m_services.urlOpener->open(address), ActionExecutorError::openFailed(address));
+        co_await running;
     } else if (const auto* launch = std::get_if<Action::AppLaunch>(&payload)) {
         const QString bundleID = launch->bundleID;
-        co_await failingAs(m_services.appLauncher->launch(bundleID), ActionExecutorError::launchFailed(bundleID));
+        auto running = failingAs(m_services.appLauncher->launch(bundleID), ActionExecutorError::launchFailed(bundleID));
+        co_await running;
     } else if (const auto* window = std::get_if<Action::WindowManagement>(&payload)) {
         const WindowOp op = window->op;
         bool denied = false;
         bool failed = false;
         try {
-            co_await m_services.windowManager->apply(op);
+            auto running = m_services.windowManager->apply(op);
+            co_await running;
         } catch (const WindowManagementError& error) {
             denied = error.kind() == WindowManagementError::Kind::accessibilityDenied;
             failed = !denied;
@@ -63,19 +69,25 @@ QCoro::Task<> ActionExecutor::execute(Action action, std::optional<CapturedTarge
         }
     } else if (const auto* system = std::get_if<Action::SystemAction>(&payload)) {
         const SystemOp op = system->op;
-        co_await failingAs(m_services.systemAction->perform(op), ActionExecutorError::systemOpFailed(toText(op)));
+        auto running = failingAs(m_services.systemAction->perform(op), ActionExecutorError::systemOpFailed(toText(op)));
+        co_await running;
     } else if (const auto* macro = std::get_if<Action::Macro>(&payload)) {
-        co_await executeMacro(macro->steps, target);
+        auto running = executeMacro(macro->steps, target);
+        co_await running;
     } else if (const auto* device = std::get_if<Action::DeviceControl>(&payload)) {
         const DeviceControlSpec spec = device->spec;
-        co_await failingAs(m_services.deviceControl->perform(spec), ActionExecutorError::deviceOpFailed(spec.name));
+        auto running = failingAs(m_services.deviceControl->perform(spec), ActionExecutorError::deviceOpFailed(spec.name));
+        co_await running;
     } else if (const auto* shortcut = std::get_if<Action::RunShortcut>(&payload)) {
         const QString name = shortcut->name;
         const bool passClipboard = shortcut->passClipboard;
-        co_await failingAs(m_services.shortcutRunner->run(name, passClipboard), ActionExecutorError::shortcutRunFailed(name));
+        auto running =
+            failingAs(m_services.shortcutRunner->run(name, passClipboard), ActionExecutorError::shortcutRunFailed(name));
+        co_await running;
     } else if (const auto* wifi = std::get_if<Action::WifiConnect>(&payload)) {
         const QString ssid = wifi->ssid;
-        co_await failingAs(m_services.wifi->connect(ssid), ActionExecutorError::wifiOpFailed(ssid));
+        auto running = failingAs(m_services.wifi->connect(ssid), ActionExecutorError::wifiOpFailed(ssid));
+        co_await running;
     }
     // Opening a menu, a Shortcut folder or the ring is the ring's own business: nothing to do here.
 }
@@ -84,42 +96,52 @@ QCoro::Task<> ActionExecutor::executeKeystroke(KeyCombo combo, std::optional<Cap
     if (combo.keyCode() == 0 && combo.modifiersRaw() == 0) {
         throw ActionExecutorError(ActionExecutorError::Kind::unconfigured);
     }
-    if (!co_await prepareToSend(target)) {
+    auto preparing = prepareToSend(target);
+    if (!co_await preparing) {
         co_return;
     }
-    co_await failingAs(m_services.cgEvent->post(combo, PostTarget::frontmost()),
-                       ActionExecutorError(ActionExecutorError::Kind::cgEventFailed));
+    auto posting = failingAs(m_services.cgEvent->post(combo, PostTarget::frontmost()),
+                             ActionExecutorError(ActionExecutorError::Kind::cgEventFailed));
+    co_await posting;
 }
 
 QCoro::Task<> ActionExecutor::executeText(QString text, std::optional<CapturedTarget> target) {
-    if (!co_await prepareToSend(target)) {
+    auto preparing = prepareToSend(target);
+    if (!co_await preparing) {
         co_return;
     }
     // The text service's own error reaches the caller unchanged.
-    co_await m_services.textInput->input(text);
+    auto typing = m_services.textInput->input(text);
+    co_await typing;
 }
 
 QCoro::Task<bool> ActionExecutor::prepareToSend(std::optional<CapturedTarget> target) {
-    if (co_await isExcluded(target)) {
+    auto excluding = isExcluded(target);
+    if (co_await excluding) {
         co_return false;
     }
-    co_await ensureCanSendKeystroke();
+    auto permitting = ensureCanSendKeystroke();
+    co_await permitting;
     if (target) {
-        co_await confirmTarget(*target);
+        auto confirming = confirmTarget(*target);
+        co_await confirming;
     }
     co_return true;
 }
 
 QCoro::Task<bool> ActionExecutor::isExcluded(std::optional<CapturedTarget> target) {
-    const QStringList excluded = co_await m_services.excludedProvider();
+    auto providing = m_services.excludedProvider();
+    const QStringList excluded = co_await providing;
     if (target && target->bundleID) {
         co_return excluded.contains(*target->bundleID, Qt::CaseSensitive);
     }
-    co_return co_await m_services.frontmost->excluded(excluded);
+    auto asking = m_services.frontmost->excluded(excluded);
+    co_return co_await asking;
 }
 
 QCoro::Task<> ActionExecutor::ensureCanSendKeystroke() {
-    if (!co_await m_services.accessibility->canPostEvents()) {
+    auto asking = m_services.accessibility->canPostEvents();
+    if (!co_await asking) {
         throw ActionExecutorError(ActionExecutorError::Kind::accessibilityDenied);
     }
     if (m_services.secureInput->isSecureInputActive()) {
@@ -129,14 +151,16 @@ QCoro::Task<> ActionExecutor::ensureCanSendKeystroke() {
 
 QCoro::Task<> ActionExecutor::confirmTarget(CapturedTarget target) {
     FrontmostCapture& capture = *m_services.frontmostCapture;
-    if (co_await capture.confirmFrontmost(target.pid, confirmTimeout)) {
+    auto confirming = capture.confirmFrontmost(target.pid, confirmTimeout);
+    if (co_await confirming) {
         co_return;
     }
     // Gone or ended: no point in waiting for it.
     if (!capture.reactivate(target.pid)) {
         throw ActionExecutorError(ActionExecutorError::Kind::targetNotFrontmost);
     }
-    if (!co_await capture.confirmFrontmost(target.pid, reassertTimeout)) {
+    auto reconfirming = capture.confirmFrontmost(target.pid, reassertTimeout);
+    if (!co_await reconfirming) {
         throw ActionExecutorError(ActionExecutorError::Kind::targetNotFrontmost);
     }
 }
@@ -146,7 +170,8 @@ QCoro::Task<> ActionExecutor::executeMacro(std::vector<MacroStep> steps, std::op
     for (const MacroStep& step : steps) {
         if (step.delayMS > 0) {
             try {
-                co_await m_services.clock->sleep(double(step.delayMS) / 1000.0);
+                auto pausing = m_services.clock->sleep(double(step.delayMS) / 1000.0);
+                co_await pausing;
             } catch (...) {
                 // A broken pause does not stop the macro.
             }
@@ -155,7 +180,8 @@ QCoro::Task<> ActionExecutor::executeMacro(std::vector<MacroStep> steps, std::op
             continue;
         }
         try {
-            co_await execute(step.action, target);
+            auto running = execute(step.action, target);
+            co_await running;
         } catch (...) {
             if (!firstFailure) {
                 firstFailure = std::current_exception();

@@ -38,7 +38,8 @@ QCoro::Task<bool> FrontmostCapture::confirmFrontmost(std::int32_t pid, std::chro
             co_return true;
         }
         try {
-            co_await m_clock->sleep(std::chrono::duration<double>(pollInterval).count());
+            auto pausing = m_clock->sleep(std::chrono::duration<double>(pollInterval).count());
+            co_await pausing;
         } catch (...) {
             // A broken pause only shortens the poll.
         }
@@ -65,7 +66,8 @@ QCoro::Task<bool> FrontmostCapture::reassert(CapturedTarget target) {
     if (!reactivate(target.pid)) {
         co_return false;
     }
-    co_return co_await confirmFrontmost(target.pid, reassertTimeout);
+    auto confirming = confirmFrontmost(target.pid, reassertTimeout);
+    co_return co_await confirming;
 }
 
 } // namespace tessarune
