@@ -9,8 +9,8 @@
 
 namespace tessarune {
 
-// Connects and disconnects paired Bluetooth devices (found only by the spec's address) and makes
-// an audio device, found by the spec's name, the default output or input. Keeps no state between
+// Connects and disconnects paired Bluetooth devices (found only by the action's address) and makes
+// an audio device, found by the action's device name, the default output or input. Keeps no state between
 // calls. Failures are thrown as DeviceControlError. Used on the main thread.
 class DeviceControlService final : public DeviceControlServiceProtocol {
 public:
@@ -31,7 +31,7 @@ public:
 
 private:
     QCoro::Task<bool> isConnected(DeviceControlSpec spec);
-    // Connects or disconnects the spec's device; does nothing when the device already is in that state.
+    // Connects or disconnects the action's device; does nothing when the device already is in that state.
     QCoro::Task<> setConnected(DeviceControlSpec spec, bool connect);
     QCoro::Task<std::optional<AudioDevice>> findAudioDevice(QString name, AudioDirection direction);
     QCoro::Task<std::optional<AudioDevice>> waitForAudioDevice(QString name, AudioDirection direction, double seconds);
