@@ -86,6 +86,20 @@ void measure(benchmark::State& state, LiveRig& rig, const Action& action, const 
     }
 }
 
+// What opening the ring pays to note the application in front (the desktop entries read beforehand).
+void BM_CaptureFrontmost(benchmark::State& state) {
+    LiveRig rig;
+    if (!rig.ready()) {
+        state.SkipWithError("needs an X display with a window manager and XTest");
+        return;
+    }
+    rig.index->reload();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rig.capture->capture());
+    }
+}
+BENCHMARK(BM_CaptureFrontmost)->Unit(benchmark::kMicrosecond);
+
 void BM_ExecuteKeystrokeToArrival(benchmark::State& state) {
     LiveRig rig;
     if (!rig.ready()) {

@@ -159,7 +159,7 @@ QCoro::Task<> ActionExecutor::confirmTarget(CapturedTarget target) {
     if (!capture.reactivate(target.pid)) {
         throw ActionExecutorError(ActionExecutorError::Kind::targetNotFrontmost);
     }
-    auto reconfirming = capture.confirmFrontmost(target.pid, reassertTimeout);
+    auto reconfirming = capture.confirmFrontmost(target.pid, FrontmostCapture::reassertTimeout);
     if (!co_await reconfirming) {
         throw ActionExecutorError(ActionExecutorError::Kind::targetNotFrontmost);
     }

@@ -55,8 +55,8 @@ public:
         std::shared_ptr<AppClock> clock;
     };
 
+    // How long a captured application may take to be in front before it is brought forward again.
     static constexpr std::chrono::milliseconds confirmTimeout{120};
-    static constexpr std::chrono::milliseconds reassertTimeout{300};
 
     explicit ActionExecutor(Services services);
 
