@@ -108,21 +108,31 @@ std::optional<QString> DesktopEntry::idForRelativePath(const QString& relativePa
     return id;
 }
 
-std::optional<DesktopCommand> DesktopEntry::parseExec(const QString& exec) {
+std::optional<DesktopCommand> DesktopEntry::command() const {
+    const FieldValues values{icon, name, filePath};
+    return parseExec(exec, &values);
+}
+
+std::optional<DesktopCommand> DesktopEntry::parseExec(const QString& exec, const FieldValues* values) {
     QStringList tokens;
     QString current;
     bool inToken = false;     // something (maybe an empty quoted text) makes up the current token
     bool onlyFieldCode = true; // the token so far is nothing but field codes
     bool sawFieldCode = false;
+    bool sawIcon = false;     // %i: two arguments of their own, only as a whole token
 
     auto endToken = [&] {
-        if (inToken && !(sawFieldCode && onlyFieldCode && current.isEmpty())) {
+        const bool onlyCodes = sawFieldCode && onlyFieldCode && current.isEmpty();
+        if (onlyCodes && sawIcon && values && !values->icon.isEmpty()) {
+            tokens << QStringLiteral("--icon") << values->icon;
+        } else if (inToken && !onlyCodes) {
             tokens.append(current);
         }
         current.clear();
         inToken = false;
         onlyFieldCode = true;
         sawFieldCode = false;
+        sawIcon = false;
     };
     // A percent sign at `index`: "%%" is one, a field code is removed; false on anything else.
     auto takePercent = [&](qsizetype& index) {
@@ -141,6 +151,15 @@ std::optional<DesktopCommand> DesktopEntry::parseExec(const QString& exec) {
             return false;
         }
         sawFieldCode = true;
+        if (values && next == u'i') {
+            sawIcon = true;
+        } else if (values && (next == u'c' || next == u'k')) {
+            const QString& value = next == u'c' ? values->name : values->location;
+            if (!value.isEmpty()) {
+                current.append(value);
+                onlyFieldCode = false;
+            }
+        }
         return true;
     };
 

@@ -42,11 +42,22 @@ struct DesktopEntry {
     // "kde-foo". Absent for anything that is not a .desktop file.
     static std::optional<QString> idForRelativePath(const QString& relativePath);
 
-    // Splits an Exec value by the desktop-entry quoting rules and drops its field codes ("%%" is a
-    // percent sign). Absent when empty, when a quote is left open, or on an unknown field code.
-    static std::optional<DesktopCommand> parseExec(const QString& exec);
+    // What the entry's own field codes stand for: %i ("--icon" and the icon, when there is one),
+    // %c (the name) and %k (the entry's file).
+    struct FieldValues {
+        QString icon;
+        QString name;
+        QString location;
+    };
 
-    std::optional<DesktopCommand> command() const { return parseExec(exec); }
+    // Splits an Exec value by the desktop-entry quoting rules; the file and URL field codes are
+    // dropped (nothing is opened with the program), the entry's own ones take `values` (dropped
+    // without them); "%%" is a percent sign. Absent when empty, when a quote is left open, or on an
+    // unknown field code.
+    static std::optional<DesktopCommand> parseExec(const QString& exec, const FieldValues* values = nullptr);
+
+    // The command with this entry's icon, name and file in place of their field codes.
+    std::optional<DesktopCommand> command() const;
 };
 
 size_t qHash(const DesktopEntry& entry, size_t seed = 0) noexcept;

@@ -84,6 +84,26 @@ Exec=edit --new
     EXPECT_TRUE(entry->terminal);
     // String escapes first (\\\\ is \\), then the Exec quoting (\\ inside quotes is \).
     EXPECT_EQ(entry->command(), command("/opt/my app/edit", {R"(a\b)"}));
+    // The entry's own codes take its values.
+    DesktopEntry withCodes = *entry;
+    withCodes.exec = QStringLiteral("edit %i --caption %c");
+    EXPECT_EQ(withCodes.command(), command("edit", {"--icon", "accessories-text-editor", "--caption", "Text Editor"}));
+}
+
+TEST(DesktopEntryTest, TheEntrysOwnFieldCodesTakeItsIconNameAndFile) {
+    const DesktopEntry::FieldValues values{"editor-icon", "Text Editor", "/usr/share/applications/edit.desktop"};
+    const std::vector<ExecCase> cases = {
+        {"edit %i %U", command("edit", {"--icon", "editor-icon"})},
+        {"edit --name=%c %k", command("edit", {"--name=Text Editor", "/usr/share/applications/edit.desktop"})},
+        {R"(edit "%c")", command("edit", {"Text Editor"})},
+        {"edit --x%i", command("edit", {"--x"})}, // %i inside a word has nothing to stand for
+    };
+    for (const ExecCase& c : cases) {
+        EXPECT_EQ(DesktopEntry::parseExec(QString::fromUtf8(c.exec), &values), c.expected) << c.exec;
+    }
+    // Without an icon, %i stands for nothing.
+    const DesktopEntry::FieldValues noIcon{"", "Edit", ""};
+    EXPECT_EQ(DesktopEntry::parseExec("edit %i %k x", &noIcon), command("edit", {"x"}));
 }
 
 TEST(DesktopEntryTest, ParseRefusesWhatIsNoApplication) {
