@@ -36,6 +36,11 @@ public:
     virtual QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
                                            std::chrono::milliseconds timeLimit) = 0;
 
+    // Starts a program that lives on by itself (nobody waits for it or reads its output) in
+    // `workingDirectory` (empty: this process's own). Returns an empty text when it started, else why
+    // it did not. A program that is not an absolute path is not started.
+    virtual QString startDetached(QString program, QStringList arguments, QString workingDirectory) = 0;
+
     // The absolute path of the executable `name` in PATH; empty when there is none. A name with a
     // slash is refused (empty), so that only PATH decides which program runs.
     static QString findProgram(const QString& name);

@@ -2,6 +2,7 @@
 
 #include "Core/Services/Implementations/AppLauncher.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/QtProcessRunner.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -28,7 +29,8 @@ TEST(AppLauncherLiveTest, StartsTheDesktopEntrysProgram) {
     QDir().mkpath(folder);
     writeEntry(u"tessarune-marker"_qs, "Exec=/usr/bin/touch \"a marker\" %U\nPath=" + folder.toUtf8() + "\n");
     auto connection = std::make_shared<X11Connection>();
-    AppLauncher launcher(std::make_shared<XdgDesktopAppIndex>(), std::make_shared<EwmhWindowSystem>(connection));
+    AppLauncher launcher(std::make_shared<XdgDesktopAppIndex>(), std::make_shared<EwmhWindowSystem>(connection),
+                         std::make_shared<QtProcessRunner>());
 
     test::awaitTask(launcher.launch(u"tessarune-marker"_qs));
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(folder + u"/a marker"_qs); }, 5000));
@@ -39,7 +41,7 @@ TEST(AppLauncherLiveTest, ARunningApplicationIsActivatedAndNotStartedAgain) {
     writeEntry(u"tessarune-running"_qs, "Exec=/usr/bin/touch " + marker.toUtf8() + "\nStartupWMClass=TessaruneRunning\n");
     auto connection = std::make_shared<X11Connection>();
     auto windows = std::make_shared<EwmhWindowSystem>(connection);
-    AppLauncher launcher(std::make_shared<XdgDesktopAppIndex>(), windows);
+    AppLauncher launcher(std::make_shared<XdgDesktopAppIndex>(), windows, std::make_shared<QtProcessRunner>());
 
     OtherClient client;
     ProbeWindow running(client, "tessarune-running", "TessaruneRunning");

@@ -30,4 +30,9 @@ QCoro::Task<ProcessResult> FakeProcessRunner::run(QString program, QStringList a
     co_return result;
 }
 
+QString FakeProcessRunner::startDetached(QString program, QStringList arguments, QString workingDirectory) {
+    detachedCalls.push_back({program, arguments, workingDirectory});
+    return detachedFailures.value(program);
+}
+
 } // namespace tessarune

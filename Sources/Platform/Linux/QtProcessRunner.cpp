@@ -1,6 +1,7 @@
 #include "Platform/Linux/QtProcessRunner.hpp"
 
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/MainThread.hpp"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -44,6 +45,7 @@ QCoro::Task<> nextStateChange(QProcess& process, std::chrono::milliseconds limit
 
 QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arguments,
                                                 std::chrono::milliseconds timeLimit) {
+    TESSARUNE_ASSERT_MAIN_THREAD();
     ProcessResult result;
     if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
         AppLog::app().warning(QStringLiteral("Refused to run a program without an absolute path: \"%1\"").arg(program));
@@ -91,6 +93,25 @@ QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arg
     result.standardOutput = process.readAllStandardOutput();
     result.standardError = process.readAllStandardError();
     co_return result;
+}
+
+QString QtProcessRunner::startDetached(QString program, QStringList arguments, QString workingDirectory) {
+    TESSARUNE_ASSERT_MAIN_THREAD();
+    if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
+        AppLog::app().warning(QStringLiteral("Refused to start a program without an absolute path: \"%1\"").arg(program));
+        return QStringLiteral("The program \"%1\" is not an absolute path.").arg(program);
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDirectory);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
+        const QString reason = process.errorString();
+        AppLog::app().warning(QStringLiteral("%1 cannot be started: %2").arg(program, reason));
+        return reason.isEmpty() ? QStringLiteral("The program could not be started.") : reason;
+    }
+    return {};
 }
 
 } // namespace tessarune

@@ -9,6 +9,7 @@ class QtProcessRunner final : public ProcessRunner {
 public:
     QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
                                    std::chrono::milliseconds timeLimit) override;
+    QString startDetached(QString program, QStringList arguments, QString workingDirectory) override;
 };
 
 } // namespace tessarune

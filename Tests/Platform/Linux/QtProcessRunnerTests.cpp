@@ -3,7 +3,9 @@
 #include "Support/TestFiles.hpp"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,27 @@ TEST(QtProcessRunner, RefusesWhatIsNotAnAbsoluteProgramPath) {
         EXPECT_FALSE(result.started);
         EXPECT_FALSE(result.succeeded());
     }
+}
+
+TEST(QtProcessRunner, StartsADetachedProgramInItsFolderOrSaysWhyNot) {
+    const QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/work dir");
+    QDir().mkpath(folder);
+    // The program writes its arguments, its folder and its stdin to a file, then renames it into place.
+    const QString tool = script("{ printf '%s|' \"$@\"; pwd; cat; } > out.part && mv out.part out\n");
+    QtProcessRunner runner;
+    EXPECT_EQ(runner.startDetached(tool, {QStringLiteral("a b"), QStringLiteral("$HOME;")}, folder), QString());
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(folder + QStringLiteral("/out")) && timer.elapsed() < 5000) {
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(test::readFile(folder + QStringLiteral("/out")), "a b|$HOME;|" + folder.toUtf8() + "\n");
+
+    // Refused or failed starts say why.
+    EXPECT_FALSE(runner.startDetached(QStringLiteral("sh"), {}, QString()).isEmpty());
+    EXPECT_FALSE(runner.startDetached(QString(), {}, QString()).isEmpty());
+    EXPECT_FALSE(runner.startDetached(QStringLiteral("/nonexistent/bin/tool"), {}, QString()).isEmpty());
+    EXPECT_FALSE(runner.startDetached(tool, {}, folder + QStringLiteral("/no/such/folder")).isEmpty());
 }
 
 TEST(ProcessRunner, FindsProgramsOnlyThroughPath) {

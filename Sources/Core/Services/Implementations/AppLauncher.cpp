@@ -2,7 +2,8 @@
 
 #include "Core/Services/Implementations/AppLauncherError.hpp"
 
-#include <QProcess>
+#include "Utilities/MainThread.hpp"
+
 #include <QStandardPaths>
 
 namespace tessarune {
@@ -14,11 +15,14 @@ const QString terminalEmulator = QStringLiteral("x-terminal-emulator");
 
 } // namespace
 
-AppLauncher::AppLauncher(std::shared_ptr<DesktopAppIndex> applications, std::shared_ptr<WindowSystem> windows)
+AppLauncher::AppLauncher(std::shared_ptr<DesktopAppIndex> applications, std::shared_ptr<WindowSystem> windows,
+                         std::shared_ptr<ProcessRunner> processes)
     : m_applications(std::move(applications))
-    , m_windows(std::move(windows)) {}
+    , m_windows(std::move(windows))
+    , m_processes(std::move(processes)) {}
 
 QCoro::Task<> AppLauncher::launch(QString bundleID) {
+    TESSARUNE_ASSERT_MAIN_THREAD();
     if (bundleID.isEmpty()) {
         throw AppLauncherError::appNotFound(bundleID);
     }
@@ -68,13 +72,9 @@ void AppLauncher::start(const DesktopEntry& entry) {
         program = terminal;
     }
 
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(entry.workingDirectory);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached()) {
-        throw AppLauncherError::launchFailed(entry.id, process.errorString());
+    const QString failure = m_processes->startDetached(program, arguments, entry.workingDirectory);
+    if (!failure.isEmpty()) {
+        throw AppLauncherError::launchFailed(entry.id, failure);
     }
 }
 

@@ -1,13 +1,13 @@
 #include "Core/Services/Implementations/AppLauncher.hpp"
 #include "Core/Services/Implementations/AppLauncherError.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Platform/Fake/FakeProcessRunner.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -26,19 +26,6 @@ DesktopEntry makeEntry(const QString& id, const QString& exec, const QString& wo
     return entry;
 }
 
-// The started program runs on its own; wait for what it leaves behind.
-bool awaitFile(const QString& path) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFile::exists(path)) {
-        if (timer.elapsed() > 5000) {
-            return false;
-        }
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 class ScopedPath {
 public:
     explicit ScopedPath(const QString& path)
@@ -55,7 +42,8 @@ class AppLauncherTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeDesktopAppIndex> index = std::make_shared<FakeDesktopAppIndex>();
     std::shared_ptr<FakeWindowSystem> windows = std::make_shared<FakeWindowSystem>();
-    AppLauncher launcher{index, windows};
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    AppLauncher launcher{index, windows, processes};
     QString dir = test::TemporaryXdgFolders::root();
 
     AppLauncherError launchError(const QString& id) {
@@ -76,8 +64,7 @@ TEST_F(AppLauncherTest, EmptyOrUnknownIdsAreNotFound) {
     index->scriptedEntries = {makeEntry(QString(), u"/usr/bin/touch "_qs + dir + u"/empty-id"_qs)};
     EXPECT_EQ(launchError(QString()), AppLauncherError::appNotFound(QString()));
     EXPECT_EQ(launchError(u"org.example.Missing"_qs), AppLauncherError::appNotFound(u"org.example.Missing"_qs));
-    QThread::msleep(100);
-    EXPECT_FALSE(QFile::exists(dir + u"/empty-id"_qs));
+    EXPECT_TRUE(processes->detachedCalls.empty());
     EXPECT_TRUE(windows->activationRequests.empty());
 }
 
@@ -98,8 +85,7 @@ TEST_F(AppLauncherTest, ARunningApplicationIsBroughtForwardInsteadOfStarted) {
     test::awaitTask(launcher.launch(u"exec:/usr/bin/term"_qs));
     EXPECT_EQ(windows->activationRequests, (std::vector<std::uint64_t>{3, 2}));
 
-    QThread::msleep(100);
-    EXPECT_FALSE(QFile::exists(dir + u"/second"_qs));
+    EXPECT_TRUE(processes->detachedCalls.empty());
 
     windows->activationRequestFails = true;
     const AppLauncherError error = launchError(u"org.example.Editor"_qs);
@@ -118,8 +104,12 @@ TEST_F(AppLauncherTest, StartsTheProgramWithItsArgumentsInItsFolder) {
 
     test::awaitTask(launcher.launch(u"by-name"_qs));
     test::awaitTask(launcher.launch(u"absolute"_qs));
-    EXPECT_TRUE(awaitFile(folder + u"/with space"_qs));
-    EXPECT_TRUE(awaitFile(dir + u"/absolute"_qs));
+    const QString touch = QStandardPaths::findExecutable(u"touch"_qs);
+    ASSERT_FALSE(touch.isEmpty());
+    EXPECT_EQ(processes->detachedCalls,
+              (std::vector<FakeProcessRunner::DetachedCall>{{touch, {u"with space"_qs}, folder},
+                                                            {u"/usr/bin/touch"_qs, {dir + u"/absolute"_qs}, QString()}}));
+    EXPECT_TRUE(processes->calls.empty());
     EXPECT_TRUE(windows->activationRequests.empty());
 }
 
@@ -131,8 +121,9 @@ TEST_F(AppLauncherTest, WhatCannotBeStartedFailsWithAReason) {
         makeEntry(u"not-executable"_qs, dir + u"/not-executable"_qs),
         makeEntry(u"no-exec"_qs, QString()),
         makeEntry(u"broken-quote"_qs, u"/usr/bin/touch \"open"_qs),
-        makeEntry(u"missing-folder"_qs, u"/usr/bin/touch x"_qs, dir + u"/no/such/folder"_qs),
+        makeEntry(u"refused-start"_qs, u"/usr/bin/true"_qs),
     };
+    processes->detachedFailures.insert(u"/usr/bin/true"_qs, u"No such directory"_qs);
     for (const DesktopEntry& entry : index->scriptedEntries) {
         const AppLauncherError error = launchError(entry.id);
         EXPECT_EQ(error.kind(), AppLauncherError::Kind::launchFailed) << entry.id.toStdString();
@@ -140,6 +131,11 @@ TEST_F(AppLauncherTest, WhatCannotBeStartedFailsWithAReason) {
         EXPECT_FALSE(error.underlying().isEmpty()) << entry.id.toStdString();
     }
     EXPECT_NE(launchError(u"missing-program"_qs).underlying().indexOf(u"tessarune-no-such-program"_qs), -1);
+    // The runner's reason reaches the error; only the entry the runner refused was handed to it.
+    EXPECT_EQ(launchError(u"refused-start"_qs).underlying(), u"No such directory"_qs);
+    for (const auto& call : processes->detachedCalls) {
+        EXPECT_EQ(call.program, u"/usr/bin/true"_qs);
+    }
 }
 
 TEST_F(AppLauncherTest, ATerminalProgramRunsInTheTerminalEmulator) {
@@ -153,14 +149,17 @@ TEST_F(AppLauncherTest, ATerminalProgramRunsInTheTerminalEmulator) {
         EXPECT_NE(error.underlying().indexOf(u"x-terminal-emulator"_qs), -1);
     }
 
-    // A stand-in terminal that writes down its arguments.
+    EXPECT_TRUE(processes->detachedCalls.empty());
+
+    // A terminal emulator in PATH runs the program after "-e".
     const QString terminal = bin + u"/x-terminal-emulator"_qs;
-    test::writeFile(terminal, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && /bin/mv \"$0.part\" \"$0.args\"\n");
+    test::writeFile(terminal, "#!/bin/sh\n");
     QFile::setPermissions(terminal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ScopedPath path(bin);
     test::awaitTask(launcher.launch(u"tty-app"_qs));
-    ASSERT_TRUE(awaitFile(terminal + u".args"_qs));
-    EXPECT_EQ(test::readFile(terminal + u".args"_qs), "-e\n/usr/bin/touch\n-d\n1\n");
+    EXPECT_EQ(processes->detachedCalls,
+              (std::vector<FakeProcessRunner::DetachedCall>{
+                  {terminal, {u"-e"_qs, u"/usr/bin/touch"_qs, u"-d"_qs, u"1"_qs}, QString()}}));
 }
 
 TEST(AppLauncherErrorTest, ComparesCaseAndBothPayloads) {
