@@ -16,6 +16,14 @@ struct BluetoothDevice {
     friend bool operator==(const BluetoothDevice&, const BluetoothDevice&) = default;
 };
 
+// What a look-up of one paired device found.
+enum class BluetoothConnection {
+    connected,
+    notConnected,
+    notPaired,          // no paired device has the address (or it is not an address)
+    serviceUnavailable, // the Bluetooth service could not be asked
+};
+
 // The paired Bluetooth devices and their connections. Devices are named by their address text:
 // six hex pairs separated by ':' or '-', in either letter case.
 // Called on the main thread; operations resume there.
@@ -25,8 +33,8 @@ public:
 
     // The paired devices in the system's order; empty when they cannot be read.
     virtual QCoro::Task<std::vector<BluetoothDevice>> pairedDevices() = 0;
-    // Whether the paired device with that address is connected; absent when no paired device has it.
-    virtual QCoro::Task<std::optional<bool>> isConnected(QString address) = 0;
+    // Whether the paired device with that address is connected.
+    virtual QCoro::Task<BluetoothConnection> isConnected(QString address) = 0;
     // Opens or closes the connection to the paired device with that address.
     // Return 0 on success, otherwise a failure status (never 0).
     virtual QCoro::Task<int> connect(QString address) = 0;

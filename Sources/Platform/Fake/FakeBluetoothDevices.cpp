@@ -18,16 +18,25 @@ FakeBluetoothDevices::Device* FakeBluetoothDevices::find(const QString& address)
 QCoro::Task<std::vector<BluetoothDevice>> FakeBluetoothDevices::pairedDevices() {
     ++lookupCount;
     std::vector<BluetoothDevice> answer;
+    if (!serviceAvailable) {
+        co_return answer;
+    }
     for (const Device& device : devices) {
         answer.push_back({device.address, device.name});
     }
     co_return answer;
 }
 
-QCoro::Task<std::optional<bool>> FakeBluetoothDevices::isConnected(QString address) {
+QCoro::Task<BluetoothConnection> FakeBluetoothDevices::isConnected(QString address) {
     ++lookupCount;
+    if (!serviceAvailable) {
+        co_return BluetoothConnection::serviceUnavailable;
+    }
     const Device* device = find(address);
-    co_return device ? std::optional<bool>(device->connected) : std::nullopt;
+    if (!device) {
+        co_return BluetoothConnection::notPaired;
+    }
+    co_return device->connected ? BluetoothConnection::connected : BluetoothConnection::notConnected;
 }
 
 QCoro::Task<int> FakeBluetoothDevices::connect(QString address) {

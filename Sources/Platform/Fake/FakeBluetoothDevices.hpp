@@ -19,7 +19,7 @@ public:
     static constexpr int notFoundStatus = 20;
 
     QCoro::Task<std::vector<BluetoothDevice>> pairedDevices() override;
-    QCoro::Task<std::optional<bool>> isConnected(QString address) override;
+    QCoro::Task<BluetoothConnection> isConnected(QString address) override;
     QCoro::Task<int> connect(QString address) override;
     QCoro::Task<int> disconnect(QString address) override;
 
@@ -28,6 +28,7 @@ public:
 
     std::vector<Device> devices;
     int status = 0;
+    bool serviceAvailable = true; // false: look-ups answer serviceUnavailable and list nothing
 
     std::vector<QString> connectCalls;
     std::vector<QString> disconnectCalls;

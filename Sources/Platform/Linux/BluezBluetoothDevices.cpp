@@ -97,19 +97,22 @@ QCoro::Task<std::vector<BluetoothDevice>> BluezBluetoothDevices::pairedDevices()
     co_return devices;
 }
 
-QCoro::Task<std::optional<bool>> BluezBluetoothDevices::isConnected(QString address) {
+QCoro::Task<BluetoothConnection> BluezBluetoothDevices::isConnected(QString address) {
     const auto wanted = canonicalAddress(address);
     if (!wanted) {
-        co_return std::nullopt;
+        co_return BluetoothConnection::notPaired;
     }
     auto listing = listPaired();
     const Listing found = co_await listing;
+    if (found.status != 0) {
+        co_return BluetoothConnection::serviceUnavailable;
+    }
     for (const PairedDevice& device : found.devices) {
         if (canonicalAddress(device.address) == wanted) {
-            co_return device.connected;
+            co_return device.connected ? BluetoothConnection::connected : BluetoothConnection::notConnected;
         }
     }
-    co_return std::nullopt;
+    co_return BluetoothConnection::notPaired;
 }
 
 QCoro::Task<int> BluezBluetoothDevices::callDevice(QString address, QString method) {

@@ -25,7 +25,8 @@ public:
                                    std::chrono::milliseconds connectionTimeLimit = defaultConnectionTimeLimit);
 
     QCoro::Task<std::vector<BluetoothDevice>> pairedDevices() override;
-    QCoro::Task<std::optional<bool>> isConnected(QString address) override;
+    // serviceUnavailable when BlueZ's objects cannot be listed (not running, no answer, unexpected form).
+    QCoro::Task<BluetoothConnection> isConnected(QString address) override;
     QCoro::Task<int> connect(QString address) override;
     QCoro::Task<int> disconnect(QString address) override;
 

@@ -16,6 +16,8 @@ const char* DeviceControlError::what() const noexcept {
         return "routeFailed";
     case Kind::unsupported:
         return "unsupported";
+    case Kind::serviceUnavailable:
+        return "serviceUnavailable";
     }
     return "unsupported";
 }

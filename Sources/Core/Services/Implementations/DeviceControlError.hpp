@@ -10,13 +10,15 @@ namespace tessarune {
 // status. No message texts: whoever reports the error words it.
 class DeviceControlError : public std::exception {
 public:
-    enum class Kind { deviceNotFound, connectionFailed, audioDeviceNotFound, routeFailed, unsupported };
+    enum class Kind { deviceNotFound, connectionFailed, audioDeviceNotFound, routeFailed, unsupported, serviceUnavailable };
 
     static DeviceControlError deviceNotFound(QString name) { return {Kind::deviceNotFound, std::move(name), 0}; }
     static DeviceControlError connectionFailed(QString name, int code) { return {Kind::connectionFailed, std::move(name), code}; }
     static DeviceControlError audioDeviceNotFound(QString name) { return {Kind::audioDeviceNotFound, std::move(name), 0}; }
     static DeviceControlError routeFailed(QString name, int code) { return {Kind::routeFailed, std::move(name), code}; }
     static DeviceControlError unsupported() { return {Kind::unsupported, {}, 0}; }
+    // The system service behind the device (Bluetooth) could not be asked at all.
+    static DeviceControlError serviceUnavailable(QString name) { return {Kind::serviceUnavailable, std::move(name), 0}; }
 
     Kind kind() const { return m_kind; }
     QString name() const { return m_name; } // empty for unsupported

@@ -1,6 +1,7 @@
 #include "Core/Services/Implementations/DeviceControlService.hpp"
 
 #include "Core/Services/Implementations/DeviceControlError.hpp"
+#include "Utilities/MainThread.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <QSet>
@@ -15,10 +16,11 @@ bool isBlank(const QString& text) {
 
 } // namespace
 
-DeviceControlService::DeviceControlService(BluetoothDevices& bluetooth, AudioDevices& audio, AppClock& clock)
-    : m_bluetooth(bluetooth)
-    , m_audio(audio)
-    , m_clock(clock) {}
+DeviceControlService::DeviceControlService(std::shared_ptr<BluetoothDevices> bluetooth,
+                                           std::shared_ptr<AudioDevices> audio, std::shared_ptr<AppClock> clock)
+    : m_bluetooth(std::move(bluetooth))
+    , m_audio(std::move(audio))
+    , m_clock(std::move(clock)) {}
 
 std::optional<AudioDevice> DeviceControlService::chooseAudioDevice(const std::vector<AudioDevice>& devices,
                                                                    const QString& name, AudioDirection direction) {
@@ -47,6 +49,7 @@ std::optional<AudioDevice> DeviceControlService::chooseAudioDevice(const std::ve
 }
 
 QCoro::Task<> DeviceControlService::perform(DeviceControlSpec spec) {
+    TESSARUNE_ASSERT_MAIN_THREAD();
     switch (spec.op) {
     case DeviceOp::connect: {
         auto connecting = setConnected(spec, true);
@@ -96,24 +99,30 @@ QCoro::Task<bool> DeviceControlService::isConnected(DeviceControlSpec spec) {
     if (!spec.btAddress) {
         co_return false;
     }
-    auto asking = m_bluetooth.isConnected(*spec.btAddress);
-    const std::optional<bool> connected = co_await asking;
-    co_return connected.value_or(false);
+    auto asking = m_bluetooth->isConnected(*spec.btAddress);
+    const BluetoothConnection state = co_await asking;
+    co_return state == BluetoothConnection::connected;
 }
 
 QCoro::Task<> DeviceControlService::setConnected(DeviceControlSpec spec, bool connect) {
     if (!spec.btAddress) {
         throw DeviceControlError::deviceNotFound(spec.name);
     }
-    auto asking = m_bluetooth.isConnected(*spec.btAddress);
-    const std::optional<bool> connected = co_await asking;
-    if (!connected) {
+    auto asking = m_bluetooth->isConnected(*spec.btAddress);
+    const BluetoothConnection state = co_await asking;
+    switch (state) {
+    case BluetoothConnection::serviceUnavailable:
+        throw DeviceControlError::serviceUnavailable(spec.name);
+    case BluetoothConnection::notPaired:
         throw DeviceControlError::deviceNotFound(spec.name);
+    case BluetoothConnection::connected:
+    case BluetoothConnection::notConnected:
+        break;
     }
-    if (*connected == connect) {
+    if ((state == BluetoothConnection::connected) == connect) {
         co_return;
     }
-    auto switching = connect ? m_bluetooth.connect(*spec.btAddress) : m_bluetooth.disconnect(*spec.btAddress);
+    auto switching = connect ? m_bluetooth->connect(*spec.btAddress) : m_bluetooth->disconnect(*spec.btAddress);
     const int status = co_await switching;
     if (status != 0) {
         throw DeviceControlError::connectionFailed(spec.name, status);
@@ -121,23 +130,23 @@ QCoro::Task<> DeviceControlService::setConnected(DeviceControlSpec spec, bool co
 }
 
 QCoro::Task<std::optional<AudioDevice>> DeviceControlService::findAudioDevice(QString name, AudioDirection direction) {
-    auto listing = m_audio.devices();
+    auto listing = m_audio->devices();
     const std::vector<AudioDevice> devices = co_await listing;
     co_return chooseAudioDevice(devices, name, direction);
 }
 
 QCoro::Task<std::optional<AudioDevice>> DeviceControlService::waitForAudioDevice(QString name, AudioDirection direction,
                                                                                  double seconds) {
-    const auto deadline = m_clock.monotonicNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(
+    const auto deadline = m_clock->monotonicNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(
                                                        std::chrono::duration<double>(seconds));
-    while (m_clock.monotonicNow() < deadline) {
+    while (m_clock->monotonicNow() < deadline) {
         auto looking = findAudioDevice(name, direction);
         std::optional<AudioDevice> found = co_await looking;
         if (found) {
             co_return found;
         }
         try {
-            auto pausing = m_clock.sleep(pollSeconds);
+            auto pausing = m_clock->sleep(pollSeconds);
             co_await pausing;
         } catch (const CancellationError&) {
             // The pause is not cancellable here; the loop goes on to its deadline.
@@ -148,7 +157,7 @@ QCoro::Task<std::optional<AudioDevice>> DeviceControlService::waitForAudioDevice
 }
 
 QCoro::Task<> DeviceControlService::route(AudioDevice device, AudioDirection direction, QString name) {
-    auto setting = m_audio.makeDefault(device.id(direction), direction);
+    auto setting = m_audio->makeDefault(device.id(direction), direction);
     const int status = co_await setting;
     if (status != 0) {
         throw DeviceControlError::routeFailed(name, status);
@@ -166,9 +175,9 @@ QCoro::Task<> DeviceControlService::routeByName(QString name, AudioDirection dir
 }
 
 QCoro::Task<std::vector<SelectableDevice>> DeviceControlService::selectableDevices() {
-    auto listingPaired = m_bluetooth.pairedDevices();
+    auto listingPaired = m_bluetooth->pairedDevices();
     const std::vector<BluetoothDevice> paired = co_await listingPaired;
-    auto listingAudio = m_audio.devices();
+    auto listingAudio = m_audio->devices();
     const std::vector<AudioDevice> audio = co_await listingAudio;
 
     std::vector<SelectableDevice> result;

@@ -11,13 +11,15 @@ namespace tessarune {
 
 // Connects and disconnects paired Bluetooth devices (found only by the action's address) and makes
 // an audio device, found by the action's device name, the default output or input. Keeps no state between
-// calls. Failures are thrown as DeviceControlError. Used on the main thread.
+// calls. Failures are thrown as DeviceControlError. Main thread only.
 class DeviceControlService final : public DeviceControlServiceProtocol {
 public:
     static constexpr double waitSeconds = 8.0;
     static constexpr double pollSeconds = 0.6;
 
-    DeviceControlService(BluetoothDevices& bluetooth, AudioDevices& audio, AppClock& clock);
+    // Holds what it uses: an operation may wait for seconds on an audio device.
+    DeviceControlService(std::shared_ptr<BluetoothDevices> bluetooth, std::shared_ptr<AudioDevices> audio,
+                         std::shared_ptr<AppClock> clock);
 
     QCoro::Task<> perform(DeviceControlSpec spec) override;
     // Paired Bluetooth devices (both directions), then audio devices whose names were not seen yet.
@@ -38,9 +40,9 @@ private:
     QCoro::Task<> route(AudioDevice device, AudioDirection direction, QString name);
     QCoro::Task<> routeByName(QString name, AudioDirection direction);
 
-    BluetoothDevices& m_bluetooth;
-    AudioDevices& m_audio;
-    AppClock& m_clock;
+    std::shared_ptr<BluetoothDevices> m_bluetooth;
+    std::shared_ptr<AudioDevices> m_audio;
+    std::shared_ptr<AppClock> m_clock;
 };
 
 } // namespace tessarune

@@ -28,10 +28,14 @@ AudioDevice both(const QString& name, const QString& outputId, const QString& in
 }
 
 struct Rig {
-    FakeBluetoothDevices bluetooth;
-    FakeAudioDevices audio;
-    TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
-    DeviceControlService service{bluetooth, audio, clock};
+    std::shared_ptr<FakeBluetoothDevices> bluetoothOwner = std::make_shared<FakeBluetoothDevices>();
+    std::shared_ptr<FakeAudioDevices> audioOwner = std::make_shared<FakeAudioDevices>();
+    std::shared_ptr<TestAppClock> clockOwner =
+        std::make_shared<TestAppClock>(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+    FakeBluetoothDevices& bluetooth = *bluetoothOwner;
+    FakeAudioDevices& audio = *audioOwner;
+    TestAppClock& clock = *clockOwner;
+    DeviceControlService service{bluetoothOwner, audioOwner, clockOwner};
 
     // The error the operation throws; absent when it succeeds.
     std::optional<DeviceControlError> failureOf(const DeviceControlSpec& spec) {
@@ -271,4 +275,16 @@ TEST(DeviceControlError, ComparesByCaseAndPayload) {
     EXPECT_NE(DeviceControlError::deviceNotFound(name), DeviceControlError::deviceNotFound(QStringLiteral("Other")));
     EXPECT_EQ(qHash(DeviceControlError::unsupported()), qHash(DeviceControlError::unsupported()));
     EXPECT_STREQ(DeviceControlError::routeFailed(name, 1).what(), "routeFailed");
+}
+
+TEST(DeviceControlService, BluetoothNotRunningIsReportedAsSuchNotAsAMissingDevice) {
+    for (const DeviceOp op : {DeviceOp::connect, DeviceOp::disconnect, DeviceOp::toggle, DeviceOp::connectAndRouteOutput}) {
+        Rig rig;
+        rig.bluetooth.devices = {{headsetAddress, QStringLiteral("Headset"), false}};
+        rig.bluetooth.serviceAvailable = false;
+        EXPECT_EQ(rig.failureOf(spec(op, headsetAddress)), DeviceControlError::serviceUnavailable(QStringLiteral("Headset")))
+            << int(op);
+        EXPECT_TRUE(rig.bluetooth.connectCalls.empty());
+        EXPECT_TRUE(rig.bluetooth.disconnectCalls.empty());
+    }
 }

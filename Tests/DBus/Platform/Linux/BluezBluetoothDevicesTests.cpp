@@ -146,24 +146,24 @@ TEST_F(BluezBluetoothDevicesTest, ListsPairedDevicesInBluezOrder) {
 }
 
 TEST_F(BluezBluetoothDevicesTest, FindsADeviceByItsAddressInEitherForm) {
-    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("ac:80:0a:11:22:33"))), true);
-    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("AC-80-0A-11-22-33"))), true);
-    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("f4:4e:fd:00:11:22"))), false);
+    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("ac:80:0a:11:22:33"))), BluetoothConnection::connected);
+    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("AC-80-0A-11-22-33"))), BluetoothConnection::connected);
+    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("f4:4e:fd:00:11:22"))), BluetoothConnection::notConnected);
     // Unknown, unpaired, and the adapter's own address.
     for (const QString& address : {QStringLiteral("12:34:56:78:9A:BC"), QStringLiteral("66:55:44:33:22:11"),
                                    QStringLiteral("00:1A:7D:DA:71:13")}) {
-        EXPECT_EQ(awaitTask(client.isConnected(address)), std::nullopt) << address.toStdString();
+        EXPECT_EQ(awaitTask(client.isConnected(address)), BluetoothConnection::notPaired) << address.toStdString();
     }
 }
 
 TEST_F(BluezBluetoothDevicesTest, ConnectAndDisconnectReachTheDeviceObject) {
     EXPECT_EQ(awaitTask(client.connect(QStringLiteral("f4-4e-fd-00-11-22"))), 0);
     EXPECT_EQ(bluez.received.back(), QStringLiteral("Connect ") + speakerPath);
-    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("F4:4E:FD:00:11:22"))), true);
+    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("F4:4E:FD:00:11:22"))), BluetoothConnection::connected);
 
     EXPECT_EQ(awaitTask(client.disconnect(QStringLiteral("AC:80:0A:11:22:33"))), 0);
     EXPECT_EQ(bluez.received.back(), QStringLiteral("Disconnect ") + headsetPath);
-    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("AC:80:0A:11:22:33"))), false);
+    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("AC:80:0A:11:22:33"))), BluetoothConnection::notConnected);
 }
 
 TEST_F(BluezBluetoothDevicesTest, FailuresBecomeNonZeroStatuses) {
@@ -177,7 +177,8 @@ TEST_F(BluezBluetoothDevicesTest, FailuresBecomeNonZeroStatuses) {
     // BlueZ not running.
     ASSERT_TRUE(bus.unregisterService(QStringLiteral("org.bluez")));
     EXPECT_EQ(awaitTask(client.connect(QStringLiteral("F4:4E:FD:00:11:22"))), int(QDBusError::ServiceUnknown));
-    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("F4:4E:FD:00:11:22"))), std::nullopt);
+    EXPECT_EQ(awaitTask(client.isConnected(QStringLiteral("F4:4E:FD:00:11:22"))),
+              BluetoothConnection::serviceUnavailable);
     EXPECT_TRUE(awaitTask(client.pairedDevices()).empty());
 }
 
@@ -194,7 +195,7 @@ TEST_F(BluezBluetoothDevicesTest, AnInvalidAddressMakesNoCall) {
     };
     for (const QString& address : addresses) {
         SCOPED_TRACE(address.toStdString());
-        EXPECT_EQ(awaitTask(client.isConnected(address)), std::nullopt);
+        EXPECT_EQ(awaitTask(client.isConnected(address)), BluetoothConnection::notPaired);
         EXPECT_EQ(awaitTask(client.connect(address)), int(QDBusError::UnknownObject));
         EXPECT_EQ(awaitTask(client.disconnect(address)), int(QDBusError::UnknownObject));
     }
