@@ -6,6 +6,9 @@
 #include "Core/Services/Implementations/FrontmostCapture.hpp"
 #include "Platform/SecureInputCheck.hpp"
 #include "Utilities/AppClock.hpp"
+#include "Utilities/ExceptionText.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/MainThread.hpp"
 
 #include <exception>
 
@@ -13,13 +16,35 @@ namespace tessarune {
 
 namespace {
 
-// Awaits a service call; whatever it throws becomes `failure`.
+template <class... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
+template <class... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
+
+const Logger& logger() {
+    static const Logger log = AppLog::make(QStringLiteral("ActionExecutor"));
+    return log;
+}
+
+// Awaits a service call; whatever it throws is logged, then becomes `failure`.
 QCoro::Task<> failingAs(QCoro::Task<> call, ActionExecutorError failure) {
+    std::exception_ptr cause;
     try {
         co_await std::move(call);
     } catch (...) {
+        cause = std::current_exception();
+    }
+    if (cause) {
+        logger().warning(QStringLiteral("%1: %2").arg(QString::fromUtf8(failure.what()), exceptionText(cause)));
         throw failure;
     }
+}
+
+// The kinds that are the ring's own business (opening a menu, a Shortcut folder, the ring).
+QCoro::Task<> nothingToDo() {
+    co_return;
 }
 
 } // namespace
@@ -33,124 +58,131 @@ QCoro::Task<> ActionExecutor::execute(Action action) {
 }
 
 QCoro::Task<> ActionExecutor::execute(Action action, std::optional<CapturedTarget> target) {
-    const Action::Payload& payload = action.payload();
-    if (const auto* keystroke = std::get_if<Action::Keystroke>(&payload)) {
-        auto running = executeKeystroke(keystroke->combo, target);
-        co_await running;
-    } else if (const auto* text = std::get_if<Action::Text>(&payload)) {
-        auto running = executeText(text->text, target);
-        co_await running;
-    } else if (const auto* url = std::get_if<Action::UrlOpen>(&payload)) {
-        const QString address = url->url;
-        auto running = failingAs(m_services.urlOpener->open(address), ActionExecutorError::openFailed(address));
-        co_await running;
-    } else if (const auto* launch = std::get_if<Action::AppLaunch>(&payload)) {
-        const QString bundleID = launch->bundleID;
-        auto running = failingAs(m_services.appLauncher->launch(bundleID), ActionExecutorError::launchFailed(bundleID));
-        co_await running;
-    } else if (const auto* window = std::get_if<Action::WindowManagement>(&payload)) {
-        const WindowOp op = window->op;
-        bool denied = false;
-        bool failed = false;
-        try {
-            auto running = m_services.windowManager->apply(op);
-            co_await running;
-        } catch (const WindowManagementError& error) {
-            denied = error.kind() == WindowManagementError::Kind::accessibilityDenied;
-            failed = !denied;
-        } catch (...) {
-            failed = true;
-        }
-        if (denied) {
-            throw ActionExecutorError(ActionExecutorError::Kind::accessibilityDenied);
-        }
-        if (failed) {
-            throw ActionExecutorError::windowOpFailed(toText(op));
-        }
-    } else if (const auto* system = std::get_if<Action::SystemAction>(&payload)) {
-        const SystemOp op = system->op;
-        auto running = failingAs(m_services.systemAction->perform(op), ActionExecutorError::systemOpFailed(toText(op)));
-        co_await running;
-    } else if (const auto* macro = std::get_if<Action::Macro>(&payload)) {
-        auto running = executeMacro(macro->steps, target);
-        co_await running;
-    } else if (const auto* device = std::get_if<Action::DeviceControl>(&payload)) {
-        const DeviceControlSpec spec = device->spec;
-        auto running = failingAs(m_services.deviceControl->perform(spec), ActionExecutorError::deviceOpFailed(spec.name));
-        co_await running;
-    } else if (const auto* shortcut = std::get_if<Action::RunShortcut>(&payload)) {
-        const QString name = shortcut->name;
-        const bool passClipboard = shortcut->passClipboard;
-        auto running =
-            failingAs(m_services.shortcutRunner->run(name, passClipboard), ActionExecutorError::shortcutRunFailed(name));
-        co_await running;
-    } else if (const auto* wifi = std::get_if<Action::WifiConnect>(&payload)) {
-        const QString ssid = wifi->ssid;
-        auto running = failingAs(m_services.wifi->connect(ssid), ActionExecutorError::wifiOpFailed(ssid));
-        co_await running;
-    }
-    // Opening a menu, a Shortcut folder or the ring is the ring's own business: nothing to do here.
+    TESSARUNE_ASSERT_MAIN_THREAD();
+    // Copied into this frame: the run may outlast the executor (a macro's pauses, a device wait).
+    const Services services = m_services;
+    auto running = run(services, std::move(action), std::move(target));
+    co_await running;
 }
 
-QCoro::Task<> ActionExecutor::executeKeystroke(KeyCombo combo, std::optional<CapturedTarget> target) {
+QCoro::Task<> ActionExecutor::run(const Services& services, Action action, std::optional<CapturedTarget> target) {
+    // One visitor per payload kind: a new kind without one does not compile.
+    auto running = std::visit(
+        Overloaded{
+            [&](const Action::Keystroke& keystroke) { return executeKeystroke(services, keystroke.combo, target); },
+            [&](const Action::Text& text) { return executeText(services, text.text, target); },
+            [&](const Action::UrlOpen& url) {
+                return failingAs(services.urlOpener->open(url.url), ActionExecutorError::openFailed(url.url));
+            },
+            [&](const Action::AppLaunch& launch) {
+                return failingAs(services.appLauncher->launch(launch.bundleID),
+                                 ActionExecutorError::launchFailed(launch.bundleID));
+            },
+            [&](const Action::WindowManagement& window) { return executeWindowOp(services, window.op); },
+            [&](const Action::SystemAction& system) {
+                return failingAs(services.systemAction->perform(system.op),
+                                 ActionExecutorError::systemOpFailed(toText(system.op)));
+            },
+            [&](const Action::Macro& macro) { return executeMacro(services, macro.steps, target); },
+            [&](const Action::DeviceControl& device) {
+                return failingAs(services.deviceControl->perform(device.spec),
+                                 ActionExecutorError::deviceOpFailed(device.spec.name));
+            },
+            [&](const Action::RunShortcut& shortcut) {
+                return failingAs(services.shortcutRunner->run(shortcut.name, shortcut.passClipboard),
+                                 ActionExecutorError::shortcutRunFailed(shortcut.name));
+            },
+            [&](const Action::WifiConnect& wifi) {
+                return failingAs(services.wifi->connect(wifi.ssid), ActionExecutorError::wifiOpFailed(wifi.ssid));
+            },
+            [](const Action::OpenMenu&) { return nothingToDo(); },
+            [](const Action::OpenRing&) { return nothingToDo(); },
+            [](const Action::OpenShortcutFolder&) { return nothingToDo(); },
+        },
+        action.payload());
+    co_await running;
+}
+
+QCoro::Task<> ActionExecutor::executeWindowOp(const Services& services, WindowOp op) {
+    std::exception_ptr cause;
+    bool denied = false;
+    try {
+        auto running = services.windowManager->apply(op);
+        co_await running;
+    } catch (const WindowManagementError& error) {
+        denied = error.kind() == WindowManagementError::Kind::accessibilityDenied;
+        cause = std::current_exception();
+    } catch (...) {
+        cause = std::current_exception();
+    }
+    if (!cause) {
+        co_return;
+    }
+    const ActionExecutorError failure = denied ? ActionExecutorError(ActionExecutorError::Kind::accessibilityDenied)
+                                               : ActionExecutorError::windowOpFailed(toText(op));
+    logger().warning(QStringLiteral("%1: %2").arg(QString::fromUtf8(failure.what()), exceptionText(cause)));
+    throw failure;
+}
+
+QCoro::Task<> ActionExecutor::executeKeystroke(const Services& services, KeyCombo combo, std::optional<CapturedTarget> target) {
     if (combo.keyCode() == 0 && combo.modifiersRaw() == 0) {
         throw ActionExecutorError(ActionExecutorError::Kind::unconfigured);
     }
-    auto preparing = prepareToSend(target);
+    auto preparing = prepareToSend(services, target);
     if (!co_await preparing) {
         co_return;
     }
-    auto posting = failingAs(m_services.cgEvent->post(combo, PostTarget::frontmost()),
+    auto posting = failingAs(services.cgEvent->post(combo, PostTarget::frontmost()),
                              ActionExecutorError(ActionExecutorError::Kind::cgEventFailed));
     co_await posting;
 }
 
-QCoro::Task<> ActionExecutor::executeText(QString text, std::optional<CapturedTarget> target) {
-    auto preparing = prepareToSend(target);
+QCoro::Task<> ActionExecutor::executeText(const Services& services, QString text, std::optional<CapturedTarget> target) {
+    auto preparing = prepareToSend(services, target);
     if (!co_await preparing) {
         co_return;
     }
     // The text service's own error reaches the caller unchanged.
-    auto typing = m_services.textInput->input(text);
+    auto typing = services.textInput->input(text);
     co_await typing;
 }
 
-QCoro::Task<bool> ActionExecutor::prepareToSend(std::optional<CapturedTarget> target) {
-    auto excluding = isExcluded(target);
+QCoro::Task<bool> ActionExecutor::prepareToSend(const Services& services, std::optional<CapturedTarget> target) {
+    auto excluding = isExcluded(services, target);
     if (co_await excluding) {
         co_return false;
     }
-    auto permitting = ensureCanSendKeystroke();
+    auto permitting = ensureCanSendKeystroke(services);
     co_await permitting;
     if (target) {
-        auto confirming = confirmTarget(*target);
+        auto confirming = confirmTarget(services, *target);
         co_await confirming;
     }
     co_return true;
 }
 
-QCoro::Task<bool> ActionExecutor::isExcluded(std::optional<CapturedTarget> target) {
-    auto providing = m_services.excludedProvider();
+QCoro::Task<bool> ActionExecutor::isExcluded(const Services& services, std::optional<CapturedTarget> target) {
+    auto providing = services.excludedProvider();
     const QStringList excluded = co_await providing;
     if (target && target->bundleID) {
         co_return excluded.contains(*target->bundleID, Qt::CaseSensitive);
     }
-    auto asking = m_services.frontmost->excluded(excluded);
+    auto asking = services.frontmost->excluded(excluded);
     co_return co_await asking;
 }
 
-QCoro::Task<> ActionExecutor::ensureCanSendKeystroke() {
-    auto asking = m_services.accessibility->canPostEvents();
+QCoro::Task<> ActionExecutor::ensureCanSendKeystroke(const Services& services) {
+    auto asking = services.accessibility->canPostEvents();
     if (!co_await asking) {
         throw ActionExecutorError(ActionExecutorError::Kind::accessibilityDenied);
     }
-    if (m_services.secureInput->isSecureInputActive()) {
+    if (services.secureInput->isSecureInputActive()) {
         throw ActionExecutorError(ActionExecutorError::Kind::secureInputActive);
     }
 }
 
-QCoro::Task<> ActionExecutor::confirmTarget(CapturedTarget target) {
-    FrontmostCapture& capture = *m_services.frontmostCapture;
+QCoro::Task<> ActionExecutor::confirmTarget(const Services& services, CapturedTarget target) {
+    FrontmostCapture& capture = *services.frontmostCapture;
     auto confirming = capture.confirmFrontmost(target.pid, confirmTimeout);
     if (co_await confirming) {
         co_return;
@@ -165,12 +197,12 @@ QCoro::Task<> ActionExecutor::confirmTarget(CapturedTarget target) {
     }
 }
 
-QCoro::Task<> ActionExecutor::executeMacro(std::vector<MacroStep> steps, std::optional<CapturedTarget> target) {
+QCoro::Task<> ActionExecutor::executeMacro(const Services& services, std::vector<MacroStep> steps, std::optional<CapturedTarget> target) {
     std::exception_ptr firstFailure;
     for (const MacroStep& step : steps) {
         if (step.delayMS > 0) {
             try {
-                auto pausing = m_services.clock->sleep(double(step.delayMS) / 1000.0);
+                auto pausing = services.clock->sleep(double(step.delayMS) / 1000.0);
                 co_await pausing;
             } catch (...) {
                 // A broken pause does not stop the macro.
@@ -180,7 +212,7 @@ QCoro::Task<> ActionExecutor::executeMacro(std::vector<MacroStep> steps, std::op
             continue;
         }
         try {
-            auto running = execute(step.action, target);
+            auto running = run(services, step.action, target);
             co_await running;
         } catch (...) {
             if (!firstFailure) {

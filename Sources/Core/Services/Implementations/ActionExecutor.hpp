@@ -30,7 +30,7 @@ class SecureInputCheck;
 // Runs one action against the application that was in front when the ring opened. Every effect is
 // delegated to a service; the executor's own work is the dispatch, the guards in front of keys and
 // text, the macro runner and turning each failure into an ActionExecutorError.
-// Used on the main thread; it keeps no state between calls.
+// Main thread only; it keeps no state between calls.
 class ActionExecutor final : public ActionExecutorProtocol {
 public:
     // Yields the excluded application keys of the moment.
@@ -65,15 +65,21 @@ public:
     QCoro::Task<> execute(Action action, std::optional<CapturedTarget> target);
 
 private:
-    QCoro::Task<> executeKeystroke(KeyCombo combo, std::optional<CapturedTarget> target);
-    QCoro::Task<> executeText(QString text, std::optional<CapturedTarget> target);
-    QCoro::Task<> executeMacro(std::vector<MacroStep> steps, std::optional<CapturedTarget> target);
+    // Everything below works on the services held by the frame of the outermost execute(), so a
+    // macro that pauses for seconds keeps what it uses even when the executor goes first.
+    static QCoro::Task<> run(const Services& services, Action action, std::optional<CapturedTarget> target);
+    static QCoro::Task<> executeKeystroke(const Services& services, KeyCombo combo,
+                                          std::optional<CapturedTarget> target);
+    static QCoro::Task<> executeText(const Services& services, QString text, std::optional<CapturedTarget> target);
+    static QCoro::Task<> executeMacro(const Services& services, std::vector<MacroStep> steps,
+                                      std::optional<CapturedTarget> target);
+    static QCoro::Task<> executeWindowOp(const Services& services, WindowOp op);
     // The guards a keystroke and a text share after the unconfigured test; false when the target is
     // excluded and nothing may be sent.
-    QCoro::Task<bool> prepareToSend(std::optional<CapturedTarget> target);
-    QCoro::Task<bool> isExcluded(std::optional<CapturedTarget> target);
-    QCoro::Task<> ensureCanSendKeystroke();
-    QCoro::Task<> confirmTarget(CapturedTarget target);
+    static QCoro::Task<bool> prepareToSend(const Services& services, std::optional<CapturedTarget> target);
+    static QCoro::Task<bool> isExcluded(const Services& services, std::optional<CapturedTarget> target);
+    static QCoro::Task<> ensureCanSendKeystroke(const Services& services);
+    static QCoro::Task<> confirmTarget(const Services& services, CapturedTarget target);
 
     Services m_services;
 };

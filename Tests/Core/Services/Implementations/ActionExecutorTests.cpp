@@ -2,6 +2,9 @@
 
 #include "Core/Services/Boundaries/WindowManagementError.hpp"
 #include "Core/Services/Implementations/ActionExecutorError.hpp"
+#include "Core/Services/Implementations/DeviceControlError.hpp"
+#include "Utilities/LiveAppClock.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QRegularExpression>
@@ -258,4 +261,29 @@ TEST(ActionExecutorTest, MacroStepsTheRingCarriesOutAreSkippedAfterTheirDelay) {
     ExecutorRig empty;
     EXPECT_EQ(failureOf(empty, Action::macro({})), std::nullopt);
     EXPECT_TRUE(empty.log->calls.isEmpty());
+}
+
+TEST(ActionExecutorTest, AServiceFailureIsLoggedWithItsCauseBeforeItBecomesTheTypedError) {
+    ExecutorRig rig;
+    rig.log->failures.insert(
+        "device", std::make_exception_ptr(DeviceControlError::serviceUnavailable(QStringLiteral("Headset"))));
+    rig.log->failures.insert("launch", std::make_exception_ptr(std::runtime_error("no desktop entry named that")));
+    LogCapture capture;
+    const DeviceControlSpec spec{QStringLiteral("Headset"), QStringLiteral("AA:BB:CC:DD:EE:01"), DeviceOp::connect};
+    EXPECT_EQ(failureOf(rig, Action::deviceControl(spec)), ActionExecutorError::deviceOpFailed(QStringLiteral("Headset")));
+    EXPECT_EQ(failureOf(rig, Action::appLaunch("org.example.Editor")),
+              ActionExecutorError::launchFailed(QStringLiteral("org.example.Editor")));
+    EXPECT_EQ(capture.countContaining(QStringLiteral("serviceUnavailable")), 1);
+    EXPECT_EQ(capture.countContaining(QStringLiteral("no desktop entry named that")), 1);
+}
+
+TEST(ActionExecutorTest, AMacroKeepsItsServicesWhenTheExecutorGoesDuringAPause) {
+    ExecutorRig rig;
+    rig.services.clock = std::make_shared<LiveAppClock>(); // the pause really suspends
+    rig.executor = std::make_unique<ActionExecutor>(rig.services);
+    auto running = rig.executor->execute(Action::macro({MacroStep{Action::wifiConnect("Cafe"), 30}}));
+    rig.executor.reset();
+    rig.services = {};
+    EXPECT_NO_THROW(test::awaitTask(std::move(running)));
+    EXPECT_EQ(rig.log->calls, QStringList{QStringLiteral("wifi:Cafe")});
 }

@@ -132,12 +132,12 @@ struct ExecutorRig {
     std::shared_ptr<TestAppClock> clock =
         std::make_shared<TestAppClock>(QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC));
     QStringList excluded;
+    ActionExecutor::Services services; // what `executor` was made with
     std::unique_ptr<ActionExecutor> executor;
 
     ExecutorRig() {
         accessibility->log = log;
         frontmost->log = log;
-        ActionExecutor::Services services;
         services.cgEvent = make<RecordingKeys>();
         services.textInput = make<RecordingText>();
         services.accessibility = accessibility;
@@ -156,7 +156,7 @@ struct ExecutorRig {
         services.frontmostCapture = std::make_shared<FrontmostCapture>(windows, index, clock);
         services.secureInput = secureInput;
         services.clock = clock;
-        executor = std::make_unique<ActionExecutor>(std::move(services));
+        executor = std::make_unique<ActionExecutor>(services);
     }
 
     template <class T>
