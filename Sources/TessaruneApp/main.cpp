@@ -1,9 +1,32 @@
+#include "TessaruneApp/ApplicationRoot.hpp"
+#include "TessaruneApp/LivePlatform.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
 
 #include <QApplication>
-#include <QTimer>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Runs the launch steps; whatever they throw is logged. The program then leaves: the ring runtime
+// and the Settings window are not wired in yet.
+QCoro::Task<> startThenQuit(tessarune::ApplicationRoot& root) {
+    try {
+        auto starting = root.start();
+        co_await starting;
+    } catch (const std::exception& error) {
+        tessarune::AppLog::app().error(QStringLiteral("Start-up failed: %1").arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        tessarune::AppLog::app().error(QStringLiteral("Start-up failed"));
+    }
+    QCoreApplication::quit();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     tessarune::LogSink::install();
@@ -26,8 +49,18 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // Made after the application object and gone before it.
+    std::unique_ptr<tessarune::ApplicationRoot> root;
+    try {
+        root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform());
+    } catch (const std::exception& error) {
+        tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
+        return 1;
+    }
     tessarune::AppLog::app().info(QStringLiteral("Tessarune started"));
-    // The ring runtime and the Settings window are not wired in yet: start, then leave cleanly.
-    QTimer::singleShot(0, &app, [] { QCoreApplication::quit(); });
-    return app.exec();
+    std::optional<QCoro::Task<>> starting;
+    QMetaObject::invokeMethod(&app, [&] { starting.emplace(startThenQuit(*root)); }, Qt::QueuedConnection);
+    const int status = app.exec();
+    root.reset();
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "Core/Notifications/NotificationService.hpp"
 
+#include "Utilities/RootInstance.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QDBusMessage>
@@ -48,8 +49,8 @@ QString escapeMarkup(const QString& text) {
 } // namespace
 
 NotificationService& NotificationService::shared() {
-    static NotificationService* const instance = new NotificationService(QDBusConnection::sessionBus());
-    return *instance;
+    // The one the application root made.
+    return RootInstance<NotificationService>::get("NotificationService");
 }
 
 NotificationService::NotificationService(QDBusConnection bus, std::chrono::milliseconds replyTimeout)

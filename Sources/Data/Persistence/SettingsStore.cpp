@@ -1,5 +1,6 @@
 #include "Data/Persistence/SettingsStore.hpp"
 
+#include "Utilities/RootInstance.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Utilities/CorruptFileBackup.hpp"
@@ -44,8 +45,8 @@ SettingsStore::SettingsStore(std::optional<QString> filePath)
 SettingsStore::~SettingsStore() = default;
 
 SettingsStore& SettingsStore::shared() {
-    static SettingsStore* instance = new SettingsStore(); // lives as long as the process
-    return *instance;
+    // The one the application root made.
+    return RootInstance<SettingsStore>::get("SettingsStore");
 }
 
 QCoro::Task<std::optional<JsonValue>> SettingsStore::get(QString key) {

@@ -1,5 +1,6 @@
 #include "Data/Stores/BoardsController.hpp"
 
+#include "Utilities/RootInstance.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Database/BoardModel.hpp"
 #include "Data/Models/BoardResolver.hpp"
@@ -51,8 +52,8 @@ BoardsController::BoardsController()
     : m_globalBoard(newGlobalBoard()) {}
 
 BoardsController& BoardsController::shared() {
-    static BoardsController* instance = new BoardsController(); // lives as long as the process
-    return *instance;
+    // The one the application root made.
+    return RootInstance<BoardsController>::get("BoardsController");
 }
 
 std::unique_ptr<BoardsController> BoardsController::preview(const std::vector<Board>& boards) {

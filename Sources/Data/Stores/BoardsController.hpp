@@ -27,6 +27,8 @@ class BoardsController : public QObject {
 public:
     static constexpr int maxItemsPerBoard = 12;
 
+    BoardsController();
+
     static BoardsController& shared();
     // A controller without store holding the given boards (previews and tests).
     static std::unique_ptr<BoardsController> preview(const std::vector<Board>& boards);
@@ -66,7 +68,6 @@ signals:
     void lastWriteErrorChanged();
 
 private:
-    BoardsController();
 
     // Awaits the write; a failure becomes `lastWriteError` and a log line, success clears it.
     QCoro::Task<> runWrite(QString label, QCoro::Task<> write);

@@ -1,5 +1,6 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 
+#include "Utilities/RootInstance.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/WriteFailure.hpp"
 
@@ -13,8 +14,8 @@ GlobalLibraryController::GlobalLibraryController(QObject* parent)
 GlobalLibraryController::~GlobalLibraryController() = default;
 
 GlobalLibraryController& GlobalLibraryController::shared() {
-    static GlobalLibraryController* instance = new GlobalLibraryController(); // lives as long as the process
-    return *instance;
+    // The one the application root made.
+    return RootInstance<GlobalLibraryController>::get("GlobalLibraryController");
 }
 
 std::unique_ptr<GlobalLibraryController> GlobalLibraryController::preview(const GlobalLibrary& library) {

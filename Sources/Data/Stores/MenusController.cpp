@@ -1,5 +1,6 @@
 #include "Data/Stores/MenusController.hpp"
 
+#include "Utilities/RootInstance.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/WriteFailure.hpp"
 #include "Utilities/UuidText.hpp"
@@ -16,8 +17,8 @@ MenusController::MenusController(QObject* parent)
 MenusController::~MenusController() = default;
 
 MenusController& MenusController::shared() {
-    static MenusController* instance = new MenusController(); // lives as long as the process
-    return *instance;
+    // The one the application root made.
+    return RootInstance<MenusController>::get("MenusController");
 }
 
 std::unique_ptr<MenusController> MenusController::preview(std::vector<Profile> profiles, std::vector<Menu> menus) {

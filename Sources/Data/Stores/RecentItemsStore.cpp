@@ -1,5 +1,6 @@
 #include "Data/Stores/RecentItemsStore.hpp"
 
+#include "Utilities/RootInstance.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <qcoro/qcorofuture.h>
@@ -13,8 +14,8 @@ RecentItemsStore::RecentItemsStore(qsizetype maxItems)
     , m_executor(QStringLiteral("RecentItemsStore")) {}
 
 RecentItemsStore& RecentItemsStore::shared() {
-    static RecentItemsStore* instance = new RecentItemsStore(20); // lives as long as the process
-    return *instance;
+    // The one the application root made.
+    return RootInstance<RecentItemsStore>::get("RecentItemsStore");
 }
 
 QCoro::Task<void> RecentItemsStore::add(data::RecentItem item) {

@@ -17,7 +17,7 @@ public:
     RecentItemsStore(const RecentItemsStore&) = delete;
     RecentItemsStore& operator=(const RecentItemsStore&) = delete;
 
-    static RecentItemsStore& shared(); // maxItems 20
+    static RecentItemsStore& shared(); // the one the application root made (maxItems 20)
 
     qsizetype maxItems() const { return m_maxItems; }
 

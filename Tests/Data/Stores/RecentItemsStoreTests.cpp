@@ -43,8 +43,7 @@ TEST(RecentItemsStore, NewestFirstOnePerIdCutToTheLimit) {
     EXPECT_TRUE(test::awaitTask(store.all()).empty());
 }
 
-TEST(RecentItemsStore, SharedKeepsTwentyAndZeroKeepsNothing) {
-    EXPECT_EQ(RecentItemsStore::shared().maxItems(), 20);
+TEST(RecentItemsStore, TwentyKeepsTwentyAndZeroKeepsNothing) {
     RecentItemsStore twenty(20);
     for (int i = 0; i < 21; ++i) {
         test::awaitTask(twenty.add(entry(QString::number(i))));

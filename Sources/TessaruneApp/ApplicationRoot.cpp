@@ -1,0 +1,150 @@
+#include "TessaruneApp/ApplicationRoot.hpp"
+
+#include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
+#include "Core/Notifications/NotificationService.hpp"
+#include "Core/Services/Implementations/AccessibilityService.hpp"
+#include "Core/Services/Implementations/ActionExecutor.hpp"
+#include "Core/Services/Implementations/AppLauncher.hpp"
+#include "Core/Services/Implementations/CGEventPostService.hpp"
+#include "Core/Services/Implementations/DeviceControlService.hpp"
+#include "Core/Services/Implementations/FrontmostAppProvider.hpp"
+#include "Core/Services/Implementations/FrontmostCapture.hpp"
+#include "Core/Services/Implementations/PasteboardTextInputService.hpp"
+#include "Core/Services/NoOps/NoOpShortcutRunner.hpp"
+#include "Core/Services/NoOps/NoOpSystemActionService.hpp"
+#include "Core/Services/NoOps/NoOpURLOpener.hpp"
+#include "Core/Services/NoOps/NoOpWifiService.hpp"
+#include "Core/Services/NoOps/NoOpWindowManagementService.hpp"
+#include "Data/Persistence/LurelStoreLocation.hpp"
+#include "Data/Persistence/SettingsStore.hpp"
+#include "Data/Stores/BoardStore.hpp"
+#include "Data/Stores/BoardsController.hpp"
+#include "Data/Stores/GlobalLibraryController.hpp"
+#include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Data/Stores/GlobalSettingsStore.hpp"
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Data/Stores/RecentItemsStore.hpp"
+#include "Platform/GlobalKeyGrabs.hpp"
+#include "TessaruneApp/MenusStartup.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/MainThread.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QDBusConnection>
+
+namespace tessarune {
+
+namespace {
+
+// The applications where triggers are ignored, as the settings hold them now.
+QCoro::Task<QStringList> excludedApplications(std::shared_ptr<GlobalSettingsStore> settings) {
+    auto reading = settings->current();
+    const GlobalSettings current = co_await reading;
+    QStringList excluded;
+    for (const QString& bundleID : current.excludedBundleIDs) {
+        excluded.append(bundleID);
+    }
+    co_return excluded;
+}
+
+std::shared_ptr<MenuStore> openMenuStore() {
+    MenusContainerOpening opening = MenusController::makeLiveContainerRecovering();
+    if (!opening.container) {
+        AppLog::data().error(QStringLiteral("The menus cannot be opened: %1").arg(opening.failure));
+        return nullptr;
+    }
+    return std::make_shared<MenuStore>(opening.container);
+}
+
+std::shared_ptr<BoardStore> openBoardStore() {
+    try {
+        return std::make_shared<BoardStore>(BoardsController::makeLiveContainer());
+    } catch (const std::exception& error) {
+        AppLog::data().error(QStringLiteral("The boards cannot be opened: %1").arg(QString::fromUtf8(error.what())));
+        return nullptr;
+    }
+}
+
+} // namespace
+
+ApplicationRoot::ApplicationRoot(PlatformServices platform)
+    : m_platform(std::move(platform)) {
+    TESSARUNE_ASSERT_MAIN_THREAD();
+    m_preferences = std::make_shared<SettingsStore>();
+    m_recentItems = std::make_shared<RecentItemsStore>(20);
+    m_settings = std::make_shared<GlobalSettingsStore>(UserDefaults::standard(),
+                                                       LurelStoreLocation::url(QStringLiteral("excluded_apps.json")),
+                                                       LurelStoreLocation::url(QStringLiteral("global_hotkey.json")));
+    m_libraryStore = std::make_shared<GlobalLibraryStore>(LurelStoreLocation::url(QStringLiteral("global_library.json")));
+    m_boardStore = openBoardStore();
+
+    m_menus = std::make_shared<MenusController>();
+    if (std::shared_ptr<MenuStore> menuStore = openMenuStore()) {
+        m_menus->setup(std::move(menuStore));
+    }
+    m_boards = std::make_shared<BoardsController>();
+    if (m_boardStore) {
+        m_boards->setup(m_boardStore);
+    }
+    m_library = std::make_shared<GlobalLibraryController>();
+    m_library->setup(m_libraryStore);
+    m_notifications = std::make_shared<NotificationService>(QDBusConnection::sessionBus());
+    m_hotkeys = std::make_shared<GrabTableGlobalHotkeys>(*m_platform.keyGrabs);
+
+    const PlatformServices& p = m_platform;
+    ActionExecutor::Services services;
+    services.cgEvent = std::make_shared<CGEventPostService>(p.keyPoster);
+    services.textInput = std::make_shared<PasteboardTextInputService>(p.clipboard, p.keyPoster);
+    services.accessibility = std::make_shared<AccessibilityService>(p.inputPermissions);
+    services.appLauncher = std::make_shared<AppLauncher>(p.applications, p.windows, p.processes);
+    services.urlOpener = std::make_shared<NoOpURLOpener>();
+    services.frontmost = std::make_shared<FrontmostAppProvider>(p.windows, p.applications);
+    services.windowManager = std::make_shared<NoOpWindowManagementService>();
+    services.systemAction = std::make_shared<NoOpSystemActionService>();
+    services.deviceControl = std::make_shared<DeviceControlService>(p.bluetooth, p.audio, p.clock);
+    services.shortcutRunner = std::make_shared<NoOpShortcutRunner>();
+    services.wifi = std::make_shared<NoOpWifiService>();
+    // Not a coroutine itself: the task it makes holds the settings store in its own frame.
+    services.excludedProvider = [settings = m_settings] { return excludedApplications(settings); };
+    services.frontmostCapture = std::make_shared<FrontmostCapture>(p.windows, p.applications, p.clock);
+    services.secureInput = p.secureInput;
+    services.clock = p.clock;
+    m_executor = std::make_shared<ActionExecutor>(std::move(services));
+
+    m_preferencesShared.emplace(*m_preferences);
+    m_recentItemsShared.emplace(*m_recentItems);
+    m_menusShared.emplace(*m_menus);
+    m_boardsShared.emplace(*m_boards);
+    m_libraryShared.emplace(*m_library);
+    m_notificationsShared.emplace(*m_notifications);
+}
+
+ApplicationRoot::~ApplicationRoot() {
+    TESSARUNE_ASSERT_MAIN_THREAD();
+    // The registrations go first (declared last), then everything in the reverse order of making.
+}
+
+QCoro::Task<> ApplicationRoot::start() {
+    TESSARUNE_ASSERT_MAIN_THREAD();
+    // Copied into this frame: the steps wait on the stores and on a tool for seconds.
+    const std::shared_ptr<MenusController> menus = m_menus;
+    const std::shared_ptr<BoardStore> boardStore = m_boardStore;
+    const std::shared_ptr<GlobalSettingsStore> settings = m_settings;
+    const std::shared_ptr<GlobalLibraryController> library = m_library;
+    const PlatformServices platform = m_platform;
+
+    auto loadingLibrary = library->load();
+    co_await loadingLibrary;
+    if (!boardStore) {
+        AppLog::app().warning(QStringLiteral("The menus' launch steps are skipped: the boards cannot be opened"));
+        co_return;
+    }
+    auto reading = settings->current();
+    const GlobalSettings current = co_await reading;
+    MenusStartup::Environment environment{*platform.applications, *platform.defaultBrowser, {}};
+    auto running = MenusStartup::run(*menus, *boardStore, current.globalHotkey, std::move(environment));
+    co_await running;
+}
+
+} // namespace tessarune

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "TessaruneApp/PlatformServices.hpp"
+#include "Utilities/RootInstance.hpp"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace tessarune {
+
+class ActionExecutor;
+class BoardStore;
+class BoardsController;
+class GlobalLibraryController;
+class GlobalLibraryStore;
+class GlobalSettingsStore;
+class GrabTableGlobalHotkeys;
+class MenusController;
+class NotificationService;
+class RecentItemsStore;
+class SettingsStore;
+
+// The one place that builds the program: the platform implementations it is given, the stores, the
+// controllers, the hotkeys and the action executor. It owns them for the life of the process, hands
+// them to their users through constructors, publishes them to the `shared()` accessors while it
+// lives, and lets them go in the reverse order of their making. Main thread only.
+//
+// Its parts are shared pointers so that work which suspends across seconds (start-up, macros, device
+// waits) can hold what it uses in its own frame.
+class ApplicationRoot {
+public:
+    // Opens the stores in the program's data folder. Throws StoreLocationError when that folder
+    // cannot be made; a database that cannot be opened leaves its controller without a store (logged).
+    explicit ApplicationRoot(PlatformServices platform);
+    ~ApplicationRoot();
+    ApplicationRoot(const ApplicationRoot&) = delete;
+    ApplicationRoot& operator=(const ApplicationRoot&) = delete;
+
+    // The launch steps of the menus. Keeps everything it uses alive until it returns, even if the
+    // root goes first.
+    QCoro::Task<> start();
+
+    const PlatformServices& platform() const { return m_platform; }
+    MenusController& menus() { return *m_menus; }
+    BoardsController& boards() { return *m_boards; }
+    GlobalLibraryController& library() { return *m_library; }
+    GlobalSettingsStore& settings() { return *m_settings; }
+    SettingsStore& preferences() { return *m_preferences; }
+    RecentItemsStore& recentItems() { return *m_recentItems; }
+    NotificationService& notifications() { return *m_notifications; }
+    GrabTableGlobalHotkeys& hotkeys() { return *m_hotkeys; }
+    ActionExecutor& executor() { return *m_executor; }
+
+private:
+    // Declared in the order of making; members go in reverse.
+    PlatformServices m_platform;
+    std::shared_ptr<SettingsStore> m_preferences;
+    std::shared_ptr<RecentItemsStore> m_recentItems;
+    std::shared_ptr<GlobalSettingsStore> m_settings;
+    std::shared_ptr<GlobalLibraryStore> m_libraryStore;
+    std::shared_ptr<BoardStore> m_boardStore; // null when the boards cannot be opened
+    std::shared_ptr<MenusController> m_menus;
+    std::shared_ptr<BoardsController> m_boards;
+    std::shared_ptr<GlobalLibraryController> m_library;
+    std::shared_ptr<NotificationService> m_notifications;
+    std::shared_ptr<GrabTableGlobalHotkeys> m_hotkeys;
+    std::shared_ptr<ActionExecutor> m_executor;
+
+    // Last: the accessors stop answering before anything above goes.
+    std::optional<RootInstance<SettingsStore>::Registration> m_preferencesShared;
+    std::optional<RootInstance<RecentItemsStore>::Registration> m_recentItemsShared;
+    std::optional<RootInstance<MenusController>::Registration> m_menusShared;
+    std::optional<RootInstance<BoardsController>::Registration> m_boardsShared;
+    std::optional<RootInstance<GlobalLibraryController>::Registration> m_libraryShared;
+    std::optional<RootInstance<NotificationService>::Registration> m_notificationsShared;
+};
+
+} // namespace tessarune

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+namespace tessarune {
+
+class AppClock;
+class AudioDevices;
+class BluetoothDevices;
+class ClipboardAccess;
+class DefaultBrowser;
+class DesktopAppIndex;
+class GlobalKeyGrabs;
+class InputPermissions;
+class KeyEventPoster;
+class ProcessRunner;
+class SecureInputCheck;
+class WindowSystem;
+
+// The implementations behind the platform interfaces that the application root wires into its
+// services: the live ones in the program, fakes in tests. Every member is set.
+struct PlatformServices {
+    // What the implementations share and must outlive them (the display connection); may be empty.
+    std::shared_ptr<void> shared;
+    std::shared_ptr<ProcessRunner> processes;
+    std::shared_ptr<WindowSystem> windows;
+    std::shared_ptr<DesktopAppIndex> applications;
+    std::shared_ptr<KeyEventPoster> keyPoster;
+    std::shared_ptr<ClipboardAccess> clipboard;
+    std::shared_ptr<InputPermissions> inputPermissions;
+    std::shared_ptr<SecureInputCheck> secureInput;
+    std::shared_ptr<GlobalKeyGrabs> keyGrabs;
+    std::shared_ptr<BluetoothDevices> bluetooth;
+    std::shared_ptr<AudioDevices> audio;
+    std::shared_ptr<DefaultBrowser> defaultBrowser;
+    std::shared_ptr<AppClock> clock;
+};
+
+} // namespace tessarune
