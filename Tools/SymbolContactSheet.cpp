@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     const QStringList names = SymbolGlyphs::shared().names();
     constexpr int columns = 10;
     constexpr int cellWidth = 150;
-    constexpr int cellHeight = 78;
+    constexpr int cellHeight = 90;
     const int rows = static_cast<int>((names.size() + columns - 1) / columns);
 
     QImage sheet(QSize(columns * cellWidth, rows * cellHeight) * dpr, QImage::Format_ARGB32_Premultiplied);

@@ -33,15 +33,15 @@ void expectColour(const QColor& actual, int r, int g, int b, double opacity, con
 
 TEST(LurelColorsTest, ColoursHaveTheirComponentsAndOpacities) {
     using namespace LurelColors;
-    // 8-bit rows, fraction rows (kept at 16 bits, so 0.3 reads back as 76) and translucent rows.
+    // 8-bit rows, fraction rows (0.3 * 255 rounds to 77) and translucent rows.
     const ColourRow rows[] = {
         {"ringGlass", ringGlass, 255, 255, 255, 0.12},       {"coreDark", coreDark, 20, 22, 26, 0.82},
         {"hoverGlass", hoverGlass, 12, 18, 38, 0.68},        {"lurelSolidDark", lurelSolidDark, 26, 28, 32, 1},
         {"itemBorder", itemBorder, 255, 255, 255, 0.45},     {"itemBorderHover", itemBorderHover, 255, 255, 255, 0.38},
         {"textOnLight", textOnLight, 29, 29, 31, 1},         {"ringPlateRim", ringPlateRim, 215, 216, 220, 1},
         {"ringCoreText", ringCoreText, 214, 214, 211, 1},    {"darkCanvas", darkCanvas, 246, 247, 249, 1},
-        {"successGreen", successGreen, 51, 153, 76, 0.85},   {"logWarning", logWarning, 230, 153, 51, 1},
-        {"logError", logError, 217, 76, 76, 1},              {"placeholderGradientTop", placeholderGradientTop, 158, 158, 153, 1},
+        {"successGreen", successGreen, 51, 153, 77, 0.85},   {"logWarning", logWarning, 230, 153, 51, 1},
+        {"logError", logError, 217, 77, 77, 1},              {"placeholderGradientTop", placeholderGradientTop, 158, 158, 153, 1},
         {"railHover", railHover, 255, 255, 255, 0.08},       {"sidebarSelectedSub", sidebarSelectedSub, 255, 255, 255, 0.55},
         {"glassFieldStroke", glassFieldStroke, 226, 226, 222, 1}, {"elevationShadow", elevationShadow, 0, 0, 0, 0.12},
     };
@@ -122,7 +122,11 @@ TEST(TypographyTest, StylesHaveTheirSizesWeightsAndFaces) {
 }
 
 TEST(ShadowsTest, ModifiersHaveTheirGeometryAndAZeroOpacityShadowDrawsNothing) {
-    EXPECT_EQ(LurelShadows::lurelItemShadow(0.3), (std::vector<ShadowSpec>{{QColor(0, 0, 0, 77), 3, {0, 2}}}));
+    const auto item = LurelShadows::lurelItemShadow(0.3);
+    ASSERT_EQ(item.size(), 1u);
+    expectColour(item.front().color, 0, 0, 0, 0.3, "item shadow");
+    EXPECT_EQ(item.front().radius, 3);
+    EXPECT_EQ(item.front().offset, QPointF(0, 2));
     EXPECT_EQ(LurelShadows::lurelTooltipShadow(0.5).front().radius, 8);
     EXPECT_EQ(LurelShadows::lurelRingShadow().size(), 2u);
 
