@@ -1,6 +1,6 @@
 #include "DesignSystem/LurelIconRenderer.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"

@@ -1,6 +1,6 @@
 #include "DesignSystem/SymbolGlyphs.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QFile>
 #include <QSvgRenderer>
