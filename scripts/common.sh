@@ -11,6 +11,7 @@ ensure_deps() {
                 /usr/include/xcb/xtest.h /usr/include/xcb/xinput.h /usr/include/xcb/xcb_ewmh.h; do
     [ -e "$header" ] || need=1
   done
+  [ -d "$root/node_modules/@phosphor-icons/core/assets" ] || need=1
   if [ "$need" -eq 1 ]; then
     bash "$root/scripts/install-deps.sh"
   fi

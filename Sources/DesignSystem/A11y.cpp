@@ -1,0 +1,30 @@
+#include "DesignSystem/A11y.hpp"
+
+#include <QObject>
+
+namespace tessarune::A11y {
+
+void apply(QObject* object, const QString& identifier) {
+    if (object) {
+        object->setObjectName(identifier);
+    }
+}
+
+namespace settings {
+QString menuRow(const QString& menuID) { return QStringLiteral("settings.menuColumn.row.") + menuID; }
+QString menuListRow(int order) { return QStringLiteral("settings.menuList.row.") + QString::number(order); }
+QString triggerMode(const QString& triggerID) { return QStringLiteral("settings.triggerSection.mode.") + triggerID; }
+QString triggerDelete(const QString& triggerID) {
+    return QStringLiteral("settings.triggerSection.delete.") + triggerID;
+}
+} // namespace settings
+
+namespace lurelRing {
+QString item(int order) { return QStringLiteral("lurelRing.item.") + QString::number(order); }
+} // namespace lurelRing
+
+namespace lurelSubMenu {
+QString item(int order) { return QStringLiteral("lurelSubMenu.item.") + QString::number(order); }
+} // namespace lurelSubMenu
+
+} // namespace tessarune::A11y

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+
+namespace tessarune {
+
+// Stable identifiers of the main elements of every window, set as object names so that tests and
+// automation find them whatever the (Japanese) visible texts say. Dotted lower camel case; the first
+// component names the window or area; list rows append their value after a final dot.
+namespace A11y {
+
+// Sets `identifier` as the object's name.
+void apply(QObject* object, const QString& identifier);
+
+namespace menuBar {
+inline const QString label = QStringLiteral("menuBar.label");
+inline const QString content = QStringLiteral("menuBar.content");
+} // namespace menuBar
+
+namespace about {
+inline const QString root = QStringLiteral("about.root");
+inline const QString checkUpdates = QStringLiteral("about.checkUpdates");
+inline const QString feedback = QStringLiteral("about.feedback");
+inline const QString discord = QStringLiteral("about.discord");
+} // namespace about
+
+namespace onboarding {
+inline const QString root = QStringLiteral("onboarding.root");
+inline const QString next = QStringLiteral("onboarding.next");
+inline const QString back = QStringLiteral("onboarding.back");
+inline const QString finish = QStringLiteral("onboarding.finish");
+inline const QString grantPermission = QStringLiteral("onboarding.grantPermission");
+} // namespace onboarding
+
+namespace settings {
+inline const QString root = QStringLiteral("settings.root");
+inline const QString general = QStringLiteral("settings.general");
+inline const QString excludedApps = QStringLiteral("settings.excludedApps");
+inline const QString addExcludedApp = QStringLiteral("settings.addExcludedApp");
+inline const QString permissions = QStringLiteral("settings.permissions");
+inline const QString itemEditor = QStringLiteral("settings.itemEditor");
+inline const QString appearance = QStringLiteral("settings.appearance");
+inline const QString appearancePreview = QStringLiteral("settings.appearance.preview");
+inline const QString sidebarToggle = QStringLiteral("settings.sidebarToggle");
+inline const QString menuColumn = QStringLiteral("settings.menuColumn");
+inline const QString menuColumnAdd = QStringLiteral("settings.menuColumn.add");
+inline const QString menuList = QStringLiteral("settings.menuList");
+inline const QString menuListAdd = QStringLiteral("settings.menuList.add");
+inline const QString triggerSection = QStringLiteral("settings.triggerSection");
+inline const QString triggerAdd = QStringLiteral("settings.triggerSection.add");
+inline const QString triggerRecorder = QStringLiteral("settings.triggerSection.recorder");
+inline const QString triggerAddMenu = QStringLiteral("settings.triggerSection.addMenu");
+inline const QString iconPicker = QStringLiteral("settings.iconPicker");
+inline const QString iconPickerSearch = QStringLiteral("settings.iconPicker.search");
+inline const QString iconPickerGrid = QStringLiteral("settings.iconPicker.grid");
+inline const QString iconPickerTrigger = QStringLiteral("settings.iconPicker.trigger");
+inline const QString actionLibraryPick = QStringLiteral("settings.inspector.actionLibrary");
+inline const QString actionSaveToLibrary = QStringLiteral("settings.inspector.actionSaveToLibrary");
+inline const QString menuCreateSheet = QStringLiteral("settings.menuCreate.sheet");
+inline const QString menuCreateName = QStringLiteral("settings.menuCreate.name");
+inline const QString menuCreateConfirm = QStringLiteral("settings.menuCreate.confirm");
+inline const QString menuCreateTrigger = QStringLiteral("settings.menuCreate.trigger");
+inline const QString selectionKey = QStringLiteral("settings.inspector.selectionKey");
+
+QString menuRow(const QString& menuID);   // "settings.menuColumn.row." + the menu's UUID text
+QString menuListRow(int order);           // "settings.menuList.row." + the item's slot
+QString triggerMode(const QString& triggerID);   // "settings.triggerSection.mode." + UUID text
+QString triggerDelete(const QString& triggerID); // "settings.triggerSection.delete." + UUID text
+} // namespace settings
+
+namespace logViewer {
+inline const QString root = QStringLiteral("logViewer.root");
+inline const QString reload = QStringLiteral("logViewer.reload");
+} // namespace logViewer
+
+namespace feedback {
+inline const QString button = QStringLiteral("feedback.button");
+} // namespace feedback
+
+namespace sidebar {
+inline const QString root = QStringLiteral("sidebar.root");
+inline const QString newTab = QStringLiteral("sidebar.newTab");
+} // namespace sidebar
+
+namespace toolbar {
+inline const QString splitVertical = QStringLiteral("toolbar.splitVertical");
+} // namespace toolbar
+
+namespace lurelRing {
+inline const QString root = QStringLiteral("lurelRing.root");
+inline const QString core = QStringLiteral("lurelRing.core");
+QString item(int order); // "lurelRing.item." + the slot, in decimal
+} // namespace lurelRing
+
+namespace lurelSubMenu {
+inline const QString root = QStringLiteral("lurelSubMenu.root");
+QString item(int order); // "lurelSubMenu.item." + the value, in decimal
+} // namespace lurelSubMenu
+
+} // namespace A11y
+} // namespace tessarune

@@ -1,0 +1,333 @@
+#include "DesignSystem/LurelIconRenderer.hpp"
+
+#include "Utilities/Logging/AppLog.hpp"
+#include "DesignSystem/IconPixmapCache.hpp"
+#include "DesignSystem/SymbolGlyphs.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Platform/DesktopAppIndex.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QImageReader>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+const QString questionmark = QStringLiteral("questionmark");
+const QString appDashed = QStringLiteral("app.dashed");
+const QString photo = QStringLiteral("photo");
+
+ResolvedIcon symbol(const QString& name) {
+    return {ResolvedIcon::Kind::symbol, name, 0};
+}
+
+qint64 modifiedTime(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+}
+
+QSize devicePixels(const QSizeF& size, qreal dpr) {
+    return QSize(std::max(1, static_cast<int>(std::lround(size.width() * dpr))),
+                 std::max(1, static_cast<int>(std::lround(size.height() * dpr))));
+}
+
+// Places a pixmap's top-left corner on a whole device pixel so that it is copied, not resampled.
+QPointF snapped(const QPointF& point, qreal dpr) {
+    return QPointF(std::round(point.x() * dpr) / dpr, std::round(point.y() * dpr) / dpr);
+}
+
+qreal ratioOf(const QPainter& painter) {
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+// Renders an SVG into `pixels`, painted wholly in `tint` (only its shape counts).
+QPixmap tintedSvg(QSvgRenderer& renderer, const QSize& pixels, qreal dpr, const QColor& tint) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), tint);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
+}
+
+} // namespace
+
+LurelIconRenderer::LurelIconRenderer(SVGIconStore store, DesktopAppIndex* apps, IconPixmapCache* cache)
+    : m_store(std::move(store))
+    , m_apps(apps)
+    , m_cache(cache) {}
+
+LurelIconRenderer::~LurelIconRenderer() = default;
+
+IconPixmapCache& LurelIconRenderer::cache() const {
+    return m_cache ? *m_cache : IconPixmapCache::shared();
+}
+
+double LurelIconRenderer::symbolSide(const QFont& font) {
+    return std::round(Typography::pixelSize(font) * symbolScale);
+}
+
+QRectF LurelIconRenderer::fitted(const QSizeF& content, const QRectF& box) {
+    if (content.isEmpty() || box.isEmpty()) {
+        return QRectF(box.center(), QSizeF(0, 0));
+    }
+    const QSizeF size = content.scaled(box.size(), Qt::KeepAspectRatio);
+    QRectF result(QPointF(0, 0), size);
+    result.moveCenter(box.center());
+    return result;
+}
+
+std::shared_ptr<QSvgRenderer> LurelIconRenderer::svgFile(const ResolvedIcon& resolved) const {
+    const QString key = resolved.source + QLatin1Char('\n') + QString::number(resolved.modified);
+    if (auto* found = m_svgFiles.object(key)) {
+        return *found;
+    }
+    ++m_fileDecodes;
+    auto renderer = std::make_shared<QSvgRenderer>(resolved.source);
+    if (!renderer->isValid() || renderer->defaultSize().isEmpty()) {
+        AppLog::ui().info(QStringLiteral("Imported SVG icon cannot be read: %1").arg(resolved.source));
+        renderer.reset();
+    }
+    m_svgFiles.insert(key, new std::shared_ptr<QSvgRenderer>(renderer));
+    return renderer;
+}
+
+std::shared_ptr<QImage> LurelIconRenderer::imageFile(const ResolvedIcon& resolved) const {
+    const QString key = resolved.source + QLatin1Char('\n') + QString::number(resolved.modified);
+    if (auto* found = m_imageFiles.object(key)) {
+        return *found;
+    }
+    ++m_fileDecodes;
+    QImageReader reader(resolved.source);
+    reader.setAutoTransform(true);
+    auto image = std::make_shared<QImage>(reader.read());
+    if (image->isNull()) {
+        AppLog::ui().info(QStringLiteral("Imported image icon cannot be read: %1 (%2)").arg(resolved.source, reader.errorString()));
+        image.reset();
+    }
+    const qsizetype cost = image ? std::max<qsizetype>(1, image->sizeInBytes() / 1024) : 1;
+    m_imageFiles.insert(key, new std::shared_ptr<QImage>(image), cost);
+    return image;
+}
+
+ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
+    switch (icon.kind()) {
+    case LurelIcon::Kind::sfSymbol:
+        return symbol(icon.text().isEmpty() ? questionmark : icon.text());
+    case LurelIcon::Kind::svg: {
+        const auto path = m_store.url(icon);
+        if (!path) {
+            return symbol(questionmark);
+        }
+        ResolvedIcon resolved{ResolvedIcon::Kind::svgFile, *path, modifiedTime(*path)};
+        return svgFile(resolved) ? resolved : symbol(questionmark);
+    }
+    case LurelIcon::Kind::appIcon: {
+        const auto entry = m_apps && !icon.text().isEmpty() ? m_apps->entry(icon.text()) : std::nullopt;
+        if (!entry || entry->icon.isEmpty()) {
+            return symbol(appDashed);
+        }
+        if (QDir::isAbsolutePath(entry->icon)) {
+            const qint64 modified = modifiedTime(entry->icon);
+            return modified >= 0 ? ResolvedIcon{ResolvedIcon::Kind::appIcon, entry->icon, modified} : symbol(appDashed);
+        }
+        return QIcon::hasThemeIcon(entry->icon) ? ResolvedIcon{ResolvedIcon::Kind::appIcon, entry->icon, 0}
+                                                : symbol(appDashed);
+    }
+    case LurelIcon::Kind::emoji:
+        return icon.text().isEmpty() ? symbol(questionmark) : ResolvedIcon{ResolvedIcon::Kind::emoji, icon.text(), 0};
+    case LurelIcon::Kind::image: {
+        const auto path = m_store.url(icon);
+        if (!path) {
+            return symbol(photo);
+        }
+        ResolvedIcon resolved{ResolvedIcon::Kind::image, *path, modifiedTime(*path)};
+        return imageFile(resolved) ? resolved : symbol(photo);
+    }
+    }
+    return symbol(questionmark);
+}
+
+QSizeF LurelIconRenderer::contentSize(const ResolvedIcon& resolved) const {
+    switch (resolved.kind) {
+    case ResolvedIcon::Kind::svgFile:
+        if (auto svg = svgFile(resolved)) {
+            return svg->viewBoxF().isEmpty() ? QSizeF(svg->defaultSize()) : svg->viewBoxF().size();
+        }
+        break;
+    case ResolvedIcon::Kind::image:
+        if (auto image = imageFile(resolved)) {
+            return image->deviceIndependentSize();
+        }
+        break;
+    case ResolvedIcon::Kind::appIcon:
+        return QSizeF(1, 1); // application icons are square
+    default:
+        break;
+    }
+    return {};
+}
+
+namespace {
+QFont emojiFontFor(const IconStyle& style) {
+    return Typography::emojiFont(style.pointSize ? *style.pointSize : Typography::pixelSize(style.font));
+}
+} // namespace
+
+QSizeF LurelIconRenderer::naturalSize(const LurelIcon& icon, const IconStyle& style, const QSizeF& frame) const {
+    const ResolvedIcon resolved = resolve(icon);
+    switch (resolved.kind) {
+    case ResolvedIcon::Kind::symbol: {
+        const double side = symbolSide(style.font);
+        return {side, side};
+    }
+    case ResolvedIcon::Kind::emoji:
+        return QFontMetricsF(emojiFontFor(style)).size(Qt::TextSingleLine, resolved.source);
+    default:
+        if (style.pointSize) {
+            return {*style.pointSize, *style.pointSize};
+        }
+        return fitted(contentSize(resolved), QRectF(QPointF(0, 0), frame)).size();
+    }
+}
+
+void LurelIconRenderer::paint(QPainter& painter, const QRectF& frame, const LurelIcon& icon,
+                              const IconStyle& style) const {
+    paintResolved(painter, frame, resolve(icon), style);
+}
+
+void LurelIconRenderer::paintSymbol(QPainter& painter, const QRectF& frame, const QString& name,
+                                    const IconStyle& style) const {
+    const qreal dpr = ratioOf(painter);
+    const double side = symbolSide(style.font);
+    QRectF square(QPointF(0, 0), QSizeF(side, side));
+    square.moveCenter(frame.center());
+    const QSize pixels = devicePixels(square.size(), dpr);
+    const IconCacheKey key{static_cast<int>(ResolvedIcon::Kind::symbol), name, 0, pixels, dpr, style.foreground.rgba()};
+    if (const QPixmap* hit = cache().find(key)) {
+        painter.drawPixmap(snapped(square.topLeft(), dpr), *hit);
+        return;
+    }
+    QSvgRenderer* glyph = SymbolGlyphs::shared().renderer(name);
+    if (!glyph) {
+        return; // a name outside the vocabulary draws nothing
+    }
+    const QPixmap pixmap = tintedSvg(*glyph, pixels, dpr, style.foreground);
+    cache().insert(key, pixmap);
+    painter.drawPixmap(snapped(square.topLeft(), dpr), pixmap);
+}
+
+void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, const ResolvedIcon& resolved,
+                                      const IconStyle& style) const {
+    if (resolved.kind == ResolvedIcon::Kind::symbol) {
+        paintSymbol(painter, frame, resolved.source, style);
+        return;
+    }
+    const qreal dpr = ratioOf(painter);
+
+    if (resolved.kind == ResolvedIcon::Kind::emoji) {
+        const QFont font = emojiFontFor(style);
+        const double fontSize = Typography::pixelSize(font);
+        const IconCacheKey key{static_cast<int>(resolved.kind), QString::number(fontSize) + QLatin1Char('\t') + resolved.source,
+                               0, QSize(), dpr, 0};
+        const QPixmap* hit = cache().find(key);
+        QPixmap rendered;
+        if (!hit) {
+            const QSizeF textSize = QFontMetricsF(font).size(Qt::TextSingleLine, resolved.source);
+            QImage image(devicePixels(textSize, dpr), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.setFont(font);
+                p.setPen(style.foreground);
+                p.drawText(QRectF(QPointF(0, 0), textSize), Qt::AlignCenter, resolved.source);
+            }
+            rendered = QPixmap::fromImage(std::move(image));
+            cache().insert(key, rendered);
+            hit = &rendered;
+        }
+        QRectF target(QPointF(0, 0), hit->deviceIndependentSize());
+        target.moveCenter(frame.center());
+        painter.drawPixmap(snapped(target.topLeft(), dpr), *hit);
+        return;
+    }
+
+    QRectF box = frame;
+    if (style.pointSize) {
+        box = QRectF(QPointF(0, 0), QSizeF(*style.pointSize, *style.pointSize));
+        box.moveCenter(frame.center());
+    }
+    const QRectF target = fitted(contentSize(resolved), box);
+    if (target.isEmpty()) {
+        return;
+    }
+    const QSize pixels = devicePixels(target.size(), dpr);
+    const bool tinted = resolved.kind == ResolvedIcon::Kind::svgFile;
+    const IconCacheKey key{static_cast<int>(resolved.kind), resolved.source, resolved.modified, pixels, dpr,
+                           tinted ? style.foreground.rgba() : QRgb(0)};
+    if (const QPixmap* hit = cache().find(key)) {
+        painter.drawPixmap(snapped(target.topLeft(), dpr), *hit);
+        return;
+    }
+
+    QPixmap pixmap;
+    switch (resolved.kind) {
+    case ResolvedIcon::Kind::svgFile:
+        if (auto svg = svgFile(resolved)) {
+            pixmap = tintedSvg(*svg, pixels, dpr, style.foreground);
+        }
+        break;
+    case ResolvedIcon::Kind::image:
+        if (auto image = imageFile(resolved)) {
+            pixmap = QPixmap::fromImage(image->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            pixmap.setDevicePixelRatio(dpr);
+        }
+        break;
+    case ResolvedIcon::Kind::appIcon: {
+        const QIcon icon = QDir::isAbsolutePath(resolved.source) ? QIcon(resolved.source) : QIcon::fromTheme(resolved.source);
+        const QPixmap best = icon.pixmap(target.size().toSize().expandedTo(QSize(1, 1)), dpr);
+        if (!best.isNull()) {
+            // The theme may offer a smaller size only: scale it to the frame, keeping its proportions.
+            const QRectF inner = fitted(best.deviceIndependentSize(), QRectF(QPointF(0, 0), target.size()));
+            QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::transparent);
+            {
+                QPainter p(&canvas);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawPixmap(QRectF(inner.topLeft() * dpr, inner.size() * dpr).toRect(), best);
+            }
+            pixmap = QPixmap::fromImage(std::move(canvas));
+            pixmap.setDevicePixelRatio(dpr);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (pixmap.isNull()) {
+        // Only an application icon can fail this late: its file or theme entry gave no image.
+        paintSymbol(painter, frame, resolved.kind == ResolvedIcon::Kind::appIcon ? appDashed : questionmark, style);
+        return;
+    }
+    cache().insert(key, pixmap);
+    painter.drawPixmap(snapped(target.topLeft(), dpr), pixmap);
+}
+
+} // namespace tessarune

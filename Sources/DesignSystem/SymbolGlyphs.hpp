@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QSvgRenderer;
+
+namespace tessarune {
+
+// The icon vocabulary: every symbol name the program stores or shows, each mapped to one glyph
+// built into the program (a Phosphor icon, or one of our own where none fits). The table is read
+// once from the program's resources; glyph files are parsed once, on first use. Main thread only.
+class SymbolGlyphs {
+public:
+    static constexpr QStringView tableResource = u":/tessarune/symbols.tsv";
+
+    static const SymbolGlyphs& shared();
+
+    // Reads a table in the resource's format: "name<TAB>glyph" lines, "#" comments. A Phosphor
+    // glyph takes the fill weight when the name has a "fill" component; "@glyph" is one of ours.
+    static SymbolGlyphs parse(const QString& table);
+
+    // Symbol names in table order.
+    const QStringList& names() const { return m_names; }
+    bool contains(const QString& name) const { return m_paths.contains(name); }
+    // The glyph's SVG resource; absent for a name outside the table.
+    std::optional<QString> resourcePath(const QString& name) const;
+    // The parsed glyph (shared, owned by the table); null for an unknown name or an unreadable file.
+    QSvgRenderer* renderer(const QString& name) const;
+
+    // The resource path a table entry stands for.
+    static QString pathFor(const QString& name, const QString& glyph);
+
+    SymbolGlyphs();
+    ~SymbolGlyphs();
+    SymbolGlyphs(SymbolGlyphs&&) noexcept;
+    SymbolGlyphs& operator=(SymbolGlyphs&&) noexcept;
+
+private:
+    QStringList m_names;
+    QHash<QString, QString> m_paths;
+    mutable QHash<QString, std::shared_ptr<QSvgRenderer>> m_renderers; // by resource path
+};
+
+} // namespace tessarune

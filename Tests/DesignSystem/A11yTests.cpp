@@ -1,0 +1,56 @@
+#include "DesignSystem/A11y.hpp"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+
+TEST(A11yTest, IdentifiersAreTheExactTexts) {
+    const std::pair<QString, const char*> rows[] = {
+        {A11y::menuBar::label, "menuBar.label"},
+        {A11y::about::discord, "about.discord"},
+        {A11y::onboarding::grantPermission, "onboarding.grantPermission"},
+        {A11y::settings::appearancePreview, "settings.appearance.preview"},
+        {A11y::settings::menuColumnAdd, "settings.menuColumn.add"},
+        {A11y::settings::triggerAdd, "settings.triggerSection.add"},
+        {A11y::settings::triggerRecorder, "settings.triggerSection.recorder"},
+        {A11y::settings::triggerAddMenu, "settings.triggerSection.addMenu"},
+        {A11y::settings::actionLibraryPick, "settings.inspector.actionLibrary"},
+        {A11y::settings::actionSaveToLibrary, "settings.inspector.actionSaveToLibrary"},
+        {A11y::settings::menuCreateSheet, "settings.menuCreate.sheet"},
+        {A11y::settings::selectionKey, "settings.inspector.selectionKey"},
+        {A11y::settings::iconPickerTrigger, "settings.iconPicker.trigger"},
+        {A11y::logViewer::reload, "logViewer.reload"},
+        {A11y::feedback::button, "feedback.button"},
+        {A11y::sidebar::newTab, "sidebar.newTab"},
+        {A11y::toolbar::splitVertical, "toolbar.splitVertical"},
+        {A11y::lurelRing::root, "lurelRing.root"},
+        {A11y::lurelRing::core, "lurelRing.core"},
+        {A11y::lurelSubMenu::root, "lurelSubMenu.root"},
+    };
+    for (const auto& [identifier, text] : rows) {
+        EXPECT_EQ(identifier, QString::fromLatin1(text));
+    }
+}
+
+TEST(A11yTest, BuildersAppendTheirValueInDecimalOrAsGiven) {
+    EXPECT_EQ(A11y::lurelRing::item(3), QStringLiteral("lurelRing.item.3"));
+    EXPECT_EQ(A11y::lurelRing::item(11), QStringLiteral("lurelRing.item.11"));
+    EXPECT_EQ(A11y::lurelRing::item(-1), QStringLiteral("lurelRing.item.-1"));
+    EXPECT_EQ(A11y::lurelSubMenu::item(0), QStringLiteral("lurelSubMenu.item.0"));
+    EXPECT_EQ(A11y::settings::menuListRow(0), QStringLiteral("settings.menuList.row.0"));
+    EXPECT_EQ(A11y::settings::menuRow(QString()), QStringLiteral("settings.menuColumn.row."));
+    const QString id = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000F");
+    EXPECT_EQ(A11y::settings::menuRow(id), QStringLiteral("settings.menuColumn.row.") + id);
+    EXPECT_EQ(A11y::settings::triggerMode(id), QStringLiteral("settings.triggerSection.mode.") + id);
+    EXPECT_EQ(A11y::settings::triggerDelete(id), QStringLiteral("settings.triggerSection.delete.") + id);
+}
+
+TEST(A11yTest, ApplyingAnIdentifierNamesTheWidget) {
+    QWidget root;
+    auto* core = new QWidget(&root);
+    A11y::apply(core, A11y::lurelRing::core);
+    EXPECT_EQ(root.findChild<QWidget*>(QStringLiteral("lurelRing.core")), core);
+    A11y::apply(nullptr, A11y::lurelRing::core); // nothing to name, nothing happens
+}

@@ -1,0 +1,279 @@
+#include "DesignSystem/IconPixmapCache.hpp"
+#include "DesignSystem/LightPalette.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/SymbolGlyphs.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Support/TestFiles.hpp"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+
+namespace {
+
+QImage render(const LurelIconRenderer& renderer, const LurelIcon& icon, QSize frame, const IconStyle& style) {
+    QImage image(frame, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.paint(painter, QRectF(QPointF(0, 0), QSizeF(frame)), icon, style);
+    return image;
+}
+
+IconStyle inColour(QColor colour, double fontSize = 24, std::optional<double> pointSize = std::nullopt) {
+    return IconStyle{pointSize, Typography::font(fontSize), colour};
+}
+
+// The bounding box of the pixels that are more than faintly covered.
+QRect opaqueBounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() > 16) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+int coveredPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += image.pixelColor(x, y).alpha() > 16 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+QByteArray png(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+DesktopEntry application(const QString& id, const QString& icon = {}) {
+    DesktopEntry entry;
+    entry.id = id;
+    entry.name = id;
+    entry.icon = icon;
+    return entry;
+}
+
+const QByteArray wideSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 50" width="100" height="50">)"
+                           R"(<rect width="100" height="50" fill="#3050a0"/></svg>)";
+
+class IconRenderTest : public ::testing::Test {
+protected:
+    QString base = test::TemporaryXdgFolders::root() + QStringLiteral("/support");
+    QString icons = base + QStringLiteral("/Icons/");
+    IconPixmapCache cache{IconPixmapCache::defaultBoundKiB};
+    FakeDesktopAppIndex apps;
+    LurelIconRenderer renderer{SVGIconStore(base), &apps, &cache};
+
+    QImage symbol(const QString& name, QSize frame = {32, 32}) {
+        return render(renderer, LurelIcon::sfSymbol(name), frame, inColour(Qt::black));
+    }
+};
+
+} // namespace
+
+TEST_F(IconRenderTest, EverySymbolOfTheVocabularyDrawsPixels) {
+    const QStringList& names = SymbolGlyphs::shared().names();
+    ASSERT_GT(names.size(), 250);
+    for (const QString& name : names) {
+        EXPECT_GT(coveredPixels(symbol(name)), 20) << name.toStdString();
+    }
+    // Names the program draws by itself are part of it.
+    for (const char* name : {"questionmark", "app.dashed", "photo", "circle.grid.cross", "list.bullet",
+                             "rectangle.lefthalf.inset.filled", "circle.hexagongrid.fill", "wand.and.stars"}) {
+        EXPECT_TRUE(SymbolGlyphs::shared().contains(QString::fromLatin1(name))) << name;
+    }
+}
+
+TEST_F(IconRenderTest, FillNamesTakeTheFillWeightAndOthersTheRegular) {
+    const SymbolGlyphs table = SymbolGlyphs::parse(QStringLiteral("# comment\nstar\tstar\nstar.fill\tstar\nzzz\t@zzz\nbad line\n"));
+    EXPECT_EQ(table.names(), (QStringList{QStringLiteral("star"), QStringLiteral("star.fill"), QStringLiteral("zzz")}));
+    EXPECT_EQ(table.resourcePath(QStringLiteral("star")), QStringLiteral(":/tessarune/glyphs/phosphor/regular/star.svg"));
+    EXPECT_EQ(table.resourcePath(QStringLiteral("star.fill")), QStringLiteral(":/tessarune/glyphs/phosphor/fill/star.svg"));
+    EXPECT_EQ(table.resourcePath(QStringLiteral("zzz")), QStringLiteral(":/tessarune/glyphs/own/zzz.svg"));
+    EXPECT_EQ(table.resourcePath(QStringLiteral("bad")), std::nullopt);
+    // The filled star covers clearly more than its outline.
+    EXPECT_GT(coveredPixels(symbol(QStringLiteral("star.fill"))), coveredPixels(symbol(QStringLiteral("star"))) * 3 / 2);
+}
+
+TEST_F(IconRenderTest, AnUnknownSymbolDrawsNothingAndEmptyTextsDrawAQuestionMark) {
+    EXPECT_EQ(coveredPixels(symbol(QStringLiteral("no.such.symbol"))), 0);
+    const QImage question = symbol(QStringLiteral("questionmark"));
+    EXPECT_EQ(render(renderer, LurelIcon::sfSymbol(QString()), {32, 32}, inColour(Qt::black)), question);
+    EXPECT_EQ(render(renderer, LurelIcon::emoji(QString()), {32, 32}, inColour(Qt::black)), question);
+}
+
+TEST_F(IconRenderTest, MissingOrUnreadableSourcesDrawTheirFallbackSymbol) {
+    test::writeFile(icons + QStringLiteral("broken.svg"), "<svg");
+    test::writeFile(icons + QStringLiteral("broken.png"), "not an image");
+    apps.scriptedEntries.push_back(application(QStringLiteral("no-icon")));
+    apps.scriptedEntries.push_back(application(QStringLiteral("gone-icon"), QStringLiteral("/nonexistent/icon.png")));
+    const std::pair<LurelIcon, const char*> rows[] = {
+        {LurelIcon::svg(QStringLiteral("deleted.svg")), "questionmark"},
+        {LurelIcon::svg(QStringLiteral("broken.svg")), "questionmark"},
+        {LurelIcon::svg(QStringLiteral("../outside.svg")), "questionmark"},
+        {LurelIcon::image(QStringLiteral("deleted.png")), "photo"},
+        {LurelIcon::image(QStringLiteral("broken.png")), "photo"},
+        {LurelIcon::appIcon(QStringLiteral("not-installed")), "app.dashed"},
+        {LurelIcon::appIcon(QStringLiteral("no-icon")), "app.dashed"},
+        {LurelIcon::appIcon(QStringLiteral("gone-icon")), "app.dashed"},
+        {LurelIcon::appIcon(QString()), "app.dashed"},
+    };
+    for (const auto& [icon, fallback] : rows) {
+        EXPECT_EQ(renderer.resolve(icon), (ResolvedIcon{ResolvedIcon::Kind::symbol, QString::fromLatin1(fallback), 0}))
+            << icon.text().toStdString();
+    }
+    EXPECT_EQ(render(renderer, LurelIcon::image(QStringLiteral("deleted.png")), {32, 32}, inColour(Qt::black)),
+              symbol(QStringLiteral("photo")));
+    // Without an application index every application icon is its fallback.
+    const LurelIconRenderer bare(SVGIconStore(base), nullptr, &cache);
+    EXPECT_EQ(bare.resolve(LurelIcon::appIcon(QStringLiteral("no-icon"))).source, QStringLiteral("app.dashed"));
+}
+
+TEST_F(IconRenderTest, SymbolsAndSvgFilesTakeTheForegroundWhileImagesAndAppIconsKeepTheirColours) {
+    test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
+    test::writeFile(icons + QStringLiteral("blue.png"), png({8, 8}, QColor(0, 0, 255)));
+    test::writeFile(base + QStringLiteral("/green.png"), png({16, 16}, QColor(0, 200, 0)));
+    apps.scriptedEntries.push_back(application(QStringLiteral("green"), base + QStringLiteral("/green.png")));
+    const QColor red(255, 0, 0);
+    auto onlyColour = [](const QImage& image, QColor expected) {
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200) {
+                    ++covered;
+                    EXPECT_LE(std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
+                                  std::abs(c.blue() - expected.blue()),
+                              6)
+                        << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(covered, 20);
+    };
+    onlyColour(render(renderer, LurelIcon::sfSymbol(QStringLiteral("star.fill")), {32, 32}, inColour(red)), red);
+    onlyColour(render(renderer, LurelIcon::svg(QStringLiteral("wide.svg")), {32, 32}, inColour(red, 24, 20)), red);
+    onlyColour(render(renderer, LurelIcon::image(QStringLiteral("blue.png")), {32, 32}, inColour(red, 24, 20)),
+               QColor(0, 0, 255));
+    onlyColour(render(renderer, LurelIcon::appIcon(QStringLiteral("green")), {32, 32}, inColour(red, 24, 20)),
+               QColor(0, 200, 0));
+}
+
+TEST_F(IconRenderTest, ImageKindsFitTheirPointSizeOrTheProposedFrameKeepingProportions) {
+    test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
+    test::writeFile(icons + QStringLiteral("wide.png"), png({100, 50}, QColor(0, 0, 255)));
+    for (const auto& icon : {LurelIcon::svg(QStringLiteral("wide.svg")), LurelIcon::image(QStringLiteral("wide.png"))}) {
+        EXPECT_EQ(opaqueBounds(render(renderer, icon, {20, 20}, inColour(Qt::black, 24, 20))), QRect(0, 5, 20, 10));
+        EXPECT_EQ(opaqueBounds(render(renderer, icon, {40, 40}, inColour(Qt::black, 24, 20))), QRect(10, 15, 20, 10));
+        EXPECT_EQ(opaqueBounds(render(renderer, icon, {40, 40}, inColour(Qt::black))), QRect(0, 10, 40, 20));
+    }
+    EXPECT_EQ(LurelIconRenderer::fitted({100, 50}, QRectF(0, 0, 20, 20)), QRectF(0, 5, 20, 10));
+    EXPECT_EQ(LurelIconRenderer::fitted({10, 40}, QRectF(10, 0, 40, 20)), QRectF(27.5, 0, 5, 20));
+}
+
+TEST_F(IconRenderTest, TheViewDrawsWithItsOwnFontAndForeground) {
+    test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
+    LurelIconView view(LurelIcon::svg(QStringLiteral("wide.svg")), 20.0, SVGIconStore(base));
+    QPalette palette = view.palette();
+    palette.setColor(view.foregroundRole(), QColor(255, 0, 0));
+    view.setPalette(palette);
+    view.resize(20, 20);
+    EXPECT_EQ(view.sizeHint(), QSize(20, 20));
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(opaqueBounds(image), QRect(0, 5, 20, 10));
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(255, 0, 0));
+
+    view.setIcon(LurelIcon::sfSymbol(QStringLiteral("star")));
+    view.setFont(Typography::font(10));
+    EXPECT_EQ(view.sizeHint(), QSize(12, 12)); // a symbol's square follows the font
+}
+
+TEST_F(IconRenderTest, EmojiAreDrawnInColourAtThePointSizeOrTheInheritedFontSize) {
+    const LurelIcon fire = LurelIcon::emoji(QStringLiteral("🔥"));
+    const QImage large = render(renderer, fire, {64, 64}, inColour(Qt::black, 12, 40.0));
+    int coloured = 0;
+    for (int y = 0; y < large.height(); ++y) {
+        for (int x = 0; x < large.width(); ++x) {
+            const QColor c = large.pixelColor(x, y);
+            coloured += (c.alpha() > 200 && std::max({c.red(), c.green(), c.blue()}) -
+                                                    std::min({c.red(), c.green(), c.blue()}) > 80)
+                            ? 1
+                            : 0;
+        }
+    }
+    EXPECT_GT(coloured, 100);
+    const int inherited12 = opaqueBounds(render(renderer, fire, {64, 64}, inColour(Qt::black, 12))).height();
+    const int inherited36 = opaqueBounds(render(renderer, fire, {64, 64}, inColour(Qt::black, 36))).height();
+    EXPECT_NEAR(inherited36, 3 * inherited12, inherited12);
+    EXPECT_NEAR(opaqueBounds(large).height(), 40, 8);
+}
+
+TEST_F(IconRenderTest, ASecondDrawReadsNothingAndAChangedOrDeletedFileIsNoticed) {
+    const QString path = icons + QStringLiteral("wide.svg");
+    test::writeFile(path, wideSvg);
+    const LurelIcon icon = LurelIcon::svg(QStringLiteral("wide.svg"));
+    const QImage first = render(renderer, icon, {20, 20}, inColour(Qt::black, 24, 20));
+    const int decodes = renderer.fileDecodes();
+    const qsizetype cached = cache.count();
+    EXPECT_EQ(render(renderer, icon, {20, 20}, inColour(Qt::black, 24, 20)), first);
+    EXPECT_EQ(renderer.fileDecodes(), decodes);
+    EXPECT_EQ(cache.count(), cached);
+
+    // A new version (a later modification time) is decoded once more and drawn.
+    test::writeFile(path, R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 50 100"><rect width="50" height="100"/></svg>)");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(opaqueBounds(render(renderer, icon, {20, 20}, inColour(Qt::black, 24, 20))), QRect(5, 0, 10, 20));
+    EXPECT_EQ(renderer.fileDecodes(), decodes + 1);
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(render(renderer, icon, {20, 20}, inColour(Qt::black, 24, 20)),
+              render(renderer, LurelIcon::sfSymbol(QStringLiteral("questionmark")), {20, 20}, inColour(Qt::black, 24, 20)));
+}
+
+TEST(IconPixmapCacheTest, IsBoundedAndClearedWhenThePaletteChanges) {
+    IconPixmapCache cache(40); // KiB: two 64 x 64 pixmaps of 16 KiB each fit, a third evicts one
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::red);
+    for (int i = 0; i < 3; ++i) {
+        cache.insert(IconCacheKey{0, QString::number(i), 0, {64, 64}, 1, 0}, pixmap);
+    }
+    EXPECT_EQ(cache.count(), 2);
+    EXPECT_LE(cache.totalKiB(), 40);
+    EXPECT_EQ(cache.find(IconCacheKey{0, QStringLiteral("0"), 0, {64, 64}, 1, 0}), nullptr);
+    ASSERT_NE(cache.find(IconCacheKey{0, QStringLiteral("2"), 0, {64, 64}, 1, 0}), nullptr);
+    // Any part of the key tells entries apart.
+    EXPECT_EQ(cache.find(IconCacheKey{0, QStringLiteral("2"), 0, {64, 64}, 2, 0}), nullptr);
+    EXPECT_EQ(cache.find(IconCacheKey{0, QStringLiteral("2"), 0, {64, 64}, 1, 0xffff0000}), nullptr);
+
+    const QPalette saved = QApplication::palette();
+    QPalette changed = LightPalette::make();
+    changed.setColor(QPalette::WindowText, Qt::darkRed);
+    QApplication::setPalette(changed);
+    EXPECT_EQ(cache.count(), 0);
+    QApplication::setPalette(saved);
+}
