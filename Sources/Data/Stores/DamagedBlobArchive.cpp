@@ -1,6 +1,6 @@
 #include "Data/Stores/DamagedBlobArchive.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Data/Database/DatabaseError.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Utilities/AppendOnlyFile.hpp"

@@ -1,4 +1,4 @@
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Core/Services/Boundaries/Action.hpp"
 #include "Core/Services/Boundaries/CapturedTarget.hpp"
 #include "Core/Services/Boundaries/PostTarget.hpp"
