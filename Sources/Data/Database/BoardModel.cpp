@@ -130,6 +130,23 @@ std::optional<LurelIcon> BoardModel::decodeIcon(const std::optional<QByteArray>&
     }
 }
 
+std::vector<std::pair<QString, QByteArray>> BoardModel::undecodableBlobs() const {
+    std::vector<std::pair<QString, QByteArray>> blobs;
+    try {
+        decodeItems(itemsData);
+    } catch (const std::exception&) {
+        blobs.emplace_back(itemsColumn, itemsData);
+    }
+    if (iconData) {
+        try {
+            LurelIcon::fromJson(JsonReader(parseJson(*iconData)));
+        } catch (const std::exception&) {
+            blobs.emplace_back(iconColumn, *iconData);
+        }
+    }
+    return blobs;
+}
+
 DatabaseRow BoardModel::row() const {
     return DatabaseRow{{idColumn, uuidText(m_id)},         {nameColumn, name},
                        {itemsColumn, itemsData},           {hintColumn, optionalValue(triggerHint)},

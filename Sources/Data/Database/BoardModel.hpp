@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessarune {
@@ -36,6 +37,9 @@ public:
     static std::vector<MenuItem> decodeItems(const QByteArray& data);
     static std::optional<QByteArray> encodeIcon(const std::optional<LurelIcon>& icon);
     static std::optional<LurelIcon> decodeIcon(const std::optional<QByteArray>& data);
+
+    // The blobs as stored that do not read, by column.
+    std::vector<std::pair<QString, QByteArray>> undecodableBlobs() const;
 
     DatabaseRow row() const;
     // Throws DecodeError for a row whose id or columns are not of this record.

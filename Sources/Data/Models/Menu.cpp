@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tessarune {
 
 size_t qHash(MenuType type, size_t seed) noexcept {
@@ -163,7 +165,16 @@ std::optional<QString> Menu::normalizedDomain(const QString& text) {
     if (begin == end) {
         return std::nullopt;
     }
-    return domain.mid(begin, end - begin);
+    domain = domain.mid(begin, end - begin);
+    // A domain typed in its ASCII-compatible (punycode) form gets the Unicode form a URL's host gets.
+    if (host.isEmpty() && domain.contains(QLatin1String("xn--"))) {
+        const bool ascii = std::all_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        const QString unicode = ascii ? QUrl::fromAce(domain.toLatin1(), QUrl::IgnoreIDNWhitelist) : QString();
+        if (!unicode.isEmpty()) {
+            domain = unicode;
+        }
+    }
+    return domain;
 }
 
 namespace {

@@ -30,6 +30,7 @@ std::vector<Board> boardsOf(const std::vector<DatabaseRow>& rows) {
 
 BoardStore::BoardStore(std::shared_ptr<const DatabaseContainer> container)
     : m_container(std::move(container))
+    , m_archive(m_container->configuration())
     , m_executor(QStringLiteral("BoardStore")) {}
 
 BoardStore::~BoardStore() {
@@ -48,8 +49,20 @@ DatabaseContext& BoardStore::context() {
     return *m_context;
 }
 
+namespace {
+
+DatabaseFetchRequest byID(const QUuid& id) {
+    return DatabaseFetchRequest{table, DatabaseCondition{QStringLiteral("id"), uuidText(id)}, {}, 1};
+}
+
+} // namespace
+
+bool BoardStore::hasRecord(const QUuid& id) {
+    return !context().fetch(byID(id)).empty();
+}
+
 std::optional<BoardModel> BoardStore::fetchModel(const QUuid& id) {
-    const auto rows = context().fetch(DatabaseFetchRequest{table, DatabaseCondition{QStringLiteral("id"), uuidText(id)}, {}, 1});
+    const auto rows = context().fetch(byID(id));
     if (rows.empty()) {
         return std::nullopt;
     }
@@ -60,6 +73,15 @@ QCoro::Task<> BoardStore::addBoard(Board board) {
     auto done = m_executor.run([this, board = std::move(board)] {
         // Insert-or-update by the unique id does what fetching the record and updating it would.
         const DatabaseRow row = BoardModel::make(board).row();
+        std::optional<BoardModel> stored;
+        try {
+            stored = fetchModel(board.id());
+        } catch (const DecodeError&) {
+            // Not a board record at all: there are no blobs of one to keep.
+        }
+        if (stored) {
+            m_archive.keepReplaced(table, stored->id(), stored->undecodableBlobs(), row);
+        }
         context().insertOrUpdate(table, row);
         context().save();
     });
@@ -73,7 +95,8 @@ QCoro::Task<> BoardStore::updateBoard(Board board) {
 
 QCoro::Task<> BoardStore::removeBoard(QUuid id) {
     auto done = m_executor.run([this, id] {
-        if (!fetchModel(id)) {
+        // A record that does not read as a board can still be removed.
+        if (!hasRecord(id)) {
             return;
         }
         context().remove(table, uuidText(id));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Database/DatabaseContainer.hpp"
+#include "Data/Stores/DamagedBlobArchive.hpp"
 #include "Data/Stores/BoardStoring.hpp"
 #include "Utilities/SerialExecutor.hpp"
 
@@ -15,6 +16,7 @@ class DatabaseContext;
 // The older per-application boards in their store. Operations run one at a time on the store's own
 // thread, which alone opens and uses the store's connection; every write ends with a save, and a
 // failed save leaves nothing pending. Errors (DatabaseError, DecodeError) reach the caller unchanged.
+// A blob that does not read is kept in the DamagedBlobArchive before a write replaces it.
 class BoardStore : public BoardStoring {
 public:
     explicit BoardStore(std::shared_ptr<const DatabaseContainer> container);
@@ -38,8 +40,11 @@ private:
     // Both only inside executor jobs.
     DatabaseContext& context();
     std::optional<BoardModel> fetchModel(const QUuid& id);
+    // Judged on the raw row: also a record that does not read as a board.
+    bool hasRecord(const QUuid& id);
 
     const std::shared_ptr<const DatabaseContainer> m_container;
+    const DamagedBlobArchive m_archive;
     std::unique_ptr<DatabaseContext> m_context; // made, used and dropped on the executor's thread
     SerialExecutor m_executor;                  // last: stops before the context goes
 };

@@ -20,6 +20,14 @@ QString typeRawOf(MenuType type) {
     return toText(type);
 }
 
+std::vector<MenuItem> readItems(const JsonReader& reader) {
+    return reader.array(&MenuItem::fromJson);
+}
+
+std::vector<Trigger> readTriggers(const JsonReader& reader) {
+    return reader.array(&Trigger::fromJson);
+}
+
 } // namespace
 
 DatabaseTable MenuModel::table() {
@@ -90,8 +98,7 @@ QByteArray MenuModel::encodeItems(const std::vector<MenuItem>& items) {
 }
 
 std::vector<MenuItem> MenuModel::decodeItems(const QByteArray& data) {
-    return recordcolumns::decodeBlob(data, [](const JsonReader& r) { return r.array(&MenuItem::fromJson); })
-        .value_or(std::vector<MenuItem>{});
+    return recordcolumns::decodeBlob(data, readItems).value_or(std::vector<MenuItem>{});
 }
 
 QByteArray MenuModel::encodeTriggers(const std::vector<Trigger>& triggers) {
@@ -99,8 +106,21 @@ QByteArray MenuModel::encodeTriggers(const std::vector<Trigger>& triggers) {
 }
 
 std::vector<Trigger> MenuModel::decodeTriggers(const QByteArray& data) {
-    return recordcolumns::decodeBlob(data, [](const JsonReader& r) { return r.array(&Trigger::fromJson); })
-        .value_or(std::vector<Trigger>{});
+    return recordcolumns::decodeBlob(data, readTriggers).value_or(std::vector<Trigger>{});
+}
+
+std::vector<std::pair<QString, QByteArray>> MenuModel::undecodableBlobs() const {
+    std::vector<std::pair<QString, QByteArray>> blobs;
+    if (iconData && !recordcolumns::decodeBlob(*iconData, &LurelIcon::fromJson)) {
+        blobs.emplace_back(iconColumn, *iconData);
+    }
+    if (!recordcolumns::decodeBlob(itemsData, readItems)) {
+        blobs.emplace_back(itemsColumn, itemsData);
+    }
+    if (!recordcolumns::decodeBlob(triggersData, readTriggers)) {
+        blobs.emplace_back(triggersColumn, triggersData);
+    }
+    return blobs;
 }
 
 DatabaseRow MenuModel::row() const {

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessarune {
@@ -37,6 +38,9 @@ public:
     static std::vector<MenuItem> decodeItems(const QByteArray& data);
     static QByteArray encodeTriggers(const std::vector<Trigger>& triggers);
     static std::vector<Trigger> decodeTriggers(const QByteArray& data);
+
+    // The blobs as stored that do not read (each then reads as its empty value), by column.
+    std::vector<std::pair<QString, QByteArray>> undecodableBlobs() const;
 
     DatabaseRow row() const;
     // Absent for a row without a readable id; any other unreadable column reads as empty.

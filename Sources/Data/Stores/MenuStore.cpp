@@ -63,6 +63,7 @@ DatabaseSchema MenuStore::schema() {
 
 MenuStore::MenuStore(std::shared_ptr<const DatabaseContainer> container)
     : m_container(std::move(container))
+    , m_archive(m_container->configuration())
     , m_executor(QStringLiteral("MenuStore")) {}
 
 MenuStore::~MenuStore() {
@@ -93,6 +94,24 @@ void MenuStore::transaction(Change&& change) {
     }
 }
 
+template <class Model>
+void MenuStore::write(const QString& table, const std::optional<Model>& stored, const QVariantMap& row) {
+    if (stored) {
+        m_archive.keepReplaced(QString::fromLatin1(Model::entityName), stored->id(), stored->undecodableBlobs(), row);
+    }
+    context().insertOrUpdate(table, row);
+}
+
+std::optional<ProfileModel> MenuStore::fetchProfileModel(const QUuid& id) {
+    auto models = fetchProfileModels(byID(id), false, 1);
+    return models.empty() ? std::nullopt : std::optional(std::move(models.front()));
+}
+
+std::optional<MenuModel> MenuStore::fetchMenuModel(const QUuid& id) {
+    auto models = fetchMenuModels(byID(id), false, 1);
+    return models.empty() ? std::nullopt : std::optional(std::move(models.front()));
+}
+
 std::vector<ProfileModel> MenuStore::fetchProfileModels(const Condition& condition, bool sortedByName,
                                                         std::optional<int> limit) {
     return modelsOf<ProfileModel>(context().fetch(request(profileTable, condition, sortedByName, limit)));
@@ -117,10 +136,9 @@ QCoro::Task<> MenuStore::updateProfile(Profile profile) {
 
 QCoro::Task<> MenuStore::addProfiles(std::vector<Profile> profiles) {
     auto done = m_executor.run([this, profiles = std::move(profiles)] {
-        transaction([&](DatabaseContext& context) {
-            // Insert-or-update by the unique id does what fetching the record and updating it would.
+        transaction([&](DatabaseContext&) {
             for (const Profile& profile : profiles) {
-                context.insertOrUpdate(profileTable, ProfileModel::make(profile).row());
+                write(profileTable, fetchProfileModel(profile.id()), ProfileModel::make(profile).row());
             }
         });
     });
@@ -193,9 +211,9 @@ QCoro::Task<> MenuStore::updateMenu(Menu menu) {
 
 QCoro::Task<> MenuStore::addMenus(std::vector<Menu> menus) {
     auto done = m_executor.run([this, menus = std::move(menus)] {
-        transaction([&](DatabaseContext& context) {
+        transaction([&](DatabaseContext&) {
             for (const Menu& menu : menus) {
-                context.insertOrUpdate(menuTable, MenuModel::make(menu).row());
+                write(menuTable, fetchMenuModel(menu.id()), MenuModel::make(menu).row());
             }
         });
     });
@@ -250,8 +268,9 @@ QCoro::Task<> MenuStore::removeMenu(QUuid id) {
                     return open && open->menuID == id;
                 };
                 if (std::erase_if(menu.items, opensRemoved) > 0) {
+                    const std::optional<MenuModel> stored = model;
                     model.update(menu);
-                    context.insertOrUpdate(menuTable, model.row());
+                    write(menuTable, stored, model.row());
                 }
             }
             // Profiles forget it; a profile that opened it by default opens its first remaining menu.
@@ -264,8 +283,9 @@ QCoro::Task<> MenuStore::removeMenu(QUuid id) {
                         profile.menuIDs.empty() ? std::nullopt : std::optional<QUuid>(profile.menuIDs.front());
                 }
                 if (listed || wasDefault) {
+                    const std::optional<ProfileModel> stored = model;
                     model.update(profile);
-                    context.insertOrUpdate(profileTable, model.row());
+                    write(profileTable, stored, model.row());
                 }
             }
             context.remove(menuTable, uuidText(id));

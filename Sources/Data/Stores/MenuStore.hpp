@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Database/DatabaseContainer.hpp"
+#include "Data/Stores/DamagedBlobArchive.hpp"
 #include "Data/Stores/MenuStoring.hpp"
 #include "Utilities/SerialExecutor.hpp"
 
@@ -17,7 +18,8 @@ class ProfileModel;
 // alone opens and uses the store's connection. Every write is one transaction ended by one save; when
 // any step fails, the whole write is rolled back and nothing of it is saved later. Errors (DatabaseError)
 // reach the caller unchanged; nothing is logged but a record that has no readable id, which reads as
-// no record.
+// no record, and a blob that does not read when a write replaces it: its bytes are kept first in the
+// DamagedBlobArchive.
 class MenuStore : public MenuStoring {
 public:
     static constexpr const char* schemaVersion = "1.0.0";
@@ -61,7 +63,14 @@ private:
     std::vector<MenuModel> fetchMenuModels(const std::optional<std::pair<QString, QVariant>>& condition,
                                            bool sortedByName, std::optional<int> limit = std::nullopt);
 
+    std::optional<ProfileModel> fetchProfileModel(const QUuid& id);
+    std::optional<MenuModel> fetchMenuModel(const QUuid& id);
+    // Writes a record's row, keeping first what the row replaces of blobs that do not read.
+    template <class Model>
+    void write(const QString& table, const std::optional<Model>& stored, const QVariantMap& row);
+
     const std::shared_ptr<const DatabaseContainer> m_container;
+    const DamagedBlobArchive m_archive;
     std::unique_ptr<DatabaseContext> m_context; // made, used and dropped on the executor's thread
     SerialExecutor m_executor;                  // last: stops before the context goes
 };

@@ -1,5 +1,6 @@
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Database/DatabaseError.hpp"
+#include "Data/Database/WalHeader.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
@@ -95,6 +96,31 @@ BackupOutcome backUpUnreadableMenuStore(const QString& storePath) {
     return outcome;
 }
 
+// A write-ahead log left by a run that did not end cleanly holds the commits since the last
+// checkpoint; when its header does not check, SQLite drops it without an error. The copy taken
+// before opening is then kept beside the store under a time-stamped name instead of being removed.
+void keepIgnoredLog(const QString& storePath, const Logger& log) {
+    const QString logPath = storePath + QStringLiteral("-wal");
+    const QString copy = logPath + openingCopySuffix;
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || WalHeader::checks(file.read(WalHeader::size))) {
+        return;
+    }
+    file.close();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString backup = logPath + backupSuffix + u'-' + stamp;
+    for (int n = 2; isPresent(backup); ++n) {
+        backup = logPath + backupSuffix + u'-' + stamp + u'-' + QString::number(n);
+    }
+    const QString what = QStringLiteral("menus.store-wal was left by a run that did not end cleanly and its header "
+                                        "does not check, so the store opened without the commits in it");
+    if (QFile::rename(copy, backup) || QFile::copy(copy, backup)) {
+        log.warning(QStringLiteral("%1; the log was kept as %2").arg(what, backup));
+    } else {
+        log.error(QStringLiteral("%1; the log could not be kept as %2").arg(what, backup));
+    }
+}
+
 // Only a file that is not a store of ours is set aside; a busy store or a missing folder is not.
 bool isUnreadableStore(const DatabaseError& error) {
     return error.kind() == DatabaseError::Kind::damaged || error.kind() == DatabaseError::Kind::incompatibleSchema;
@@ -147,6 +173,9 @@ MenusContainerOpening MenusController::makeLiveContainerRecovering() {
             }
             return opening;
         }
+    }
+    if (opening.container) {
+        keepIgnoredLog(storePath, log);
     }
     removeCompanionCopies(storePath);
     if (!opening.container) {

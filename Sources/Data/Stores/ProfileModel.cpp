@@ -17,6 +17,14 @@ const QString defaultMenuColumn = QStringLiteral("defaultMenuIDData");
 const QString ringEntryColumn = QStringLiteral("ringEntryRaw");
 const QString coreLabelColumn = QStringLiteral("coreLabel");
 
+QUuid readUuid(const JsonReader& reader) {
+    return reader.uuid();
+}
+
+std::vector<QUuid> readMenuIDs(const JsonReader& reader) {
+    return reader.array(readUuid);
+}
+
 } // namespace
 
 DatabaseTable ProfileModel::table() {
@@ -75,8 +83,7 @@ QByteArray ProfileModel::encodeMenuIDs(const std::vector<QUuid>& ids) {
 }
 
 std::vector<QUuid> ProfileModel::decodeMenuIDs(const QByteArray& data) {
-    return recordcolumns::decodeBlob(data, [](const JsonReader& r) { return r.array([](const JsonReader& e) { return e.uuid(); }); })
-        .value_or(std::vector<QUuid>{});
+    return recordcolumns::decodeBlob(data, readMenuIDs).value_or(std::vector<QUuid>{});
 }
 
 std::optional<QByteArray> ProfileModel::encodeDefaultMenuID(const std::optional<QUuid>& id) {
@@ -90,7 +97,21 @@ std::optional<QUuid> ProfileModel::decodeDefaultMenuID(const std::optional<QByte
     if (!data) {
         return std::nullopt;
     }
-    return recordcolumns::decodeBlob(*data, [](const JsonReader& r) { return r.uuid(); });
+    return recordcolumns::decodeBlob(*data, readUuid);
+}
+
+std::vector<std::pair<QString, QByteArray>> ProfileModel::undecodableBlobs() const {
+    std::vector<std::pair<QString, QByteArray>> blobs;
+    if (iconData && !recordcolumns::decodeBlob(*iconData, &LurelIcon::fromJson)) {
+        blobs.emplace_back(iconColumn, *iconData);
+    }
+    if (!recordcolumns::decodeBlob(menuIDsData, readMenuIDs)) {
+        blobs.emplace_back(menuIDsColumn, menuIDsData);
+    }
+    if (defaultMenuIDData && !recordcolumns::decodeBlob(*defaultMenuIDData, readUuid)) {
+        blobs.emplace_back(defaultMenuColumn, *defaultMenuIDData);
+    }
+    return blobs;
 }
 
 DatabaseRow ProfileModel::row() const {

@@ -37,6 +37,9 @@ public:
     static std::optional<QByteArray> encodeDefaultMenuID(const std::optional<QUuid>& id);
     static std::optional<QUuid> decodeDefaultMenuID(const std::optional<QByteArray>& data);
 
+    // The blobs as stored that do not read (each then reads as its empty value), by column.
+    std::vector<std::pair<QString, QByteArray>> undecodableBlobs() const;
+
     DatabaseRow row() const;
     // Absent for a row without a readable id; any other unreadable column reads as empty.
     static std::optional<ProfileModel> fromRow(const DatabaseRow& row);

@@ -60,6 +60,11 @@ TEST(DomainRouting, NormalisedDomainTable) {
         {QStringLiteral("https://xn--bcher-kva.test/"), QStringLiteral("bücher.test")},
         {QStringLiteral("https://Bücher.test/"), QStringLiteral("bücher.test")},
         {QStringLiteral("http://[::1]:80/"), QStringLiteral("::1")},
+        // Typed without a scheme, a punycode domain gets the same Unicode form as a URL's host.
+        {QStringLiteral("xn--bcher-kva.test"), QStringLiteral("bücher.test")},
+        {QStringLiteral("www.XN--BCHER-KVA.test:8080/a"), QStringLiteral("bücher.test")},
+        {QStringLiteral("shop.xn--bcher-kva.test."), QStringLiteral("shop.bücher.test")},
+        {QStringLiteral("xn--"), QStringLiteral("xn--")},
     };
     for (const auto& row : table) {
         EXPECT_EQ(Menu::normalizedDomain(row.input), row.result) << row.input.toStdString();

@@ -1,5 +1,6 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Data/Database/DatabaseContainer.hpp"
+#include "Data/Database/WalHeader.hpp"
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -132,4 +133,52 @@ TEST(MenusContainer, ABusyStoreIsReportedNotRecovered) {
     holder = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     EXPECT_TRUE(MenusController::makeLiveContainerRecovering().container) << "the store is still there";
+}
+
+TEST(MenusContainer, ALogWhoseHeaderDoesNotCheckIsKeptBesideTheStore) {
+    // The files as a run that was killed left them: the last commit is only in the log.
+    const QString crashed = test::TemporaryXdgFolders::root() + QStringLiteral("/crashed");
+    QDir().mkpath(crashed);
+    {
+        const auto opening = MenusController::makeLiveContainerRecovering();
+        ASSERT_TRUE(opening.container);
+        MenuStore store(opening.container);
+        awaitTask(store.addProfile(Profile(QUuid::createUuid(), QStringLiteral("in the log"))));
+        ASSERT_TRUE(QFile::copy(file(QStringLiteral("menus.store")), crashed + QStringLiteral("/menus.store")));
+        ASSERT_TRUE(QFile::copy(file(QStringLiteral("menus.store-wal")), crashed + QStringLiteral("/menus.store-wal")));
+    }
+    QByteArray log = test::readFile(crashed + QStringLiteral("/menus.store-wal"));
+    ASSERT_GT(log.size(), 32);
+    EXPECT_TRUE(WalHeader::checks(log)) << "SQLite's own log checks";
+    for (const int offset : {0, 4, 8, 16, 28}) {
+        QByteArray damaged = log;
+        damaged[offset] = char(damaged[offset] ^ 0x10);
+        EXPECT_FALSE(WalHeader::checks(damaged)) << offset;
+    }
+    EXPECT_FALSE(WalHeader::checks(log.left(31)));
+
+    // A torn header: SQLite drops the log and with it the commit, without an error.
+    log[20] = char(log[20] ^ 0xFF);
+    for (const QString& name : {QStringLiteral("menus.store"), QStringLiteral("menus.store-wal")}) {
+        QFile::remove(file(name));
+    }
+    QFile::remove(file(QStringLiteral("menus.store-shm")));
+    ASSERT_TRUE(QFile::copy(crashed + QStringLiteral("/menus.store"), file(QStringLiteral("menus.store"))));
+    test::writeFile(file(QStringLiteral("menus.store-wal")), log);
+
+    LogCapture capture;
+    const auto opening = MenusController::makeLiveContainerRecovering();
+    ASSERT_TRUE(opening.container);
+    EXPECT_FALSE(opening.recoveredFromCorruption);
+    EXPECT_TRUE(awaitTask(MenuStore(opening.container).allProfiles()).empty()) << "the commit was dropped";
+    const QStringList kept = QDir(folder()).entryList({QStringLiteral("menus.store-wal.corrupt-backup-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << backupsIn().join(u' ').toStdString();
+    EXPECT_EQ(test::readFile(file(kept[0])), log);
+    EXPECT_EQ(capture.countContaining(QStringLiteral("the log was kept as")), 1);
+    EXPECT_TRUE(QDir(folder()).entryList({QStringLiteral("*.opening-copy")}, QDir::Files).isEmpty());
+
+    // An empty log is not kept.
+    test::writeFile(file(QStringLiteral("menus.store-wal")), QByteArray());
+    ASSERT_TRUE(MenusController::makeLiveContainerRecovering().container);
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("menus.store-wal.corrupt-backup-*")}, QDir::Files).size(), 1);
 }

@@ -10,9 +10,7 @@ namespace {
 
 constexpr std::string_view modeSwitchKey = "modeSwitch";
 
-// Macros nest only through stored data; deeper nesting than this is refused rather than risking
-// the stack (and the reader's cost, which grows with the square of the depth).
-constexpr int maximumNesting = 32;
+// How many actions deep the reader is; it follows no macro beyond Action::maximumNesting.
 thread_local int nesting = 0;
 
 struct NestingGuard {
@@ -32,7 +30,7 @@ Overloaded(F...) -> Overloaded<F...>;
 QString readUrl(const JsonReader& reader) {
     const QString text = reader.string();
     // Kept as given; only text that does not parse as a URL is refused.
-    if (text.isEmpty() || !QUrl(text, QUrl::StrictMode).isValid()) {
+    if (!Action::isValidUrl(text)) {
         throw reader.corrupted(QStringLiteral("Invalid URL string."));
     }
     return text;
@@ -63,7 +61,14 @@ bool Action::Macro::operator==(const Macro& other) const {
 Action::Action()
     : m_payload(Keystroke{KeyCombo(0, 0)}) {}
 Action::Action(Payload payload)
-    : m_payload(std::move(payload)) {}
+    : m_payload(std::move(payload)) {
+    if (const auto* url = std::get_if<UrlOpen>(&m_payload); url && !isValidUrl(url->url)) {
+        throw InvalidActionError("Invalid URL string.");
+    }
+    if (std::holds_alternative<Macro>(m_payload) && nestingDepth() > maximumNesting) {
+        throw InvalidActionError("Macros are nested too deeply.");
+    }
+}
 Action::Action(const Action&) = default;
 Action::Action(Action&&) noexcept = default;
 Action& Action::operator=(const Action&) = default;
@@ -122,6 +127,22 @@ bool Action::isEmptyKeystroke() const {
     return keystroke && keystroke->combo == KeyCombo(0, 0);
 }
 
+int Action::nestingDepth() const {
+    const auto* macro = as<Macro>();
+    if (!macro) {
+        return 1;
+    }
+    int deepest = 0;
+    for (const MacroStep& step : macro->steps) {
+        deepest = std::max(deepest, step.action.nestingDepth());
+    }
+    return 1 + deepest;
+}
+
+bool Action::isValidUrl(const QString& text) {
+    return !text.isEmpty() && QUrl(text, QUrl::StrictMode).isValid();
+}
+
 bool Action::operator==(const Action& other) const {
     return m_payload == other.m_payload;
 }
@@ -164,9 +185,6 @@ JsonValue Action::toJson() const {
 Action Action::fromJson(const JsonReader& reader) {
     reader.requireObject();
     const NestingGuard guard;
-    if (nesting > maximumNesting) {
-        throw reader.corrupted(QStringLiteral("Macros are nested too deeply."));
-    }
 
     // With several recognised keys (never written), the first in kind order wins, then the
     // retired mode switch.
@@ -207,6 +225,12 @@ Action Action::fromJson(const JsonReader& reader) {
     case Kind::systemAction:
         return readOperation<SystemOp>(payload, "SystemOp", &Action::systemAction);
     case Kind::macro:
+        // Its steps would lie deeper than the reader follows: this one step is dropped, its
+        // siblings and the macros around it stay.
+        if (nesting >= maximumNesting) {
+            return fallback(
+                QStringLiteral("Action decode: macros nested too deeply — falling back to empty keystroke"));
+        }
         return macro(payload.at("_0").array([](const JsonReader& step) { return MacroStep::fromJson(step); }));
     case Kind::openRing:
         return openRing();
@@ -234,9 +258,9 @@ size_t qHash(const Action& action, size_t seed) noexcept {
     return std::visit(
         Overloaded{
             [seed](const Action::Keystroke& p) { return qHash(p.combo, seed); },
-            [seed](const Action::Text& p) { return ::qHash(p.text, seed); },
+            [seed](const Action::Text& p) { return nfcHash(p.text, seed); },
             [seed](const Action::UrlOpen& p) { return ::qHash(p.url, seed); },
-            [seed](const Action::AppLaunch& p) { return ::qHash(p.bundleID, seed); },
+            [seed](const Action::AppLaunch& p) { return nfcHash(p.bundleID, seed); },
             [seed](const Action::OpenMenu& p) { return ::qHash(p.menuID, seed); },
             [seed](const Action::WindowManagement& p) { return qHash(p.op, seed); },
             [seed](const Action::SystemAction& p) { return qHash(p.op, seed); },
@@ -245,9 +269,9 @@ size_t qHash(const Action& action, size_t seed) noexcept {
             },
             [seed](const Action::OpenRing&) { return seed; },
             [seed](const Action::DeviceControl& p) { return qHash(p.spec, seed); },
-            [seed](const Action::RunShortcut& p) { return qHashMulti(seed, p.name, p.passClipboard); },
-            [seed](const Action::WifiConnect& p) { return ::qHash(p.ssid, seed); },
-            [seed](const Action::OpenShortcutFolder& p) { return ::qHash(p.folder, seed); },
+            [seed](const Action::RunShortcut& p) { return ::qHash(p.passClipboard, nfcHash(p.name, seed)); },
+            [seed](const Action::WifiConnect& p) { return nfcHash(p.ssid, seed); },
+            [seed](const Action::OpenShortcutFolder& p) { return nfcHash(p.folder, seed); },
         },
         action.payload());
 }

@@ -7,16 +7,25 @@
 #include "Core/Services/Boundaries/WindowOp.hpp"
 #include "Utilities/EnumText.hpp"
 #include "Utilities/JsonReader.hpp"
+#include "Utilities/TextNormalization.hpp"
 
 #include <QString>
 #include <QUuid>
 
+#include <stdexcept>
 #include <variant>
 #include <vector>
 
 namespace tessarune {
 
 struct MacroStep;
+
+// A value that the reader could not read back: a URL text that does not parse, or macros nested
+// deeper than the reader follows. Editors refuse such input before they build an action.
+class InvalidActionError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
 
 // What an item does when it is chosen: one of thirteen kinds, each with its payload.
 // The empty keystroke (key code 0, no modifiers) stands for an action not yet configured.
@@ -43,9 +52,10 @@ public:
         KeyCombo combo;
         friend bool operator==(const Keystroke&, const Keystroke&) = default;
     };
+    // Texts inside actions compare by canonical equivalence; the URL by its exact text.
     struct Text {
         QString text;
-        friend bool operator==(const Text&, const Text&) = default;
+        friend bool operator==(const Text& a, const Text& b) { return nfcEquals(a.text, b.text); }
     };
     struct UrlOpen {
         QString url; // kept exactly as given
@@ -53,7 +63,7 @@ public:
     };
     struct AppLaunch {
         QString bundleID;
-        friend bool operator==(const AppLaunch&, const AppLaunch&) = default;
+        friend bool operator==(const AppLaunch& a, const AppLaunch& b) { return nfcEquals(a.bundleID, b.bundleID); }
     };
     struct OpenMenu {
         QUuid menuID;
@@ -81,23 +91,33 @@ public:
     struct RunShortcut {
         QString name;
         bool passClipboard = false;
-        friend bool operator==(const RunShortcut&, const RunShortcut&) = default;
+        friend bool operator==(const RunShortcut& a, const RunShortcut& b) {
+            return nfcEquals(a.name, b.name) && a.passClipboard == b.passClipboard;
+        }
     };
     struct WifiConnect {
         QString ssid;
-        friend bool operator==(const WifiConnect&, const WifiConnect&) = default;
+        friend bool operator==(const WifiConnect& a, const WifiConnect& b) { return nfcEquals(a.ssid, b.ssid); }
     };
     struct OpenShortcutFolder {
         QString folder;
-        friend bool operator==(const OpenShortcutFolder&, const OpenShortcutFolder&) = default;
+        friend bool operator==(const OpenShortcutFolder& a, const OpenShortcutFolder& b) {
+            return nfcEquals(a.folder, b.folder);
+        }
     };
 
     // Alternatives in Kind order, so that index() is the kind's position.
     using Payload = std::variant<Keystroke, Text, UrlOpen, AppLaunch, OpenMenu, WindowManagement, SystemAction,
                                  Macro, OpenRing, DeviceControl, RunShortcut, WifiConnect, OpenShortcutFolder>;
 
+    // How many actions deep macros may nest, the outermost action counted: deeper nesting would risk
+    // the reader's stack.
+    static constexpr int maximumNesting = 32;
+
     // The empty keystroke.
     Action();
+    // Throws InvalidActionError for a URL that isValidUrl refuses or a macro nested deeper than
+    // maximumNesting, so that every action that exists reads back as written.
     Action(Payload payload);
     Action(const Action&);
     Action(Action&&) noexcept;
@@ -127,6 +147,11 @@ public:
         return std::get_if<T>(&m_payload);
     }
     bool isEmptyKeystroke() const;
+    // 1 for an action that is no macro; a macro adds one to its deepest step.
+    int nestingDepth() const;
+
+    // A non-empty text that parses as a URL (relative ones included); it is kept as given.
+    static bool isValidUrl(const QString& text);
 
     JsonValue toJson() const;
     // Strict except for the logged fallbacks to the empty keystroke (unknown case key, the retired

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Utilities/TextNormalization.hpp"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -13,11 +15,14 @@ struct CapturedTarget {
     int32_t pid = 0;
     std::optional<QString> bundleID;
 
-    friend bool operator==(const CapturedTarget&, const CapturedTarget&) = default;
+    // Bundle identifiers compare by canonical equivalence.
+    friend bool operator==(const CapturedTarget& a, const CapturedTarget& b) {
+        return a.pid == b.pid && nfcEquals(a.bundleID, b.bundleID);
+    }
 };
 
 inline size_t qHash(const CapturedTarget& target, size_t seed = 0) noexcept {
-    return qHashMulti(seed, target.pid, target.bundleID.has_value(), target.bundleID.value_or(QString()));
+    return nfcHash(target.bundleID, ::qHash(target.pid, seed));
 }
 
 } // namespace tessarune

@@ -32,7 +32,7 @@ DeviceControlSpec DeviceControlSpec::fromJson(const JsonReader& reader) {
 }
 
 size_t qHash(const DeviceControlSpec& spec, size_t seed) noexcept {
-    return qHashMulti(seed, spec.name, spec.btAddress.has_value(), spec.btAddress.value_or(QString()), spec.op);
+    return qHash(spec.op, nfcHash(spec.btAddress, nfcHash(spec.name, seed)));
 }
 
 } // namespace tessarune

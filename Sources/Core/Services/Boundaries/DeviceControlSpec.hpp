@@ -2,6 +2,7 @@
 
 #include "Core/Services/Boundaries/DeviceOp.hpp"
 #include "Utilities/JsonReader.hpp"
+#include "Utilities/TextNormalization.hpp"
 
 #include <QString>
 
@@ -21,7 +22,10 @@ struct DeviceControlSpec {
     JsonValue toJson() const;
     static DeviceControlSpec fromJson(const JsonReader& reader);
 
-    friend bool operator==(const DeviceControlSpec&, const DeviceControlSpec&) = default;
+    // Names and addresses compare by canonical equivalence.
+    friend bool operator==(const DeviceControlSpec& a, const DeviceControlSpec& b) {
+        return nfcEquals(a.name, b.name) && nfcEquals(a.btAddress, b.btAddress) && a.op == b.op;
+    }
 };
 
 size_t qHash(const DeviceControlSpec& spec, size_t seed = 0) noexcept;

@@ -37,8 +37,7 @@ PostTarget PostTarget::fromJson(const JsonReader& reader) {
 }
 
 size_t qHash(const PostTarget& target, size_t seed) noexcept {
-    const auto id = target.bundleID();
-    return qHashMulti(seed, target.payload().index(), id.value_or(QString()));
+    return nfcHash(target.bundleID().value_or(QString()), ::qHash(target.payload().index(), seed));
 }
 
 } // namespace tessarune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utilities/JsonReader.hpp"
+#include "Utilities/TextNormalization.hpp"
 
 #include <QString>
 
@@ -18,7 +19,7 @@ public:
     };
     struct BundleID {
         QString bundleID;
-        friend bool operator==(const BundleID&, const BundleID&) = default;
+        friend bool operator==(const BundleID& a, const BundleID& b) { return nfcEquals(a.bundleID, b.bundleID); }
     };
     using Payload = std::variant<Frontmost, BundleID>;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Utilities/TextNormalization.hpp"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -17,12 +19,15 @@ struct SelectableDevice {
     // The Bluetooth address, else "audio:" and the name.
     QString id() const { return btAddress ? *btAddress : QStringLiteral("audio:") + name; }
 
-    friend bool operator==(const SelectableDevice&, const SelectableDevice&) = default;
+    // Names and addresses compare by canonical equivalence.
+    friend bool operator==(const SelectableDevice& a, const SelectableDevice& b) {
+        return nfcEquals(a.name, b.name) && nfcEquals(a.btAddress, b.btAddress) && a.isOutput == b.isOutput &&
+               a.isInput == b.isInput;
+    }
 };
 
 inline size_t qHash(const SelectableDevice& device, size_t seed = 0) noexcept {
-    return qHashMulti(seed, device.name, device.btAddress.has_value(), device.btAddress.value_or(QString()),
-                      device.isOutput, device.isInput);
+    return qHashMulti(nfcHash(device.btAddress, nfcHash(device.name, seed)), device.isOutput, device.isInput);
 }
 
 } // namespace tessarune

@@ -155,7 +155,7 @@ TEST(ActionReader, AFallbackInsideAMacroKeepsTheMacro) {
               1);
 }
 
-TEST(ActionReader, NestedMacrosRoundTripAndRunawayNestingIsRefused) {
+TEST(ActionReader, NestedMacrosRoundTripAndRunawayNestingDropsOnlyTheTooDeepStep) {
     Action nested = Action::deviceControl(DeviceControlSpec{u"Buds"_qs, std::nullopt, DeviceOp::routeInput});
     for (int depth = 0; depth < 8; ++depth) {
         nested = Action::macro({MacroStep{Action::runShortcut(u"s"_qs, depth % 2 == 0), -depth},
@@ -165,18 +165,29 @@ TEST(ActionReader, NestedMacrosRoundTripAndRunawayNestingIsRefused) {
     EXPECT_EQ(Action::fromJson(JsonReader(written)), nested);
     EXPECT_EQ(qHash(Action::fromJson(JsonReader(written))), qHash(nested));
 
-    // An action inside 31 macros reads; inside 32 it is refused.
+    // An action inside 31 macros reads; a macro as deep as that has its steps dropped: it reads as
+    // the logged empty keystroke and the macros around it keep their other steps.
     std::string deep = R"({"openRing":null})";
     for (int depth = 0; depth < 31; ++depth) {
         deep = R"({"macro":{"_0":[{"delayMS":0,"action":)" + deep + "}]}}";
     }
-    EXPECT_NO_THROW(read(deep));
-    deep = R"({"macro":{"_0":[{"delayMS":0,"action":)" + deep + "}]}}";
-    try {
-        read(deep);
-        ADD_FAILURE() << "read without error";
-    } catch (const DecodeError& e) {
-        EXPECT_EQ(e.kind(), DecodeError::Kind::dataCorrupted);
+    Action expected = Action::openRing();
+    for (int depth = 0; depth < 31; ++depth) {
+        expected = Action::macro({MacroStep{expected, 0}});
     }
+    EXPECT_EQ(read(deep), expected);
+    // Forty macros, each with a sibling step: the sibling of the dropped macro stays too.
+    deep = R"({"openRing":null})";
+    expected = Action::emptyKeystroke();
+    for (int depth = 0; depth < 40; ++depth) {
+        deep = R"({"macro":{"_0":[{"delayMS":1,"action":{"text":{"_0":"kept"}}},{"delayMS":0,"action":)" + deep + "}]}}";
+        if (depth < 31) {
+            expected = Action::macro({MacroStep{Action::text(u"kept"_qs), 1}, MacroStep{expected, 0}});
+        }
+    }
+    LogCapture log;
+    EXPECT_EQ(read(deep), expected);
+    EXPECT_EQ(log.count(u"Action decode: macros nested too deeply — falling back to empty keystroke"_qs, u"app"_qs), 1);
+    EXPECT_THROW(read(R"({"macro":{"_0":[{"delayMS":0,"action":{"text":{}}}]}})"), DecodeError);
     EXPECT_NO_THROW(read(R"({"openRing":null})")); // the count is restored after a failure
 }

@@ -69,7 +69,7 @@ TEST(Action, EqualityAndHashingCoverKindAndPayload) {
         Action::emptyKeystroke(),
         Action::keystroke(KeyCombo(0, 0x100000)),
         Action::text(QString()),
-        Action::urlOpen(QString()),
+        Action::urlOpen(QStringLiteral("a")),
         Action::macro({}),
         Action::macro({MacroStep{Action::openRing(), 0}}),
         Action::macro({MacroStep{Action::openRing(), 1}}),

@@ -187,7 +187,7 @@ TEST(ActionExecutorTest, ServiceFailuresBecomeOneTypedError) {
     DeviceControlSpec spec{QStringLiteral("Desk Speaker"), QStringLiteral("AA:BB:CC:DD:EE:FF"), DeviceOp::connect};
     const std::vector<Case> cases = {
         {Action::keystroke(KeyCombo::cmdS), "post", failure, err(K::cgEventFailed)},
-        {Action::urlOpen("https://example.org/a b"), "open", failure, ActionExecutorError::openFailed("https://example.org/a b")},
+        {Action::urlOpen("https://example.org/a%20b"), "open", failure, ActionExecutorError::openFailed("https://example.org/a%20b")},
         {Action::appLaunch("org.example.Editor"), "launch", failure, ActionExecutorError::launchFailed("org.example.Editor")},
         {Action::windowManagement(WindowOp::leftHalf), "window",
          std::make_exception_ptr(WindowManagementError(WindowManagementError::Kind::accessibilityDenied)),
