@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <qcoro/qcorofuture.h>
+
 namespace tessarune {
 
 namespace {
@@ -21,6 +23,11 @@ AppLauncher::AppLauncher(std::shared_ptr<DesktopAppIndex> applications, std::sha
 QCoro::Task<> AppLauncher::launch(QString bundleID) {
     if (bundleID.isEmpty()) {
         throw AppLauncherError::appNotFound(bundleID);
+    }
+    // Right after start-up the desktop entries may still be being read.
+    QFuture<void> loaded = m_applications->loaded();
+    if (!loaded.isFinished()) {
+        co_await loaded;
     }
     if (const std::optional<WindowInfo> window = runningWindow(bundleID)) {
         if (!m_windows->activate(window->id)) {
