@@ -129,6 +129,16 @@ void BM_CaptureFrontmostFirstUse(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureFrontmostFirstUse)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// One reading of the applications folders: what the first capture paid on the main thread before the
+// reading moved off it.
+void BM_ReadDesktopEntries(benchmark::State& state) {
+    const QStringList folders = XdgDesktopAppIndex::applicationFolders();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(XdgDesktopAppIndex::Snapshot::read(folders));
+    }
+}
+BENCHMARK(BM_ReadDesktopEntries)->Unit(benchmark::kMillisecond);
+
 void BM_ExecuteKeystrokeToArrival(benchmark::State& state) {
     LiveRig rig;
     if (!rig.ready()) {

@@ -260,6 +260,22 @@ std::uint8_t X11Connection::xinputOpcode() const {
     return xinput != nullptr && xinput->present != 0 ? xinput->major_opcode : 0;
 }
 
+bool X11Connection::hasXInput2() {
+    if (!isAvailable() || xinputOpcode() == 0) {
+        return false;
+    }
+    if (!m_xinput2) {
+        xcb_generic_error_t* error = nullptr;
+        auto* version =
+            xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), &error);
+        takeError(error, "XIQueryVersion");
+        m_xinput2 = version != nullptr && version->major_version >= 2;
+        std::free(version);
+        checkConnection();
+    }
+    return *m_xinput2;
+}
+
 void X11Connection::flush() {
     if (isAvailable()) {
         xcb_flush(m_connection);

@@ -65,6 +65,8 @@ public:
     std::uint8_t xkbEventBase() const { return m_xkbEventBase; }
     // The major opcode of XInput (its generic events carry it); 0 when the server lacks it.
     std::uint8_t xinputOpcode() const;
+    // Whether the server speaks XInput 2.2 (announced once; XInput2 requests need it first).
+    bool hasXInput2();
 
     void flush();
     // Returns once the server has handled everything sent so far; false when the connection is gone.
@@ -102,6 +104,7 @@ private:
     bool m_lost = false;
     bool m_drainScheduled = false;
     bool m_keyboardRereadScheduled = false;
+    std::optional<bool> m_xinput2;
 };
 
 } // namespace tessarune

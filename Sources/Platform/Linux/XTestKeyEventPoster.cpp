@@ -36,18 +36,10 @@ XTestKeyEventPoster::XTestKeyEventPoster(std::shared_ptr<X11Connection> connecti
 
 bool XTestKeyEventPoster::setUpWatch() {
     xcb_connection_t* c = m_connection->xcb();
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
-    if (xinput == nullptr || xinput->present == 0) {
+    if (!m_connection->hasXInput2()) {
         return false;
     }
     xcb_generic_error_t* error = nullptr;
-    auto* version = xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), &error);
-    m_connection->takeError(error, "XIQueryVersion");
-    const bool xi2 = version != nullptr && version->major_version >= 2;
-    std::free(version);
-    if (!xi2) {
-        return false;
-    }
     // Our fake keys come from the XTest keyboard of the master keyboard paired with our pointer.
     auto* pointer = xcb_input_xi_get_client_pointer_reply(c, xcb_input_xi_get_client_pointer(c, XCB_WINDOW_NONE),
                                                           &error);
