@@ -1,6 +1,6 @@
 #include "Support/TestEnvironment.hpp"
 
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 
 #include <QApplication>
 #include <QLocale>
