@@ -5,7 +5,7 @@
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/ModifierMap.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
