@@ -86,19 +86,58 @@ void measure(benchmark::State& state, LiveRig& rig, const Action& action, const 
     }
 }
 
+// Waits until the desktop entries have been read (off the main thread, as at start-up).
+bool awaitIndex(LiveRig& rig) {
+    const QFuture<void> loaded = rig.index->loaded();
+    return pumpUntil([&] { return loaded.isFinished(); }, 10000);
+}
+
 // What opening the ring pays to note the application in front (the desktop entries read beforehand).
 void BM_CaptureFrontmost(benchmark::State& state) {
     LiveRig rig;
-    if (!rig.ready()) {
+    if (!rig.ready() || !awaitIndex(rig)) {
         state.SkipWithError("needs an X display with a window manager and XTest");
         return;
     }
-    rig.index->reload();
     for (auto _ : state) {
         benchmark::DoNotOptimize(rig.capture->capture());
     }
 }
 BENCHMARK(BM_CaptureFrontmost)->Unit(benchmark::kMicrosecond);
+
+// The first capture after start-up: a new connection (which interned its atoms when it connected)
+// and the index's snapshot already in, so the ring's first open reads no file and interns nothing.
+void BM_CaptureFrontmostFirstUse(benchmark::State& state) {
+    LiveRig rig;
+    if (!rig.ready() || !awaitIndex(rig)) {
+        state.SkipWithError("needs an X display with a window manager and XTest");
+        return;
+    }
+    auto clock = std::make_shared<LiveAppClock>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto connection = std::make_shared<X11Connection>();
+        FrontmostCapture capture(std::make_shared<EwmhWindowSystem>(connection), rig.index, clock);
+        state.ResumeTiming();
+        const std::optional<CapturedTarget> target = capture.capture();
+        if (!target) {
+            state.SkipWithError("nothing in front");
+            break;
+        }
+        benchmark::DoNotOptimize(target);
+    }
+}
+BENCHMARK(BM_CaptureFrontmostFirstUse)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// One reading of the applications folders: what the first capture paid on the main thread before the
+// reading moved off it.
+void BM_ReadDesktopEntries(benchmark::State& state) {
+    const QStringList folders = XdgDesktopAppIndex::applicationFolders();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(XdgDesktopAppIndex::Snapshot::read(folders));
+    }
+}
+BENCHMARK(BM_ReadDesktopEntries)->Unit(benchmark::kMillisecond);
 
 void BM_ExecuteKeystrokeToArrival(benchmark::State& state) {
     LiveRig rig;

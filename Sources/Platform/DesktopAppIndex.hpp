@@ -3,6 +3,7 @@
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/WindowSystem.hpp"
 
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -30,8 +31,11 @@ public:
     virtual std::vector<DesktopEntry> entries() = 0;
     virtual std::optional<DesktopEntry> entry(const QString& id) = 0;
     virtual WindowApplication applicationOf(const WindowInfo& window) = 0;
-    // Reads the desktop entries again.
+    // Reads the desktop entries again; the look-ups answer from the new reading once it is in.
     virtual void reload() = 0;
+    // Finishes once the first reading of the entries is in (at once when it already is); the
+    // look-ups answer as if there were no entries until then.
+    virtual QFuture<void> loaded() = 0;
 
     // The application key of a window: its desktop-entry id, else "exec:" + its executable's path,
     // else absent.

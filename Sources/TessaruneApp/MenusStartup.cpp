@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <qcoro/qcorofuture.h>
+
 namespace tessarune {
 
 namespace {
@@ -67,6 +69,12 @@ QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring& board
     }
 
     DesktopAppIndex& apps = environment.apps;
+    // Which applications are installed decides what is seeded: wait for the first reading of them.
+    QFuture<void> appsLoaded = apps.loaded();
+    co_await appsLoaded;
+    if (!alive) {
+        co_return;
+    }
     auto seedingDefault = controller.seedDefaultIfEmpty(
         triggers, [&apps](const QString& bundleID) { return resolvedAppID(bundleID, apps); });
     logSeeded(co_await seedingDefault, QStringLiteral("the default profile"));

@@ -7,6 +7,7 @@
 #include "Platform/ModifierMap.hpp"
 
 #include <QObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -139,4 +140,151 @@ TEST_F(KeyGrabLiveTest, UngrabAndTheEndOfTheContextReleaseTheKey) {
     context.reset();
     EXPECT_FALSE(table.isGrabbed(space, commandShift));
     EXPECT_TRUE(otherClientGrabs(other, spaceKey, mask));
+}
+
+namespace {
+
+constexpr xcb_keycode_t numLockKey = 77; // evdev KEY_NUMLOCK + 8
+
+// Moves the NumLock key's modifier bit, as `xmodmap` would (core SetModifierMapping).
+void moveNumLock(OtherClient& client, int fromModifier, int toModifier) {
+    auto* reply = xcb_get_modifier_mapping_reply(client.xcb(), xcb_get_modifier_mapping(client.xcb()), nullptr);
+    ASSERT_TRUE(reply);
+    const int per = reply->keycodes_per_modifier;
+    std::vector<std::vector<xcb_keycode_t>> modifiers(8);
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply);
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int slot = 0; slot < per; ++slot) {
+            const xcb_keycode_t keycode = keycodes[modifier * per + slot];
+            if (keycode != 0 && !(modifier == fromModifier && keycode == numLockKey)) {
+                modifiers[size_t(modifier)].push_back(keycode);
+            }
+        }
+    }
+    free(reply);
+    modifiers[size_t(toModifier)].push_back(numLockKey);
+    size_t width = 0;
+    for (const auto& keys : modifiers) {
+        width = std::max(width, keys.size());
+    }
+    std::vector<xcb_keycode_t> table(width * 8, 0);
+    for (size_t modifier = 0; modifier < 8; ++modifier) {
+        std::copy(modifiers[modifier].begin(), modifiers[modifier].end(), table.begin() + long(modifier * width));
+    }
+    auto* set = xcb_set_modifier_mapping_reply(
+        client.xcb(), xcb_set_modifier_mapping(client.xcb(), std::uint8_t(width), table.data()), nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, XCB_MAPPING_STATUS_SUCCESS);
+    free(set);
+}
+
+// The modifiers that are on now (pressed or locked).
+std::uint16_t modifierState(OtherClient& client) {
+    auto* pointer = xcb_query_pointer_reply(client.xcb(), xcb_query_pointer(client.xcb(), client.root()), nullptr);
+    const std::uint16_t mask = pointer != nullptr ? pointer->mask : 0;
+    free(pointer);
+    return mask;
+}
+
+void setNumLock(OtherClient& keyboard, std::uint16_t numLockMask, bool on) {
+    if (((modifierState(keyboard) & numLockMask) != 0) != on) {
+        keyboard.fakeKey(XCB_KEY_PRESS, numLockKey);
+        keyboard.fakeKey(XCB_KEY_RELEASE, numLockKey);
+    }
+}
+
+// Command-Shift-Space typed on the keyboard.
+void typeCommandShiftSpace(OtherClient& keyboard) {
+    const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(55);
+    const xcb_keycode_t shift = *KeyCodeMap::xKeycode(56);
+    const xcb_keycode_t key = *KeyCodeMap::xKeycode(space);
+    for (xcb_keycode_t keycode : {ctrl, shift, key}) {
+        keyboard.fakeKey(XCB_KEY_PRESS, keycode);
+    }
+    for (xcb_keycode_t keycode : {key, shift, ctrl}) {
+        keyboard.fakeKey(XCB_KEY_RELEASE, keycode);
+    }
+}
+
+class KeyboardChangeLiveTest : public KeyGrabLiveTest {
+protected:
+    void TearDown() override {
+        OtherClient keyboard;
+        setNumLock(keyboard, connection->numLockMask(), false);
+        QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
+    }
+};
+
+} // namespace
+
+TEST_F(KeyboardChangeLiveTest, HotkeysKeepWorkingWithNumLockOnAfterTheKeyboardChanges) {
+    OtherClient keyboard;
+    ASSERT_EQ(connection->numLockMask(), XCB_MOD_MASK_2);
+    ASSERT_TRUE(table.grab(space, commandShift, nullptr, recorder()));
+
+    // A modifier-map change (core request): NumLock now sets Mod3.
+    moveNumLock(keyboard, 4, 5); // from Mod2 to Mod3 (Shift, Lock, Control, Mod1, Mod2, Mod3 ...)
+    ASSERT_TRUE(waitUntil([&] { return connection->numLockMask() == XCB_MOD_MASK_3; }));
+    setNumLock(keyboard, XCB_MOD_MASK_3, true);
+    ASSERT_NE(modifierState(keyboard) & XCB_MOD_MASK_3, 0);
+    typeCommandShiftSpace(keyboard);
+    EXPECT_TRUE(waitUntil([&] { return events.size() == 2; })) << "NumLock on as Mod3";
+
+    // A new keymap (setxkbmap) puts NumLock back on Mod2.
+    setNumLock(keyboard, XCB_MOD_MASK_3, false);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}), 0);
+    ASSERT_TRUE(waitUntil([&] { return connection->numLockMask() == XCB_MOD_MASK_2; }));
+    setNumLock(keyboard, XCB_MOD_MASK_2, true);
+    ASSERT_NE(modifierState(keyboard) & XCB_MOD_MASK_2, 0);
+    events.clear();
+    typeCommandShiftSpace(keyboard);
+    EXPECT_TRUE(waitUntil([&] { return events.size() == 2; })) << "NumLock on as Mod2 again";
+
+    // The grab no longer holds the stale Mod3 variant: another application may take it.
+    EXPECT_TRUE(otherClientGrabs(keyboard, *KeyCodeMap::xKeycode(space), ModifierMap::xMask(commandShift) | XCB_MOD_MASK_3));
+    xcb_ungrab_key(keyboard.xcb(), XCB_GRAB_ANY, keyboard.root(), XCB_MOD_MASK_ANY);
+    keyboard.sync();
+}
+
+TEST_F(KeyGrabLiveTest, APressAfterALostReleaseBeginsANewHold) {
+    OtherClient keyboard;
+    std::vector<KeyGrabEvent> other;
+    ASSERT_TRUE(table.grab(space, commandShift, nullptr, recorder()));
+    ASSERT_TRUE(table.grab(11, commandShift, nullptr, [&](KeyGrabEvent event) { other.push_back(event); }));
+    const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(55);
+    const xcb_keycode_t shift = *KeyCodeMap::xKeycode(56);
+    const xcb_keycode_t key = *KeyCodeMap::xKeycode(space);
+    const xcb_keycode_t b = *KeyCodeMap::xKeycode(11);
+
+    // The hold's keyboard grab ends early, so its release goes elsewhere.
+    auto pressThenLoseRelease = [&] {
+        keyboard.fakeKey(XCB_KEY_PRESS, key);
+        ASSERT_TRUE(waitUntil([&] { return !events.empty() && events.back() == KeyGrabEvent::press; }));
+        xcb_ungrab_keyboard(connection->xcb(), XCB_CURRENT_TIME);
+        connection->sync();
+        keyboard.fakeKey(XCB_KEY_RELEASE, key);
+        pump(50);
+        ASSERT_EQ(events.back(), KeyGrabEvent::press) << "the release did not reach the table";
+    };
+    keyboard.fakeKey(XCB_KEY_PRESS, ctrl);
+    keyboard.fakeKey(XCB_KEY_PRESS, shift);
+
+    // Pressing another grabbed key finds the first one up: its hold ends.
+    pressThenLoseRelease();
+    keyboard.fakeKey(XCB_KEY_PRESS, b);
+    keyboard.fakeKey(XCB_KEY_RELEASE, b);
+    ASSERT_TRUE(waitUntil([&] { return other.size() == 2; }));
+    EXPECT_EQ(events, (std::vector<KeyGrabEvent>{KeyGrabEvent::press, KeyGrabEvent::release}));
+
+    // Pressing the same key again, later than any repeat could come, is a new press, not a repeat.
+    events.clear();
+    pressThenLoseRelease();
+    pump(1000);
+    keyboard.fakeKey(XCB_KEY_PRESS, key);
+    keyboard.fakeKey(XCB_KEY_RELEASE, key);
+    keyboard.fakeKey(XCB_KEY_RELEASE, shift);
+    keyboard.fakeKey(XCB_KEY_RELEASE, ctrl);
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 4; }));
+    EXPECT_EQ(events, (std::vector<KeyGrabEvent>{KeyGrabEvent::press, KeyGrabEvent::release, KeyGrabEvent::press,
+                                                 KeyGrabEvent::release}));
 }

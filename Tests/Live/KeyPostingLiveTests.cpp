@@ -10,6 +10,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <xcb/xinput.h>
+
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -82,4 +86,88 @@ TEST(KeyPostingLiveTest, ClipboardTellsNoTextFromEmptyText) {
     // Writing text replaces the other kinds of data too.
     clipboard.setText(QStringLiteral("x"));
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/png")));
+}
+
+namespace {
+
+// A second keyboard, as a person's own: a master device of its own, whose XTest keyboard stands for
+// the physical one (its key events come from another device than the poster's).
+class SecondKeyboard {
+public:
+    SecondKeyboard() {
+        xcb_connection_t* c = m_client.xcb();
+        free(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+        const QByteArray name = "Person";
+        std::vector<std::uint8_t> change(8 + ((name.size() + 3) / 4) * 4, 0);
+        const std::uint16_t header[3] = {XCB_INPUT_HIERARCHY_CHANGE_TYPE_ADD_MASTER,
+                                         std::uint16_t(change.size() / 4), std::uint16_t(name.size())};
+        std::memcpy(change.data(), header, sizeof header);
+        change[6] = 1; // send core events
+        change[7] = 1; // enabled
+        std::memcpy(change.data() + 8, name.constData(), size_t(name.size()));
+        xcb_input_xi_change_hierarchy(c, 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(change.data()));
+        m_client.sync();
+        m_pointer = deviceNamed("Person pointer");
+        m_keyboard = deviceNamed("Person keyboard");
+        if (m_pointer != 0) {
+            xcb_input_xi_set_client_pointer(c, XCB_WINDOW_NONE, m_pointer);
+            m_client.sync();
+        }
+    }
+    ~SecondKeyboard() {
+        if (m_keyboard == 0) {
+            return;
+        }
+        // Its devices go back to the core pointer and keyboard.
+        const std::uint16_t remove[6] = {XCB_INPUT_HIERARCHY_CHANGE_TYPE_REMOVE_MASTER, 3, m_keyboard, 1, 2, 3};
+        xcb_input_xi_change_hierarchy(m_client.xcb(), 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(remove));
+        m_client.sync();
+    }
+
+    bool ready() const { return m_pointer != 0 && m_keyboard != 0; }
+    OtherClient& client() { return m_client; }
+
+private:
+    xcb_input_device_id_t deviceNamed(const QByteArray& wanted) {
+        auto* reply = xcb_input_xi_query_device_reply(
+            m_client.xcb(), xcb_input_xi_query_device(m_client.xcb(), XCB_INPUT_DEVICE_ALL), nullptr);
+        xcb_input_device_id_t found = 0;
+        for (auto it = xcb_input_xi_query_device_infos_iterator(reply); reply != nullptr && it.rem > 0;
+             xcb_input_xi_device_info_next(&it)) {
+            if (QByteArray(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data)) ==
+                wanted) {
+                found = it.data->deviceid;
+            }
+        }
+        free(reply);
+        return found;
+    }
+
+    OtherClient m_client;
+    xcb_input_device_id_t m_pointer = 0;
+    xcb_input_device_id_t m_keyboard = 0;
+};
+
+} // namespace
+
+TEST(KeyPostingLiveTest, AModifierPressedAgainIsLetGoWhenThePersonLetsGoOfIt) {
+    auto connection = std::make_shared<X11Connection>();
+    XTestKeyEventPoster poster(connection);
+    OtherClient keyboard;
+    SecondKeyboard person;
+    ASSERT_TRUE(person.ready());
+    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(58);
+
+    keyboard.fakeKey(XCB_KEY_PRESS, alt);
+    ASSERT_TRUE(poster.post(0, 0x20000)); // Shift-A
+    pump(100);
+    // Our own releases while posting are not the person's: Alt is held again, and stays so.
+    EXPECT_TRUE(keyboard.keyIsDown(alt));
+    EXPECT_EQ(poster.pressedAgain(), std::vector<xcb_keycode_t>{alt});
+
+    // The person lets go on their keyboard: the Alt that posting pressed again goes up too.
+    person.client().fakeKey(XCB_KEY_PRESS, alt);
+    person.client().fakeKey(XCB_KEY_RELEASE, alt);
+    EXPECT_TRUE(waitUntil([&] { return !keyboard.keyIsDown(alt); }));
+    EXPECT_TRUE(poster.pressedAgain().empty());
 }

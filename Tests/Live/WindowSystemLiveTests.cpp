@@ -23,6 +23,8 @@ TEST(WindowSystemLiveTest, TheFrontmostWindowResolvesToItsDesktopEntry) {
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);
     XdgDesktopAppIndex index;
+    const QFuture<void> loaded = index.loaded();
+    ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }));
     OtherClient client;
     ProbeWindow probe(client, "tessarune-probe", "TessaruneProbe");
     ProbeWindow stranger(client, "stranger", "Stranger");

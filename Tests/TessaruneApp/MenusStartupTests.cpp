@@ -13,7 +13,9 @@
 #include "Support/TestFiles.hpp"
 #include "Utilities/AppPaths.hpp"
 
+#include <QPromise>
 #include <QSet>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,24 @@ TEST(MenusStartup, StartersFollowTheInstalledApplicationsUnderTheirDesktopIds) {
         awaitTask(MenusStartup::run(fresh, boards, std::nullopt, other.environment()));
         EXPECT_EQ(fresh.profiles().size(), 1u) << id;
     }
+}
+
+TEST(MenusStartup, SeedingWaitsForTheFirstReadingOfTheApplications) {
+    Desktop desktop;
+    QPromise<void> reading;
+    reading.start();
+    desktop.apps.firstReading = reading.future();
+    desktop.browser.scriptedID = QStringLiteral("google-chrome");
+    MenusController controller;
+    controller.setup(std::make_shared<test::ScriptableMenuStore>());
+    test::ScriptableBoardStore boards;
+
+    QTimer::singleShot(20, [&] {
+        desktop.apps.scriptedEntries = {entry("google-chrome", "Google Chrome")};
+        reading.finish();
+    });
+    awaitTask(MenusStartup::run(controller, boards, std::nullopt, desktop.environment()));
+    EXPECT_TRUE(profileFor(controller, QStringLiteral("google-chrome"))) << "seeded from the first reading";
 }
 
 // A whole first launch on empty folders, a second launch, and a launch over a damaged menus store.

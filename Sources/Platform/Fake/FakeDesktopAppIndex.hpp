@@ -13,11 +13,14 @@ public:
     std::vector<DesktopEntry> scriptedEntries;
     QHash<std::uint64_t, WindowApplication> applications;
     int reloadCount = 0;
+    // What loaded() gives: a finished future unless a test sets one that finishes later.
+    QFuture<void> firstReading = QtFuture::makeReadyFuture();
 
     std::vector<DesktopEntry> entries() override;
     std::optional<DesktopEntry> entry(const QString& id) override;
     WindowApplication applicationOf(const WindowInfo& window) override;
     void reload() override { ++reloadCount; }
+    QFuture<void> loaded() override { return firstReading; }
 };
 
 } // namespace tessarune

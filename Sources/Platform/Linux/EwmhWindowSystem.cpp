@@ -16,14 +16,14 @@ struct Property {
     QByteArray bytes;
 };
 
-std::optional<Property> readProperty(X11Connection& connection, xcb_window_t window, xcb_atom_t property,
-                                     xcb_atom_t type, std::uint32_t maxLongs, const char* what) {
-    if (!connection.isAvailable() || property == XCB_ATOM_NONE) {
-        return std::nullopt;
-    }
-    xcb_connection_t* c = connection.xcb();
+xcb_get_property_cookie_t requestProperty(X11Connection& connection, xcb_window_t window, xcb_atom_t property,
+                                          xcb_atom_t type, std::uint32_t maxLongs) {
+    return xcb_get_property(connection.xcb(), 0, window, property, type, 0, maxLongs);
+}
+
+std::optional<Property> takeProperty(X11Connection& connection, xcb_get_property_cookie_t cookie, const char* what) {
     xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, maxLongs), &error);
+    auto* reply = xcb_get_property_reply(connection.xcb(), cookie, &error);
     connection.takeError(error, what);
     if (reply == nullptr) {
         return std::nullopt;
@@ -36,6 +36,27 @@ std::optional<Property> readProperty(X11Connection& connection, xcb_window_t win
     }
     std::free(reply);
     return result;
+}
+
+std::optional<Property> readProperty(X11Connection& connection, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type, std::uint32_t maxLongs, const char* what) {
+    if (!connection.isAvailable() || property == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    return takeProperty(connection, requestProperty(connection, window, property, type, maxLongs), what);
+}
+
+// The requests that describe one window, sent before any reply is awaited.
+struct DescribeRequests {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_get_property_cookie_t pid{};
+    xcb_get_property_cookie_t wmClass{};
+};
+
+DescribeRequests requestDescription(X11Connection& connection, xcb_window_t window) {
+    return DescribeRequests{window,
+                            requestProperty(connection, window, connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1),
+                            requestProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256)};
 }
 
 std::vector<std::uint32_t> cardinals(const std::optional<Property>& property) {
@@ -51,6 +72,23 @@ std::vector<std::uint32_t> cardinals(const std::optional<Property>& property) {
     return values;
 }
 
+WindowInfo takeDescription(X11Connection& connection, const DescribeRequests& requests) {
+    WindowInfo info;
+    info.id = requests.window;
+    const auto pid = cardinals(takeProperty(connection, requests.pid, "GetProperty(_NET_WM_PID)"));
+    if (!pid.empty() && pid.front() > 0 && pid.front() <= 0x7fffffff) {
+        info.pid = static_cast<std::int32_t>(pid.front());
+    }
+    // WM_CLASS: the instance and the class, each ended by a NUL.
+    if (const auto wmClass = takeProperty(connection, requests.wmClass, "GetProperty(WM_CLASS)");
+        wmClass && wmClass->format == 8) {
+        const QList<QByteArray> parts = wmClass->bytes.split('\0');
+        info.wmInstance = parts.size() > 0 ? QString::fromLocal8Bit(parts[0]) : QString();
+        info.wmClass = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
+    }
+    return info;
+}
+
 } // namespace
 
 EwmhWindowSystem::EwmhWindowSystem(std::shared_ptr<X11Connection> connection) : m_connection(std::move(connection)) {}
@@ -60,23 +98,12 @@ bool EwmhWindowSystem::isAvailable() const {
 }
 
 WindowInfo EwmhWindowSystem::describe(std::uint32_t window) {
-    WindowInfo info;
-    info.id = window;
-    X11Connection& connection = *m_connection;
-    const auto pid = cardinals(readProperty(connection, window, connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1,
-                                            "GetProperty(_NET_WM_PID)"));
-    if (!pid.empty() && pid.front() > 0 && pid.front() <= 0x7fffffff) {
-        info.pid = static_cast<std::int32_t>(pid.front());
+    if (!isAvailable()) {
+        WindowInfo info;
+        info.id = window;
+        return info;
     }
-    // WM_CLASS: the instance and the class, each ended by a NUL.
-    if (const auto wmClass = readProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256,
-                                          "GetProperty(WM_CLASS)");
-        wmClass && wmClass->format == 8) {
-        const QList<QByteArray> parts = wmClass->bytes.split('\0');
-        info.wmInstance = parts.size() > 0 ? QString::fromLocal8Bit(parts[0]) : QString();
-        info.wmClass = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
-    }
-    return info;
+    return takeDescription(*m_connection, requestDescription(*m_connection, window));
 }
 
 std::optional<WindowInfo> EwmhWindowSystem::activeWindow() {
@@ -100,9 +127,15 @@ std::vector<WindowInfo> EwmhWindowSystem::clientWindows() {
     const auto ids = cardinals(readProperty(*m_connection, m_connection->rootWindow(),
                                             m_connection->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1 << 16,
                                             "GetProperty(_NET_CLIENT_LIST)"));
-    windows.reserve(ids.size());
+    // Every window's requests go out before the first reply is awaited: one round trip in all.
+    std::vector<DescribeRequests> requests;
+    requests.reserve(ids.size());
     for (std::uint32_t id : ids) {
-        windows.push_back(describe(id));
+        requests.push_back(requestDescription(*m_connection, id));
+    }
+    windows.reserve(ids.size());
+    for (const DescribeRequests& request : requests) {
+        windows.push_back(takeDescription(*m_connection, request));
     }
     return windows;
 }

@@ -21,7 +21,7 @@ public:
     std::vector<WindowInfo> clientWindows() override;
     bool activate(std::uint64_t windowId) override;
 
-    // The pid and class of one window (the id alone when it has vanished).
+    // The pid and class of one window (the id alone when it has vanished), asked for together.
     WindowInfo describe(std::uint32_t window);
 
 private:

@@ -11,6 +11,7 @@
 #undef explicit
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 
 namespace tessarune {
@@ -34,22 +35,21 @@ KeyGrabTable::KeyGrabTable(std::shared_ptr<X11Connection> connection, QObject* p
     xcb_connection_t* c = m_connection->xcb();
     m_numLockMask = m_connection->numLockMask();
 
-    xcb_generic_error_t* error = nullptr;
-    auto* xkb = xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), &error);
-    m_connection->takeError(error, "XkbUseExtension");
-    if (xkb != nullptr && xkb->supported != 0) {
+    if (m_connection->xkbEventBase() != 0) {
         constexpr std::uint32_t detectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+        xcb_generic_error_t* error = nullptr;
         auto* flags = xcb_xkb_per_client_flags_reply(
             c, xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, detectable, detectable, 0, 0, 0), &error);
         m_connection->takeError(error, "XkbPerClientFlags");
         m_detectableAutoRepeat = flags != nullptr && (flags->value & detectable) != 0;
         std::free(flags);
     }
-    std::free(xkb);
     if (!m_detectableAutoRepeat) {
         grabLog().warning(QStringLiteral("The X server has no detectable auto-repeat: held keys repeat as release and press"));
     }
+    readRepeatControls();
     connect(m_connection.get(), &X11Connection::eventReceived, this, &KeyGrabTable::handleEvent);
+    connect(m_connection.get(), &X11Connection::keyboardChanged, this, &KeyGrabTable::keyboardChanged);
 }
 
 KeyGrabTable::~KeyGrabTable() {
@@ -72,6 +72,13 @@ std::vector<std::uint16_t> KeyGrabTable::lockVariants(std::uint16_t modifiers, s
 
 std::uint16_t KeyGrabTable::combinationModifiers(std::uint16_t state, std::uint16_t numLockMask) {
     return static_cast<std::uint16_t>(state & coreModifierBits & ~(XCB_MOD_MASK_LOCK | numLockMask));
+}
+
+bool KeyGrabTable::continuesHold(std::uint32_t sinceLastEventMs, bool keyRepeats, std::uint16_t repeatDelayMs,
+                                 std::uint16_t repeatIntervalMs) {
+    // Room for the server's timer running late.
+    constexpr std::uint32_t slackMs = 150;
+    return keyRepeats && sinceLastEventMs <= std::uint32_t(std::max(repeatDelayMs, repeatIntervalMs)) + slackMs;
 }
 
 std::optional<KeyGrabTable::XCombination> KeyGrabTable::translate(std::uint16_t macKeyCode,
@@ -104,22 +111,9 @@ KeyGrabResult KeyGrabTable::grab(std::uint16_t macKeyCode, std::uint64_t modifie
     if (findGrab(*combination)) {
         return {0, KeyGrabRefusal::alreadyGrabbed};
     }
-    xcb_connection_t* c = m_connection->xcb();
-    const auto masks = lockVariants(combination->modifiers, m_numLockMask);
-    std::vector<xcb_void_cookie_t> cookies;
-    for (std::uint16_t mask : masks) {
-        cookies.push_back(xcb_grab_key_checked(c, 0, m_connection->rootWindow(), mask, combination->keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    }
     std::optional<X11Error> failure;
-    std::vector<std::uint16_t> grabbed;
-    for (size_t index = 0; index < masks.size(); ++index) {
-        if (auto error = m_connection->check(cookies[index], "GrabKey")) {
-            failure = failure ? failure : error;
-        } else {
-            grabbed.push_back(masks[index]);
-        }
-    }
+    const std::vector<std::uint16_t> grabbed =
+        grabVariants(*combination, lockVariants(combination->modifiers, m_numLockMask), failure);
     if (failure) {
         ungrabVariants(*combination, grabbed);
         const bool taken = failure->code == X11Error::badAccess;
@@ -141,6 +135,26 @@ KeyGrabResult KeyGrabTable::grab(std::uint16_t macKeyCode, std::uint64_t modifie
     return {id, std::nullopt};
 }
 
+std::vector<std::uint16_t> KeyGrabTable::grabVariants(const XCombination& combination,
+                                                      const std::vector<std::uint16_t>& masks,
+                                                      std::optional<X11Error>& failure) {
+    xcb_connection_t* c = m_connection->xcb();
+    std::vector<xcb_void_cookie_t> cookies;
+    for (std::uint16_t mask : masks) {
+        cookies.push_back(xcb_grab_key_checked(c, 0, m_connection->rootWindow(), mask, combination.keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    }
+    std::vector<std::uint16_t> grabbed;
+    for (size_t index = 0; index < masks.size(); ++index) {
+        if (auto error = m_connection->check(cookies[index], "GrabKey")) {
+            failure = failure ? failure : error;
+        } else {
+            grabbed.push_back(masks[index]);
+        }
+    }
+    return grabbed;
+}
+
 void KeyGrabTable::ungrabVariants(const XCombination& combination, const std::vector<std::uint16_t>& masks) {
     if (!m_connection->isAvailable()) {
         return;
@@ -160,7 +174,7 @@ void KeyGrabTable::ungrab(KeyGrabId id) {
     const Grab removed = std::move(found->second);
     m_grabs.erase(found);
     disconnect(removed.contextConnection);
-    std::erase_if(m_held, [id](const auto& held) { return held.second == id; });
+    std::erase_if(m_held, [id](const auto& held) { return held.second.id == id; });
     ungrabVariants(removed.combination, lockVariants(removed.combination.modifiers, m_numLockMask));
 }
 
@@ -169,41 +183,136 @@ bool KeyGrabTable::isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFla
     return combination && findGrab(*combination).has_value();
 }
 
-void KeyGrabTable::handleEvent(const xcb_generic_event_t* event) {
-    const std::uint8_t type = event->response_type & 0x7f;
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
+void KeyGrabTable::keyboardChanged() {
+    readRepeatControls();
+    const std::uint16_t previous = m_numLockMask;
+    m_numLockMask = m_connection->numLockMask();
+    if (previous == m_numLockMask || !m_connection->isAvailable()) {
         return;
     }
-    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    std::optional<KeyGrabId> id;
-    KeyGrabEvent kind = KeyGrabEvent::press;
-    if (type == XCB_KEY_PRESS) {
-        if (auto held = m_held.find(key->detail); held != m_held.end()) {
-            id = held->second;
-            kind = KeyGrabEvent::repeat;
-        } else {
-            id = findGrab({key->detail, combinationModifiers(key->state, m_numLockMask)});
-            if (id) {
-                m_held[key->detail] = *id;
-            }
+    // NumLock now sets another modifier: trade the variants of the old one for the new one's.
+    for (const auto& [id, grab] : m_grabs) {
+        const auto before = lockVariants(grab.combination.modifiers, previous);
+        const auto after = lockVariants(grab.combination.modifiers, m_numLockMask);
+        std::vector<std::uint16_t> gone;
+        std::vector<std::uint16_t> added;
+        std::copy_if(before.begin(), before.end(), std::back_inserter(gone),
+                     [&](std::uint16_t mask) { return std::find(after.begin(), after.end(), mask) == after.end(); });
+        std::copy_if(after.begin(), after.end(), std::back_inserter(added),
+                     [&](std::uint16_t mask) { return std::find(before.begin(), before.end(), mask) == before.end(); });
+        for (std::uint16_t mask : gone) {
+            xcb_ungrab_key(m_connection->xcb(), grab.combination.keycode, m_connection->rootWindow(), mask);
         }
-    } else if (auto held = m_held.find(key->detail); held != m_held.end()) {
-        // The modifiers may be let go first: the key alone ends the hold.
-        id = held->second;
-        kind = KeyGrabEvent::release;
-        m_held.erase(held);
+        std::optional<X11Error> failure;
+        grabVariants(grab.combination, added, failure);
+        if (failure) {
+            grabLog().warning(QStringLiteral("After a keyboard change, key %1 with modifiers 0x%2 is not grabbed with "
+                                             "NumLock on: %3")
+                                  .arg(grab.combination.keycode)
+                                  .arg(grab.combination.modifiers, 0, 16)
+                                  .arg(failure->name()));
+        }
     }
-    if (!id) {
+    m_connection->flush();
+}
+
+void KeyGrabTable::readRepeatControls() {
+    if (!m_connection->isAvailable() || m_connection->xkbEventBase() == 0) {
         return;
     }
-    const auto grab = m_grabs.find(*id);
+    xcb_connection_t* c = m_connection->xcb();
+    xcb_generic_error_t* error = nullptr;
+    auto* controls = xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, XCB_XKB_ID_USE_CORE_KBD), &error);
+    m_connection->takeError(error, "XkbGetControls");
+    if (controls == nullptr) {
+        return;
+    }
+    m_repeat.enabled = (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
+    m_repeat.delayMs = controls->repeatDelay;
+    m_repeat.intervalMs = controls->repeatInterval;
+    std::copy(std::begin(controls->perKeyRepeat), std::end(controls->perKeyRepeat), m_repeat.perKey.begin());
+    std::free(controls);
+}
+
+bool KeyGrabTable::keyRepeats(xcb_keycode_t keycode) const {
+    if (!m_detectableAutoRepeat || !m_repeat.enabled) {
+        return false;
+    }
+    return (m_repeat.perKey[keycode / 8] & (1u << (keycode % 8))) != 0;
+}
+
+void KeyGrabTable::endHoldsLetGo(xcb_keycode_t pressed) {
+    if (std::none_of(m_held.begin(), m_held.end(), [&](const auto& held) { return held.first != pressed; })) {
+        return;
+    }
+    xcb_connection_t* c = m_connection->xcb();
+    xcb_generic_error_t* error = nullptr;
+    auto* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), &error);
+    m_connection->takeError(error, "QueryKeymap");
+    if (keymap == nullptr) {
+        return;
+    }
+    std::vector<KeyGrabId> ended;
+    for (auto held = m_held.begin(); held != m_held.end();) {
+        const xcb_keycode_t keycode = held->first;
+        const bool down = (keymap->keys[keycode / 8] & (1u << (keycode % 8))) != 0;
+        if (keycode != pressed && !down) {
+            ended.push_back(held->second.id);
+            held = m_held.erase(held);
+        } else {
+            ++held;
+        }
+    }
+    std::free(keymap);
+    for (KeyGrabId id : ended) {
+        deliver(id, KeyGrabEvent::release);
+    }
+}
+
+void KeyGrabTable::deliver(KeyGrabId id, KeyGrabEvent event) {
+    const auto grab = m_grabs.find(id);
     if (grab == m_grabs.end()) {
         return;
     }
     // The handler may ungrab (and so destroy the entry) while it runs.
     const Handler handler = grab->second.handler;
     if (handler) {
-        handler(kind);
+        handler(event);
+    }
+}
+
+void KeyGrabTable::handleEvent(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
+        return;
+    }
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    const xcb_keycode_t keycode = key->detail;
+    if (type == XCB_KEY_RELEASE) {
+        // The modifiers may be let go first: the key alone ends the hold.
+        if (auto held = m_held.find(keycode); held != m_held.end()) {
+            const KeyGrabId id = held->second.id;
+            m_held.erase(held);
+            deliver(id, KeyGrabEvent::release);
+        }
+        return;
+    }
+    if (auto held = m_held.find(keycode); held != m_held.end()) {
+        const KeyGrabId id = held->second.id;
+        if (continuesHold(key->time - held->second.lastEvent, keyRepeats(keycode), m_repeat.delayMs,
+                          m_repeat.intervalMs)) {
+            held->second.lastEvent = key->time;
+            deliver(id, KeyGrabEvent::repeat);
+            return;
+        }
+        // The key's release never came: that hold is over, and this press begins a new one.
+        m_held.erase(held);
+        deliver(id, KeyGrabEvent::release);
+    }
+    endHoldsLetGo(keycode);
+    if (const auto id = findGrab({keycode, combinationModifiers(key->state, m_numLockMask)})) {
+        m_held[keycode] = Held{*id, key->time};
+        deliver(*id, KeyGrabEvent::press);
     }
 }
 

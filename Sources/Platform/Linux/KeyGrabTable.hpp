@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -14,10 +15,13 @@
 namespace tessarune {
 
 class X11Connection;
+struct X11Error;
 
 // Global key grabs on the root window of the program's X connection. Each combination is grabbed
-// with and without Lock and NumLock, so it works whatever their state. Holding a key gives repeats
-// (XKB's detectable auto-repeat) and one release at the end.
+// with and without Lock and NumLock, so it works whatever their state; when a keyboard change moves
+// NumLock to another modifier the grabs follow it. Holding a key gives repeats (XKB's detectable
+// auto-repeat) and one release at the end. A hold whose release never reached us (the keyboard grab
+// ended early, the keyboard went away) ends with a release as soon as a press shows it is over.
 class KeyGrabTable final : public QObject, public GlobalKeyGrabs {
     Q_OBJECT
 public:
@@ -36,6 +40,11 @@ public:
     static std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers, std::uint16_t numLockMask);
     // The modifiers of an event's state that make up a combination: without Lock, NumLock and buttons.
     static std::uint16_t combinationModifiers(std::uint16_t state, std::uint16_t numLockMask);
+    // Whether a press of a key that is held continues the hold (a repeat), given the time since the
+    // key's last event. A repeat comes at most the repeat delay after the last event, and only for a
+    // key that repeats; a press beyond that means the release was lost.
+    static bool continuesHold(std::uint32_t sinceLastEventMs, bool keyRepeats, std::uint16_t repeatDelayMs,
+                              std::uint16_t repeatIntervalMs);
 
 private:
     struct XCombination {
@@ -50,14 +59,38 @@ private:
         QMetaObject::Connection contextConnection;
     };
 
+    struct Held {
+        KeyGrabId id = 0;
+        xcb_timestamp_t lastEvent = 0;
+    };
+    struct RepeatControls {
+        bool enabled = true;
+        std::uint16_t delayMs = 660;
+        std::uint16_t intervalMs = 40;
+        std::array<std::uint8_t, 32> perKey = [] { // one bit per keycode; until read, every key repeats
+            std::array<std::uint8_t, 32> all{};
+            all.fill(0xff);
+            return all;
+        }();
+    };
+
     static std::optional<XCombination> translate(std::uint16_t macKeyCode, std::uint64_t modifierFlags);
     std::optional<KeyGrabId> findGrab(const XCombination& combination) const;
+    std::vector<std::uint16_t> grabVariants(const XCombination& combination, const std::vector<std::uint16_t>& masks,
+                                            std::optional<X11Error>& failure);
     void ungrabVariants(const XCombination& combination, const std::vector<std::uint16_t>& masks);
     void handleEvent(const xcb_generic_event_t* event);
+    void keyboardChanged();
+    void readRepeatControls();
+    bool keyRepeats(xcb_keycode_t keycode) const;
+    // Ends the holds of keys other than `pressed` that are no longer down.
+    void endHoldsLetGo(xcb_keycode_t pressed);
+    void deliver(KeyGrabId id, KeyGrabEvent event);
 
     std::shared_ptr<X11Connection> m_connection;
     std::map<KeyGrabId, Grab> m_grabs;
-    std::map<xcb_keycode_t, KeyGrabId> m_held; // keys pressed on a grab and not yet released
+    std::map<xcb_keycode_t, Held> m_held; // keys pressed on a grab and not yet released
+    RepeatControls m_repeat;
     KeyGrabId m_nextId = 1;
     std::uint16_t m_numLockMask = 0;
     bool m_detectableAutoRepeat = false;

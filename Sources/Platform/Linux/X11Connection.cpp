@@ -6,9 +6,15 @@
 #include <QSocketNotifier>
 
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
+// xkb.h names a struct member `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace tessarune {
 
@@ -31,6 +37,11 @@ void logError(const X11Error& error, const char* what) {
                          .arg(error.resourceId, 0, 16)
                          .arg(QString::fromLatin1(what)));
 }
+
+// The atoms the program asks for on its hot paths, interned together when connecting.
+constexpr std::array<const char*, 3> knownAtoms = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_WM_PID"};
+
+constexpr xcb_keysym_t numLockKeysym = 0xff7f;
 
 } // namespace
 
@@ -74,6 +85,118 @@ X11Connection::X11Connection(const QByteArray& displayName, QObject* parent) : Q
 
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11Connection::processPendingEvents);
+
+    internKnownAtoms();
+    setUpKeyboard();
+}
+
+void X11Connection::internKnownAtoms() {
+    // All requests first, then the replies: one round trip for the lot.
+    std::array<xcb_intern_atom_cookie_t, knownAtoms.size()> cookies{};
+    for (size_t index = 0; index < knownAtoms.size(); ++index) {
+        cookies[index] = xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(knownAtoms[index])),
+                                         knownAtoms[index]);
+    }
+    for (size_t index = 0; index < knownAtoms.size(); ++index) {
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb_intern_atom_reply(m_connection, cookies[index], &error);
+        takeError(error, "InternAtom");
+        if (reply != nullptr) {
+            m_atoms.insert(QByteArray(knownAtoms[index]), reply->atom);
+            std::free(reply);
+        }
+    }
+    checkConnection();
+}
+
+void X11Connection::setUpKeyboard() {
+    // With XKB in use the server no longer sends the core MappingNotify for a new keyboard (and only
+    // for some map changes): ask for XKB's own notifications as well.
+    xcb_generic_error_t* error = nullptr;
+    auto* xkb = xcb_xkb_use_extension_reply(m_connection, xcb_xkb_use_extension(m_connection, 1, 0), &error);
+    takeError(error, "XkbUseExtension");
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+    if (xkb != nullptr && xkb->supported != 0 && extension != nullptr && extension->present != 0) {
+        m_xkbEventBase = extension->first_event;
+        constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                         XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY;
+        constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                           XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                                           XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        const xcb_xkb_select_events_details_t details{};
+        check(xcb_xkb_select_events_aux_checked(m_connection, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, mapParts,
+                                                mapParts, &details),
+              "XkbSelectEvents");
+    }
+    std::free(xkb);
+    readKeyboardMapping();
+}
+
+void X11Connection::readKeyboardMapping() {
+    m_modifierKeycodes = {};
+    m_numLockMask = 0;
+    if (!isAvailable()) {
+        return;
+    }
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
+    const auto modifierCookie = xcb_get_modifier_mapping(m_connection);
+    // Fetches the keyboard mapping; the modifier mapping's reply is on its way meanwhile.
+    xcb_keycode_t* numLockKeys = symbols != nullptr ? xcb_key_symbols_get_keycode(symbols, numLockKeysym) : nullptr;
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_modifier_mapping_reply(m_connection, modifierCookie, &error);
+    takeError(error, "GetModifierMapping");
+    if (reply != nullptr) {
+        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply);
+        const int perModifier = reply->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int slot = 0; slot < perModifier; ++slot) {
+                const xcb_keycode_t keycode = keycodes[modifier * perModifier + slot];
+                if (keycode == 0) {
+                    continue;
+                }
+                m_modifierKeycodes[static_cast<size_t>(modifier)].push_back(keycode);
+                for (const xcb_keycode_t* key = numLockKeys; key != nullptr && *key != XCB_NO_SYMBOL; ++key) {
+                    if (*key == keycode) {
+                        m_numLockMask |= static_cast<std::uint16_t>(1u << modifier);
+                    }
+                }
+            }
+        }
+        std::free(reply);
+    }
+    std::free(numLockKeys);
+    if (symbols != nullptr) {
+        xcb_key_symbols_free(symbols);
+    }
+    checkConnection();
+}
+
+void X11Connection::noteKeyboardChange(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    bool changed = false;
+    if (type == XCB_MAPPING_NOTIFY) {
+        changed = reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request != XCB_MAPPING_POINTER;
+    } else if (m_xkbEventBase != 0 && type == m_xkbEventBase) {
+        // The XKB event kind is the second byte of every XKB event.
+        const std::uint8_t kind = reinterpret_cast<const std::uint8_t*>(event)[1];
+        changed = kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY || kind == XCB_XKB_CONTROLS_NOTIFY;
+    }
+    if (!changed || m_keyboardRereadScheduled) {
+        return;
+    }
+    // One change arrives as several notifications: read the keyboard once they are all in.
+    m_keyboardRereadScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_keyboardRereadScheduled = false;
+            if (!isAvailable()) {
+                return;
+            }
+            readKeyboardMapping();
+            emit keyboardChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 X11Connection::~X11Connection() {
@@ -129,55 +252,28 @@ std::optional<X11Error> X11Connection::takeError(xcb_generic_error_t* error, con
     return result;
 }
 
-std::array<std::vector<xcb_keycode_t>, 8> X11Connection::modifierKeycodes() {
-    std::array<std::vector<xcb_keycode_t>, 8> result;
-    if (!isAvailable()) {
-        return result;
-    }
-    xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), &error);
-    takeError(error, "GetModifierMapping");
-    if (reply == nullptr) {
-        return result;
-    }
-    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply);
-    const int perModifier = reply->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier) {
-        for (int slot = 0; slot < perModifier; ++slot) {
-            if (const xcb_keycode_t keycode = keycodes[modifier * perModifier + slot]; keycode != 0) {
-                result[static_cast<size_t>(modifier)].push_back(keycode);
-            }
-        }
-    }
-    std::free(reply);
-    return result;
-}
-
-std::uint16_t X11Connection::numLockMask() {
+std::uint8_t X11Connection::xinputOpcode() const {
     if (!isAvailable()) {
         return 0;
     }
-    constexpr xcb_keysym_t numLockKeysym = 0xff7f;
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
-    xcb_keycode_t* numLockKeys = symbols != nullptr ? xcb_key_symbols_get_keycode(symbols, numLockKeysym) : nullptr;
-    std::uint16_t mask = 0;
-    if (numLockKeys != nullptr) {
-        const auto modifiers = modifierKeycodes();
-        for (size_t modifier = 0; modifier < modifiers.size(); ++modifier) {
-            for (xcb_keycode_t keycode : modifiers[modifier]) {
-                for (const xcb_keycode_t* key = numLockKeys; *key != XCB_NO_SYMBOL; ++key) {
-                    if (*key == keycode) {
-                        mask |= static_cast<std::uint16_t>(1u << modifier);
-                    }
-                }
-            }
-        }
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
+    return xinput != nullptr && xinput->present != 0 ? xinput->major_opcode : 0;
+}
+
+bool X11Connection::hasXInput2() {
+    if (!isAvailable() || xinputOpcode() == 0) {
+        return false;
     }
-    std::free(numLockKeys);
-    if (symbols != nullptr) {
-        xcb_key_symbols_free(symbols);
+    if (!m_xinput2) {
+        xcb_generic_error_t* error = nullptr;
+        auto* version =
+            xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), &error);
+        takeError(error, "XIQueryVersion");
+        m_xinput2 = version != nullptr && version->major_version >= 2;
+        std::free(version);
+        checkConnection();
     }
-    return mask;
+    return *m_xinput2;
 }
 
 void X11Connection::flush() {
@@ -231,6 +327,7 @@ void X11Connection::dispatch(xcb_generic_event_t* event) {
         emit errorReceived(error);
         return;
     }
+    noteKeyboardChange(event);
     emit eventReceived(event);
     std::free(event);
 }

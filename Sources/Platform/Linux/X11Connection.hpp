@@ -46,7 +46,8 @@ public:
     xcb_connection_t* xcb() const { return m_connection; }
     xcb_window_t rootWindow() const { return m_root; }
 
-    // Interned once; XCB_ATOM_NONE when unavailable.
+    // Interned once (the ones the program uses all together when connecting); XCB_ATOM_NONE when
+    // unavailable.
     xcb_atom_t atom(const QByteArray& name);
 
     // Waits for the outcome of a checked request; an error is logged (naming `what`) and returned.
@@ -54,10 +55,18 @@ public:
     // Logs and frees the error of a reply request (null passes through as "no error").
     std::optional<X11Error> takeError(xcb_generic_error_t* error, const char* what);
 
+    // The keyboard as last read: read when connecting and again after each mapping change (core
+    // MappingNotify, XKB new-keyboard and map notifications), so asking costs no round trip.
     // The keycodes of each of the eight modifiers (Shift, Lock, Control, Mod1 ... Mod5).
-    std::array<std::vector<xcb_keycode_t>, 8> modifierKeycodes();
+    const std::array<std::vector<xcb_keycode_t>, 8>& modifierKeycodes() const { return m_modifierKeycodes; }
     // The modifier bit that NumLock sets; 0 when no key gives NumLock.
-    std::uint16_t numLockMask();
+    std::uint16_t numLockMask() const { return m_numLockMask; }
+    // The first event number of XKB; 0 when the server lacks XKB.
+    std::uint8_t xkbEventBase() const { return m_xkbEventBase; }
+    // The major opcode of XInput (its generic events carry it); 0 when the server lacks it.
+    std::uint8_t xinputOpcode() const;
+    // Whether the server speaks XInput 2.2 (announced once; XInput2 requests need it first).
+    bool hasXInput2();
 
     void flush();
     // Returns once the server has handled everything sent so far; false when the connection is gone.
@@ -72,18 +81,30 @@ signals:
     // An error of a request nobody waited for.
     void errorReceived(const tessarune::X11Error& error);
     void connectionLost();
+    // The keyboard mapping or its controls changed; modifierKeycodes() and numLockMask() already
+    // tell the new state. Several notifications in a row give one signal.
+    void keyboardChanged();
 
 private:
     void dispatch(xcb_generic_event_t* event);
     void checkConnection();
     void scheduleDrain();
+    void internKnownAtoms();
+    void setUpKeyboard();
+    void readKeyboardMapping();
+    void noteKeyboardChange(const xcb_generic_event_t* event);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QHash<QByteArray, xcb_atom_t> m_atoms;
+    std::array<std::vector<xcb_keycode_t>, 8> m_modifierKeycodes;
+    std::uint16_t m_numLockMask = 0;
+    std::uint8_t m_xkbEventBase = 0;
     bool m_lost = false;
     bool m_drainScheduled = false;
+    bool m_keyboardRereadScheduled = false;
+    std::optional<bool> m_xinput2;
 };
 
 } // namespace tessarune

@@ -25,16 +25,7 @@ bool X11InputPermissions::canListen() {
         return false;
     }
     xcb_connection_t* c = m_connection->xcb();
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
-    if (xinput == nullptr || xinput->present == 0) {
-        return false;
-    }
-    xcb_generic_error_t* error = nullptr;
-    auto* version = xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), &error);
-    m_connection->takeError(error, "XIQueryVersion");
-    const bool xi2 = version != nullptr && version->major_version >= 2;
-    std::free(version);
-    if (!xi2) {
+    if (!m_connection->hasXInput2()) {
         return false;
     }
     // A passive grab of a keycode no key uses, with every modifier: refused only when grabs do not

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -27,6 +28,29 @@ QString resolveProgram(const QString& program) {
 
 bool tryExecMissing(const QString& tryExec) {
     return !tryExec.isEmpty() && resolveProgram(tryExec).isEmpty();
+}
+
+// Notes `position` under `key` unless an entry already there wins: a shown entry over a NoDisplay
+// one, else the one met first (the lower id).
+void note(QHash<QString, qsizetype>& table, const QString& key, qsizetype position,
+          const std::vector<XdgDesktopAppIndex::Snapshot::Indexed>& entries) {
+    if (key.isEmpty()) {
+        return;
+    }
+    const auto found = table.constFind(key);
+    if (found == table.constEnd() ||
+        (entries[size_t(*found)].entry.noDisplay && !entries[size_t(position)].entry.noDisplay)) {
+        table.insert(key, position);
+    }
+}
+
+// Where a missing folder would appear: its nearest existing ancestor.
+QString nearestExisting(const QString& folder) {
+    QString path = folder;
+    while (!path.isEmpty() && path != u'/' && !QFileInfo(path).isDir()) {
+        path = QFileInfo(path).path();
+    }
+    return path;
 }
 
 } // namespace
@@ -65,10 +89,22 @@ std::optional<QString> XdgDesktopAppIndex::executableOfProcess(std::int32_t pid)
     return target;
 }
 
-void XdgDesktopAppIndex::reload() {
-    m_entries.clear();
+std::shared_ptr<const XdgDesktopAppIndex::Snapshot> XdgDesktopAppIndex::Snapshot::read(const QStringList& folders) {
+    auto snapshot = std::make_shared<Snapshot>();
     QSet<QString> seen;
-    for (const QString& folder : applicationFolders()) {
+    for (const QString& folder : folders) {
+        if (!QFileInfo(folder).isDir()) {
+            const QString parent = nearestExisting(folder);
+            if (!parent.isEmpty() && !snapshot->watchedFolders.contains(parent)) {
+                snapshot->watchedFolders.append(parent);
+            }
+            continue;
+        }
+        snapshot->watchedFolders.append(folder);
+        QDirIterator subfolders(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (subfolders.hasNext()) {
+            snapshot->watchedFolders.append(subfolders.next());
+        }
         QStringList relativePaths;
         QDirIterator files(folder, {QStringLiteral("*.desktop")}, QDir::Files,
                            QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
@@ -102,54 +138,128 @@ void XdgDesktopAppIndex::reload() {
                     indexed.programPaths.append(resolved);
                 }
             }
-            m_entries.push_back(std::move(indexed));
+            snapshot->entries.push_back(std::move(indexed));
         }
     }
-    std::sort(m_entries.begin(), m_entries.end(),
+    std::sort(snapshot->entries.begin(), snapshot->entries.end(),
               [](const Indexed& a, const Indexed& b) { return a.entry.id < b.entry.id; });
-    m_loaded = true;
+    for (qsizetype position = 0; position < qsizetype(snapshot->entries.size()); ++position) {
+        const Indexed& indexed = snapshot->entries[size_t(position)];
+        note(snapshot->byStartupWMClass, indexed.entry.startupWMClass, position, snapshot->entries);
+        note(snapshot->byFoldedId, indexed.entry.id.toCaseFolded(), position, snapshot->entries);
+        for (const QString& program : indexed.programPaths) {
+            note(snapshot->byProgram, program, position, snapshot->entries);
+        }
+    }
+    return snapshot;
 }
 
-void XdgDesktopAppIndex::ensureLoaded() {
-    if (!m_loaded) {
-        reload();
+const XdgDesktopAppIndex::Snapshot::Indexed* XdgDesktopAppIndex::Snapshot::find(const QString& id) const {
+    const auto found = std::lower_bound(entries.begin(), entries.end(), id,
+                                        [](const Indexed& indexed, const QString& key) { return indexed.entry.id < key; });
+    return found != entries.end() && found->entry.id == id ? &*found : nullptr;
+}
+
+XdgDesktopAppIndex::XdgDesktopAppIndex(QObject* parent)
+    : QObject(parent)
+    , m_snapshot(std::make_shared<const Snapshot>()) {
+    m_firstReading.start();
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(changeSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &XdgDesktopAppIndex::startReading);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &XdgDesktopAppIndex::folderChanged);
+    startReading();
+}
+
+XdgDesktopAppIndex::~XdgDesktopAppIndex() = default;
+
+void XdgDesktopAppIndex::reload() {
+    m_settle.stop();
+    startReading();
+}
+
+QFuture<void> XdgDesktopAppIndex::loaded() {
+    return m_firstReading.future();
+}
+
+void XdgDesktopAppIndex::folderChanged() {
+    // Installing a package touches many files: wait for the folders to settle, then read once.
+    if (!m_settle.isActive()) {
+        m_settle.start();
     }
+}
+
+void XdgDesktopAppIndex::startReading() {
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    // The worker gets the folders and nothing of this object; the result comes back on this thread
+    // (and is dropped if the index is gone by then).
+    QtConcurrent::run([folders = applicationFolders()] { return Snapshot::read(folders); })
+        .then(this, [this](std::shared_ptr<const Snapshot> snapshot) { publish(std::move(snapshot)); });
+}
+
+void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot) {
+    m_reading = false;
+    m_snapshot = std::move(snapshot);
+    ++m_generation;
+    const QStringList watched = m_watcher.directories();
+    QStringList gone;
+    for (const QString& folder : watched) {
+        if (!m_snapshot->watchedFolders.contains(folder)) {
+            gone.append(folder);
+        }
+    }
+    if (!gone.isEmpty()) {
+        m_watcher.removePaths(gone);
+    }
+    QStringList added;
+    for (const QString& folder : m_snapshot->watchedFolders) {
+        if (!watched.contains(folder)) {
+            added.append(folder);
+        }
+    }
+    if (!added.isEmpty()) {
+        m_watcher.addPaths(added);
+    }
+    if (m_generation == 1) {
+        m_firstReading.finish();
+    }
+    if (m_readAgain) {
+        m_readAgain = false;
+        startReading();
+    }
+    emit snapshotPublished();
 }
 
 std::vector<DesktopEntry> XdgDesktopAppIndex::entries() {
-    ensureLoaded();
     std::vector<DesktopEntry> result;
-    result.reserve(m_entries.size());
-    for (const Indexed& indexed : m_entries) {
+    result.reserve(m_snapshot->entries.size());
+    for (const Snapshot::Indexed& indexed : m_snapshot->entries) {
         result.push_back(indexed.entry);
     }
     return result;
 }
 
 std::optional<DesktopEntry> XdgDesktopAppIndex::entry(const QString& id) {
-    ensureLoaded();
-    const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), id,
-                                        [](const Indexed& indexed, const QString& key) { return indexed.entry.id < key; });
-    if (found == m_entries.end() || found->entry.id != id) {
-        return std::nullopt;
+    if (const Snapshot::Indexed* found = m_snapshot->find(id)) {
+        return found->entry;
     }
-    return found->entry;
+    return std::nullopt;
 }
 
 WindowApplication XdgDesktopAppIndex::applicationOf(const WindowInfo& window) {
-    ensureLoaded();
+    // Held for the call: a reading published meanwhile does not pull the tables away.
+    const std::shared_ptr<const Snapshot> snapshot = m_snapshot;
     WindowApplication result;
     if (window.pid) {
         result.executablePath = executableOfProcess(*window.pid);
     }
-    // Each rule in turn; within a rule, an entry that is shown wins over a NoDisplay one.
-    auto firstMatch = [this](const auto& matches) -> std::optional<QString> {
-        for (bool shownOnly : {true, false}) {
-            for (const Indexed& indexed : m_entries) {
-                if ((!shownOnly || !indexed.entry.noDisplay) && matches(indexed)) {
-                    return indexed.entry.id;
-                }
-            }
+    auto lookUp = [&](const QHash<QString, qsizetype>& table, const QString& key) -> std::optional<QString> {
+        if (const auto found = table.constFind(key); found != table.constEnd()) {
+            return snapshot->entries[size_t(*found)].entry.id;
         }
         return std::nullopt;
     };
@@ -160,27 +270,26 @@ WindowApplication XdgDesktopAppIndex::applicationOf(const WindowInfo& window) {
         }
     }
     for (const QString& name : names) {
-        if (auto id = firstMatch([&](const Indexed& indexed) { return indexed.entry.startupWMClass == name; })) {
+        if (auto id = lookUp(snapshot->byStartupWMClass, name)) {
             result.desktopId = id;
             return result;
         }
     }
-    for (Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
-        for (const QString& name : names) {
-            if (auto id = firstMatch([&](const Indexed& indexed) {
-                    return indexed.entry.id.compare(name, sensitivity) == 0;
-                })) {
-                result.desktopId = id;
-                return result;
-            }
+    for (const QString& name : names) {
+        if (const Snapshot::Indexed* found = snapshot->find(name)) {
+            result.desktopId = found->entry.id;
+            return result;
         }
     }
-    if (result.executablePath) {
-        const QString executable = QFileInfo(*result.executablePath).canonicalFilePath();
-        if (!executable.isEmpty()) {
-            result.desktopId = firstMatch(
-                [&](const Indexed& indexed) { return indexed.programPaths.contains(executable); });
+    for (const QString& name : names) {
+        if (auto id = lookUp(snapshot->byFoldedId, name.toCaseFolded())) {
+            result.desktopId = id;
+            return result;
         }
+    }
+    // The kernel names the executable by its canonical path already.
+    if (result.executablePath) {
+        result.desktopId = lookUp(snapshot->byProgram, *result.executablePath);
     }
     return result;
 }

@@ -2,39 +2,83 @@
 
 #include "Platform/DesktopAppIndex.hpp"
 
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QObject>
+#include <QPromise>
 #include <QStringList>
+#include <QTimer>
 
+#include <memory>
 #include <vector>
 
 namespace tessarune {
 
 // The desktop entries of the XDG data folders ($XDG_DATA_HOME/applications first, then each of
 // $XDG_DATA_DIRS/applications); an id found in an earlier folder hides the same id further on.
-// Read on first use and again on reload().
-class XdgDesktopAppIndex final : public DesktopAppIndex {
+// The folders are read off the main thread when the index is made, and again when they change
+// (watched, a burst of changes gives one reading) or on reload(). Each reading is published as an
+// immutable snapshot on the main thread; a look-up never reads a file, it answers from the snapshot
+// in place (an empty one before the first reading is in). Main thread only.
+class XdgDesktopAppIndex final : public QObject, public DesktopAppIndex {
+    Q_OBJECT
 public:
+    // How long the folders must be quiet after a change before they are read again.
+    static constexpr int changeSettleMs = 500;
+
+    explicit XdgDesktopAppIndex(QObject* parent = nullptr);
+    ~XdgDesktopAppIndex() override;
+
     std::vector<DesktopEntry> entries() override;
     std::optional<DesktopEntry> entry(const QString& id) override;
     // Matches StartupWMClass against the window's class (then instance), then the entry id against
     // them, then the entries' programs against the process's executable (/proc/<pid>/exe).
     WindowApplication applicationOf(const WindowInfo& window) override;
     void reload() override;
+    QFuture<void> loaded() override;
 
     // The applications folders in the order of precedence, read from the environment.
     static QStringList applicationFolders();
     // The executable of a running process; absent when it cannot be read.
     static std::optional<QString> executableOfProcess(std::int32_t pid);
 
-private:
-    struct Indexed {
-        DesktopEntry entry;
-        QStringList programPaths; // Exec's and TryExec's programs, resolved and canonical
+    // One reading of the folders, with the look-up tables built from it.
+    struct Snapshot {
+        struct Indexed {
+            DesktopEntry entry;
+            QStringList programPaths; // Exec's and TryExec's programs, resolved and canonical
+        };
+        std::vector<Indexed> entries; // by id
+        // Positions in `entries`; for each key the shown entry first, then the lowest id.
+        QHash<QString, qsizetype> byStartupWMClass;
+        QHash<QString, qsizetype> byFoldedId;
+        QHash<QString, qsizetype> byProgram;
+        QStringList watchedFolders; // the folders read, and where a missing one would appear
+
+        // Reads the folders; runs on any thread.
+        static std::shared_ptr<const Snapshot> read(const QStringList& folders);
+        const Indexed* find(const QString& id) const;
     };
 
-    void ensureLoaded();
+    std::shared_ptr<const Snapshot> snapshot() const { return m_snapshot; }
+    // How many readings have been published.
+    int generation() const { return m_generation; }
 
-    bool m_loaded = false;
-    std::vector<Indexed> m_entries; // by id
+signals:
+    void snapshotPublished();
+
+private:
+    void startReading();
+    void publish(std::shared_ptr<const Snapshot> snapshot);
+    void folderChanged();
+
+    std::shared_ptr<const Snapshot> m_snapshot;
+    QFileSystemWatcher m_watcher;
+    QTimer m_settle;
+    QPromise<void> m_firstReading;
+    int m_generation = 0;
+    bool m_reading = false;
+    bool m_readAgain = false;
 };
 
 } // namespace tessarune

@@ -51,3 +51,16 @@ TEST(FakeKeyGrabsTest, FollowsTheLiveTableRules) {
     EXPECT_FALSE(grabs.isGrabbed(49, 0x120000));
     EXPECT_TRUE(grabs.grab(49, 0x120000, nullptr, {}));
 }
+
+TEST(KeyGrabHoldRule, APressContinuesAHoldOnlyWithinTheRepeatTiming) {
+    struct Case {
+        std::uint32_t sinceLast;
+        bool repeats;
+        bool continues;
+    };
+    for (const Case& c : {Case{30, true, true}, Case{660, true, true}, Case{800, true, true},
+                          Case{811, true, false}, Case{5000, true, false}, Case{30, false, false},
+                          Case{0xfffffff0u, true, false}}) {
+        EXPECT_EQ(KeyGrabTable::continuesHold(c.sinceLast, c.repeats, 660, 40), c.continues) << c.sinceLast;
+    }
+}

@@ -3,6 +3,8 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,19 @@ protected:
     QString m_system;
 };
 
+// Runs the event loop until the index has published a reading after `generation`.
+bool awaitReading(const XdgDesktopAppIndex& index, int generation, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (index.generation() <= generation) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 QStringList ids(const std::vector<DesktopEntry>& entries) {
     QStringList result;
     for (const auto& entry : entries) {
@@ -62,15 +77,17 @@ TEST_F(XdgDesktopAppIndexTest, EarlierFoldersHideLaterOnesAndDeletedEntriesDisap
     write(m_system, "broken.desktop", "\xff\xfe\x00garbage");
 
     XdgDesktopAppIndex index;
+    ASSERT_TRUE(awaitReading(index, 0));
     EXPECT_EQ(ids(index.entries()), QStringList({"editor", "kde-viewer"}));
     EXPECT_EQ(index.entry("editor")->name, "HomeEditor");
     EXPECT_EQ(index.entry("editor")->filePath, m_home + "/editor.desktop");
     EXPECT_TRUE(index.entry("kde-viewer")->noDisplay);
     EXPECT_FALSE(index.entry("gone"));
 
-    write(m_home, "later.desktop", app("Later"));
+    write(m_system, "later.desktop", app("Later"));
     EXPECT_FALSE(index.entry("later"));
     index.reload();
+    ASSERT_TRUE(awaitReading(index, 1));
     EXPECT_TRUE(index.entry("later"));
 }
 
@@ -81,6 +98,7 @@ TEST_F(XdgDesktopAppIndexTest, WindowsMapByClassThenIdThenExecutable) {
     write(m_home, "hiddenexe.desktop", app("HiddenExe", "NoDisplay=true\nTryExec=" + self.toUtf8() + "\n"));
     write(m_home, "byexe.desktop", "[Desktop Entry]\nType=Application\nName=ByExe\nExec=\"" + self.toUtf8() + "\" %U\n");
     XdgDesktopAppIndex index;
+    ASSERT_TRUE(awaitReading(index, 0));
     const std::int32_t pid = getpid();
 
     auto keyOf = [&](const QString& instance, const QString& wmClass, std::optional<std::int32_t> windowPid) {
@@ -94,10 +112,67 @@ TEST_F(XdgDesktopAppIndexTest, WindowsMapByClassThenIdThenExecutable) {
 
     QFile::remove(m_home + "/byexe.desktop");
     index.reload();
+    ASSERT_TRUE(awaitReading(index, 1));
     EXPECT_EQ(keyOf("x", "unknown", pid), "hiddenexe");
     QFile::remove(m_home + "/hiddenexe.desktop");
     index.reload();
+    ASSERT_TRUE(awaitReading(index, 2));
     EXPECT_EQ(keyOf("x", "unknown", pid), "exec:" + self);
     EXPECT_EQ(keyOf("x", "unknown", std::nullopt), std::nullopt);
     EXPECT_EQ(keyOf("x", "unknown", 0x7ffffff0), std::nullopt);
+}
+
+TEST_F(XdgDesktopAppIndexTest, ReadsOffTheMainThreadAndAnswersFromAnEmptySnapshotUntilThen) {
+    for (int i = 0; i < 400; ++i) {
+        write(m_system, QStringLiteral("app%1.desktop").arg(i), app("App" + QByteArray::number(i)));
+    }
+    const QThread* mainThread = QThread::currentThread();
+    XdgDesktopAppIndex index;
+    // Nothing has been published yet: the look-ups answer at once, as if there were no entries.
+    EXPECT_EQ(index.generation(), 0);
+    EXPECT_TRUE(index.entries().empty());
+    EXPECT_FALSE(index.entry("app1"));
+    EXPECT_EQ(index.applicationOf(WindowInfo{1, std::nullopt, "app1", "App1"}).desktopId, std::nullopt);
+    EXPECT_FALSE(index.loaded().isFinished());
+
+    ASSERT_TRUE(awaitReading(index, 0));
+    EXPECT_TRUE(index.loaded().isFinished());
+    EXPECT_EQ(index.entries().size(), 400u);
+    EXPECT_EQ(index.applicationOf(WindowInfo{1, std::nullopt, "app1", "App1"}).desktopId, "app1");
+    EXPECT_EQ(QThread::currentThread(), mainThread);
+
+    // A snapshot taken before a new reading stays whole.
+    const auto before = index.snapshot();
+    index.reload();
+    ASSERT_TRUE(awaitReading(index, 1));
+    EXPECT_EQ(before->entries.size(), 400u);
+    EXPECT_NE(before, index.snapshot());
+}
+
+TEST_F(XdgDesktopAppIndexTest, ChangesInTheFoldersAreReadOnceTheySettle) {
+    // The home folder does not exist yet: its creation is noticed too.
+    write(m_system, "first.desktop", app("First"));
+    XdgDesktopAppIndex index;
+    ASSERT_TRUE(awaitReading(index, 0));
+    EXPECT_TRUE(index.entry("first"));
+
+    // A burst of changes gives one reading.
+    for (int i = 0; i < 5; ++i) {
+        write(m_system, QStringLiteral("burst%1.desktop").arg(i), app("Burst"));
+    }
+    ASSERT_TRUE(awaitReading(index, 1));
+    EXPECT_TRUE(index.entry("burst4"));
+    awaitReading(index, 2, XdgDesktopAppIndex::changeSettleMs + 300);
+    EXPECT_EQ(index.generation(), 2);
+
+    write(m_system, "kde/nested.desktop", app("Nested"));
+    ASSERT_TRUE(awaitReading(index, 2));
+    write(m_system, "kde/deeper.desktop", app("Deeper"));
+    ASSERT_TRUE(awaitReading(index, 3)) << "a new subfolder is watched from then on";
+    EXPECT_TRUE(index.entry("kde-deeper"));
+
+    write(m_home, "mine.desktop", app("Mine"));
+    ASSERT_TRUE(awaitReading(index, 4));
+    ASSERT_TRUE(index.entry("mine") || awaitReading(index, 5)) << "the created home folder is read";
+    EXPECT_TRUE(index.entry("mine"));
 }

@@ -6,6 +6,8 @@
 
 #include <QStandardPaths>
 
+#include <qcoro/qcorofuture.h>
+
 namespace tessarune {
 
 namespace {
@@ -25,6 +27,11 @@ QCoro::Task<> AppLauncher::launch(QString bundleID) {
     TESSARUNE_ASSERT_MAIN_THREAD();
     if (bundleID.isEmpty()) {
         throw AppLauncherError::appNotFound(bundleID);
+    }
+    // Right after start-up the desktop entries may still be being read.
+    QFuture<void> loaded = m_applications->loaded();
+    if (!loaded.isFinished()) {
+        co_await loaded;
     }
     if (const std::optional<WindowInfo> window = runningWindow(bundleID)) {
         if (!m_windows->activate(window->id)) {
