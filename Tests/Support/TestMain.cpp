@@ -1,6 +1,7 @@
 #include "Support/TestEnvironment.hpp"
 
 #include "Core/Logging/LogSink.hpp"
+#include "Data/Stores/SetupCheck.hpp"
 
 #include <QApplication>
 #include <QLocale>
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     }
     qputenv("TESSARUNE_QUIET_LOG", "1");
     tessarune::LogSink::install();
+    // Tests check the logged fallback of controllers used before setup() instead of the debug assertion.
+    tessarune::SetupCheck::allowCallsBeforeSetup(true);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
