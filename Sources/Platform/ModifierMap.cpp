@@ -1,6 +1,6 @@
 #include "Platform/ModifierMap.hpp"
 
-#include "Platform/KeyboardEvent.hpp"
+#include "Data/Models/KeyboardEvent.hpp"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-#include "Core/Logging/AppLog.hpp"
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "Utilities/DetachedTask.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 namespace tessarune::detail {
 

@@ -1,6 +1,6 @@
 #include "Utilities/UserDefaults.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Utilities/CorruptFileBackup.hpp"
 

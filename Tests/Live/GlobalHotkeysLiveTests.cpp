@@ -1,7 +1,7 @@
 #include "LiveSupport.hpp"
 
 #include "Core/KeyBindings/RingHotkeySetup.hpp"
-#include "Platform/GrabTableGlobalHotkeys.hpp"
+#include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
 #include "Platform/Linux/KeyGrabTable.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XTestKeyEventPoster.hpp"

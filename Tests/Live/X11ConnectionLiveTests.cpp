@@ -1,6 +1,6 @@
 #include "LiveSupport.hpp"
 
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/KeyGrabTable.hpp"
 #include "Platform/Linux/X11Connection.hpp"

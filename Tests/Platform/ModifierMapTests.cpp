@@ -1,5 +1,5 @@
 #include "Platform/KeyCodeMap.hpp"
-#include "Platform/KeyboardEvent.hpp"
+#include "Data/Models/KeyboardEvent.hpp"
 #include "Platform/ModifierMap.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Support/TestEnvironment.hpp"
 
-#include "Core/Logging/LogSink.hpp"
 #include "Data/Stores/SetupCheck.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "Support/TestEnvironment.hpp"
 
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/CorruptFileBackup.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/SerialSection.hpp"

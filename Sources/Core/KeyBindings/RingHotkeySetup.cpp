@@ -1,6 +1,6 @@
 #include "Core/KeyBindings/RingHotkeySetup.hpp"
 
-#include "Platform/KeyboardEvent.hpp"
+#include "Data/Models/KeyboardEvent.hpp"
 
 namespace tessarune::RingHotkeySetup {
 

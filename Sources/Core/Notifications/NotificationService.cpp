@@ -1,6 +1,6 @@
 #include "Core/Notifications/NotificationService.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>

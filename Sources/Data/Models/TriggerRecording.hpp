@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/Boundaries/KeyCombo.hpp"
+#include "Data/Models/KeyCombo.hpp"
 #include "Data/Models/TriggerRecordingResult.hpp"
 
 #include <QString>

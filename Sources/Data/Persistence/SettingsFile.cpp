@@ -1,6 +1,6 @@
 #include "Data/Persistence/SettingsFile.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QFileInfo>
 

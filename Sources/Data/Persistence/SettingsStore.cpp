@@ -1,6 +1,6 @@
 #include "Data/Persistence/SettingsStore.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Utilities/CorruptFileBackup.hpp"
 

@@ -1,6 +1,6 @@
 #include "Data/Stores/BoardsController.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Data/Database/BoardModel.hpp"
 #include "Data/Models/BoardResolver.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"

@@ -1,6 +1,6 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/WriteFailure.hpp"
 
 #include <QPointer>

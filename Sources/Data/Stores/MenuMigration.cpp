@@ -1,6 +1,6 @@
 #include "Data/Stores/MenuMigration.hpp"
 
-#include "Platform/KeyboardEvent.hpp"
+#include "Data/Models/KeyboardEvent.hpp"
 
 namespace tessarune {
 

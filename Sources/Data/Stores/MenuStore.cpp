@@ -1,6 +1,6 @@
 #include "Data/Stores/MenuStore.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Data/Database/DatabaseContext.hpp"
 #include "Data/Models/MenuRemoval.hpp"
 #include "Data/Stores/MenuModel.hpp"

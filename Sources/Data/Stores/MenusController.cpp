@@ -1,9 +1,9 @@
 #include "Data/Stores/MenusController.hpp"
 
-#include "Core/Logging/AppLog.hpp"
 #include "Data/Models/MenuRemoval.hpp"
 #include "Data/Stores/NameOrderedList.hpp"
 #include "Data/Stores/WriteFailure.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/UuidText.hpp"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Data/Database/DatabaseError.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/MenuStore.hpp"

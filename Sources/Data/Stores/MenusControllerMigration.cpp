@@ -1,4 +1,4 @@
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/BoardStoring.hpp"
 #include "Data/Stores/MenuMigration.hpp"
 #include "Data/Stores/MenusController.hpp"

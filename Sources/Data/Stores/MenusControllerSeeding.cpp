@@ -1,9 +1,9 @@
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Core/Services/Boundaries/MacroStep.hpp"
 #include "Data/Stores/MenuMigration.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/WriteFailure.hpp"
-#include "Platform/KeyboardEvent.hpp"
+#include "Data/Models/KeyboardEvent.hpp"
 
 #include <QPointer>
 

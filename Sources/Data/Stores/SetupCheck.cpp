@@ -1,6 +1,6 @@
 #include "Data/Stores/SetupCheck.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QtGlobal>
 

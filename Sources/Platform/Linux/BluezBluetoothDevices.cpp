@@ -1,6 +1,6 @@
 #include "Platform/Linux/BluezBluetoothDevices.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QDBusArgument>
 #include <QDBusError>

@@ -1,6 +1,6 @@
 #include "Platform/Linux/KeyGrabTable.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/ModifierMap.hpp"

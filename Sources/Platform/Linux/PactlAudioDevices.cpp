@@ -1,6 +1,6 @@
 #include "Platform/Linux/PactlAudioDevices.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/JsonReader.hpp"
 
 namespace tessarune {

@@ -1,6 +1,6 @@
 #include "Platform/Linux/QtProcessRunner.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QDeadlineTimer>
 #include <QDir>

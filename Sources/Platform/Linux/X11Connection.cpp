@@ -1,6 +1,6 @@
 #include "Platform/Linux/X11Connection.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

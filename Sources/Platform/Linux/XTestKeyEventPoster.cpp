@@ -1,7 +1,7 @@
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 
 #include "Platform/KeyCodeMap.hpp"
-#include "Platform/KeyboardEvent.hpp"
+#include "Data/Models/KeyboardEvent.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/ModifierMap.hpp"
 

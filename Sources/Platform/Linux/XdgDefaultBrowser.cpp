@@ -1,6 +1,6 @@
 #include "Platform/Linux/XdgDefaultBrowser.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Platform/Linux/QtProcessRunner.hpp"
 
 namespace tessarune {

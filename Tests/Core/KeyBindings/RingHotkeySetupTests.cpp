@@ -1,7 +1,7 @@
 #include "Core/KeyBindings/RingHotkeySetup.hpp"
 
 #include "Platform/Fake/FakeKeyGrabs.hpp"
-#include "Platform/GrabTableGlobalHotkeys.hpp"
+#include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Data/Models/SavedAction.hpp"
 
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Support/DecodeFailures.hpp"
 #include "Support/JsonRoundTrip.hpp"
 

@@ -1,4 +1,4 @@
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Data/Database/BoardModel.hpp"
 #include "Data/Database/DatabaseContext.hpp"
 #include "Data/Database/DatabaseError.hpp"

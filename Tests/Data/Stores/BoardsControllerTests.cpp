@@ -1,4 +1,4 @@
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Data/Stores/BoardStore.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/BoardFixtures.hpp"

@@ -1,4 +1,4 @@
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"

@@ -1,4 +1,4 @@
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "ScriptableMenuStore.hpp"

@@ -1,4 +1,4 @@
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Platform/Fake/FakeProcessRunner.hpp"
 #include "Platform/Linux/PactlAudioDevices.hpp"
 #include "PactlFixtures.hpp"

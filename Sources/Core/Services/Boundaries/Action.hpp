@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Core/Services/Boundaries/DeviceControlSpec.hpp"
-#include "Core/Services/Boundaries/KeyCombo.hpp"
+#include "Data/Models/KeyCombo.hpp"
 #include "Core/Services/Boundaries/SystemOp.hpp"
 #include "Core/Services/Boundaries/WindowOp.hpp"
 #include "Utilities/EnumText.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/Boundaries/KeyCombo.hpp"
+#include "Data/Models/KeyCombo.hpp"
 #include "Core/Services/Boundaries/PostTarget.hpp"
 
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,6 @@
 #include "Core/Services/Implementations/CGEventPostService.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 namespace tessarune {
 

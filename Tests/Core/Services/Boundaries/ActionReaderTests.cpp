@@ -1,4 +1,4 @@
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Core/Services/Boundaries/Action.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Core/Services/Implementations/AccessibilityService.hpp"
 #include "Platform/Fake/FakeInputPermissions.hpp"
 #include "Support/TestEnvironment.hpp"

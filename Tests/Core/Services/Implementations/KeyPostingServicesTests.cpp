@@ -1,4 +1,4 @@
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Core/Services/Implementations/CGEventPostService.hpp"
 #include "Core/Services/Implementations/PasteboardTextInputService.hpp"
 #include "Platform/Fake/FakeClipboard.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/KeyboardEvent.hpp"
+#include "Data/Models/KeyboardEvent.hpp"
 #include "Utilities/JsonReader.hpp"
 
 #include <QHashFunctions>

@@ -1,6 +1,6 @@
-#include "Platform/GrabTableGlobalHotkeys.hpp"
+#include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 namespace tessarune {
 

@@ -1,6 +1,6 @@
-#include "Data/Stores/MenusStartup.hpp"
+#include "TessaruneApp/MenusStartup.hpp"
 
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/BoardStoring.hpp"
 #include "Data/Stores/MenuMigration.hpp"
 #include "Data/Stores/MenusController.hpp"

@@ -1,4 +1,4 @@
-#include "Core/Logging/AppLog.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QCoreApplication>
 #include <QMessageLogger>

@@ -1,4 +1,4 @@
-#include "Core/Services/Boundaries/KeyCombo.hpp"
+#include "Data/Models/KeyCombo.hpp"
 
 #include <gtest/gtest.h>
 

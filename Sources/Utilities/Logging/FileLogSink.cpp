@@ -1,4 +1,4 @@
-#include "Core/Logging/FileLogSink.hpp"
+#include "Utilities/Logging/FileLogSink.hpp"
 
 #include "Utilities/AppPaths.hpp"
 

@@ -1,6 +1,6 @@
 #include "Support/TestEnvironment.hpp"
 
-#include "Core/Logging/FileLogSink.hpp"
+#include "Utilities/Logging/FileLogSink.hpp"
 
 #include <QDir>
 #include <QFile>

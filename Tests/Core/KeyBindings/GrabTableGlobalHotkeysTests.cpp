@@ -1,6 +1,6 @@
-#include "Platform/GrabTableGlobalHotkeys.hpp"
+#include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
 
-#include "Core/Logging/LogSink.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 
 #include <gtest/gtest.h>
