@@ -126,8 +126,13 @@ QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QCoro::Task<> 
         co_return !failure;
     }
     if (!failure) {
-        // A read failure's message stays until a read succeeds.
+        // A read failure's message stays until a read succeeds; while the boards are unread, each
+        // write that works tries the read again.
         setLastWriteError(m_loadPending ? m_readFailure : std::nullopt);
+        if (m_loadPending && restoreOnFailure) {
+            auto reload = reloadBoardsSnapshot();
+            co_await reload;
+        }
         co_return true;
     }
     setLastWriteError(QStringLiteral("保存に失敗しました（%1）").arg(label));

@@ -197,10 +197,13 @@ TEST_F(BoardsControllerTest, SavingAnotherBoardLeavesTheGlobalBoardUnlessTheStor
     EXPECT_TRUE(announced.empty());
     EXPECT_EQ(controller->board(QStringLiteral("org.example.App"))->items.size(), 2u);
 
+    // A failed save reads back what is stored, and a newer stored global board is taken.
     store->stored[0].name = QStringLiteral("Renamed elsewhere");
+    store->failWrites = true;
     awaitTask(controller->saveItems(boardItems(1), app));
     EXPECT_EQ(controller->globalBoard().name, QStringLiteral("Renamed elsewhere"));
     EXPECT_EQ(announced.size(), 1u);
+    EXPECT_EQ(controller->board(QStringLiteral("org.example.App"))->items.size(), 2u) << "the stored items";
 }
 
 TEST_F(BoardsControllerTest, BoardsAreAddedRenamedAndRemovedButTheGlobalBoardStays) {
