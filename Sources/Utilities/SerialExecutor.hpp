@@ -6,6 +6,9 @@
 #include <QString>
 #include <QThread>
 
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -14,11 +17,11 @@
 namespace tessarune {
 
 // Runs submitted operations one at a time, in submission order, on one dedicated worker thread.
-// Results come back as QFutures; `co_await` on them (QCoro) resumes on the awaiting thread.
-// An exception thrown by an operation is carried by its future and rethrown on await.
-// With g++ 12, keep the future in a named local before `co_await`ing it when the operation is a
-// lambda with captures that own memory: a temporary lambda inside a co_await expression can be
-// destroyed twice. Likewise `co_return member;` can move out of the member: copy it to a local first.
+// Results come back as QFutures (run) or tasks (call); awaiting either (QCoro) resumes on the
+// awaiting thread. An exception thrown by an operation is carried along and rethrown on await.
+// With g++ 12 a temporary lambda inside a co_await expression can be destroyed twice: use call(),
+// whose task owns the operation, and keep the task in a named local before awaiting it. Likewise
+// `co_return member;` can move out of the member: copy it to a local first.
 class SerialExecutor {
 public:
     explicit SerialExecutor(const QString& name);
@@ -46,6 +49,19 @@ public:
             promise->finish();
         });
         return future;
+    }
+
+    // The task owns `operation` (moved in once, dropped on the calling thread when the task ends).
+    // Usage: `auto job = executor.call([..] { .. }); co_await job;`
+    template <class F>
+    auto call(F operation) -> QCoro::Task<std::invoke_result_t<F&>> {
+        using R = std::invoke_result_t<F&>;
+        auto future = run(std::ref(operation)); // `operation` lives in this frame until the job has run
+        if constexpr (std::is_void_v<R>) {
+            co_await future;
+        } else {
+            co_return co_await future;
+        }
     }
 
     // True when called from this executor's worker thread.

@@ -32,15 +32,21 @@ public:
         return *it;
     }
 
-    bool change(const QString& key, std::optional<JsonValue> value) {
-        QMutexLocker lock(&mutex);
-        loadIfNeeded();
-        if (value) {
-            values[key.toStdString()] = std::move(*value);
-        } else {
-            values.erase(key.toStdString());
+    // Every change of one call reaches the file in one atomic write.
+    bool change(const std::vector<std::pair<QString, std::optional<JsonValue>>>& changes) {
+        {
+            QMutexLocker lock(&mutex);
+            loadIfNeeded();
+            for (const auto& [key, value] : changes) {
+                if (value) {
+                    values[key.toStdString()] = *value;
+                } else {
+                    values.erase(key.toStdString());
+                }
+            }
+            ++generation;
         }
-        return write();
+        return flush();
     }
 
     QString lastError() {
@@ -80,35 +86,60 @@ private:
         }
     }
 
-    bool write() {
-        if (readFailed) {
-            writeError = QStringLiteral("The settings file %1 could not be read; it is left untouched.").arg(path);
-            return false;
-        }
-        if (damaged) {
-            if (CorruptFileBackup::copyAside(path).isEmpty()) {
-                writeError = QStringLiteral("The damaged settings file %1 could not be set aside.").arg(path);
-                AppLog::data().error(writeError);
+    // Writes the values as they are now. The file is written outside `mutex`, so that readers are never
+    // held up by the disk; `writing` keeps the writes in order, and a write that finds a newer state
+    // already on disk has nothing left to do.
+    bool flush() {
+        QMutexLocker writeLock(&writing);
+        QByteArray bytes;
+        quint64 target = 0;
+        bool setAside = false;
+        {
+            QMutexLocker lock(&mutex);
+            if (written == generation) {
+                return writeError.isEmpty();
+            }
+            if (readFailed) {
+                writeError = QStringLiteral("The settings file %1 could not be read; it is left untouched.").arg(path);
                 return false;
             }
-            damaged = false;
+            bytes = encodeJson(values);
+            target = generation;
+            setAside = damaged;
         }
-        if (!AppPaths::ensureDir(QFileInfo(path).absolutePath())) {
-            writeError = QStringLiteral("Cannot create the folder of %1.").arg(path);
-            AppLog::data().error(writeError);
-            return false;
+        const QString failure = writeFile(bytes, setAside);
+        QMutexLocker lock(&mutex);
+        writeError = failure;
+        if (failure.isEmpty()) {
+            written = target;
+            if (setAside) {
+                damaged = false;
+            }
+            return true;
         }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(encodeJson(values)) < 0 || !file.commit()) {
-            writeError = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-            AppLog::data().error(writeError);
-            return false;
-        }
-        writeError.clear();
-        return true;
+        AppLog::data().error(failure);
+        return false;
     }
 
-    QMutex mutex;
+    // Empty on success, else why it failed.
+    QString writeFile(const QByteArray& bytes, bool setAside) const {
+        if (setAside && CorruptFileBackup::copyAside(path).isEmpty()) {
+            return QStringLiteral("The damaged settings file %1 could not be set aside.").arg(path);
+        }
+        if (!AppPaths::ensureDir(QFileInfo(path).absolutePath())) {
+            return QStringLiteral("Cannot create the folder of %1.").arg(path);
+        }
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
+            return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        }
+        return QString();
+    }
+
+    QMutex mutex;   // the values and flags below
+    QMutex writing; // taken before `mutex`, never while holding it
+    quint64 generation = 0; // changes made
+    quint64 written = 0;    // changes on disk
     bool loaded = false;
     bool damaged = false;
     bool readFailed = false;
@@ -153,11 +184,20 @@ bool UserDefaults::contains(const QString& key) const {
 }
 
 bool UserDefaults::set(const QString& key, JsonValue value) {
-    return m_suite->change(key, std::move(value));
+    return m_suite->change({{key, std::move(value)}});
+}
+
+bool UserDefaults::setValues(const std::vector<std::pair<QString, JsonValue>>& values) {
+    std::vector<std::pair<QString, std::optional<JsonValue>>> changes;
+    changes.reserve(values.size());
+    for (const auto& [key, value] : values) {
+        changes.emplace_back(key, value);
+    }
+    return m_suite->change(changes);
 }
 
 bool UserDefaults::remove(const QString& key) {
-    return m_suite->change(key, std::nullopt);
+    return m_suite->change({{key, std::nullopt}});
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString& key) const {

@@ -7,12 +7,15 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessarune {
 
 // Typed key-value settings of one named suite, kept in $XDG_CONFIG_HOME/Tessarune/<suite>.json.
 // Handles are cheap; every handle on the same file shares one in-memory copy, read once and
-// rewritten atomically on each change. A getter of the wrong type answers nothing.
+// rewritten atomically on each change (the file is written outside the lock that readers take). A
+// getter of the wrong type answers nothing.
 class UserDefaults {
 public:
     static constexpr const char* standardSuite = "Tessarune";
@@ -27,6 +30,8 @@ public:
     bool contains(const QString& key) const;
     // False when the file could not be written (the value is still kept for this process).
     bool set(const QString& key, JsonValue value);
+    // Several keys in one write of the file: on disk either all of them change or none.
+    bool setValues(const std::vector<std::pair<QString, JsonValue>>& values);
     bool remove(const QString& key);
 
     std::optional<bool> boolValue(const QString& key) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/WindowSystem.hpp"
+#include "Support/TestEnvironment.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,16 +26,7 @@ namespace tessarune::live {
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return test::spinUntil(condition, timeoutMs);
 }
 
 // Lets the event loop run for a while.

@@ -1,6 +1,7 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 namespace tessarune::test {
@@ -34,6 +35,18 @@ void drainEvents(int rounds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+bool spinUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 } // namespace tessarune::test

@@ -10,6 +10,7 @@
 #include <exception>
 #include <exception>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <optional>
@@ -66,5 +67,7 @@ T awaitTask(QCoro::Task<T>&& task) {
 
 // Processes pending events (queued calls, timers that are due) a few times.
 void drainEvents(int rounds = 3);
+// Runs the event loop until `condition` holds; false when it did not within `timeoutMs`.
+bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 } // namespace tessarune::test

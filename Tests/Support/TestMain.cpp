@@ -1,5 +1,6 @@
 #include "Support/TestEnvironment.hpp"
 
+#include "Data/Stores/SetupCheck.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     }
     qputenv("TESSARUNE_QUIET_LOG", "1");
     tessarune::LogSink::install();
+    // Tests check the logged fallback of controllers used before setup() instead of the debug assertion.
+    tessarune::SetupCheck::allowCallsBeforeSetup(true);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,9 @@
 #include "Support/TestEnvironment.hpp"
 
+#include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/CorruptFileBackup.hpp"
+#include "Utilities/DetachedTask.hpp"
+#include "Utilities/SerialSection.hpp"
 #include "Utilities/SerialExecutor.hpp"
 #include "Utilities/TextNormalization.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -15,6 +18,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace tessarune;
 
@@ -124,6 +128,33 @@ TEST(UserDefaults, KeepsTypedValuesAcrossHandlesAndWritesAtomically) {
     EXPECT_NE(UserDefaults(QStringLiteral("other")).filePath(), defaults.filePath());
 }
 
+// The file is written outside the lock readers take: writes from several threads must still leave the
+// newest values on disk, and a batch lands whole.
+TEST(UserDefaults, ConcurrentWritesLeaveTheNewestValuesOnDisk) {
+    UserDefaults defaults(QStringLiteral("concurrent"));
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([t] {
+            UserDefaults handle(QStringLiteral("concurrent"));
+            for (int i = 0; i < 25; ++i) {
+                handle.setValues({{QStringLiteral("t%1.a").arg(t), JsonValue(i)}, {QStringLiteral("t%1.b").arg(t), JsonValue(i)}});
+                (void)handle.integerValue(QStringLiteral("t0.a"));
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const JsonValue stored = parseJson(file.readAll());
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(stored[QStringLiteral("t%1.a").arg(t).toStdString()], JsonValue(24));
+        EXPECT_EQ(stored[QStringLiteral("t%1.b").arg(t).toStdString()], JsonValue(24));
+    }
+    EXPECT_TRUE(defaults.lastWriteError().isEmpty());
+}
+
 TEST(UserDefaults, DamagedFileIsKeptAsideBeforeTheFirstWrite) {
     const QString dir = test::TemporaryXdgFolders::root() + QStringLiteral("/xdg_config_home/Tessarune");
     QDir().mkpath(dir);
@@ -188,4 +219,68 @@ QCoro::Task<> throwingVoidTask() {
 TEST(TestSupport, AwaitTaskRethrowsTheTasksError) {
     EXPECT_THROW(test::awaitTask(throwingTask()), std::logic_error);
     EXPECT_THROW(test::awaitTask(throwingVoidTask()), std::logic_error);
+}
+
+namespace {
+
+QCoro::Task<> takeTurn(SerialSection& section, std::vector<int>& log, int n) {
+    auto entering = section.enter();
+    const SerialSection::Turn turn = co_await entering;
+    log.push_back(n);
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(n == 1 ? 20 : 0)); // the first holds longest
+    co_await pause;
+    log.push_back(-n);
+}
+
+QCoro::Task<int> answer(bool fail) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_await pause;
+    if (fail) {
+        throw std::runtime_error("no answer");
+    }
+    co_return 42;
+}
+
+} // namespace
+
+TEST(SerialSection, TurnsNeverOverlapAndKeepTheirOrder) {
+    SerialSection section;
+    std::vector<int> log;
+    auto first = takeTurn(section, log, 1);
+    auto second = takeTurn(section, log, 2);
+    auto third = takeTurn(section, log, 3);
+    EXPECT_EQ(log, std::vector{1}) << "the others wait, even when the section is free again at once";
+    EXPECT_TRUE(section.busy());
+    test::awaitTask(std::move(first));
+    test::awaitTask(std::move(second));
+    test::awaitTask(std::move(third));
+    EXPECT_EQ(log, (std::vector{1, -1, 2, -2, 3, -3}));
+    EXPECT_FALSE(section.busy());
+}
+
+TEST(SerialExecutor, CallOwnsItsOperationAndCarriesItsError) {
+    SerialExecutor executor(QStringLiteral("call-test"));
+    auto shared = std::make_shared<int>(7);
+    auto job = executor.call([shared, text = QStringLiteral("owned")] { return *shared + int(text.size()); });
+    shared.reset(); // only the task holds it now
+    EXPECT_EQ(test::awaitTask(std::move(job)), 12);
+    auto failing = executor.call([] { throw std::runtime_error("refused"); });
+    EXPECT_THROW(test::awaitTask(std::move(failing)), std::runtime_error);
+}
+
+TEST(DetachedTask, LogsWhatItThrowsAndAnswersOnlyALiveContext) {
+    LogCapture log;
+    int answered = 0;
+    {
+        QObject context;
+        startDetached(&context, answer(false), QStringLiteral("Asking"), [&](int value) { answered = value; });
+        startDetached(&context, answer(true), QStringLiteral("Asking again"));
+        ASSERT_TRUE(test::spinUntil([&] { return answered == 42; }));
+        ASSERT_TRUE(test::spinUntil([&] { return log.countContaining(QStringLiteral("Asking again failed: no answer")) == 1; }));
+        startDetached(&context, answer(false), QStringLiteral("Asked late"), [&](int value) { answered = -value; });
+    }
+    test::drainEvents();
+    QThread::msleep(5);
+    test::drainEvents();
+    EXPECT_EQ(answered, 42) << "the context is gone";
 }

@@ -3,9 +3,8 @@
 #include "Data/Database/DatabaseConnection.hpp"
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Database/DatabaseError.hpp"
+#include "Utilities/NameOrder.hpp"
 
-#include <QCollator>
-#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -73,12 +72,7 @@ void execPrepared(QSqlQuery& query, DatabaseError::Kind kind, const QString& wha
 class RowComparator {
 public:
     explicit RowComparator(const std::vector<DatabaseSortOrder>& sortBy)
-        : m_sortBy(sortBy) {
-        m_insensitive.setNumericMode(true);
-        m_insensitive.setCaseSensitivity(Qt::CaseInsensitive);
-        m_sensitive.setNumericMode(true);
-        m_sensitive.setCaseSensitivity(Qt::CaseSensitive);
-    }
+        : m_sortBy(sortBy) {}
 
     bool operator()(const DatabaseRow& a, const DatabaseRow& b) const {
         for (const auto& order : m_sortBy) {
@@ -99,11 +93,7 @@ private:
             const QString x = a.toString();
             const QString y = b.toString();
             if (comparison == DatabaseSortOrder::Comparison::localizedStandard) {
-                // Equal when letter case is ignored: letter case still decides, so the order is total.
-                if (int c = m_insensitive.compare(x, y)) {
-                    return c;
-                }
-                return m_sensitive.compare(x, y);
+                return m_names.compare(x, y);
             }
             const auto ux = x.toUcs4();
             const auto uy = y.toUcs4();
@@ -118,8 +108,7 @@ private:
     }
 
     const std::vector<DatabaseSortOrder>& m_sortBy;
-    QCollator m_insensitive{QLocale()};
-    QCollator m_sensitive{QLocale()};
+    NameOrder m_names;
 };
 
 } // namespace
@@ -265,6 +254,21 @@ void DatabaseContext::apply(const Change& change) {
             query.bindValue(i, change.row.value(table.columns[size_t(i)].name));
         }
         execPrepared(query, DatabaseError::Kind::saveFailed, sql);
+    }
+}
+
+void DatabaseContext::beginRead() {
+    QSqlDatabase db = connection().database();
+    if (!db.transaction()) {
+        throw DatabaseError::fromSql(DatabaseError::Kind::queryFailed, QStringLiteral("beginning a read transaction"),
+                                     db.lastError());
+    }
+}
+
+void DatabaseContext::endRead() {
+    QSqlDatabase db = connection().database();
+    if (!db.commit()) {
+        db.rollback();
     }
 }
 

@@ -38,6 +38,18 @@ public:
     // Saved records only; pending changes are not seen.
     std::vector<DatabaseRow> fetch(const DatabaseFetchRequest& request);
 
+    // Runs `reads` (fetches only) inside one read transaction, so that they all see the same saved
+    // state even while another connection commits in between.
+    template <class Reads>
+    auto readTransaction(Reads&& reads) -> decltype(reads()) {
+        beginRead();
+        struct End {
+            DatabaseContext& context;
+            ~End() { context.endRead(); }
+        } end{*this};
+        return reads();
+    }
+
     // Pending until save(). A row names every column it sets; columns it leaves out are stored as NULL.
     void insertOrUpdate(const QString& table, const DatabaseRow& row);
     void remove(const QString& table, const QVariant& uniqueValue);
@@ -59,6 +71,8 @@ private:
     };
 
     DatabaseConnection& connection();
+    void beginRead();
+    void endRead();
     // Prepared once per statement text; throws `kind` when SQLite refuses it.
     QSqlQuery& prepared(const QString& sql, DatabaseError::Kind kind);
     void apply(const Change& change);

@@ -5,6 +5,7 @@
 #include "Data/Database/BoardModel.hpp"
 #include "Data/Models/BoardResolver.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
+#include "Data/Stores/NameOrderedList.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <QPointer>
@@ -65,6 +66,7 @@ std::unique_ptr<BoardsController> BoardsController::preview(const std::vector<Bo
         controller->m_globalBoard = boards.front();
     }
     controller->m_boards = boards;
+    controller->m_setupCheck.markPreview();
     return controller;
 }
 
@@ -109,6 +111,11 @@ void BoardsController::announceGlobalBoard() {
 }
 
 QCoro::Task<> BoardsController::runWrite(QString label, QCoro::Task<> write) {
+    auto writing = writeOrRestore(std::move(label), std::move(write), false);
+    co_await writing;
+}
+
+QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QCoro::Task<> write, bool restoreOnFailure) {
     QPointer<BoardsController> self(this);
     std::exception_ptr failure;
     try {
@@ -117,14 +124,29 @@ QCoro::Task<> BoardsController::runWrite(QString label, QCoro::Task<> write) {
         failure = std::current_exception();
     }
     if (!self) {
-        co_return;
+        co_return !failure;
     }
     if (!failure) {
-        setLastWriteError(std::nullopt);
-        co_return;
+        // A read failure's message stays until a read succeeds; while the boards are unread, each
+        // write that works tries the read again.
+        setLastWriteError(m_loadPending ? m_readFailure : std::nullopt);
+        if (m_loadPending && restoreOnFailure) {
+            auto reload = reloadBoardsSnapshot();
+            co_await reload;
+        }
+        co_return true;
     }
     setLastWriteError(QStringLiteral("保存に失敗しました（%1）").arg(label));
     AppLog::app().error(QStringLiteral("BoardStore write failed [%1]: %2").arg(label, describe(failure)));
+    if (restoreOnFailure) {
+        // What was published is not stored: show what is.
+        auto reload = reloadBoardsSnapshot();
+        co_await reload;
+        if (self) {
+            syncGlobalFromSnapshot();
+        }
+    }
+    co_return false;
 }
 
 QCoro::Task<> BoardsController::reloadBoardsSnapshot() {
@@ -165,11 +187,16 @@ void BoardsController::syncGlobalFromSnapshot() {
 }
 
 QCoro::Task<> BoardsController::loadBoards(std::vector<MenuItem> defaultItems) {
-    const auto store = m_store;
-    if (!store) {
+    if (!ready("loadBoards")) {
         co_return;
     }
     QPointer<BoardsController> self(this);
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
+    if (!self) {
+        co_return;
+    }
+    const auto store = m_store;
     std::vector<Board> list;
     std::exception_ptr failure;
     try {
@@ -185,7 +212,8 @@ QCoro::Task<> BoardsController::loadBoards(std::vector<MenuItem> defaultItems) {
         // Unreadable is not empty: making another global board here would hide the stored one.
         m_loadPending = true;
         m_pendingDefaultItems = std::move(defaultItems);
-        setLastWriteError(QStringLiteral("読み込みに失敗しました（%1）").arg(labelReadBoards));
+        m_readFailure = QStringLiteral("読み込みに失敗しました（%1）").arg(labelReadBoards);
+        setLastWriteError(m_readFailure);
         AppLog::app().error(QStringLiteral("BoardStore read failed [%1]: %2").arg(labelReadBoards, describe(failure)));
         co_return;
     }
@@ -194,8 +222,13 @@ QCoro::Task<> BoardsController::loadBoards(std::vector<MenuItem> defaultItems) {
 }
 
 QCoro::Task<> BoardsController::adoptLoadedBoards(std::vector<Board> list, std::vector<MenuItem> defaultItems) {
+    const bool wasPending = m_loadPending;
     m_loadPending = false;
     m_pendingDefaultItems.clear();
+    if (wasPending && m_lastWriteError == m_readFailure) {
+        setLastWriteError(std::nullopt); // the boards are read now
+    }
+    m_readFailure.reset();
     const auto global = std::find_if(list.begin(), list.end(), [](const Board& b) { return !b.appBundleID; });
     if (global != list.end()) {
         const Board found = *global;
@@ -224,64 +257,91 @@ QCoro::Task<> BoardsController::adoptLoadedBoards(std::vector<Board> list, std::
     announceGlobalBoard();
 }
 
-QCoro::Task<> BoardsController::saveItems(std::vector<MenuItem> items, Board board) {
-    const auto store = m_store;
-    if (!store) {
+std::optional<Board> BoardsController::latest(const QUuid& id) const {
+    const auto found = std::find_if(m_boards.begin(), m_boards.end(), [&](const Board& b) { return b.id() == id; });
+    if (found != m_boards.end()) {
+        return *found;
+    }
+    if (id == m_globalBoard.id()) {
+        return m_globalBoard;
+    }
+    return std::nullopt;
+}
+
+void BoardsController::publishBoard(const Board& board) {
+    std::vector<Board> boards = m_boards;
+    if (upsertInNameOrder(boards, board)) {
+        m_boards = std::move(boards);
+        emit boardsChanged();
+    }
+}
+
+QCoro::Task<> BoardsController::editItems(const char* operation, Board board, ItemsChange change) {
+    if (!ready(operation)) {
         co_return;
     }
     QPointer<BoardsController> self(this);
-    Board updated = board;
-    updated.items = std::move(items);
-    const bool isGlobal = board.id() == m_globalBoard.id();
-    auto write = runWrite(labelSaveItems, m_loadPending && isGlobal ? refusedWrite() : store->updateBoard(updated));
-    co_await write;
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
     if (!self) {
         co_return;
     }
+    // The board as the edits before this one left it; its other fields are not taken from the caller's
+    // copy, which may be older.
+    Board updated = latest(board.id()).value_or(std::move(board));
+    if (!change(updated.items)) {
+        co_return;
+    }
+    // Decided in the turn: no other change of the global board can come between this and the write.
+    const bool isGlobal = updated.id() == m_globalBoard.id();
+    publishBoard(updated);
     if (isGlobal) {
         setGlobalBoard(updated);
         announceGlobalBoard();
     }
-    auto reload = reloadBoardsSnapshot();
-    co_await reload;
-    if (!self) {
-        co_return;
-    }
-    syncGlobalFromSnapshot();
+    const auto store = m_store;
+    auto write = writeOrRestore(labelSaveItems, m_loadPending && isGlobal ? refusedWrite() : store->updateBoard(updated),
+                                true);
+    co_await write;
+}
+
+QCoro::Task<> BoardsController::saveItems(std::vector<MenuItem> items, Board board) {
+    auto editing = editItems("saveItems", std::move(board), [items = std::move(items)](std::vector<MenuItem>& current) {
+        current = items;
+        return true;
+    });
+    co_await editing;
 }
 
 QCoro::Task<> BoardsController::addItem(MenuItem item, Board board) {
-    if (!m_store || board.items.size() >= size_t(maxItemsPerBoard)) {
-        co_return;
-    }
-    std::vector<MenuItem> items = board.items;
-    items.push_back(std::move(item));
-    auto save = saveItems(std::move(items), std::move(board));
-    co_await save;
+    auto editing = editItems("addItem", std::move(board), [item = std::move(item)](std::vector<MenuItem>& items) {
+        if (items.size() >= size_t(maxItemsPerBoard)) {
+            return false;
+        }
+        items.push_back(item);
+        return true;
+    });
+    co_await editing;
 }
 
 QCoro::Task<> BoardsController::updateItem(MenuItem item, Board board) {
-    if (!m_store) {
-        co_return;
-    }
-    std::vector<MenuItem> items = board.items;
-    const auto it = std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.id() == item.id(); });
-    if (it == items.end()) {
-        co_return;
-    }
-    *it = std::move(item);
-    auto save = saveItems(std::move(items), std::move(board));
-    co_await save;
+    auto editing = editItems("updateItem", std::move(board), [item = std::move(item)](std::vector<MenuItem>& items) {
+        const auto it = std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.id() == item.id(); });
+        if (it == items.end()) {
+            return false;
+        }
+        *it = item;
+        return true;
+    });
+    co_await editing;
 }
 
 QCoro::Task<> BoardsController::removeItem(QUuid itemID, Board board) {
-    if (!m_store) {
-        co_return;
-    }
-    std::vector<MenuItem> items = board.items;
-    std::erase_if(items, [&](const MenuItem& i) { return i.id() == itemID; });
-    auto save = saveItems(std::move(items), std::move(board));
-    co_await save;
+    auto editing = editItems("removeItem", std::move(board), [itemID](std::vector<MenuItem>& items) {
+        std::erase_if(items, [&](const MenuItem& i) { return i.id() == itemID; });
+        return true; // saved also when no item had that id
+    });
+    co_await editing;
 }
 
 QCoro::Task<> BoardsController::saveGlobalItems(std::vector<MenuItem> items) {
@@ -310,8 +370,13 @@ std::optional<Board> BoardsController::board(const std::optional<QString>& bundl
 
 QCoro::Task<std::optional<Board>> BoardsController::addAppBoard(QString bundleID, QString name,
                                                                 std::optional<LurelIcon> icon) {
-    const auto store = m_store;
-    if (!store) {
+    if (!ready("addAppBoard")) {
+        co_return std::nullopt;
+    }
+    QPointer<BoardsController> self(this);
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
+    if (!self) {
         co_return std::nullopt;
     }
     const auto existing = std::find_if(m_boards.begin(), m_boards.end(), [&](const Board& b) {
@@ -321,55 +386,61 @@ QCoro::Task<std::optional<Board>> BoardsController::addAppBoard(QString bundleID
         const Board found = *existing;
         co_return found;
     }
-    QPointer<BoardsController> self(this);
     const Board created(QUuid::createUuid(), std::move(name), std::move(bundleID), std::move(icon), {}, std::nullopt);
     // Without the stored boards it is unknown whether the application already has one.
-    auto write = runWrite(labelAddAppBoard, m_loadPending ? refusedWrite() : store->addBoard(created));
-    co_await write;
-    if (self) {
-        auto reload = reloadBoardsSnapshot();
-        co_await reload;
+    const bool refused = m_loadPending;
+    if (!refused) {
+        publishBoard(created);
     }
+    const auto store = m_store;
+    auto write = writeOrRestore(labelAddAppBoard, refused ? refusedWrite() : store->addBoard(created), !refused);
+    co_await write;
     co_return created;
 }
 
 QCoro::Task<> BoardsController::removeBoard(QUuid id) {
-    const auto store = m_store;
-    if (!store || id == m_globalBoard.id()) {
+    if (!ready("removeBoard")) {
         co_return;
     }
     QPointer<BoardsController> self(this);
-    auto write = runWrite(labelRemoveBoard, store->removeBoard(id));
-    co_await write;
-    if (self) {
-        auto reload = reloadBoardsSnapshot();
-        co_await reload;
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
+    if (!self || id == m_globalBoard.id()) {
+        co_return;
     }
+    std::vector<Board> boards = m_boards;
+    if (std::erase_if(boards, [&](const Board& b) { return b.id() == id; }) > 0) {
+        setBoards(std::move(boards));
+    }
+    const auto store = m_store;
+    auto write = writeOrRestore(labelRemoveBoard, store->removeBoard(id), true);
+    co_await write;
 }
 
 QCoro::Task<> BoardsController::renameBoard(QUuid id, QString name) {
-    const auto store = m_store;
-    if (!store) {
+    if (!ready("renameBoard")) {
+        co_return;
+    }
+    QPointer<BoardsController> self(this);
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
+    if (!self) {
         co_return;
     }
     const auto found = std::find_if(m_boards.begin(), m_boards.end(), [&](const Board& b) { return b.id() == id; });
     if (found == m_boards.end()) {
         co_return;
     }
-    QPointer<BoardsController> self(this);
     Board updated = *found;
     updated.name = std::move(name);
-    auto write = runWrite(labelRenameBoard, store->updateBoard(updated));
-    co_await write;
-    if (!self) {
-        co_return;
-    }
+    publishBoard(updated);
     if (id == m_globalBoard.id()) {
         setGlobalBoard(updated);
         announceGlobalBoard();
     }
-    auto reload = reloadBoardsSnapshot();
-    co_await reload;
+    const auto store = m_store;
+    auto write = writeOrRestore(labelRenameBoard, store->updateBoard(updated), true);
+    co_await write;
 }
 
 } // namespace tessarune

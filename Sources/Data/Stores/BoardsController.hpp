@@ -3,6 +3,8 @@
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Models/Board.hpp"
 #include "Data/Stores/BoardStoring.hpp"
+#include "Data/Stores/SetupCheck.hpp"
+#include "Utilities/SerialSection.hpp"
 
 #include <QObject>
 #include <QString>
@@ -19,8 +21,10 @@ namespace tessarune {
 
 // The main-thread front of the board store: the snapshot of every stored board, the global board (the
 // one without application), the edits of boards and items, and a short Japanese text for the last
-// failed write. Operations never throw; a failed write is reported in `lastWriteError` and the log, and
-// the operation carries on (reload, callback) as after a success.
+// failed write (or failed first read, which stays until a read succeeds). Operations never throw.
+// Changes take turns: each applies to the boards as the changes before it left them, publishes the
+// result at once, then writes; a failed write is reported in `lastWriteError` and the log, and the
+// stored boards are read back. Before setup() every operation does nothing (logged once).
 class BoardsController : public QObject {
     Q_OBJECT
 
@@ -69,8 +73,18 @@ signals:
 
 private:
 
-    // Awaits the write; a failure becomes `lastWriteError` and a log line, success clears it.
+    using ItemsChange = std::function<bool(std::vector<MenuItem>&)>;
+
+    // Awaits the write; a failure becomes `lastWriteError` and a log line (and, when asked, the stored
+    // boards are read back), success clears it. True on success.
+    QCoro::Task<bool> writeOrRestore(QString label, QCoro::Task<> write, bool restoreOnFailure);
     QCoro::Task<> runWrite(QString label, QCoro::Task<> write);
+    // An item edit of one board in its turn; `change` answers false when there is nothing to save.
+    QCoro::Task<> editItems(const char* operation, Board board, ItemsChange change);
+    // The board with that id as last published.
+    std::optional<Board> latest(const QUuid& id) const;
+    void publishBoard(const Board& board);
+    bool ready(const char* operation) { return m_setupCheck.passes(m_store != nullptr, operation); }
     QCoro::Task<> reloadBoardsSnapshot();
     void syncGlobalFromSnapshot();
     // Takes the global board from a successfully read list, or writes a new one when it has none.
@@ -89,6 +103,9 @@ private:
     // load, and until then nothing is written that could duplicate a stored board.
     bool m_loadPending = false;
     std::vector<MenuItem> m_pendingDefaultItems;
+    std::optional<QString> m_readFailure; // shown until a read succeeds
+    SerialSection m_section;
+    SetupCheck m_setupCheck{"BoardsController"};
 };
 
 } // namespace tessarune

@@ -21,6 +21,7 @@ GlobalLibraryController& GlobalLibraryController::shared() {
 std::unique_ptr<GlobalLibraryController> GlobalLibraryController::preview(const GlobalLibrary& library) {
     auto controller = std::make_unique<GlobalLibraryController>();
     controller->m_library = library;
+    controller->m_setupCheck.markPreview();
     return controller;
 }
 
@@ -46,7 +47,7 @@ void GlobalLibraryController::setLastWriteError(const std::optional<QString>& te
 
 QCoro::Task<> GlobalLibraryController::load() {
     const auto store = m_store;
-    if (!store) {
+    if (!m_setupCheck.passes(store != nullptr, "load")) {
         co_return;
     }
     QPointer<GlobalLibraryController> self(this);
@@ -57,9 +58,9 @@ QCoro::Task<> GlobalLibraryController::load() {
     }
 }
 
-QCoro::Task<> GlobalLibraryController::runWrite(QString label, Body body) {
+QCoro::Task<> GlobalLibraryController::runWrite(const char* operation, QString label, Body body) {
     const auto store = m_store;
-    if (!store) {
+    if (!m_setupCheck.passes(store != nullptr, operation)) {
         co_return;
     }
     QPointer<GlobalLibraryController> self(this);
@@ -84,49 +85,49 @@ QCoro::Task<> GlobalLibraryController::runWrite(QString label, Body body) {
 }
 
 QCoro::Task<> GlobalLibraryController::addTrigger(SavedTrigger trigger) {
-    auto done = runWrite(QStringLiteral("トリガー保存"),
+    auto done = runWrite("addTrigger", QStringLiteral("トリガー保存"),
                          [trigger = std::move(trigger)](GlobalLibraryStore& s) { return s.addTrigger(trigger); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::removeTrigger(QUuid id) {
-    auto done = runWrite(QStringLiteral("トリガー削除"), [id](GlobalLibraryStore& s) { return s.removeTrigger(id); });
+    auto done = runWrite("removeTrigger", QStringLiteral("トリガー削除"), [id](GlobalLibraryStore& s) { return s.removeTrigger(id); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::addAction(SavedAction action) {
-    auto done = runWrite(QStringLiteral("アクション保存"),
+    auto done = runWrite("addAction", QStringLiteral("アクション保存"),
                          [action = std::move(action)](GlobalLibraryStore& s) { return s.addAction(action); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::removeAction(QUuid id) {
-    auto done = runWrite(QStringLiteral("アクション削除"), [id](GlobalLibraryStore& s) { return s.removeAction(id); });
+    auto done = runWrite("removeAction", QStringLiteral("アクション削除"), [id](GlobalLibraryStore& s) { return s.removeAction(id); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::setActionGroup(QUuid id, std::optional<QString> group) {
-    auto done = runWrite(QStringLiteral("グループへ移動"), [id, group = std::move(group)](GlobalLibraryStore& s) {
+    auto done = runWrite("setActionGroup", QStringLiteral("グループへ移動"), [id, group = std::move(group)](GlobalLibraryStore& s) {
         return s.setActionGroup(id, group);
     });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::renameActionGroup(QString from, QString to) {
-    auto done = runWrite(QStringLiteral("グループ名変更"), [from = std::move(from), to = std::move(to)](GlobalLibraryStore& s) {
+    auto done = runWrite("renameActionGroup", QStringLiteral("グループ名変更"), [from = std::move(from), to = std::move(to)](GlobalLibraryStore& s) {
         return s.renameActionGroup(from, to);
     });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::dissolveActionGroup(QString name) {
-    auto done = runWrite(QStringLiteral("グループ解散"),
+    auto done = runWrite("dissolveActionGroup", QStringLiteral("グループ解散"),
                          [name = std::move(name)](GlobalLibraryStore& s) { return s.dissolveActionGroup(name); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::setActionGroupOrder(std::vector<QString> order) {
-    auto done = runWrite(QStringLiteral("グループ並べ替え"),
+    auto done = runWrite("setActionGroupOrder", QStringLiteral("グループ並べ替え"),
                          [order = std::move(order)](GlobalLibraryStore& s) { return s.setActionGroupOrder(order); });
     co_await done;
 }

@@ -2,6 +2,7 @@
 
 #include "Data/Models/GlobalLibrary.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Data/Stores/SetupCheck.hpp"
 
 #include <QObject>
 #include <QString>
@@ -18,8 +19,9 @@ namespace tessarune {
 
 // What the Settings window sees of the library: the library as the store last returned it, and the
 // text of the last failed write. Main thread only. Every change awaits the store and publishes the
-// library it returns; a failed write sets `lastWriteError` and logs one line, never throws. Before
-// setup() every operation does nothing.
+// library it returns; a failed write sets `lastWriteError` and logs one line, never throws. The store
+// applies each change to its latest library in its own serial queue, so overlapping changes all
+// count. Before setup() every operation does nothing (logged once, unless it is a preview).
 class GlobalLibraryController : public QObject {
     Q_OBJECT
 
@@ -52,13 +54,14 @@ signals:
 
 private:
     using Body = std::function<QCoro::Task<GlobalLibrary>(GlobalLibraryStore&)>;
-    QCoro::Task<> runWrite(QString label, Body body);
+    QCoro::Task<> runWrite(const char* operation, QString label, Body body);
     void setLibrary(const GlobalLibrary& library);
     void setLastWriteError(const std::optional<QString>& text);
 
     GlobalLibrary m_library;
     std::optional<QString> m_lastWriteError;
     std::shared_ptr<GlobalLibraryStore> m_store;
+    SetupCheck m_setupCheck{"GlobalLibraryController"};
 };
 
 } // namespace tessarune

@@ -97,11 +97,8 @@ GlobalLibrary GlobalLibraryStore::unchanged() {
     return m_cached;
 }
 
-// Futures are made before they are awaited, never inside the co_await expression: g++ 12 destroys the
-// temporaries of such an expression twice.
-
 QCoro::Task<GlobalLibrary> GlobalLibraryStore::load() {
-    auto library = m_executor.run([this] {
+    auto library = m_executor.call([this] {
         ensureLoaded();
         return m_cached;
     });
@@ -109,14 +106,14 @@ QCoro::Task<GlobalLibrary> GlobalLibraryStore::load() {
 }
 
 QCoro::Task<> GlobalLibraryStore::save(GlobalLibrary library) {
-    auto done = m_executor.run([this, library = std::move(library)] { persist(library); });
+    auto done = m_executor.call([this, library = std::move(library)] { persist(library); });
     co_await done;
 }
 
 template <class Change>
 QCoro::Task<GlobalLibrary> GlobalLibraryStore::change(Change change) {
     // `change` edits a copy of the library and says whether there is anything to write.
-    auto result = m_executor.run([this, change = std::move(change)]() mutable {
+    auto result = m_executor.call([this, change = std::move(change)]() mutable {
         ensureLoaded();
         GlobalLibrary library = m_cached;
         if (!change(library)) {

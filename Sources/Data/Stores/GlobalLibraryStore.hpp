@@ -22,6 +22,9 @@ namespace tessarune {
 // store now holds it; a failed write is thrown, the change stays in memory and the next write saves it.
 class GlobalLibraryStore {
 public:
+    // The name of the file in the program's data folder.
+    static constexpr QLatin1StringView fileName{"global_library.json"};
+
     explicit GlobalLibraryStore(QString jsonURL);
     ~GlobalLibraryStore();
     GlobalLibraryStore(const GlobalLibraryStore&) = delete;

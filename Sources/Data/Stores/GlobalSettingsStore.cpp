@@ -100,26 +100,26 @@ void GlobalSettingsStore::ensureLoaded() {
 }
 
 void GlobalSettingsStore::persist(const GlobalSettings& settings) {
-    UserDefaults& d = m_defaults;
     const RingAppearance& ring = settings.ringAppearance;
-    // Every key, changed or not; each write reaches the disk at once.
-    bool keysWritten = true;
-    keysWritten &= d.setBool(key::soundEnabled, settings.soundEnabled);
-    keysWritten &= d.setInteger(key::longPressDurationMS, settings.longPressDurationMS);
-    keysWritten &= d.setString(key::triggerMode, toText(settings.triggerMode));
-    keysWritten &= d.setBool(key::optionEscape, settings.optionEscape);
-    keysWritten &= d.setDouble(key::itemShadowOpacity, ring.itemShadowOpacity());
-    keysWritten &= d.setDouble(key::hoverShadowOpacity, ring.hoverShadowOpacity());
-    keysWritten &= d.setDouble(key::tooltipShadowOpacity, ring.tooltipShadowOpacity());
-    keysWritten &= d.setInteger(key::tooltipMaxWidth, ring.tooltipMaxWidth());
-    keysWritten &= d.setDouble(key::ringScale, ring.ringScale());
-    keysWritten &= d.setDouble(key::hoverLift, ring.hoverLift());
-    keysWritten &= d.setBool(key::animationsEnabled, ring.animationsEnabled());
-    keysWritten &= d.setDouble(key::lurelSize, ring.lurelSize());
-    keysWritten &= d.setDouble(key::lurelSpacing, ring.lurelSpacing());
-    keysWritten &= d.setDouble(key::lurelCorner, ring.lurelCorner());
-    keysWritten &= d.setString(key::background, toText(ring.background()));
-    keysWritten &= d.setString(key::labelDisplay, toText(ring.labelDisplay()));
+    // Every key, changed or not, in one write of the file.
+    const bool keysWritten = m_defaults.setValues({
+        {key::soundEnabled, JsonValue(settings.soundEnabled)},
+        {key::longPressDurationMS, JsonValue(qint64(settings.longPressDurationMS))},
+        {key::triggerMode, jsonString(toText(settings.triggerMode))},
+        {key::optionEscape, JsonValue(settings.optionEscape)},
+        {key::itemShadowOpacity, JsonValue(ring.itemShadowOpacity())},
+        {key::hoverShadowOpacity, JsonValue(ring.hoverShadowOpacity())},
+        {key::tooltipShadowOpacity, JsonValue(ring.tooltipShadowOpacity())},
+        {key::tooltipMaxWidth, JsonValue(qint64(ring.tooltipMaxWidth()))},
+        {key::ringScale, JsonValue(ring.ringScale())},
+        {key::hoverLift, JsonValue(ring.hoverLift())},
+        {key::animationsEnabled, JsonValue(ring.animationsEnabled())},
+        {key::lurelSize, JsonValue(ring.lurelSize())},
+        {key::lurelSpacing, JsonValue(ring.lurelSpacing())},
+        {key::lurelCorner, JsonValue(ring.lurelCorner())},
+        {key::background, jsonString(toText(ring.background()))},
+        {key::labelDisplay, jsonString(toText(ring.labelDisplay()))},
+    });
 
     JsonValue excluded = JsonValue::array();
     for (const QString& id : settings.excludedBundleIDs) {
@@ -128,12 +128,13 @@ void GlobalSettingsStore::persist(const GlobalSettings& settings) {
     m_excludedFile.write(excluded); // a failure here leaves the hotkey file as it was
     m_hotkeyFile.write(settings.globalHotkey ? settings.globalHotkey->toJson() : JsonValue(nullptr));
     if (!keysWritten) {
-        throw SettingsPersistenceError(SettingsPersistenceError::Kind::writeFailed, d.filePath(), d.lastWriteError());
+        throw SettingsPersistenceError(SettingsPersistenceError::Kind::writeFailed, m_defaults.filePath(),
+                                       m_defaults.lastWriteError());
     }
 }
 
 QCoro::Task<GlobalSettings> GlobalSettingsStore::current() {
-    auto settings = m_executor.run([this] {
+    auto settings = m_executor.call([this] {
         ensureLoaded();
         return m_cached;
     });
@@ -141,10 +142,12 @@ QCoro::Task<GlobalSettings> GlobalSettingsStore::current() {
 }
 
 QCoro::Task<> GlobalSettingsStore::update(Mutation mutation) {
+    auto entering = m_updates.enter();
+    const SerialSection::Turn turn = co_await entering;
     auto taking = current();
     GlobalSettings copy = co_await taking;
     mutation(copy); // back on the caller's thread
-    auto writing = m_executor.run([this, copy = std::move(copy)] {
+    auto writing = m_executor.call([this, copy = std::move(copy)] {
         m_cached = copy;
         persist(copy);
     });

@@ -3,6 +3,7 @@
 #include "Data/Models/GlobalSettings.hpp"
 #include "Data/Persistence/SettingsFile.hpp"
 #include "Utilities/SerialExecutor.hpp"
+#include "Utilities/SerialSection.hpp"
 #include "Utilities/UserDefaults.hpp"
 
 #include <QString>
@@ -23,15 +24,21 @@ class GlobalSettingsStore {
 public:
     using Mutation = std::function<void(GlobalSettings&)>;
 
+    // The names of the two files in the program's data folder.
+    static constexpr QLatin1StringView excludedAppsFileName{"excluded_apps.json"};
+    static constexpr QLatin1StringView globalHotkeyFileName{"global_hotkey.json"};
+
     GlobalSettingsStore(UserDefaults defaults, QString excludedJSONURL, QString hotkeyJSONURL);
     ~GlobalSettingsStore();
     GlobalSettingsStore(const GlobalSettingsStore&) = delete;
     GlobalSettingsStore& operator=(const GlobalSettingsStore&) = delete;
 
     QCoro::Task<GlobalSettings> current();
-    // Applies `mutation` (on the calling thread) to a copy of the settings taken first, keeps the copy
-    // and writes everything. Throws the first write error; the settings are kept all the same, and the
-    // next update writes them again. Overlapping updates are not merged: the last to resume wins.
+    // Applies `mutation` (on the calling thread) to a copy of the settings, keeps the copy and writes
+    // everything: the user-defaults keys in one write of their file, then each JSON file once. Updates
+    // take turns, each starting from the settings the one before left, so overlapping updates all
+    // count. Throws the first write error; the settings are kept all the same, and the next update
+    // writes them again. Called from one thread (the main thread).
     QCoro::Task<> update(Mutation mutation);
 
 private:
@@ -45,6 +52,7 @@ private:
     SettingsFile m_hotkeyFile;
     GlobalSettings m_cached;
     bool m_loaded = false;
+    SerialSection m_updates; // on the calling thread
     SerialExecutor m_executor; // last: finishes its queued jobs before the state above goes
 };
 

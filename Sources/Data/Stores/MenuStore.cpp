@@ -2,6 +2,7 @@
 
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Database/DatabaseContext.hpp"
+#include "Data/Models/MenuRemoval.hpp"
 #include "Data/Stores/MenuModel.hpp"
 #include "Data/Stores/ProfileModel.hpp"
 #include "Utilities/UuidText.hpp"
@@ -197,6 +198,48 @@ QCoro::Task<> MenuStore::removeProfile(QUuid id) {
     co_await done;
 }
 
+QCoro::Task<MenuSnapshot> MenuStore::snapshot() {
+    auto reading = m_executor.call([this] {
+        return context().readTransaction([this] {
+            MenuSnapshot snapshot;
+            try {
+                std::vector<Profile> profiles;
+                for (const ProfileModel& model : fetchProfileModels(std::nullopt, true)) {
+                    profiles.push_back(model.toProfile());
+                }
+                snapshot.profiles = std::move(profiles);
+            } catch (const std::exception& error) {
+                snapshot.profilesError = QString::fromUtf8(error.what());
+            }
+            try {
+                std::vector<Menu> menus;
+                for (const MenuModel& model : fetchMenuModels(std::nullopt, true)) {
+                    menus.push_back(model.toMenu());
+                }
+                snapshot.menus = std::move(menus);
+            } catch (const std::exception& error) {
+                snapshot.menusError = QString::fromUtf8(error.what());
+            }
+            return snapshot;
+        });
+    });
+    co_return co_await reading;
+}
+
+QCoro::Task<> MenuStore::addProfilesAndMenus(std::vector<Profile> profiles, std::vector<Menu> menus) {
+    auto done = m_executor.call([this, profiles = std::move(profiles), menus = std::move(menus)] {
+        transaction([&](DatabaseContext&) {
+            for (const Profile& profile : profiles) {
+                write(profileTable, fetchProfileModel(profile.id()), ProfileModel::make(profile).row());
+            }
+            for (const Menu& menu : menus) {
+                write(menuTable, fetchMenuModel(menu.id()), MenuModel::make(menu).row());
+            }
+        });
+    });
+    co_await done;
+}
+
 QCoro::Task<> MenuStore::addMenu(Menu menu) {
     std::vector<Menu> one;
     one.push_back(std::move(menu));
@@ -263,12 +306,8 @@ QCoro::Task<> MenuStore::removeMenu(QUuid id) {
                     continue;
                 }
                 Menu menu = model.toMenu();
-                const auto opensRemoved = [&](const MenuItem& item) {
-                    const auto* open = item.action.as<Action::OpenMenu>();
-                    return open && open->menuID == id;
-                };
-                if (std::erase_if(menu.items, opensRemoved) > 0) {
-                    const std::optional<MenuModel> stored = model;
+                const std::optional<MenuModel> stored = model;
+                if (MenuRemoval::dropItemsOpening(menu, id)) {
                     model.update(menu);
                     write(menuTable, stored, model.row());
                 }
@@ -276,14 +315,8 @@ QCoro::Task<> MenuStore::removeMenu(QUuid id) {
             // Profiles forget it; a profile that opened it by default opens its first remaining menu.
             for (ProfileModel& model : fetchProfileModels(std::nullopt, false)) {
                 Profile profile = model.toProfile();
-                const bool listed = std::erase(profile.menuIDs, id) > 0;
-                const bool wasDefault = profile.defaultMenuID == id;
-                if (wasDefault) {
-                    profile.defaultMenuID =
-                        profile.menuIDs.empty() ? std::nullopt : std::optional<QUuid>(profile.menuIDs.front());
-                }
-                if (listed || wasDefault) {
-                    const std::optional<ProfileModel> stored = model;
+                const std::optional<ProfileModel> stored = model;
+                if (MenuRemoval::forgetMenu(profile, id)) {
                     model.update(profile);
                     write(profileTable, stored, model.row());
                 }

@@ -45,6 +45,9 @@ public:
     QCoro::Task<std::optional<Profile>> profileForBundleID(std::optional<QString> bundleID) override;
     QCoro::Task<> removeProfile(QUuid id) override;
 
+    QCoro::Task<MenuSnapshot> snapshot() override;
+    QCoro::Task<> addProfilesAndMenus(std::vector<Profile> profiles, std::vector<Menu> menus) override;
+
     QCoro::Task<> addMenu(Menu menu) override;
     QCoro::Task<> updateMenu(Menu menu) override;
     QCoro::Task<> addMenus(std::vector<Menu> menus) override;

@@ -13,6 +13,14 @@
 
 namespace tessarune {
 
+// Profiles and menus as read together. A list that could not be read is absent, with the reason.
+struct MenuSnapshot {
+    std::optional<std::vector<Profile>> profiles;
+    std::optional<std::vector<Menu>> menus;
+    QString profilesError;
+    QString menusError;
+};
+
 // What the menus controller needs of the menu store. Every operation is awaited and may throw the
 // store's error; a missing record is no error (look-ups give absent, removals do nothing, updates
 // insert). Each write is one transaction: when it fails, nothing of it is stored.
@@ -32,6 +40,11 @@ public:
     virtual QCoro::Task<std::optional<Profile>> profileForBundleID(std::optional<QString> bundleID) = 0;
     // The profile and every menu whose profileID is its id.
     virtual QCoro::Task<> removeProfile(QUuid id) = 0;
+
+    // Both lists in one read, as one saved state.
+    virtual QCoro::Task<MenuSnapshot> snapshot() = 0;
+    // Profiles together with their menus in one transaction: either all are stored or none.
+    virtual QCoro::Task<> addProfilesAndMenus(std::vector<Profile> profiles, std::vector<Menu> menus) = 0;
 
     virtual QCoro::Task<> addMenu(Menu menu) = 0;
     virtual QCoro::Task<> updateMenu(Menu menu) = 0;

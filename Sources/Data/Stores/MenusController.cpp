@@ -1,8 +1,10 @@
 #include "Data/Stores/MenusController.hpp"
 
+#include "Data/Models/MenuRemoval.hpp"
+#include "Data/Stores/NameOrderedList.hpp"
 #include "Utilities/RootInstance.hpp"
-#include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/WriteFailure.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/UuidText.hpp"
 
 #include <QPointer>
@@ -25,6 +27,7 @@ std::unique_ptr<MenusController> MenusController::preview(std::vector<Profile> p
     auto controller = std::make_unique<MenusController>();
     controller->m_profiles = std::move(profiles);
     controller->m_menus = std::move(menus);
+    controller->m_setupCheck.markPreview();
     controller->m_seedDefaults = UserDefaults(QStringLiteral("tessarune.preview.") + uuidText(QUuid::createUuid()));
     return controller;
 }
@@ -33,20 +36,26 @@ void MenusController::setup(std::shared_ptr<MenuStoring> store) {
     m_store = std::move(store);
 }
 
-void MenusController::setProfiles(std::vector<Profile> profiles) {
-    if (profiles == m_profiles) {
-        return;
+void MenusController::publish(std::optional<std::vector<Profile>> profiles, std::optional<std::vector<Menu>> menus) {
+    const bool profilesChange = profiles && *profiles != m_profiles;
+    const bool menusChange = menus && *menus != m_menus;
+    if (profilesChange) {
+        m_profiles = std::move(*profiles);
     }
-    m_profiles = std::move(profiles);
-    emit profilesChanged();
+    if (menusChange) {
+        m_menus = std::move(*menus);
+    }
+    announce(profilesChange, menusChange);
 }
 
-void MenusController::setMenus(std::vector<Menu> menus) {
-    if (menus == m_menus) {
-        return;
+void MenusController::announce(bool profilesChange, bool menusChange) {
+    // Both lists are in place before anyone hears of either.
+    if (profilesChange) {
+        emit profilesChanged();
     }
-    m_menus = std::move(menus);
-    emit menusChanged();
+    if (menusChange) {
+        emit menusChanged();
+    }
 }
 
 void MenusController::setLastWriteError(const std::optional<QString>& text) {
@@ -90,158 +99,226 @@ QCoro::Task<bool> MenusController::runWrite(QString label, Body body) {
     co_return succeeded;
 }
 
+QCoro::Task<bool> MenusController::writeOrRestore(QString label, Body body) {
+    QPointer<MenusController> self(this);
+    auto writing = runWrite(std::move(label), std::move(body));
+    const bool succeeded = co_await writing;
+    if (succeeded || !self) {
+        co_return succeeded;
+    }
+    // The published change is not stored: show what is.
+    auto reading = readSnapshot(true);
+    co_await reading;
+    co_return false;
+}
+
 QCoro::Task<> MenusController::readSnapshot(bool keepOnFailure) {
     const auto store = m_store;
     if (!store) {
         co_return;
     }
     QPointer<MenusController> self(this);
-    bool complete = true;
-    std::optional<std::vector<Profile>> profiles;
+    MenuSnapshot snapshot;
     try {
-        auto reading = store->allProfiles();
-        profiles = co_await reading;
+        auto reading = store->snapshot();
+        snapshot = co_await reading;
     } catch (const std::exception& error) {
-        complete = false;
-        AppLog::data().error(QStringLiteral("MenuStore: the profiles cannot be read: %1").arg(errorDescription(error)));
+        snapshot.profilesError = snapshot.menusError = errorDescription(error);
     }
     if (!self) {
         co_return;
     }
-    if (profiles) {
-        setProfiles(std::move(*profiles));
-    } else if (!keepOnFailure) {
-        setProfiles({});
+    if (!snapshot.profiles) {
+        AppLog::data().error(QStringLiteral("MenuStore: the profiles cannot be read: %1").arg(snapshot.profilesError));
     }
-    // Code running between the two reads sees the new profiles with the previous menus.
-    std::optional<std::vector<Menu>> menus;
-    try {
-        auto reading = store->allMenus();
-        menus = co_await reading;
-    } catch (const std::exception& error) {
-        complete = false;
-        AppLog::data().error(QStringLiteral("MenuStore: the menus cannot be read: %1").arg(errorDescription(error)));
+    if (!snapshot.menus) {
+        AppLog::data().error(QStringLiteral("MenuStore: the menus cannot be read: %1").arg(snapshot.menusError));
     }
-    if (!self) {
-        co_return;
+    m_snapshotComplete = snapshot.profiles && snapshot.menus;
+    if (!keepOnFailure) {
+        if (!snapshot.profiles) {
+            snapshot.profiles.emplace();
+        }
+        if (!snapshot.menus) {
+            snapshot.menus.emplace();
+        }
     }
-    if (menus) {
-        setMenus(std::move(*menus));
-    } else if (!keepOnFailure) {
-        setMenus({});
-    }
-    m_snapshotComplete = complete;
+    publish(std::move(snapshot.profiles), std::move(snapshot.menus));
     notifyMenusChanged();
 }
 
 QCoro::Task<> MenusController::load() {
+    if (!ready("load")) {
+        co_return;
+    }
+    QPointer<MenusController> self(this);
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
+    if (!self) {
+        co_return;
+    }
     auto reading = readSnapshot(false);
     co_await reading;
 }
 
-QCoro::Task<> MenusController::reloadSnapshot() {
-    auto reading = readSnapshot(true);
-    co_await reading;
-}
-
-QCoro::Task<> MenusController::storeWrite(QString label, Body body) {
-    if (!m_store) {
+QCoro::Task<> MenusController::edit(const char* operation, QString label, Apply apply) {
+    if (!ready(operation)) {
         co_return;
     }
     QPointer<MenusController> self(this);
-    auto writing = runWrite(std::move(label), std::move(body));
-    co_await writing;
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
     if (!self) {
         co_return;
     }
-    // Also after a failure: the snapshot shows what the store really holds.
-    auto reloading = reloadSnapshot();
-    co_await reloading;
+    std::optional<Body> body = apply();
+    if (!body) {
+        co_return;
+    }
+    notifyMenusChanged();
+    auto writing = writeOrRestore(std::move(label), std::move(*body));
+    co_await writing;
 }
 
 QCoro::Task<std::optional<Profile>> MenusController::addProfile(Profile profile) {
-    if (!m_store) {
+    if (!ready("addProfile")) {
         co_return std::nullopt;
     }
-    auto writing = storeWrite(QStringLiteral("プロファイル作成"), [profile](MenuStoring& s) { return s.addProfile(profile); });
-    co_await writing;
+    auto editing = edit("addProfile", QStringLiteral("プロファイル作成"), [this, profile]() -> std::optional<Body> {
+        announce(upsertInNameOrder(m_profiles, profile), false);
+        return [profile](MenuStoring& s) { return s.addProfile(profile); };
+    });
+    co_await editing;
     co_return profile;
 }
 
 QCoro::Task<> MenusController::updateProfile(Profile profile) {
-    auto writing = storeWrite(QStringLiteral("プロファイル更新"),
-                              [profile = std::move(profile)](MenuStoring& s) { return s.updateProfile(profile); });
-    co_await writing;
+    auto editing = edit("updateProfile", QStringLiteral("プロファイル更新"), [this, profile = std::move(profile)]() -> std::optional<Body> {
+        announce(upsertInNameOrder(m_profiles, profile), false);
+        return [profile](MenuStoring& s) { return s.updateProfile(profile); };
+    });
+    co_await editing;
 }
 
 QCoro::Task<> MenusController::removeProfile(QUuid id) {
-    auto writing = storeWrite(QStringLiteral("プロファイル削除"), [id](MenuStoring& s) { return s.removeProfile(id); });
-    co_await writing;
+    auto editing = edit("removeProfile", QStringLiteral("プロファイル削除"), [this, id]() -> std::optional<Body> {
+        // The store removes its menus only with the profile itself.
+        if (std::erase_if(m_profiles, [&](const Profile& p) { return p.id() == id; }) > 0) {
+            announce(true, std::erase_if(m_menus, [&](const Menu& m) { return m.profileID == id; }) > 0);
+        }
+        return [id](MenuStoring& s) { return s.removeProfile(id); };
+    });
+    co_await editing;
 }
 
 QCoro::Task<std::optional<Menu>> MenusController::addMenu(Menu menu) {
-    if (!m_store) {
+    if (!ready("addMenu")) {
         co_return std::nullopt;
     }
-    auto writing = storeWrite(QStringLiteral("メニュー作成"), [menu](MenuStoring& s) { return s.addMenu(menu); });
-    co_await writing;
+    auto editing = edit("addMenu", QStringLiteral("メニュー作成"), [this, menu]() -> std::optional<Body> {
+        announce(false, upsertInNameOrder(m_menus, menu));
+        return [menu](MenuStoring& s) { return s.addMenu(menu); };
+    });
+    co_await editing;
     co_return menu;
 }
 
 QCoro::Task<> MenusController::updateMenu(Menu menu) {
-    auto writing =
-        storeWrite(QStringLiteral("メニュー更新"), [menu = std::move(menu)](MenuStoring& s) { return s.updateMenu(menu); });
-    co_await writing;
+    auto editing = edit("updateMenu", QStringLiteral("メニュー更新"), [this, menu = std::move(menu)]() -> std::optional<Body> {
+        announce(false, upsertInNameOrder(m_menus, menu));
+        return [menu](MenuStoring& s) { return s.updateMenu(menu); };
+    });
+    co_await editing;
 }
 
 QCoro::Task<> MenusController::removeMenu(QUuid id) {
-    auto writing = storeWrite(QStringLiteral("メニュー削除"), [id](MenuStoring& s) { return s.removeMenu(id); });
-    co_await writing;
+    auto editing = edit("removeMenu", QStringLiteral("メニュー削除"), [this, id]() -> std::optional<Body> {
+        if (menu(id)) {
+            // As the store does it: the menu, the items that open it, and its place in every profile.
+            std::erase_if(m_menus, [&](const Menu& m) { return m.id() == id; });
+            for (Menu& other : m_menus) {
+                MenuRemoval::dropItemsOpening(other, id);
+            }
+            bool profilesChange = false;
+            for (Profile& profile : m_profiles) {
+                profilesChange |= MenuRemoval::forgetMenu(profile, id);
+            }
+            announce(profilesChange, true);
+        }
+        return [id](MenuStoring& s) { return s.removeMenu(id); };
+    });
+    co_await editing;
 }
 
+namespace {
+
+// The menu with `change` applied to its triggers, or absent when the menu is missing or `change`
+// changes nothing.
+template <class Change>
+std::optional<Menu> withTriggers(std::optional<Menu> menu, Change change) {
+    if (!menu || !change(menu->triggers)) {
+        return std::nullopt;
+    }
+    return menu;
+}
+
+} // namespace
+
+// The trigger edits read the menu when their turn comes, so edits of one menu never undo each other.
+
 QCoro::Task<> MenusController::addTrigger(Trigger trigger, QUuid menuID) {
-    std::optional<Menu> found = menu(menuID);
-    if (!found) {
-        co_return;
-    }
-    auto& triggers = found->triggers;
-    const auto it =
-        std::find_if(triggers.begin(), triggers.end(), [&](const Trigger& t) { return t.id() == trigger.id(); });
-    if (it != triggers.end()) {
-        *it = trigger;
-    } else {
-        triggers.push_back(trigger);
-    }
-    auto writing = updateMenu(std::move(*found));
-    co_await writing;
+    auto editing = edit("addTrigger", QStringLiteral("メニュー更新"), [this, trigger = std::move(trigger), menuID]() -> std::optional<Body> {
+        std::optional<Menu> changed = withTriggers(menu(menuID), [&](std::vector<Trigger>& triggers) {
+            const auto it = std::find_if(triggers.begin(), triggers.end(),
+                                         [&](const Trigger& t) { return t.id() == trigger.id(); });
+            if (it != triggers.end()) {
+                *it = trigger;
+            } else {
+                triggers.push_back(trigger);
+            }
+            return true; // written also when it was there already
+        });
+        if (!changed) {
+            return std::nullopt;
+        }
+        announce(false, upsertInNameOrder(m_menus, *changed));
+        return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
+    });
+    co_await editing;
 }
 
 QCoro::Task<> MenusController::setOperationMode(OperationMode mode, QUuid triggerID, QUuid menuID) {
-    std::optional<Menu> found = menu(menuID);
-    if (!found) {
-        co_return;
-    }
-    auto& triggers = found->triggers;
-    const auto it =
-        std::find_if(triggers.begin(), triggers.end(), [&](const Trigger& t) { return t.id() == triggerID; });
-    if (it == triggers.end() || it->operationMode() == mode) {
-        co_return;
-    }
-    it->setOperationMode(mode);
-    auto writing = updateMenu(std::move(*found));
-    co_await writing;
+    auto editing = edit("setOperationMode", QStringLiteral("メニュー更新"), [this, mode, triggerID, menuID]() -> std::optional<Body> {
+        std::optional<Menu> changed = withTriggers(menu(menuID), [&](std::vector<Trigger>& triggers) {
+            const auto it =
+                std::find_if(triggers.begin(), triggers.end(), [&](const Trigger& t) { return t.id() == triggerID; });
+            if (it == triggers.end() || it->operationMode() == mode) {
+                return false;
+            }
+            it->setOperationMode(mode);
+            return true;
+        });
+        if (!changed) {
+            return std::nullopt;
+        }
+        announce(false, upsertInNameOrder(m_menus, *changed));
+        return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
+    });
+    co_await editing;
 }
 
 QCoro::Task<> MenusController::removeTrigger(QUuid triggerID, QUuid menuID) {
-    std::optional<Menu> found = menu(menuID);
-    if (!found) {
-        co_return;
-    }
-    if (std::erase_if(found->triggers, [&](const Trigger& t) { return t.id() == triggerID; }) == 0) {
-        co_return;
-    }
-    auto writing = updateMenu(std::move(*found));
-    co_await writing;
+    auto editing = edit("removeTrigger", QStringLiteral("メニュー更新"), [this, triggerID, menuID]() -> std::optional<Body> {
+        std::optional<Menu> changed = withTriggers(menu(menuID), [&](std::vector<Trigger>& triggers) {
+            return std::erase_if(triggers, [&](const Trigger& t) { return t.id() == triggerID; }) > 0;
+        });
+        if (!changed) {
+            return std::nullopt;
+        }
+        announce(false, upsertInNameOrder(m_menus, *changed));
+        return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
+    });
+    co_await editing;
 }
 
 std::optional<Profile> MenusController::profile(const std::optional<QString>& bundleID) const {

@@ -5,6 +5,8 @@
 #include "Data/Models/Profile.hpp"
 #include "Data/Models/Trigger.hpp"
 #include "Data/Stores/MenuStoring.hpp"
+#include "Data/Stores/SetupCheck.hpp"
+#include "Utilities/SerialSection.hpp"
 #include "Utilities/UserDefaults.hpp"
 
 #include <QObject>
@@ -33,9 +35,12 @@ struct MenusContainerOpening {
 };
 
 // The one view of profiles and menus for the ring runtime and the Settings window: a snapshot of the
-// store, look-ups on it, and every change as an operation that awaits the store, records success or
-// failure in `lastWriteError` (and one log line), reloads the snapshot and calls the one listener.
-// Main thread only. Without a store every write is skipped and nothing is loaded.
+// store, look-ups on it, and every change as an operation. Changes take turns (one serial section):
+// each applies to the snapshot as the changes before it left it, publishes the result at once (signals
+// and the one listener), then awaits the store. A failed write sets `lastWriteError` (and logs one
+// line) and reads back what the store holds; a successful one clears it and reads nothing. Profiles
+// and menus are read in one store read and published together. Main thread only. Without a store
+// every operation does nothing (logged once, unless it is a preview).
 //
 // It also seeds the starter profiles and menus, turns the older boards into menus once, and opens
 // the menus store file.
@@ -140,22 +145,32 @@ signals:
 
 private:
     using Body = std::function<QCoro::Task<>(MenuStoring&)>;
-    // True when the body succeeded.
+    // Runs inside the turn, on the latest snapshot: publishes its change and gives the write, or
+    // nothing when there is nothing to write.
+    using Apply = std::function<std::optional<Body>()>;
+
+    // An edit: waits for its turn, applies, calls the listener, writes, restores on failure.
+    QCoro::Task<> edit(const char* operation, QString label, Apply apply);
+
+    // The following run inside a turn only.
+    // True when the body succeeded; records the outcome in `lastWriteError` and the log.
     QCoro::Task<bool> runWrite(QString label, Body body);
-    QCoro::Task<> storeWrite(QString label, Body body);
-    QCoro::Task<> reloadSnapshot();
+    // runWrite, then on failure the snapshot is read back from the store.
+    QCoro::Task<bool> writeOrRestore(QString label, Body body);
     QCoro::Task<> readSnapshot(bool keepOnFailure);
-    void notifyMenusChanged();
-    void setProfiles(std::vector<Profile> profiles);
-    void setMenus(std::vector<Menu> menus);
-    void setLastWriteError(const std::optional<QString>& text);
     // The profiles of the store, or absent (logged) when they cannot be read.
     QCoro::Task<std::optional<std::vector<Profile>>> readProfilesForSeeding(QString step);
-    // Writes the profiles, then (only when that worked) the menus; each step is one transaction.
-    QCoro::Task<bool> writeProfilesThenMenus(std::vector<Profile> profiles, std::vector<Menu> menus,
-                                             QString profileLabel, QString menuLabel);
-    QCoro::Task<bool> seedStarterIfNeeded(QString key, QString bundleID, SeedResult seed, QString profileLabel,
-                                          QString menuLabel);
+    // The profiles with their menus, in one transaction.
+    QCoro::Task<bool> writeProfilesWithMenus(std::vector<Profile> profiles, std::vector<Menu> menus, QString label);
+    QCoro::Task<bool> seedStarterIfNeeded(QString key, QString bundleID, SeedResult seed, QString label);
+
+    void notifyMenusChanged();
+    // Sets what is given, then signals; both lists change before either signal.
+    void publish(std::optional<std::vector<Profile>> profiles, std::optional<std::vector<Menu>> menus);
+    // Signals the lists an edit changed in place.
+    void announce(bool profilesChange, bool menusChange);
+    void setLastWriteError(const std::optional<QString>& text);
+    bool ready(const char* operation) { return m_setupCheck.passes(m_store != nullptr, operation); }
 
     std::vector<Profile> m_profiles;
     std::vector<Menu> m_menus;
@@ -164,6 +179,8 @@ private:
     MenusListener m_onMenusChanged;
     std::shared_ptr<MenuStoring> m_store;
     bool m_snapshotComplete = false; // the last load or reload read both lists
+    SerialSection m_section;
+    SetupCheck m_setupCheck{"MenusController"};
 };
 
 } // namespace tessarune

@@ -9,10 +9,15 @@
 namespace tessarune {
 
 QCoro::Task<bool> MenusController::migrateIfNeeded(BoardStoring& boards, std::vector<Trigger> globalTriggers) {
-    if (!m_store) {
+    if (!ready("migrateIfNeeded")) {
         co_return false;
     }
     QPointer<MenusController> self(this);
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
+    if (!self) {
+        co_return false;
+    }
     const QString key = SeedKey::bootstrap();
     bool succeeded = false;
     if (!hasSeeded(key)) {
@@ -40,8 +45,8 @@ QCoro::Task<bool> MenusController::migrateIfNeeded(BoardStoring& boards, std::ve
                 markSeeded(key);
             } else if (found) {
                 MigrationResult result = MenuMigration::migrate(*found, globalTriggers);
-                auto writing = writeProfilesThenMenus(std::move(result.profiles), std::move(result.menus),
-                                                      QStringLiteral("移行 Profile"), QStringLiteral("移行 Menu"));
+                auto writing = writeProfilesWithMenus(std::move(result.profiles), std::move(result.menus),
+                                                      QStringLiteral("移行 Profile"));
                 succeeded = co_await writing;
                 if (!self) {
                     co_return succeeded;
@@ -52,7 +57,7 @@ QCoro::Task<bool> MenusController::migrateIfNeeded(BoardStoring& boards, std::ve
             }
         }
     }
-    auto loading = load();
+    auto loading = readSnapshot(false);
     co_await loading;
     co_return succeeded;
 }

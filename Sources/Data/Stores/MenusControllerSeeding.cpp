@@ -155,53 +155,58 @@ QCoro::Task<std::optional<std::vector<Profile>>> MenusController::readProfilesFo
     }
 }
 
-QCoro::Task<bool> MenusController::writeProfilesThenMenus(std::vector<Profile> profiles, std::vector<Menu> menus,
-                                                          QString profileLabel, QString menuLabel) {
-    QPointer<MenusController> self(this);
-    auto writingProfiles = runWrite(std::move(profileLabel),
-                                    [profiles = std::move(profiles)](MenuStoring& s) { return s.addProfiles(profiles); });
-    if (!co_await writingProfiles || !self) {
-        co_return false; // no menus without their profile
-    }
-    auto writingMenus = runWrite(std::move(menuLabel), [menus = std::move(menus)](MenuStoring& s) { return s.addMenus(menus); });
-    co_return co_await writingMenus;
+QCoro::Task<bool> MenusController::writeProfilesWithMenus(std::vector<Profile> profiles, std::vector<Menu> menus,
+                                                          QString label) {
+    // One transaction: a profile is never stored without its menus, so a step that fails is tried
+    // again in full at the next launch.
+    auto writing = runWrite(std::move(label), [profiles = std::move(profiles), menus = std::move(menus)](MenuStoring& s) {
+        return s.addProfilesAndMenus(profiles, menus);
+    });
+    co_return co_await writing;
 }
 
 QCoro::Task<bool> MenusController::seedDefaultIfEmpty(std::vector<Trigger> globalTriggers, AppIDResolver appID) {
-    if (!m_store) {
+    if (!ready("seedDefaultIfEmpty")) {
         co_return false;
     }
     QPointer<MenusController> self(this);
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
+    if (!self) {
+        co_return false;
+    }
     auto reading = readProfilesForSeeding(QStringLiteral("Seeding the default profile"));
     const std::optional<std::vector<Profile>> profiles = co_await reading;
     if (!self) {
         co_return false;
     }
-    if (!profiles || !profiles->empty()) {
-        auto loading = load();
-        co_await loading;
-        co_return false;
+    bool succeeded = false;
+    if (profiles && profiles->empty()) {
+        const std::vector<Trigger> triggers =
+            globalTriggers.empty() ? MenuMigration::defaultGlobalMainMenuTriggers(std::nullopt) : globalTriggers;
+        SeedResult seed = makeDefaultProfile(triggers, randomID, appID);
+        auto writing = writeProfilesWithMenus({seed.profile}, std::move(seed.menus),
+                                              QStringLiteral("既定プロファイル seed (Profile)"));
+        succeeded = co_await writing;
+        if (!self) {
+            co_return succeeded;
+        }
     }
-    const std::vector<Trigger> triggers =
-        globalTriggers.empty() ? MenuMigration::defaultGlobalMainMenuTriggers(std::nullopt) : globalTriggers;
-    SeedResult seed = makeDefaultProfile(triggers, randomID, appID);
-    auto writing = writeProfilesThenMenus({seed.profile}, std::move(seed.menus), QStringLiteral("既定プロファイル seed (Profile)"),
-                                          QStringLiteral("既定プロファイル seed (Menu)"));
-    const bool succeeded = co_await writing;
-    if (!self) {
-        co_return succeeded;
-    }
-    auto loading = load();
+    auto loading = readSnapshot(false);
     co_await loading;
     co_return succeeded;
 }
 
-QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bundleID, SeedResult seed,
-                                                       QString profileLabel, QString menuLabel) {
-    if (!m_store || hasSeeded(key)) {
+QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bundleID, SeedResult seed, QString label) {
+    if (!ready("seedStarterIfNeeded") || hasSeeded(key)) {
         co_return false;
     }
     QPointer<MenusController> self(this);
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
+    if (!self) {
+        co_return false;
+    }
     auto reading = readProfilesForSeeding(QStringLiteral("Seeding the starter of %1").arg(bundleID));
     const std::optional<std::vector<Profile>> profiles = co_await reading;
     if (!self || !profiles) {
@@ -211,7 +216,7 @@ QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bund
         markSeeded(key); // the user's own profile for it stays as it is
         co_return false;
     }
-    auto writing = writeProfilesThenMenus({seed.profile}, std::move(seed.menus), std::move(profileLabel), std::move(menuLabel));
+    auto writing = writeProfilesWithMenus({seed.profile}, std::move(seed.menus), std::move(label));
     const bool succeeded = co_await writing;
     if (!self) {
         co_return succeeded;
@@ -219,7 +224,7 @@ QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bund
     if (succeeded) {
         markSeeded(key);
     }
-    auto loading = load();
+    auto loading = readSnapshot(false);
     co_await loading;
     co_return succeeded;
 }
@@ -227,8 +232,7 @@ QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bund
 QCoro::Task<bool> MenusController::seedBrowserStarterIfNeeded(QString bundleID, QString name) {
     SeedResult seed = makeBrowserStarter(bundleID, name, LurelIcon::sfSymbol(QStringLiteral("globe")));
     auto seeding = seedStarterIfNeeded(SeedKey::browser(bundleID), bundleID, std::move(seed),
-                                       QStringLiteral("ブラウザスターター seed (Profile)"),
-                                       QStringLiteral("ブラウザスターター seed (Menu)"));
+                                       QStringLiteral("ブラウザスターター seed (Profile)"));
     co_return co_await seeding;
 }
 
@@ -240,15 +244,20 @@ QCoro::Task<bool> MenusController::seedArcStarterIfNeeded() {
 QCoro::Task<bool> MenusController::seedMediaAppStarterIfNeeded(QString bundleID, QString name, LurelIcon icon) {
     SeedResult seed = makeMediaAppStarter(bundleID, name, icon);
     auto seeding = seedStarterIfNeeded(SeedKey::app(bundleID), bundleID, std::move(seed),
-                                       QStringLiteral("メディアアプリ seed (Profile)"),
-                                       QStringLiteral("メディアアプリ seed (Menu)"));
+                                       QStringLiteral("メディアアプリ seed (Profile)"));
     co_return co_await seeding;
 }
 
 QCoro::Task<bool> MenusController::ensureGlobalMainMenuHasTrigger(std::vector<Trigger> triggers) {
     const QString key = SeedKey::globalTrigger();
+    if (hasSeeded(key) || triggers.empty() || !ready("ensureGlobalMainMenuHasTrigger")) {
+        co_return false;
+    }
+    QPointer<MenusController> self(this);
+    auto entering = m_section.enter();
+    const SerialSection::Turn turn = co_await entering;
     // Only a snapshot that was read whole can show that there is nothing to do.
-    if (hasSeeded(key) || triggers.empty() || !m_store || !m_snapshotComplete) {
+    if (!self || !m_snapshotComplete) {
         co_return false;
     }
     const std::optional<Profile> global = profile(std::nullopt);
@@ -262,17 +271,15 @@ QCoro::Task<bool> MenusController::ensureGlobalMainMenuHasTrigger(std::vector<Tr
         co_return false;
     }
     main->triggers = std::move(triggers);
-    QPointer<MenusController> self(this);
-    auto writing = runWrite(QStringLiteral("メニュー更新"), [menu = std::move(*main)](MenuStoring& s) { return s.updateMenu(menu); });
+    const auto stored = std::find_if(m_menus.begin(), m_menus.end(), [&](const Menu& m) { return m.id() == main->id(); });
+    *stored = *main;
+    announce(false, true);
+    notifyMenusChanged();
+    auto writing = writeOrRestore(QStringLiteral("メニュー更新"), [menu = std::move(*main)](MenuStoring& s) { return s.updateMenu(menu); });
     const bool succeeded = co_await writing;
-    if (!self) {
-        co_return succeeded;
-    }
-    if (succeeded) {
+    if (self && succeeded) {
         markSeeded(key);
     }
-    auto reloading = reloadSnapshot();
-    co_await reloading;
     co_return succeeded;
 }
 

@@ -197,10 +197,13 @@ TEST_F(BoardsControllerTest, SavingAnotherBoardLeavesTheGlobalBoardUnlessTheStor
     EXPECT_TRUE(announced.empty());
     EXPECT_EQ(controller->board(QStringLiteral("org.example.App"))->items.size(), 2u);
 
+    // A failed save reads back what is stored, and a newer stored global board is taken.
     store->stored[0].name = QStringLiteral("Renamed elsewhere");
+    store->failWrites = true;
     awaitTask(controller->saveItems(boardItems(1), app));
     EXPECT_EQ(controller->globalBoard().name, QStringLiteral("Renamed elsewhere"));
     EXPECT_EQ(announced.size(), 1u);
+    EXPECT_EQ(controller->board(QStringLiteral("org.example.App"))->items.size(), 2u) << "the stored items";
 }
 
 TEST_F(BoardsControllerTest, BoardsAreAddedRenamedAndRemovedButTheGlobalBoardStays) {
@@ -268,4 +271,66 @@ TEST(BoardsController, OverlappingSavesOnTheRealStoreEachEndWithTheirOwnReload) 
     EXPECT_EQ(controller->globalBoard().items.size(), 5u);
     EXPECT_EQ(controller->board(QStringLiteral("org.example.App"))->name, QStringLiteral("Renamed"));
     EXPECT_EQ(controller->lastWriteError(), std::nullopt);
+}
+
+// Overlapping item edits of one board, with writes that end only when the test says so.
+TEST_F(BoardsControllerTest, OverlappingItemEditsOfOneBoardAllCount) {
+    store->stored = {makeBoard("Global")};
+    load();
+    const auto items = boardItems(3);
+    const Board seen = controller->globalBoard(); // both callers hold the same, soon old, copy
+    store->holdWrites = true;
+    auto first = controller->addItem(items[0], seen);
+    auto second = controller->addItem(items[1], seen);
+    auto third = controller->addItem(items[2]);
+    ASSERT_TRUE(test::spinUntil([&] { return store->heldWrites() == 1; }));
+    EXPECT_EQ(controller->globalBoard().items, std::vector{items[0]}) << "published before the write ends";
+    EXPECT_EQ(controller->boards().front().items, std::vector{items[0]});
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(test::spinUntil([&] { return store->heldWrites() == i + 1; }));
+        store->release(i);
+    }
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    awaitTask(std::move(third));
+    EXPECT_EQ(store->stored.front().items, items);
+    EXPECT_EQ(controller->globalBoard().items, items);
+    EXPECT_EQ(announced.back().items, items);
+}
+
+// The global board is decided in the edit's turn: a load that replaces it while an earlier save is
+// still writing is not undone by that save.
+TEST_F(BoardsControllerTest, ASaveDoesNotUndoAGlobalBoardReplacedWhileItWrote) {
+    store->stored = {makeBoard("Global")};
+    load();
+    const Board old = controller->globalBoard();
+    store->holdWrites = true;
+    auto saving = controller->saveItems(boardItems(1), old);
+    ASSERT_TRUE(test::spinUntil([&] { return store->heldWrites() == 1; }));
+    // Meanwhile the stored global board is replaced by another one.
+    const Board replacement = makeBoard("Another global");
+    store->stored = {replacement};
+    auto loading = controller->loadBoards({});
+    store->release(0);
+    awaitTask(std::move(saving));
+    awaitTask(std::move(loading));
+    const auto stored = std::find_if(store->stored.begin(), store->stored.end(),
+                                     [&](const Board& b) { return b.id() == replacement.id(); });
+    ASSERT_NE(stored, store->stored.end());
+    EXPECT_EQ(controller->globalBoard().id(), store->stored.front().id()) << "the load ran after the save";
+    EXPECT_EQ(controller->globalBoard(), store->stored.front());
+}
+
+TEST_F(BoardsControllerTest, AReadFailureMessageStaysUntilAReadSucceeds) {
+    store->failReads = true;
+    load();
+    const QString readFailure = QStringLiteral("読み込みに失敗しました（ボード読み込み）");
+    EXPECT_EQ(controller->lastWriteError(), readFailure);
+    store->stored = {makeBoard("app", QStringLiteral("org.example.App"))};
+    awaitTask(controller->renameBoard(store->stored.front().id(), QStringLiteral("x"))); // not in the snapshot: nothing
+    awaitTask(controller->removeBoard(QUuid::createUuid()));                              // a successful write
+    EXPECT_EQ(controller->lastWriteError(), readFailure) << "a write does not hide the failed read";
+    store->failReads = false;
+    load();
+    EXPECT_EQ(controller->lastWriteError(), std::nullopt) << "cleared once the boards were read";
 }

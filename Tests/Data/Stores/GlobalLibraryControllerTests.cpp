@@ -23,7 +23,7 @@ SavedAction action(int n, std::optional<QString> group = std::nullopt) {
 // A library file whose folder can be blocked by a plain file, so that writes fail until it is cleared.
 struct BlockableLibrary {
     QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/lib");
-    QString path = folder + QStringLiteral("/global_library.json");
+    QString path = folder + u'/' + GlobalLibraryStore::fileName;
 
     void block() {
         QDir(folder).removeRecursively();

@@ -13,7 +13,7 @@ using test::awaitTask;
 namespace {
 
 QString libraryPath() {
-    return test::TemporaryXdgFolders::root() + QStringLiteral("/data/Tessarune/global_library.json");
+    return test::TemporaryXdgFolders::root() + QStringLiteral("/data/Tessarune/") + GlobalLibraryStore::fileName;
 }
 
 
@@ -177,7 +177,7 @@ TEST(GlobalLibraryStore, NoOpsWriteNothing) {
 TEST(GlobalLibraryStore, FailedWriteIsThrownAndKeptForTheNextWrite) {
     const QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked");
     test::writeFile(folder, "a file where the folder belongs");
-    const QString path = folder + QStringLiteral("/global_library.json");
+    const QString path = folder + u'/' + GlobalLibraryStore::fileName;
     GlobalLibraryStore store(path);
     EXPECT_THROW(awaitTask(store.addAction(action(1, QStringLiteral("A")))), SettingsPersistenceError);
     EXPECT_EQ(awaitTask(store.load()).savedActions.size(), 1u) << "the change stays in memory";

@@ -21,8 +21,8 @@ QString dataFile(const QString& name) {
 
 struct Fixture {
     UserDefaults defaults{QStringLiteral("settings-test")};
-    QString excluded = dataFile(QStringLiteral("excluded_apps.json"));
-    QString hotkey = dataFile(QStringLiteral("global_hotkey.json"));
+    QString excluded = dataFile(GlobalSettingsStore::excludedAppsFileName);
+    QString hotkey = dataFile(GlobalSettingsStore::globalHotkeyFileName);
 
     std::unique_ptr<GlobalSettingsStore> store() {
         return std::make_unique<GlobalSettingsStore>(defaults, excluded, hotkey);
@@ -96,10 +96,29 @@ TEST(GlobalSettingsStore, FailedFileWriteIsThrownAndTheSettingsAreKept) {
     Fixture f;
     const QString blocked = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked");
     test::writeFile(blocked, "a file where the folder belongs");
-    f.excluded = blocked + QStringLiteral("/excluded_apps.json");
-    f.hotkey = blocked + QStringLiteral("/global_hotkey.json");
+    f.excluded = blocked + u'/' + GlobalSettingsStore::excludedAppsFileName;
+    f.hotkey = blocked + u'/' + GlobalSettingsStore::globalHotkeyFileName;
     auto store = f.store();
     EXPECT_THROW(awaitTask(store->update([](GlobalSettings& s) { s.soundEnabled = false; })), SettingsPersistenceError);
     EXPECT_FALSE(awaitTask(store->current()).soundEnabled);
     EXPECT_EQ(f.defaults.boolValue(QStringLiteral("globalSettings.soundEnabled")), false) << "the keys were written";
+}
+
+// Updates started together (sliders and switches of one pane) each apply to the settings the one
+// before left; the store's thread really suspends every one of them.
+TEST(GlobalSettingsStore, OverlappingUpdatesAllCount) {
+    Fixture f;
+    auto store = f.store();
+    auto sound = store->update([](GlobalSettings& s) { s.soundEnabled = false; });
+    auto press = store->update([](GlobalSettings& s) { s.longPressDurationMS = 450; });
+    auto excluded = store->update([](GlobalSettings& s) { s.excludedBundleIDs.push_back(QStringLiteral("org.example.A")); });
+    awaitTask(std::move(sound));
+    awaitTask(std::move(press));
+    awaitTask(std::move(excluded));
+
+    const GlobalSettings current = awaitTask(store->current());
+    EXPECT_FALSE(current.soundEnabled);
+    EXPECT_EQ(current.longPressDurationMS, 450);
+    EXPECT_EQ(current.excludedBundleIDs, std::vector{QStringLiteral("org.example.A")});
+    EXPECT_EQ(awaitTask(f.store()->current()), current) << "and so is what was written";
 }

@@ -1,11 +1,19 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Data/Stores/MenuMigration.hpp"
+#include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "ScriptableBoardStore.hpp"
 #include "ScriptableMenuStore.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace tessarune;
 using test::awaitTask;
@@ -168,20 +176,60 @@ TEST(MenusMigration, UnreadableStoresAndFailedWritesLeaveTheMarkerUnset) {
     EXPECT_FALSE(unreadableProfiles.marked());
     EXPECT_TRUE(unreadableProfiles.boards.calls.isEmpty());
 
-    Fixture failedProfiles;
-    failedProfiles.menus->failProfileWrites = true;
-    EXPECT_FALSE(failedProfiles.migrate());
-    EXPECT_EQ(failedProfiles.menus->count("addMenus"), 0) << "no menus without their profiles";
-    EXPECT_EQ(failedProfiles.controller.lastWriteError(), QStringLiteral("保存に失敗しました（移行 Profile）"));
-    EXPECT_FALSE(failedProfiles.marked());
-    failedProfiles.menus->failProfileWrites = false;
-    EXPECT_TRUE(failedProfiles.migrate()) << "tried again";
+    Fixture failedWrite;
+    failedWrite.menus->failMenuWrites = true;
+    EXPECT_FALSE(failedWrite.migrate());
+    EXPECT_EQ(failedWrite.controller.lastWriteError(), QStringLiteral("保存に失敗しました（移行 Profile）"));
+    EXPECT_FALSE(failedWrite.marked());
+    failedWrite.menus->failMenuWrites = false;
+    EXPECT_TRUE(failedWrite.migrate()) << "tried again";
+}
 
-    Fixture failedMenus;
-    failedMenus.menus->failMenuWrites = true;
-    EXPECT_FALSE(failedMenus.migrate());
-    EXPECT_EQ(failedMenus.controller.lastWriteError(), QStringLiteral("保存に失敗しました（移行 Menu）"));
-    EXPECT_FALSE(failedMenus.marked());
+namespace {
+
+// Makes SQLite refuse every new menu row of the store file, as a failure (or a kill) after the
+// profiles were written would leave things.
+void refuseMenuRows(const QString& path, bool refuse) {
+    const QString name = QStringLiteral("refuse-menus");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(refuse ? QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON MenuModel "
+                                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                      : QStringLiteral("DROP TRIGGER refuse")))
+            << query.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+TEST(MenusMigration, AProfileIsNeverStoredWithoutItsMenus) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("menus.store"));
+    const auto open = [&] {
+        return std::make_shared<MenuStore>(DatabaseContainer::open(MenuStore::schema(), DatabaseConfiguration::file(path)));
+    };
+    awaitTask(open()->allProfiles()); // makes the file
+    refuseMenuRows(path, true);
+    Fixture f;
+    const auto launch = [&] {
+        MenusController controller;
+        controller.setup(open());
+        controller.setSeedDefaults(f.controller.seedDefaults());
+        const bool migrated = awaitTask(controller.migrateIfNeeded(f.boards, {trigger(1)}));
+        return std::tuple(migrated, controller.profiles().size(), controller.menus().size());
+    };
+    EXPECT_EQ(launch(), std::tuple(false, size_t(0), size_t(0)));
+    EXPECT_TRUE(awaitTask(open()->allProfiles()).empty()) << "opened afresh: no profile without its menus";
+    EXPECT_FALSE(f.marked());
+
+    refuseMenuRows(path, false);
+    EXPECT_EQ(launch(), std::tuple(true, size_t(2), size_t(3))) << "the next launch migrates in full";
+    EXPECT_TRUE(f.marked());
 }
 
 TEST(MenusMigration, WithoutStoreNothingHappens) {

@@ -122,21 +122,22 @@ TEST(MenusSeeding, UnreadableProfilesAndFailedWritesSeedNothingFalse) {
     f.store->failProfileReads = true;
     EXPECT_FALSE(awaitTask(f.controller.seedDefaultIfEmpty({trigger(1)})));
     EXPECT_FALSE(awaitTask(f.controller.seedArcStarterIfNeeded()));
-    EXPECT_EQ(f.store->count("addProfile") + f.store->count("addMenus"), 0) << "nothing written beside unseen data";
+    EXPECT_EQ(f.store->count("addProfilesAndMenus"), 0) << "nothing written beside unseen data";
     EXPECT_FALSE(f.controller.hasSeeded(MenusController::SeedKey::browser(MenusController::arcBundleID)));
     EXPECT_EQ(log.countContaining(QStringLiteral("the profiles cannot be read")), 3) << "two seeding steps, one load";
 
     f.store->failProfileReads = false;
     f.store->failProfileWrites = true;
     EXPECT_FALSE(awaitTask(f.controller.seedDefaultIfEmpty({trigger(1)})));
-    EXPECT_EQ(f.store->count("addMenus"), 0) << "no menus without their profile";
+    EXPECT_TRUE(f.storedMenus().empty()) << "no menus without their profile";
     EXPECT_EQ(f.controller.lastWriteError(), QStringLiteral("保存に失敗しました（既定プロファイル seed (Profile)）"));
 
     f.store->failProfileWrites = false;
     f.store->failMenuWrites = true;
     EXPECT_FALSE(awaitTask(f.controller.seedMediaAppStarterIfNeeded(QStringLiteral("spotify"), QStringLiteral("Spotify"),
                                                                     LurelIcon::sfSymbol(QStringLiteral("music.note")))));
-    EXPECT_EQ(f.controller.lastWriteError(), QStringLiteral("保存に失敗しました（メディアアプリ seed (Menu)）"));
+    EXPECT_EQ(f.controller.lastWriteError(), QStringLiteral("保存に失敗しました（メディアアプリ seed (Profile)）"));
+    EXPECT_TRUE(f.storedProfiles().empty()) << "no profile without its menus";
     EXPECT_FALSE(f.controller.hasSeeded(MenusController::SeedKey::app(QStringLiteral("spotify"))))
         << "marked only after success";
 }

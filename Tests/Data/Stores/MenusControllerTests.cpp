@@ -44,6 +44,7 @@ struct Fixture {
 } // namespace
 
 TEST(MenusController, WithoutStoreNothingIsWrittenLoadedOrCalled) {
+    LogCapture log;
     MenusController controller;
     int notified = 0;
     controller.setOnMenusChanged([&](const std::vector<Menu>&) { ++notified; });
@@ -52,10 +53,14 @@ TEST(MenusController, WithoutStoreNothingIsWrittenLoadedOrCalled) {
     awaitTask(controller.load());
     EXPECT_TRUE(controller.profiles().empty());
     EXPECT_EQ(notified, 0);
+    EXPECT_EQ(log.countContaining(QStringLiteral("MenusController.addProfile was called before setup()")), 1);
+    EXPECT_EQ(log.countContaining(QStringLiteral("before setup()")), 1) << "reported once";
 
     auto preview = MenusController::preview({Profile(uuid(1), QStringLiteral("p"))}, {});
     EXPECT_EQ(preview->profiles().size(), 1u);
     EXPECT_TRUE(preview->seedDefaults().suiteName().startsWith(QStringLiteral("tessarune.preview.")));
+    awaitTask(preview->removeProfile(uuid(1)));
+    EXPECT_EQ(log.countContaining(QStringLiteral("before setup()")), 1) << "a preview has no store by design";
 }
 
 TEST(MenusController, LoadEmptiesWhatCannotBeReadAndReloadKeepsIt) {
@@ -86,7 +91,8 @@ TEST(MenusController, FailedWriteIsReportedReloadedAndClearedByTheNextSuccess) {
     EXPECT_EQ(f.controller.lastWriteError(), QStringLiteral("保存に失敗しました（メニュー更新）"));
     EXPECT_EQ(log.countContaining(QStringLiteral("MenuStore write failed [メニュー更新]: disk full")), 1);
     EXPECT_EQ(f.controller.menus().front().name, QStringLiteral("m")) << "the snapshot shows what is stored";
-    EXPECT_EQ(f.notified, 1);
+    EXPECT_EQ(f.notified, 2) << "the edit, then what is stored";
+    EXPECT_EQ(f.lastNotified.front().name, QStringLiteral("m"));
 
     const Menu added(uuid(3), uuid(1), QStringLiteral("new"));
     EXPECT_EQ(awaitTask(f.controller.addMenu(added)), added) << "returned also after a failed write";
@@ -152,4 +158,90 @@ TEST(MenusController, OverlappingEditsAreAllStored) {
     awaitTask(std::move(second));
     EXPECT_EQ(f.controller.menus().size(), 2u);
     EXPECT_EQ(f.notified, 2);
+}
+
+TEST(MenusController, EditsArePublishedBeforeTheirWriteAndNotReadBack) {
+    Fixture f;
+    f.put({Profile(uuid(1), QStringLiteral("p"))}, {Menu(uuid(2), uuid(1), QStringLiteral("m"))});
+    f.store->holdWrites = true;
+    auto editing = f.controller.updateMenu(Menu(uuid(2), uuid(1), QStringLiteral("changed")));
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
+    EXPECT_EQ(f.controller.menus().front().name, QStringLiteral("changed")) << "seen before the write ends";
+    EXPECT_EQ(f.notified, 1);
+    f.store->release(0);
+    awaitTask(std::move(editing));
+    EXPECT_EQ(f.store->count("snapshot"), 0) << "a successful edit reads nothing back";
+    EXPECT_EQ(awaitTask(f.store->inner->menu(uuid(2)))->name, QStringLiteral("changed"));
+}
+
+// Same-menu trigger edits that overlap, with writes that finish only when the test says so.
+TEST(MenusController, OverlappingTriggerEditsOfOneMenuAllCount) {
+    Fixture f;
+    f.put({Profile(uuid(1), QStringLiteral("p"))},
+          {Menu(uuid(2), uuid(1), QStringLiteral("m"), MenuType::pie, std::nullopt, {}, {trigger(1)})});
+    f.store->holdWrites = true;
+    auto adding = f.controller.addTrigger(trigger(2), uuid(2));
+    auto addingMore = f.controller.addTrigger(trigger(3), uuid(2));
+    auto switching = f.controller.setOperationMode(OperationMode::toggle, uuid(901), uuid(2));
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
+    f.store->release(0);
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 2; }));
+    f.store->release(1);
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 3; }));
+    f.store->release(2);
+    awaitTask(std::move(adding));
+    awaitTask(std::move(addingMore));
+    awaitTask(std::move(switching));
+
+    const std::vector<Trigger> expected{trigger(1, OperationMode::toggle), trigger(2), trigger(3)};
+    EXPECT_EQ(f.controller.menu(uuid(2))->triggers, expected);
+    EXPECT_EQ(awaitTask(f.store->inner->menu(uuid(2)))->triggers, expected);
+}
+
+TEST(MenusController, FailedWriteRestoresTheStoredMenuBeforeTheNextEditApplies) {
+    Fixture f;
+    f.put({Profile(uuid(1), QStringLiteral("p"))},
+          {Menu(uuid(2), uuid(1), QStringLiteral("m"), MenuType::pie, std::nullopt, {}, {trigger(1)})});
+    f.store->holdWrites = true;
+    auto failing = f.controller.addTrigger(trigger(2), uuid(2));
+    auto next = f.controller.addTrigger(trigger(3), uuid(2));
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
+    f.store->failMenuWrites = true;
+    f.store->release(0);
+    awaitTask(std::move(failing));
+    EXPECT_EQ(f.controller.lastWriteError(), QStringLiteral("保存に失敗しました（メニュー更新）"));
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 2; }));
+    EXPECT_EQ(f.controller.menu(uuid(2))->triggers, (std::vector{trigger(1), trigger(3)}))
+        << "the failed trigger is gone before the next edit is applied";
+    f.store->failMenuWrites = false;
+    f.store->release(1);
+    awaitTask(std::move(next));
+    EXPECT_EQ(f.controller.lastWriteError(), std::nullopt);
+    EXPECT_EQ(awaitTask(f.store->inner->menu(uuid(2)))->triggers, (std::vector{trigger(1), trigger(3)}));
+}
+
+// Each local change must match what the store does, including the store's name order.
+TEST(MenusController, PublishedSnapshotMatchesTheStore) {
+    Fixture f;
+    const Menu opener(uuid(10), uuid(1), QStringLiteral("b opener"), MenuType::pie, std::nullopt,
+                      {MenuItem(uuid(50), QStringLiteral("open"), QStringLiteral("star"), Action::openMenu(uuid(11)), 0),
+                       MenuItem(uuid(51), QStringLiteral("keep"), QStringLiteral("star"), Action::openMenu(uuid(12)), 1)});
+    f.put({Profile(uuid(1), QStringLiteral("p"), std::nullopt, std::nullopt, {uuid(10), uuid(11)}, uuid(11)),
+           Profile(uuid(2), QStringLiteral("q"))},
+          {opener, Menu(uuid(11), uuid(1), QStringLiteral("c target")), Menu(uuid(12), uuid(2), QStringLiteral("d other"))});
+    const auto matchesStore = [&] {
+        const MenuSnapshot stored = awaitTask(f.store->inner->snapshot());
+        return stored.profiles == f.controller.profiles() && stored.menus == f.controller.menus();
+    };
+    awaitTask(f.controller.addMenu(Menu(uuid(13), uuid(2), QStringLiteral("a first"))));
+    EXPECT_TRUE(matchesStore()) << "added in name order";
+    awaitTask(f.controller.updateMenu(Menu(uuid(13), uuid(2), QStringLiteral("z last"))));
+    EXPECT_TRUE(matchesStore()) << "moved by its new name";
+    awaitTask(f.controller.addProfile(Profile(uuid(3), QStringLiteral("o"))));
+    EXPECT_TRUE(matchesStore());
+    awaitTask(f.controller.removeMenu(uuid(11)));
+    EXPECT_TRUE(matchesStore()) << "the opening item and the profile's default go too";
+    awaitTask(f.controller.removeProfile(uuid(2)));
+    EXPECT_TRUE(matchesStore()) << "with its menus";
+    EXPECT_EQ(f.store->count("snapshot"), 0);
 }

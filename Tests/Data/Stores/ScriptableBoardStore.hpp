@@ -2,7 +2,11 @@
 
 #include "Data/Stores/BoardStoring.hpp"
 
+#include <QFuture>
+#include <QPromise>
 #include <QStringList>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,13 +14,18 @@
 namespace tessarune::test {
 
 // A board store in memory whose reads and writes can be made to fail; it records each call.
-// allBoards() answers in the order of `stored`, so tests choose the store order.
+// allBoards() answers in the order of `stored`, so tests choose the store order. With `holdWrites`,
+// each add or update waits (really suspended) until the test releases it.
 class ScriptableBoardStore : public BoardStoring {
 public:
     std::vector<Board> stored;
     QStringList calls;
     bool failReads = false;
     bool failWrites = false;
+    bool holdWrites = false;
+
+    int heldWrites() const { return int(m_held.size()); }
+    void release(int index) { m_held.at(size_t(index))->finish(); }
 
     int writes() const {
         return int(std::count_if(calls.begin(), calls.end(), [](const QString& c) { return c != QLatin1String("all"); }));
@@ -29,8 +38,14 @@ public:
     }
     QCoro::Task<> updateBoard(Board board) override {
         calls << QStringLiteral("update");
+        if (holdWrites) {
+            auto gate = std::make_shared<QPromise<void>>();
+            gate->start();
+            m_held.push_back(gate);
+            QFuture<void> released = gate->future();
+            co_await released;
+        }
         upsert(board);
-        co_return;
     }
     QCoro::Task<> removeBoard(QUuid id) override {
         calls << QStringLiteral("remove");
@@ -58,6 +73,8 @@ public:
     }
 
 private:
+    std::vector<std::shared_ptr<QPromise<void>>> m_held;
+
     void upsert(const Board& board) {
         if (failWrites) {
             throw std::runtime_error("disk full");

@@ -2,7 +2,11 @@
 
 #include "Data/Stores/MenuStore.hpp"
 
+#include <QFuture>
+#include <QPromise>
 #include <QStringList>
+
+#include <qcoro/qcorofuture.h>
 
 #include <memory>
 #include <stdexcept>
@@ -10,7 +14,8 @@
 namespace tessarune::test {
 
 // A real menu store in memory whose reads and writes can be made to fail; it records each call by
-// the name of the operation.
+// the name of the operation. With `holdWrites`, each write waits (really suspended) until the test
+// releases it, so tests choose when and in which order writes finish.
 class ScriptableMenuStore : public MenuStoring {
 public:
     std::shared_ptr<MenuStore> inner = MenuStore::inMemory();
@@ -19,8 +24,32 @@ public:
     bool failMenuReads = false;
     bool failProfileWrites = false;
     bool failMenuWrites = false;
+    bool holdWrites = false;
 
     int count(const char* call) const { return int(calls.count(QLatin1String(call))); }
+    int heldWrites() const { return int(m_held.size()); }
+    // Lets the held write number `index` (in the order they came) go on.
+    void release(int index) { m_held.at(size_t(index))->finish(); }
+
+    QCoro::Task<MenuSnapshot> snapshot() override {
+        calls << QStringLiteral("snapshot");
+        auto read = inner->snapshot();
+        MenuSnapshot snapshot = co_await read;
+        if (failProfileReads) {
+            snapshot.profiles.reset();
+            snapshot.profilesError = QStringLiteral("profiles unreadable");
+        }
+        if (failMenuReads) {
+            snapshot.menus.reset();
+            snapshot.menusError = QStringLiteral("menus unreadable");
+        }
+        co_return snapshot;
+    }
+    QCoro::Task<> addProfilesAndMenus(std::vector<Profile> profiles, std::vector<Menu> menus) override {
+        check("addProfilesAndMenus", failProfileWrites || failMenuWrites);
+        auto done = inner->addProfilesAndMenus(std::move(profiles), std::move(menus));
+        co_await done;
+    }
 
     QCoro::Task<> addProfile(Profile profile) override {
         check("addProfile", failProfileWrites);
@@ -64,7 +93,12 @@ public:
         co_await done;
     }
     QCoro::Task<> updateMenu(Menu menu) override {
-        check("updateMenu", failMenuWrites);
+        calls << QStringLiteral("updateMenu");
+        auto holding = hold();
+        co_await holding;
+        if (failMenuWrites) {
+            throw std::runtime_error("disk full");
+        }
         auto done = inner->updateMenu(std::move(menu));
         co_await done;
     }
@@ -96,6 +130,19 @@ public:
     }
 
 private:
+    std::vector<std::shared_ptr<QPromise<void>>> m_held;
+
+    QCoro::Task<> hold() {
+        if (!holdWrites) {
+            co_return;
+        }
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        m_held.push_back(gate);
+        QFuture<void> released = gate->future();
+        co_await released;
+    }
+
     void check(const char* name, bool fail) {
         calls << QLatin1String(name);
         if (fail) {
