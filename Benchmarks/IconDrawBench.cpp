@@ -3,6 +3,7 @@
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 
 #include <QDir>
@@ -15,6 +16,11 @@
 using namespace tessarune;
 
 namespace {
+
+// Imported icon files resolved the way the program's icon store resolves them.
+LurelIconRenderer::FileResolver filesIn(const QString& base) {
+    return [store = SVGIconStore(base)](const LurelIcon& icon) { return store.url(icon); };
+}
 
 struct RingIcons {
     QTemporaryDir dir;
@@ -72,7 +78,7 @@ static void BM_TwelveIconsCold(benchmark::State& state) {
     QPainter painter(&target);
     for (auto _ : state) {
         IconPixmapCache cache;
-        LurelIconRenderer renderer(SVGIconStore(ring().dir.path()), &ring().apps, &cache);
+        LurelIconRenderer renderer(filesIn(ring().dir.path()), &ring().apps, &cache);
         drawAll(painter, renderer, ring().icons);
     }
 }
@@ -82,7 +88,7 @@ static void BM_TwelveIconsWarm(benchmark::State& state) {
     QImage target(208, 156, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     IconPixmapCache cache;
-    LurelIconRenderer renderer(SVGIconStore(ring().dir.path()), &ring().apps, &cache);
+    LurelIconRenderer renderer(filesIn(ring().dir.path()), &ring().apps, &cache);
     drawAll(painter, renderer, ring().icons);
     for (auto _ : state) {
         drawAll(painter, renderer, ring().icons);
@@ -94,7 +100,7 @@ static void BM_OneSymbolWarm(benchmark::State& state) {
     QImage target(52, 52, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     IconPixmapCache cache;
-    LurelIconRenderer renderer(SVGIconStore(ring().dir.path()), &ring().apps, &cache);
+    LurelIconRenderer renderer(filesIn(ring().dir.path()), &ring().apps, &cache);
     const LurelIcon icon = LurelIcon::sfSymbol(QStringLiteral("command"));
     renderer.paint(painter, QRectF(0, 0, 52, 52), icon, style);
     for (auto _ : state) {

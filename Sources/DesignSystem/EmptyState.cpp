@@ -23,7 +23,7 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, std::optiona
     QPalette secondary = palette();
     secondary.setColor(QPalette::WindowText, LurelColors::systemSecondary());
 
-    m_symbol = new LurelIconView(LurelIcon::sfSymbol(symbol), std::nullopt, SVGIconStore(), this);
+    m_symbol = new LurelIconView(LurelIcon::sfSymbol(symbol), std::nullopt, {}, this);
     m_symbol->setFont(Typography::font(48, QFont::Light));
     m_symbol->setPalette(secondary);
     layout->addWidget(m_symbol, 0, Qt::AlignHCenter);

@@ -67,8 +67,8 @@ QPixmap tintedSvg(QSvgRenderer& renderer, const QSize& pixels, qreal dpr, const 
 
 } // namespace
 
-LurelIconRenderer::LurelIconRenderer(SVGIconStore store, DesktopAppIndex* apps, IconPixmapCache* cache)
-    : m_store(std::move(store))
+LurelIconRenderer::LurelIconRenderer(FileResolver files, DesktopAppIndex* apps, IconPixmapCache* cache)
+    : m_files(std::move(files))
     , m_apps(apps)
     , m_cache(cache) {}
 
@@ -130,7 +130,7 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
     case LurelIcon::Kind::sfSymbol:
         return symbol(icon.text().isEmpty() ? questionmark : icon.text());
     case LurelIcon::Kind::svg: {
-        const auto path = m_store.url(icon);
+        const auto path = m_files ? m_files(icon) : std::nullopt;
         if (!path) {
             return symbol(questionmark);
         }
@@ -152,7 +152,7 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
     case LurelIcon::Kind::emoji:
         return icon.text().isEmpty() ? symbol(questionmark) : ResolvedIcon{ResolvedIcon::Kind::emoji, icon.text(), 0};
     case LurelIcon::Kind::image: {
-        const auto path = m_store.url(icon);
+        const auto path = m_files ? m_files(icon) : std::nullopt;
         if (!path) {
             return symbol(photo);
         }

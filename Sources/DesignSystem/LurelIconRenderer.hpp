@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Data/Models/LurelIcon.hpp"
-#include "Data/Stores/SVGIconStore.hpp"
+#include "Data/Models/LurelIcon.hpp"
+
+#include <functional>
 
 #include <QCache>
 #include <QColor>
@@ -51,7 +53,11 @@ public:
     // A symbol is drawn in a square this many times its font's size.
     static constexpr double symbolScale = 1.2;
 
-    explicit LurelIconRenderer(SVGIconStore store = SVGIconStore(), DesktopAppIndex* apps = nullptr,
+    // Where the file of an imported svg or image icon lives (nothing when it has none); the icon
+    // store of the program provides it, so that drawing reads no store.
+    using FileResolver = std::function<std::optional<QString>(const LurelIcon&)>;
+
+    explicit LurelIconRenderer(FileResolver files = {}, DesktopAppIndex* apps = nullptr,
                                IconPixmapCache* cache = nullptr);
     ~LurelIconRenderer();
 
@@ -69,7 +75,7 @@ public:
     static double symbolSide(const QFont& font);
 
     void setAppIndex(DesktopAppIndex* apps) { m_apps = apps; }
-    void setStore(SVGIconStore store) { m_store = std::move(store); }
+    void setFileResolver(FileResolver files) { m_files = std::move(files); }
 
     // How many SVG and raster files have been decoded so far (each once per path and version).
     int fileDecodes() const { return m_fileDecodes; }
@@ -84,7 +90,7 @@ private:
     QSizeF contentSize(const ResolvedIcon& resolved) const;
     IconPixmapCache& cache() const;
 
-    SVGIconStore m_store;
+    FileResolver m_files;
     DesktopAppIndex* m_apps = nullptr;
     IconPixmapCache* m_cache = nullptr;
     mutable QCache<QString, std::shared_ptr<QSvgRenderer>> m_svgFiles{32};

@@ -7,11 +7,12 @@
 
 namespace tessarune {
 
-LurelIconView::LurelIconView(LurelIcon icon, std::optional<double> pointSize, SVGIconStore store, QWidget* parent)
+LurelIconView::LurelIconView(LurelIcon icon, std::optional<double> pointSize,
+                             LurelIconRenderer::FileResolver files, QWidget* parent)
     : QWidget(parent)
     , m_icon(std::move(icon))
     , m_pointSize(pointSize)
-    , m_renderer(std::move(store)) {
+    , m_renderer(std::move(files)) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 

@@ -17,7 +17,7 @@ class LurelIconView : public QWidget {
     Q_OBJECT
 public:
     explicit LurelIconView(LurelIcon icon, std::optional<double> pointSize = std::nullopt,
-                           SVGIconStore store = SVGIconStore(), QWidget* parent = nullptr);
+                           LurelIconRenderer::FileResolver files = {}, QWidget* parent = nullptr);
 
     const LurelIcon& icon() const { return m_icon; }
     void setIcon(const LurelIcon& icon);

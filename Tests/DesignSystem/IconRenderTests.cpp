@@ -4,6 +4,7 @@
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
@@ -19,6 +20,11 @@
 using namespace tessarune;
 
 namespace {
+
+// Imported icon files resolved the way the program's icon store resolves them.
+LurelIconRenderer::FileResolver filesIn(const QString& base) {
+    return [store = SVGIconStore(base)](const LurelIcon& icon) { return store.url(icon); };
+}
 
 QImage render(const LurelIconRenderer& renderer, const LurelIcon& icon, QSize frame, const IconStyle& style) {
     QImage image(frame, QImage::Format_ARGB32_Premultiplied);
@@ -82,7 +88,7 @@ protected:
     QString icons = base + QStringLiteral("/Icons/");
     IconPixmapCache cache{IconPixmapCache::defaultBoundKiB};
     FakeDesktopAppIndex apps;
-    LurelIconRenderer renderer{SVGIconStore(base), &apps, &cache};
+    LurelIconRenderer renderer{filesIn(base), &apps, &cache};
 
     QImage symbol(const QString& name, QSize frame = {32, 32}) {
         return render(renderer, LurelIcon::sfSymbol(name), frame, inColour(Qt::black));
@@ -145,7 +151,7 @@ TEST_F(IconRenderTest, MissingOrUnreadableSourcesDrawTheirFallbackSymbol) {
     EXPECT_EQ(render(renderer, LurelIcon::image(QStringLiteral("deleted.png")), {32, 32}, inColour(Qt::black)),
               symbol(QStringLiteral("photo")));
     // Without an application index every application icon is its fallback.
-    const LurelIconRenderer bare(SVGIconStore(base), nullptr, &cache);
+    const LurelIconRenderer bare(filesIn(base), nullptr, &cache);
     EXPECT_EQ(bare.resolve(LurelIcon::appIcon(QStringLiteral("no-icon"))).source, QStringLiteral("app.dashed"));
 }
 
@@ -193,7 +199,7 @@ TEST_F(IconRenderTest, ImageKindsFitTheirPointSizeOrTheProposedFrameKeepingPropo
 
 TEST_F(IconRenderTest, TheViewDrawsWithItsOwnFontAndForeground) {
     test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
-    LurelIconView view(LurelIcon::svg(QStringLiteral("wide.svg")), 20.0, SVGIconStore(base));
+    LurelIconView view(LurelIcon::svg(QStringLiteral("wide.svg")), 20.0, filesIn(base));
     QPalette palette = view.palette();
     palette.setColor(view.foregroundRole(), QColor(255, 0, 0));
     view.setPalette(palette);
