@@ -78,7 +78,8 @@ void BM_MenusUpdateMenuRoundTrip(benchmark::State& state) {
     controller.setup(store);
     QCoro::waitFor(controller.load());
     int notified = 0;
-    controller.setOnMenusChanged([&](const std::vector<Menu>&) { ++notified; });
+    QObject::connect(&controller, &MenusController::menusPublished, &controller,
+                     [&](const std::vector<Menu>&) { ++notified; });
     Menu menu = controller.menus()[menuCount / 2];
     int round = 0;
     for (auto _ : state) {

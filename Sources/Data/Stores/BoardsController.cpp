@@ -104,10 +104,8 @@ void BoardsController::setLastWriteError(std::optional<QString> text) {
 }
 
 void BoardsController::announceGlobalBoard() {
-    if (onGlobalBoardChanged) {
-        const Board board = m_globalBoard; // the callback may change the controller
-        onGlobalBoardChanged(board);
-    }
+    const Board board = m_globalBoard; // a listener may change the controller
+    emit globalBoardAnnounced(board);
 }
 
 QCoro::Task<> BoardsController::runWrite(QString label, QCoro::Task<> write) {

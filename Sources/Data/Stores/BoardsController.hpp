@@ -44,8 +44,6 @@ public:
     const std::vector<Board>& boards() const { return m_boards; }
     const std::optional<QString>& lastWriteError() const { return m_lastWriteError; }
 
-    // Called after `globalBoard` was replaced by one of the operations below.
-    std::function<void(const Board&)> onGlobalBoardChanged;
 
     // Until a store is set, store operations return at once without effect.
     void setup(std::shared_ptr<BoardStoring> store);
@@ -68,6 +66,8 @@ public:
 
 signals:
     void globalBoardChanged();
+    // After `globalBoard` was replaced by one of the operations, even by an equal board.
+    void globalBoardAnnounced(const tessarune::Board& board);
     void boardsChanged();
     void lastWriteErrorChanged();
 

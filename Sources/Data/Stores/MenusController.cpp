@@ -67,9 +67,7 @@ void MenusController::setLastWriteError(const std::optional<QString>& text) {
 }
 
 void MenusController::notifyMenusChanged() {
-    if (m_onMenusChanged) {
-        m_onMenusChanged(m_menus);
-    }
+    emit menusPublished(m_menus);
 }
 
 QCoro::Task<bool> MenusController::runWrite(QString label, Body body) {

@@ -48,7 +48,6 @@ class MenusController : public QObject {
     Q_OBJECT
 
 public:
-    using MenusListener = std::function<void(const std::vector<Menu>&)>;
     using IDProvider = std::function<QUuid()>;
     // Maps the identifier of an application as the starter content names it to the one to store.
     using AppIDResolver = std::function<QString(const QString&)>;
@@ -65,7 +64,6 @@ public:
     const std::optional<QString>& lastWriteError() const { return m_lastWriteError; }
     const UserDefaults& seedDefaults() const { return m_seedDefaults; }
     void setSeedDefaults(UserDefaults defaults) { m_seedDefaults = std::move(defaults); }
-    void setOnMenusChanged(MenusListener listener) { m_onMenusChanged = std::move(listener); }
 
     void setup(std::shared_ptr<MenuStoring> store);
     bool hasStore() const { return m_store != nullptr; }
@@ -141,6 +139,8 @@ public:
 signals:
     void profilesChanged();
     void menusChanged();
+    // Each edit, load and seeding step that published menus, even when they compare equal.
+    void menusPublished(const std::vector<tessarune::Menu>& menus);
     void lastWriteErrorChanged();
 
 private:
@@ -176,7 +176,6 @@ private:
     std::vector<Menu> m_menus;
     std::optional<QString> m_lastWriteError;
     UserDefaults m_seedDefaults;
-    MenusListener m_onMenusChanged;
     std::shared_ptr<MenuStoring> m_store;
     bool m_snapshotComplete = false; // the last load or reload read both lists
     SerialSection m_section;

@@ -19,7 +19,8 @@ class BoardsControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         controller->setup(store);
-        controller->onGlobalBoardChanged = [this](const Board& board) { announced.push_back(board); };
+        QObject::connect(controller.get(), &BoardsController::globalBoardAnnounced, controller.get(),
+                         [this](const Board& board) { announced.push_back(board); });
     }
 
     void load(std::vector<MenuItem> defaults = {}) { awaitTask(controller->loadBoards(std::move(defaults))); }
@@ -234,7 +235,8 @@ TEST_F(BoardsControllerTest, BoardsAreAddedRenamedAndRemovedButTheGlobalBoardSta
 TEST(BoardsController, DoesNothingBeforeSetup) {
     auto controller = BoardsController::preview({});
     int calls = 0;
-    controller->onGlobalBoardChanged = [&](const Board&) { ++calls; };
+    QObject::connect(controller.get(), &BoardsController::globalBoardAnnounced, controller.get(),
+                     [&](const Board&) { ++calls; });
     const QUuid placeholder = controller->globalBoard().id();
     awaitTask(controller->loadBoards(boardItems(1)));
     awaitTask(controller->saveGlobalItems(boardItems(1)));

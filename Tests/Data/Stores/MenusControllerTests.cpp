@@ -27,10 +27,11 @@ struct Fixture {
 
     Fixture() {
         controller.setup(store);
-        controller.setOnMenusChanged([this](const std::vector<Menu>& menus) {
-            ++notified;
-            lastNotified = menus;
-        });
+        QObject::connect(&controller, &MenusController::menusPublished, &controller,
+                         [this](const std::vector<Menu>& menus) {
+                             ++notified;
+                             lastNotified = menus;
+                         });
     }
     void put(std::vector<Profile> profiles, std::vector<Menu> menus) {
         awaitTask(store->inner->addProfiles(std::move(profiles)));
@@ -47,7 +48,8 @@ TEST(MenusController, WithoutStoreNothingIsWrittenLoadedOrCalled) {
     LogCapture log;
     MenusController controller;
     int notified = 0;
-    controller.setOnMenusChanged([&](const std::vector<Menu>&) { ++notified; });
+    QObject::connect(&controller, &MenusController::menusPublished, &controller,
+                     [&](const std::vector<Menu>&) { ++notified; });
     EXPECT_EQ(awaitTask(controller.addProfile(Profile(uuid(1), QStringLiteral("p")))), std::nullopt);
     EXPECT_EQ(awaitTask(controller.addMenu(Menu(uuid(2), uuid(1), QStringLiteral("m")))), std::nullopt);
     awaitTask(controller.load());
