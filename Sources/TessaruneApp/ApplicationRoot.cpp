@@ -74,9 +74,9 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     m_preferences = std::make_shared<SettingsStore>();
     m_recentItems = std::make_shared<RecentItemsStore>(20);
     m_settings = std::make_shared<GlobalSettingsStore>(UserDefaults::standard(),
-                                                       LurelStoreLocation::url(QStringLiteral("excluded_apps.json")),
-                                                       LurelStoreLocation::url(QStringLiteral("global_hotkey.json")));
-    m_libraryStore = std::make_shared<GlobalLibraryStore>(LurelStoreLocation::url(QStringLiteral("global_library.json")));
+                                                       LurelStoreLocation::url(QString(GlobalSettingsStore::excludedAppsFileName)),
+                                                       LurelStoreLocation::url(QString(GlobalSettingsStore::globalHotkeyFileName)));
+    m_libraryStore = std::make_shared<GlobalLibraryStore>(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName)));
     m_boardStore = openBoardStore();
 
     m_menus = std::make_shared<MenusController>();
