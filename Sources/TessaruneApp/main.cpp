@@ -1,3 +1,4 @@
+#include "DesignSystem/LightPalette.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/LivePlatform.hpp"
 #include "Utilities/Logging/AppLog.hpp"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarune"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The windows draw with the fixed light palette, whatever the desktop theme.
+    QApplication::setPalette(tessarune::LightPalette::make());
 
     // One copy per data folder: a second one touches no store and leaves.
     tessarune::SingleInstanceLock instanceLock;
