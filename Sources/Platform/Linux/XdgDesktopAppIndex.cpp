@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -196,9 +197,14 @@ void XdgDesktopAppIndex::startReading() {
     }
     m_reading = true;
     // The worker gets the folders and nothing of this object; the result comes back on this thread
-    // (and is dropped if the index is gone by then).
-    QtConcurrent::run([folders = applicationFolders()] { return Snapshot::read(folders); })
-        .then(this, [this](std::shared_ptr<const Snapshot> snapshot) { publish(std::move(snapshot)); });
+    // through a watcher that this object owns, so it is dropped if the index is gone by then (a
+    // continuation with a context object asserts in Qt 6.4 when the context goes first).
+    auto* watcher = new QFutureWatcher<std::shared_ptr<const Snapshot>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        publish(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([folders = applicationFolders()] { return Snapshot::read(folders); }));
 }
 
 void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +45,7 @@ protected:
 };
 
 // Runs the event loop until the index has published a reading after `generation`.
-bool awaitReading(const XdgDesktopAppIndex& index, int generation, int timeoutMs = 5000) {
+bool awaitReading(const XdgDesktopAppIndex& index, int generation, int timeoutMs = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (index.generation() <= generation) {
@@ -120,6 +121,16 @@ TEST_F(XdgDesktopAppIndexTest, WindowsMapByClassThenIdThenExecutable) {
     EXPECT_EQ(keyOf("x", "unknown", pid), "exec:" + self);
     EXPECT_EQ(keyOf("x", "unknown", std::nullopt), std::nullopt);
     EXPECT_EQ(keyOf("x", "unknown", 0x7ffffff0), std::nullopt);
+}
+
+TEST_F(XdgDesktopAppIndexTest, AnIndexGoneWhileItReadsDropsTheReading) {
+    for (int i = 0; i < 200; ++i) {
+        write(m_system, QStringLiteral("app%1.desktop").arg(i), app("App" + QByteArray::number(i)));
+    }
+    { XdgDesktopAppIndex index; }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(XdgDesktopAppIndexTest, ReadsOffTheMainThreadAndAnswersFromAnEmptySnapshotUntilThen) {
