@@ -39,16 +39,16 @@ TEST(WindowSystemLiveTest, TheFrontmostWindowResolvesToItsDesktopEntry) {
     const auto active = awaitActive(windows, probe.id());
     ASSERT_TRUE(active);
     EXPECT_EQ(active->pid, getpid());
-    EXPECT_EQ(active->wmInstance, "tessarune-probe");
-    EXPECT_EQ(active->wmClass, "TessaruneProbe");
-    EXPECT_EQ(index.appKeyOf(*active), "tessarune-probe");
+    EXPECT_EQ(active->wmInstance, QStringLiteral("tessarune-probe"));
+    EXPECT_EQ(active->wmClass, QStringLiteral("TessaruneProbe"));
+    EXPECT_EQ(index.appKeyOf(*active), QStringLiteral("tessarune-probe"));
 
     // A window without a desktop entry is keyed by its executable; activation brings it forward.
     ASSERT_TRUE(windows.activate(stranger.id()));
     const auto strangerActive = awaitActive(windows, stranger.id());
     ASSERT_TRUE(strangerActive);
     const QString self = *XdgDesktopAppIndex::executableOfProcess(getpid());
-    EXPECT_EQ(index.appKeyOf(*strangerActive), "exec:" + self);
+    EXPECT_EQ(index.appKeyOf(*strangerActive), QStringLiteral("exec:") + self);
     ASSERT_TRUE(windows.activate(probe.id()));
     EXPECT_TRUE(awaitActive(windows, probe.id()));
 }

@@ -20,7 +20,7 @@ TEST(X11ConnectionLiveTest, XErrorsAreLoggedAndReportedNotFatal) {
 
     const auto checked = connection.check(xcb_map_window_checked(connection.xcb(), bogus), "MapWindow");
     ASSERT_TRUE(checked);
-    EXPECT_EQ(checked->name(), "BadWindow");
+    EXPECT_EQ(checked->name(), QStringLiteral("BadWindow"));
     EXPECT_EQ(checked->resourceId, bogus);
 
     std::vector<X11Error> reported;

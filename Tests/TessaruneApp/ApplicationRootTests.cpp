@@ -78,7 +78,7 @@ TEST(ApplicationRoot, BuildsOnFakesPublishesWhatItMadeAndLetsItGo) {
         EXPECT_FALSE(root.menus().profiles().empty()); // the launch steps seeded the default profile
 
         // The executor reaches the platform it was given: a launch starts through the fake runner.
-        test::awaitTask(root.executor().execute(Action::appLaunch("org.example.Editor")));
+        test::awaitTask(root.executor().execute(Action::appLaunch(QStringLiteral("org.example.Editor"))));
         ASSERT_EQ(fakes.processes->detachedCalls.size(), 1u);
         EXPECT_EQ(fakes.processes->detachedCalls.front().program, QStringLiteral("/usr/bin/true"));
     }

@@ -36,16 +36,16 @@ TEST_F(GrabTableGlobalHotkeysTest, ANameHoldsItsGrabExactlyWhileEnabledWithAHand
     hotkeys->enable({ring});
     EXPECT_FALSE(ringGrabbed()) << "no handler yet";
 
-    hotkeys->onKeyDown(ring, record("first"));
-    hotkeys->onKeyDown(ring, record("second"));
-    hotkeys->onKeyDown(other, record("other"));
+    hotkeys->onKeyDown(ring, record(QStringLiteral("first")));
+    hotkeys->onKeyDown(ring, record(QStringLiteral("second")));
+    hotkeys->onKeyDown(other, record(QStringLiteral("other")));
     ASSERT_TRUE(ringGrabbed());
 
     // Presses run the name's handlers in order; repeats and releases run nothing.
     EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
     EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::repeat));
     EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::release));
-    EXPECT_EQ(calls, (std::vector<QString>{"first", "second"}));
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
 
     hotkeys->disable({ring});
     EXPECT_FALSE(ringGrabbed());
@@ -53,12 +53,12 @@ TEST_F(GrabTableGlobalHotkeysTest, ANameHoldsItsGrabExactlyWhileEnabledWithAHand
     EXPECT_TRUE(grabs.isGrabbed(keyJ, option)) << "other names keep theirs";
 
     // Handlers registered while disabled wait for the name to be enabled.
-    hotkeys->onKeyDown(ring, record("third"));
+    hotkeys->onKeyDown(ring, record(QStringLiteral("third")));
     EXPECT_FALSE(ringGrabbed());
     hotkeys->enable({ring});
     calls.clear();
     EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
-    EXPECT_EQ(calls, (std::vector<QString>{"first", "second", "third"}));
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
 
     hotkeys->removeAllHandlers();
     EXPECT_TRUE(grabs.grabbed().empty());
@@ -66,7 +66,7 @@ TEST_F(GrabTableGlobalHotkeysTest, ANameHoldsItsGrabExactlyWhileEnabledWithAHand
     EXPECT_TRUE(grabs.grabbed().empty());
 
     // Still enabled: a new handler takes the grab again; the end of the facility gives it back.
-    hotkeys->onKeyDown(ring, record("again"));
+    hotkeys->onKeyDown(ring, record(QStringLiteral("again")));
     EXPECT_TRUE(ringGrabbed());
     hotkeys.reset();
     EXPECT_TRUE(grabs.grabbed().empty());
@@ -74,12 +74,12 @@ TEST_F(GrabTableGlobalHotkeysTest, ANameHoldsItsGrabExactlyWhileEnabledWithAHand
 
 TEST_F(GrabTableGlobalHotkeysTest, AHandlerThatRemovesAllHandlersDoesNotCutThePressShort) {
     hotkeys->onKeyDown(ring, [this] {
-        calls.push_back("remover");
+        calls.push_back(QStringLiteral("remover"));
         hotkeys->removeAllHandlers();
     });
-    hotkeys->onKeyDown(ring, record("after"));
+    hotkeys->onKeyDown(ring, record(QStringLiteral("after")));
     EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
-    EXPECT_EQ(calls, (std::vector<QString>{"remover", "after"}));
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("remover"), QStringLiteral("after")}));
     EXPECT_FALSE(ringGrabbed());
 }
 
@@ -93,12 +93,12 @@ TEST_F(GrabTableGlobalHotkeysTest, ARefusedCombinationLeavesTheNameWithoutAGrabA
     KeyGrabId held = 0;
     const std::vector<Case> cases{
         {"another application", [](FakeKeyGrabs& g) { g.takenElsewhere.push_back({space, commandShift}); },
-         [](FakeKeyGrabs& g) { g.takenElsewhere.clear(); }, "held by another application"},
+         [](FakeKeyGrabs& g) { g.takenElsewhere.clear(); }, QStringLiteral("held by another application")},
         {"another part of the program",
          [&](FakeKeyGrabs& g) { held = g.grab(space, commandShift, nullptr, {}).id; },
-         [&](FakeKeyGrabs& g) { g.ungrab(held); }, "held by another part of the program"},
+         [&](FakeKeyGrabs& g) { g.ungrab(held); }, QStringLiteral("held by another part of the program")},
         {"no display", [](FakeKeyGrabs& g) { g.available = false; }, [](FakeKeyGrabs& g) { g.available = true; },
-         "no key grabs available"},
+         QStringLiteral("no key grabs available")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -106,8 +106,8 @@ TEST_F(GrabTableGlobalHotkeysTest, ARefusedCombinationLeavesTheNameWithoutAGrabA
         GrabTableGlobalHotkeys facility(table);
         c.refuse(table);
         LogCapture log;
-        facility.onKeyDown(ring, record("ring"));
-        EXPECT_EQ(log.count(QStringLiteral("Global hotkey ring: ⇧⌘Space not grabbed, ") + c.logged, "app"), 1);
+        facility.onKeyDown(ring, record(QStringLiteral("ring")));
+        EXPECT_EQ(log.count(QStringLiteral("Global hotkey ring: ⇧⌘Space not grabbed, ") + c.logged, QStringLiteral("app")), 1);
 
         // Nothing of the facility answers the combination; the next change of the name tries again.
         calls.clear();
@@ -116,13 +116,13 @@ TEST_F(GrabTableGlobalHotkeysTest, ARefusedCombinationLeavesTheNameWithoutAGrabA
         c.allow(table);
         facility.enable({ring});
         EXPECT_TRUE(table.fire(space, commandShift, KeyGrabEvent::press));
-        EXPECT_EQ(calls, (std::vector<QString>{"ring"}));
+        EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("ring")}));
     }
 }
 
 TEST_F(GrabTableGlobalHotkeysTest, TheUsersCombinationIsKeptInTheFacilitysOwnSuiteAndMovesTheGrab) {
     EXPECT_EQ(hotkeys->combination(ring), KeyCombo(space, commandShift));
-    hotkeys->onKeyDown(ring, record("ring"));
+    hotkeys->onKeyDown(ring, record(QStringLiteral("ring")));
 
     hotkeys->setCombination(ring, KeyCombo(keyJ, option));
     EXPECT_FALSE(ringGrabbed());
@@ -144,7 +144,7 @@ TEST_F(GrabTableGlobalHotkeysTest, TheUsersCombinationIsKeptInTheFacilitysOwnSui
 TEST_F(GrabTableGlobalHotkeysTest, AnUnreadableStoredCombinationFallsBackToTheDefault) {
     UserDefaults(QLatin1String(GrabTableGlobalHotkeys::suiteName)).set(QStringLiteral("ring"), JsonValue("Space"));
     LogCapture log;
-    hotkeys->onKeyDown(ring, record("ring"));
+    hotkeys->onKeyDown(ring, record(QStringLiteral("ring")));
     EXPECT_TRUE(ringGrabbed());
     EXPECT_EQ(log.countContaining(QStringLiteral("Global hotkey ring: unreadable stored combination")), 1);
 }

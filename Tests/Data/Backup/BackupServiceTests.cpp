@@ -28,40 +28,40 @@ QByteArray read(const QString& file) {
 } // namespace
 
 TEST(BackupService, CopiesPresentFilesReplacingOlderCopies) {
-    write(path("db.store"), "store");
-    write(path("db.store-wal"), "wal");
-    write(path("backup.store"), "old store");
-    write(path("backup.store-shm"), "old shm");
-    test::awaitTask(BackupService(true).backup(path("db.store"), path("backup.store")));
-    EXPECT_EQ(read(path("backup.store")), "store");
-    EXPECT_EQ(read(path("backup.store-wal")), "wal");
-    EXPECT_EQ(read(path("backup.store-shm")), "old shm") << "no source -shm: nothing done for it";
+    write(path(QStringLiteral("db.store")), "store");
+    write(path(QStringLiteral("db.store-wal")), "wal");
+    write(path(QStringLiteral("backup.store")), "old store");
+    write(path(QStringLiteral("backup.store-shm")), "old shm");
+    test::awaitTask(BackupService(true).backup(path(QStringLiteral("db.store")), path(QStringLiteral("backup.store"))));
+    EXPECT_EQ(read(path(QStringLiteral("backup.store"))), "store");
+    EXPECT_EQ(read(path(QStringLiteral("backup.store-wal"))), "wal");
+    EXPECT_EQ(read(path(QStringLiteral("backup.store-shm"))), "old shm") << "no source -shm: nothing done for it";
 
-    write(path("db.store-shm"), "shm");
-    test::awaitTask(BackupService(true).backup(path("db.store"), path("backup.store")));
-    EXPECT_EQ(read(path("backup.store-shm")), "shm");
+    write(path(QStringLiteral("db.store-shm")), "shm");
+    test::awaitTask(BackupService(true).backup(path(QStringLiteral("db.store")), path(QStringLiteral("backup.store"))));
+    EXPECT_EQ(read(path(QStringLiteral("backup.store-shm"))), "shm");
 }
 
 TEST(BackupService, DisabledTouchesNothing) {
-    write(path("db.store"), "store");
-    write(path("backup.store"), "old");
-    test::awaitTask(BackupService(false).backup(path("db.store"), path("backup.store")));
-    EXPECT_EQ(read(path("backup.store")), "old");
-    EXPECT_FALSE(QFile::exists(path("backup.store-wal")));
+    write(path(QStringLiteral("db.store")), "store");
+    write(path(QStringLiteral("backup.store")), "old");
+    test::awaitTask(BackupService(false).backup(path(QStringLiteral("db.store")), path(QStringLiteral("backup.store"))));
+    EXPECT_EQ(read(path(QStringLiteral("backup.store"))), "old");
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("backup.store-wal"))));
 }
 
 TEST(BackupService, MissingStoreIsSkippedAndAFailedCopyEndsTheBackup) {
-    write(path("db.store-wal"), "wal only");
-    test::awaitTask(BackupService(true).backup(path("db.store"), path("b1.store")));
-    EXPECT_FALSE(QFile::exists(path("b1.store")));
-    EXPECT_EQ(read(path("b1.store-wal")), "wal only");
+    write(path(QStringLiteral("db.store-wal")), "wal only");
+    test::awaitTask(BackupService(true).backup(path(QStringLiteral("db.store")), path(QStringLiteral("b1.store"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("b1.store"))));
+    EXPECT_EQ(read(path(QStringLiteral("b1.store-wal"))), "wal only");
 
-    write(path("db.store"), "store");
+    write(path(QStringLiteral("db.store")), "store");
     try {
-        test::awaitTask(BackupService(true).backup(path("db.store"), path("no/such/folder/b.store")));
+        test::awaitTask(BackupService(true).backup(path(QStringLiteral("db.store")), path(QStringLiteral("no/such/folder/b.store"))));
         FAIL() << "copied into a missing folder";
     } catch (const BackupError& error) {
         EXPECT_EQ(error.kind(), BackupError::Kind::copyFailed);
-        EXPECT_EQ(error.path(), path("no/such/folder/b.store"));
+        EXPECT_EQ(error.path(), path(QStringLiteral("no/such/folder/b.store")));
     }
 }

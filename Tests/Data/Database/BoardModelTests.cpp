@@ -8,10 +8,10 @@ using test::boardItems;
 using test::makeBoard;
 
 TEST(BoardModel, RoundTripsBoardsThroughRecordsAndRows) {
-    Board full = makeBoard("Full", QStringLiteral("org.example.App"), 3);
+    Board full = makeBoard(QStringLiteral("Full"), QStringLiteral("org.example.App"), 3);
     full.icon = LurelIcon::svg(QStringLiteral("A.svg"));
     full.triggerHint = QStringLiteral("hint");
-    const Board empty = makeBoard("");
+    const Board empty = makeBoard(QStringLiteral(""));
     for (const Board& board : {full, empty}) {
         const BoardModel model = BoardModel::make(board);
         EXPECT_EQ(model.toBoard(), board);
@@ -25,7 +25,7 @@ TEST(BoardModel, RoundTripsBoardsThroughRecordsAndRows) {
 }
 
 TEST(BoardModel, UpdateReplacesEverythingButTheIdAndClearsRemovedOptionals) {
-    Board board = makeBoard("Before", QStringLiteral("org.example.App"), 1);
+    Board board = makeBoard(QStringLiteral("Before"), QStringLiteral("org.example.App"), 1);
     board.icon = LurelIcon::emoji(QStringLiteral("x"));
     BoardModel model = BoardModel::make(board);
     Board changed(QUuid::createUuid(), QStringLiteral("After"), std::nullopt, std::nullopt, boardItems(2), std::nullopt);
@@ -38,7 +38,7 @@ TEST(BoardModel, UpdateReplacesEverythingButTheIdAndClearsRemovedOptionals) {
 }
 
 TEST(BoardModel, UnreadableBlobs) {
-    BoardModel model = BoardModel::make(makeBoard("B", std::nullopt, 1));
+    BoardModel model = BoardModel::make(makeBoard(QStringLiteral("B"), std::nullopt, 1));
     for (const QByteArray& icon : {QByteArray("not json"), QByteArray(R"({"type":"Emoji","value":"x"})"), QByteArray("[]")}) {
         model.iconData = icon;
         EXPECT_FALSE(model.toBoard().icon) << "an unreadable icon is no icon";
@@ -48,10 +48,10 @@ TEST(BoardModel, UnreadableBlobs) {
         model.itemsData = items;
         EXPECT_THROW(model.toBoard(), DecodeError) << items.toStdString();
     }
-    DatabaseRow row = BoardModel::make(makeBoard("B")).row();
+    DatabaseRow row = BoardModel::make(makeBoard(QStringLiteral("B"))).row();
     row.insert(QStringLiteral("id"), QStringLiteral("not-a-uuid"));
     EXPECT_THROW(BoardModel::fromRow(row), DecodeError);
-    row = BoardModel::make(makeBoard("B")).row();
+    row = BoardModel::make(makeBoard(QStringLiteral("B"))).row();
     row.insert(QStringLiteral("name"), qint64(5));
     EXPECT_THROW(BoardModel::fromRow(row), DecodeError);
 }

@@ -73,10 +73,10 @@ void rawExec(const QString& path, const QString& sql) {
 
 TEST(DatabaseContext, InsertOrUpdateByIdFetchWithConditionSortAndLimit) {
     DatabaseContext context(DatabaseContainer::open(notesSchema(), DatabaseConfiguration::inMemory()));
-    context.insertOrUpdate(QStringLiteral("Note"), note("3", "b", QStringLiteral("x")));
-    context.insertOrUpdate(QStringLiteral("Note"), note("1", "a10"));
-    context.insertOrUpdate(QStringLiteral("Note"), note("2", "A", QStringLiteral("")));
-    context.insertOrUpdate(QStringLiteral("Note"), note("4", "a9", QStringLiteral("x")));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("3"), QStringLiteral("b"), QStringLiteral("x")));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("1"), QStringLiteral("a10")));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("")));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("4"), QStringLiteral("a9"), QStringLiteral("x")));
     EXPECT_TRUE(all().condition == std::nullopt);
     EXPECT_TRUE(context.fetch(all()).empty()) << "pending changes are not seen before save";
     context.save();
@@ -84,34 +84,34 @@ TEST(DatabaseContext, InsertOrUpdateByIdFetchWithConditionSortAndLimit) {
 
     using Comparison = DatabaseSortOrder::Comparison;
     EXPECT_EQ(names(context.fetch(all({{QStringLiteral("name"), true, Comparison::localizedStandard}}))),
-              (QStringList{"A", "a9", "a10", "b"}));
+              (QStringList{QStringLiteral("A"), QStringLiteral("a9"), QStringLiteral("a10"), QStringLiteral("b")}));
     EXPECT_EQ(names(context.fetch(all({{QStringLiteral("name"), true, Comparison::binary}}))),
-              (QStringList{"A", "a10", "a9", "b"}));
-    EXPECT_EQ(names(context.fetch(all({{QStringLiteral("id"), false}}))), (QStringList{"a9", "b", "A", "a10"}));
+              (QStringList{QStringLiteral("A"), QStringLiteral("a10"), QStringLiteral("a9"), QStringLiteral("b")}));
+    EXPECT_EQ(names(context.fetch(all({{QStringLiteral("id"), false}}))), (QStringList{QStringLiteral("a9"), QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a10")}));
 
     auto byTag = all({{QStringLiteral("name"), true, Comparison::localizedStandard}});
     byTag.condition = DatabaseCondition{QStringLiteral("tag"), QStringLiteral("x")};
-    EXPECT_EQ(names(context.fetch(byTag)), (QStringList{"a9", "b"}));
+    EXPECT_EQ(names(context.fetch(byTag)), (QStringList{QStringLiteral("a9"), QStringLiteral("b")}));
     byTag.condition = DatabaseCondition{QStringLiteral("tag"), QVariant()};
-    EXPECT_EQ(names(context.fetch(byTag)), (QStringList{"a10"})) << "NULL is not the empty text";
+    EXPECT_EQ(names(context.fetch(byTag)), (QStringList{QStringLiteral("a10")})) << "NULL is not the empty text";
     byTag.condition = DatabaseCondition{QStringLiteral("tag"), QStringLiteral("")};
-    EXPECT_EQ(names(context.fetch(byTag)), (QStringList{"A"}));
+    EXPECT_EQ(names(context.fetch(byTag)), (QStringList{QStringLiteral("A")}));
     byTag.condition.reset();
     byTag.limit = 2;
-    EXPECT_EQ(names(context.fetch(byTag)), (QStringList{"A", "a9"}));
+    EXPECT_EQ(names(context.fetch(byTag)), (QStringList{QStringLiteral("A"), QStringLiteral("a9")}));
 
-    context.insertOrUpdate(QStringLiteral("Note"), note("1", "renamed"));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("1"), QStringLiteral("renamed")));
     context.remove(QStringLiteral("Note"), QStringLiteral("3"));
     context.remove(QStringLiteral("Note"), QStringLiteral("no such id"));
     context.save();
-    EXPECT_EQ(names(context.fetch(all({{QStringLiteral("id")}}))), (QStringList{"renamed", "A", "a9"}));
+    EXPECT_EQ(names(context.fetch(all({{QStringLiteral("id")}}))), (QStringList{QStringLiteral("renamed"), QStringLiteral("A"), QStringLiteral("a9")}));
 }
 
 TEST(DatabaseContext, ValuesAreBoundNeverSpliced) {
     DatabaseContext context(DatabaseContainer::open(notesSchema(), DatabaseConfiguration::inMemory()));
     const QString hostile = QStringLiteral("x' OR '1'='1\"); DROP TABLE Note; --");
     context.insertOrUpdate(QStringLiteral("Note"), note(hostile, hostile, hostile));
-    context.insertOrUpdate(QStringLiteral("Note"), note("plain", "plain"));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("plain"), QStringLiteral("plain")));
     context.save();
     auto request = all();
     request.condition = DatabaseCondition{QStringLiteral("tag"), hostile};
@@ -126,25 +126,25 @@ TEST(DatabaseContext, RefusesRequestsOutsideTheSchema) {
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"unknown table", [&] { context.fetch(DatabaseFetchRequest{QStringLiteral("Other"), {}, {}, {}}); }},
         {"unknown condition column",
-         [&] { context.fetch(DatabaseFetchRequest{"Note", DatabaseCondition{"nope", 1}, {}, {}}); }},
+         [&] { context.fetch(DatabaseFetchRequest{QStringLiteral("Note"), DatabaseCondition{QStringLiteral("nope"), 1}, {}, {}}); }},
         {"unknown sort column", [&] { context.fetch(all({{QStringLiteral("nope")}})); }},
         {"unknown row column",
          [&] {
-             auto row = note("1", "n");
+             auto row = note(QStringLiteral("1"), QStringLiteral("n"));
              row.insert(QStringLiteral("extra"), 1);
              context.insertOrUpdate(QStringLiteral("Note"), row);
          }},
         {"required column missing",
-         [&] { context.insertOrUpdate(QStringLiteral("Note"), DatabaseRow{{QStringLiteral("id"), "1"}}); }},
+         [&] { context.insertOrUpdate(QStringLiteral("Note"), DatabaseRow{{QStringLiteral("id"), QStringLiteral("1")}}); }},
         {"wrong value type",
          [&] {
-             auto row = note("1", "n");
+             auto row = note(QStringLiteral("1"), QStringLiteral("n"));
              row.insert(QStringLiteral("body"), QStringLiteral("text, not bytes"));
              context.insertOrUpdate(QStringLiteral("Note"), row);
          }},
         {"bad table name",
          [&] {
-             DatabaseContainer::open(DatabaseSchema{"1", {DatabaseTable{"a b", {{"id", DatabaseColumnType::text, false, true}}}}},
+             DatabaseContainer::open(DatabaseSchema{QStringLiteral("1"), {DatabaseTable{QStringLiteral("a b"), {{QStringLiteral("id"), DatabaseColumnType::text, false, true}}}}},
                                      DatabaseConfiguration::inMemory());
          }},
     };
@@ -164,8 +164,8 @@ TEST(DatabaseContext, FailedSaveRollsBackAndIsNotRetriedByTheNextSave) {
     rawExec(storePath(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Note WHEN NEW.name = 'bad' "
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     DatabaseContext context(container);
-    context.insertOrUpdate(QStringLiteral("Note"), note("1", "good"));
-    context.insertOrUpdate(QStringLiteral("Note"), note("2", "bad"));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("1"), QStringLiteral("good")));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("2"), QStringLiteral("bad")));
     try {
         context.save();
         FAIL() << "save succeeded";
@@ -176,25 +176,25 @@ TEST(DatabaseContext, FailedSaveRollsBackAndIsNotRetriedByTheNextSave) {
     EXPECT_FALSE(context.hasChanges());
     EXPECT_TRUE(context.fetch(all()).empty()) << "the good half of the failed save was rolled back";
 
-    context.insertOrUpdate(QStringLiteral("Note"), note("3", "later"));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("3"), QStringLiteral("later")));
     context.save();
-    EXPECT_EQ(names(context.fetch(all())), (QStringList{"later"}));
+    EXPECT_EQ(names(context.fetch(all())), (QStringList{QStringLiteral("later")}));
 
-    context.insertOrUpdate(QStringLiteral("Note"), note("4", "dropped"));
+    context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("4"), QStringLiteral("dropped")));
     context.rollback();
     context.save();
-    EXPECT_EQ(names(context.fetch(all())), (QStringList{"later"}));
+    EXPECT_EQ(names(context.fetch(all())), (QStringList{QStringLiteral("later")}));
 }
 
 TEST(DatabaseContext, FileStoreKeepsDataUsesWalAndChecksTheSchemaVersion) {
     {
         DatabaseContext context(DatabaseContainer::open(notesSchema(), DatabaseConfiguration::file(storePath())));
-        context.insertOrUpdate(QStringLiteral("Note"), note("1", "kept"));
+        context.insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("1"), QStringLiteral("kept")));
         context.save();
         EXPECT_TRUE(QFile::exists(storePath() + QStringLiteral("-wal")));
     }
     DatabaseContext reopened(DatabaseContainer::open(notesSchema(), DatabaseConfiguration::file(storePath())));
-    EXPECT_EQ(names(reopened.fetch(all())), (QStringList{"kept"}));
+    EXPECT_EQ(names(reopened.fetch(all())), (QStringList{QStringLiteral("kept")}));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mode"));
         db.setDatabaseName(storePath());
@@ -238,7 +238,7 @@ TEST(DatabaseContext, ConnectionBelongsToTheThreadThatOpenedIt) {
     auto context = std::make_shared<DatabaseContext>(container);
     executor
         .run([context] {
-            context->insertOrUpdate(QStringLiteral("Note"), note("1", "worker"));
+            context->insertOrUpdate(QStringLiteral("Note"), note(QStringLiteral("1"), QStringLiteral("worker")));
             context->save();
         })
         .waitForFinished();
@@ -249,6 +249,6 @@ TEST(DatabaseContext, ConnectionBelongsToTheThreadThatOpenedIt) {
         EXPECT_EQ(error.kind(), DatabaseError::Kind::invalidRequest);
     }
     const auto fetched = executor.run([context] { return names(context->fetch(all())); });
-    EXPECT_EQ(fetched.result(), (QStringList{"worker"}));
+    EXPECT_EQ(fetched.result(), (QStringList{QStringLiteral("worker")}));
     executor.run([context]() mutable { context.reset(); }).waitForFinished();
 }

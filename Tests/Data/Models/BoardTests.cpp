@@ -76,7 +76,7 @@ TEST(Board, RejectsUnreadableBoardsWholeWithKindAndPath) {
 
 TEST(Board, EqualityCoversEveryFieldAndItemOrder) {
     Board first(QUuid::createUuid(), QStringLiteral("Global"), std::nullopt, std::nullopt,
-                items("A0 B1"), QStringLiteral("hint"));
+                items(QStringLiteral("A0 B1")), QStringLiteral("hint"));
     Board same = first;
     EXPECT_EQ(first, same);
     EXPECT_EQ(qHash(first), qHash(same));

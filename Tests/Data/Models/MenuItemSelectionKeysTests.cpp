@@ -55,28 +55,28 @@ TEST(MenuItemSelectionKeys, ResolutionFollowsTheWorkedExamples) {
         {"A0[ab] B1[AB]", "A ab, B 2"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(resolved(items(c.items)), c.keys) << c.items;
+        EXPECT_EQ(resolved(items(QString::fromUtf8(c.items))), c.keys) << c.items;
     }
 }
 
 TEST(MenuItemSelectionKeys, PressedKeysAndClashesFollowTheWorkedExamples) {
-    const auto list = items("A0[x] B1[X] C2");
-    EXPECT_EQ(found("X", list), "A");
-    EXPECT_EQ(found("x", list), "A");
-    EXPECT_EQ(found("2", list), "B");
-    EXPECT_EQ(found("3", list), "C");
-    EXPECT_EQ(found("1", list), "none");
-    EXPECT_EQ(found("", list), "none");
+    const auto list = items(QStringLiteral("A0[x] B1[X] C2"));
+    EXPECT_EQ(found(QStringLiteral("X"), list), "A");
+    EXPECT_EQ(found(QStringLiteral("x"), list), "A");
+    EXPECT_EQ(found(QStringLiteral("2"), list), "B");
+    EXPECT_EQ(found(QStringLiteral("3"), list), "C");
+    EXPECT_EQ(found(QStringLiteral("1"), list), "none");
+    EXPECT_EQ(found(QStringLiteral(""), list), "none");
 
-    EXPECT_EQ(taken("x", "C", list), "A");
-    EXPECT_EQ(taken("X", "A", list), "B");
-    EXPECT_EQ(taken("3", "A", list), "none");
-    EXPECT_EQ(taken("", "A", items("A0 B1[]")), "none");
+    EXPECT_EQ(taken(QStringLiteral("x"), QStringLiteral("C"), list), "A");
+    EXPECT_EQ(taken(QStringLiteral("X"), QStringLiteral("A"), list), "B");
+    EXPECT_EQ(taken(QStringLiteral("3"), QStringLiteral("A"), list), "none");
+    EXPECT_EQ(taken(QStringLiteral(""), QStringLiteral("A"), items(QStringLiteral("A0 B1[]"))), "none");
     // The lowest order wins, whatever the list order.
-    EXPECT_EQ(taken("k", "A", items("A0 B5[k] C2[K]")), "C");
+    EXPECT_EQ(taken(QStringLiteral("k"), QStringLiteral("A"), items(QStringLiteral("A0 B5[k] C2[K]"))), "C");
 
-    EXPECT_EQ(found("AB", items("A0[ab] B1")), "A");
-    EXPECT_EQ(found("a", items("A0[ab] B1")), "none");
+    EXPECT_EQ(found(QStringLiteral("AB"), items(QStringLiteral("A0[ab] B1"))), "A");
+    EXPECT_EQ(found(QStringLiteral("a"), items(QStringLiteral("A0[ab] B1"))), "none");
 }
 
 TEST(MenuItemSelectionKeys, DefaultKeyIsTheSlotsKeyOnlyInsideTheRing) {
@@ -86,10 +86,10 @@ TEST(MenuItemSelectionKeys, DefaultKeyIsTheSlotsKeyOnlyInsideTheRing) {
     } cases[] = {{0, "1"}, {8, "9"}, {9, "0"}, {10, "-"}, {11, "="}, {12, ""}, {-1, ""},
                  {std::numeric_limits<int64_t>::max(), ""}, {std::numeric_limits<int64_t>::min(), ""}};
     for (const auto& c : cases) {
-        EXPECT_EQ(letterItem("A", c.order).defaultSelectionKey().toStdString(), c.key) << c.order;
+        EXPECT_EQ(letterItem(QStringLiteral("A"), c.order).defaultSelectionKey().toStdString(), c.key) << c.order;
     }
-    EXPECT_EQ(letterItem("A", 3, QStringLiteral("q")).resolvedSelectionKey(), QStringLiteral("q"));
-    EXPECT_EQ(letterItem("A", 3, QString()).resolvedSelectionKey(), QStringLiteral("4"));
+    EXPECT_EQ(letterItem(QStringLiteral("A"), 3, QStringLiteral("q")).resolvedSelectionKey(), QStringLiteral("q"));
+    EXPECT_EQ(letterItem(QStringLiteral("A"), 3, QString()).resolvedSelectionKey(), QStringLiteral("4"));
 }
 
 TEST(MenuItemSelectionKeys, SanitisingKeepsOneWholeCharacter) {

@@ -45,34 +45,34 @@ struct RuleCase {
 
 TEST(MenuItemSlots, ListRulesFollowTheWorkedExamples) {
     const std::vector<RuleCase> cases = {
-        {"insert into free slot", [] { return inserted("A0 B1 C3", 2); }, "A0 B1 C3 N2"},
-        {"insert moves run up", [] { return inserted("A0 B1 C2 D4", 1); }, "A0 B2 C3 D4 N1"},
-        {"insert at 11 moves run down", [] { return inserted("A0 B2 C3 D4 E5 F6 G7 H8 I9 J10 K11", 11); },
+        {"insert into free slot", [] { return inserted(QStringLiteral("A0 B1 C3"), 2); }, "A0 B1 C3 N2"},
+        {"insert moves run up", [] { return inserted(QStringLiteral("A0 B1 C2 D4"), 1); }, "A0 B2 C3 D4 N1"},
+        {"insert at 11 moves run down", [] { return inserted(QStringLiteral("A0 B2 C3 D4 E5 F6 G7 H8 I9 J10 K11"), 11); },
          "A0 B1 C2 D3 E4 F5 G6 H7 I8 J9 K10 N11"},
-        {"insert at 5 moves run down", [] { return inserted("A1 B2 C3 D4 E5 F6 G7 H8 I9 J10 K11", 5); },
+        {"insert at 5 moves run down", [] { return inserted(QStringLiteral("A1 B2 C3 D4 E5 F6 G7 H8 I9 J10 K11"), 5); },
          "A0 B1 C2 D3 E4 F6 G7 H8 I9 J10 K11 N5"},
-        {"insert moves shared slot up", [] { return inserted("A1 B1 C2 D3 E4 F5 G6 H7 I8 J9 K10", 3); },
+        {"insert moves shared slot up", [] { return inserted(QStringLiteral("A1 B1 C2 D3 E4 F5 G6 H7 I8 J9 K10"), 3); },
          "A1 B1 C2 D4 E5 F6 G7 H8 I9 J10 K11 N3"},
-        {"insert beyond ring lowered", [] { return inserted("A0", 14); }, "A0 N11"},
-        {"insert below ring raised", [] { return inserted("A0 B1", -3); }, "A1 B2 N0"},
+        {"insert beyond ring lowered", [] { return inserted(QStringLiteral("A0"), 14); }, "A0 N11"},
+        {"insert below ring raised", [] { return inserted(QStringLiteral("A0 B1"), -3); }, "A1 B2 N0"},
         {"insert into full ring", [] { return inserted(twelve, 4); }, "none"},
-        {"insert at free slot moves nobody", [] { return inserted("A0 B5", 3); }, "A0 B5 N3"},
-        {"insert leaves outside orders alone", [] { return inserted("A0 B1 Z12", 0); }, "A1 B2 Z12 N0"},
-        {"remove closes run", [] { return removed("B", "A0 B1 C2 D4"); }, "A0 C1 D4"},
-        {"remove first", [] { return removed("A", "A0 B1 C3"); }, "B0 C3"},
-        {"remove shared slot moves first only", [] { return removed("A", "A3 B4 C4 D5"); }, "B3 C4 D4"},
-        {"remove unknown", [] { return removed("Z", "A0 B1"); }, "A0 B1"},
-        {"remove before gap moves nobody", [] { return removed("A", "A0 B2"); }, "B2"},
-        {"remove pulls outside order into the ring", [] { return removed("A", "A11 B12"); }, "B11"},
-        {"move swaps", [] { return moved("A", 2, "A0 B1 C2"); }, "A2 B1 C0"},
-        {"move to free slot", [] { return moved("A", 5, "A0 B1"); }, "A5 B1"},
-        {"move swaps with first occupant", [] { return moved("A", 3, "A0 B3 C3"); }, "A3 B0 C3"},
-        {"move onto own slot", [] { return moved("B", 1, "A0 B1"); }, "A0 B1"},
-        {"move unknown", [] { return moved("Z", 1, "A0 B1"); }, "A0 B1"},
-        {"move outside ring is kept", [] { return moved("A", 40, "A0 B1"); }, "A40 B1"},
-        {"compact", [] { return compacted("A5 B2 C9"); }, "A1 B0 C2"},
-        {"compact shared slot", [] { return compacted("A3 B1 C3 D0"); }, "A2 B1 C3 D0"},
-        {"compact compact list", [] { return compacted("A0 B1 C2"); }, "A0 B1 C2"},
+        {"insert at free slot moves nobody", [] { return inserted(QStringLiteral("A0 B5"), 3); }, "A0 B5 N3"},
+        {"insert leaves outside orders alone", [] { return inserted(QStringLiteral("A0 B1 Z12"), 0); }, "A1 B2 Z12 N0"},
+        {"remove closes run", [] { return removed(QStringLiteral("B"), QStringLiteral("A0 B1 C2 D4")); }, "A0 C1 D4"},
+        {"remove first", [] { return removed(QStringLiteral("A"), QStringLiteral("A0 B1 C3")); }, "B0 C3"},
+        {"remove shared slot moves first only", [] { return removed(QStringLiteral("A"), QStringLiteral("A3 B4 C4 D5")); }, "B3 C4 D4"},
+        {"remove unknown", [] { return removed(QStringLiteral("Z"), QStringLiteral("A0 B1")); }, "A0 B1"},
+        {"remove before gap moves nobody", [] { return removed(QStringLiteral("A"), QStringLiteral("A0 B2")); }, "B2"},
+        {"remove pulls outside order into the ring", [] { return removed(QStringLiteral("A"), QStringLiteral("A11 B12")); }, "B11"},
+        {"move swaps", [] { return moved(QStringLiteral("A"), 2, QStringLiteral("A0 B1 C2")); }, "A2 B1 C0"},
+        {"move to free slot", [] { return moved(QStringLiteral("A"), 5, QStringLiteral("A0 B1")); }, "A5 B1"},
+        {"move swaps with first occupant", [] { return moved(QStringLiteral("A"), 3, QStringLiteral("A0 B3 C3")); }, "A3 B0 C3"},
+        {"move onto own slot", [] { return moved(QStringLiteral("B"), 1, QStringLiteral("A0 B1")); }, "A0 B1"},
+        {"move unknown", [] { return moved(QStringLiteral("Z"), 1, QStringLiteral("A0 B1")); }, "A0 B1"},
+        {"move outside ring is kept", [] { return moved(QStringLiteral("A"), 40, QStringLiteral("A0 B1")); }, "A40 B1"},
+        {"compact", [] { return compacted(QStringLiteral("A5 B2 C9")); }, "A1 B0 C2"},
+        {"compact shared slot", [] { return compacted(QStringLiteral("A3 B1 C3 D0")); }, "A2 B1 C3 D0"},
+        {"compact compact list", [] { return compacted(QStringLiteral("A0 B1 C2")); }, "A0 B1 C2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.apply(), c.expected) << c.rule;
@@ -104,24 +104,24 @@ TEST(MenuItemSlots, InsertingSucceedsForElevenItemsAtEverySlot) {
 }
 
 TEST(MenuItemSlots, SlotQueriesFollowTheWorkedExamples) {
-    EXPECT_EQ(MenuItem::firstFreeSlot(items("A0 B1 C3"), ringLimit), 2);
-    EXPECT_EQ(MenuItem::firstFreeSlot(items("A12 B0"), ringLimit), 1);
+    EXPECT_EQ(MenuItem::firstFreeSlot(items(QStringLiteral("A0 B1 C3")), ringLimit), 2);
+    EXPECT_EQ(MenuItem::firstFreeSlot(items(QStringLiteral("A12 B0")), ringLimit), 1);
     EXPECT_EQ(MenuItem::firstFreeSlot({}, ringLimit), 0);
     EXPECT_EQ(MenuItem::firstFreeSlot(items(twelve), ringLimit), std::nullopt);
     EXPECT_EQ(MenuItem::firstFreeSlot({}, 0), std::nullopt);
 
-    const auto abc = items("A0 B1 C3");
-    EXPECT_EQ(MenuItem::pasteSlot(abc, letterID("B"), ringLimit), 2);
-    EXPECT_EQ(MenuItem::pasteSlot(abc, letterID("C"), ringLimit), 4);
+    const auto abc = items(QStringLiteral("A0 B1 C3"));
+    EXPECT_EQ(MenuItem::pasteSlot(abc, letterID(QStringLiteral("B")), ringLimit), 2);
+    EXPECT_EQ(MenuItem::pasteSlot(abc, letterID(QStringLiteral("C")), ringLimit), 4);
     EXPECT_EQ(MenuItem::pasteSlot(abc, std::nullopt, ringLimit), 2);
-    EXPECT_EQ(MenuItem::pasteSlot(abc, letterID("Z"), ringLimit), 2);
-    EXPECT_EQ(MenuItem::pasteSlot(items("A11"), letterID("A"), ringLimit), 11);
+    EXPECT_EQ(MenuItem::pasteSlot(abc, letterID(QStringLiteral("Z")), ringLimit), 2);
+    EXPECT_EQ(MenuItem::pasteSlot(items(QStringLiteral("A11")), letterID(QStringLiteral("A")), ringLimit), 11);
     EXPECT_EQ(MenuItem::pasteSlot(items(twelve), std::nullopt, ringLimit), 11);
 
-    const std::vector<QUuid> ids{letterID("a"), letterID("b"), letterID("c")};
-    EXPECT_EQ(MenuItem::pasteIndex(ids, letterID("b")), 2u);
-    EXPECT_EQ(MenuItem::pasteIndex(ids, letterID("c")), 3u);
-    EXPECT_EQ(MenuItem::pasteIndex(ids, letterID("z")), 3u);
+    const std::vector<QUuid> ids{letterID(QStringLiteral("a")), letterID(QStringLiteral("b")), letterID(QStringLiteral("c"))};
+    EXPECT_EQ(MenuItem::pasteIndex(ids, letterID(QStringLiteral("b"))), 2u);
+    EXPECT_EQ(MenuItem::pasteIndex(ids, letterID(QStringLiteral("c"))), 3u);
+    EXPECT_EQ(MenuItem::pasteIndex(ids, letterID(QStringLiteral("z"))), 3u);
     EXPECT_EQ(MenuItem::pasteIndex(ids, std::nullopt), 3u);
 }
 
@@ -147,27 +147,27 @@ TEST(MenuItemSlots, ReorderedIDsFollowTheWorkedExamples) {
 }
 
 TEST(MenuItemSlots, ExtremeStoredOrdersNeitherOverflowNorMove) {
-    std::vector<MenuItem> extremes{letterItem("A", maxOrder), letterItem("B", minOrder), letterItem("C", 0)};
+    std::vector<MenuItem> extremes{letterItem(QStringLiteral("A"), maxOrder), letterItem(QStringLiteral("B"), minOrder), letterItem(QStringLiteral("C"), 0)};
 
-    EXPECT_EQ(MenuItem::pasteSlot(extremes, letterID("A"), ringLimit), 11);
-    EXPECT_EQ(MenuItem::pasteSlot(extremes, letterID("B"), ringLimit), minOrder + 1);
+    EXPECT_EQ(MenuItem::pasteSlot(extremes, letterID(QStringLiteral("A")), ringLimit), 11);
+    EXPECT_EQ(MenuItem::pasteSlot(extremes, letterID(QStringLiteral("B")), ringLimit), minOrder + 1);
     EXPECT_EQ(MenuItem::firstFreeSlot(extremes, maxOrder), 1);
 
     // Outside the ring they are never moved by an insertion.
-    const auto withN = MenuItem::itemsInserting(letterItem("N", 0), extremes, 0, ringLimit);
+    const auto withN = MenuItem::itemsInserting(letterItem(QStringLiteral("N"), 0), extremes, 0, ringLimit);
     ASSERT_TRUE(withN);
     EXPECT_EQ((*withN)[0].order, maxOrder);
     EXPECT_EQ((*withN)[1].order, minOrder);
     EXPECT_EQ((*withN)[2].order, 1);
 
     // Nothing follows the largest order; the run below it closes up to it.
-    EXPECT_EQ(notation(MenuItem::itemsRemoving(letterID("A"), extremes)), notation({extremes[1], extremes[2]}));
-    std::vector<MenuItem> top{letterItem("D", maxOrder - 1), letterItem("A", maxOrder)};
-    const auto closed = MenuItem::itemsRemoving(letterID("D"), top);
+    EXPECT_EQ(notation(MenuItem::itemsRemoving(letterID(QStringLiteral("A")), extremes)), notation({extremes[1], extremes[2]}));
+    std::vector<MenuItem> top{letterItem(QStringLiteral("D"), maxOrder - 1), letterItem(QStringLiteral("A"), maxOrder)};
+    const auto closed = MenuItem::itemsRemoving(letterID(QStringLiteral("D")), top);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].order, maxOrder - 1);
-    std::vector<MenuItem> bottom{letterItem("B", minOrder), letterItem("D", minOrder + 1)};
-    EXPECT_EQ(MenuItem::itemsRemoving(letterID("B"), bottom)[0].order, minOrder);
+    std::vector<MenuItem> bottom{letterItem(QStringLiteral("B"), minOrder), letterItem(QStringLiteral("D"), minOrder + 1)};
+    EXPECT_EQ(MenuItem::itemsRemoving(letterID(QStringLiteral("B")), bottom)[0].order, minOrder);
 
     EXPECT_EQ(notation(MenuItem::itemsCompacted(extremes)), "A2 B0 C1");
 }

@@ -49,8 +49,8 @@ TEST(MenuItem, TitlePlaceholdersResolveToTheTrueSlotNumber) {
         EXPECT_EQ(MenuItem::resolvedTitle(QString::fromUtf8(c.title), c.order).toStdString(), c.shown)
             << c.title << " @ " << c.order;
     }
-    EXPECT_EQ(letterItem("A", 4).displayTitle(), QStringLiteral("Item A"));
-    MenuItem numbered = letterItem("A", 4);
+    EXPECT_EQ(letterItem(QStringLiteral("A"), 4).displayTitle(), QStringLiteral("Item A"));
+    MenuItem numbered = letterItem(QStringLiteral("A"), 4);
     numbered.title = QStringLiteral("Desktop #n");
     EXPECT_EQ(numbered.displayTitle(), QStringLiteral("Desktop 5"));
 }
@@ -132,7 +132,7 @@ TEST(MenuItem, WritesTheCurrentFormOnly) {
 }
 
 TEST(MenuItem, EqualityComparesEveryFieldAndTextsCanonically) {
-    const MenuItem base = letterItem("A", 2, QString::fromUtf8("e\u0301"));
+    const MenuItem base = letterItem(QStringLiteral("A"), 2, QString::fromUtf8("e\u0301"));
     MenuItem composed = base;
     composed.selectionKey = QString::fromUtf8("\u00e9");
     EXPECT_EQ(base, composed);
@@ -154,9 +154,9 @@ TEST(MenuItem, EqualityComparesEveryFieldAndTextsCanonically) {
         EXPECT_NE(base, changed);
     }
     EXPECT_NE(keyless, emptyKey);
-    EXPECT_NE(letterItem("A", 2), letterItem("B", 2));
+    EXPECT_NE(letterItem(QStringLiteral("A"), 2), letterItem(QStringLiteral("B"), 2));
 }
 
 TEST(MenuItem, SlotOrderIsStable) {
-    EXPECT_EQ(notation(MenuItem::slotOrdered(items("A3 B1 C3 D-2 E1"))), "D-2 B1 E1 A3 C3");
+    EXPECT_EQ(notation(MenuItem::slotOrdered(items(QStringLiteral("A3 B1 C3 D-2 E1")))), "D-2 B1 E1 A3 C3");
 }

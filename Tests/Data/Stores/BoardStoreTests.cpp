@@ -64,11 +64,11 @@ TEST(BoardStore, UpsertsByIdListsByNameAndRemoves) {
         QFile::remove(storePath());
         auto store = inMemory ? BoardStore::inMemory() : fileStore();
         EXPECT_TRUE(awaitTask(store->allBoards()).empty());
-        Board b = makeBoard("b", QStringLiteral("org.example.B"), 2);
-        for (const Board& board : {b, makeBoard("A"), makeBoard("a10"), makeBoard("a9")}) {
+        Board b = makeBoard(QStringLiteral("b"), QStringLiteral("org.example.B"), 2);
+        for (const Board& board : {b, makeBoard(QStringLiteral("A")), makeBoard(QStringLiteral("a10")), makeBoard(QStringLiteral("a9"))}) {
             awaitTask(store->addBoard(board));
         }
-        EXPECT_EQ(names(awaitTask(store->allBoards())), (QStringList{"A", "a9", "a10", "b"}));
+        EXPECT_EQ(names(awaitTask(store->allBoards())), (QStringList{QStringLiteral("A"), QStringLiteral("a9"), QStringLiteral("a10"), QStringLiteral("b")}));
 
         b.name = QStringLiteral("z");
         b.items = test::boardItems(12);
@@ -81,7 +81,7 @@ TEST(BoardStore, UpsertsByIdListsByNameAndRemoves) {
         EXPECT_EQ(all.back(), b);
         EXPECT_EQ(awaitTask(store->board(b.id())), b);
 
-        const Board unseen = makeBoard("unseen");
+        const Board unseen = makeBoard(QStringLiteral("unseen"));
         awaitTask(store->updateBoard(unseen));
         EXPECT_EQ(awaitTask(store->board(unseen.id())), unseen) << "updating an unknown board inserts it";
 
@@ -97,13 +97,13 @@ TEST(BoardStore, BoardForBundleIDPicksTheSmallestIdAndTheGlobalBoardForNone) {
     const QUuid high = *uuidFromText(QStringLiteral("A0000000-0000-0000-0000-000000000000"));
     for (const bool lowFirst : {true, false}) {
         auto store = BoardStore::inMemory();
-        const Board lowBoard = makeBoard("low", QStringLiteral("app"), 0, low);
-        const Board highBoard = makeBoard("high", QStringLiteral("app"), 0, high);
+        const Board lowBoard = makeBoard(QStringLiteral("low"), QStringLiteral("app"), 0, low);
+        const Board highBoard = makeBoard(QStringLiteral("high"), QStringLiteral("app"), 0, high);
         awaitTask(store->addBoard(lowFirst ? lowBoard : highBoard));
         awaitTask(store->addBoard(lowFirst ? highBoard : lowBoard));
-        const Board global = makeBoard("global");
+        const Board global = makeBoard(QStringLiteral("global"));
         awaitTask(store->addBoard(global));
-        awaitTask(store->addBoard(makeBoard("APP upper", QStringLiteral("APP"))));
+        awaitTask(store->addBoard(makeBoard(QStringLiteral("APP upper"), QStringLiteral("APP"))));
         EXPECT_EQ(awaitTask(store->boardForBundleID(QStringLiteral("app"))), lowBoard);
         EXPECT_EQ(awaitTask(store->boardForBundleID(std::nullopt)), global);
         EXPECT_EQ(awaitTask(store->boardForBundleID(QStringLiteral("other"))), std::nullopt);
@@ -112,15 +112,15 @@ TEST(BoardStore, BoardForBundleIDPicksTheSmallestIdAndTheGlobalBoardForNone) {
 }
 
 TEST(BoardStore, KeepsBoardsAcrossStoresOnTheSameFile) {
-    const Board board = makeBoard("Kept", QStringLiteral("org.example.App"), 12);
+    const Board board = makeBoard(QStringLiteral("Kept"), QStringLiteral("org.example.App"), 12);
     awaitTask(fileStore()->addBoard(board));
     EXPECT_EQ(awaitTask(fileStore()->allBoards()), std::vector{board});
 }
 
 TEST(BoardStore, ARecordThatDoesNotReadFailsOnlyTheReadsThatMeetIt) {
     auto store = fileStore();
-    const Board good = makeBoard("good", QStringLiteral("org.example.Good"), 1);
-    const Board bad = makeBoard("bad", QStringLiteral("org.example.Bad"), 1);
+    const Board good = makeBoard(QStringLiteral("good"), QStringLiteral("org.example.Good"), 1);
+    const Board bad = makeBoard(QStringLiteral("bad"), QStringLiteral("org.example.Bad"), 1);
     awaitTask(store->addBoard(good));
     awaitTask(store->addBoard(bad));
     rawExec(QStringLiteral("UPDATE BoardModel SET itemsData = X'5B7B7D5D' WHERE id = '%1'").arg(uuidText(bad.id())));
@@ -136,14 +136,14 @@ TEST(BoardStore, ARecordThatDoesNotReadFailsOnlyTheReadsThatMeetIt) {
 TEST(BoardStore, AFailedWriteIsRolledBackAndNotSavedByALaterOne) {
     auto store = fileStore();
     refuseInsertsNamedRefused();
-    const Board refused = makeBoard("refused");
+    const Board refused = makeBoard(QStringLiteral("refused"));
     try {
         awaitTask(store->addBoard(refused));
         FAIL() << "the insert went through";
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.kind(), DatabaseError::Kind::saveFailed);
     }
-    const Board later = makeBoard("later");
+    const Board later = makeBoard(QStringLiteral("later"));
     awaitTask(store->addBoard(later));
     EXPECT_EQ(awaitTask(store->allBoards()), std::vector{later});
 
@@ -157,7 +157,7 @@ TEST(BoardStore, AFailedWriteIsRolledBackAndNotSavedByALaterOne) {
     EXPECT_EQ(controller->boards(), std::vector{later});
     awaitTask(controller->renameBoard(later.id(), QStringLiteral("renamed")));
     EXPECT_EQ(controller->lastWriteError(), std::nullopt);
-    EXPECT_EQ(names(awaitTask(store->allBoards())), (QStringList{"renamed"}));
+    EXPECT_EQ(names(awaitTask(store->allBoards())), (QStringList{QStringLiteral("renamed")}));
 }
 
 TEST(BoardStore, OverlappingWritesRunOneAtATime) {
@@ -179,7 +179,7 @@ TEST(BoardStore, LiveContainerOpensBoardsStoreAndRefusesDamagedOrBlockedLocation
     const QString dataDir = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessarune");
     {
         BoardStore store(BoardsController::makeLiveContainer());
-        awaitTask(store.addBoard(makeBoard("live")));
+        awaitTask(store.addBoard(makeBoard(QStringLiteral("live"))));
     }
     EXPECT_TRUE(QFile::exists(dataDir + QStringLiteral("/boards.store")));
     EXPECT_EQ(LurelStoreLocation::url(QStringLiteral("boards.store")), dataDir + QStringLiteral("/boards.store"));

@@ -49,11 +49,11 @@ TEST_F(BoardsControllerTest, LoadingAnEmptyStoreWritesOneGlobalBoardWithTheDefau
     EXPECT_EQ(controller->globalBoard(), written);
     EXPECT_EQ(controller->boards(), store->stored);
     EXPECT_EQ(announced, std::vector{written});
-    EXPECT_EQ(store->calls, (QStringList{"all", "add", "all"}));
+    EXPECT_EQ(store->calls, (QStringList{QStringLiteral("all"), QStringLiteral("add"), QStringLiteral("all")}));
 }
 
 TEST_F(BoardsControllerTest, LoadingTakesTheFirstBoardWithoutApplicationInStoreOrder) {
-    store->stored = {makeBoard("app", QStringLiteral("org.example.App")), makeBoard("first"), makeBoard("second")};
+    store->stored = {makeBoard(QStringLiteral("app"), QStringLiteral("org.example.App")), makeBoard(QStringLiteral("first")), makeBoard(QStringLiteral("second"))};
     load(boardItems(2));
     EXPECT_EQ(controller->globalBoard(), store->stored[1]);
     EXPECT_EQ(controller->boards(), store->stored);
@@ -62,7 +62,7 @@ TEST_F(BoardsControllerTest, LoadingTakesTheFirstBoardWithoutApplicationInStoreO
 }
 
 TEST_F(BoardsControllerTest, BoardsThatCannotBeReadAreNotTakenForNoBoards) {
-    const Board stored = makeBoard("Stored global", std::nullopt, 2);
+    const Board stored = makeBoard(QStringLiteral("Stored global"), std::nullopt, 2);
     store->stored = {stored};
     store->failReads = true;
     LogCapture log;
@@ -121,8 +121,8 @@ TEST_F(BoardsControllerTest, FailedWritesCarryTheirLabelAndTheNextSuccessfulWrit
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         auto fake = std::make_shared<test::ScriptableBoardStore>();
-        const Board app = makeBoard("App", QStringLiteral("org.example.App"));
-        fake->stored = {makeBoard("Global"), app};
+        const Board app = makeBoard(QStringLiteral("App"), QStringLiteral("org.example.App"));
+        fake->stored = {makeBoard(QStringLiteral("Global")), app};
         auto ctl = BoardsController::preview({});
         ctl->setup(fake);
         awaitTask(ctl->loadBoards({}));
@@ -152,7 +152,7 @@ TEST_F(BoardsControllerTest, AFailedGlobalBoardWriteIsCreatedInMemoryAndAnnounce
 }
 
 TEST_F(BoardsControllerTest, AFailedGlobalSaveAnnouncesTheUnsavedBoardThenTheStoredOne) {
-    store->stored = {makeBoard("Global", std::nullopt, 1)};
+    store->stored = {makeBoard(QStringLiteral("Global"), std::nullopt, 1)};
     load();
     store->failWrites = true;
     const auto unsaved = boardItems(3);
@@ -164,7 +164,7 @@ TEST_F(BoardsControllerTest, AFailedGlobalSaveAnnouncesTheUnsavedBoardThenTheSto
 }
 
 TEST_F(BoardsControllerTest, ItemOperations) {
-    Board global = makeBoard("Global", std::nullopt, 11);
+    Board global = makeBoard(QStringLiteral("Global"), std::nullopt, 11);
     store->stored = {global};
     load();
     const MenuItem twelfth = boardItem(40, QStringLiteral("unchecked order"));
@@ -190,8 +190,8 @@ TEST_F(BoardsControllerTest, ItemOperations) {
 }
 
 TEST_F(BoardsControllerTest, SavingAnotherBoardLeavesTheGlobalBoardUnlessTheStoreHoldsANewerOne) {
-    const Board app = makeBoard("App", QStringLiteral("org.example.App"));
-    store->stored = {makeBoard("Global"), app};
+    const Board app = makeBoard(QStringLiteral("App"), QStringLiteral("org.example.App"));
+    store->stored = {makeBoard(QStringLiteral("Global")), app};
     load();
     announced.clear();
     awaitTask(controller->saveItems(boardItems(2), app));
@@ -208,8 +208,8 @@ TEST_F(BoardsControllerTest, SavingAnotherBoardLeavesTheGlobalBoardUnlessTheStor
 }
 
 TEST_F(BoardsControllerTest, BoardsAreAddedRenamedAndRemovedButTheGlobalBoardStays) {
-    const Board app = makeBoard("App", QStringLiteral("org.example.App"));
-    store->stored = {makeBoard("Global"), app};
+    const Board app = makeBoard(QStringLiteral("App"), QStringLiteral("org.example.App"));
+    store->stored = {makeBoard(QStringLiteral("Global")), app};
     load();
     EXPECT_EQ(awaitTask(controller->addAppBoard(QStringLiteral("org.example.App"), QStringLiteral("Other"), std::nullopt)), app);
     EXPECT_EQ(store->writes(), 0);
@@ -248,8 +248,8 @@ TEST(BoardsController, DoesNothingBeforeSetup) {
 }
 
 TEST(BoardsController, PreviewTakesTheFirstBoardWithoutApplication) {
-    const Board app = makeBoard("App", QStringLiteral("a"));
-    const Board global = makeBoard("G");
+    const Board app = makeBoard(QStringLiteral("App"), QStringLiteral("a"));
+    const Board global = makeBoard(QStringLiteral("G"));
     EXPECT_EQ(BoardsController::preview({app, global})->globalBoard(), global);
     EXPECT_EQ(BoardsController::preview({app})->globalBoard(), app);
     EXPECT_EQ(BoardsController::preview({app, global})->boards().size(), 2u);
@@ -277,7 +277,7 @@ TEST(BoardsController, OverlappingSavesOnTheRealStoreEachEndWithTheirOwnReload) 
 
 // Overlapping item edits of one board, with writes that end only when the test says so.
 TEST_F(BoardsControllerTest, OverlappingItemEditsOfOneBoardAllCount) {
-    store->stored = {makeBoard("Global")};
+    store->stored = {makeBoard(QStringLiteral("Global"))};
     load();
     const auto items = boardItems(3);
     const Board seen = controller->globalBoard(); // both callers hold the same, soon old, copy
@@ -303,14 +303,14 @@ TEST_F(BoardsControllerTest, OverlappingItemEditsOfOneBoardAllCount) {
 // The global board is decided in the edit's turn: a load that replaces it while an earlier save is
 // still writing is not undone by that save.
 TEST_F(BoardsControllerTest, ASaveDoesNotUndoAGlobalBoardReplacedWhileItWrote) {
-    store->stored = {makeBoard("Global")};
+    store->stored = {makeBoard(QStringLiteral("Global"))};
     load();
     const Board old = controller->globalBoard();
     store->holdWrites = true;
     auto saving = controller->saveItems(boardItems(1), old);
     ASSERT_TRUE(test::spinUntil([&] { return store->heldWrites() == 1; }));
     // Meanwhile the stored global board is replaced by another one.
-    const Board replacement = makeBoard("Another global");
+    const Board replacement = makeBoard(QStringLiteral("Another global"));
     store->stored = {replacement};
     auto loading = controller->loadBoards({});
     store->release(0);
@@ -328,7 +328,7 @@ TEST_F(BoardsControllerTest, AReadFailureMessageStaysUntilAReadSucceeds) {
     load();
     const QString readFailure = QStringLiteral("読み込みに失敗しました（ボード読み込み）");
     EXPECT_EQ(controller->lastWriteError(), readFailure);
-    store->stored = {makeBoard("app", QStringLiteral("org.example.App"))};
+    store->stored = {makeBoard(QStringLiteral("app"), QStringLiteral("org.example.App"))};
     awaitTask(controller->renameBoard(store->stored.front().id(), QStringLiteral("x"))); // not in the snapshot: nothing
     awaitTask(controller->removeBoard(QUuid::createUuid()));                              // a successful write
     EXPECT_EQ(controller->lastWriteError(), readFailure) << "a write does not hide the failed read";

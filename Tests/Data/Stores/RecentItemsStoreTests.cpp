@@ -27,17 +27,17 @@ TEST(RecentItemsStore, NewestFirstOnePerIdCutToTheLimit) {
     for (const char* id : {"a", "b", "A", "c"}) {
         test::awaitTask(store.add(entry(QString::fromLatin1(id))));
     }
-    EXPECT_EQ(ids(test::awaitTask(store.all())), (QStringList{"c", "A", "b"})) << "ids differing in case are distinct";
+    EXPECT_EQ(ids(test::awaitTask(store.all())), (QStringList{QStringLiteral("c"), QStringLiteral("A"), QStringLiteral("b")})) << "ids differing in case are distinct";
 
     test::awaitTask(store.add(entry(QStringLiteral("b"), QStringLiteral("newer"))));
     const auto items = test::awaitTask(store.all());
-    EXPECT_EQ(ids(items), (QStringList{"b", "c", "A"}));
+    EXPECT_EQ(ids(items), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("A")}));
     EXPECT_EQ(items.front().title, QStringLiteral("newer"));
 
     // Canonically equivalent ids are one entry; equal titles under other ids are kept.
     test::awaitTask(store.add(entry(QStringLiteral("e\u0301"), QStringLiteral("b"))));
     test::awaitTask(store.add(entry(QStringLiteral("\u00e9"), QStringLiteral("b"))));
-    EXPECT_EQ(ids(test::awaitTask(store.all())), (QStringList{"\u00e9", "b", "c"}));
+    EXPECT_EQ(ids(test::awaitTask(store.all())), (QStringList{QStringLiteral("\u00e9"), QStringLiteral("b"), QStringLiteral("c")}));
 
     test::awaitTask(store.clear());
     EXPECT_TRUE(test::awaitTask(store.all()).empty());

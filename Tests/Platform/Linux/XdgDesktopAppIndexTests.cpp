@@ -68,36 +68,36 @@ QStringList ids(const std::vector<DesktopEntry>& entries) {
 } // namespace
 
 TEST_F(XdgDesktopAppIndexTest, EarlierFoldersHideLaterOnesAndDeletedEntriesDisappear) {
-    write(m_home, "editor.desktop", app("HomeEditor"));
-    write(m_system, "editor.desktop", app("SystemEditor"));
-    write(m_system, "gone.desktop", app("Gone"));
-    write(m_home, "gone.desktop", "[Desktop Entry]\nHidden=true\n");
-    write(m_system, "kde/viewer.desktop", app("Viewer", "NoDisplay=true\n"));
-    write(m_system, "missing.desktop", app("Missing", "TryExec=/nonexistent/program\n"));
-    write(m_system, "link.desktop", "[Desktop Entry]\nType=Link\nName=L\n");
-    write(m_system, "broken.desktop", "\xff\xfe\x00garbage");
+    write(m_home, QStringLiteral("editor.desktop"), app("HomeEditor"));
+    write(m_system, QStringLiteral("editor.desktop"), app("SystemEditor"));
+    write(m_system, QStringLiteral("gone.desktop"), app("Gone"));
+    write(m_home, QStringLiteral("gone.desktop"), "[Desktop Entry]\nHidden=true\n");
+    write(m_system, QStringLiteral("kde/viewer.desktop"), app("Viewer", "NoDisplay=true\n"));
+    write(m_system, QStringLiteral("missing.desktop"), app("Missing", "TryExec=/nonexistent/program\n"));
+    write(m_system, QStringLiteral("link.desktop"), "[Desktop Entry]\nType=Link\nName=L\n");
+    write(m_system, QStringLiteral("broken.desktop"), "\xff\xfe\x00garbage");
 
     XdgDesktopAppIndex index;
     ASSERT_TRUE(awaitReading(index, 0));
-    EXPECT_EQ(ids(index.entries()), QStringList({"editor", "kde-viewer"}));
-    EXPECT_EQ(index.entry("editor")->name, "HomeEditor");
-    EXPECT_EQ(index.entry("editor")->filePath, m_home + "/editor.desktop");
-    EXPECT_TRUE(index.entry("kde-viewer")->noDisplay);
-    EXPECT_FALSE(index.entry("gone"));
+    EXPECT_EQ(ids(index.entries()), QStringList({QStringLiteral("editor"), QStringLiteral("kde-viewer")}));
+    EXPECT_EQ(index.entry(QStringLiteral("editor"))->name, QStringLiteral("HomeEditor"));
+    EXPECT_EQ(index.entry(QStringLiteral("editor"))->filePath, m_home + QStringLiteral("/editor.desktop"));
+    EXPECT_TRUE(index.entry(QStringLiteral("kde-viewer"))->noDisplay);
+    EXPECT_FALSE(index.entry(QStringLiteral("gone")));
 
-    write(m_system, "later.desktop", app("Later"));
-    EXPECT_FALSE(index.entry("later"));
+    write(m_system, QStringLiteral("later.desktop"), app("Later"));
+    EXPECT_FALSE(index.entry(QStringLiteral("later")));
     index.reload();
     ASSERT_TRUE(awaitReading(index, 1));
-    EXPECT_TRUE(index.entry("later"));
+    EXPECT_TRUE(index.entry(QStringLiteral("later")));
 }
 
 TEST_F(XdgDesktopAppIndexTest, WindowsMapByClassThenIdThenExecutable) {
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    write(m_home, "byclass.desktop", app("ByClass", "StartupWMClass=Special\n"));
-    write(m_home, "plain.desktop", app("Plain"));
-    write(m_home, "hiddenexe.desktop", app("HiddenExe", "NoDisplay=true\nTryExec=" + self.toUtf8() + "\n"));
-    write(m_home, "byexe.desktop", "[Desktop Entry]\nType=Application\nName=ByExe\nExec=\"" + self.toUtf8() + "\" %U\n");
+    write(m_home, QStringLiteral("byclass.desktop"), app("ByClass", "StartupWMClass=Special\n"));
+    write(m_home, QStringLiteral("plain.desktop"), app("Plain"));
+    write(m_home, QStringLiteral("hiddenexe.desktop"), app("HiddenExe", "NoDisplay=true\nTryExec=" + self.toUtf8() + "\n"));
+    write(m_home, QStringLiteral("byexe.desktop"), "[Desktop Entry]\nType=Application\nName=ByExe\nExec=\"" + self.toUtf8() + "\" %U\n");
     XdgDesktopAppIndex index;
     ASSERT_TRUE(awaitReading(index, 0));
     const std::int32_t pid = getpid();
@@ -105,22 +105,22 @@ TEST_F(XdgDesktopAppIndexTest, WindowsMapByClassThenIdThenExecutable) {
     auto keyOf = [&](const QString& instance, const QString& wmClass, std::optional<std::int32_t> windowPid) {
         return index.appKeyOf(WindowInfo{1, windowPid, instance, wmClass});
     };
-    EXPECT_EQ(keyOf("special", "Special", pid), "byclass");
-    EXPECT_EQ(keyOf("Special", "Other", pid), "byclass"); // the instance is tried after the class
-    EXPECT_EQ(keyOf("plain", "Plain", pid), "plain");       // id, exact before case-insensitive
-    EXPECT_EQ(keyOf("x", "unknown", pid), "byexe");          // a shown entry wins over NoDisplay
-    EXPECT_EQ(index.applicationOf(WindowInfo{1, pid, "x", "unknown"}).executablePath, self);
+    EXPECT_EQ(keyOf(QStringLiteral("special"), QStringLiteral("Special"), pid), QStringLiteral("byclass"));
+    EXPECT_EQ(keyOf(QStringLiteral("Special"), QStringLiteral("Other"), pid), QStringLiteral("byclass")); // the instance is tried after the class
+    EXPECT_EQ(keyOf(QStringLiteral("plain"), QStringLiteral("Plain"), pid), QStringLiteral("plain"));       // id, exact before case-insensitive
+    EXPECT_EQ(keyOf(QStringLiteral("x"), QStringLiteral("unknown"), pid), QStringLiteral("byexe"));          // a shown entry wins over NoDisplay
+    EXPECT_EQ(index.applicationOf(WindowInfo{1, pid, QStringLiteral("x"), QStringLiteral("unknown")}).executablePath, self);
 
-    QFile::remove(m_home + "/byexe.desktop");
+    QFile::remove(m_home + QStringLiteral("/byexe.desktop"));
     index.reload();
     ASSERT_TRUE(awaitReading(index, 1));
-    EXPECT_EQ(keyOf("x", "unknown", pid), "hiddenexe");
-    QFile::remove(m_home + "/hiddenexe.desktop");
+    EXPECT_EQ(keyOf(QStringLiteral("x"), QStringLiteral("unknown"), pid), QStringLiteral("hiddenexe"));
+    QFile::remove(m_home + QStringLiteral("/hiddenexe.desktop"));
     index.reload();
     ASSERT_TRUE(awaitReading(index, 2));
-    EXPECT_EQ(keyOf("x", "unknown", pid), "exec:" + self);
-    EXPECT_EQ(keyOf("x", "unknown", std::nullopt), std::nullopt);
-    EXPECT_EQ(keyOf("x", "unknown", 0x7ffffff0), std::nullopt);
+    EXPECT_EQ(keyOf(QStringLiteral("x"), QStringLiteral("unknown"), pid), QStringLiteral("exec:") + self);
+    EXPECT_EQ(keyOf(QStringLiteral("x"), QStringLiteral("unknown"), std::nullopt), std::nullopt);
+    EXPECT_EQ(keyOf(QStringLiteral("x"), QStringLiteral("unknown"), 0x7ffffff0), std::nullopt);
 }
 
 TEST_F(XdgDesktopAppIndexTest, AnIndexGoneWhileItReadsDropsTheReading) {
@@ -142,14 +142,14 @@ TEST_F(XdgDesktopAppIndexTest, ReadsOffTheMainThreadAndAnswersFromAnEmptySnapsho
     // Nothing has been published yet: the look-ups answer at once, as if there were no entries.
     EXPECT_EQ(index.generation(), 0);
     EXPECT_TRUE(index.entries().empty());
-    EXPECT_FALSE(index.entry("app1"));
-    EXPECT_EQ(index.applicationOf(WindowInfo{1, std::nullopt, "app1", "App1"}).desktopId, std::nullopt);
+    EXPECT_FALSE(index.entry(QStringLiteral("app1")));
+    EXPECT_EQ(index.applicationOf(WindowInfo{1, std::nullopt, QStringLiteral("app1"), QStringLiteral("App1")}).desktopId, std::nullopt);
     EXPECT_FALSE(index.loaded().isFinished());
 
     ASSERT_TRUE(awaitReading(index, 0));
     EXPECT_TRUE(index.loaded().isFinished());
     EXPECT_EQ(index.entries().size(), 400u);
-    EXPECT_EQ(index.applicationOf(WindowInfo{1, std::nullopt, "app1", "App1"}).desktopId, "app1");
+    EXPECT_EQ(index.applicationOf(WindowInfo{1, std::nullopt, QStringLiteral("app1"), QStringLiteral("App1")}).desktopId, QStringLiteral("app1"));
     EXPECT_EQ(QThread::currentThread(), mainThread);
 
     // A snapshot taken before a new reading stays whole.
@@ -162,28 +162,28 @@ TEST_F(XdgDesktopAppIndexTest, ReadsOffTheMainThreadAndAnswersFromAnEmptySnapsho
 
 TEST_F(XdgDesktopAppIndexTest, ChangesInTheFoldersAreReadOnceTheySettle) {
     // The home folder does not exist yet: its creation is noticed too.
-    write(m_system, "first.desktop", app("First"));
+    write(m_system, QStringLiteral("first.desktop"), app("First"));
     XdgDesktopAppIndex index;
     ASSERT_TRUE(awaitReading(index, 0));
-    EXPECT_TRUE(index.entry("first"));
+    EXPECT_TRUE(index.entry(QStringLiteral("first")));
 
     // A burst of changes gives one reading.
     for (int i = 0; i < 5; ++i) {
         write(m_system, QStringLiteral("burst%1.desktop").arg(i), app("Burst"));
     }
     ASSERT_TRUE(awaitReading(index, 1));
-    EXPECT_TRUE(index.entry("burst4"));
+    EXPECT_TRUE(index.entry(QStringLiteral("burst4")));
     awaitReading(index, 2, XdgDesktopAppIndex::changeSettleMs + 300);
     EXPECT_EQ(index.generation(), 2);
 
-    write(m_system, "kde/nested.desktop", app("Nested"));
+    write(m_system, QStringLiteral("kde/nested.desktop"), app("Nested"));
     ASSERT_TRUE(awaitReading(index, 2));
-    write(m_system, "kde/deeper.desktop", app("Deeper"));
+    write(m_system, QStringLiteral("kde/deeper.desktop"), app("Deeper"));
     ASSERT_TRUE(awaitReading(index, 3)) << "a new subfolder is watched from then on";
-    EXPECT_TRUE(index.entry("kde-deeper"));
+    EXPECT_TRUE(index.entry(QStringLiteral("kde-deeper")));
 
-    write(m_home, "mine.desktop", app("Mine"));
+    write(m_home, QStringLiteral("mine.desktop"), app("Mine"));
     ASSERT_TRUE(awaitReading(index, 4));
-    ASSERT_TRUE(index.entry("mine") || awaitReading(index, 5)) << "the created home folder is read";
-    EXPECT_TRUE(index.entry("mine"));
+    ASSERT_TRUE(index.entry(QStringLiteral("mine")) || awaitReading(index, 5)) << "the created home folder is read";
+    EXPECT_TRUE(index.entry(QStringLiteral("mine")));
 }

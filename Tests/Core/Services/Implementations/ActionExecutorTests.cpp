@@ -55,7 +55,7 @@ TEST(ActionExecutorTest, KeystrokeGuardsRunInOrderBeforeThePost) {
     EXPECT_EQ(failureOf(rig, Action::keystroke(KeyCombo(0, command)), target()), std::nullopt);
 
     // Key code 0 with a modifier is a real combination; a confirmed target costs no wait.
-    EXPECT_EQ(rig.log->calls, (QStringList{"excludedProvider", "canPostEvents", "post:0/100000/frontmost"}));
+    EXPECT_EQ(rig.log->calls, (QStringList{QStringLiteral("excludedProvider"), QStringLiteral("canPostEvents"), QStringLiteral("post:0/100000/frontmost")}));
     EXPECT_EQ(rig.elapsedMs(), 0);
 }
 
@@ -78,12 +78,12 @@ TEST(ActionExecutorTest, ExcludedApplicationsGetNothingAndNoPermissionIsAsked) {
     };
     const std::vector<Case> cases = {
         // The captured identifier decides, whatever is in front now.
-        {"target identifier listed", target(QStringLiteral("org.example.Editor")), "org.example.Other", true},
-        {"target identifier not listed", target(QStringLiteral("org.example.Other")), "org.example.Editor", false},
+        {"target identifier listed", target(QStringLiteral("org.example.Editor")), QStringLiteral("org.example.Other"), true},
+        {"target identifier not listed", target(QStringLiteral("org.example.Other")), QStringLiteral("org.example.Editor"), false},
         // Without an identifier the key of the application in front decides, "exec:" keys included.
-        {"no identifier, exec key in front", target(std::nullopt), "exec:/opt/tool/bin/tool", true},
-        {"no target, listed app in front", std::nullopt, "org.example.Editor", true},
-        {"no target, other app in front", std::nullopt, "org.example.Other", false},
+        {"no identifier, exec key in front", target(std::nullopt), QStringLiteral("exec:/opt/tool/bin/tool"), true},
+        {"no target, listed app in front", std::nullopt, QStringLiteral("org.example.Editor"), true},
+        {"no target, other app in front", std::nullopt, QStringLiteral("org.example.Other"), false},
     };
     for (const Case& c : cases) {
         for (const Action& action : {Action::keystroke(KeyCombo::cmdS), Action::text(QStringLiteral("hi"))}) {
@@ -94,8 +94,8 @@ TEST(ActionExecutorTest, ExcludedApplicationsGetNothingAndNoPermissionIsAsked) {
             rig.frontmost->key = c.frontmostKey;
 
             EXPECT_EQ(failureOf(rig, action, c.target), std::nullopt);
-            EXPECT_EQ(rig.log->calls.contains("canPostEvents"), !c.skipped);
-            const bool sent = !rig.log->calls.filter(QRegularExpression("^(post|input):")).isEmpty();
+            EXPECT_EQ(rig.log->calls.contains(QStringLiteral("canPostEvents")), !c.skipped);
+            const bool sent = !rig.log->calls.filter(QRegularExpression(QStringLiteral("^(post|input):"))).isEmpty();
             EXPECT_EQ(sent, !c.skipped);
         }
     }
@@ -111,7 +111,7 @@ TEST(ActionExecutorTest, PermissionAndSecureInputRefuseKeysAndText) {
         ExecutorRig secure;
         secure.secureInput->active = true;
         EXPECT_EQ(failureOf(secure, action), err(ActionExecutorError::Kind::secureInputActive));
-        EXPECT_EQ(secure.log->calls.filter(QRegularExpression("^(post|input)")), QStringList{});
+        EXPECT_EQ(secure.log->calls.filter(QRegularExpression(QStringLiteral("^(post|input)"))), QStringList{});
     }
 }
 
@@ -127,7 +127,7 @@ TEST(ActionExecutorTest, TargetConfirmation) {
         EXPECT_GE(rig.elapsedMs(), 120);
         EXPECT_LT(rig.elapsedMs(), 120 + 2 * 8);
         EXPECT_TRUE(rig.windows->activationRequests.empty());
-        EXPECT_FALSE(rig.log->calls.join(',').contains("post"));
+        EXPECT_FALSE(rig.log->calls.join(QLatin1Char(',')).contains(QStringLiteral("post")));
     }
     // A running target that never comes back to the front: both waits, then the failure.
     {
@@ -162,7 +162,7 @@ TEST(ActionExecutorTest, TargetConfirmation) {
         };
         EXPECT_EQ(failureOf(rig, Action::keystroke(KeyCombo::cmdS), target(std::nullopt)), std::nullopt);
         EXPECT_EQ(rig.windows->activationRequests, std::vector<std::uint64_t>{3});
-        EXPECT_TRUE(rig.log->calls.last().startsWith("post:"));
+        EXPECT_TRUE(rig.log->calls.last().startsWith(QStringLiteral("post:")));
         EXPECT_LT(rig.elapsedMs(), 120 + 100 + 2 * 8);
     }
     // Without a target nothing is confirmed: the keys go to whatever is in front.
@@ -171,7 +171,7 @@ TEST(ActionExecutorTest, TargetConfirmation) {
         rig.windows->activeId = std::nullopt;
         EXPECT_EQ(failureOf(rig, Action::keystroke(KeyCombo::cmdS)), std::nullopt);
         EXPECT_EQ(rig.elapsedMs(), 0);
-        EXPECT_EQ(rig.log->calls.last(), "post:1/100000/frontmost");
+        EXPECT_EQ(rig.log->calls.last(), QStringLiteral("post:1/100000/frontmost"));
     }
 }
 
@@ -186,20 +186,20 @@ TEST(ActionExecutorTest, ServiceFailuresBecomeOneTypedError) {
     };
     DeviceControlSpec spec{QStringLiteral("Desk Speaker"), QStringLiteral("AA:BB:CC:DD:EE:FF"), DeviceOp::connect};
     const std::vector<Case> cases = {
-        {Action::keystroke(KeyCombo::cmdS), "post", failure, err(K::cgEventFailed)},
-        {Action::urlOpen("https://example.org/a%20b"), "open", failure, ActionExecutorError::openFailed("https://example.org/a%20b")},
-        {Action::appLaunch("org.example.Editor"), "launch", failure, ActionExecutorError::launchFailed("org.example.Editor")},
-        {Action::windowManagement(WindowOp::leftHalf), "window",
+        {Action::keystroke(KeyCombo::cmdS), QStringLiteral("post"), failure, err(K::cgEventFailed)},
+        {Action::urlOpen(QStringLiteral("https://example.org/a%20b")), QStringLiteral("open"), failure, ActionExecutorError::openFailed(QStringLiteral("https://example.org/a%20b"))},
+        {Action::appLaunch(QStringLiteral("org.example.Editor")), QStringLiteral("launch"), failure, ActionExecutorError::launchFailed(QStringLiteral("org.example.Editor"))},
+        {Action::windowManagement(WindowOp::leftHalf), QStringLiteral("window"),
          std::make_exception_ptr(WindowManagementError(WindowManagementError::Kind::accessibilityDenied)),
          err(K::accessibilityDenied)},
-        {Action::windowManagement(WindowOp::leftHalf), "window",
+        {Action::windowManagement(WindowOp::leftHalf), QStringLiteral("window"),
          std::make_exception_ptr(WindowManagementError(WindowManagementError::Kind::noFocusedWindow)),
-         ActionExecutorError::windowOpFailed("leftHalf")},
-        {Action::windowManagement(WindowOp::maximize), "window", failure, ActionExecutorError::windowOpFailed("maximize")},
-        {Action::systemAction(SystemOp::keepAwakeToggle), "system", failure, ActionExecutorError::systemOpFailed("keepAwakeToggle")},
-        {Action::deviceControl(spec), "device", failure, ActionExecutorError::deviceOpFailed("Desk Speaker")},
-        {Action::runShortcut("Morning", true), "shortcut", failure, ActionExecutorError::shortcutRunFailed("Morning")},
-        {Action::wifiConnect("Home 5G"), "wifi", failure, ActionExecutorError::wifiOpFailed("Home 5G")},
+         ActionExecutorError::windowOpFailed(QStringLiteral("leftHalf"))},
+        {Action::windowManagement(WindowOp::maximize), QStringLiteral("window"), failure, ActionExecutorError::windowOpFailed(QStringLiteral("maximize"))},
+        {Action::systemAction(SystemOp::keepAwakeToggle), QStringLiteral("system"), failure, ActionExecutorError::systemOpFailed(QStringLiteral("keepAwakeToggle"))},
+        {Action::deviceControl(spec), QStringLiteral("device"), failure, ActionExecutorError::deviceOpFailed(QStringLiteral("Desk Speaker"))},
+        {Action::runShortcut(QStringLiteral("Morning"), true), QStringLiteral("shortcut"), failure, ActionExecutorError::shortcutRunFailed(QStringLiteral("Morning"))},
+        {Action::wifiConnect(QStringLiteral("Home 5G")), QStringLiteral("wifi"), failure, ActionExecutorError::wifiOpFailed(QStringLiteral("Home 5G"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.what());
@@ -210,53 +210,53 @@ TEST(ActionExecutorTest, ServiceFailuresBecomeOneTypedError) {
 
     // The text service's own error passes through unchanged.
     ExecutorRig rig;
-    rig.log->failures.insert("input", std::make_exception_ptr(KeyComboError(KeyComboError::Kind::cgEventCreationFailed)));
-    EXPECT_THROW(test::awaitTask(rig.executor->execute(Action::text("x"))), KeyComboError);
+    rig.log->failures.insert(QStringLiteral("input"), std::make_exception_ptr(KeyComboError(KeyComboError::Kind::cgEventCreationFailed)));
+    EXPECT_THROW(test::awaitTask(rig.executor->execute(Action::text(QStringLiteral("x")))), KeyComboError);
 }
 
 TEST(ActionExecutorTest, EachKindReachesItsServiceWithItsPayload) {
     ExecutorRig rig;
     DeviceControlSpec spec{QStringLiteral("Headset"), std::nullopt, DeviceOp::routeOutput};
-    for (const Action& action : {Action::urlOpen("https://example.org"), Action::appLaunch("org.example.Editor"),
+    for (const Action& action : {Action::urlOpen(QStringLiteral("https://example.org")), Action::appLaunch(QStringLiteral("org.example.Editor")),
                                  Action::windowManagement(WindowOp::rightThird), Action::systemAction(SystemOp::lockScreen),
-                                 Action::deviceControl(spec), Action::runShortcut("Morning", true),
-                                 Action::wifiConnect("Home"), Action::openMenu(QUuid::createUuid()),
-                                 Action::openShortcutFolder("Work"), Action::openRing()}) {
+                                 Action::deviceControl(spec), Action::runShortcut(QStringLiteral("Morning"), true),
+                                 Action::wifiConnect(QStringLiteral("Home")), Action::openMenu(QUuid::createUuid()),
+                                 Action::openShortcutFolder(QStringLiteral("Work")), Action::openRing()}) {
         EXPECT_EQ(failureOf(rig, action), std::nullopt);
     }
     // Nothing but the keyboard paths asks for exclusion, permission or the front application.
-    EXPECT_EQ(rig.log->calls, (QStringList{"open:https://example.org", "launch:org.example.Editor", "window:rightThird",
-                                           "system:lockScreen", "device:Headset", "shortcut:Morning+clipboard",
-                                           "wifi:Home"}));
+    EXPECT_EQ(rig.log->calls, (QStringList{QStringLiteral("open:https://example.org"), QStringLiteral("launch:org.example.Editor"), QStringLiteral("window:rightThird"),
+                                           QStringLiteral("system:lockScreen"), QStringLiteral("device:Headset"), QStringLiteral("shortcut:Morning+clipboard"),
+                                           QStringLiteral("wifi:Home")}));
 }
 
 TEST(ActionExecutorTest, MacrosRunEveryStepAndReportTheFirstFailure) {
     ExecutorRig rig;
-    rig.log->failures.insert("open", std::make_exception_ptr(std::runtime_error("no")));
-    rig.log->failures.insert("wifi", std::make_exception_ptr(std::runtime_error("no")));
-    const Action macro = Action::macro({MacroStep{Action::urlOpen("https://a.example"), 0},
-                                        MacroStep{Action::text("typed"), -50},
-                                        MacroStep{Action::wifiConnect("Cafe"), 0}});
+    rig.log->failures.insert(QStringLiteral("open"), std::make_exception_ptr(std::runtime_error("no")));
+    rig.log->failures.insert(QStringLiteral("wifi"), std::make_exception_ptr(std::runtime_error("no")));
+    const Action macro = Action::macro({MacroStep{Action::urlOpen(QStringLiteral("https://a.example")), 0},
+                                        MacroStep{Action::text(QStringLiteral("typed")), -50},
+                                        MacroStep{Action::wifiConnect(QStringLiteral("Cafe")), 0}});
 
-    EXPECT_EQ(failureOf(rig, macro), ActionExecutorError::openFailed("https://a.example"));
-    EXPECT_EQ(rig.log->calls.filter(QRegularExpression("^(open|input|wifi):")),
-              (QStringList{"open:https://a.example", "input:typed", "wifi:Cafe"}));
+    EXPECT_EQ(failureOf(rig, macro), ActionExecutorError::openFailed(QStringLiteral("https://a.example")));
+    EXPECT_EQ(rig.log->calls.filter(QRegularExpression(QStringLiteral("^(open|input|wifi):"))),
+              (QStringList{QStringLiteral("open:https://a.example"), QStringLiteral("input:typed"), QStringLiteral("wifi:Cafe")}));
     EXPECT_EQ(rig.elapsedMs(), 0); // a negative delay does not wait
 }
 
 TEST(ActionExecutorTest, MacroStepsTheRingCarriesOutAreSkippedAfterTheirDelay) {
     ExecutorRig rig;
     showTargetInFront(rig);
-    const Action nested = Action::macro({MacroStep{Action::text("inner"), 0}});
+    const Action nested = Action::macro({MacroStep{Action::text(QStringLiteral("inner")), 0}});
     const Action macro = Action::macro({MacroStep{Action::openMenu(QUuid::createUuid()), 500},
                                         MacroStep{nested, 0}, MacroStep{Action::openRing(), 0},
-                                        MacroStep{Action::openShortcutFolder("Work"), 0},
+                                        MacroStep{Action::openShortcutFolder(QStringLiteral("Work")), 0},
                                         MacroStep{Action::keystroke(KeyCombo::cmdS), 250}});
 
     EXPECT_EQ(failureOf(rig, macro, target()), std::nullopt);
     EXPECT_EQ(rig.elapsedMs(), 750);
     // Only the keystroke ran, through its own guards with the macro's target.
-    EXPECT_EQ(rig.log->calls, (QStringList{"excludedProvider", "canPostEvents", "post:1/100000/frontmost"}));
+    EXPECT_EQ(rig.log->calls, (QStringList{QStringLiteral("excludedProvider"), QStringLiteral("canPostEvents"), QStringLiteral("post:1/100000/frontmost")}));
 
     ExecutorRig empty;
     EXPECT_EQ(failureOf(empty, Action::macro({})), std::nullopt);
@@ -266,12 +266,12 @@ TEST(ActionExecutorTest, MacroStepsTheRingCarriesOutAreSkippedAfterTheirDelay) {
 TEST(ActionExecutorTest, AServiceFailureIsLoggedWithItsCauseBeforeItBecomesTheTypedError) {
     ExecutorRig rig;
     rig.log->failures.insert(
-        "device", std::make_exception_ptr(DeviceControlError::serviceUnavailable(QStringLiteral("Headset"))));
-    rig.log->failures.insert("launch", std::make_exception_ptr(std::runtime_error("no desktop entry named that")));
+        QStringLiteral("device"), std::make_exception_ptr(DeviceControlError::serviceUnavailable(QStringLiteral("Headset"))));
+    rig.log->failures.insert(QStringLiteral("launch"), std::make_exception_ptr(std::runtime_error("no desktop entry named that")));
     LogCapture capture;
     const DeviceControlSpec spec{QStringLiteral("Headset"), QStringLiteral("AA:BB:CC:DD:EE:01"), DeviceOp::connect};
     EXPECT_EQ(failureOf(rig, Action::deviceControl(spec)), ActionExecutorError::deviceOpFailed(QStringLiteral("Headset")));
-    EXPECT_EQ(failureOf(rig, Action::appLaunch("org.example.Editor")),
+    EXPECT_EQ(failureOf(rig, Action::appLaunch(QStringLiteral("org.example.Editor"))),
               ActionExecutorError::launchFailed(QStringLiteral("org.example.Editor")));
     EXPECT_EQ(capture.countContaining(QStringLiteral("serviceUnavailable")), 1);
     EXPECT_EQ(capture.countContaining(QStringLiteral("no desktop entry named that")), 1);
@@ -281,7 +281,7 @@ TEST(ActionExecutorTest, AMacroKeepsItsServicesWhenTheExecutorGoesDuringAPause) 
     ExecutorRig rig;
     rig.services.clock = std::make_shared<LiveAppClock>(); // the pause really suspends
     rig.executor = std::make_unique<ActionExecutor>(rig.services);
-    auto running = rig.executor->execute(Action::macro({MacroStep{Action::wifiConnect("Cafe"), 30}}));
+    auto running = rig.executor->execute(Action::macro({MacroStep{Action::wifiConnect(QStringLiteral("Cafe")), 30}}));
     rig.executor.reset();
     rig.services = {};
     EXPECT_NO_THROW(test::awaitTask(std::move(running)));

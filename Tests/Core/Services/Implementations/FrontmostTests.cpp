@@ -25,11 +25,11 @@ TEST(AppIdentityTest, KeysAreBuiltTakenApartAndNamed) {
         QString name;
     };
     for (const Case& c : std::vector<Case>{
-             {"exec:/opt/tool/bin/tool", QStringLiteral("/opt/tool/bin/tool"), "tool"},
-             {"exec:", QString(""), "exec:"},
-             {"exec:/opt/tool/", QStringLiteral("/opt/tool/"), "exec:/opt/tool/"},
-             {"org.example.Editor", none, "org.example.Editor"},
-             {"EXEC:/opt/tool/bin/tool", none, "EXEC:/opt/tool/bin/tool"},
+             {QStringLiteral("exec:/opt/tool/bin/tool"), QStringLiteral("/opt/tool/bin/tool"), QStringLiteral("tool")},
+             {QStringLiteral("exec:"), QStringLiteral(""), QStringLiteral("exec:")},
+             {QStringLiteral("exec:/opt/tool/"), QStringLiteral("/opt/tool/"), QStringLiteral("exec:/opt/tool/")},
+             {QStringLiteral("org.example.Editor"), none, QStringLiteral("org.example.Editor")},
+             {QStringLiteral("EXEC:/opt/tool/bin/tool"), none, QStringLiteral("EXEC:/opt/tool/bin/tool")},
          }) {
         SCOPED_TRACE(c.key.toStdString());
         EXPECT_EQ(AppIdentity::executablePath(c.key), c.path);
@@ -48,7 +48,7 @@ struct Desktop {
     FrontmostAppProvider provider{windows, index};
 
     Desktop() {
-        windows->windows = {{1, 100, "editor", "Editor"}, {2, 200, "tool", "tool"}};
+        windows->windows = {{1, 100, QStringLiteral("editor"), QStringLiteral("Editor")}, {2, 200, QStringLiteral("tool"), QStringLiteral("tool")}};
         index->applications.insert(1, WindowApplication{QStringLiteral("org.example.Editor"), QStringLiteral("/usr/bin/editor")});
         index->applications.insert(2, WindowApplication{std::nullopt, QStringLiteral("/opt/tool/bin/tool")});
     }
@@ -69,11 +69,11 @@ TEST(FrontmostTest, ToolWithoutDesktopEntryIsKeyedByItsExecutable) {
     desktop.windows->activeId = 2;
     EXPECT_EQ(desktop.capture.capture(), (CapturedTarget{200, std::nullopt}));
     EXPECT_EQ(test::awaitTask(desktop.provider.currentBundleID()), QStringLiteral("exec:/opt/tool/bin/tool"));
-    EXPECT_TRUE(test::awaitTask(desktop.provider.excluded({"exec:/opt/tool/bin/tool"})));
+    EXPECT_TRUE(test::awaitTask(desktop.provider.excluded({QStringLiteral("exec:/opt/tool/bin/tool")})));
 
     desktop.windows->activeId = 1;
     EXPECT_EQ(desktop.capture.capture(), (CapturedTarget{100, QStringLiteral("org.example.Editor")}));
-    EXPECT_FALSE(test::awaitTask(desktop.provider.excluded({"org.example.editor"})));
+    EXPECT_FALSE(test::awaitTask(desktop.provider.excluded({QStringLiteral("org.example.editor")})));
 }
 
 TEST(FrontmostTest, ConfirmationPollsUntilTheDeadline) {

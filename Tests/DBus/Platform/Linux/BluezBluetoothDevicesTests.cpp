@@ -62,7 +62,7 @@ public:
     }
 
     int callsOf(const QString& member) const {
-        return int(std::count_if(received.begin(), received.end(), [&](const QString& m) { return m.startsWith(member + ' '); }));
+        return int(std::count_if(received.begin(), received.end(), [&](const QString& m) { return m.startsWith(member + QLatin1Char(' ')); }));
     }
 
 private:
