@@ -1,4 +1,5 @@
 #include "Platform/Linux/GsettingsMotionSettings.hpp"
+#include "Utilities/DetachedTask.hpp"
 
 #include "Utilities/Logging/AppLog.hpp"
 #include "Platform/Linux/QtProcessRunner.hpp"
@@ -21,7 +22,7 @@ void GsettingsMotionSettings::start() {
         bus.connect(QString(), QStringLiteral("/ca/desrt/dconf/Writer/user"), QStringLiteral("ca.desrt.dconf.Writer"),
                     QStringLiteral("Notify"), this, SLOT(onDconfNotify(QString, QStringList, QString)));
     }
-    QCoro::connect(refresh(), this, [] {});
+    startDetached(this, refresh(), QStringLiteral("Reading the desktop's animation setting"));
 }
 
 QCoro::Task<> GsettingsMotionSettings::refresh() {
@@ -87,7 +88,7 @@ bool GsettingsMotionSettings::touchesSetting(const QString& prefix, const QStrin
 
 void GsettingsMotionSettings::onDconfNotify(const QString& prefix, const QStringList& keys, const QString&) {
     if (touchesSetting(prefix, keys)) {
-        QCoro::connect(refresh(), this, [] {});
+        startDetached(this, refresh(), QStringLiteral("Reading the desktop's animation setting"));
     }
 }
 
