@@ -52,6 +52,10 @@ public:
     NotificationService& notifications() { return *m_notifications; }
     GrabTableGlobalHotkeys& hotkeys() { return *m_hotkeys; }
     ActionExecutor& executor() { return *m_executor; }
+    // Null when the boards cannot be opened.
+    const std::shared_ptr<BoardStore>& boardStore() const { return m_boardStore; }
+    // Why the menus cannot be opened; absent when they opened.
+    const std::optional<QString>& menusFailure() const { return m_menusFailure; }
 
 private:
     // Declared in the order of making; members go in reverse.
@@ -61,6 +65,7 @@ private:
     std::shared_ptr<GlobalSettingsStore> m_settings;
     std::shared_ptr<GlobalLibraryStore> m_libraryStore;
     std::shared_ptr<BoardStore> m_boardStore; // null when the boards cannot be opened
+    std::optional<QString> m_menusFailure;
     std::shared_ptr<MenusController> m_menus;
     std::shared_ptr<BoardsController> m_boards;
     std::shared_ptr<GlobalLibraryController> m_library;

@@ -72,7 +72,7 @@ TEST(MenusStartup, StartersFollowTheInstalledApplicationsUnderTheirDesktopIds) {
     MenusController controller;
     controller.setup(store);
 
-    awaitTask(MenusStartup::run(controller, boards, std::nullopt, desktop.environment()));
+    awaitTask(MenusStartup::run(controller, &boards, std::nullopt, desktop.environment()));
 
     ASSERT_EQ(controller.profiles().size(), 3u);
     const Profile* chrome = profileFor(controller, QStringLiteral("google-chrome"));
@@ -103,7 +103,7 @@ TEST(MenusStartup, StartersFollowTheInstalledApplicationsUnderTheirDesktopIds) {
         MenusController fresh;
         fresh.setup(std::make_shared<test::ScriptableMenuStore>());
         fresh.setSeedDefaults(UserDefaults(QStringLiteral("other-") + QString::fromLatin1(id)));
-        awaitTask(MenusStartup::run(fresh, boards, std::nullopt, other.environment()));
+        awaitTask(MenusStartup::run(fresh, &boards, std::nullopt, other.environment()));
         EXPECT_EQ(fresh.profiles().size(), 1u) << id;
     }
 }
@@ -122,7 +122,7 @@ TEST(MenusStartup, SeedingWaitsForTheFirstReadingOfTheApplications) {
         desktop.apps.scriptedEntries = {entry("google-chrome", "Google Chrome")};
         reading.finish();
     });
-    awaitTask(MenusStartup::run(controller, boards, std::nullopt, desktop.environment()));
+    awaitTask(MenusStartup::run(controller, &boards, std::nullopt, desktop.environment()));
     EXPECT_TRUE(profileFor(controller, QStringLiteral("google-chrome"))) << "seeded from the first reading";
 }
 
@@ -145,7 +145,7 @@ TEST(MenusStartup, EndToEndLaunches) {
         BoardStore boards(BoardsController::makeLiveContainer());
         MenusController controller;
         controller.setup(store);
-        awaitTask(MenusStartup::run(controller, boards, KeyCombo(49, 0x40000), desktop.environment()));
+        awaitTask(MenusStartup::run(controller, &boards, KeyCombo(49, 0x40000), desktop.environment()));
         EXPECT_EQ(controller.lastWriteError(), std::nullopt);
         std::vector<QString> names;
         for (const Profile& p : controller.profiles()) {
