@@ -47,6 +47,7 @@ public:
     BoardsController& boards() { return *m_boards; }
     GlobalLibraryController& library() { return *m_library; }
     GlobalSettingsStore& settings() { return *m_settings; }
+    const std::shared_ptr<GlobalSettingsStore>& settingsStore() const { return m_settings; }
     SettingsStore& preferences() { return *m_preferences; }
     RecentItemsStore& recentItems() { return *m_recentItems; }
     NotificationService& notifications() { return *m_notifications; }
