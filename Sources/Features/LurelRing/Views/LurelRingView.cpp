@@ -419,14 +419,15 @@ void LurelRingView::hoverAt(const std::optional<QPointF>& widgetPoint) {
     const LurelRingHit hit = widgetPoint ? hitTest(*widgetPoint) : LurelRingHit{};
     const std::optional<int> target =
         hit.kind == LurelRingHit::Kind::item ? std::optional(hit.index) : std::nullopt;
-    // Leave the old tile, then enter the new one, as the pointer crosses from one to the other.
+    // Crossing between overlapping tiles enters the new one before the old one is left; the leave
+    // then finds another tile hovered and reports nothing.
+    if (target && !s.tiles[*target].hovered) {
+        itemHoverChanged(*target, true);
+    }
     for (int index = 0; index < static_cast<int>(s.tiles.size()); ++index) {
         if (s.tiles[index].hovered && target != index) {
             itemHoverChanged(index, false);
         }
-    }
-    if (target && !s.tiles[*target].hovered) {
-        itemHoverChanged(*target, true);
     }
     const bool onButton = hit.kind == LurelRingHit::Kind::emptyButton;
     if (onButton != s.emptyButtonHovered) {
