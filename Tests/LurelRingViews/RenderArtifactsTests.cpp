@@ -53,7 +53,7 @@ QImage onDesktop(QWidget& view) {
     QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(QColor(120, 128, 140));
-    view.render(&image);
+    view.render(&image, {}, {}, QWidget::DrawChildren);
     return image;
 }
 
@@ -85,8 +85,8 @@ protected:
             {QStringLiteral("写真"), LurelIcon::image(QStringLiteral("photo.png"))},
             {QStringLiteral("ロケット"), LurelIcon::emoji(QStringLiteral("🚀"))},
             {QStringLiteral("検索"), LurelIcon::sfSymbol(QStringLiteral("magnifyingglass"))},
-            {QStringLiteral("スクリーンショットを撮影して保存"), LurelIcon::sfSymbol(QStringLiteral("camera"))},
-            {QStringLiteral("音量"), LurelIcon::sfSymbol(QStringLiteral("speaker.wave.2"))},
+            {QStringLiteral("スクリーンショットを撮影して保存"), LurelIcon::sfSymbol(QStringLiteral("camera.viewfinder"))},
+            {QStringLiteral("音量"), LurelIcon::sfSymbol(QStringLiteral("speaker.wave.2.fill"))},
             {QStringLiteral("Wi-Fi"), LurelIcon::sfSymbol(QStringLiteral("wifi"))},
             {QStringLiteral("メモ"), LurelIcon::emoji(QStringLiteral("📝"))},
             {QStringLiteral("未インストール"), LurelIcon::appIcon(QStringLiteral("not.installed"))},
@@ -163,6 +163,7 @@ TEST_F(RenderArtifactsTest, RingsAndListRenderWithThePlateTilesBadgesAndCore) {
     list.setContent(Menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("よく使う項目"), MenuType::list,
                          std::nullopt, rows),
                     true);
+    list.resize(300, list.sizeHint().height() + 40);
     moveTo(&list, list.rowRect(2).center());
     save(onDesktop(list), "list-menu.png");
 }
