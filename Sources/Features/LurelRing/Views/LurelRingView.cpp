@@ -389,7 +389,8 @@ LurelRingHit LurelRingView::hitTest(const QPointF& widgetPoint) const {
     if (std::hypot(p.x(), p.y()) <= LurelDimensions::coreDiameter * 0.5) {
         return {LurelRingHit::Kind::core, -1};
     }
-    const double lift = m_content.ringAppearance.hoverLift();
+    const bool suppressed = reduceMotion() || !m_content.ringAppearance.animationsEnabled();
+    const double lift = suppressed ? 1.0 : m_content.ringAppearance.hoverLift();
     // The hovered tile keeps the pointer while it is on its lifted outline, so that overlapping
     // neighbours do not take hover back and forth.
     if (s.hovered && *s.hovered < static_cast<int>(m_content.items.size())) {
