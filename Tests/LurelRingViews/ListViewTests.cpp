@@ -75,3 +75,34 @@ TEST(MenuListRuntimeViewTest, HoverAndClicksReportItemsAndTheBackRowSeparately) 
     EXPECT_EQ(backs, 1);
     EXPECT_EQ(activated, (std::vector<QString>{QStringLiteral("two")}));
 }
+
+TEST(MenuListRuntimeViewTest, CallbacksMaySetNewContentWhileTheyRun) {
+    MenuListRuntimeView view;
+    view.resize(624, 624);
+    const Menu sub = listMenu({ringItem(0, QStringLiteral("only"))});
+    view.setContent(listMenu({ringItem(0, QStringLiteral("one")), ringItem(1, QStringLiteral("two")),
+                              ringItem(2, QStringLiteral("three"))}),
+                    false);
+    QString clicked;
+    view.onActivate = [&](const MenuItem& item) {
+        view.setContent(sub, true);
+        clicked = item.title;
+    };
+    clickAt(&view, view.rowRect(2).center());
+    EXPECT_EQ(clicked, QStringLiteral("three"));
+
+    // Leaving a row whose callback swaps the content enters nothing of the old rows.
+    view.setContent(listMenu({ringItem(0, QStringLiteral("a")), ringItem(1, QStringLiteral("b")),
+                              ringItem(2, QStringLiteral("c"))}),
+                    false);
+    const QPointF lastRow = view.rowRect(2).center();
+    moveTo(&view, view.rowRect(0).center());
+    view.onHoverItem = [&](const std::optional<MenuItem>& item) {
+        if (!item) {
+            view.setContent(sub, false);
+        }
+    };
+    moveTo(&view, lastRow);
+    EXPECT_EQ(view.rowCount(), 1);
+    EXPECT_FALSE(view.hoveredRow());
+}

@@ -288,3 +288,26 @@ TEST_F(RingViewTest, CoreLongPressAndDragFollowTheirCallbacks) {
     EXPECT_EQ(modeSwitches, 1);
     EXPECT_FALSE(view.isCorePressed());
 }
+
+TEST_F(RingViewTest, CallbacksMaySetNewContentWhileTheyRun) {
+    // A host pushes a sub-menu from inside the click and the hover callbacks.
+    show(ringItems({0, 1}));
+    QString clicked;
+    view.onActivate = [&](const MenuItem& item) {
+        show({ringItem(5, QStringLiteral("sub")), ringItem(6, QStringLiteral("sub2"))});
+        clicked = item.title;
+    };
+    clickAt(&view, slot(1));
+    EXPECT_EQ(clicked, QStringLiteral("Item 1"));
+
+    QString hovered;
+    view.onHoverItem = [&](const std::optional<MenuItem>& item) {
+        if (item) {
+            show(ringItems({2}));
+            hovered = item->title;
+        }
+    };
+    moveTo(&view, slot(5));
+    EXPECT_EQ(hovered, QStringLiteral("sub"));
+    EXPECT_FALSE(view.hoveredItem());
+}

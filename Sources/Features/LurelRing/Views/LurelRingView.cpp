@@ -166,6 +166,7 @@ struct LurelRingView::State {
     bool longPressFailed = false;
     QPointF pressPoint;
     bool emptyButtonHovered = false;
+    int generation = 0; // counts setContent calls, so that a callback that replaces the content is noticed
 
     FittedText coreText;
     QFont badgeFont = Typography::font(8, QFont::DemiBold);
@@ -229,6 +230,7 @@ void LurelRingView::setContent(LurelRingContent content) {
     }
     m_content = std::move(content);
     State& s = *m_state;
+    ++s.generation;
     const RingAppearance& appearance = m_content.ringAppearance;
     s.menuLabelDisplay = Geo::menuLabelDisplay(m_content.items, appearance);
     s.metrics = LurelMetrics(appearance, s.menuLabelDisplay);
@@ -422,8 +424,12 @@ void LurelRingView::hoverAt(const std::optional<QPointF>& widgetPoint) {
         hit.kind == LurelRingHit::Kind::item ? std::optional(hit.index) : std::nullopt;
     // Crossing between overlapping tiles enters the new one before the old one is left; the leave
     // then finds another tile hovered and reports nothing.
+    const int generation = s.generation;
     if (target && !s.tiles[*target].hovered) {
         itemHoverChanged(*target, true);
+        if (generation != s.generation) {
+            return;
+        }
     }
     for (int index = 0; index < static_cast<int>(s.tiles.size()); ++index) {
         if (s.tiles[index].hovered && target != index) {
@@ -481,7 +487,9 @@ void LurelRingView::itemHoverChanged(int index, bool hovering) {
         }
         s.hovered = index;
         if (onHoverItem) {
-            onHoverItem(m_content.items[index]);
+            // A copy: the host may set new content from inside the callback.
+            const MenuItem item = m_content.items[index];
+            onHoverItem(item);
         }
     } else {
         if (tile.tooltipShown) {
@@ -585,6 +593,15 @@ void LurelRingView::showEvent(QShowEvent* event) {
     }
 }
 
+void LurelRingView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A hidden ring runs no timer; the next content starts afresh.
+    m_frameTimer.stop();
+    m_tooltipTimer.stop();
+    m_longPressTimer.stop();
+    m_state->pressTarget = {};
+}
+
 void LurelRingView::mouseMoveEvent(QMouseEvent* event) { hoverAt(event->position()); }
 
 void LurelRingView::leaveEvent(QEvent*) {
@@ -637,7 +654,8 @@ void LurelRingView::mouseReleaseEvent(QMouseEvent* event) {
     switch (pressed.kind) {
     case LurelRingHit::Kind::item:
         if (onActivate) {
-            onActivate(m_content.items[pressed.index]);
+            const MenuItem item = m_content.items[pressed.index];
+            onActivate(item);
         }
         break;
     case LurelRingHit::Kind::placeholder:

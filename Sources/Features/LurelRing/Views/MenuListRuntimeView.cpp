@@ -57,6 +57,7 @@ struct MenuListRuntimeView::State {
     std::optional<int> hovered;
     std::optional<int> pressed;
     QString header;
+    int generation = 0; // counts setContent calls, so that a callback that replaces the content is noticed
 
     QFont headerFont = Typography::font(11, QFont::DemiBold);
     QFont iconFont = Typography::font(15);
@@ -87,6 +88,7 @@ void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
     State& s = *m_state;
     s.menu = menu;
     s.canGoBack = canGoBack;
+    ++s.generation;
     s.hovered.reset();
     s.pressed.reset();
     s.rows.clear();
@@ -180,16 +182,22 @@ void MenuListRuntimeView::hoverAt(const std::optional<QPointF>& widgetPoint) {
     // Leave the old row, then enter the new one; the back row reports nothing.
     if (s.hovered) {
         const int left = s.rows[*s.hovered].itemIndex;
+        const int generation = s.generation;
         s.hovered.reset();
         if (left >= 0 && onHoverItem) {
             onHoverItem(std::nullopt);
+        }
+        if (generation != s.generation) {
+            return;
         }
     }
     if (target) {
         s.hovered = target;
         const int entered = s.rows[*target].itemIndex;
         if (entered >= 0 && onHoverItem) {
-            onHoverItem(s.menu->items[entered]);
+            // A copy: the host may set new content from inside the callback.
+            const MenuItem item = s.menu->items[entered];
+            onHoverItem(item);
         }
     }
     update();
@@ -226,7 +234,8 @@ void MenuListRuntimeView::mouseReleaseEvent(QMouseEvent* event) {
             onBack();
         }
     } else if (onActivate) {
-        onActivate(s.menu->items[itemIndex]);
+        const MenuItem item = s.menu->items[itemIndex];
+        onActivate(item);
     }
 }
 
