@@ -1,5 +1,6 @@
 // The launch steps over a large menus store (200 profiles, 1,000 menus): from opening the store to
 // the moment every trigger is handed to the ring runtime.
+#include "LargeMenuStore.hpp"
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
@@ -27,41 +28,12 @@ using namespace tessarune;
 
 namespace {
 
-constexpr int startupProfiles = 200;
-constexpr int startupMenus = 1000;
-
-void fillStartupStore(MenuStore& store) {
-    std::vector<Profile> profiles;
-    std::vector<Menu> menus;
-    for (int p = 0; p < startupProfiles; ++p) {
-        const QUuid profileID = QUuid::createUuid();
-        std::vector<QUuid> menuIDs;
-        for (int m = 0; m < startupMenus / startupProfiles; ++m) {
-            std::vector<MenuItem> items;
-            for (int i = 0; i < 8; ++i) {
-                items.emplace_back(QUuid::createUuid(), QStringLiteral("Item %1").arg(i), QStringLiteral("star.fill"),
-                                   Action::keystroke(KeyCombo(uint16_t(i), 0x100000)), i);
-            }
-            menus.emplace_back(QUuid::createUuid(), profileID, QStringLiteral("Menu %1-%2").arg(p).arg(m), MenuType::pie,
-                               std::nullopt, std::move(items),
-                               std::vector<Trigger>{Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0),
-                                                            OperationMode::releaseOrClick)});
-            menuIDs.push_back(menus.back().id());
-        }
-        profiles.emplace_back(profileID, QStringLiteral("Profile %1").arg(p),
-                              p == 0 ? std::nullopt : std::optional(QStringLiteral("org.example.app%1").arg(p)),
-                              std::nullopt, menuIDs, menuIDs.front());
-    }
-    QCoro::waitFor(store.addProfiles(std::move(profiles)));
-    QCoro::waitFor(store.addMenus(std::move(menus)));
-}
-
 void BM_StartupToTriggersBound(benchmark::State& state) {
     QTemporaryDir dir;
     const QString storePath = dir.filePath(QStringLiteral("menus.store"));
     {
         MenuStore store(DatabaseContainer::open(MenuStore::schema(), DatabaseConfiguration::file(storePath)));
-        fillStartupStore(store);
+        bench::fillLargeMenuStore(store);
     }
     int round = 0;
     for (auto _ : state) {
@@ -96,7 +68,7 @@ void BM_StartupToTriggersBound(benchmark::State& state) {
             wiring, onboarding, notifications, alerts, {}, {}, {}};
         QCoro::waitFor(StartupSequence::run(std::move(environment)));
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        if (runtime.calls.isEmpty() || runtime.calls.last() != QStringLiteral("rebind %1").arg(startupMenus)) {
+        if (runtime.calls.isEmpty() || runtime.calls.last() != QStringLiteral("rebind %1").arg(bench::menuCount)) {
             state.SkipWithError("the triggers were not bound with every menu");
         }
     }

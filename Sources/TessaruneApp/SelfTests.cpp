@@ -4,6 +4,7 @@
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/MenuMigration.hpp"
 #include "Data/Stores/MenusController.hpp"
+#include "Features/LurelRing/Views/LurelRingDebug.hpp"
 #include "Core/Services/Implementations/ActionExecutorError.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Platform/WindowSystem.hpp"
@@ -89,12 +90,9 @@ QCoro::Task<int> SelfTests::run(SelfTestChoice choice) {
     co_return 1;
 }
 
-void SelfTests::report(const QString& line, bool failure) {
+void SelfTests::report(const QString& line) {
     if (m_environment.writeLine) {
         m_environment.writeLine(line);
-    }
-    if (failure) {
-        return;
     }
     AppLog::app().info(line);
 }
@@ -229,6 +227,9 @@ QCoro::Task<int> SelfTests::ringSelfTest(SelfTestChoice::RingItems items) {
         env.centrePointer();
     }
     std::vector<MenuItem> shown = ringItems(items);
+    if (const std::optional<int> hovered = hoverOrder(items)) {
+        LurelRingDebug::forceHoverOrder = hovered;
+    }
     auto settling = pause(env.clock, 0.15);
     co_await settling;
     env.runtime.show(std::move(shown), QStringLiteral("Global"), 200, sampleAppearance());
@@ -292,6 +293,19 @@ std::vector<MenuItem> SelfTests::defaultSeedMainMenuItems() {
 
 RingAppearance SelfTests::sampleAppearance() {
     return RingAppearance(RingAppearance::Fields{});
+}
+
+std::optional<int> SelfTests::hoverOrder(SelfTestChoice::RingItems items) {
+    switch (items) {
+    case SelfTestChoice::RingItems::empty:
+        return std::nullopt;
+    case SelfTestChoice::RingItems::sparse:
+        return 0;
+    case SelfTestChoice::RingItems::defaultSeed:
+    case SelfTestChoice::RingItems::sample:
+        return 2;
+    }
+    return std::nullopt;
 }
 
 std::vector<MenuItem> SelfTests::ringItems(SelfTestChoice::RingItems items) {

@@ -77,9 +77,11 @@ public:
     static RingAppearance sampleAppearance();
     // The items the ring self-test shows for an option.
     static std::vector<MenuItem> ringItems(SelfTestChoice::RingItems items);
+    // The order the ring draws as hovered for an option; absent leaves the marker unset.
+    static std::optional<int> hoverOrder(SelfTestChoice::RingItems items);
 
 private:
-    void report(const QString& line, bool failure = false);
+    void report(const QString& line);
 
     Environment m_environment;
 };

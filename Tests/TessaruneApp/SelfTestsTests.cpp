@@ -56,6 +56,9 @@ TEST(SelfTests, SampleTablesAndRingItems) {
     }
     EXPECT_EQ(sparse, (QStringList{QStringLiteral("スクショ"), QStringLiteral("⌘K"), QStringLiteral("署名"), QStringLiteral("スリープ")}));
     EXPECT_TRUE(SelfTests::ringItems(Items::empty).empty());
+    EXPECT_EQ(SelfTests::hoverOrder(Items::empty), std::nullopt);
+    EXPECT_EQ(SelfTests::hoverOrder(Items::sparse), 0);
+    EXPECT_EQ(SelfTests::hoverOrder(Items::defaultSeed), 2);
     EXPECT_FALSE(SelfTests::ringItems(Items::defaultSeed).empty());
     EXPECT_NE(SelfTests::defaultSeedMainMenuItems().front().id(), SelfTests::defaultSeedMainMenuItems().front().id())
         << "a new profile on every read";

@@ -2,6 +2,7 @@
 
 #include "Core/Notifications/NotificationServicing.hpp"
 #include "Core/Services/Boundaries/AccessibilityServiceProtocol.hpp"
+#include "Platform/DesktopEntry.hpp"
 #include "TessaruneApp/AlertPresenter.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 
@@ -14,6 +15,14 @@
 #include <memory>
 
 namespace tessarune::test {
+
+// An installed application as the desktop lists it.
+inline DesktopEntry desktopEntry(const char* id, const char* name) {
+    DesktopEntry entry;
+    entry.id = QString::fromLatin1(id);
+    entry.name = QString::fromUtf8(name);
+    return entry;
+}
 
 // Records what the shell asks of the ring runtime, one line per call.
 class RecordingRingRuntime final : public RingRuntime {

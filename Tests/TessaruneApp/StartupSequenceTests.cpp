@@ -22,13 +22,6 @@ using namespace tessarune;
 
 namespace {
 
-DesktopEntry desktopEntry(const char* id, const char* name) {
-    DesktopEntry e;
-    e.id = QString::fromLatin1(id);
-    e.name = QString::fromUtf8(name);
-    return e;
-}
-
 // One launch on fakes; each part can be changed before run().
 struct Launch {
     explicit Launch(const QString& name)
@@ -128,13 +121,13 @@ TEST(StartupSequence, ScenariosOnRecordingFakes) {
          plain, std::nullopt, {global}, 1, 0, 1},
         {"a known browser as default gets its starter",
          [](Launch& l) {
-             l.apps.scriptedEntries = {desktopEntry("google-chrome", "Google Chrome")};
+             l.apps.scriptedEntries = {test::desktopEntry("google-chrome", "Google Chrome")};
              l.browser.scriptedID = QStringLiteral("google-chrome");
              l.runtime.knownBrowsers = {QStringLiteral("google-chrome")};
          },
          plain, std::nullopt, {QStringLiteral("Google Chrome"), global}, 1, 0, 1},
         {"both media players get their starters, Spotify first",
-         [](Launch& l) { l.apps.scriptedEntries = {desktopEntry("org.gnome.Music", "Music"), desktopEntry("spotify", "Spotify")}; },
+         [](Launch& l) { l.apps.scriptedEntries = {test::desktopEntry("org.gnome.Music", "Music"), test::desktopEntry("spotify", "Spotify")}; },
          plain, std::nullopt, {QStringLiteral("Spotify"), global, QStringLiteral("ミュージック")}, 1, 0, 1},
         {"a finished onboarding is not shown again",
          [](Launch& l) { l.onboarding.completed = true; }, plain, std::nullopt, {global}, 1, 0, 0},
