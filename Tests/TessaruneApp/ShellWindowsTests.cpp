@@ -1,9 +1,14 @@
 #include "Features/Settings/SettingsWindow.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/ActivationPolicy.hpp"
+#include "TessaruneApp/AlertPresenter.hpp"
 #include "TessaruneApp/AppWindowBridge.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -75,4 +80,61 @@ TEST(ActivationPolicy, FollowsTheVisibleTitledWindowsAndAnswersReopen) {
     EXPECT_EQ(requests, 0) << "requested from the event loop, after the answer";
     test::drainEvents();
     EXPECT_EQ(requests, 1);
+}
+
+namespace {
+
+QMessageBox* openAlert() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+QCoro::Task<> presentInto(MessageBoxAlertPresenter& alerts, AlertText text, std::optional<int>& answer) {
+    auto presenting = alerts.present(std::move(text));
+    answer = co_await presenting;
+}
+
+} // namespace
+
+TEST(MessageBoxAlertPresenter, AnswersTheButtonsCodeAndEscapeGivesTheThird) {
+    const AlertText text{QStringLiteral("Message"), QStringLiteral("Details"),
+                         {QStringLiteral("Open"), QStringLiteral("Relaunch"), QStringLiteral("Later")}};
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        int code;
+    };
+    const std::vector<Case> cases{
+        {"first button", [](QMessageBox& box) { box.buttons().at(0)->click(); }, 1000},
+        {"second button", [](QMessageBox& box) {
+             for (QAbstractButton* button : box.buttons()) {
+                 if (button->text() == QStringLiteral("Relaunch")) {
+                     button->click();
+                 }
+             }
+         }, 1001},
+        {"escape", [](QMessageBox& box) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&box, &escape);
+         }, 1002},
+        {"closed", [](QMessageBox& box) { box.close(); }, 1002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxAlertPresenter alerts;
+        std::optional<int> answer;
+        auto presenting = presentInto(alerts, text, answer);
+        ASSERT_TRUE(test::spinUntil([] { return openAlert() != nullptr; }));
+        EXPECT_FALSE(answer) << "shown without blocking";
+        QMessageBox* box = openAlert();
+        EXPECT_EQ(box->text(), QStringLiteral("Message"));
+        c.answer(*box);
+        ASSERT_TRUE(test::spinUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, c.code);
+        test::drainEvents();
+    }
 }
