@@ -77,7 +77,7 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
 
     EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, first.process().processId()) == 1; }, 5000))
         << "the Settings window of the running copy";
-    EXPECT_TRUE(first.log().contains(QStringLiteral("Reopen requested by another launch")));
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Reopen requested by another launch")));
 
     // A second request while the window is open brings it forward without a second window.
     QProcess third;
@@ -91,8 +91,8 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     ASSERT_TRUE(first.waitForExit());
     EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.process().exitCode(), 0);
-    EXPECT_TRUE(first.log().contains(QStringLiteral("Ending on signal 15")));
-    EXPECT_TRUE(first.log().contains(QStringLiteral("Tessarune ended"))) << "the stores were closed on the way out";
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Ending on signal 15")));
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Tessarune ended"))) << "the stores were closed on the way out";
 }
 
 TEST(ShellLive, WithoutADisplayItSaysSoInOneLineAndFails) {
