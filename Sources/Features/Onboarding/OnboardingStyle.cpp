@@ -1,0 +1,93 @@
+#include "Features/Onboarding/OnboardingStyle.hpp"
+
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Typography.hpp"
+
+#include <QLabel>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tessarune::OnboardingStyle {
+
+namespace {
+
+const LurelIconRenderer& symbolRenderer() {
+    static const LurelIconRenderer renderer;
+    return renderer;
+}
+
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+} // namespace
+
+QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent,
+              Qt::Alignment alignment, bool wrap) {
+    auto* result = new QLabel(text, parent);
+    result->setTextFormat(Qt::PlainText);
+    result->setFont(Typography::font(size, weight));
+    // A style sheet colour keeps its opacity; a palette colour on a label would be drawn opaque by
+    // some styles.
+    result->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    result->setAlignment(alignment);
+    result->setWordWrap(wrap);
+    if (wrap) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        result->setSizePolicy(policy);
+    }
+    return result;
+}
+
+void setLineSpacing(QLabel* label, double extraPoints) {
+    const QString escaped = label->text().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    const QFontMetricsF metrics(label->font());
+    const double height = metrics.lineSpacing() + extraPoints;
+    const QString align = label->alignment().testFlag(Qt::AlignHCenter) ? QStringLiteral("center")
+                                                                        : QStringLiteral("left");
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<div style=\"line-height:%1px; text-align:%2\">%3</div>")
+                       .arg(QString::number(height, 'f', 1), align, escaped));
+}
+
+void paintSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, double size, QFont::Weight weight,
+                 const QColor& color) {
+    const IconStyle style{std::nullopt, Typography::font(size, weight), color};
+    symbolRenderer().paint(painter, frame, LurelIcon::sfSymbol(symbol), style);
+}
+
+double symbolSide(double size) {
+    return LurelIconRenderer::symbolSide(Typography::font(size));
+}
+
+} // namespace tessarune::OnboardingStyle
+
+namespace tessarune {
+
+SymbolIcon::SymbolIcon(QString symbol, double size, QFont::Weight weight, QColor color, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(std::move(symbol))
+    , m_size(size)
+    , m_weight(weight)
+    , m_color(color) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SymbolIcon::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(OnboardingStyle::symbolSide(m_size)));
+    return QSize(side, side);
+}
+
+void SymbolIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    OnboardingStyle::paintSymbol(painter, QRectF(rect()), m_symbol, m_size, m_weight, m_color);
+}
+
+} // namespace tessarune
