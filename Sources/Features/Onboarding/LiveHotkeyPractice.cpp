@@ -206,7 +206,7 @@ bool LiveHotkeyPractice::handle(std::uint64_t flags, std::optional<std::uint16_t
 }
 
 void LiveHotkeyPractice::refresh() {
-    m_instruction->setText(instructionText());
+    OnboardingStyle::setWrappedText(m_instruction, instructionText());
     m_card->updateGeometry();
     m_card->update();
 }

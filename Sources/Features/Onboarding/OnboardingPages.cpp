@@ -27,17 +27,15 @@ OnboardingHero::OnboardingHero(Look look, QWidget* parent)
 }
 
 QSize OnboardingHero::sizeHint() const {
-    // The circle with room for the shadow below it; the shadow's faint outer edge may reach into the
-    // spacing around it.
+    // The circle alone: the page paints the shadow, which takes no room of its own.
     const int side = static_cast<int>(std::ceil(m_look.diameter));
-    return QSize(side + 2 * static_cast<int>(m_look.shadowRadius),
-                 side + static_cast<int>(std::ceil(m_look.shadowOffset + m_look.shadowRadius / 2)));
+    return QSize(side, side);
 }
 
 void OnboardingHero::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(width() / 2.0 - m_look.diameter / 2, 0, m_look.diameter, m_look.diameter);
+    const QRectF circle = circleIn(QRectF(rect()));
     Glass::Backing backing;
     backing.shape.addEllipse(circle);
     if (m_look.material) {
@@ -45,16 +43,42 @@ void OnboardingHero::paintEvent(QPaintEvent*) {
     }
     backing.fill = m_look.fill;
     backing.border = LurelColors::coreBorder;
-    backing.shadows = {ShadowSpec{LurelColors::elevationShadow, m_look.shadowRadius, QPointF(0, m_look.shadowOffset)}};
     Glass::paint(painter, backing);
     painter.setClipping(false);
     OnboardingStyle::paintSymbol(painter, circle, m_look.symbol, m_look.symbolSize, QFont::Light,
                                  LurelColors::ringCoreText);
 }
 
+QRectF OnboardingHero::circleIn(const QRectF& frame) const {
+    return QRectF(frame.center().x() - m_look.diameter / 2, frame.top(), m_look.diameter, m_look.diameter);
+}
+
+std::vector<ShadowSpec> OnboardingHero::shadow() const {
+    return {ShadowSpec{LurelColors::elevationShadow, m_look.shadowRadius, QPointF(0, m_look.shadowOffset)}};
+}
+
 namespace OnboardingPages {
 
 namespace {
+
+// A page: paints its hero's shadow, which falls outside the hero onto the page.
+class PageSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+    OnboardingHero* hero = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hero) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addEllipse(hero->circleIn(QRectF(hero->geometry())));
+        LurelShadows::paint(painter, shape, hero->shadow());
+    }
+};
 
 struct TextStyle {
     int outerSpacing;
@@ -80,13 +104,14 @@ TextStyle textStyle(Kind kind) {
 
 // Spacer, hero, title and text, the page's own element, spacer.
 QWidget* page(Kind kind, const QString& title, const QString& text, QWidget* element, QWidget* parent) {
-    auto* result = new QWidget(parent);
+    auto* result = new PageSurface(parent);
     const TextStyle style = textStyle(kind);
     auto* layout = new QVBoxLayout(result);
     layout->setContentsMargins(40, 0, 40, 0);
     layout->setSpacing(style.outerSpacing);
     layout->addStretch(1);
-    layout->addWidget(new OnboardingHero(heroLook(kind), result), 0, Qt::AlignHCenter);
+    result->hero = new OnboardingHero(heroLook(kind), result);
+    layout->addWidget(result->hero, 0, Qt::AlignHCenter);
 
     auto* block = new QVBoxLayout;
     block->setSpacing(style.textSpacing);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesignSystem/Shadows.hpp"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -30,6 +32,9 @@ public:
 
     explicit OnboardingHero(Look look, QWidget* parent = nullptr);
     const Look& look() const { return m_look; }
+    // The circle within a frame of this widget's size.
+    QRectF circleIn(const QRectF& frame) const;
+    std::vector<ShadowSpec> shadow() const;
     QSize sizeHint() const override;
 
 protected:

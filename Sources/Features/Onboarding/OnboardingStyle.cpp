@@ -17,6 +17,9 @@ const LurelIconRenderer& symbolRenderer() {
     return renderer;
 }
 
+// Line height as a multiple of the font size, close to the platform UI face's.
+constexpr double tightLineFactor = 1.32;
+
 QString cssColor(const QColor& color) {
     return QStringLiteral("rgba(%1,%2,%3,%4)")
         .arg(color.red())
@@ -41,19 +44,33 @@ QLabel* label(const QString& text, double size, QFont::Weight weight, const QCol
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         policy.setHeightForWidth(true);
         result->setSizePolicy(policy);
+        setLineSpacing(result, 0);
+    } else {
+        // The CJK face's own line height is far taller than its glyphs; a single line needs less.
+        result->setFixedHeight(static_cast<int>(std::ceil(size * tightLineFactor)));
     }
     return result;
 }
 
 void setLineSpacing(QLabel* label, double extraPoints) {
-    const QString escaped = label->text().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    const QFontMetricsF metrics(label->font());
-    const double height = metrics.lineSpacing() + extraPoints;
+    QString plain = label->property("plainText").toString();
+    if (plain.isEmpty()) {
+        plain = label->text();
+        label->setProperty("plainText", plain);
+    }
+    label->setProperty("extraLineSpacing", extraPoints);
+    const QString escaped = plain.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    const double height = Typography::pixelSize(label->font()) * tightLineFactor + extraPoints;
     const QString align = label->alignment().testFlag(Qt::AlignHCenter) ? QStringLiteral("center")
                                                                         : QStringLiteral("left");
     label->setTextFormat(Qt::RichText);
     label->setText(QStringLiteral("<div style=\"line-height:%1px; text-align:%2\">%3</div>")
                        .arg(QString::number(height, 'f', 1), align, escaped));
+}
+
+void setWrappedText(QLabel* label, const QString& text) {
+    label->setProperty("plainText", text);
+    setLineSpacing(label, label->property("extraLineSpacing").toDouble());
 }
 
 void paintSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, double size, QFont::Weight weight,

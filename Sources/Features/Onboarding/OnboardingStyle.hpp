@@ -20,8 +20,11 @@ namespace OnboardingStyle {
 QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, bool wrap = false);
 
-// Extra space between wrapped lines, in points (a rich-text line height).
+// Sets a wrapped label's lines to the compact line height plus `extraPoints`.
 void setLineSpacing(QLabel* label, double extraPoints);
+
+// Replaces a wrapped label's text, keeping its line spacing.
+void setWrappedText(QLabel* label, const QString& text);
 
 // Paints the named symbol centred in `frame` at the font size `size` and weight, in `color`.
 void paintSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, double size, QFont::Weight weight,

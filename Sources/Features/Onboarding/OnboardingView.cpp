@@ -99,15 +99,15 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     m_pageArea->setContentsMargins(0, 0, 0, 0);
     root->addLayout(m_pageArea, 1);
 
-    auto* controls = new QVBoxLayout;
-    controls->setContentsMargins(32, 0, 32, 32);
-    controls->setSpacing(20);
+    m_controls = new QVBoxLayout;
+    m_controls->setContentsMargins(32, 0, 32, 32);
+    m_controls->setSpacing(20);
     m_dots = new Dots(this);
-    controls->addWidget(m_dots, 0, Qt::AlignHCenter);
+    m_controls->addWidget(m_dots, 0, Qt::AlignHCenter);
     m_buttonRow = new QHBoxLayout;
     m_buttonRow->setSpacing(12);
-    controls->addLayout(m_buttonRow);
-    root->addLayout(controls);
+    m_controls->addLayout(m_buttonRow);
+    root->addLayout(m_controls);
 
     showPage(0, false);
 }
@@ -190,6 +190,8 @@ void OnboardingView::showPage(int page, bool animated) {
     }
     m_pageWidget = next;
     m_pageArea->addWidget(next, 1);
+    rebuildButtons();
+    fitPage(next);
     if (animated) {
         // The default page change: the new page fades in along the spring.
         auto* effect = new QGraphicsOpacityEffect(next);
@@ -210,8 +212,25 @@ void OnboardingView::showPage(int page, bool animated) {
     }
     next->show();
     m_dots->moveTo(page);
-    rebuildButtons();
     emit pageChanged(page);
+}
+
+void OnboardingView::fitPage(QWidget* page) {
+    // The CJK face sets its lines taller than the platform face the page sizes were chosen for; when a
+    // page would not fit (the permission page with both reasons wrapped), its gaps shrink instead of
+    // its text being cut off.
+    auto* layout = qobject_cast<QBoxLayout*>(page->layout());
+    if (!layout) {
+        return;
+    }
+    const int available = height() - m_controls->sizeHint().height();
+    const auto needed = [&] {
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width()) : layout->totalSizeHint().height();
+    };
+    const int gaps = layout->count() - 3; // between hero, text block and element
+    while (needed() > available && layout->spacing() > 4 && gaps > 0) {
+        layout->setSpacing(layout->spacing() - 2);
+    }
 }
 
 void OnboardingView::rebuildButtons() {

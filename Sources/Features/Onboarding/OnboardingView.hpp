@@ -94,6 +94,7 @@ private:
 
     void showPage(int page, bool animated);
     void rebuildButtons();
+    void fitPage(QWidget* page);
     void pollOnce();
     bool finished() const;
 
@@ -104,6 +105,7 @@ private:
     QTimer m_poll;
     QVBoxLayout* m_pageArea = nullptr;
     QPointer<QWidget> m_pageWidget;
+    QVBoxLayout* m_controls = nullptr;
     Dots* m_dots = nullptr;
     QHBoxLayout* m_buttonRow = nullptr;
     StyledButton* m_left = nullptr;

@@ -224,6 +224,7 @@ PermissionsPane::PermissionsPane(std::vector<PermissionSpec> specs, std::functio
     outer->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QWidget(content);
     inner->setMaximumWidth(540);
+    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(inner);
     stack->setContentsMargins(24, 22, 24, 22);
     stack->setSpacing(16);
@@ -239,7 +240,7 @@ PermissionsPane::PermissionsPane(std::vector<PermissionSpec> specs, std::functio
     m_checklist = new PermissionChecklist(std::move(specs), std::move(onRelaunch), std::nullopt, inner);
     stack->addWidget(m_checklist);
     stack->addStretch(1);
-    outer->addWidget(inner, 1, Qt::AlignTop | Qt::AlignLeft);
+    outer->addWidget(inner, 1);
     outer->addStretch(0);
     setWidget(content);
 }
