@@ -120,6 +120,20 @@ TEST(OnboardingLiveTest, AGrantedPermissionPageIsDrawnIntoAScreenshot) {
     screenshot(pane, QStringLiteral("settings-permissions-missing"));
 }
 
+TEST(OnboardingLiveTest, OnAWaylandSessionBothPermissionsAreMissing) {
+    auto connection = std::make_shared<X11Connection>();
+    X11InputPermissions permissions(connection);
+    ASSERT_TRUE(permissions.canPostEvents());
+    const QByteArray before = qgetenv("XDG_SESSION_TYPE");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    const bool posting = permissions.canPostEvents();
+    const bool listening = permissions.canListen();
+    before.isNull() ? qunsetenv("XDG_SESSION_TYPE") : qputenv("XDG_SESSION_TYPE", before);
+    EXPECT_FALSE(posting);
+    EXPECT_FALSE(listening);
+    EXPECT_TRUE(permissions.canListen());
+}
+
 TEST(OnboardingLiveTest, AFirstLaunchShowsTheOnboardingAndFinishingItKeepsItAwayNextTime) {
     LiveOnboarding live;
     live.motion.setReduceMotion(true);
