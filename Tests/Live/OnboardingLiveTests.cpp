@@ -66,6 +66,17 @@ OnboardingView* shownView(OnboardingPresenter& presenter) {
     return window->view();
 }
 
+// Shows the onboarding of `presenter` on its practice page; null when that fails.
+LiveHotkeyPractice* showPracticePage(OnboardingPresenter& presenter, OnboardingView*& view) {
+    view = presenter.showIfNeeded() ? shownView(presenter) : nullptr;
+    if (!view) {
+        return nullptr;
+    }
+    view->advance();
+    view->advance();
+    return view->currentPage() == 2 ? view->pageWidget()->findChild<LiveHotkeyPractice*>() : nullptr;
+}
+
 } // namespace
 
 TEST(OnboardingLiveTest, EveryPageIsDrawnIntoAScreenshot) {
@@ -160,13 +171,8 @@ TEST(OnboardingLiveTest, AFirstLaunchShowsTheOnboardingAndFinishingItKeepsItAway
 TEST(OnboardingLiveTest, ThePracticeComboTypedWithXTestTurnsTheCardGreenAndAdvances) {
     LiveOnboarding live;
     OnboardingPresenter presenter(live.services());
-    ASSERT_TRUE(presenter.showIfNeeded());
-    OnboardingView* view = shownView(presenter);
-    ASSERT_NE(view, nullptr);
-    view->advance();
-    view->advance();
-    ASSERT_EQ(view->currentPage(), 2);
-    auto* practice = view->pageWidget()->findChild<LiveHotkeyPractice*>();
+    OnboardingView* view = nullptr;
+    LiveHotkeyPractice* practice = showPracticePage(presenter, view);
     ASSERT_NE(practice, nullptr);
     ASSERT_TRUE(waitUntil([&] { return practice->isMonitoring(); }));
 
@@ -193,12 +199,8 @@ TEST(OnboardingLiveTest, TheGrabbedRingHotkeyGoesToThePracticeAndDoesNotOpenTheR
         }
     }));
     OnboardingPresenter presenter(live.services());
-    ASSERT_TRUE(presenter.showIfNeeded());
-    OnboardingView* view = shownView(presenter);
-    ASSERT_NE(view, nullptr);
-    view->advance();
-    view->advance();
-    auto* practice = view->pageWidget()->findChild<LiveHotkeyPractice*>();
+    OnboardingView* view = nullptr;
+    LiveHotkeyPractice* practice = showPracticePage(presenter, view);
     ASSERT_NE(practice, nullptr);
     ASSERT_TRUE(waitUntil([&] { return live.gate.isOpen(); }));
 

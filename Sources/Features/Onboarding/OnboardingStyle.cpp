@@ -4,6 +4,7 @@
 #include "DesignSystem/Typography.hpp"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 
 #include <cmath>
@@ -71,6 +72,16 @@ void setLineSpacing(QLabel* label, double extraPoints) {
 void setWrappedText(QLabel* label, const QString& text) {
     label->setProperty("plainText", text);
     setLineSpacing(label, label->property("extraLineSpacing").toDouble());
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 void paintSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, double size, QFont::Weight weight,

@@ -8,6 +8,7 @@
 #include <Qt>
 
 class QLabel;
+class QLayout;
 class QPainter;
 
 namespace tessarune {
@@ -25,6 +26,9 @@ void setLineSpacing(QLabel* label, double extraPoints);
 
 // Replaces a wrapped label's text, keeping its line spacing.
 void setWrappedText(QLabel* label, const QString& text);
+
+// Takes every item out of `layout`; its widgets are hidden at once and deleted later.
+void clearLayout(QLayout* layout);
 
 // Paints the named symbol centred in `frame` at the font size `size` and weight, in `color`.
 void paintSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, double size, QFont::Weight weight,

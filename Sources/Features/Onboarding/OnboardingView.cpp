@@ -7,6 +7,7 @@
 #include "DesignSystem/MotionAnimation.hpp"
 #include "Features/Onboarding/OnboardingComponents.hpp"
 #include "Features/Onboarding/OnboardingPages.hpp"
+#include "Features/Onboarding/OnboardingStyle.hpp"
 #include "Features/Onboarding/PermissionSpec.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Platform/InputPermissions.hpp"
@@ -234,13 +235,7 @@ void OnboardingView::fitPage(QWidget* page) {
 }
 
 void OnboardingView::rebuildButtons() {
-    while (QLayoutItem* item = m_buttonRow->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    OnboardingStyle::clearLayout(m_buttonRow);
     const ButtonRow row = buttonsFor(m_page);
     m_left = nullptr;
     if (row.left) {

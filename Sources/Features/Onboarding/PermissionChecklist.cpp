@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "Features/Onboarding/OnboardingComponents.hpp"
 #include "Features/Onboarding/OnboardingStyle.hpp"
 #include "Utilities/Localization.hpp"
@@ -179,13 +180,7 @@ void PermissionChecklist::pollOnce() {
 
 void PermissionChecklist::rebuild() {
     // Rows are cheap and change only when a state does: build them anew.
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    OnboardingStyle::clearLayout(m_layout);
     m_rows.clear();
     m_relaunch = nullptr;
     m_footer = nullptr;
