@@ -58,7 +58,7 @@ public:
 
     // The preview's state of `id` when there is a preview, else the polled one; unknown ids are false.
     static bool state(const QString& id, const std::optional<States>& preview, const States& granted);
-    // Every spec granted; the required flag does not matter and an empty list counts as granted.
+    // Every permission granted; the required flag does not matter and an empty list counts as granted.
     static bool allGranted(const std::vector<PermissionSpec>& specs, const std::optional<States>& preview,
                            const States& granted);
 
