@@ -1,6 +1,6 @@
 #include "DesignSystem/LightPalette.hpp"
 #include "Distribution/UpdateChannel.hpp"
-#include "Platform/ProcessRunner.hpp"
+#include "Features/Onboarding/AppRelauncher.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/DisplayCheck.hpp"
 #include "TessaruneApp/LivePlatform.hpp"
@@ -64,8 +64,9 @@ int main(int argc, char* argv[]) {
     // The windows draw with the fixed light palette, whatever the desktop theme.
     QApplication::setPalette(tessarune::LightPalette::make());
 
-    bool relaunch = false;
-    std::shared_ptr<tessarune::ProcessRunner> processes;
+    // A copy started by a relaunch lets the copy that started it finish first.
+    tessarune::AppRelauncher::waitForPreviousCopy(QCoreApplication::arguments());
+
     int status = 0;
     {
         // One copy per data folder: a second one asks the running one to reopen and leaves.
@@ -98,17 +99,15 @@ int main(int argc, char* argv[]) {
                 QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
             return 1;
         }
-        processes = root->platform().processes;
 
         tessarune::TessaruneShell::Parts parts;
         parts.runtime = std::make_unique<tessarune::UnavailableRingRuntime>();
         parts.onboarding = std::make_unique<tessarune::UnavailableOnboarding>();
         parts.alerts = std::make_unique<tessarune::MessageBoxAlertPresenter>();
         parts.updates = std::make_unique<tessarune::UnavailableUpdateChannel>();
-        parts.relaunch = [&relaunch] {
-            relaunch = true;
-            QCoreApplication::quit();
-        };
+        std::shared_ptr<tessarune::AppRelauncher> relauncher =
+            tessarune::AppRelauncher::forThisProcess(root->platform().processes);
+        parts.relaunch = [relauncher] { relauncher->relaunch(); };
         parts.writeLine = writeResultLine;
         auto shell = std::make_unique<tessarune::TessaruneShell>(*root, std::move(parts));
         shell->listenForReopen(instanceLock.path());
@@ -125,14 +124,6 @@ int main(int argc, char* argv[]) {
         shell.reset();
         root.reset(); // stores closed, grabs released
         tessarune::AppLog::app().info(QStringLiteral("Tessarune ended"));
-    } // the lock goes here, before a new copy starts
-
-    if (relaunch && processes) {
-        const QString failure =
-            processes->startDetached(QCoreApplication::applicationFilePath(), QStringList(), QString());
-        if (!failure.isEmpty()) {
-            tessarune::AppLog::app().error(QStringLiteral("Cannot start Tessarune again: %1").arg(failure));
-        }
     }
     return status;
 }
