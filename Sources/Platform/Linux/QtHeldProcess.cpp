@@ -3,6 +3,7 @@
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
@@ -47,12 +48,14 @@ QCoro::Task<> heldProcessChange(QPointer<QProcess> process, std::chrono::millise
     co_await future;
 }
 
-// Asks the process to end, kills it after the grace, and deletes it once it has ended.
+// Asks the process to end, kills it after the grace, and deletes it once it has ended (or with the
+// application object, which kills it then).
 void endHeldProcess(QProcess* process) {
     if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
         return;
     }
+    process->setParent(QCoreApplication::instance());
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     QPointer<QProcess> guarded(process);
     QTimer::singleShot(heldEndGrace, process, [guarded] {
