@@ -3,6 +3,8 @@
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
 
+#include "Support/TaskFailure.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -17,12 +19,8 @@ struct MinimumSized {
 
 template <class T>
 std::optional<QString> notImplementedMessage(QCoro::Task<T>&& task) {
-    try {
-        awaitTask(std::move(task));
-    } catch (const NotImplementedError& error) {
-        return error.message();
-    }
-    return std::nullopt;
+    const auto error = test::failureOf<NotImplementedError>(std::move(task));
+    return error ? std::optional(error->message()) : std::nullopt;
 }
 
 } // namespace

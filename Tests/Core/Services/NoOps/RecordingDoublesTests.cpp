@@ -10,26 +10,15 @@
 #include "Core/Services/NoOps/StubFrontmostAppProvider.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include "Support/TaskFailure.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
 using test::awaitTask;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The error of type E that the task threw; absent when it threw none.
-template <class E, class T>
-std::optional<E> awaitFailure(QCoro::Task<T>&& task) {
-    try {
-        awaitTask(std::move(task));
-    } catch (const E& error) {
-        return error;
-    }
-    return std::nullopt;
-}
-
-} // namespace
+using test::failureOf;
 
 TEST(RecordingDoubles, ADoubleToldToFailThrowsTheLiveErrorAndKeepsNothing) {
     RecordingShortcutRunner shortcuts(true, {}, {});
@@ -39,14 +28,14 @@ TEST(RecordingDoubles, ADoubleToldToFailThrowsTheLiveErrorAndKeepsNothing) {
     RecordingCGEventPostService keys(true);
     RecordingDeviceControlService devices(true, {SelectableDevice{}});
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(awaitFailure<ShortcutRunnerError>(shortcuts.run(u"X"_s, true)), ShortcutRunnerError::runFailed(u"X"_s, u"test"_s));
-        EXPECT_EQ(awaitFailure<WifiServiceError>(wifi.connect(u"Home"_s)), WifiServiceError::connectFailed(u"Home"_s, u"test"_s));
-        EXPECT_EQ(awaitFailure<SystemActionError>(system.perform(SystemOp::lockScreen)),
+        EXPECT_EQ(failureOf<ShortcutRunnerError>(shortcuts.run(u"X"_s, true)), ShortcutRunnerError::runFailed(u"X"_s, u"test"_s));
+        EXPECT_EQ(failureOf<WifiServiceError>(wifi.connect(u"Home"_s)), WifiServiceError::connectFailed(u"Home"_s, u"test"_s));
+        EXPECT_EQ(failureOf<SystemActionError>(system.perform(SystemOp::lockScreen)),
                   SystemActionError::unsupported(u"lockScreen"_s));
-        EXPECT_EQ(awaitFailure<WindowManagementError>(windows.apply(WindowOp::center)),
+        EXPECT_EQ(failureOf<WindowManagementError>(windows.apply(WindowOp::center)),
                   WindowManagementError(WindowManagementError::Kind::accessibilityDenied));
-        EXPECT_TRUE(awaitFailure<KeyComboError>(keys.post(KeyCombo::cmdS, PostTarget::frontmost())).has_value());
-        EXPECT_EQ(awaitFailure<DeviceControlError>(devices.perform(DeviceControlSpec{u"Buds"_s, {}, DeviceOp::connect})),
+        EXPECT_TRUE(failureOf<KeyComboError>(keys.post(KeyCombo::cmdS, PostTarget::frontmost())).has_value());
+        EXPECT_EQ(failureOf<DeviceControlError>(devices.perform(DeviceControlSpec{u"Buds"_s, {}, DeviceOp::connect})),
                   DeviceControlError::deviceNotFound(u"Buds"_s));
         shortcuts.reset();
     }
@@ -81,12 +70,12 @@ TEST(RecordingDoubles, KeepRequestsInOrderAndAnswerFromTheirMaking) {
     EXPECT_EQ(awaitTask(shortcuts.list()), QStringList{u"R"_s});
 
     RecordingAppLauncher launcher;
-    EXPECT_EQ(awaitFailure<AppLauncherError>(launcher.launch(QString())), AppLauncherError::appNotFound(QString()));
+    EXPECT_EQ(failureOf<AppLauncherError>(launcher.launch(QString())), AppLauncherError::appNotFound(QString()));
     awaitTask(launcher.launch(u" org.example App "_s));
     EXPECT_EQ(launcher.launched(), QStringList{u" org.example App "_s});
 
     RecordingURLOpener urls;
-    EXPECT_EQ(awaitFailure<URLOpenerError>(urls.open(u"example.com"_s)), URLOpenerError::openFailed(u"example.com"_s));
+    EXPECT_EQ(failureOf<URLOpenerError>(urls.open(u"example.com"_s)), URLOpenerError::openFailed(u"example.com"_s));
     awaitTask(urls.open(u"made-up:thing"_s));
     EXPECT_EQ(urls.opened(), QStringList{u"made-up:thing"_s});
 

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include "Support/TaskFailure.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -35,12 +37,7 @@ struct ShortcutRig {
 
     // Runs and returns the error it threw, if any.
     std::optional<ShortcutRunnerError> run(const QString& name, bool passClipboard) {
-        try {
-            awaitTask(runner->run(name, passClipboard));
-            return std::nullopt;
-        } catch (const ShortcutRunnerError& error) {
-            return error;
-        }
+        return test::failureOf<ShortcutRunnerError>(runner->run(name, passClipboard));
     }
 
     bool inputLeftBehind() const { return !QDir(inputParent).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty(); }
@@ -173,13 +170,10 @@ TEST(ShortcutRunner, WithoutTheToolListsNothingAndEveryRunFails) {
         EXPECT_EQ(awaitTask(runner.list()), QStringList());
         EXPECT_EQ(awaitTask(runner.folders()), QStringList());
         EXPECT_EQ(awaitTask(runner.list(QStringLiteral("A"))), QStringList());
-        try {
-            awaitTask(runner.run(QStringLiteral("X"), true));
-            ADD_FAILURE() << "the run did not fail";
-        } catch (const ShortcutRunnerError& error) {
-            EXPECT_EQ(error.kind(), ShortcutRunnerError::Kind::runFailed);
-            EXPECT_EQ(error.name(), QStringLiteral("X"));
-            EXPECT_FALSE(error.message().isEmpty());
-        }
+        const auto error = test::failureOf<ShortcutRunnerError>(runner.run(QStringLiteral("X"), true));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), ShortcutRunnerError::Kind::runFailed);
+        EXPECT_EQ(error->name(), QStringLiteral("X"));
+        EXPECT_FALSE(error->message().isEmpty());
     }
 }

@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include "Support/TaskFailure.hpp"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -49,12 +51,7 @@ struct SystemRig {
     }
 
     std::optional<SystemActionError> perform(SystemOp op) {
-        try {
-            awaitTask(service->perform(op));
-            return std::nullopt;
-        } catch (const SystemActionError& error) {
-            return error;
-        }
+        return test::failureOf<SystemActionError>(service->perform(op));
     }
 };
 
@@ -142,12 +139,8 @@ TEST(SystemActionService, ReportsEachWayAToolFails) {
 
     // A missing tool names itself.
     SystemActionService bare(std::make_shared<QtProcessRunner>(), hanging.keepAwake, SystemActionService::Config{});
-    try {
-        awaitTask(bare.perform(SystemOp::muteToggle));
-        ADD_FAILURE() << "no error";
-    } catch (const SystemActionError& error) {
-        EXPECT_EQ(error, SystemActionError::executionFailed(u"muteToggle"_s, u"pactl is not installed."_s));
-    }
+    EXPECT_EQ(test::failureOf<SystemActionError>(bare.perform(SystemOp::muteToggle)),
+              SystemActionError::executionFailed(u"muteToggle"_s, u"pactl is not installed."_s));
 }
 
 TEST(KeepAwake, HoldsAnInhibitorUntilToggledOffAndStartsAfreshWhenItDied) {

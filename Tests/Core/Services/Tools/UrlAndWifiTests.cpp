@@ -5,6 +5,8 @@
 #include "Platform/Linux/QtProcessRunner.hpp"
 #include "FakeTool.hpp"
 
+#include "Support/TaskFailure.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -17,12 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 std::optional<URLOpenerError> openWith(URLOpener& opener, const QString& url) {
-    try {
-        awaitTask(opener.open(url));
-        return std::nullopt;
-    } catch (const URLOpenerError& error) {
-        return error;
-    }
+    return test::failureOf<URLOpenerError>(opener.open(url));
 }
 
 // nmcli answering from files beside it: <tool>.devices and <tool>.connections are printed for the
@@ -38,14 +35,7 @@ struct WifiRig {
 
     void answer(const char* suffix, const QByteArray& text) const { test::writeFile(nmcli.path + QString::fromUtf8(suffix), text); }
 
-    std::optional<WifiServiceError> connect(const QString& ssid) {
-        try {
-            awaitTask(service.connect(ssid));
-            return std::nullopt;
-        } catch (const WifiServiceError& error) {
-            return error;
-        }
-    }
+    std::optional<WifiServiceError> connect(const QString& ssid) { return test::failureOf<WifiServiceError>(service.connect(ssid)); }
 };
 
 } // namespace
@@ -163,12 +153,7 @@ TEST(WifiService, ReportsEachWayJoiningFails) {
 
     // Without nmcli no Wi-Fi device is found.
     WifiService bare(std::make_shared<QtProcessRunner>(), WifiService::Config{});
-    try {
-        awaitTask(bare.connect(u"Home"_s));
-        ADD_FAILURE() << "no error";
-    } catch (const WifiServiceError& error) {
-        EXPECT_EQ(error, WifiServiceError::interfaceNotFound());
-    }
+    EXPECT_EQ(test::failureOf<WifiServiceError>(bare.connect(u"Home"_s)), WifiServiceError::interfaceNotFound());
     EXPECT_EQ(awaitTask(bare.knownNetworks()), QStringList());
 }
 
