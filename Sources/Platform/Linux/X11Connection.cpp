@@ -276,6 +276,28 @@ bool X11Connection::hasXInput2() {
     return *m_xinput2;
 }
 
+void X11Connection::setRootRawEventMask(const void* user, std::uint32_t mask) {
+    if (mask == 0) {
+        m_rootRawMasks.remove(user);
+    } else {
+        m_rootRawMasks.insert(user, mask);
+    }
+    std::uint32_t wanted = 0;
+    for (const auto bits : std::as_const(m_rootRawMasks)) {
+        wanted |= bits;
+    }
+    if (wanted == m_selectedRootRawMask || !hasXInput2()) {
+        return;
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL, 1}, wanted};
+    xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+    m_selectedRootRawMask = wanted;
+    flush();
+}
+
 void X11Connection::flush() {
     if (isAvailable()) {
         xcb_flush(m_connection);

@@ -68,6 +68,10 @@ public:
     // Whether the server speaks XInput 2.2 (announced once; XInput2 requests need it first).
     bool hasXInput2();
 
+    // XInput2 raw events selected on the root window. One client has one selection per window, so
+    // every user adds its bits under a key of its own and the union is what the server gets.
+    void setRootRawEventMask(const void* user, std::uint32_t mask);
+
     void flush();
     // Returns once the server has handled everything sent so far; false when the connection is gone.
     bool sync();
@@ -105,6 +109,8 @@ private:
     bool m_drainScheduled = false;
     bool m_keyboardRereadScheduled = false;
     std::optional<bool> m_xinput2;
+    QHash<const void*, std::uint32_t> m_rootRawMasks;
+    std::uint32_t m_selectedRootRawMask = 0;
 };
 
 } // namespace tessarune

@@ -90,15 +90,15 @@ bool XTestKeyEventPoster::setUpWatch() {
     return false;
 }
 
+XTestKeyEventPoster::~XTestKeyEventPoster() {
+    watchReleases(false);
+}
+
 void XTestKeyEventPoster::watchReleases(bool on) {
     if (on == m_watching || !m_connection->isAvailable()) {
         return;
     }
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL, 1}, on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
-    xcb_input_xi_select_events(m_connection->xcb(), m_connection->rootWindow(), 1, &selection.head);
+    m_connection->setRootRawEventMask(this, on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u);
     m_watching = on;
 }
 

@@ -25,6 +25,7 @@ class XTestKeyEventPoster final : public QObject, public KeyEventPoster {
     Q_OBJECT
 public:
     explicit XTestKeyEventPoster(std::shared_ptr<X11Connection> connection, QObject* parent = nullptr);
+    ~XTestKeyEventPoster() override;
 
     bool post(std::uint16_t macKeyCode, std::uint64_t modifierFlags) override;
 
