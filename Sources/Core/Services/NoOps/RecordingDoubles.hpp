@@ -68,7 +68,7 @@ public:
         : m_shouldThrow(shouldThrow)
         , m_devices(std::move(devices)) {}
     const std::vector<DeviceControlSpec>& performed() const { return m_performed; }
-    // Fails with DeviceControlError::deviceNotFound (the spec's name) when told to.
+    // Fails with DeviceControlError::deviceNotFound (the device's name) when told to.
     QCoro::Task<> perform(DeviceControlSpec spec) override;
     // Always the devices it was made with.
     QCoro::Task<std::vector<SelectableDevice>> selectableDevices() override;
