@@ -21,6 +21,36 @@ struct PlacementRig {
     WindowManagementService service{placement};
     OtherClient client;
 
+    // Whether the window manager has framed the window (its decoration sizes are known).
+    bool framed(xcb_window_t window) {
+        return waitUntil([&] {
+            xcb_connection_t* c = connection->xcb();
+            auto* reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, connection->atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            const bool known = reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16;
+            free(reply);
+            return known;
+        });
+    }
+
+    // Whether the window manager lists the state among the window's states.
+    bool hasState(xcb_window_t window, const QByteArray& state) {
+        const xcb_atom_t wanted = connection->atom(state);
+        return waitUntil([&] {
+            xcb_connection_t* c = connection->xcb();
+            auto* reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, connection->atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr);
+            bool found = false;
+            if (reply != nullptr && reply->format == 32) {
+                const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+                found = std::find(atoms, atoms + xcb_get_property_value_length(reply) / 4, wanted)
+                        != atoms + xcb_get_property_value_length(reply) / 4;
+            }
+            free(reply);
+            return found;
+        });
+    }
+
     // Whether the active window comes to that frame (give or take a pixel of rounding).
     bool settlesAt(const ScreenRect& expected) {
         return waitUntil([&] {
@@ -28,7 +58,7 @@ struct PlacementRig {
             return active && std::abs(active->frame.x - expected.x) <= 1 && std::abs(active->frame.y - expected.y) <= 1
                    && std::abs(active->frame.width - expected.width) <= 1
                    && std::abs(active->frame.height - expected.height) <= 1;
-        });
+        }, 5000);
     }
 
     std::optional<ScreenRect> activeFrame() {
@@ -66,6 +96,7 @@ TEST(WindowPlacementLiveTest, PlacesARealWindowOnItsMonitorEvenWhenMaximised) {
     ProbeWindow probe(rig.client, "tessarune-placement", "TessarunePlacement");
     ASSERT_TRUE(rig.windows.activate(probe.id()));
     ASSERT_TRUE(awaitActive(rig.windows, probe.id()));
+    ASSERT_TRUE(rig.framed(probe.id()));
     const std::vector<DisplayArea> displays = rig.placement->displays();
     ASSERT_FALSE(displays.empty());
     const ScreenRect work = displays.front().workArea;
@@ -81,6 +112,7 @@ TEST(WindowPlacementLiveTest, PlacesARealWindowOnItsMonitorEvenWhenMaximised) {
     maximise(rig.client, probe.id(), rig.connection->atom("_NET_WM_STATE"), rig.connection->atom("_NET_WM_STATE_MAXIMIZED_VERT"),
              rig.connection->atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
     ASSERT_TRUE(rig.settlesAt(work)) << describe(rig.activeFrame());
+    ASSERT_TRUE(rig.hasState(probe.id(), "_NET_WM_STATE_MAXIMIZED_HORZ"));
     test::awaitTask(rig.service.apply(WindowOp::leftThird));
     EXPECT_TRUE(rig.settlesAt({work.x, work.y, std::round(work.width / 3), work.height})) << describe(rig.activeFrame());
 }
@@ -95,6 +127,7 @@ TEST(WindowPlacementLiveTest, TwoMonitorsMovesARealWindowToTheNextMonitorAndBack
     ProbeWindow probe(rig.client, "tessarune-placement", "TessarunePlacement");
     ASSERT_TRUE(rig.windows.activate(probe.id()));
     ASSERT_TRUE(awaitActive(rig.windows, probe.id()));
+    ASSERT_TRUE(rig.framed(probe.id()));
     const ScreenRect first = displays[0].workArea;
     const ScreenRect second = displays[1].workArea;
 
