@@ -108,6 +108,16 @@ TEST(ShortcutRunner, HandsTheClipboardOverInAPrivateFileThatIsRemovedAfterwards)
         }
     }
 
+    // An input that cannot be written fails the run before the tool starts.
+    ShortcutRig unwritable("exit 0\n");
+    unwritable.clipboard->content = QStringLiteral("abc");
+    QDir(unwritable.inputParent).removeRecursively();
+    test::writeFile(unwritable.inputParent, "not a folder");
+    const auto notWritten = unwritable.run(QStringLiteral("X"), true);
+    ASSERT_TRUE(notWritten.has_value());
+    EXPECT_EQ(notWritten->kind(), ShortcutRunnerError::Kind::runFailed);
+    EXPECT_TRUE(unwritable.tool.calls().empty());
+
     // No text on the clipboard: the Shortcut runs without input.
     ShortcutRig rig("exit 0\n");
     rig.clipboard->content.reset();
