@@ -122,7 +122,8 @@ int main(int argc, char* argv[]) {
                                   Qt::QueuedConnection);
         status = app.exec();
         shell.reset();
-        root.reset(); // stores closed, grabs released
+        root->shutdown(); // the keep-awake child ended
+        root.reset();     // stores closed, grabs released
         tessarune::AppLog::app().info(QStringLiteral("Tessarune ended"));
     }
     return status;
