@@ -214,3 +214,23 @@ TEST_F(TriggerLiveTest, ARawButtonWithModifiersFiresAndStillReachesTheWindowUnde
     EXPECT_TRUE(waitUntil([&] { return target.presses.size() == 2; }));
     EXPECT_EQ(target.presses.back(), Qt::MiddleButton);
 }
+
+// The older named hotkey and a menu trigger on one combination: the trigger gets the key, the older
+// hotkey waits, and has it again (still grabbed on the display) once the trigger is gone.
+TEST_F(TriggerLiveTest, TheOlderRingHotkeyWaitsWhileATriggerHoldsItsCombination) {
+    ASSERT_TRUE(showFocused(front));
+    int oldPresses = 0;
+    ASSERT_TRUE(table.grab(space, commandShift, nullptr, [&](KeyGrabEvent event) {
+        oldPresses += event == KeyGrabEvent::press ? 1 : 0;
+    }));
+    bind({hotkey(space, commandShift)});
+    ASSERT_TRUE(poster.post(space, commandShift));
+    ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
+    EXPECT_EQ(oldPresses, 0);
+
+    registry.rebind({});
+    EXPECT_TRUE(table.isGrabbed(space, commandShift));
+    ASSERT_TRUE(poster.post(space, commandShift));
+    EXPECT_TRUE(waitUntil([&] { return oldPresses == 1; }));
+    EXPECT_EQ(front.count(Qt::Key_Space, true), 0);
+}
