@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,21 @@ enum class KeyGrabRefusal {
     alreadyGrabbed,         // another part of this program holds the combination
     grabbedByAnotherClient, // another application holds it
 };
+
+// A short English text for logs.
+inline QString keyGrabRefusalText(KeyGrabRefusal refusal) {
+    switch (refusal) {
+    case KeyGrabRefusal::unavailable:
+        return QStringLiteral("no key grabs available");
+    case KeyGrabRefusal::unsupportedCombination:
+        return QStringLiteral("unsupported combination");
+    case KeyGrabRefusal::alreadyGrabbed:
+        return QStringLiteral("held by another part of the program");
+    case KeyGrabRefusal::grabbedByAnotherClient:
+        return QStringLiteral("held by another application");
+    }
+    return {};
+}
 
 using KeyGrabId = std::uint64_t;
 

@@ -3,7 +3,7 @@
 #include "Features/LurelRing/LurelPanelControlling.hpp"
 #include "Features/LurelRing/MenuNavigator.hpp"
 #include "Utilities/DetachedTask.hpp"
-#include "Utilities/Logging/AppLog.hpp"
+#include "Features/LurelRing/Triggers/TriggerLog.hpp"
 
 #include <QPointer>
 #include <QTimer>
@@ -13,11 +13,6 @@
 namespace tessarune {
 
 namespace {
-
-const Logger& coordinatorLog() {
-    static const Logger logger = AppLog::make(QStringLiteral("trigger"));
-    return logger;
-}
 
 constexpr std::int64_t middleButton = 2;
 
@@ -34,7 +29,7 @@ LurelTriggerCoordinator::~LurelTriggerCoordinator() {
 void LurelTriggerCoordinator::start() {
     m_hasInputMonitoringPermission = true;
     rebindMonitors();
-    coordinatorLog().info(QStringLiteral("[Tessarune] TriggerCoordinator started — mouse=%1 (keyboard triggers go "
+    triggerLog().info(QStringLiteral("[Tessarune] TriggerCoordinator started — mouse=%1 (keyboard triggers go "
                                          "through the trigger registry)")
                               .arg(hasMouseMonitor() ? QStringLiteral("OK") : QStringLiteral("skip")));
 }
@@ -150,7 +145,7 @@ QCoro::Task<> LurelTriggerCoordinator::toggleBoard() {
         m_isAppBoardActive = false;
         m_pendingCreateName.reset();
         m_panel.update(items, currentMode);
-        coordinatorLog().info(QStringLiteral("[Tessarune] Core toggle → Global board"));
+        triggerLog().info(QStringLiteral("[Tessarune] Core toggle → Global board"));
         co_return;
     }
     if (m_pendingCreateName) {
@@ -166,14 +161,14 @@ QCoro::Task<> LurelTriggerCoordinator::toggleBoard() {
         }
         if (!created) {
             m_panel.update(items, currentMode);
-            coordinatorLog().info(QStringLiteral("[Tessarune] Core toggle → board creation failed (staying Global)"));
+            triggerLog().info(QStringLiteral("[Tessarune] Core toggle → board creation failed (staying Global)"));
             co_return;
         }
         m_isAppBoardActive = true;
         m_appBoardItems = created->items;
         m_appBoardName = created->name;
         m_panel.update(m_appBoardItems, m_appBoardName);
-        coordinatorLog().info(QStringLiteral("[Tessarune] Core toggle → created app board '%1'").arg(m_appBoardName));
+        triggerLog().info(QStringLiteral("[Tessarune] Core toggle → created app board '%1'").arg(m_appBoardName));
         co_return;
     }
     if (resolveAppBoard) {
@@ -188,7 +183,7 @@ QCoro::Task<> LurelTriggerCoordinator::toggleBoard() {
             m_appBoardItems = board->items;
             m_appBoardName = board->name;
             m_panel.update(m_appBoardItems, m_appBoardName);
-            coordinatorLog().info(QStringLiteral("[Tessarune] Core toggle → app board '%1' (%2 items)")
+            triggerLog().info(QStringLiteral("[Tessarune] Core toggle → app board '%1' (%2 items)")
                                       .arg(m_appBoardName)
                                       .arg(m_appBoardItems.size()));
             co_return;
@@ -204,12 +199,12 @@ QCoro::Task<> LurelTriggerCoordinator::toggleBoard() {
         }
     }
     if (!name) {
-        coordinatorLog().info(QStringLiteral("[Tessarune] Core toggle → no frontmost app (staying Global)"));
+        triggerLog().info(QStringLiteral("[Tessarune] Core toggle → no frontmost app (staying Global)"));
         co_return;
     }
     m_pendingCreateName = *name;
     m_panel.update(items, QStringLiteral("＋") + *name);
-    coordinatorLog().info(
+    triggerLog().info(
         QStringLiteral("[Tessarune] Core toggle → '%1' has no board (press core again to create)").arg(*name));
     startExpiry(*name);
 }

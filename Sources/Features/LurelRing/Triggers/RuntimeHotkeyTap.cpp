@@ -1,7 +1,7 @@
 #include "Features/LurelRing/Triggers/RuntimeHotkeyTap.hpp"
 
 #include "Features/LurelRing/Triggers/TriggerBinding.hpp"
-#include "Utilities/Logging/AppLog.hpp"
+#include "Features/LurelRing/Triggers/TriggerLog.hpp"
 
 #include <algorithm>
 
@@ -9,27 +9,8 @@ namespace tessarune {
 
 namespace {
 
-const Logger& tapLog() {
-    static const Logger logger = AppLog::make(QStringLiteral("trigger"));
-    return logger;
-}
-
 bool isEmptyCombo(const KeyCombo& combo) {
     return combo.keyCode() == 0 && combo.modifiersRaw() == 0;
-}
-
-QString grabRefusalText(KeyGrabRefusal refusal) {
-    switch (refusal) {
-    case KeyGrabRefusal::unavailable:
-        return QStringLiteral("no key grabs available");
-    case KeyGrabRefusal::unsupportedCombination:
-        return QStringLiteral("unsupported combination");
-    case KeyGrabRefusal::alreadyGrabbed:
-        return QStringLiteral("bound twice in this program");
-    case KeyGrabRefusal::grabbedByAnotherClient:
-        return QStringLiteral("held by another application");
-    }
-    return {};
 }
 
 } // namespace
@@ -43,13 +24,13 @@ RuntimeHotkeyTap::~RuntimeHotkeyTap() {
 
 bool RuntimeHotkeyTap::start(OnKey onKey) {
     if (!m_table.reportsHolds()) {
-        tapLog().warning(QStringLiteral("[LurelTrigger] runtime hotkey tap install FAILED — falling back to press-only "
+        triggerLog().warning(QStringLiteral("[LurelTrigger] runtime hotkey tap install FAILED — falling back to press-only "
                                         "hotkeys (no releases; a held key repeats as new presses)"));
         return false;
     }
     m_onKey = std::move(onKey);
     m_running = true;
-    tapLog().info(QStringLiteral("[LurelTrigger] runtime hotkey tap installed"));
+    triggerLog().info(QStringLiteral("[LurelTrigger] runtime hotkey tap installed"));
     return true;
 }
 
@@ -90,8 +71,8 @@ size_t RuntimeHotkeyTap::setCombinations(const std::vector<KeyCombo>& combinatio
             combo.keyCode(), combo.modifiersRaw(), this, [this, combo](KeyGrabEvent event) { return deliver(combo, event); },
             KeyGrabOptions{.takesPrecedence = true});
         if (result.refusal) {
-            tapLog().warning(QStringLiteral("[LurelTrigger] hotkey %1 not grabbed: %2")
-                                 .arg(combo.displayString(), grabRefusalText(*result.refusal)));
+            triggerLog().warning(QStringLiteral("[LurelTrigger] hotkey %1 not grabbed: %2")
+                                 .arg(combo.displayString(), keyGrabRefusalText(*result.refusal)));
             continue;
         }
         m_grabs.push_back({combo, result.id});
@@ -132,8 +113,8 @@ std::optional<std::uint32_t> PressOnlyHotkeyRegistrar::registerCombo(const KeyCo
         },
         KeyGrabOptions{.takesPrecedence = true});
     if (result.refusal) {
-        tapLog().warning(QStringLiteral("[LurelTrigger] press-only hotkey %1 not grabbed: %2")
-                             .arg(combo.displayString(), grabRefusalText(*result.refusal)));
+        triggerLog().warning(QStringLiteral("[LurelTrigger] press-only hotkey %1 not grabbed: %2")
+                             .arg(combo.displayString(), keyGrabRefusalText(*result.refusal)));
         return std::nullopt;
     }
     m_refs.emplace_back(id, result.id);

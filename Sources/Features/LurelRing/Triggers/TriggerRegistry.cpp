@@ -5,7 +5,7 @@
 #include "Features/LurelRing/Triggers/RuntimeHotkeyTap.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
 #include "Platform/InputPermissions.hpp"
-#include "Utilities/Logging/AppLog.hpp"
+#include "Features/LurelRing/Triggers/TriggerLog.hpp"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -15,11 +15,6 @@
 namespace tessarune {
 
 namespace {
-
-const Logger& registryLog() {
-    static const Logger logger = AppLog::make(QStringLiteral("trigger"));
-    return logger;
-}
 
 // White space other than line ends.
 bool isBlankLabel(const QString& text) {
@@ -112,7 +107,7 @@ void TriggerRegistry::rebind(const std::vector<Menu>& menus) {
             } else if (!m_hotkeyTapAccessRequested) {
                 m_hotkeyTapAccessRequested = true;
                 if (m_sources.permissions != nullptr && !m_sources.permissions->canListen()) {
-                    registryLog().warning(QStringLiteral("[LurelTrigger] listening to global input is not permitted"));
+                    triggerLog().warning(QStringLiteral("[LurelTrigger] listening to global input is not permitted"));
                 }
                 if (onHotkeyTapDenied) {
                     onHotkeyTapDenied();
@@ -134,7 +129,7 @@ void TriggerRegistry::rebind(const std::vector<Menu>& menus) {
         m_hotkeyTap.reset();
     }
 
-    registryLog().info(QStringLiteral("[LurelTrigger] rebind hotkeys=%1 mouse=%2 tap=%3 (menus=%4)")
+    triggerLog().info(QStringLiteral("[LurelTrigger] rebind hotkeys=%1 mouse=%2 tap=%3 (menus=%4)")
                            .arg(m_hotkeyBindings.size())
                            .arg(m_mouseBindings.size())
                            .arg(isHotkeyTapRunning() ? QStringLiteral("on") : QStringLiteral("off"))
@@ -214,7 +209,7 @@ void TriggerRegistry::handleMouseEvent(const GlobalMouseEvent& event) {
     if (!match) {
         return;
     }
-    registryLog().info(QStringLiteral("[LurelTrigger] mouse trigger fired button=%1").arg(*event.button));
+    triggerLog().info(QStringLiteral("[LurelTrigger] mouse trigger fired button=%1").arg(*event.button));
     fire(*match);
 }
 
