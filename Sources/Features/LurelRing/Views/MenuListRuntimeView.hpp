@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Data/Models/Menu.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessarune {
+
+class DesktopAppIndex;
+
+// A list menu at run time: a 240 pt card with the menu's name, an optional back row ("戻る") and one
+// row per item in ascending order (icon, title, selection key, a chevron for sub-menus). The card is
+// drawn centred in the widget and grows with its rows. Configured in place; nothing animates.
+// Main thread only.
+class MenuListRuntimeView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MenuListRuntimeView(QWidget* parent = nullptr);
+    ~MenuListRuntimeView() override;
+
+    std::function<void(const MenuItem&)> onActivate;                // click on an item row
+    std::function<void()> onBack;                                   // click on the back row
+    std::function<void(const std::optional<MenuItem>&)> onHoverItem; // entered an item row / left it
+
+    void setContent(const Menu& menu, bool canGoBack);
+    void setIconSources(LurelIconRenderer::FileResolver files, DesktopAppIndex* apps);
+    void prewarm();
+
+    // Rows top to bottom: the back row (index -1 in `rowItemIndex`) then the items sorted by order.
+    int rowCount() const;
+    // The item index (into the menu's items) of a row; -1 for the back row.
+    int rowItemIndex(int row) const;
+    QRectF cardRect() const;          // widget coordinates
+    QRectF rowRect(int row) const;    // widget coordinates
+    std::optional<int> rowAt(const QPointF& widgetPoint) const;
+    std::optional<int> hoveredRow() const;
+    void hoverAt(const std::optional<QPointF>& widgetPoint);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    LurelIconRenderer m_icons;
+};
+
+} // namespace tessarune
