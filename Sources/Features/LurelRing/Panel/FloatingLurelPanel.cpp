@@ -109,6 +109,11 @@ void FloatingLurelPanel::prewarm() {
     m_list->render(&scratch);
 }
 
+void FloatingLurelPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateShape(); // the native window exists now
+}
+
 void FloatingLurelPanel::paintEvent(QPaintEvent*) {
     if (!hasBackdrop()) {
         return;
