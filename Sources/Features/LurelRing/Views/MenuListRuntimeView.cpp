@@ -1,31 +1,306 @@
 #include "Features/LurelRing/Views/MenuListRuntimeView.hpp"
 
+#include "Features/LurelRing/Views/LurelRingGeometry.hpp"
+#include "Features/LurelRing/Views/LurelTextFit.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <numeric>
+
 namespace tessarune {
 
-struct MenuListRuntimeView::State {};
+namespace MenuListLayout {
+
+std::vector<int> sortedItemIndices(const std::vector<MenuItem>& items) {
+    std::vector<int> indices(items.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    std::stable_sort(indices.begin(), indices.end(),
+                     [&](int a, int b) { return items[a].order < items[b].order; });
+    return indices;
+}
+
+double cardHeight(double headerHeight, double rowHeight, int rows) {
+    return headerHeight + rowHeight * rows + bottomPadding;
+}
+
+} // namespace MenuListLayout
+
+namespace {
+
+namespace L = MenuListLayout;
+
+const QString backTitle = QStringLiteral("戻る");
+
+struct ListRow {
+    int itemIndex = -1; // -1: the back row
+    LurelIcon icon = LurelIcon::sfSymbol(QStringLiteral("chevron.left"));
+    QString title;      // elided to its room
+    bool showsChevron = false;
+    QString key;        // upper case; empty: no badge
+    double badgeWidth = 0;
+};
+
+} // namespace
+
+struct MenuListRuntimeView::State {
+    std::optional<Menu> menu;
+    bool canGoBack = false;
+    std::vector<ListRow> rows;
+    std::optional<int> hovered;
+    std::optional<int> pressed;
+    QString header;
+    int generation = 0; // counts setContent calls, so that a callback that replaces the content is noticed
+
+    QFont headerFont = Typography::font(11, QFont::DemiBold);
+    QFont iconFont = Typography::font(15);
+    QFont titleFont = Typography::font(13.5);
+    QFont keyFont = Typography::font(10, QFont::DemiBold);
+    QFont chevronFont = Typography::font(11, QFont::DemiBold);
+    double headerHeight = 0;
+    double rowHeight = 0;
+    double chevronSide = 0;
+};
 
 MenuListRuntimeView::MenuListRuntimeView(QWidget* parent)
     : QWidget(parent)
-    , m_state(std::make_unique<State>()) {}
+    , m_state(std::make_unique<State>()) {
+    A11y::apply(this, A11y::lurelRing::root);
+    setMouseTracking(true);
+    State& s = *m_state;
+    s.headerHeight = 12 + QFontMetricsF(s.headerFont).height() + 6;
+    s.chevronSide = LurelIconRenderer::symbolSide(s.chevronFont);
+    const double content = std::max({15 * LurelIconRenderer::symbolScale, QFontMetricsF(s.titleFont).height(), 16.0,
+                                     QFontMetricsF(s.keyFont).height(), s.chevronSide});
+    s.rowHeight = content + 2 * L::rowPaddingY;
+}
+
 MenuListRuntimeView::~MenuListRuntimeView() = default;
-void MenuListRuntimeView::setContent(const Menu&, bool) {}
+
+void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
+    State& s = *m_state;
+    s.menu = menu;
+    s.canGoBack = canGoBack;
+    ++s.generation;
+    s.hovered.reset();
+    s.pressed.reset();
+    s.rows.clear();
+    s.header = elidedLine(menu.name, s.headerFont, L::cardWidth - 2 * L::rowPaddingX);
+    const QFontMetricsF keyMetrics(s.keyFont);
+    const double contentWidth = L::cardWidth - 2 * L::rowPaddingX;
+    auto fill = [&](ListRow row, const QString& title) {
+        // Icon, title, a spacer of at least 4 pt, then the badge and the chevron at the right end.
+        double room = contentWidth - L::iconFrameWidth - L::rowSpacing - L::rowSpacing - 4;
+        if (!row.key.isEmpty()) {
+            row.badgeWidth = std::max(16.0, keyMetrics.horizontalAdvance(row.key)) + 6;
+            room -= L::rowSpacing + row.badgeWidth;
+        }
+        if (row.showsChevron) {
+            room -= L::rowSpacing + s.chevronSide;
+        }
+        row.title = elidedLine(title, s.titleFont, std::max(0.0, room));
+        s.rows.push_back(std::move(row));
+    };
+    if (canGoBack) {
+        fill(ListRow{}, backTitle);
+    }
+    const QHash<QUuid, QString> keys = MenuItem::resolvedSelectionKeys(menu.items);
+    for (int index : L::sortedItemIndices(menu.items)) {
+        const MenuItem& item = menu.items[index];
+        ListRow row;
+        row.itemIndex = index;
+        row.icon = item.icon;
+        row.showsChevron = item.action.kind() == Action::Kind::openMenu;
+        row.key = keys.value(item.id()).toUpper();
+        fill(std::move(row), item.displayTitle());
+    }
+    updateGeometry();
+    update();
+}
+
 void MenuListRuntimeView::setIconSources(LurelIconRenderer::FileResolver files, DesktopAppIndex* apps) {
     m_icons.setFileResolver(std::move(files));
     m_icons.setAppIndex(apps);
 }
-void MenuListRuntimeView::prewarm() {}
-int MenuListRuntimeView::rowCount() const { return 0; }
-int MenuListRuntimeView::rowItemIndex(int) const { return -1; }
-QRectF MenuListRuntimeView::cardRect() const { return {}; }
-QRectF MenuListRuntimeView::rowRect(int) const { return {}; }
-std::optional<int> MenuListRuntimeView::rowAt(const QPointF&) const { return std::nullopt; }
-std::optional<int> MenuListRuntimeView::hoveredRow() const { return std::nullopt; }
-void MenuListRuntimeView::hoverAt(const std::optional<QPointF>&) {}
-QSize MenuListRuntimeView::sizeHint() const { return {240, 100}; }
-void MenuListRuntimeView::paintEvent(QPaintEvent*) {}
-void MenuListRuntimeView::mouseMoveEvent(QMouseEvent*) {}
-void MenuListRuntimeView::mousePressEvent(QMouseEvent*) {}
-void MenuListRuntimeView::mouseReleaseEvent(QMouseEvent*) {}
-void MenuListRuntimeView::leaveEvent(QEvent*) {}
+
+void MenuListRuntimeView::prewarm() {
+    QPixmap target(size().isEmpty() ? sizeHint() : size());
+    target.fill(Qt::transparent);
+    render(&target);
+    QPainter painter(&target);
+    painter.setFont(m_state->titleFont);
+    painter.drawText(QPointF(0, 20), backTitle);
+    for (const char* name : {"chevron.left", "chevron.right"}) {
+        m_icons.paint(painter, {0, 0, 20, 20}, LurelIcon::sfSymbol(QString::fromLatin1(name)),
+                      {15, m_state->iconFont, LurelColors::ringTextPrimary});
+    }
+}
+
+int MenuListRuntimeView::rowCount() const { return static_cast<int>(m_state->rows.size()); }
+
+int MenuListRuntimeView::rowItemIndex(int row) const {
+    return row >= 0 && row < rowCount() ? m_state->rows[row].itemIndex : -1;
+}
+
+QRectF MenuListRuntimeView::cardRect() const {
+    const State& s = *m_state;
+    const double height = L::cardHeight(s.headerHeight, s.rowHeight, rowCount());
+    const QPointF centre = QRectF(rect()).center();
+    return {centre.x() - L::cardWidth * 0.5, centre.y() - height * 0.5, L::cardWidth, height};
+}
+
+QRectF MenuListRuntimeView::rowRect(int row) const {
+    const QRectF card = cardRect();
+    return {card.left(), card.top() + m_state->headerHeight + row * m_state->rowHeight, L::cardWidth,
+            m_state->rowHeight};
+}
+
+std::optional<int> MenuListRuntimeView::rowAt(const QPointF& widgetPoint) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (rowRect(row).contains(widgetPoint)) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> MenuListRuntimeView::hoveredRow() const { return m_state->hovered; }
+
+void MenuListRuntimeView::hoverAt(const std::optional<QPointF>& widgetPoint) {
+    State& s = *m_state;
+    const std::optional<int> target = widgetPoint ? rowAt(*widgetPoint) : std::nullopt;
+    if (target == s.hovered) {
+        return;
+    }
+    // Leave the old row, then enter the new one; the back row reports nothing.
+    if (s.hovered) {
+        const int left = s.rows[*s.hovered].itemIndex;
+        const int generation = s.generation;
+        s.hovered.reset();
+        if (left >= 0 && onHoverItem) {
+            onHoverItem(std::nullopt);
+        }
+        if (generation != s.generation) {
+            return;
+        }
+    }
+    if (target) {
+        s.hovered = target;
+        const int entered = s.rows[*target].itemIndex;
+        if (entered >= 0 && onHoverItem) {
+            // A copy: the host may set new content from inside the callback.
+            const MenuItem item = s.menu->items[entered];
+            onHoverItem(item);
+        }
+    }
+    update();
+}
+
+QSize MenuListRuntimeView::sizeHint() const {
+    const State& s = *m_state;
+    return QSizeF(L::cardWidth, L::cardHeight(s.headerHeight, s.rowHeight, rowCount())).toSize();
+}
+
+void MenuListRuntimeView::mouseMoveEvent(QMouseEvent* event) { hoverAt(event->position()); }
+
+void MenuListRuntimeView::leaveEvent(QEvent*) { hoverAt(std::nullopt); }
+
+void MenuListRuntimeView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_state->pressed = rowAt(event->position());
+    }
+}
+
+void MenuListRuntimeView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    State& s = *m_state;
+    const std::optional<int> pressed = s.pressed;
+    s.pressed.reset();
+    if (!pressed || rowAt(event->position()) != pressed) {
+        return;
+    }
+    const int itemIndex = s.rows[*pressed].itemIndex;
+    if (itemIndex < 0) {
+        if (onBack) {
+            onBack();
+        }
+    } else if (onActivate) {
+        const MenuItem item = s.menu->items[itemIndex];
+        onActivate(item);
+    }
+}
+
+void MenuListRuntimeView::paintEvent(QPaintEvent*) {
+    const State& s = *m_state;
+    if (!s.menu) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF card = cardRect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(LurelColors::ringPlate);
+    painter.drawRoundedRect(card, L::cardCorner, L::cardCorner);
+    painter.setPen(QPen(LurelColors::ringPlateRim, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), L::cardCorner - 0.5, L::cardCorner - 0.5);
+
+    painter.setFont(s.headerFont);
+    painter.setPen(LurelColors::ringTextSecondary);
+    painter.drawText(QRectF(card.left() + L::rowPaddingX, card.top() + 12, L::cardWidth - 2 * L::rowPaddingX,
+                            s.headerHeight - 18),
+                     Qt::AlignLeft | Qt::AlignVCenter, s.header);
+
+    const QFontMetricsF keyMetrics(s.keyFont);
+    for (int index = 0; index < rowCount(); ++index) {
+        const ListRow& row = s.rows[index];
+        const QRectF r = rowRect(index);
+        if (s.hovered == index) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(LurelColors::ringTileRaised);
+            painter.drawRoundedRect(r.adjusted(L::highlightInset, 0, -L::highlightInset, 0), L::highlightCorner,
+                                    L::highlightCorner);
+        }
+        const QRectF content = r.adjusted(L::rowPaddingX, L::rowPaddingY, -L::rowPaddingX, -L::rowPaddingY);
+        m_icons.paint(painter, QRectF(content.left(), content.top(), L::iconFrameWidth, content.height()), row.icon,
+                      {15, s.iconFont, LurelColors::ringTextPrimary});
+        double right = content.right();
+        if (row.showsChevron) {
+            m_icons.paint(painter, QRectF(right - s.chevronSide, content.center().y() - s.chevronSide * 0.5,
+                                          s.chevronSide, s.chevronSide),
+                          LurelIcon::sfSymbol(QStringLiteral("chevron.right")),
+                          {std::nullopt, s.chevronFont, LurelColors::ringTextMuted});
+            right -= s.chevronSide + L::rowSpacing;
+        }
+        if (!row.key.isEmpty()) {
+            const double height = std::max(16.0, keyMetrics.height());
+            const QRectF badge(right - row.badgeWidth, content.center().y() - height * 0.5, row.badgeWidth, height);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(LurelColors::ringTileRaised);
+            painter.drawRoundedRect(badge, 5, 5);
+            painter.setPen(QPen(LurelColors::ringHairline, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
+            painter.setFont(s.keyFont);
+            painter.setPen(LurelColors::ringTextSecondary);
+            painter.drawText(badge, Qt::AlignCenter, row.key);
+        }
+        const double titleLeft = content.left() + L::iconFrameWidth + L::rowSpacing;
+        painter.setFont(s.titleFont);
+        painter.setPen(LurelColors::ringTextPrimary);
+        painter.drawText(QRectF(titleLeft, content.top(), std::max(0.0, right - titleLeft), content.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, row.title);
+    }
+}
 
 } // namespace tessarune

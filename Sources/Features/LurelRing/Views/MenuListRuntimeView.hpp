@@ -8,10 +8,28 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tessarune {
 
 class DesktopAppIndex;
+
+namespace MenuListLayout {
+inline constexpr double cardWidth = 240;
+inline constexpr double cardCorner = 16;
+inline constexpr double bottomPadding = 8;
+inline constexpr double rowPaddingX = 14;
+inline constexpr double rowPaddingY = 9;
+inline constexpr double rowSpacing = 11;
+inline constexpr double iconFrameWidth = 20;
+inline constexpr double highlightInset = 6;
+inline constexpr double highlightCorner = 9;
+
+// Indices of `items` sorted by ascending order (signed); equal orders keep their list order.
+std::vector<int> sortedItemIndices(const std::vector<MenuItem>& items);
+// The card's height for a header and rows of the given heights.
+double cardHeight(double headerHeight, double rowHeight, int rows);
+} // namespace MenuListLayout
 
 // A list menu at run time: a 240 pt card with the menu's name, an optional back row ("戻る") and one
 // row per item in ascending order (icon, title, selection key, a chevron for sub-menus). The card is
