@@ -6,6 +6,7 @@
 #include "Platform/FloatingWindowSupport.hpp"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <algorithm>
@@ -18,6 +19,14 @@ namespace {
 // Room around the tiles for the hover lift, shadows and a tooltip above a top tile.
 constexpr double ringTooltipRoom = 80;
 constexpr int listShadowRoom = 14;
+constexpr double listCardCorner = 14;
+
+// The pixels a rounded rectangle covers.
+QRegion roundedRegion(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
 
 } // namespace
 
@@ -59,9 +68,11 @@ bool FloatingLurelPanel::hasBackdrop() const { return m_window == nullptr || !m_
 
 QRegion FloatingLurelPanel::drawnRegion() const {
     if (m_content == Content::list) {
-        const QRect card = m_list->cardRect().toAlignedRect();
-        return card.isEmpty() ? QRegion() : QRegion(card.adjusted(-listShadowRoom, -listShadowRoom, listShadowRoom,
-                                                                  listShadowRoom + listShadowRoom / 2));
+        const QRectF card = m_list->cardRect();
+        return card.isEmpty() ? QRegion()
+                              : roundedRegion(card.adjusted(-listShadowRoom, -listShadowRoom, listShadowRoom,
+                                                            listShadowRoom + listShadowRoom / 2),
+                                              listCardCorner + listShadowRoom);
     }
     const LurelRingContent& content = m_ring->content();
     const auto& metrics = m_ring->metrics();
@@ -75,7 +86,8 @@ QRegion FloatingLurelPanel::drawnRegion() const {
                    QRegion::Ellipse);
     if (metrics.showPlate) {
         const double plate = std::min(double(panelSize), metrics.plateSize * scale);
-        region += QRectF(half - plate / 2, half - plate / 2, plate, plate).toAlignedRect();
+        region += roundedRegion(QRectF(half - plate / 2, half - plate / 2, plate, plate).adjusted(-2, -2, 2, 2),
+                                metrics.plateCorner * scale + 2);
     }
     return region;
 }
