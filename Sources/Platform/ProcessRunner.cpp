@@ -11,4 +11,8 @@ QString ProcessRunner::findProgram(const QString& name) {
     return QStandardPaths::findExecutable(name);
 }
 
+QCoro::Task<HeldStart> ProcessRunner::startHeld(QString program, QStringList) {
+    co_return HeldStart{nullptr, QStringLiteral("%1 cannot be kept running here.").arg(program)};
+}
+
 } // namespace tessarune

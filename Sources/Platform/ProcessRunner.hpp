@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/HeldProcess.hpp"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -40,6 +42,11 @@ public:
     // `workingDirectory` (empty: this process's own). Returns an empty text when it started, else why
     // it did not. A program that is not an absolute path is not started.
     virtual QString startDetached(QString program, QStringList arguments, QString workingDirectory) = 0;
+
+    // Starts a program that runs until its HeldProcess ends it, is dropped, or this program exits
+    // (it is then sent SIGTERM). Resumes once it has started or failed to. A program that is not an
+    // absolute path is not started. Runners that cannot hold a process answer with a failure.
+    virtual QCoro::Task<HeldStart> startHeld(QString program, QStringList arguments);
 
     // The absolute path of the executable `name` in PATH; empty when there is none. A name with a
     // slash is refused (empty), so that only PATH decides which program runs.

@@ -10,11 +10,12 @@
 #include "Core/Services/Implementations/FrontmostAppProvider.hpp"
 #include "Core/Services/Implementations/FrontmostCapture.hpp"
 #include "Core/Services/Implementations/PasteboardTextInputService.hpp"
-#include "Core/Services/NoOps/NoOpShortcutRunner.hpp"
-#include "Core/Services/NoOps/NoOpSystemActionService.hpp"
-#include "Core/Services/NoOps/NoOpURLOpener.hpp"
-#include "Core/Services/NoOps/NoOpWifiService.hpp"
-#include "Core/Services/NoOps/NoOpWindowManagementService.hpp"
+#include "Core/Services/Implementations/KeepAwakeController.hpp"
+#include "Core/Services/Implementations/ShortcutRunner.hpp"
+#include "Core/Services/Implementations/SystemActionService.hpp"
+#include "Core/Services/Implementations/URLOpener.hpp"
+#include "Core/Services/Implementations/WifiService.hpp"
+#include "Core/Services/Implementations/WindowManagementService.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Persistence/SettingsStore.hpp"
 #include "Data/Stores/BoardStore.hpp"
@@ -25,6 +26,8 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/RecentItemsStore.hpp"
+#include "Features/Settings/ShortcutFolderCatalog.hpp"
+#include "Features/Settings/WifiCatalog.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
 #include "TessaruneApp/MenusStartup.hpp"
 #include "Utilities/Logging/AppLog.hpp"
@@ -98,13 +101,18 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     services.textInput = std::make_shared<PasteboardTextInputService>(p.clipboard, p.keyPoster);
     services.accessibility = std::make_shared<AccessibilityService>(p.inputPermissions);
     services.appLauncher = std::make_shared<AppLauncher>(p.applications, p.windows, p.processes);
-    services.urlOpener = std::make_shared<NoOpURLOpener>();
+    services.urlOpener = std::make_shared<URLOpener>(p.processes, URLOpener::liveConfig());
     services.frontmost = std::make_shared<FrontmostAppProvider>(p.windows, p.applications);
-    services.windowManager = std::make_shared<NoOpWindowManagementService>();
-    services.systemAction = std::make_shared<NoOpSystemActionService>();
+    services.windowManager = std::make_shared<WindowManagementService>(p.placement);
+    m_keepAwake = std::make_shared<KeepAwakeController>(p.processes, KeepAwakeController::liveConfig());
+    services.systemAction = std::make_shared<SystemActionService>(p.processes, m_keepAwake, SystemActionService::liveConfig());
     services.deviceControl = std::make_shared<DeviceControlService>(p.bluetooth, p.audio, p.clock);
-    services.shortcutRunner = std::make_shared<NoOpShortcutRunner>();
-    services.wifi = std::make_shared<NoOpWifiService>();
+    auto shortcuts = std::make_shared<ShortcutRunner>(p.processes, p.clipboard, ShortcutRunner::liveConfig());
+    m_shortcutFolders = ShortcutFolderCatalog::over(shortcuts, p.clock);
+    services.shortcutRunner = shortcuts;
+    auto wifi = std::make_shared<WifiService>(p.processes, WifiService::liveConfig());
+    m_wifiNetworks = WifiCatalog::over(wifi);
+    services.wifi = wifi;
     // Not a coroutine itself: the task it makes holds the settings store in its own frame.
     services.excludedProvider = [settings = m_settings] { return excludedApplications(settings); };
     services.frontmostCapture = std::make_shared<FrontmostCapture>(p.windows, p.applications, p.clock);
@@ -118,11 +126,20 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     m_boardsShared.emplace(*m_boards);
     m_libraryShared.emplace(*m_library);
     m_notificationsShared.emplace(*m_notifications);
+    m_shortcutFoldersShared.emplace(*m_shortcutFolders);
+    m_wifiNetworksShared.emplace(*m_wifiNetworks);
 }
 
 ApplicationRoot::~ApplicationRoot() {
     TESSARUNE_ASSERT_MAIN_THREAD();
+    shutdown();
     // The registrations go first (declared last), then everything in the reverse order of making.
+}
+
+void ApplicationRoot::shutdown() {
+    TESSARUNE_ASSERT_MAIN_THREAD();
+    // The keep-awake child must not outlive the program.
+    m_keepAwake->stop();
 }
 
 QCoro::Task<> ApplicationRoot::start() {

@@ -17,10 +17,13 @@ class GlobalLibraryController;
 class GlobalLibraryStore;
 class GlobalSettingsStore;
 class GrabTableGlobalHotkeys;
+class KeepAwakeController;
 class MenusController;
 class NotificationService;
 class RecentItemsStore;
 class SettingsStore;
+class ShortcutFolderCatalog;
+class WifiCatalog;
 
 // The one place that builds the program: the platform implementations it is given, the stores, the
 // controllers, the hotkeys and the action executor. It owns them for the life of the process, hands
@@ -41,6 +44,8 @@ public:
     // The launch steps of the menus. Keeps everything it uses alive until it returns, even if the
     // root goes first.
     QCoro::Task<> start();
+    // Ends what must not outlive the program (the keep-awake child); also done by the destructor.
+    void shutdown();
 
     const PlatformServices& platform() const { return m_platform; }
     MenusController& menus() { return *m_menus; }
@@ -52,6 +57,9 @@ public:
     NotificationService& notifications() { return *m_notifications; }
     GrabTableGlobalHotkeys& hotkeys() { return *m_hotkeys; }
     ActionExecutor& executor() { return *m_executor; }
+    KeepAwakeController& keepAwake() { return *m_keepAwake; }
+    ShortcutFolderCatalog& shortcutFolders() { return *m_shortcutFolders; }
+    WifiCatalog& wifiNetworks() { return *m_wifiNetworks; }
 
 private:
     // Declared in the order of making; members go in reverse.
@@ -66,6 +74,9 @@ private:
     std::shared_ptr<GlobalLibraryController> m_library;
     std::shared_ptr<NotificationService> m_notifications;
     std::shared_ptr<GrabTableGlobalHotkeys> m_hotkeys;
+    std::shared_ptr<KeepAwakeController> m_keepAwake;
+    std::shared_ptr<ShortcutFolderCatalog> m_shortcutFolders;
+    std::shared_ptr<WifiCatalog> m_wifiNetworks;
     std::shared_ptr<ActionExecutor> m_executor;
 
     // Last: the accessors stop answering before anything above goes.
@@ -75,6 +86,8 @@ private:
     std::optional<RootInstance<BoardsController>::Registration> m_boardsShared;
     std::optional<RootInstance<GlobalLibraryController>::Registration> m_libraryShared;
     std::optional<RootInstance<NotificationService>::Registration> m_notificationsShared;
+    std::optional<RootInstance<ShortcutFolderCatalog>::Registration> m_shortcutFoldersShared;
+    std::optional<RootInstance<WifiCatalog>::Registration> m_wifiNetworksShared;
 };
 
 } // namespace tessarune

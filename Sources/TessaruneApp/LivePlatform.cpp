@@ -1,6 +1,7 @@
 #include "TessaruneApp/LivePlatform.hpp"
 
 #include "Platform/Linux/BluezBluetoothDevices.hpp"
+#include "Platform/Linux/EwmhWindowPlacement.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/KeyGrabTable.hpp"
 #include "Platform/Linux/PactlAudioDevices.hpp"
@@ -34,6 +35,7 @@ PlatformServices makeLivePlatform() {
     platform.audio = std::make_shared<PactlAudioDevices>(*processes);
     platform.defaultBrowser = std::make_shared<XdgDefaultBrowser>(QString(), processes);
     platform.clock = std::make_shared<LiveAppClock>();
+    platform.placement = std::make_shared<EwmhWindowPlacement>(connection);
     return platform;
 }
 

@@ -15,6 +15,7 @@ class InputPermissions;
 class KeyEventPoster;
 class ProcessRunner;
 class SecureInputCheck;
+class WindowPlacement;
 class WindowSystem;
 
 // The implementations behind the platform interfaces that the application root wires into its
@@ -34,6 +35,7 @@ struct PlatformServices {
     std::shared_ptr<AudioDevices> audio;
     std::shared_ptr<DefaultBrowser> defaultBrowser;
     std::shared_ptr<AppClock> clock;
+    std::shared_ptr<WindowPlacement> placement;
 };
 
 } // namespace tessarune

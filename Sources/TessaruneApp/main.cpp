@@ -64,6 +64,7 @@ int main(int argc, char* argv[]) {
     std::optional<QCoro::Task<>> starting;
     QMetaObject::invokeMethod(&app, [&] { starting.emplace(startThenQuit(*root)); }, Qt::QueuedConnection);
     const int status = app.exec();
+    root->shutdown();
     root.reset();
     return status;
 }

@@ -6,6 +6,8 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/RecentItemsStore.hpp"
+#include "Features/Settings/ShortcutFolderCatalog.hpp"
+#include "Features/Settings/WifiCatalog.hpp"
 #include "Platform/Fake/FakeAudioDevices.hpp"
 #include "Platform/Fake/FakeBluetoothDevices.hpp"
 #include "Platform/Fake/FakeClipboard.hpp"
@@ -16,6 +18,7 @@
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Platform/Fake/FakeProcessRunner.hpp"
 #include "Platform/Fake/FakeSecureInputCheck.hpp"
+#include "Platform/Fake/FakeWindowPlacement.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
@@ -45,6 +48,7 @@ struct FakePlatform {
         platform.audio = std::make_shared<FakeAudioDevices>();
         platform.defaultBrowser = std::make_shared<FakeDefaultBrowser>();
         platform.clock = std::make_shared<LiveAppClock>(); // waits really suspend
+        platform.placement = std::make_shared<FakeWindowPlacement>();
         return platform;
     }
 };
@@ -52,7 +56,8 @@ struct FakePlatform {
 bool anyShared() {
     return RootInstance<MenusController>::isSet() || RootInstance<BoardsController>::isSet() ||
            RootInstance<GlobalLibraryController>::isSet() || RootInstance<RecentItemsStore>::isSet() ||
-           RootInstance<SettingsStore>::isSet() || RootInstance<NotificationService>::isSet();
+           RootInstance<SettingsStore>::isSet() || RootInstance<NotificationService>::isSet() ||
+           RootInstance<ShortcutFolderCatalog>::isSet() || RootInstance<WifiCatalog>::isSet();
 }
 
 } // namespace

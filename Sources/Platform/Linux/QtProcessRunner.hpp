@@ -10,6 +10,8 @@ public:
     QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
                                    std::chrono::milliseconds timeLimit) override;
     QString startDetached(QString program, QStringList arguments, QString workingDirectory) override;
+    // Defined in QtHeldProcess.cpp.
+    QCoro::Task<HeldStart> startHeld(QString program, QStringList arguments) override;
 };
 
 } // namespace tessarune
