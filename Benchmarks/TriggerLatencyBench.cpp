@@ -4,7 +4,7 @@
 #include "Support/RecordingLurelPanel.hpp"
 
 #include "Data/Stores/MenusController.hpp"
-#include "Features/LurelRing/MenuNavigator.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/KeyGrabTable.hpp"

@@ -1,7 +1,7 @@
 #include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
 #include "Core/KeyBindings/RingHotkeySetup.hpp"
 #include "Data/Stores/MenusController.hpp"
-#include "Features/LurelRing/MenuNavigator.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Features/LurelRing/Triggers/RuntimeHotkeyTap.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"

@@ -1,5 +1,5 @@
 #include "Data/Stores/MenusController.hpp"
-#include "Features/LurelRing/MenuNavigator.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Features/LurelRing/Triggers/LurelTriggerCoordinator.hpp"
 #include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
 #include "Support/RecordingLurelPanel.hpp"
@@ -142,27 +142,4 @@ TEST(LurelTriggerCoordinator, TheBoardToggleOffersCreatesAndExpires) {
     const size_t updates = rig.panel.flats.size();
     test::awaitTask(rig.coordinator.toggleBoard());
     EXPECT_EQ(rig.panel.flats.size(), updates);
-}
-
-TEST(MenuNavigator, FindsTheRootMenuOfAnApplicationOrTheGlobalProfile) {
-    const QUuid globalID = QUuid::createUuid();
-    const QUuid appID = QUuid::createUuid();
-    const QUuid bareID = QUuid::createUuid();
-    const Menu first(QUuid::createUuid(), globalID, QStringLiteral("First"));
-    const Menu chosen(QUuid::createUuid(), globalID, QStringLiteral("Chosen"));
-    const Menu appMenu(QUuid::createUuid(), appID, QStringLiteral("App"));
-    auto controller = MenusController::preview(
-        {Profile(globalID, QStringLiteral("Global"), std::nullopt, std::nullopt, {first.id(), chosen.id()}, chosen.id()),
-         Profile(appID, QStringLiteral("App"), QStringLiteral("org.example.App"), std::nullopt, {appMenu.id()}),
-         Profile(bareID, QStringLiteral("Bare"), QStringLiteral("org.example.Bare"), std::nullopt, {QUuid::createUuid()})},
-        {first, chosen, appMenu});
-    const MenuNavigator navigator(*controller);
-    EXPECT_EQ(navigator.rootMenu(QStringLiteral("org.example.App"))->name, QStringLiteral("App"));
-    EXPECT_EQ(navigator.rootMenu(QStringLiteral("org.example.Other"))->name, QStringLiteral("Chosen"));
-    EXPECT_EQ(navigator.globalRootMenu()->name, QStringLiteral("Chosen"));
-    EXPECT_EQ(navigator.rootMenu(QStringLiteral("org.example.Bare")), std::nullopt); // names a missing menu
-    EXPECT_EQ(navigator.submenu(first.id())->name, QStringLiteral("First"));
-
-    auto none = MenusController::preview({}, {first});
-    EXPECT_EQ(MenuNavigator(*none).rootMenu(std::nullopt), std::nullopt);
 }

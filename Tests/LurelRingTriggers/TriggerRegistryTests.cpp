@@ -1,5 +1,5 @@
 #include "Data/Stores/MenusController.hpp"
-#include "Features/LurelRing/MenuNavigator.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"

@@ -1,7 +1,7 @@
 #include "Features/LurelRing/Triggers/LurelTriggerCoordinator.hpp"
 
 #include "Features/LurelRing/LurelPanelControlling.hpp"
-#include "Features/LurelRing/MenuNavigator.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Features/LurelRing/Triggers/TriggerLog.hpp"
 

@@ -1,7 +1,7 @@
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 
 #include "Features/LurelRing/LurelPanelControlling.hpp"
-#include "Features/LurelRing/MenuNavigator.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Features/LurelRing/Triggers/RuntimeHotkeyTap.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
 #include "Platform/InputPermissions.hpp"
