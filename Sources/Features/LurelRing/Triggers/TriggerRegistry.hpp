@@ -37,7 +37,8 @@ struct FrontmostAppMenu {
     std::optional<QString> coreLabel; // the profile's own centre label
 };
 
-// Where the registry's triggers come from. Any may be missing: its triggers then do nothing.
+// Where the registry's triggers come from; each must outlive the registry. Any may be missing: its
+// triggers then do nothing.
 struct TriggerSources {
     GlobalKeyGrabs* keyGrabs = nullptr;
     GlobalMouseMonitor* mouseMonitor = nullptr;
