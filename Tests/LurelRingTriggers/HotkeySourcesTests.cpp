@@ -45,6 +45,10 @@ TEST(RuntimeHotkeyTap, GrabsEachCombinationOnceAndKeepsHoldsAcrossChanges) {
     tap.stop();
     EXPECT_TRUE(grabs.grabbed().empty());
     EXPECT_FALSE(tap.isRunning());
+    // Started again, it grabs anew.
+    ASSERT_TRUE(tap.start([](std::uint16_t, std::uint64_t, bool) { return true; }));
+    EXPECT_EQ(tap.setCombinations({KeyCombo(space, commandShift)}), 1u);
+    tap.stop();
 
     // A table that cannot follow holds refuses the full path.
     grabs.holds = false;
