@@ -88,6 +88,20 @@ void BM_KeyPressToOpenDecision(benchmark::State& state) {
     typist.key(XCB_KEY_PRESS, ctrl, true);
     typist.key(XCB_KEY_PRESS, shift, true);
 
+    // One open and close: the first ones pay for the grab's and the loop's first use.
+    const auto openAndClose = [&] {
+        const int before = panel.count(test::RecordingLurelPanel::Call::showMenu);
+        typist.key(XCB_KEY_PRESS, key, false);
+        const bool opened = pumpUntilTrue([&] { return panel.count(test::RecordingLurelPanel::Call::showMenu) > before; });
+        typist.key(XCB_KEY_RELEASE, key, true);
+        pumpUntilTrue([&] { return registry.holdTracker().isEmpty(); });
+        panel.close();
+        return opened;
+    };
+    for (int warmUp = 0; warmUp < 5; ++warmUp) {
+        openAndClose();
+    }
+
     std::vector<double> micros;
     for (auto _ : state) {
         const int before = panel.count(test::RecordingLurelPanel::Call::showMenu);
