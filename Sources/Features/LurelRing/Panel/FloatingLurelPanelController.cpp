@@ -96,10 +96,23 @@ FloatingLurelPanelController::~FloatingLurelPanelController() {
     releaseShowing();
 }
 
-void FloatingLurelPanelController::prewarm() {
-    m_panel.ringView().setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance,
-                                                   std::nullopt, std::nullopt, nullptr,
-                                                   m_ringAppearance.ringScale()});
+void FloatingLurelPanelController::prewarm(const std::vector<Menu>& menus) {
+    if (m_visible) {
+        return;
+    }
+    LurelRingView& ring = m_panel.ringView();
+    for (const Menu& menu : menus) {
+        if (menu.type == MenuType::list) {
+            m_panel.listView().setContent(menu, true);
+            m_panel.listView().prewarm();
+        } else {
+            ring.setContent(LurelRingContent{menu.items, menu.name, m_lastLongPressDurationMS, m_ringAppearance,
+                                             std::nullopt, std::nullopt, nullptr, m_ringAppearance.ringScale()});
+            ring.prewarm();
+        }
+    }
+    ring.setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance, std::nullopt,
+                                     std::nullopt, nullptr, m_ringAppearance.ringScale()});
     m_panel.prewarm();
 }
 
@@ -167,6 +180,7 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
         renderFlatRing(m_currentItems, currentMode);
     }
 
+    m_panel.endPrewarm();
     m_panel.move(origin);
     if (!m_panel.isVisible()) {
         m_panel.show();

@@ -87,12 +87,13 @@ public:
     std::function<void(std::optional<QUuid> profileID)> onRequestEditProfile;
     std::function<void()> onRequestOpenDefaultRing;
 
-    // Paints the panel off screen once (start-up).
-    void prewarm();
+    // Paints the panel off screen (start-up): the empty ring and every given menu, so that the
+    // icons, glyphs and fonts an open needs are ready before the first open.
+    void prewarm(const std::vector<Menu>& menus = {});
 
     FloatingLurelPanel& panel() { return m_panel; }
     // Closing: hidden for input, still on screen until the close animation ends.
-    bool isClosing() const { return !m_visible && m_panel.isVisible(); }
+    bool isClosing() const { return !m_visible && m_panel.isVisible() && !m_panel.isPrewarming(); }
     const std::vector<MenuItem>& currentItems() const { return m_currentItems; }
     const std::optional<MenuNavigationStack>& navigationStack() const { return m_navStack; }
     const std::optional<OperationModeController>& modeState() const { return m_modeController; }
