@@ -1,4 +1,5 @@
 #include "DesignSystem/LightPalette.hpp"
+#include "Features/Onboarding/AppRelauncher.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/LivePlatform.hpp"
 #include "Utilities/Logging/AppLog.hpp"
@@ -36,6 +37,9 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     // The windows draw with the fixed light palette, whatever the desktop theme.
     QApplication::setPalette(tessarune::LightPalette::make());
+
+    // A copy started by a relaunch lets the copy that started it finish first.
+    tessarune::AppRelauncher::waitForPreviousCopy(QCoreApplication::arguments());
 
     // One copy per data folder: a second one touches no store and leaves.
     tessarune::SingleInstanceLock instanceLock;

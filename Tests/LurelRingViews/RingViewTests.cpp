@@ -311,3 +311,15 @@ TEST_F(RingViewTest, CallbacksMaySetNewContentWhileTheyRun) {
     EXPECT_EQ(hovered, QStringLiteral("sub"));
     EXPECT_FALSE(view.hoveredItem());
 }
+
+TEST_F(RingViewTest, PrewarmLeavesTheHostsContentAndCallsNothing) {
+    show(ringItems({4}));
+    view.prewarm();
+    ASSERT_EQ(view.content().items.size(), 1u);
+    EXPECT_EQ(view.content().items[0].order, 4);
+    EXPECT_FALSE(view.content().forcedSelectionOrder);
+    EXPECT_EQ(view.emptyOrders().size(), 11u);
+    EXPECT_TRUE(hovers.empty());
+    clickAt(&view, slot(4));
+    EXPECT_EQ(activated, (std::vector<int64_t>{4}));
+}

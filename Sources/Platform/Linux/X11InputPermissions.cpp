@@ -5,15 +5,28 @@
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
+#include <QtGlobal>
+
 #include <cstdlib>
 
 namespace tessarune {
+
+namespace {
+
+// On a Wayland session the X server is XWayland: keys posted or grabbed there reach only the X
+// clients, so neither counts as granted.
+bool onWaylandSession() {
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
 
 X11InputPermissions::X11InputPermissions(std::shared_ptr<X11Connection> connection)
     : m_connection(std::move(connection)) {}
 
 bool X11InputPermissions::canPostEvents() {
-    if (!m_connection || !m_connection->isAvailable()) {
+    if (!m_connection || !m_connection->isAvailable() || onWaylandSession()) {
         return false;
     }
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection->xcb(), &xcb_test_id);
@@ -21,7 +34,7 @@ bool X11InputPermissions::canPostEvents() {
 }
 
 bool X11InputPermissions::canListen() {
-    if (!m_connection || !m_connection->isAvailable()) {
+    if (!m_connection || !m_connection->isAvailable() || onWaylandSession()) {
         return false;
     }
     xcb_connection_t* c = m_connection->xcb();

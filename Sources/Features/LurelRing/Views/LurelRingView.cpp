@@ -4,6 +4,7 @@
 #include "Features/LurelRing/Views/LurelRingGeometry.hpp"
 #include "Features/LurelRing/Views/LurelTextFit.hpp"
 
+#include "Data/Models/KeyCombo.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
@@ -317,18 +318,34 @@ void LurelRingView::setIconSources(LurelIconRenderer::FileResolver files, Deskto
 void LurelRingView::prewarm() {
     const QSize pixels = size().isEmpty() ? sizeHint() : size();
     QPixmap target(pixels);
-    target.fill(Qt::transparent);
-    render(&target, {}, QRegion(), RenderFlags(DrawChildren));
-    // The empty-ring texts and the symbols every ring may show, whatever the content.
+    auto paintOnce = [&] {
+        target.fill(Qt::transparent);
+        render(&target, {}, QRegion(), RenderFlags(DrawChildren));
+    };
+    // A sample ring with every kind of tile, a badge, a tooltip with its key line and placeholders,
+    // so that the fonts and glyphs of any ring are warm; then the host's own content.
+    const LurelRingContent own = m_content;
+    LurelRingContent sample;
+    sample.currentMode = QStringLiteral("Global");
+    sample.forcedSelectionOrder = 0;
+    const LabelDisplay displays[] = {LabelDisplay::iconOnly, LabelDisplay::iconAndText, LabelDisplay::textOnly};
+    for (int order = 0; order < 6; ++order) {
+        const Action action = order == 0 ? Action::keystroke(KeyCombo::cmdShiftV) : Action::text(QString());
+        sample.items.emplace_back(QUuid(), QStringLiteral("サンプル Item"), LurelIcon::sfSymbol(QStringLiteral("star")),
+                                  action, order, std::nullopt, displays[order % 3]);
+    }
+    setContent(std::move(sample));
+    paintOnce();
+    setContent(own);
+    paintOnce();
+    // The empty-ring state's texts and symbol.
     QPainter painter(&target);
     painter.setFont(LurelFonts::lurelLabel());
     painter.drawText(QPointF(0, 20), emptyRingTitle);
     painter.setFont(m_state->buttonFont);
     painter.drawText(QPointF(0, 40), emptyRingButton);
-    for (const char* name : {"plus", "square.grid.3x3.topleft.filled"}) {
-        m_icons.paint(painter, {0, 0, 32, 32}, LurelIcon::sfSymbol(QString::fromLatin1(name)),
-                      {13, Typography::font(13), LurelColors::ringTextMuted});
-    }
+    m_icons.paint(painter, {0, 0, 32, 32}, LurelIcon::sfSymbol(QStringLiteral("square.grid.3x3.topleft.filled")),
+                  {std::nullopt, Typography::font(26), LurelColors::ringTextSecondary});
 }
 
 const LurelMetrics& LurelRingView::metrics() const { return m_state->metrics; }

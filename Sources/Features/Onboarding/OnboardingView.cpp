@@ -1,0 +1,307 @@
+#include "Features/Onboarding/OnboardingView.hpp"
+
+#include "Core/KeyBindings/HotkeyPracticeGate.hpp"
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelDimensions.hpp"
+#include "DesignSystem/MotionAnimation.hpp"
+#include "Features/Onboarding/OnboardingComponents.hpp"
+#include "Features/Onboarding/OnboardingPages.hpp"
+#include "Features/Onboarding/OnboardingStyle.hpp"
+#include "Features/Onboarding/PermissionSpec.hpp"
+#include "Platform/DesktopMotionSettings.hpp"
+#include "Platform/InputPermissions.hpp"
+#include "Utilities/Localization.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarune {
+
+// Four capsules; the current page's is long and dark. The change animates unless motion is reduced.
+class OnboardingView::Dots : public QWidget {
+public:
+    explicit Dots(OnboardingView* view)
+        : QWidget(view)
+        , m_view(view)
+        , m_shown(0) {
+        setFixedSize(18 + 3 * 6 + 3 * 6, 6);
+    }
+
+    void moveTo(int page) {
+        const double target = std::min(page, 4);
+        if (m_view->reduceMotion()) {
+            m_animation.reset();
+            m_shown = target;
+            update();
+            return;
+        }
+        m_animation = std::make_unique<MotionAnimation>(MotionCurve{SpringCurve{0.25, 0.7}});
+        m_animation->setStartValue(m_shown);
+        m_animation->setEndValue(target);
+        connect(m_animation.get(), &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_shown = value.toDouble();
+            update();
+        });
+        m_animation->startAfter(0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        // Between two pages each capsule takes the blend of its two states.
+        std::array<double, 4> widths{};
+        double total = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double nearness = std::clamp(1.0 - std::abs(m_shown - i), 0.0, 1.0);
+            widths[i] = 6 + 12 * nearness;
+            total += widths[i];
+        }
+        double x = (width() - total - 3 * 6) / 2;
+        for (int i = 0; i < 4; ++i) {
+            const double nearness = std::clamp(1.0 - std::abs(m_shown - i), 0.0, 1.0);
+            painter.setBrush(withOpacity(LurelColors::textOnLight, 0.25 + 0.75 * nearness));
+            painter.drawRoundedRect(QRectF(x, 0, widths[i], 6), 3, 3);
+            x += widths[i] + 6;
+        }
+    }
+
+private:
+    OnboardingView* m_view;
+    double m_shown;
+    std::unique_ptr<MotionAnimation> m_animation;
+};
+
+OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services)) {
+    A11y::apply(this, A11y::onboarding::root);
+    setFixedSize(LurelWindowSize::onboarding);
+    setFocusPolicy(Qt::StrongFocus);
+    m_poll.setInterval(pollIntervalMs);
+    m_poll.setTimerType(Qt::PreciseTimer);
+    connect(&m_poll, &QTimer::timeout, this, &OnboardingView::pollOnce);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    m_pageArea = new QVBoxLayout;
+    m_pageArea->setContentsMargins(0, 0, 0, 0);
+    root->addLayout(m_pageArea, 1);
+
+    m_controls = new QVBoxLayout;
+    m_controls->setContentsMargins(32, 0, 32, 32);
+    m_controls->setSpacing(20);
+    m_dots = new Dots(this);
+    m_controls->addWidget(m_dots, 0, Qt::AlignHCenter);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->setSpacing(12);
+    m_controls->addLayout(m_buttonRow);
+    root->addLayout(m_controls);
+
+    showPage(0, false);
+}
+
+OnboardingView::~OnboardingView() = default;
+
+OnboardingView::ButtonRow OnboardingView::buttonsFor(int pageIndex) {
+    ButtonRow row;
+    if (pageIndex == 1) {
+        row.left = Button{L("後で設定する", "onboarding skip"), A11y::onboarding::back, false};
+    } else if (pageIndex > 0) {
+        row.left = Button{L("戻る", "onboarding back"), A11y::onboarding::back, false};
+    }
+    row.right = pageIndex <= 2 ? Button{L("次へ", "onboarding next"), A11y::onboarding::next, true}
+                               : Button{L("はじめる", "onboarding finish"), A11y::onboarding::finish, true};
+    return row;
+}
+
+OnboardingView::Dot OnboardingView::dot(int index, int currentPage) {
+    return index == currentPage ? Dot{18, 1.0} : Dot{6, 0.25};
+}
+
+bool OnboardingView::reduceMotion() const {
+    return m_services.motion && m_services.motion->reduceMotion();
+}
+
+bool OnboardingView::finished() const {
+    return m_defaults.boolean(QLatin1String(finishedKey));
+}
+
+void OnboardingView::advance() {
+    showPage(m_page + 1, !reduceMotion());
+}
+
+void OnboardingView::back() {
+    if (m_page > 0) {
+        showPage(m_page - 1, false);
+    }
+}
+
+void OnboardingView::finish() {
+    if (!m_defaults.setBool(QLatin1String(finishedKey), true)) {
+        AppLog::app().error(QStringLiteral("Cannot record the finished onboarding: %1; it shows again at the next launch")
+                                .arg(m_defaults.lastWriteError()));
+    }
+    m_poll.stop();
+    // Only the window this view is in; another window that happens to be active stays open.
+    window()->close();
+}
+
+void OnboardingView::showPage(int page, bool animated) {
+    m_page = page;
+    if (m_pageWidget) {
+        m_pageWidget->hide(); // stops the page's own polling and key watching now
+        m_pageWidget->deleteLater();
+    }
+    QWidget* next = nullptr;
+    switch (OnboardingPages::kindFor(page)) {
+    case OnboardingPages::Kind::welcome:
+        next = OnboardingPages::welcome(false, this);
+        break;
+    case OnboardingPages::Kind::permission:
+        next = OnboardingPages::permission(PermissionSpec::all(m_services.permissions), m_services.relaunch, this);
+        break;
+    case OnboardingPages::Kind::practice: {
+        QPointer<OnboardingView> self(this);
+        next = OnboardingPages::practice(
+            [self] {
+                // A success that arrives after the window went away changes nothing.
+                if (self) {
+                    self->advance();
+                }
+            },
+            reduceMotion(), m_services.gate, this);
+        break;
+    }
+    case OnboardingPages::Kind::ready:
+        next = OnboardingPages::ready(false, this);
+        break;
+    }
+    m_pageWidget = next;
+    m_pageArea->addWidget(next, 1);
+    rebuildButtons();
+    fitPage(next);
+    if (animated) {
+        // The default page change: the new page fades in along the spring.
+        auto* effect = new QGraphicsOpacityEffect(next);
+        effect->setOpacity(0);
+        next->setGraphicsEffect(effect);
+        auto* animation = new MotionAnimation(MotionCurve{SpringCurve{0.28, 0.8}}, next);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        QPointer<QWidget> page(next);
+        connect(animation, &QVariantAnimation::valueChanged, effect,
+                [effect](const QVariant& value) { effect->setOpacity(std::clamp(value.toDouble(), 0.0, 1.0)); });
+        connect(animation, &QAbstractAnimation::finished, next, [page] {
+            if (page) {
+                page->setGraphicsEffect(nullptr);
+            }
+        });
+        animation->startAfter(0);
+    }
+    next->show();
+    m_dots->moveTo(page);
+    emit pageChanged(page);
+}
+
+void OnboardingView::fitPage(QWidget* page) {
+    // The CJK face sets its lines taller than the platform face the page sizes were chosen for; when a
+    // page would not fit (the permission page with both reasons wrapped), its gaps shrink instead of
+    // its text being cut off.
+    auto* layout = qobject_cast<QBoxLayout*>(page->layout());
+    if (!layout) {
+        return;
+    }
+    const int available = height() - m_controls->sizeHint().height();
+    const auto needed = [&] {
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width()) : layout->totalSizeHint().height();
+    };
+    const int gaps = layout->count() - 3; // between hero, text block and element
+    while (needed() > available && layout->spacing() > 4 && gaps > 0) {
+        layout->setSpacing(layout->spacing() - 2);
+    }
+}
+
+void OnboardingView::rebuildButtons() {
+    OnboardingStyle::clearLayout(m_buttonRow);
+    const ButtonRow row = buttonsFor(m_page);
+    m_left = nullptr;
+    if (row.left) {
+        const bool skip = m_page == 1;
+        m_left = new StyledButton(row.left->title, ButtonLook::ghost(), [this, skip] { skip ? advance() : back(); }, this);
+        A11y::apply(m_left, row.left->identifier);
+        m_left->setFocusPolicy(Qt::NoFocus);
+        m_buttonRow->addWidget(m_left);
+    }
+    m_buttonRow->addStretch(1);
+    const bool finishes = m_page > 2;
+    m_right = new StyledButton(row.right.title, ButtonLook::primaryGlass(),
+                               [this, finishes] { finishes ? finish() : advance(); }, this);
+    A11y::apply(m_right, row.right.identifier);
+    m_right->setFocusPolicy(Qt::NoFocus);
+    m_buttonRow->addWidget(m_right);
+}
+
+void OnboardingView::pollOnce() {
+    if (finished()) {
+        m_poll.stop();
+        return;
+    }
+    m_postEventGranted = m_services.permissions && m_services.permissions->canPostEvents();
+    if (m_postEventGranted && m_page == 1) {
+        advance();
+    }
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setFocus();
+    if (!m_poll.isActive() && !finished()) {
+        m_poll.start();
+        pollOnce();
+    }
+}
+
+void OnboardingView::hideEvent(QHideEvent* event) {
+    m_poll.stop();
+    QWidget::hideEvent(event);
+}
+
+void OnboardingView::keyPressEvent(QKeyEvent* event) {
+    // Return is the forward button's default action.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_right) {
+        m_right->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OnboardingView::mousePressEvent(QMouseEvent* event) {
+    // The window moves by its background.
+    if (event->button() == Qt::LeftButton) {
+        if (QWindow* handle = window()->windowHandle()) {
+            handle->startSystemMove();
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void OnboardingView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), LurelColors::darkCanvas);
+}
+
+} // namespace tessarune

@@ -1,0 +1,281 @@
+#include "LiveSupport.hpp"
+
+#include "Core/KeyBindings/HotkeyPracticeGate.hpp"
+#include "Features/Onboarding/AppRelauncher.hpp"
+#include "Features/Onboarding/LiveHotkeyPractice.hpp"
+#include "Features/Onboarding/OnboardingComponents.hpp"
+#include "Features/Onboarding/OnboardingWindow.hpp"
+#include "Features/Onboarding/PermissionChecklist.hpp"
+#include "Platform/Fake/FakeDesktopMotionSettings.hpp"
+#include "Platform/Fake/FakeInputPermissions.hpp"
+#include "Platform/Linux/KeyGrabTable.hpp"
+#include "Platform/Linux/QtProcessRunner.hpp"
+#include "Platform/Linux/X11Connection.hpp"
+#include "Platform/Linux/X11InputPermissions.hpp"
+#include "Platform/Linux/XTestKeyEventPoster.hpp"
+#include "Utilities/SingleInstanceLock.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace tessarune::live;
+
+namespace {
+
+QString artefactFolder() {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artefacts/onboarding");
+    QDir().mkpath(folder);
+    return QDir(folder).absolutePath();
+}
+
+void screenshot(QWidget& window, const QString& name) {
+    pump(400); // fades and springs settle
+    const QString path = artefactFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+    ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
+}
+
+struct LiveOnboarding {
+    std::shared_ptr<X11Connection> connection = std::make_shared<X11Connection>();
+    std::shared_ptr<InputPermissions> permissions = std::make_shared<X11InputPermissions>(connection);
+    FakeDesktopMotionSettings motion;
+    HotkeyPracticeGate gate;
+    int relaunches = 0;
+
+    OnboardingServices services() {
+        return OnboardingServices{permissions, [this] { ++relaunches; }, &motion, &gate};
+    }
+};
+
+QStringList relaunchProbeArguments() {
+    return {QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=OnboardingLiveTest.DISABLED_RelaunchProbe")};
+}
+
+OnboardingView* shownView(OnboardingPresenter& presenter) {
+    OnboardingWindow* window = presenter.window();
+    if (!window || !waitUntil([&] { return window->isActiveWindow(); })) {
+        return nullptr;
+    }
+    return window->view();
+}
+
+// Shows the onboarding of `presenter` on its practice page; null when that fails.
+LiveHotkeyPractice* showPracticePage(OnboardingPresenter& presenter, OnboardingView*& view) {
+    view = presenter.showIfNeeded() ? shownView(presenter) : nullptr;
+    if (!view) {
+        return nullptr;
+    }
+    view->advance();
+    view->advance();
+    return view->currentPage() == 2 ? view->pageWidget()->findChild<LiveHotkeyPractice*>() : nullptr;
+}
+
+} // namespace
+
+TEST(OnboardingLiveTest, EveryPageIsDrawnIntoAScreenshot) {
+    LiveOnboarding live;
+    live.motion.setReduceMotion(true);
+    auto missing = std::make_shared<FakeInputPermissions>();
+    missing->posting = false;
+    missing->listening = false;
+    OnboardingPresenter presenter(OnboardingServices{missing, [] {}, &live.motion, &live.gate});
+    ASSERT_TRUE(presenter.showIfNeeded());
+    OnboardingView* view = shownView(presenter);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(presenter.window()->size(), QSize(480, 540));
+
+    const QStringList names{QStringLiteral("0-welcome"), QStringLiteral("1-permission"), QStringLiteral("2-practice"),
+                            QStringLiteral("3-ready")};
+    for (int page = 0; page < 4; ++page) {
+        ASSERT_EQ(view->currentPage(), page);
+        screenshot(*view, names[page]);
+        // Nothing is pushed out of the window: every button lies fully inside it.
+        for (StyledButton* button : view->findChildren<StyledButton*>()) {
+            if (button->isVisible()) {
+                const QRect inView(button->mapTo(view, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(view->rect().contains(inView)) << names[page].toStdString() << " "
+                                                           << button->text().toStdString();
+            }
+        }
+        if (page < 3) {
+            view->advance();
+        }
+    }
+    // The practice page after a success, and the permission page with everything granted.
+    view->back();
+    auto* practice = view->pageWidget()->findChild<LiveHotkeyPractice*>();
+    ASSERT_NE(practice, nullptr);
+    practice->handle(0x120000, 49);
+    screenshot(*view, QStringLiteral("2-practice-success"));
+    presenter.window()->close();
+}
+
+TEST(OnboardingLiveTest, AGrantedPermissionPageIsDrawnIntoAScreenshot) {
+    LiveOnboarding live;
+    live.motion.setReduceMotion(true);
+    auto granted = std::make_shared<FakeInputPermissions>();
+    PermissionsPane pane(PermissionSpec::all(granted), [] {});
+    pane.resize(600, 420);
+    pane.show();
+    ASSERT_TRUE(waitUntil([&] { return pane.checklist()->granted().size() == 2; }));
+    screenshot(pane, QStringLiteral("settings-permissions-granted"));
+    granted->posting = false;
+    ASSERT_TRUE(waitUntil([&] { return pane.checklist()->relaunchButton() != nullptr; }, 2000));
+    screenshot(pane, QStringLiteral("settings-permissions-missing"));
+}
+
+TEST(OnboardingLiveTest, OnAWaylandSessionBothPermissionsAreMissing) {
+    auto connection = std::make_shared<X11Connection>();
+    X11InputPermissions permissions(connection);
+    ASSERT_TRUE(permissions.canPostEvents());
+    const QByteArray before = qgetenv("XDG_SESSION_TYPE");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    const bool posting = permissions.canPostEvents();
+    const bool listening = permissions.canListen();
+    before.isNull() ? qunsetenv("XDG_SESSION_TYPE") : qputenv("XDG_SESSION_TYPE", before);
+    EXPECT_FALSE(posting);
+    EXPECT_FALSE(listening);
+    EXPECT_TRUE(permissions.canListen());
+}
+
+TEST(OnboardingLiveTest, AFirstLaunchShowsTheOnboardingAndFinishingItKeepsItAwayNextTime) {
+    LiveOnboarding live;
+    live.motion.setReduceMotion(true);
+    {
+        OnboardingPresenter first(live.services());
+        ASSERT_TRUE(first.showIfNeeded()) << "fresh folders: never finished";
+        EXPECT_FALSE(first.showIfNeeded()) << "one window at a time";
+        OnboardingView* view = shownView(first);
+        ASSERT_NE(view, nullptr);
+        while (view->currentPage() < 3) {
+            view->advance();
+        }
+        QPointer<OnboardingWindow> window = first.window();
+        view->rightButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return window.isNull(); })) << "closed and deleted";
+        EXPECT_EQ(first.window(), nullptr);
+    }
+    EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("hasFinishedOnboarding")), true);
+    OnboardingPresenter second(live.services());
+    EXPECT_FALSE(second.showIfNeeded());
+    EXPECT_EQ(second.window(), nullptr);
+}
+
+TEST(OnboardingLiveTest, ThePracticeComboTypedWithXTestTurnsTheCardGreenAndAdvances) {
+    LiveOnboarding live;
+    OnboardingPresenter presenter(live.services());
+    OnboardingView* view = nullptr;
+    LiveHotkeyPractice* practice = showPracticePage(presenter, view);
+    ASSERT_NE(practice, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return practice->isMonitoring(); }));
+
+    XTestKeyEventPoster poster(live.connection);
+    ASSERT_TRUE(poster.post(49, 0x120000)); // Command (the Ctrl key) + Shift + Space
+    ASSERT_TRUE(waitUntil([&] { return practice->succeeded(); }));
+    EXPECT_EQ(view->currentPage(), 2) << "the page stays for 0.9 s";
+    ASSERT_TRUE(waitUntil([&] { return view->currentPage() == 3; }, 3000));
+    pump(1200);
+    EXPECT_EQ(view->currentPage(), 3) << "exactly one success";
+    presenter.window()->close();
+}
+
+// The practice combination is also the ring's default hotkey. While the program grabs it, the key
+// never reaches a window: the trigger path hands it to the practice through the gate instead.
+TEST(OnboardingLiveTest, TheGrabbedRingHotkeyGoesToThePracticeAndDoesNotOpenTheRing) {
+    LiveOnboarding live;
+    KeyGrabTable table(live.connection);
+    int ringOpened = 0;
+    QObject grabOwner;
+    ASSERT_TRUE(table.grab(49, 0x120000, &grabOwner, [&](KeyGrabEvent event) {
+        if (event == KeyGrabEvent::press && !live.gate.offer(49, 0x120000)) {
+            ++ringOpened;
+        }
+    }));
+    OnboardingPresenter presenter(live.services());
+    OnboardingView* view = nullptr;
+    LiveHotkeyPractice* practice = showPracticePage(presenter, view);
+    ASSERT_NE(practice, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return live.gate.isOpen(); }));
+
+    XTestKeyEventPoster poster(live.connection);
+    ASSERT_TRUE(poster.post(49, 0x120000));
+    ASSERT_TRUE(waitUntil([&] { return practice->succeeded(); }));
+    EXPECT_EQ(ringOpened, 0);
+    ASSERT_TRUE(waitUntil([&] { return view->currentPage() == 3; }, 3000));
+    EXPECT_FALSE(live.gate.isOpen()) << "the practice page has gone";
+
+    ASSERT_TRUE(poster.post(49, 0x120000));
+    ASSERT_TRUE(waitUntil([&] { return ringOpened == 1; })) << "past the practice the hotkey opens the ring";
+    presenter.window()->close();
+}
+
+// Stands in for the program in the relaunch test: run by that test as a child process, never by
+// itself. Generation 1 takes the lock and relaunches; generation 2 waits for it, takes the lock,
+// records itself and holds the lock for a while.
+TEST(OnboardingLiveTest, DISABLED_RelaunchProbe) {
+    const QString folder = qEnvironmentVariable("TESSARUNE_RELAUNCH_PROBE");
+    ASSERT_FALSE(folder.isEmpty());
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool relaunched = AppRelauncher::markerPid(arguments).has_value();
+    ASSERT_TRUE(AppRelauncher::waitForPreviousCopy(arguments));
+    SingleInstanceLock lock(folder + QStringLiteral("/probe.lock"));
+    const auto outcome = lock.acquire();
+    QFile log(folder + QStringLiteral("/probe.log"));
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    QTextStream(&log) << QCoreApplication::applicationPid() << ' '
+                      << (outcome == SingleInstanceLock::Outcome::acquired ? "acquired" : "refused") << '\n';
+    log.close();
+    if (outcome != SingleInstanceLock::Outcome::acquired) {
+        return;
+    }
+    if (relaunched) {
+        pump(1500);
+        return;
+    }
+    QEventLoop loop;
+    // Google Test takes its own flags out of the arguments: name them again.
+    AppRelauncher relauncher(std::make_shared<QtProcessRunner>(), QCoreApplication::applicationFilePath(),
+                             relaunchProbeArguments(), QCoreApplication::applicationPid(), [&] { loop.quit(); },
+                             [](const QString&) {});
+    QTimer::singleShot(0, &loop, [&] { relauncher.relaunch(); });
+    loop.exec();
+}
+
+TEST(OnboardingLiveTest, RelaunchLeavesExactlyOneRunningCopy) {
+    const QString folder = test::TemporaryXdgFolders::root();
+    QProcess first;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TESSARUNE_RELAUNCH_PROBE"), folder);
+    first.setProcessEnvironment(environment);
+    // Files, not pipes: the new copy inherits them and outlives this QProcess.
+    first.setStandardOutputFile(folder + QStringLiteral("/probe.out"));
+    first.setStandardErrorFile(folder + QStringLiteral("/probe.out"), QIODevice::Append);
+    first.start(QCoreApplication::applicationFilePath(), relaunchProbeArguments());
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+
+    auto lines = [&] {
+        QFile log(folder + QStringLiteral("/probe.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                             : QStringList();
+    };
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }, 5000)) << lines().join(QLatin1Char('|')).toStdString();
+    const QStringList log = lines();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" acquired"))) << log[0].toStdString();
+    const qint64 second = log[1].section(QLatin1Char(' '), 0, 0).toLongLong();
+    EXPECT_EQ(log[1].section(QLatin1Char(' '), 1), QStringLiteral("acquired")) << "the new copy took the lock";
+    EXPECT_TRUE(AppRelauncher::processRunning(second)) << "the new copy runs";
+    // The one copy left holds the lock: a third one is refused.
+    SingleInstanceLock third(folder + QStringLiteral("/probe.lock"));
+    EXPECT_EQ(third.acquire(), SingleInstanceLock::Outcome::heldByAnotherProcess);
+    EXPECT_EQ(third.holderPid(), second);
+    ASSERT_TRUE(waitUntil([&] { return !AppRelauncher::processRunning(second); }, 5000));
+}
