@@ -1,13 +1,7 @@
 // Time from the ring panel's show call to the first frame of it that the X server has: a Damage
 // notification on the panel's window, seen by a separate client as a compositor would see it.
-#include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
+#include "Live/RingPanelLiveSupport.hpp"
 
-#include "Platform/Linux/KeyGrabTable.hpp"
-#include "Platform/Linux/QtScreenLayout.hpp"
-#include "Platform/Linux/X11Connection.hpp"
-#include "Platform/Linux/X11FloatingWindowSupport.hpp"
-#include "Platform/Linux/X11GlobalMouseMonitor.hpp"
-#include "Platform/Linux/X11KeyboardCapture.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,23 +20,12 @@ namespace {
 
 // The ring as the live program builds it, over the display's own implementations.
 struct LiveRing {
-    std::shared_ptr<X11Connection> connection = std::make_shared<X11Connection>();
-    KeyGrabTable triggers{connection};
-    X11KeyboardCapture keyboard{connection, &triggers};
-    QtScreenLayout screens;
-    X11GlobalMouseMonitor mouse{connection};
-    X11FloatingWindowSupport window{connection};
+    live::RingPanelPlatform platform;
     std::unique_ptr<FloatingLurelPanelController> controller;
     Menu root{QUuid::createUuid(), QUuid(), QStringLiteral("Global")};
 
     LiveRing() {
-        FloatingLurelPanelServices services;
-        services.keyboard = &keyboard;
-        services.keyState = &keyboard;
-        services.screens = &screens;
-        services.mouse = &mouse;
-        services.window = &window;
-        controller = std::make_unique<FloatingLurelPanelController>(services);
+        controller = std::make_unique<FloatingLurelPanelController>(platform.services());
         const char* symbols[] = {"doc.on.doc", "doc.on.clipboard", "magnifyingglass", "wifi", "gearshape",
                                  "speaker.wave.2.fill", "camera.viewfinder", "list.bullet", "star",
                                  "wand.and.stars", "macwindow", "arrow.clockwise"};

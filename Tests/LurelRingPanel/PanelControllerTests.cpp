@@ -66,12 +66,7 @@ struct PanelFixture : ::testing::Test {
     Menu subSub{QUuid::createUuid(), root.profileID, QStringLiteral("SubSub"), MenuType::list};
 
     void SetUp() override {
-        FloatingLurelPanelServices services;
-        services.keyboard = &keyboard;
-        services.keyState = &keyboard;
-        services.screens = &screens;
-        services.mouse = &mouse;
-        services.window = &window;
+        FloatingLurelPanelServices services = FloatingLurelPanelServices::over(keyboard, screens, mouse, &window);
         services.captureFrontmost = [] { return CapturedTarget{4242, QStringLiteral("editor")}; };
         services.shortcutRecipes = [this](QString folder) { return namesLater(folders.value(folder)); };
         controller = std::make_unique<FloatingLurelPanelController>(services);
@@ -420,12 +415,7 @@ TEST_F(PanelFixture, KeyboardIsGivenBackOnFailures) {
         Token add(unsigned, Handler) override { throw std::runtime_error("no monitor"); }
         void remove(Token) override {}
     } throwingMouse;
-    FloatingLurelPanelServices services;
-    services.keyboard = &keyboard;
-    services.keyState = &keyboard;
-    services.screens = &screens;
-    services.mouse = &throwingMouse;
-    FloatingLurelPanelController failing(services);
+    FloatingLurelPanelController failing(FloatingLurelPanelServices::over(keyboard, screens, throwingMouse, nullptr));
     EXPECT_THROW(failing.showMenu(request(OperationMode::click)), std::runtime_error);
     EXPECT_FALSE(failing.isVisible());
     EXPECT_FALSE(failing.panel().isVisible());

@@ -149,12 +149,8 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
     // Whatever fails half-way leaves nothing taken: no keyboard grab, no monitor, no timer.
     auto failed = qScopeGuard([this] {
         AppLog::ui().error(QStringLiteral("[LurelRing] opening the panel failed; closed"));
-        m_visible = false;
-        m_navStack.reset();
-        m_resolveSubmenu = nullptr;
-        m_modeController.reset();
-        m_hoveredItem.reset();
-        releaseShowing();
+        m_visible = true; // closed like any showing, whatever part of it had started
+        beginClose();
         orderOut();
     });
 
@@ -574,9 +570,9 @@ void FloatingLurelPanelController::releaseShowing() {
     m_buttonsDownInside = 0;
 }
 
-void FloatingLurelPanelController::hideImmediately() {
+bool FloatingLurelPanelController::beginClose() {
     if (!m_visible) {
-        return;
+        return false;
     }
     m_visible = false;
     m_navStack.reset();
@@ -587,21 +583,18 @@ void FloatingLurelPanelController::hideImmediately() {
     if (onDidHide) {
         onDidHide();
     }
-    orderOut();
+    return true;
+}
+
+void FloatingLurelPanelController::hideImmediately() {
+    if (beginClose()) {
+        orderOut();
+    }
 }
 
 void FloatingLurelPanelController::hide() {
-    if (!m_visible) {
+    if (!beginClose()) {
         return;
-    }
-    m_visible = false;
-    m_navStack.reset();
-    m_resolveSubmenu = nullptr;
-    m_modeController.reset();
-    m_hoveredItem.reset();
-    releaseShowing();
-    if (onDidHide) {
-        onDidHide();
     }
     double delay = LurelRevealTiming::totalCloseDuration;
     if (m_revealState) {

@@ -45,6 +45,19 @@ struct FloatingLurelPanelServices {
     LurelIconRenderer::FileResolver iconFiles;
     DesktopAppIndex* apps = nullptr;                  // optional
     const DesktopMotionSettings* motion = nullptr;    // optional
+
+    // The input and window parts; the rest stays empty.
+    template <class Keyboard>
+    static FloatingLurelPanelServices over(Keyboard& keyboard, ScreenLayout& screens, GlobalMouseMonitor& mouse,
+                                           FloatingWindowSupport* window) {
+        FloatingLurelPanelServices services;
+        services.keyboard = &keyboard;
+        services.keyState = &keyboard;
+        services.screens = &screens;
+        services.mouse = &mouse;
+        services.window = window;
+        return services;
+    }
 };
 
 // Owns the ring's one panel for the life of the process and everything around showing it: which
@@ -109,6 +122,9 @@ private:
 
     void showCommon(std::optional<std::vector<MenuItem>> items, const QString& currentMode, int longPressDurationMS,
                     const RingAppearance& ringAppearance);
+    // The first half of every close: hidden for input, nothing of the showing left running.
+    // False when the panel was not shown.
+    bool beginClose();
     void releaseShowing();
     void orderOut();
     void renderFlatRing(const std::vector<MenuItem>& items, const QString& currentMode);
