@@ -147,6 +147,23 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
     EXPECT_EQ(controller->panel().pos(), QPoint(648, 228));
 }
 
+TEST_F(PanelFixture, PrewarmLeavesNothingShownOrRunning) {
+    controller->prewarm({root, subSub});
+    EXPECT_FALSE(controller->isClosing());
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isPrewarming(); }, 2000));
+    EXPECT_FALSE(controller->panel().isVisible());
+    EXPECT_FALSE(controller->isVisible());
+    expectNothingTaken();
+
+    // An open while the warm-up is still on screen takes the panel over.
+    controller->prewarm();
+    controller->showMenu(request(OperationMode::click));
+    waitMs(50);
+    EXPECT_TRUE(controller->panel().isVisible());
+    EXPECT_EQ(controller->panel().pos(), QPoint(648, 228));
+    controller->hideImmediately();
+}
+
 TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {
     controller->showMenu(request(OperationMode::click));
     controller->hide();

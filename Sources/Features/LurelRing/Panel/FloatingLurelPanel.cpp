@@ -36,7 +36,6 @@ FloatingLurelPanel::FloatingLurelPanel(FloatingWindowSupport* window, QWidget* p
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
       m_window(window), m_ring(new LurelRingView(this)), m_list(new MenuListRuntimeView(this)) {
-    setObjectName(QStringLiteral("lurelRing.panel"));
     // Translucency needs the 32-bit visual, chosen when the native window is made.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
