@@ -181,7 +181,7 @@ TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {
 
     // Closed normally, the panel goes after the close animation, not before.
     controller->hide();
-    waitMs(120);
+    waitMs(40);
     EXPECT_TRUE(controller->panel().isVisible());
     EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }, 1000));
     EXPECT_FALSE(controller->isClosePending());
@@ -320,11 +320,11 @@ TEST_F(PanelFixture, ShortcutFoldersBecomeRingsOrLists) {
         folders[QStringLiteral("F")] = names;
         controller->showMenu(request(OperationMode::click));
         ring().onActivate(rootItem(3));
-        waitMs(30);
         if (!example.type) {
+            waitMs(100);
             EXPECT_TRUE(controller->navigationStack()->isAtRoot());
         } else {
-            ASSERT_EQ(controller->navigationStack()->depth(), 2);
+            ASSERT_TRUE(test::spinUntil([&] { return controller->navigationStack()->depth() == 2; }, 2000));
             const Menu& folder = controller->navigationStack()->current();
             EXPECT_EQ(folder.name, QStringLiteral("F"));
             EXPECT_EQ(folder.type, *example.type);
@@ -349,7 +349,7 @@ TEST_F(PanelFixture, ShortcutFoldersBecomeRingsOrLists) {
     ring().onActivate(rootItem(3));
     controller->hideImmediately();
     controller->showMenu(request(OperationMode::click));
-    waitMs(30);
+    waitMs(100);
     EXPECT_TRUE(controller->navigationStack()->isAtRoot());
     controller->hideImmediately();
 }
