@@ -1,16 +1,11 @@
 #include "LiveSupport.hpp"
 
-#include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
+#include "RingPanelLiveSupport.hpp"
 #include "Features/LurelRing/Views/LurelRingView.hpp"
 
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/KeyCodeMap.hpp"
-#include "Platform/Linux/KeyGrabTable.hpp"
-#include "Platform/Linux/QtScreenLayout.hpp"
-#include "Platform/Linux/X11Connection.hpp"
-#include "Platform/Linux/X11FloatingWindowSupport.hpp"
-#include "Platform/Linux/X11GlobalMouseMonitor.hpp"
-#include "Platform/Linux/X11KeyboardCapture.hpp"
+#include "Support/TestArtifacts.hpp"
 #include "Support/TestFiles.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
@@ -29,15 +24,6 @@ using namespace tessarune;
 using namespace tessarune::live;
 
 namespace {
-
-QString artifactsDir() {
-    QString dir = qEnvironmentVariable("TESSARUNE_ARTIFACTS_DIR");
-    if (dir.isEmpty()) {
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
-    }
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
 
 // A plain grey window over the whole screen that records the clicks it gets: the desktop below.
 class Backdrop {
@@ -73,21 +59,6 @@ private:
     int m_clicks = 0;
 };
 
-QByteArray gradientPng() {
-    QImage image(64, 64, QImage::Format_ARGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 64, 64);
-    gradient.setColorAt(0, QColor(255, 140, 0));
-    gradient.setColorAt(1, QColor(180, 0, 120));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 MenuItem ringItem(int order, const QString& title, LurelIcon icon, Action action = Action::text(QStringLiteral("x")),
                   std::optional<RingAppearance::LabelDisplay> labels = std::nullopt) {
     return MenuItem(QUuid::createUuid(), title, std::move(icon), std::move(action), order, std::nullopt, labels);
@@ -95,12 +66,7 @@ MenuItem ringItem(int order, const QString& title, LurelIcon icon, Action action
 
 class RingPanelLiveTest : public ::testing::Test {
 protected:
-    std::shared_ptr<X11Connection> connection = std::make_shared<X11Connection>();
-    KeyGrabTable triggers{connection};
-    X11KeyboardCapture keyboard{connection, &triggers};
-    QtScreenLayout screens;
-    X11GlobalMouseMonitor mouse{connection};
-    X11FloatingWindowSupport window{connection};
+    RingPanelPlatform platform;
     FakeDesktopAppIndex apps;
     OtherClient other;
     std::unique_ptr<FloatingLurelPanelController> controller;
@@ -112,22 +78,17 @@ protected:
     Menu root{QUuid::createUuid(), QUuid(), QStringLiteral("Global")};
 
     void SetUp() override {
-        ASSERT_TRUE(connection->isAvailable());
+        ASSERT_TRUE(platform.connection->isAvailable());
         base = test::TemporaryXdgFolders::root();
-        test::writeFile(base + QStringLiteral("/photo.png"), gradientPng());
-        test::writeFile(base + QStringLiteral("/app.png"), gradientPng());
+        test::writeFile(base + QStringLiteral("/photo.png"), test::gradientPng());
+        test::writeFile(base + QStringLiteral("/app.png"), test::gradientPng());
         DesktopEntry entry;
         entry.id = QStringLiteral("org.example.Editor");
         entry.name = QStringLiteral("Editor");
         entry.icon = base + QStringLiteral("/app.png");
         apps.scriptedEntries.push_back(entry);
 
-        FloatingLurelPanelServices services;
-        services.keyboard = &keyboard;
-        services.keyState = &keyboard;
-        services.screens = &screens;
-        services.mouse = &mouse;
-        services.window = &window;
+        FloatingLurelPanelServices services = platform.services();
         const QString folder = base;
         services.iconFiles = [folder](const LurelIcon& icon) -> std::optional<QString> {
             if (icon.kind() == LurelIcon::Kind::image) {
@@ -232,7 +193,7 @@ protected:
         return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
     }
     void save(const QImage& image, const char* name) {
-        const QString path = artifactsDir() + QLatin1Char('/') + QString::fromLatin1(name);
+        const QString path = test::artifactsDir() + QLatin1Char('/') + QString::fromLatin1(name);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
 };
@@ -344,13 +305,7 @@ TEST_F(RingPanelLiveTest, TheKeyboardIsGivenBackOnEveryClosePath) {
     }
 
     // Another client holding the keyboard: refused, logged, and the ring still opens for the mouse.
-    FloatingLurelPanelServices services;
-    services.keyboard = &keyboard;
-    services.keyState = &keyboard;
-    services.screens = &screens;
-    services.mouse = &mouse;
-    services.window = &window;
-    FloatingLurelPanelController second(services);
+    FloatingLurelPanelController second(platform.services());
     auto* reply = xcb_grab_keyboard_reply(other.xcb(),
                                           xcb_grab_keyboard(other.xcb(), 0, other.root(), XCB_CURRENT_TIME,
                                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),

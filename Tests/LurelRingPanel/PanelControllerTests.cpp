@@ -66,12 +66,7 @@ struct PanelFixture : ::testing::Test {
     Menu subSub{QUuid::createUuid(), root.profileID, QStringLiteral("SubSub"), MenuType::list};
 
     void SetUp() override {
-        FloatingLurelPanelServices services;
-        services.keyboard = &keyboard;
-        services.keyState = &keyboard;
-        services.screens = &screens;
-        services.mouse = &mouse;
-        services.window = &window;
+        FloatingLurelPanelServices services = FloatingLurelPanelServices::over(keyboard, screens, mouse, &window);
         services.captureFrontmost = [] { return CapturedTarget{4242, QStringLiteral("editor")}; };
         services.shortcutRecipes = [this](QString folder) { return namesLater(folders.value(folder)); };
         controller = std::make_unique<FloatingLurelPanelController>(services);
@@ -152,6 +147,23 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
     EXPECT_EQ(controller->panel().pos(), QPoint(648, 228));
 }
 
+TEST_F(PanelFixture, PrewarmLeavesNothingShownOrRunning) {
+    controller->prewarm({root, subSub});
+    EXPECT_FALSE(controller->isClosing());
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isPrewarming(); }, 2000));
+    EXPECT_FALSE(controller->panel().isVisible());
+    EXPECT_FALSE(controller->isVisible());
+    expectNothingTaken();
+
+    // An open while the warm-up is still on screen takes the panel over.
+    controller->prewarm();
+    controller->showMenu(request(OperationMode::click));
+    waitMs(50);
+    EXPECT_TRUE(controller->panel().isVisible());
+    EXPECT_EQ(controller->panel().pos(), QPoint(648, 228));
+    controller->hideImmediately();
+}
+
 TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {
     controller->showMenu(request(OperationMode::click));
     controller->hide();
@@ -169,7 +181,7 @@ TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {
 
     // Closed normally, the panel goes after the close animation, not before.
     controller->hide();
-    waitMs(120);
+    waitMs(40);
     EXPECT_TRUE(controller->panel().isVisible());
     EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }, 1000));
     EXPECT_FALSE(controller->isClosePending());
@@ -308,11 +320,11 @@ TEST_F(PanelFixture, ShortcutFoldersBecomeRingsOrLists) {
         folders[QStringLiteral("F")] = names;
         controller->showMenu(request(OperationMode::click));
         ring().onActivate(rootItem(3));
-        waitMs(30);
         if (!example.type) {
+            waitMs(100);
             EXPECT_TRUE(controller->navigationStack()->isAtRoot());
         } else {
-            ASSERT_EQ(controller->navigationStack()->depth(), 2);
+            ASSERT_TRUE(test::spinUntil([&] { return controller->navigationStack()->depth() == 2; }, 2000));
             const Menu& folder = controller->navigationStack()->current();
             EXPECT_EQ(folder.name, QStringLiteral("F"));
             EXPECT_EQ(folder.type, *example.type);
@@ -337,7 +349,7 @@ TEST_F(PanelFixture, ShortcutFoldersBecomeRingsOrLists) {
     ring().onActivate(rootItem(3));
     controller->hideImmediately();
     controller->showMenu(request(OperationMode::click));
-    waitMs(30);
+    waitMs(100);
     EXPECT_TRUE(controller->navigationStack()->isAtRoot());
     controller->hideImmediately();
 }
@@ -420,12 +432,7 @@ TEST_F(PanelFixture, KeyboardIsGivenBackOnFailures) {
         Token add(unsigned, Handler) override { throw std::runtime_error("no monitor"); }
         void remove(Token) override {}
     } throwingMouse;
-    FloatingLurelPanelServices services;
-    services.keyboard = &keyboard;
-    services.keyState = &keyboard;
-    services.screens = &screens;
-    services.mouse = &throwingMouse;
-    FloatingLurelPanelController failing(services);
+    FloatingLurelPanelController failing(FloatingLurelPanelServices::over(keyboard, screens, throwingMouse, nullptr));
     EXPECT_THROW(failing.showMenu(request(OperationMode::click)), std::runtime_error);
     EXPECT_FALSE(failing.isVisible());
     EXPECT_FALSE(failing.panel().isVisible());

@@ -5,9 +5,11 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "Platform/FloatingWindowSupport.hpp"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +36,6 @@ FloatingLurelPanel::FloatingLurelPanel(FloatingWindowSupport* window, QWidget* p
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
       m_window(window), m_ring(new LurelRingView(this)), m_list(new MenuListRuntimeView(this)) {
-    setObjectName(QStringLiteral("lurelRing.panel"));
     // Translucency needs the 32-bit visual, chosen when the native window is made.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -50,6 +51,7 @@ FloatingLurelPanel::FloatingLurelPanel(FloatingWindowSupport* window, QWidget* p
             update();
         });
     }
+    m_drawn = computeDrawnRegion();
 }
 
 FloatingLurelPanel::~FloatingLurelPanel() = default;
@@ -60,13 +62,14 @@ void FloatingLurelPanel::setContent(Content content) {
         m_ring->setVisible(content == Content::ring);
         m_list->setVisible(content == Content::list);
     }
+    m_drawn = computeDrawnRegion();
     updateShape();
     update();
 }
 
 bool FloatingLurelPanel::hasBackdrop() const { return m_window == nullptr || !m_window->compositorRunning(); }
 
-QRegion FloatingLurelPanel::drawnRegion() const {
+QRegion FloatingLurelPanel::computeDrawnRegion() const {
     if (m_content == Content::list) {
         const QRectF card = m_list->cardRect();
         return card.isEmpty() ? QRegion()
@@ -93,7 +96,7 @@ QRegion FloatingLurelPanel::drawnRegion() const {
 }
 
 void FloatingLurelPanel::updateShape() {
-    const QRegion shape = drawnRegion();
+    const QRegion& shape = m_drawn;
     // Without a compositor the unpainted corners would be black: cut them away.
     if (hasBackdrop()) {
         if (shape != mask()) {
@@ -110,6 +113,8 @@ void FloatingLurelPanel::updateShape() {
 }
 
 void FloatingLurelPanel::prewarm() {
+    // The accessibility bridge connects to the session bus when the first window shows; connect now.
+    QAccessible::isActive();
     winId(); // the native window, unmapped
     updateShape();
     m_ring->prewarm();
@@ -119,6 +124,11 @@ void FloatingLurelPanel::prewarm() {
     scratch.fill(Qt::transparent);
     render(&scratch, {}, {}, QWidget::DrawChildren);
     m_list->render(&scratch);
+    if (!isVisible()) {
+        m_prewarming = true;
+        move(-4 * panelSize, -4 * panelSize);
+        show();
+    }
 }
 
 void FloatingLurelPanel::showEvent(QShowEvent* event) {
@@ -127,12 +137,21 @@ void FloatingLurelPanel::showEvent(QShowEvent* event) {
 }
 
 void FloatingLurelPanel::paintEvent(QPaintEvent*) {
+    if (m_prewarming) {
+        // The first frame is drawn: the warm-up showing has done its work.
+        QTimer::singleShot(0, this, [this] {
+            if (m_prewarming) {
+                m_prewarming = false;
+                hide();
+            }
+        });
+    }
     if (!hasBackdrop()) {
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRegion(drawnRegion());
+    painter.setClipRegion(m_drawn);
     painter.fillRect(rect(), LurelColors::lurelSolidLight);
 }
 

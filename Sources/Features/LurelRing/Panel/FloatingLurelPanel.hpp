@@ -32,26 +32,35 @@ public:
     void setContent(Content content);
 
     // What the shown view draws, in panel coordinates: the ring's disc (room for lifted tiles and
-    // their tooltips) and plate, or the list's card and its shadow.
-    QRegion drawnRegion() const;
+    // their tooltips) and plate, or the list's card and its shadow. As of the last setContent.
+    const QRegion& drawnRegion() const { return m_drawn; }
     // Cuts the window (without a compositor) and its input to the drawn region.
     void updateShape();
     bool hasBackdrop() const;
 
-    // Creates the native window unmapped and paints both views off screen, so that the first open
-    // creates nothing and finds fonts, glyphs and icon pixmaps ready.
+    // Creates the native window and paints both views off screen, so that the first open creates
+    // nothing and finds fonts, glyphs and icon pixmaps ready. The window is also mapped once far
+    // outside every screen until its first frame is drawn, so that the server's and Qt's buffers for
+    // it exist before the first open.
     void prewarm();
+    // The panel is about to be shown for real: an off-screen warm-up showing ends here.
+    void endPrewarm() { m_prewarming = false; }
+    bool isPrewarming() const { return m_prewarming; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    QRegion computeDrawnRegion() const;
+
     FloatingWindowSupport* m_window;
     LurelRingView* m_ring;
     MenuListRuntimeView* m_list;
     Content m_content = Content::ring;
-    QRegion m_shape;
+    QRegion m_shape; // the input shape last set
+    QRegion m_drawn;
+    bool m_prewarming = false;
 };
 
 } // namespace tessarune

@@ -96,10 +96,23 @@ FloatingLurelPanelController::~FloatingLurelPanelController() {
     releaseShowing();
 }
 
-void FloatingLurelPanelController::prewarm() {
-    m_panel.ringView().setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance,
-                                                   std::nullopt, std::nullopt, nullptr,
-                                                   m_ringAppearance.ringScale()});
+void FloatingLurelPanelController::prewarm(const std::vector<Menu>& menus) {
+    if (m_visible) {
+        return;
+    }
+    LurelRingView& ring = m_panel.ringView();
+    for (const Menu& menu : menus) {
+        if (menu.type == MenuType::list) {
+            m_panel.listView().setContent(menu, true);
+            m_panel.listView().prewarm();
+        } else {
+            ring.setContent(LurelRingContent{menu.items, menu.name, m_lastLongPressDurationMS, m_ringAppearance,
+                                             std::nullopt, std::nullopt, nullptr, m_ringAppearance.ringScale()});
+            ring.prewarm();
+        }
+    }
+    ring.setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance, std::nullopt,
+                                     std::nullopt, nullptr, m_ringAppearance.ringScale()});
     m_panel.prewarm();
 }
 
@@ -136,12 +149,8 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
     // Whatever fails half-way leaves nothing taken: no keyboard grab, no monitor, no timer.
     auto failed = qScopeGuard([this] {
         AppLog::ui().error(QStringLiteral("[LurelRing] opening the panel failed; closed"));
-        m_visible = false;
-        m_navStack.reset();
-        m_resolveSubmenu = nullptr;
-        m_modeController.reset();
-        m_hoveredItem.reset();
-        releaseShowing();
+        m_visible = true; // closed like any showing, whatever part of it had started
+        beginClose();
         orderOut();
     });
 
@@ -167,6 +176,7 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
         renderFlatRing(m_currentItems, currentMode);
     }
 
+    m_panel.endPrewarm();
     m_panel.move(origin);
     if (!m_panel.isVisible()) {
         m_panel.show();
@@ -560,9 +570,9 @@ void FloatingLurelPanelController::releaseShowing() {
     m_buttonsDownInside = 0;
 }
 
-void FloatingLurelPanelController::hideImmediately() {
+bool FloatingLurelPanelController::beginClose() {
     if (!m_visible) {
-        return;
+        return false;
     }
     m_visible = false;
     m_navStack.reset();
@@ -573,21 +583,18 @@ void FloatingLurelPanelController::hideImmediately() {
     if (onDidHide) {
         onDidHide();
     }
-    orderOut();
+    return true;
+}
+
+void FloatingLurelPanelController::hideImmediately() {
+    if (beginClose()) {
+        orderOut();
+    }
 }
 
 void FloatingLurelPanelController::hide() {
-    if (!m_visible) {
+    if (!beginClose()) {
         return;
-    }
-    m_visible = false;
-    m_navStack.reset();
-    m_resolveSubmenu = nullptr;
-    m_modeController.reset();
-    m_hoveredItem.reset();
-    releaseShowing();
-    if (onDidHide) {
-        onDidHide();
     }
     double delay = LurelRevealTiming::totalCloseDuration;
     if (m_revealState) {

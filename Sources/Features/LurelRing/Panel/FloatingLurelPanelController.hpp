@@ -45,6 +45,19 @@ struct FloatingLurelPanelServices {
     LurelIconRenderer::FileResolver iconFiles;
     DesktopAppIndex* apps = nullptr;                  // optional
     const DesktopMotionSettings* motion = nullptr;    // optional
+
+    // The input and window parts; the rest stays empty.
+    template <class Keyboard>
+    static FloatingLurelPanelServices over(Keyboard& keyboard, ScreenLayout& screens, GlobalMouseMonitor& mouse,
+                                           FloatingWindowSupport* window) {
+        FloatingLurelPanelServices services;
+        services.keyboard = &keyboard;
+        services.keyState = &keyboard;
+        services.screens = &screens;
+        services.mouse = &mouse;
+        services.window = window;
+        return services;
+    }
 };
 
 // Owns the ring's one panel for the life of the process and everything around showing it: which
@@ -87,12 +100,13 @@ public:
     std::function<void(std::optional<QUuid> profileID)> onRequestEditProfile;
     std::function<void()> onRequestOpenDefaultRing;
 
-    // Paints the panel off screen once (start-up).
-    void prewarm();
+    // Paints the panel off screen (start-up): the empty ring and every given menu, so that the
+    // icons, glyphs and fonts an open needs are ready before the first open.
+    void prewarm(const std::vector<Menu>& menus = {});
 
     FloatingLurelPanel& panel() { return m_panel; }
     // Closing: hidden for input, still on screen until the close animation ends.
-    bool isClosing() const { return !m_visible && m_panel.isVisible(); }
+    bool isClosing() const { return !m_visible && m_panel.isVisible() && !m_panel.isPrewarming(); }
     const std::vector<MenuItem>& currentItems() const { return m_currentItems; }
     const std::optional<MenuNavigationStack>& navigationStack() const { return m_navStack; }
     const std::optional<OperationModeController>& modeState() const { return m_modeController; }
@@ -108,6 +122,9 @@ private:
 
     void showCommon(std::optional<std::vector<MenuItem>> items, const QString& currentMode, int longPressDurationMS,
                     const RingAppearance& ringAppearance);
+    // The first half of every close: hidden for input, nothing of the showing left running.
+    // False when the panel was not shown.
+    bool beginClose();
     void releaseShowing();
     void orderOut();
     void renderFlatRing(const std::vector<MenuItem>& items, const QString& currentMode);
