@@ -5,6 +5,7 @@
 #include "Data/Models/KeyCombo.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
 
@@ -21,32 +22,6 @@ using namespace tessarune::test;
 using LD = RingAppearance::LabelDisplay;
 
 namespace {
-
-// Where rendered views go for people to look at: $TESSARUNE_ARTIFACTS_DIR, else the build folder's
-// artifacts folder.
-QString artifactsDir() {
-    QString dir = qEnvironmentVariable("TESSARUNE_ARTIFACTS_DIR");
-    if (dir.isEmpty()) {
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
-    }
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
-
-QByteArray gradientPng() {
-    QImage image(64, 64, QImage::Format_ARGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 64, 64);
-    gradient.setColorAt(0, QColor(255, 140, 0));
-    gradient.setColorAt(1, QColor(180, 0, 120));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Paints the widget on a mid-grey desktop so that the plate's edge shows.
 QImage onDesktop(QWidget& view) {

@@ -4,24 +4,6 @@
 
 namespace tessarune {
 
-namespace {
-
-QString refusalText(KeyGrabRefusal refusal) {
-    switch (refusal) {
-    case KeyGrabRefusal::unavailable:
-        return QStringLiteral("no key grabs available");
-    case KeyGrabRefusal::unsupportedCombination:
-        return QStringLiteral("unsupported combination");
-    case KeyGrabRefusal::alreadyGrabbed:
-        return QStringLiteral("held by another part of the program");
-    case KeyGrabRefusal::grabbedByAnotherClient:
-        return QStringLiteral("held by another application");
-    }
-    return {};
-}
-
-} // namespace
-
 GrabTableGlobalHotkeys::GrabTableGlobalHotkeys(GlobalKeyGrabs& grabs, QObject* parent)
     : QObject(parent)
     , m_grabs(grabs)
@@ -111,7 +93,7 @@ void GrabTableGlobalHotkeys::update(Entry& entry) {
         });
     if (result.refusal) {
         AppLog::app().warning(QStringLiteral("Global hotkey %1: %2 not grabbed, %3")
-                                  .arg(text, combo.displayString(), refusalText(*result.refusal)));
+                                  .arg(text, combo.displayString(), keyGrabRefusalText(*result.refusal)));
         return;
     }
     entry.grab = result.id;

@@ -16,17 +16,8 @@ FakeKeyGrabs::Combination normalized(std::uint16_t keyCode, std::uint64_t flags)
 
 } // namespace
 
-std::optional<KeyGrabId> FakeKeyGrabs::find(const Combination& combination) const {
-    for (const auto& [id, grab] : m_grabs) {
-        if (grab.combination == combination) {
-            return id;
-        }
-    }
-    return std::nullopt;
-}
-
-KeyGrabResult FakeKeyGrabs::grab(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
-                                 Handler handler) {
+KeyGrabResult FakeKeyGrabs::grabDeciding(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
+                                         DecidingHandler handler, KeyGrabOptions options) {
     if (!available) {
         return {0, KeyGrabRefusal::unavailable};
     }
@@ -34,15 +25,17 @@ KeyGrabResult FakeKeyGrabs::grab(std::uint16_t macKeyCode, std::uint64_t modifie
         return {0, KeyGrabRefusal::unsupportedCombination};
     }
     const Combination combination = normalized(macKeyCode, modifierFlags);
-    if (find(combination)) {
+    if (!m_owners.canAdd(combination, options.takesPrecedence)) {
         return {0, KeyGrabRefusal::alreadyGrabbed};
     }
-    if (std::any_of(takenElsewhere.begin(), takenElsewhere.end(), [&](const Combination& taken) {
-            return normalized(taken.keyCode, taken.flags) == combination;
-        })) {
+    if (!m_owners.hasUsers(combination)
+        && std::any_of(takenElsewhere.begin(), takenElsewhere.end(), [&](const Combination& taken) {
+               return normalized(taken.keyCode, taken.flags) == combination;
+           })) {
         return {0, KeyGrabRefusal::grabbedByAnotherClient};
     }
     const KeyGrabId id = m_nextId++;
+    m_owners.add(id, combination, options.takesPrecedence);
     Grab& entry = m_grabs[id];
     entry.combination = combination;
     entry.handler = std::move(handler);
@@ -56,31 +49,33 @@ void FakeKeyGrabs::ungrab(KeyGrabId id) {
     if (auto found = m_grabs.find(id); found != m_grabs.end()) {
         disconnect(found->second.contextConnection);
         m_grabs.erase(found);
+        m_owners.remove(id);
     }
 }
 
 bool FakeKeyGrabs::isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const {
-    return find(normalized(macKeyCode, modifierFlags)).has_value();
+    return m_owners.owner(normalized(macKeyCode, modifierFlags)).has_value();
 }
 
-bool FakeKeyGrabs::fire(std::uint16_t macKeyCode, std::uint64_t modifierFlags, KeyGrabEvent event) {
-    const auto id = find(normalized(macKeyCode, modifierFlags));
+std::optional<KeyGrabAnswer> FakeKeyGrabs::fire(std::uint16_t macKeyCode, std::uint64_t modifierFlags,
+                                                KeyGrabEvent event) {
+    const auto id = m_owners.owner(normalized(macKeyCode, modifierFlags));
     if (!id) {
-        return false;
+        return std::nullopt;
     }
-    const Handler handler = m_grabs.at(*id).handler;
-    if (handler) {
-        handler(event);
+    const DecidingHandler handler = m_grabs.at(*id).handler;
+    if (!handler) {
+        return KeyGrabAnswer::swallow;
     }
-    return true;
+    try {
+        return handler(event);
+    } catch (...) {
+        return KeyGrabAnswer::swallow;
+    }
 }
 
 std::vector<FakeKeyGrabs::Combination> FakeKeyGrabs::grabbed() const {
-    std::vector<Combination> result;
-    for (const auto& [id, grab] : m_grabs) {
-        result.push_back(grab.combination);
-    }
-    return result;
+    return m_owners.combinations();
 }
 
 } // namespace tessarune

@@ -91,16 +91,15 @@ std::optional<KeyGrabTable::XCombination> KeyGrabTable::translate(std::uint16_t 
 }
 
 std::optional<KeyGrabId> KeyGrabTable::findGrab(const XCombination& combination) const {
-    for (const auto& [id, grab] : m_grabs) {
-        if (grab.combination == combination) {
-            return id;
-        }
-    }
-    return std::nullopt;
+    return m_owners.owner(combination);
 }
 
-KeyGrabResult KeyGrabTable::grab(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
-                                 Handler handler) {
+bool KeyGrabTable::reportsHolds() const {
+    return m_connection && m_connection->isAvailable() && m_detectableAutoRepeat;
+}
+
+KeyGrabResult KeyGrabTable::grabDeciding(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
+                                         DecidingHandler handler, KeyGrabOptions options) {
     if (!m_connection || !m_connection->isAvailable()) {
         return {0, KeyGrabRefusal::unavailable};
     }
@@ -108,23 +107,31 @@ KeyGrabResult KeyGrabTable::grab(std::uint16_t macKeyCode, std::uint64_t modifie
     if (!combination) {
         return {0, KeyGrabRefusal::unsupportedCombination};
     }
-    if (findGrab(*combination)) {
+    if (!m_owners.canAdd(*combination, options.takesPrecedence)) {
         return {0, KeyGrabRefusal::alreadyGrabbed};
     }
-    std::optional<X11Error> failure;
-    const std::vector<std::uint16_t> grabbed =
-        grabVariants(*combination, lockVariants(combination->modifiers, m_numLockMask), failure);
-    if (failure) {
-        ungrabVariants(*combination, grabbed);
-        const bool taken = failure->code == X11Error::badAccess;
-        grabLog().warning(QStringLiteral("Global key %1 with modifiers 0x%2 refused: %3")
-                              .arg(macKeyCode)
-                              .arg(modifierFlags, 0, 16)
-                              .arg(taken ? QStringLiteral("another application holds it") : failure->name()));
-        return {0, taken ? KeyGrabRefusal::grabbedByAnotherClient : KeyGrabRefusal::unavailable};
+    if (!m_owners.hasUsers(*combination)) {
+        std::optional<X11Error> failure;
+        const std::vector<std::uint16_t> grabbed =
+            grabVariants(*combination, lockVariants(combination->modifiers, m_numLockMask), failure);
+        if (failure) {
+            ungrabVariants(*combination, grabbed);
+            const bool taken = failure->code == X11Error::badAccess;
+            grabLog().warning(QStringLiteral("Global key %1 with modifiers 0x%2 refused: %3")
+                                  .arg(macKeyCode)
+                                  .arg(modifierFlags, 0, 16)
+                                  .arg(taken ? QStringLiteral("another application holds it") : failure->name()));
+            return {0, taken ? KeyGrabRefusal::grabbedByAnotherClient : KeyGrabRefusal::unavailable};
+        }
     }
 
     const KeyGrabId id = m_nextId++;
+    const auto previousOwner = m_owners.owner(*combination);
+    m_owners.add(id, *combination, options.takesPrecedence);
+    if (previousOwner && m_owners.owner(*combination) != previousOwner) {
+        // The waiting user's hold is over for it.
+        std::erase_if(m_held, [&](const auto& held) { return held.second.id == *previousOwner; });
+    }
     Grab& entry = m_grabs[id];
     entry.combination = *combination;
     entry.handler = std::move(handler);
@@ -142,7 +149,7 @@ std::vector<std::uint16_t> KeyGrabTable::grabVariants(const XCombination& combin
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t mask : masks) {
         cookies.push_back(xcb_grab_key_checked(c, 0, m_connection->rootWindow(), mask, combination.keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
     }
     std::vector<std::uint16_t> grabbed;
     for (size_t index = 0; index < masks.size(); ++index) {
@@ -173,9 +180,12 @@ void KeyGrabTable::ungrab(KeyGrabId id) {
     }
     const Grab removed = std::move(found->second);
     m_grabs.erase(found);
+    m_owners.remove(id);
     disconnect(removed.contextConnection);
     std::erase_if(m_held, [id](const auto& held) { return held.second.id == id; });
-    ungrabVariants(removed.combination, lockVariants(removed.combination.modifiers, m_numLockMask));
+    if (!m_owners.hasUsers(removed.combination)) {
+        ungrabVariants(removed.combination, lockVariants(removed.combination.modifiers, m_numLockMask));
+    }
 }
 
 bool KeyGrabTable::isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const {
@@ -191,9 +201,9 @@ void KeyGrabTable::keyboardChanged() {
         return;
     }
     // NumLock now sets another modifier: trade the variants of the old one for the new one's.
-    for (const auto& [id, grab] : m_grabs) {
-        const auto before = lockVariants(grab.combination.modifiers, previous);
-        const auto after = lockVariants(grab.combination.modifiers, m_numLockMask);
+    for (const XCombination& combination : m_owners.combinations()) {
+        const auto before = lockVariants(combination.modifiers, previous);
+        const auto after = lockVariants(combination.modifiers, m_numLockMask);
         std::vector<std::uint16_t> gone;
         std::vector<std::uint16_t> added;
         std::copy_if(before.begin(), before.end(), std::back_inserter(gone),
@@ -201,15 +211,15 @@ void KeyGrabTable::keyboardChanged() {
         std::copy_if(after.begin(), after.end(), std::back_inserter(added),
                      [&](std::uint16_t mask) { return std::find(before.begin(), before.end(), mask) == before.end(); });
         for (std::uint16_t mask : gone) {
-            xcb_ungrab_key(m_connection->xcb(), grab.combination.keycode, m_connection->rootWindow(), mask);
+            xcb_ungrab_key(m_connection->xcb(), combination.keycode, m_connection->rootWindow(), mask);
         }
         std::optional<X11Error> failure;
-        grabVariants(grab.combination, added, failure);
+        grabVariants(combination, added, failure);
         if (failure) {
             grabLog().warning(QStringLiteral("After a keyboard change, key %1 with modifiers 0x%2 is not grabbed with "
                                              "NumLock on: %3")
-                                  .arg(grab.combination.keycode)
-                                  .arg(grab.combination.modifiers, 0, 16)
+                                  .arg(combination.keycode)
+                                  .arg(combination.modifiers, 0, 16)
                                   .arg(failure->name()));
         }
     }
@@ -264,21 +274,40 @@ void KeyGrabTable::endHoldsLetGo(xcb_keycode_t pressed) {
         }
     }
     std::free(keymap);
-    for (KeyGrabId id : ended) {
+    for (const KeyGrabId id : ended) {
         deliver(id, KeyGrabEvent::release);
     }
 }
 
-void KeyGrabTable::deliver(KeyGrabId id, KeyGrabEvent event) {
+KeyGrabAnswer KeyGrabTable::deliver(KeyGrabId id, KeyGrabEvent event) {
     const auto grab = m_grabs.find(id);
     if (grab == m_grabs.end()) {
-        return;
+        return KeyGrabAnswer::passThrough;
     }
     // The handler may ungrab (and so destroy the entry) while it runs.
-    const Handler handler = grab->second.handler;
-    if (handler) {
-        handler(event);
+    const DecidingHandler handler = grab->second.handler;
+    if (!handler) {
+        return KeyGrabAnswer::swallow;
     }
+    // The keyboard stays frozen until the answer: nothing may escape before it is sent.
+    try {
+        return handler(event);
+    } catch (const std::exception& error) {
+        grabLog().warning(QStringLiteral("A global key handler failed: %1").arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        grabLog().warning(QStringLiteral("A global key handler failed"));
+    }
+    return KeyGrabAnswer::swallow;
+}
+
+void KeyGrabTable::answer(KeyGrabAnswer answer, xcb_timestamp_t time) {
+    if (!m_connection->isAvailable()) {
+        return;
+    }
+    // Without a freeze from our grab the request changes nothing, so every event can be answered.
+    xcb_allow_events(m_connection->xcb(),
+                     answer == KeyGrabAnswer::passThrough ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, time);
+    m_connection->flush();
 }
 
 void KeyGrabTable::handleEvent(const xcb_generic_event_t* event) {
@@ -289,6 +318,7 @@ void KeyGrabTable::handleEvent(const xcb_generic_event_t* event) {
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     const xcb_keycode_t keycode = key->detail;
     if (type == XCB_KEY_RELEASE) {
+        answer(KeyGrabAnswer::swallow, key->time);
         // The modifiers may be let go first: the key alone ends the hold.
         if (auto held = m_held.find(keycode); held != m_held.end()) {
             const KeyGrabId id = held->second.id;
@@ -302,7 +332,11 @@ void KeyGrabTable::handleEvent(const xcb_generic_event_t* event) {
         if (continuesHold(key->time - held->second.lastEvent, keyRepeats(keycode), m_repeat.delayMs,
                           m_repeat.intervalMs)) {
             held->second.lastEvent = key->time;
-            deliver(id, KeyGrabEvent::repeat);
+            const KeyGrabAnswer decided = deliver(id, KeyGrabEvent::repeat);
+            if (decided == KeyGrabAnswer::passThrough) {
+                m_held.erase(keycode);
+            }
+            answer(decided, key->time);
             return;
         }
         // The key's release never came: that hold is over, and this press begins a new one.
@@ -310,10 +344,21 @@ void KeyGrabTable::handleEvent(const xcb_generic_event_t* event) {
         deliver(id, KeyGrabEvent::release);
     }
     endHoldsLetGo(keycode);
-    if (const auto id = findGrab({keycode, combinationModifiers(key->state, m_numLockMask)})) {
-        m_held[keycode] = Held{*id, key->time};
-        deliver(*id, KeyGrabEvent::press);
+    const auto id = findGrab({keycode, combinationModifiers(key->state, m_numLockMask)});
+    if (!id) {
+        // A press that reached us while the keyboard was grabbed for another key, or one of a grab
+        // that has just ended: it belongs to the focused application.
+        answer(KeyGrabAnswer::passThrough, key->time);
+        return;
     }
+    m_held[keycode] = Held{*id, key->time};
+    const KeyGrabAnswer decided = deliver(*id, KeyGrabEvent::press);
+    if (decided == KeyGrabAnswer::passThrough) {
+        if (auto held = m_held.find(keycode); held != m_held.end() && held->second.id == *id) {
+            m_held.erase(held);
+        }
+    }
+    answer(decided, key->time);
 }
 
 } // namespace tessarune

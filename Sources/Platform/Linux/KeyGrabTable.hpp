@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/GlobalKeyGrabs.hpp"
+#include "Platform/KeyGrabOwners.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -22,16 +23,20 @@ struct X11Error;
 // NumLock to another modifier the grabs follow it. Holding a key gives repeats (XKB's detectable
 // auto-repeat) and one release at the end. A hold whose release never reached us (the keyboard grab
 // ended early, the keyboard went away) ends with a release as soon as a press shows it is over.
+// The grabs are synchronous: the keyboard stays frozen from a grabbed press until its handler has
+// answered, so that the press can be replayed to the focused application or swallowed. Every such
+// event is answered at once, whatever the handler does.
 class KeyGrabTable final : public QObject, public GlobalKeyGrabs {
     Q_OBJECT
 public:
     explicit KeyGrabTable(std::shared_ptr<X11Connection> connection, QObject* parent = nullptr);
     ~KeyGrabTable() override;
 
-    KeyGrabResult grab(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
-                       Handler handler) override;
+    KeyGrabResult grabDeciding(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
+                               DecidingHandler handler, KeyGrabOptions options) override;
     void ungrab(KeyGrabId id) override;
     bool isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const override;
+    bool reportsHolds() const override;
 
     // Whether the server honours detectable auto-repeat (otherwise a hold gives release/press pairs).
     bool hasDetectableAutoRepeat() const { return m_detectableAutoRepeat; }
@@ -54,7 +59,7 @@ private:
     };
     struct Grab {
         XCombination combination;
-        Handler handler;
+        DecidingHandler handler;
         QPointer<QObject> context;
         QMetaObject::Connection contextConnection;
     };
@@ -85,10 +90,13 @@ private:
     bool keyRepeats(xcb_keycode_t keycode) const;
     // Ends the holds of keys other than `pressed` that are no longer down.
     void endHoldsLetGo(xcb_keycode_t pressed);
-    void deliver(KeyGrabId id, KeyGrabEvent event);
+    KeyGrabAnswer deliver(KeyGrabId id, KeyGrabEvent event);
+    // Lets the frozen keyboard go on: the press replayed to the focused window, or swallowed.
+    void answer(KeyGrabAnswer answer, xcb_timestamp_t time);
 
     std::shared_ptr<X11Connection> m_connection;
     std::map<KeyGrabId, Grab> m_grabs;
+    KeyGrabOwners<XCombination> m_owners;
     std::map<xcb_keycode_t, Held> m_held; // keys pressed on a grab and not yet released
     RepeatControls m_repeat;
     KeyGrabId m_nextId = 1;

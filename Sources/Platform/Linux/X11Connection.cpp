@@ -292,7 +292,7 @@ void X11Connection::setRootRawEventMask(const void* user, std::uint32_t mask) {
     struct {
         xcb_input_event_mask_t head;
         std::uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL, 1}, wanted};
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, wanted}; // all devices would give each event twice
     xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
     m_selectedRootRawMask = wanted;
     flush();

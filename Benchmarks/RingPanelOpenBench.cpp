@@ -1,0 +1,153 @@
+// Time from the ring panel's show call to the first frame of it that the X server has: a Damage
+// notification on the panel's window, seen by a separate client as a compositor would see it.
+#include "Live/RingPanelLiveSupport.hpp"
+
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+#include <xcb/damage.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+using namespace tessarune;
+
+namespace {
+
+// The ring as the live program builds it, over the display's own implementations.
+struct LiveRing {
+    live::RingPanelPlatform platform;
+    std::unique_ptr<FloatingLurelPanelController> controller;
+    Menu root{QUuid::createUuid(), QUuid(), QStringLiteral("Global")};
+
+    LiveRing() {
+        controller = std::make_unique<FloatingLurelPanelController>(platform.services());
+        const char* symbols[] = {"doc.on.doc", "doc.on.clipboard", "magnifyingglass", "wifi", "gearshape",
+                                 "speaker.wave.2.fill", "camera.viewfinder", "list.bullet", "star",
+                                 "wand.and.stars", "macwindow", "arrow.clockwise"};
+        for (int order = 0; order < 12; ++order) {
+            root.items.emplace_back(QUuid::createUuid(), QStringLiteral("Item %1").arg(order),
+                                    LurelIcon::sfSymbol(QString::fromLatin1(symbols[order])),
+                                    Action::text(QStringLiteral("x")), order);
+        }
+        controller->prewarm({root});
+        // Start-up goes on until the warm-up frame is drawn, as it would before anyone opens the ring.
+        QElapsedTimer waited;
+        waited.start();
+        while (controller->panel().isPrewarming() && waited.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+
+    ShowMenuRequest request() const {
+        return ShowMenuRequest{root, nullptr, OperationMode::releaseOrClick, 200, RingAppearance(),
+                               QStringLiteral("Global"), std::nullopt, std::nullopt, false};
+    }
+};
+
+// A second client watching the panel's window for drawing.
+class DamageWatch {
+public:
+    explicit DamageWatch(std::uint32_t window) : m_connection(xcb_connect(nullptr, nullptr)) {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_damage_id);
+        if (extension == nullptr || !extension->present) {
+            return;
+        }
+        m_eventBase = extension->first_event;
+        free(xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr));
+        m_damage = xcb_generate_id(m_connection);
+        xcb_damage_create(m_connection, m_damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~DamageWatch() { xcb_disconnect(m_connection); }
+
+    bool isAvailable() const { return m_damage != 0; }
+
+    // Forgets what was drawn so far, so that the next drawing reports again.
+    void reset() {
+        xcb_damage_subtract(m_connection, m_damage, XCB_NONE, XCB_NONE);
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        drain();
+    }
+    // Whether drawing was reported since the last reset.
+    bool drawn() {
+        bool seen = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            seen = seen || (event->response_type & 0x7f) == m_eventBase + XCB_DAMAGE_NOTIFY;
+            free(event);
+        }
+        return seen;
+    }
+
+private:
+    void drain() { drawn(); }
+
+    xcb_connection_t* m_connection;
+    std::uint8_t m_eventBase = 0;
+    xcb_damage_damage_t m_damage = 0;
+};
+
+// Shows the ring and spins the loop until its first frame is on the server; nanoseconds, or -1.
+// `inCall` gets the part spent inside the show call itself.
+qint64 openOnce(LiveRing& ring, DamageWatch& damage, qint64* inCall = nullptr) {
+    damage.reset();
+    QElapsedTimer timer;
+    timer.start();
+    ring.controller->showMenu(ring.request());
+    if (inCall != nullptr) {
+        *inCall = timer.nsecsElapsed();
+    }
+    while (!damage.drawn()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (timer.elapsed() > 2000) {
+            return -1;
+        }
+    }
+    const qint64 elapsed = timer.nsecsElapsed();
+    ring.controller->hideImmediately();
+    // Let the unmap settle so the next open starts from a hidden panel.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return elapsed;
+}
+
+bool haveDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY") && QGuiApplication::platformName() == QStringLiteral("xcb"); }
+
+void BM_RingPanelShowToFirstFrame(benchmark::State& state) {
+    if (!haveDisplay()) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    LiveRing ring;
+    DamageWatch damage(std::uint32_t(ring.controller->panel().winId()));
+    if (!damage.isAvailable()) {
+        state.SkipWithError("the X server has no Damage extension");
+        return;
+    }
+    // The very first open after start-up, on its own.
+    qint64 firstInCall = 0;
+    const qint64 first = openOnce(ring, damage, &firstInCall);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const qint64 elapsed = openOnce(ring, damage);
+        if (elapsed < 0) {
+            state.SkipWithError("no frame arrived");
+            return;
+        }
+        samples.push_back(double(elapsed) / 1e6);
+        state.SetIterationTime(double(elapsed) / 1e9);
+    }
+    std::sort(samples.begin(), samples.end());
+    auto percentile = [&](double p) { return samples[std::min(samples.size() - 1, std::size_t(p * samples.size()))]; };
+    state.counters["first_ms"] = double(first) / 1e6;
+    state.counters["first_call_ms"] = double(firstInCall) / 1e6;
+    state.counters["p50_ms"] = percentile(0.50);
+    state.counters["p99_ms"] = percentile(0.99);
+    state.counters["max_ms"] = samples.back();
+}
+BENCHMARK(BM_RingPanelShowToFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+} // namespace

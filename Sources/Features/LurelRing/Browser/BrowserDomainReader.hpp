@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Features/LurelRing/Browser/BrowserScriptRunner.hpp"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tessarune {
+
+// The site shown in the current tab of a known browser's front window, as a bare domain. Twelve
+// browsers are known by their stored identifiers, and by the desktop ids the alias table gives them.
+// Scripts run one at a time on a worker of their own; nothing is cached.
+namespace BrowserDomainReader {
+
+inline constexpr std::chrono::milliseconds syncLimit{250};
+
+bool isKnownBrowser(const std::optional<QString>& bundleID);
+// Blocks for at most `syncLimit`; a script still running then is left to finish and its text dropped.
+std::optional<QString> domain(const std::optional<QString>& bundleID);
+// Waits without blocking for as long as the browser takes. Main thread.
+QCoro::Task<std::optional<QString>> currentDomainAsync(std::optional<QString> bundleID);
+// The script that asks the browser; none for an unknown identifier.
+std::optional<QString> script(const QString& bundleID);
+
+// The runner of later scripts (by default the unavailable one).
+void setScriptRunner(std::shared_ptr<BrowserScriptRunner> runner);
+
+} // namespace BrowserDomainReader
+
+} // namespace tessarune

@@ -1,0 +1,158 @@
+#include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
+
+#include "Features/LurelRing/Views/LurelRingView.hpp"
+#include "Features/LurelRing/Views/MenuListRuntimeView.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "Platform/FloatingWindowSupport.hpp"
+
+#include <QAccessible>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+// Room around the tiles for the hover lift, shadows and a tooltip above a top tile.
+constexpr double ringTooltipRoom = 80;
+constexpr int listShadowRoom = 14;
+constexpr double listCardCorner = 14;
+
+// The pixels a rounded rectangle covers.
+QRegion roundedRegion(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+} // namespace
+
+FloatingLurelPanel::FloatingLurelPanel(FloatingWindowSupport* window, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
+      m_window(window), m_ring(new LurelRingView(this)), m_list(new MenuListRuntimeView(this)) {
+    // Translucency needs the 32-bit visual, chosen when the native window is made.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(panelSize, panelSize);
+    m_ring->setGeometry(rect());
+    m_list->setGeometry(rect());
+    m_list->hide();
+    if (m_window != nullptr) {
+        connect(m_window, &FloatingWindowSupport::compositorRunningChanged, this, [this] {
+            updateShape();
+            update();
+        });
+    }
+    m_drawn = computeDrawnRegion();
+}
+
+FloatingLurelPanel::~FloatingLurelPanel() = default;
+
+void FloatingLurelPanel::setContent(Content content) {
+    if (content != m_content) {
+        m_content = content;
+        m_ring->setVisible(content == Content::ring);
+        m_list->setVisible(content == Content::list);
+    }
+    m_drawn = computeDrawnRegion();
+    updateShape();
+    update();
+}
+
+bool FloatingLurelPanel::hasBackdrop() const { return m_window == nullptr || !m_window->compositorRunning(); }
+
+QRegion FloatingLurelPanel::computeDrawnRegion() const {
+    if (m_content == Content::list) {
+        const QRectF card = m_list->cardRect();
+        return card.isEmpty() ? QRegion()
+                              : roundedRegion(card.adjusted(-listShadowRoom, -listShadowRoom, listShadowRoom,
+                                                            listShadowRoom + listShadowRoom / 2),
+                                              listCardCorner + listShadowRoom);
+    }
+    const LurelRingContent& content = m_ring->content();
+    const auto& metrics = m_ring->metrics();
+    const double scale = content.scale > 0 ? content.scale : 1.0;
+    const double half = panelSize / 2.0;
+    const double radius =
+        std::min(half, scale * (metrics.itemRadius + metrics.itemDiameter / 2 * content.ringAppearance.hoverLift() +
+                                ringTooltipRoom));
+    const QPointF centre(half, half);
+    QRegion region(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).toAlignedRect(),
+                   QRegion::Ellipse);
+    if (metrics.showPlate) {
+        const double plate = std::min(double(panelSize), metrics.plateSize * scale);
+        region += roundedRegion(QRectF(half - plate / 2, half - plate / 2, plate, plate).adjusted(-2, -2, 2, 2),
+                                metrics.plateCorner * scale + 2);
+    }
+    return region;
+}
+
+void FloatingLurelPanel::updateShape() {
+    const QRegion& shape = m_drawn;
+    // Without a compositor the unpainted corners would be black: cut them away.
+    if (hasBackdrop()) {
+        if (shape != mask()) {
+            setMask(shape);
+        }
+    } else if (!mask().isEmpty()) {
+        clearMask();
+    }
+    if (m_window != nullptr && shape != m_shape && testAttribute(Qt::WA_WState_Created)) {
+        if (m_window->setInputShape(this, shape)) {
+            m_shape = shape;
+        }
+    }
+}
+
+void FloatingLurelPanel::prewarm() {
+    // The accessibility bridge connects to the session bus when the first window shows; connect now.
+    QAccessible::isActive();
+    winId(); // the native window, unmapped
+    updateShape();
+    m_ring->prewarm();
+    m_list->prewarm();
+    QPixmap scratch(size() * devicePixelRatioF());
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    scratch.fill(Qt::transparent);
+    render(&scratch, {}, {}, QWidget::DrawChildren);
+    m_list->render(&scratch);
+    if (!isVisible()) {
+        m_prewarming = true;
+        move(-4 * panelSize, -4 * panelSize);
+        show();
+    }
+}
+
+void FloatingLurelPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateShape(); // the native window exists now
+}
+
+void FloatingLurelPanel::paintEvent(QPaintEvent*) {
+    if (m_prewarming) {
+        // The first frame is drawn: the warm-up showing has done its work.
+        QTimer::singleShot(0, this, [this] {
+            if (m_prewarming) {
+                m_prewarming = false;
+                hide();
+            }
+        });
+    }
+    if (!hasBackdrop()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRegion(m_drawn);
+    painter.fillRect(rect(), LurelColors::lurelSolidLight);
+}
+
+} // namespace tessarune

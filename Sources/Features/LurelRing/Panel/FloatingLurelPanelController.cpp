@@ -1,0 +1,617 @@
+#include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
+
+#include "Features/LurelRing/Panel/RingPanelPlacement.hpp"
+#include "Features/LurelRing/Views/LurelRingRevealState.hpp"
+#include "Features/LurelRing/Views/LurelRingView.hpp"
+#include "Features/LurelRing/Views/MenuListRuntimeView.hpp"
+
+#include "DesignSystem/LurelMotion.hpp"
+#include "Platform/FloatingWindowSupport.hpp"
+#include "Platform/KeyboardCapture.hpp"
+#include "Platform/ScreenLayout.hpp"
+#include "Utilities/DetachedTask.hpp"
+#include "Utilities/ExceptionText.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+const QString globalModeName = QStringLiteral("Global");
+
+unsigned buttonBit(const GlobalMouseEvent& event) {
+    const auto button = event.button.value_or(-1);
+    return button >= 0 && button < 32 ? 1u << button : 0;
+}
+
+} // namespace
+
+FloatingLurelPanelController::FloatingLurelPanelController(FloatingLurelPanelServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_panel(m_services.window) {
+    m_escapePoll.setInterval(escapePollMs);
+    m_escapePoll.setTimerType(Qt::PreciseTimer);
+    connect(&m_escapePoll, &QTimer::timeout, this, &FloatingLurelPanelController::pollEscape);
+    m_closeTimer.setSingleShot(true);
+    m_closeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_closeTimer, &QTimer::timeout, this, &FloatingLurelPanelController::orderOut);
+
+    LurelRingView& ring = m_panel.ringView();
+    ring.setMotionSettings(m_services.motion);
+    ring.setIconSources(m_services.iconFiles, m_services.apps);
+    // Every view callback is ignored once a close has started: a click or key during the close
+    // animation runs nothing.
+    QPointer<FloatingLurelPanelController> self(this);
+    ring.onActivate = [self](const MenuItem& item) {
+        if (self && self->m_visible) {
+            self->m_navStack ? self->activate(item) : self->activateFromFlatRing(item);
+        }
+    };
+    ring.onModeSwitch = [self] {
+        if (self && self->m_visible) {
+            self->coreTapped();
+        }
+    };
+    ring.onRequestSettings = [self] {
+        if (self && self->m_visible) {
+            self->requestSettings();
+        }
+    };
+    ring.onHoverItem = [self](const std::optional<MenuItem>& item) {
+        if (self) {
+            self->updateHoverItem(item);
+        }
+    };
+    ring.onCoreLongPress = [self] {
+        if (self && self->m_visible) {
+            self->requestEditCurrentProfile();
+        }
+    };
+    MenuListRuntimeView& list = m_panel.listView();
+    list.setIconSources(m_services.iconFiles, m_services.apps);
+    list.onActivate = [self](const MenuItem& item) {
+        if (self && self->m_visible) {
+            self->activate(item);
+        }
+    };
+    list.onBack = [self] {
+        if (self && self->m_visible) {
+            self->escapePressed();
+        }
+    };
+    list.onHoverItem = ring.onHoverItem;
+
+    // The keyboard is given back before the process ends, not only when the server notices.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &FloatingLurelPanelController::hideImmediately);
+}
+
+FloatingLurelPanelController::~FloatingLurelPanelController() {
+    m_visible = false;
+    releaseShowing();
+}
+
+void FloatingLurelPanelController::prewarm(const std::vector<Menu>& menus) {
+    if (m_visible) {
+        return;
+    }
+    LurelRingView& ring = m_panel.ringView();
+    for (const Menu& menu : menus) {
+        if (menu.type == MenuType::list) {
+            m_panel.listView().setContent(menu, true);
+            m_panel.listView().prewarm();
+        } else {
+            ring.setContent(LurelRingContent{menu.items, menu.name, m_lastLongPressDurationMS, m_ringAppearance,
+                                             std::nullopt, std::nullopt, nullptr, m_ringAppearance.ringScale()});
+            ring.prewarm();
+        }
+    }
+    ring.setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance, std::nullopt,
+                                     std::nullopt, nullptr, m_ringAppearance.ringScale()});
+    m_panel.prewarm();
+}
+
+// MARK: Showing
+
+void FloatingLurelPanelController::showMenu(ShowMenuRequest request) {
+    if (m_visible) {
+        return;
+    }
+    m_navStack.emplace(std::move(request.root));
+    m_resolveSubmenu = std::move(request.resolveSubmenu);
+    m_rootCoreText = std::move(request.coreText);
+    m_rootCoreIconBundleID = std::move(request.coreIconBundleID);
+    m_releaseUsesMouseUp = request.releaseUsesMouseUp;
+    m_modeController = OperationModeController{request.operationMode, TriggerPhase::idle, false}
+                           .handling(TriggerEvent::press)
+                           .state;
+    showCommon(std::nullopt, request.currentMode, request.longPressDurationMS, request.ringAppearance);
+}
+
+void FloatingLurelPanelController::show(std::vector<MenuItem> items, QString currentMode, int longPressDurationMS,
+                                        RingAppearance ringAppearance) {
+    if (m_visible) {
+        return;
+    }
+    m_navStack.reset();
+    m_resolveSubmenu = nullptr;
+    showCommon(std::move(items), currentMode, longPressDurationMS, ringAppearance);
+}
+
+void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem>> items,
+                                              const QString& currentMode, int longPressDurationMS,
+                                              const RingAppearance& ringAppearance) {
+    // Whatever fails half-way leaves nothing taken: no keyboard grab, no monitor, no timer.
+    auto failed = qScopeGuard([this] {
+        AppLog::ui().error(QStringLiteral("[LurelRing] opening the panel failed; closed"));
+        m_visible = true; // closed like any showing, whatever part of it had started
+        beginClose();
+        orderOut();
+    });
+
+    ++m_showGeneration;
+    m_closeTimer.stop(); // a close still playing gives the panel over to this show
+    m_capturedTarget = m_services.captureFrontmost ? m_services.captureFrontmost() : std::nullopt;
+    m_lastLongPressDurationMS = longPressDurationMS;
+    m_ringAppearance = ringAppearance;
+
+    const std::vector<ScreenArea> screens = m_services.screens->screens();
+    const std::optional<QPoint> pointer = m_services.screens->pointerPosition();
+    const QPoint origin = RingPanelPlacement::originAtPointer(pointer.value_or(QPoint()), screens);
+
+    if (items) {
+        m_currentItems = *items;
+    }
+    m_revealState = std::make_shared<LurelRingRevealState>(!ringAppearance.animationsEnabled());
+    m_escapeEdge.reset();
+    m_buttonsDownInside = 0;
+    if (m_navStack) {
+        renderCurrentMenu();
+    } else {
+        renderFlatRing(m_currentItems, currentMode);
+    }
+
+    m_panel.endPrewarm();
+    m_panel.move(origin);
+    if (!m_panel.isVisible()) {
+        m_panel.show();
+    }
+    m_panel.raise();
+    m_revealState->expand();
+
+    startKeyCapture();
+    m_visible = true;
+    startMouseMonitors();
+    m_escapePoll.start();
+    failed.dismiss();
+}
+
+void FloatingLurelPanelController::renderFlatRing(const std::vector<MenuItem>& items, const QString& currentMode) {
+    m_panel.ringView().setContent(LurelRingContent{items, currentMode, m_lastLongPressDurationMS, m_ringAppearance,
+                                                   std::nullopt, std::nullopt, m_revealState,
+                                                   m_ringAppearance.ringScale()});
+    m_panel.setContent(FloatingLurelPanel::Content::ring);
+}
+
+void FloatingLurelPanelController::renderCurrentMenu() {
+    const Menu& menu = m_navStack->current();
+    const bool atRoot = m_navStack->depth() == 1;
+    m_currentItems = menu.items;
+    if (menu.type == MenuType::list) {
+        m_panel.listView().setContent(menu, !atRoot);
+        m_panel.setContent(FloatingLurelPanel::Content::list);
+        return;
+    }
+    const QString coreText = atRoot && m_rootCoreText ? *m_rootCoreText : menu.name;
+    const std::optional<QString> coreIcon = atRoot ? m_rootCoreIconBundleID : std::nullopt;
+    m_panel.ringView().setContent(LurelRingContent{menu.items, coreText, m_lastLongPressDurationMS, m_ringAppearance,
+                                                   std::nullopt, coreIcon, m_revealState,
+                                                   m_ringAppearance.ringScale()});
+    m_panel.setContent(FloatingLurelPanel::Content::ring);
+}
+
+void FloatingLurelPanelController::rerenderCurrentMenu() {
+    if (m_visible && m_navStack) {
+        m_hoveredItem.reset();
+        if (m_modeController) {
+            m_modeController = m_modeController->settingHasHoverSelection(false);
+        }
+        renderCurrentMenu();
+    }
+}
+
+void FloatingLurelPanelController::update(std::vector<MenuItem> items, QString currentMode) {
+    if (!m_visible) {
+        return;
+    }
+    m_currentItems = std::move(items);
+    renderFlatRing(m_currentItems, currentMode);
+}
+
+void FloatingLurelPanelController::reroot(Menu to, SubmenuResolver resolveSubmenu, QString,
+                                          std::optional<QString> coreText, std::optional<QString> coreIconBundleID) {
+    if (!m_visible) {
+        return;
+    }
+    m_navStack.emplace(std::move(to));
+    m_resolveSubmenu = std::move(resolveSubmenu);
+    m_rootCoreText = std::move(coreText);
+    m_rootCoreIconBundleID = std::move(coreIconBundleID);
+    renderCurrentMenu();
+}
+
+// MARK: Input while shown
+
+void FloatingLurelPanelController::startKeyCapture() {
+    if (m_keyTap || m_services.keyboard == nullptr) {
+        return;
+    }
+    auto tap = std::make_unique<RingKeyCaptureTap>(*m_services.keyboard);
+    QPointer<FloatingLurelPanelController> self(this);
+    const bool running = tap->start(
+        [self](std::uint16_t keyCode, const QString& characters) {
+            if (!self || !self->m_visible) {
+                return false;
+            }
+            try {
+                return self->handleKeyDown(keyCode, characters);
+            } catch (...) {
+                // The item's action failed: close, which also gives the keyboard back.
+                AppLog::ui().error(QStringLiteral("[LurelRing] selection key failed: ") +
+                                   exceptionText(std::current_exception()));
+                self->hideImmediately();
+                return true;
+            }
+        },
+        [self](std::uint16_t keyCode) {
+            if (self) {
+                self->handleKeyUp(keyCode);
+            }
+        });
+    if (running) {
+        m_keyTap = std::move(tap);
+    }
+}
+
+void FloatingLurelPanelController::startMouseMonitors() {
+    GlobalMouseMonitor* mouse = m_services.mouse;
+    if (mouse == nullptr) {
+        return;
+    }
+    QPointer<FloatingLurelPanelController> self(this);
+    m_clickMonitor = mouse->add(GlobalMouseMonitor::leftDown | GlobalMouseMonitor::rightDown,
+                                [self](const GlobalMouseEvent& event) {
+                                    if (self) {
+                                        self->handleMouseDown(event);
+                                    }
+                                });
+    if (m_releaseUsesMouseUp && m_modeController) {
+        m_releaseMonitor = mouse->add(GlobalMouseMonitor::anyUp, [self](const GlobalMouseEvent& event) {
+            if (self) {
+                self->handleMouseUp(event);
+            }
+        });
+        // While the trigger button is held another application has the pointer: hover comes from
+        // raw motion and the view's own hit-testing.
+        m_motionMonitor = mouse->add(GlobalMouseMonitor::moved, [self](const GlobalMouseEvent& event) {
+            if (self) {
+                self->handleMouseMoved(event);
+            }
+        });
+    }
+}
+
+void FloatingLurelPanelController::removeMouseMonitors() {
+    if (GlobalMouseMonitor* mouse = m_services.mouse) {
+        mouse->remove(m_clickMonitor);
+        mouse->remove(m_releaseMonitor);
+        mouse->remove(m_motionMonitor);
+    }
+    m_clickMonitor = m_releaseMonitor = m_motionMonitor = 0;
+}
+
+QPoint FloatingLurelPanelController::logicalPosition(const GlobalMouseEvent& event) const {
+    return ScreenLayout::logicalFromDevice(event.globalPosition, m_services.screens->screens());
+}
+
+void FloatingLurelPanelController::handleMouseDown(const GlobalMouseEvent& event) {
+    if (!m_visible) {
+        return;
+    }
+    // Global positions, whichever window the click went to.
+    const QPoint local = logicalPosition(event) - m_panel.pos();
+    if (m_panel.drawnRegion().contains(local)) {
+        m_buttonsDownInside |= buttonBit(event);
+        return;
+    }
+    hide();
+}
+
+void FloatingLurelPanelController::handleMouseUp(const GlobalMouseEvent& event) {
+    const unsigned bit = buttonBit(event);
+    if ((m_buttonsDownInside & bit) != 0) {
+        // This press and release were a click on the panel, not the trigger's release.
+        m_buttonsDownInside &= ~bit;
+        return;
+    }
+    handleRelease();
+}
+
+void FloatingLurelPanelController::handleMouseMoved(const GlobalMouseEvent& event) {
+    if (!m_visible || !m_modeController || m_modeController->phase != TriggerPhase::openHolding) {
+        return;
+    }
+    const QPointF local = m_panel.mapFromGlobal(logicalPosition(event));
+    const bool inside = m_panel.rect().contains(local.toPoint());
+    if (m_panel.content() == FloatingLurelPanel::Content::ring) {
+        m_panel.ringView().hoverAt(inside ? std::optional<QPointF>(local) : std::nullopt);
+    } else {
+        m_panel.listView().hoverAt(inside ? std::optional<QPointF>(local) : std::nullopt);
+    }
+}
+
+void FloatingLurelPanelController::pollEscape() {
+    if (!m_visible || m_services.keyState == nullptr) {
+        m_escapePoll.stop();
+        return;
+    }
+    if (!m_services.keyState->isKeyDown(escapeKeyCode)) {
+        m_escapeEdge.up();
+        return;
+    }
+    if (m_escapeEdge.down()) {
+        // The poll handles one Escape per showing; later ones come through the key capture.
+        m_escapePoll.stop();
+        escapePressed();
+    }
+}
+
+bool FloatingLurelPanelController::handleKeyDown(std::uint16_t keyCode, const QString& characters) {
+    if (!m_visible) {
+        return false;
+    }
+    if (keyCode == escapeKeyCode) {
+        if (m_escapeEdge.down()) {
+            escapePressed();
+        }
+        return true;
+    }
+    if (const auto item = MenuItem::itemForSelectionKey(characters, m_currentItems)) {
+        m_navStack ? activate(*item) : activateFromFlatRing(*item);
+    }
+    // Every key is the ring's while it is shown.
+    return true;
+}
+
+void FloatingLurelPanelController::handleKeyUp(std::uint16_t keyCode) {
+    if (keyCode == escapeKeyCode) {
+        m_escapeEdge.up();
+    }
+}
+
+void FloatingLurelPanelController::updateHoverItem(const std::optional<MenuItem>& item) {
+    if (!m_visible) {
+        return;
+    }
+    m_hoveredItem = item;
+    if (m_modeController) {
+        m_modeController = m_modeController->settingHasHoverSelection(item.has_value());
+    }
+}
+
+void FloatingLurelPanelController::escapePressed() {
+    if (m_navStack && m_navStack->depth() >= 2) {
+        m_navStack->pop();
+        rerenderCurrentMenu();
+        return;
+    }
+    hide();
+}
+
+void FloatingLurelPanelController::coreTapped() {
+    if (m_navStack && m_navStack->depth() != 1) {
+        escapePressed();
+    } else if (onModeSwitch) {
+        onModeSwitch();
+    }
+}
+
+void FloatingLurelPanelController::requestSettings() {
+    hideImmediately();
+    if (onRequestSettings) {
+        onRequestSettings();
+    }
+}
+
+void FloatingLurelPanelController::activateFromFlatRing(const MenuItem& item) {
+    hideImmediately();
+    if (onActivate) {
+        onActivate(item);
+    }
+}
+
+void FloatingLurelPanelController::activate(const MenuItem& item) {
+    const Action& action = item.action;
+    if (action.kind() == Action::Kind::openRing) {
+        auto request = onRequestOpenDefaultRing;
+        hideImmediately();
+        if (request) {
+            QTimer::singleShot(0, this, std::move(request));
+        }
+        return;
+    }
+    if (m_navStack) {
+        if (const auto* open = action.as<Action::OpenMenu>()) {
+            pushSubmenu(open->menuID);
+            return;
+        }
+        if (const auto* folder = action.as<Action::OpenShortcutFolder>()) {
+            pushShortcutFolder(folder->folder);
+            return;
+        }
+    }
+    if (!m_modeController) {
+        hideImmediately();
+        if (onActivate) {
+            onActivate(item);
+        }
+        return;
+    }
+    const auto transition = m_modeController->handling(TriggerEvent::selectItem);
+    m_modeController = transition.state.settingHasHoverSelection(false);
+    if (!transition.effect.executeSelection) {
+        return;
+    }
+    if (transition.effect.closeRing) {
+        hideImmediately();
+    }
+    if (onActivate) {
+        onActivate(item);
+    }
+}
+
+void FloatingLurelPanelController::handleRelease() {
+    if (!m_visible || !m_modeController) {
+        return;
+    }
+    const auto transition = m_modeController->handling(TriggerEvent::release);
+    m_modeController = transition.state;
+    const TriggerEffect effect = transition.effect;
+    if (!effect.executeSelection || !m_hoveredItem) {
+        if (effect.closeRing) {
+            hide();
+        }
+        return;
+    }
+    const MenuItem item = *m_hoveredItem;
+    if (m_navStack) {
+        if (const auto* open = item.action.as<Action::OpenMenu>()) {
+            m_modeController = m_modeController->navigatedIntoSubmenu();
+            pushSubmenu(open->menuID);
+            return;
+        }
+        if (const auto* folder = item.action.as<Action::OpenShortcutFolder>()) {
+            m_modeController = m_modeController->navigatedIntoSubmenu();
+            pushShortcutFolder(folder->folder);
+            return;
+        }
+    }
+    if (effect.closeRing) {
+        hideImmediately();
+    }
+    if (onActivate) {
+        onActivate(item);
+    }
+}
+
+void FloatingLurelPanelController::pushSubmenu(const QUuid& menuID) {
+    if (!m_navStack || !m_resolveSubmenu) {
+        return;
+    }
+    if (auto menu = m_resolveSubmenu(menuID)) {
+        m_navStack->push(std::move(*menu));
+        rerenderCurrentMenu();
+    }
+}
+
+void FloatingLurelPanelController::pushShortcutFolder(const QString& folder) {
+    if (!m_navStack || !m_services.shortcutRecipes) {
+        return;
+    }
+    startDetached(this, listShortcutFolder(folder, m_navStack->root().profileID, m_showGeneration),
+                  QStringLiteral("listing a Shortcut folder for the ring"));
+}
+
+QCoro::Task<> FloatingLurelPanelController::listShortcutFolder(QString folder, QUuid profileID, int generation) {
+    QPointer<FloatingLurelPanelController> self(this);
+    auto listing = m_services.shortcutRecipes(folder);
+    const QStringList names = co_await listing;
+    // Names that arrive after the panel closed, or for an earlier showing, are dropped.
+    if (!self || !self->m_visible || !self->m_navStack || names.isEmpty() || self->m_showGeneration != generation) {
+        co_return;
+    }
+    std::vector<MenuItem> items;
+    const int count = std::min<int>(int(names.size()), folderItemLimit);
+    for (int index = 0; index < count; ++index) {
+        items.emplace_back(QUuid::createUuid(), names.at(index), LurelIcon::sfSymbol(QStringLiteral("wand.and.stars")),
+                           Action::runShortcut(names.at(index), false), index);
+    }
+    const MenuType type = items.size() > std::size_t(ringSlotCount) ? MenuType::list : MenuType::pie;
+    self->m_navStack->push(Menu(QUuid::createUuid(), profileID, folder, type, std::nullopt, std::move(items)));
+    self->rerenderCurrentMenu();
+}
+
+void FloatingLurelPanelController::requestEditCurrentProfile() {
+    std::optional<QUuid> profile;
+    if (m_navStack) {
+        profile = m_navStack->root().profileID;
+    }
+    auto request = onRequestEditProfile;
+    hideImmediately();
+    if (request) {
+        QTimer::singleShot(0, this, [request = std::move(request), profile] { request(profile); });
+    }
+}
+
+// MARK: Closing
+
+void FloatingLurelPanelController::releaseShowing() {
+    removeMouseMonitors();
+    if (m_keyTap) {
+        m_keyTap->stop();
+        m_keyTap.reset();
+    }
+    m_escapePoll.stop();
+    m_buttonsDownInside = 0;
+}
+
+bool FloatingLurelPanelController::beginClose() {
+    if (!m_visible) {
+        return false;
+    }
+    m_visible = false;
+    m_navStack.reset();
+    m_resolveSubmenu = nullptr;
+    m_modeController.reset();
+    m_hoveredItem.reset();
+    releaseShowing();
+    if (onDidHide) {
+        onDidHide();
+    }
+    return true;
+}
+
+void FloatingLurelPanelController::hideImmediately() {
+    if (beginClose()) {
+        orderOut();
+    }
+}
+
+void FloatingLurelPanelController::hide() {
+    if (!beginClose()) {
+        return;
+    }
+    double delay = LurelRevealTiming::totalCloseDuration;
+    if (m_revealState) {
+        m_revealState->collapse();
+        delay = m_revealState->motionSuppressed() ? 0 : LurelRevealTiming::totalCloseDuration;
+    }
+    if (delay <= 0) {
+        orderOut();
+        return;
+    }
+    // A show before this fires stops it, so a stale close never takes a shown panel away.
+    m_closeTimer.start(int(std::lround(delay * 1000)));
+}
+
+void FloatingLurelPanelController::orderOut() {
+    m_closeTimer.stop();
+    m_panel.hide();
+}
+
+} // namespace tessarune

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "Features/LurelRing/LurelPanelControlling.hpp"
+#include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
+#include "Features/LurelRing/Panel/MenuNavigationStack.hpp"
+#include "Features/LurelRing/Panel/RingKeyCaptureTap.hpp"
+
+#include "Data/Runtime/OperationModeController.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "Platform/GlobalMouseMonitor.hpp"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessarune {
+
+class DesktopAppIndex;
+class DesktopMotionSettings;
+class FloatingWindowSupport;
+class KeyboardCapture;
+class KeyStateReader;
+class LurelRingRevealState;
+class ScreenLayout;
+
+// What the panel controller uses of the system. Every pointer must outlive the controller, except
+// the optional ones, which may be null.
+struct FloatingLurelPanelServices {
+    KeyboardCapture* keyboard = nullptr;
+    KeyStateReader* keyState = nullptr;
+    ScreenLayout* screens = nullptr;
+    GlobalMouseMonitor* mouse = nullptr;
+    FloatingWindowSupport* window = nullptr; // optional
+    // The application in front when the ring opens.
+    std::function<std::optional<CapturedTarget>()> captureFrontmost;
+    // The Shortcut names of a folder (the Shortcut-folder catalog); never fails.
+    std::function<QCoro::Task<QStringList>(QString folder)> shortcutRecipes;
+    LurelIconRenderer::FileResolver iconFiles;
+    DesktopAppIndex* apps = nullptr;                  // optional
+    const DesktopMotionSettings* motion = nullptr;    // optional
+
+    // The input and window parts; the rest stays empty.
+    template <class Keyboard>
+    static FloatingLurelPanelServices over(Keyboard& keyboard, ScreenLayout& screens, GlobalMouseMonitor& mouse,
+                                           FloatingWindowSupport* window) {
+        FloatingLurelPanelServices services;
+        services.keyboard = &keyboard;
+        services.keyState = &keyboard;
+        services.screens = &screens;
+        services.mouse = &mouse;
+        services.window = window;
+        return services;
+    }
+};
+
+// Owns the ring's one panel for the life of the process and everything around showing it: which
+// application was in front, placement at the pointer, the ring or list shown, the reveal and close,
+// Escape, a click outside, the trigger's release, selection keys, hover, activation and sub-menus.
+// While the panel is hidden it runs no timer and listens to no mouse or keyboard event.
+// Main thread only.
+class FloatingLurelPanelController final : public QObject, public LurelPanelControlling {
+    Q_OBJECT
+public:
+    static constexpr std::uint16_t escapeKeyCode = 53;
+    static constexpr int escapePollMs = 40;
+    // Shortcut folders list at most this many Shortcuts; more than a ring holds makes a list.
+    static constexpr int folderItemLimit = 24;
+    static constexpr int ringSlotCount = 12;
+
+    explicit FloatingLurelPanelController(FloatingLurelPanelServices services, QObject* parent = nullptr);
+    ~FloatingLurelPanelController() override;
+
+    // LurelPanelControlling
+    bool isVisible() const override { return m_visible; }
+    std::optional<CapturedTarget> capturedTarget() const override { return m_capturedTarget; }
+    void showMenu(ShowMenuRequest request) override;
+    void show(std::vector<MenuItem> items, QString currentMode, int longPressDurationMS,
+              RingAppearance ringAppearance) override;
+    void update(std::vector<MenuItem> items, QString currentMode) override;
+    void reroot(Menu to, SubmenuResolver resolveSubmenu, QString currentMode, std::optional<QString> coreText,
+                std::optional<QString> coreIconBundleID) override;
+    void hide() override;
+    void hideImmediately() override;
+    void handleRelease() override;
+
+    // The item under the pointer changed (none: no item); the views report it.
+    void updateHoverItem(const std::optional<MenuItem>& item);
+
+    // Callbacks that leave the panel; an empty one is skipped.
+    std::function<void(const MenuItem&)> onActivate;
+    std::function<void()> onModeSwitch;
+    std::function<void()> onRequestSettings;
+    std::function<void(std::optional<QUuid> profileID)> onRequestEditProfile;
+    std::function<void()> onRequestOpenDefaultRing;
+
+    // Paints the panel off screen (start-up): the empty ring and every given menu, so that the
+    // icons, glyphs and fonts an open needs are ready before the first open.
+    void prewarm(const std::vector<Menu>& menus = {});
+
+    FloatingLurelPanel& panel() { return m_panel; }
+    // Closing: hidden for input, still on screen until the close animation ends.
+    bool isClosing() const { return !m_visible && m_panel.isVisible() && !m_panel.isPrewarming(); }
+    const std::vector<MenuItem>& currentItems() const { return m_currentItems; }
+    const std::optional<MenuNavigationStack>& navigationStack() const { return m_navStack; }
+    const std::optional<OperationModeController>& modeState() const { return m_modeController; }
+    const std::optional<MenuItem>& hoveredItem() const { return m_hoveredItem; }
+    const RingAppearance& ringAppearance() const { return m_ringAppearance; }
+    std::shared_ptr<LurelRingRevealState> revealState() const { return m_revealState; }
+    bool isKeyCaptureRunning() const { return m_keyTap && m_keyTap->isRunning(); }
+    bool isEscapePollRunning() const { return m_escapePoll.isActive(); }
+    bool isClosePending() const { return m_closeTimer.isActive(); }
+
+private:
+    struct RootContent;
+
+    void showCommon(std::optional<std::vector<MenuItem>> items, const QString& currentMode, int longPressDurationMS,
+                    const RingAppearance& ringAppearance);
+    // The first half of every close: hidden for input, nothing of the showing left running.
+    // False when the panel was not shown.
+    bool beginClose();
+    void releaseShowing();
+    void orderOut();
+    void renderFlatRing(const std::vector<MenuItem>& items, const QString& currentMode);
+    void renderCurrentMenu();
+    void rerenderCurrentMenu();
+    void startKeyCapture();
+    void startMouseMonitors();
+    void removeMouseMonitors();
+    void pollEscape();
+
+    bool handleKeyDown(std::uint16_t keyCode, const QString& characters);
+    void handleKeyUp(std::uint16_t keyCode);
+    void escapePressed();
+    void activate(const MenuItem& item);
+    void activateFromFlatRing(const MenuItem& item);
+    void pushSubmenu(const QUuid& menuID);
+    void pushShortcutFolder(const QString& folder);
+    QCoro::Task<> listShortcutFolder(QString folder, QUuid profileID, int generation);
+    void requestEditCurrentProfile();
+    void requestSettings();
+    void coreTapped();
+    void handleMouseDown(const GlobalMouseEvent& event);
+    void handleMouseUp(const GlobalMouseEvent& event);
+    void handleMouseMoved(const GlobalMouseEvent& event);
+    QPoint logicalPosition(const GlobalMouseEvent& event) const;
+
+    FloatingLurelPanelServices m_services;
+    FloatingLurelPanel m_panel;
+    bool m_visible = false;
+    std::optional<CapturedTarget> m_capturedTarget;
+    int m_lastLongPressDurationMS = 200;
+    RingAppearance m_ringAppearance;
+    std::vector<MenuItem> m_currentItems;
+    std::optional<QString> m_rootCoreText;
+    std::optional<QString> m_rootCoreIconBundleID;
+    std::optional<MenuNavigationStack> m_navStack;
+    SubmenuResolver m_resolveSubmenu;
+    std::optional<OperationModeController> m_modeController;
+    bool m_releaseUsesMouseUp = true;
+    std::unique_ptr<RingKeyCaptureTap> m_keyTap;
+    int m_showGeneration = 0;
+    std::shared_ptr<LurelRingRevealState> m_revealState;
+    std::optional<MenuItem> m_hoveredItem;
+    EscapeKeyEdge m_escapeEdge;
+    QTimer m_escapePoll;
+    QTimer m_closeTimer;
+    GlobalMouseMonitor::Token m_clickMonitor = 0;
+    GlobalMouseMonitor::Token m_releaseMonitor = 0;
+    GlobalMouseMonitor::Token m_motionMonitor = 0;
+    // Buttons pressed on the panel itself: their release went to the panel, not to another application.
+    unsigned m_buttonsDownInside = 0;
+};
+
+} // namespace tessarune

@@ -1,0 +1,58 @@
+#include "Features/LurelRing/Panel/RingKeyCaptureTap.hpp"
+
+#include "Platform/KeyboardCapture.hpp"
+#include "Utilities/ExceptionText.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+
+namespace tessarune {
+
+RingKeyCaptureTap::RingKeyCaptureTap(KeyboardCapture& keyboard)
+    : m_keyboard(keyboard) {}
+
+RingKeyCaptureTap::~RingKeyCaptureTap() { stop(); }
+
+bool RingKeyCaptureTap::start(KeyDownHandler onKeyDown, KeyUpHandler onKeyUp) {
+    m_onKeyDown = std::move(onKeyDown);
+    m_onKeyUp = std::move(onKeyUp);
+    m_running = m_keyboard.start([this](const CapturedKey& key) { deliver(key); });
+    if (m_running) {
+        AppLog::ui().info(QStringLiteral("[LurelRing] key capture installed (ring selection keys without taking focus)"));
+    } else {
+        AppLog::ui().warning(QStringLiteral(
+            "[LurelRing] key capture install FAILED — number-key selection disabled (mouse/Esc still work)"));
+        m_onKeyDown = nullptr;
+        m_onKeyUp = nullptr;
+    }
+    return m_running;
+}
+
+void RingKeyCaptureTap::stop() {
+    if (m_running) {
+        m_running = false;
+        m_keyboard.stop();
+    }
+    m_onKeyDown = nullptr;
+    m_onKeyUp = nullptr;
+}
+
+void RingKeyCaptureTap::deliver(const CapturedKey& key) {
+    if (!m_running || !key.macKeyCode) {
+        return;
+    }
+    try {
+        if (key.pressed) {
+            if (const KeyDownHandler handler = m_onKeyDown) {
+                handler(*key.macKeyCode, key.characters);
+            }
+        } else if (const KeyUpHandler handler = m_onKeyUp) {
+            handler(*key.macKeyCode);
+        }
+    } catch (...) {
+        // Never leave the keyboard taken behind a failed handler.
+        AppLog::ui().error(QStringLiteral("[LurelRing] key handler failed, keyboard released: ") +
+                           exceptionText(std::current_exception()));
+        stop();
+    }
+}
+
+} // namespace tessarune

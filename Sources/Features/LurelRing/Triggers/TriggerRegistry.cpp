@@ -1,0 +1,365 @@
+#include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
+
+#include "Features/LurelRing/LurelPanelControlling.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
+#include "Features/LurelRing/Triggers/RuntimeHotkeyTap.hpp"
+#include "Platform/GlobalKeyGrabs.hpp"
+#include "Platform/InputPermissions.hpp"
+#include "Features/LurelRing/Triggers/TriggerLog.hpp"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessarune {
+
+namespace {
+
+// White space other than line ends.
+bool isBlankLabel(const QString& text) {
+    for (const QChar c : text) {
+        const bool lineEnd = c == u'\n' || c == u'\r' || c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029);
+        if (!c.isSpace() || lineEnd) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, TriggerSources sources, QObject* parent)
+    : QObject(parent), m_panel(panelController), m_sources(std::move(sources)) {
+    if (m_sources.keyGrabs != nullptr) {
+        m_hotkeyRegistrar = std::make_unique<PressOnlyHotkeyRegistrar>(*m_sources.keyGrabs);
+        m_hotkeyRegistrar->onFire = [this](std::uint32_t id) { handleHotkeyFire(id); };
+    }
+    // Every close, whoever starts it, ends the shown menus' states: a state left from an earlier
+    // opening must not decide what a later key does. Held keys stay tracked, so a hotkey still down
+    // when the ring closes neither reopens it with its repeats nor leaks its release.
+    m_panel.onDidHide = [self = QPointer<TriggerRegistry>(this)] {
+        if (self) {
+            self->m_modeStates.clear();
+        }
+    };
+}
+
+TriggerRegistry::~TriggerRegistry() {
+    m_panel.onDidHide = nullptr;
+    removeMouseMonitor();
+    if (m_hotkeyTap) {
+        m_hotkeyTap->stop();
+    }
+}
+
+bool TriggerRegistry::isHotkeyTapRunning() const {
+    return m_hotkeyTap && m_hotkeyTap->isRunning();
+}
+
+void TriggerRegistry::rebind(const std::vector<Menu>& menus) {
+    if (m_hotkeyRegistrar) {
+        m_hotkeyRegistrar->unregisterAll();
+    }
+    m_hotkeyBindings.clear();
+    m_mouseBindings.clear();
+    removeMouseMonitor();
+
+    TriggerBindingPlan::Plan plan = TriggerBindingPlan::bindings(menus);
+    m_hotkeyBindingList = std::move(plan.hotkeys);
+    m_mouseBindings = std::move(plan.mouse);
+
+    // A key still held stays tracked while some binding still uses it, so the rest of its hold
+    // (repeats, release) is not taken for a new press; the others are forgotten.
+    for (std::uint16_t keyCode = 0; !m_holdTracker.isEmpty(); ++keyCode) {
+        if (m_holdTracker.isHeld(keyCode)) {
+            const bool stillBound = std::any_of(m_hotkeyBindingList.begin(), m_hotkeyBindingList.end(),
+                                                [&](const TriggerBinding& binding) {
+                                                    const KeyCombo* combo = binding.trigger.kind().hotkeyCombo();
+                                                    return combo != nullptr && combo->keyCode() == keyCode;
+                                                });
+            if (!stillBound) {
+                m_holdTracker.interpret(keyCode, false, false);
+            }
+        }
+        if (keyCode == 0xffff) {
+            break;
+        }
+    }
+
+    if (!m_mouseBindings.empty()) {
+        installMouseMonitor();
+    }
+
+    std::vector<KeyCombo> combos;
+    for (const TriggerBinding& binding : m_hotkeyBindingList) {
+        combos.push_back(*binding.trigger.kind().hotkeyCombo());
+    }
+    if (!m_hotkeyBindingList.empty() && m_sources.keyGrabs != nullptr) {
+        if (!isHotkeyTapRunning()) {
+            auto tap = std::make_unique<RuntimeHotkeyTap>(*m_sources.keyGrabs);
+            const bool started = tap->start([self = QPointer<TriggerRegistry>(this)](std::uint16_t keyCode,
+                                                                                   std::uint64_t flags, bool down) {
+                return self ? self->handleTapKey(keyCode, flags, down) : false;
+            });
+            if (started) {
+                m_hotkeyTap = std::move(tap);
+            } else if (!m_hotkeyTapAccessRequested) {
+                m_hotkeyTapAccessRequested = true;
+                if (m_sources.permissions != nullptr && !m_sources.permissions->canListen()) {
+                    triggerLog().warning(QStringLiteral("[LurelTrigger] listening to global input is not permitted"));
+                }
+                if (onHotkeyTapDenied) {
+                    onHotkeyTapDenied();
+                }
+            }
+        }
+        if (isHotkeyTapRunning()) {
+            m_hotkeyTap->setCombinations(combos);
+        } else if (m_hotkeyRegistrar) {
+            // Without the full path each combination fires on its presses alone.
+            for (const TriggerBinding& binding : m_hotkeyBindingList) {
+                if (const auto id = m_hotkeyRegistrar->registerCombo(*binding.trigger.kind().hotkeyCombo())) {
+                    m_hotkeyBindings.emplace(*id, binding);
+                }
+            }
+        }
+    } else if (m_hotkeyBindingList.empty() && m_hotkeyTap) {
+        m_hotkeyTap->stop();
+        m_hotkeyTap.reset();
+    }
+
+    triggerLog().info(QStringLiteral("[LurelTrigger] rebind hotkeys=%1 mouse=%2 tap=%3 (menus=%4)")
+                           .arg(m_hotkeyBindings.size())
+                           .arg(m_mouseBindings.size())
+                           .arg(isHotkeyTapRunning() ? QStringLiteral("on") : QStringLiteral("off"))
+                           .arg(menus.size()));
+}
+
+bool TriggerRegistry::handleTapKey(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown) {
+    const std::optional<TriggerBinding> match =
+        TriggerMatching::matchHotkey(keyCode, modifierFlags, m_hotkeyBindingList);
+    switch (m_holdTracker.interpret(keyCode, isKeyDown, match.has_value())) {
+    case HotkeyHoldTracker::Decision::open:
+        if (!m_panel.isVisible() && isFrontmostExcluded()) {
+            // The excluded application keeps its key, and the rest of the hold is its own.
+            m_holdTracker.interpret(keyCode, false, false);
+            return false;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, binding = *match] { fire(binding); }, Qt::QueuedConnection);
+        return true;
+    case HotkeyHoldTracker::Decision::repeatHeld:
+        return true;
+    case HotkeyHoldTracker::Decision::release:
+        if (m_panel.isVisible()) {
+            QMetaObject::invokeMethod(this, [this] { handleHotkeyRelease(); }, Qt::QueuedConnection);
+            return true;
+        }
+        return false;
+    case HotkeyHoldTracker::Decision::passthrough:
+        return false;
+    }
+    return false;
+}
+
+void TriggerRegistry::handleHotkeyFire(std::uint32_t id) {
+    const auto found = m_hotkeyBindings.find(id);
+    if (found == m_hotkeyBindings.end()) {
+        return;
+    }
+    // Run after the key has been answered: choosing the menu may wait on the shell's resolvers.
+    QMetaObject::invokeMethod(this, [this, binding = found->second] { fire(binding); }, Qt::QueuedConnection);
+}
+
+void TriggerRegistry::handleHotkeyRelease() {
+    m_panel.handleRelease();
+}
+
+void TriggerRegistry::installMouseMonitor() {
+    if (m_sources.mouseMonitor == nullptr) {
+        return;
+    }
+    m_mouseMonitor = m_sources.mouseMonitor->add(
+        GlobalMouseMonitor::anyDown, [self = QPointer<TriggerRegistry>(this)](const GlobalMouseEvent& event) {
+            if (self) {
+                QMetaObject::invokeMethod(
+                    self.data(), [self, event] {
+                        if (self) {
+                            self->handleMouseEvent(event);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+}
+
+void TriggerRegistry::removeMouseMonitor() {
+    if (m_mouseMonitor != 0 && m_sources.mouseMonitor != nullptr) {
+        m_sources.mouseMonitor->remove(m_mouseMonitor);
+    }
+    m_mouseMonitor = 0;
+}
+
+void TriggerRegistry::handleMouseEvent(const GlobalMouseEvent& event) {
+    if (event.kind != GlobalMouseEvent::Kind::down || !event.button) {
+        return;
+    }
+    const auto match = TriggerMatching::matchMouse(*event.button, event.modifierFlags, m_mouseBindings);
+    if (!match) {
+        return;
+    }
+    triggerLog().info(QStringLiteral("[LurelTrigger] mouse trigger fired button=%1").arg(*event.button));
+    fire(*match);
+}
+
+bool TriggerRegistry::isFrontmostExcluded() const {
+    if (excludedAppKeys.empty() || !m_sources.frontmostKey) {
+        return false;
+    }
+    const std::optional<QString> key = m_sources.frontmostKey();
+    return key && excludedAppKeys.contains(*key);
+}
+
+TriggerRegistry::CoreLabel TriggerRegistry::coreLabelFor(const QUuid& shownMenuID,
+                                                         const std::optional<FrontmostAppMenu>& app) {
+    if (!app || shownMenuID != app->id) {
+        return {};
+    }
+    if (app->coreLabel && !isBlankLabel(*app->coreLabel)) {
+        return {app->coreLabel, std::nullopt};
+    }
+    return {app->name, app->bundleID};
+}
+
+std::function<std::optional<Menu>(const QUuid&)> TriggerRegistry::submenuResolver() const {
+    return [navigator = std::weak_ptr<const MenuNavigator>(menuNavigator)](const QUuid& id) -> std::optional<Menu> {
+        const auto alive = navigator.lock();
+        return alive ? alive->submenu(id) : std::nullopt;
+    };
+}
+
+void TriggerRegistry::openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp) {
+    if (m_panel.isVisible()) {
+        return;
+    }
+    ShowMenuRequest request{
+        .root = menu,
+        .resolveSubmenu = submenuResolver(),
+        .operationMode = mode,
+        .longPressDurationMS = longPressDurationMS,
+        .ringAppearance = ringAppearance,
+        .currentMode = core.text.value_or(QStringLiteral("Global")),
+        .coreText = core.text,
+        .coreIconBundleID = core.iconBundleID,
+        .releaseUsesMouseUp = releaseUsesMouseUp,
+    };
+    m_panel.showMenu(std::move(request));
+}
+
+std::optional<Menu> TriggerRegistry::overriddenRoot(const Menu& fallback) const {
+    if (frontmostMenuOverride) {
+        if (const std::optional<QUuid> id = frontmostMenuOverride()) {
+            if (auto menu = menuNavigator->submenu(*id)) {
+                return menu;
+            }
+        }
+    }
+    return fallback;
+}
+
+void TriggerRegistry::fire(const TriggerBinding& binding) {
+    if (!m_panel.isVisible() && isFrontmostExcluded()) {
+        return;
+    }
+    if (!menuNavigator) {
+        return;
+    }
+    const std::optional<Menu> bound = menuNavigator->submenu(binding.menuID);
+    if (!bound) {
+        return;
+    }
+    const Menu root = *overriddenRoot(*bound);
+    const std::optional<FrontmostAppMenu> app =
+        frontmostAppMenuResolver ? frontmostAppMenuResolver() : std::nullopt;
+    const CoreLabel core = coreLabelFor(root.id(), app);
+    const OperationMode mode = binding.trigger.operationMode();
+    const OperationModeController fresh{mode, TriggerPhase::idle, false};
+    const bool isMouse = binding.trigger.kind().isMouse();
+
+    OperationModeController state = fresh;
+    TriggerEvent event = TriggerEvent::press;
+    if (m_panel.isVisible()) {
+        if (isMouse) {
+            m_panel.hideImmediately();
+            m_modeStates.insert_or_assign(root.id(), fresh);
+        } else {
+            const auto stored = m_modeStates.find(root.id());
+            if (stored != m_modeStates.end() && stored->second.mode == mode) {
+                state = stored->second;
+            }
+            event = TriggerEvent::retrigger;
+        }
+    }
+    const OperationModeController::Transition next = state.handling(event);
+    m_modeStates.insert_or_assign(root.id(), next.state);
+    if (next.effect.closeRing) {
+        m_panel.hide();
+        m_modeStates.insert_or_assign(root.id(), fresh);
+        return;
+    }
+    if (next.effect.openRing) {
+        openMenu(root, mode, core, isMouse);
+        m_currentRootMenuID = root.id();
+        m_globalRootMenuID = bound->id();
+    }
+}
+
+void TriggerRegistry::handleCoreSwitch() {
+    if (!m_panel.isVisible() || !menuNavigator) {
+        return;
+    }
+    const std::optional<FrontmostAppMenu> app =
+        frontmostAppMenuResolver ? frontmostAppMenuResolver() : std::nullopt;
+    std::optional<QUuid> target;
+    if (m_currentRootMenuID && app && *m_currentRootMenuID == app->id) {
+        target = m_globalRootMenuID;
+    } else if (app) {
+        target = app->id;
+    }
+    if (!target || target == m_currentRootMenuID) {
+        return;
+    }
+    const std::optional<Menu> menu = menuNavigator->submenu(*target);
+    if (!menu) {
+        return;
+    }
+    m_currentRootMenuID = target;
+    const CoreLabel core = coreLabelFor(*target, app);
+    m_panel.reroot(*menu, submenuResolver(), core.text.value_or(menu->name), core.text, core.iconBundleID);
+}
+
+void TriggerRegistry::openDefaultRing() {
+    if (!menuNavigator || !resolveDefaultMenuID) {
+        return;
+    }
+    const std::optional<QUuid> id = resolveDefaultMenuID();
+    if (!id) {
+        return;
+    }
+    const std::optional<Menu> defaultMenu = menuNavigator->submenu(*id);
+    if (!defaultMenu) {
+        return;
+    }
+    if (m_panel.isVisible()) {
+        m_panel.hideImmediately();
+    }
+    const Menu root = *overriddenRoot(*defaultMenu);
+    const std::optional<FrontmostAppMenu> app =
+        frontmostAppMenuResolver ? frontmostAppMenuResolver() : std::nullopt;
+    openMenu(root, OperationMode::releaseOrClick, coreLabelFor(root.id(), app), false);
+    m_currentRootMenuID = root.id();
+    m_globalRootMenuID = defaultMenu->id();
+}
+
+} // namespace tessarune

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Data/Models/Menu.hpp"
+#include "Data/Models/RingAppearance.hpp"
+#include "Data/Runtime/HotkeyHoldTracker.hpp"
+#include "Data/Runtime/OperationModeController.hpp"
+#include "Features/LurelRing/Triggers/TriggerBinding.hpp"
+#include "Platform/GlobalMouseMonitor.hpp"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tessarune {
+
+class GlobalKeyGrabs;
+class InputPermissions;
+class LurelPanelControlling;
+class MenuNavigator;
+class PressOnlyHotkeyRegistrar;
+class RuntimeHotkeyTap;
+
+// The frontmost application's own menu, as the application shell answers it.
+struct FrontmostAppMenu {
+    QUuid id;
+    QString name;
+    std::optional<QString> bundleID;
+    std::optional<QString> coreLabel; // the profile's own centre label
+};
+
+// Where the registry's triggers come from; each must outlive the registry. Any may be missing: its
+// triggers then do nothing.
+struct TriggerSources {
+    GlobalKeyGrabs* keyGrabs = nullptr;
+    GlobalMouseMonitor* mouseMonitor = nullptr;
+    InputPermissions* permissions = nullptr;
+    // The application key of the frontmost application (desktop id, or "exec:" and its path).
+    std::function<std::optional<QString>()> frontmostKey;
+};
+
+// Turns every menu's triggers into live hotkeys and mouse triggers, recognises which binding an event
+// belongs to, keeps held hotkeys from firing again, and opens, closes or re-roots the ring panel.
+// One for the life of the process; main thread only. The key path answers at once whether a key is
+// swallowed; choosing and opening the menu runs afterwards, from the event loop.
+class TriggerRegistry final : public QObject {
+    Q_OBJECT
+public:
+    TriggerRegistry(LurelPanelControlling& panelController, TriggerSources sources, QObject* parent = nullptr);
+    ~TriggerRegistry() override;
+
+    LurelPanelControlling& panelController() const { return m_panel; }
+
+    // While missing, no trigger opens anything.
+    std::shared_ptr<const MenuNavigator> menuNavigator;
+    // Installed by the application shell; nothing here calls it.
+    std::function<QCoro::Task<std::optional<QString>>()> resolveFrontmostBundleID;
+    int longPressDurationMS = 200;
+    RingAppearance ringAppearance;
+    // Application keys in which triggers are ignored while the panel is hidden.
+    std::set<QString> excludedAppKeys;
+    std::function<std::optional<QUuid>()> frontmostMenuOverride;
+    std::function<std::optional<FrontmostAppMenu>()> frontmostAppMenuResolver;
+    std::function<std::optional<QUuid>()> resolveDefaultMenuID;
+    // Told once in the registry's life when the full hotkey path cannot start.
+    std::function<void()> onHotkeyTapDenied;
+
+    // Rebuilds every trigger source from all menus of all profiles.
+    void rebind(const std::vector<Menu>& menus);
+    // The tap on the ring's centre: switches between the frontmost application's menu and the
+    // trigger's own menu.
+    void handleCoreSwitch();
+    // Closes the panel at once and opens the default menu at the pointer.
+    void openDefaultRing();
+
+    bool isHotkeyTapRunning() const;
+    size_t pressOnlyHotkeyCount() const { return m_hotkeyBindings.size(); }
+    size_t mouseBindingCount() const { return m_mouseBindings.size(); }
+    const std::map<QUuid, OperationModeController>& modeStates() const { return m_modeStates; }
+    const HotkeyHoldTracker& holdTracker() const { return m_holdTracker; }
+
+private:
+    struct CoreLabel {
+        std::optional<QString> text;
+        std::optional<QString> iconBundleID;
+    };
+
+    bool handleTapKey(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown);
+    void handleHotkeyFire(std::uint32_t id);
+    void handleHotkeyRelease();
+    void handleMouseEvent(const GlobalMouseEvent& event);
+    void installMouseMonitor();
+    void removeMouseMonitor();
+    void fire(const TriggerBinding& binding);
+    bool isFrontmostExcluded() const;
+    static CoreLabel coreLabelFor(const QUuid& shownMenuID, const std::optional<FrontmostAppMenu>& app);
+    void openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp);
+    std::optional<Menu> overriddenRoot(const Menu& fallback) const;
+    std::function<std::optional<Menu>(const QUuid&)> submenuResolver() const;
+
+    LurelPanelControlling& m_panel;
+    TriggerSources m_sources;
+    std::unique_ptr<PressOnlyHotkeyRegistrar> m_hotkeyRegistrar;
+    std::unique_ptr<RuntimeHotkeyTap> m_hotkeyTap;
+    std::map<std::uint32_t, TriggerBinding> m_hotkeyBindings; // press-only ids
+    std::vector<TriggerBinding> m_mouseBindings;
+    std::vector<TriggerBinding> m_hotkeyBindingList;
+    std::map<QUuid, OperationModeController> m_modeStates;
+    std::optional<QUuid> m_currentRootMenuID;
+    std::optional<QUuid> m_globalRootMenuID;
+    GlobalMouseMonitor::Token m_mouseMonitor = 0;
+    HotkeyHoldTracker m_holdTracker;
+    bool m_hotkeyTapAccessRequested = false;
+};
+
+} // namespace tessarune

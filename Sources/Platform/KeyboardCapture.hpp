@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace tessarune {
+
+// One key event while the whole keyboard is captured.
+struct CapturedKey {
+    bool pressed = true; // false: the key came up
+    // The stored (macOS) key code of the physical key; none for a key outside the key table.
+    std::optional<std::uint16_t> macKeyCode;
+    // What the key types with no modifier held (Command-1 gives "1"); empty for keys that type nothing.
+    QString characters;
+    // Event-flag modifiers held at the event.
+    std::uint64_t modifierFlags = 0;
+};
+
+// Takes every key of the keyboard while it runs, so that no other application sees them (the ring's
+// selection keys and Escape). Key combinations the program has bound as triggers still reach their
+// own handlers and are not reported here. Main thread only.
+class KeyboardCapture {
+public:
+    using Handler = std::function<void(const CapturedKey&)>;
+
+    virtual ~KeyboardCapture() = default;
+
+    // False when the keyboard cannot be taken (another client holds it, no display); the refusal is
+    // logged by the caller. Starting while running replaces the handler.
+    virtual bool start(Handler handler) = 0;
+    // Gives the keyboard back; safe when not running.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+};
+
+// Whether a key is down right now, read from the server's key state (not from events).
+class KeyStateReader {
+public:
+    virtual ~KeyStateReader() = default;
+    // False when it cannot tell (no display, a key outside the key table).
+    virtual bool isKeyDown(std::uint16_t macKeyCode) = 0;
+};
+
+} // namespace tessarune

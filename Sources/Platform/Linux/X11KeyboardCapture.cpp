@@ -1,0 +1,145 @@
+#include "Platform/Linux/X11KeyboardCapture.hpp"
+
+#include "Platform/GlobalKeyGrabs.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Platform/Linux/X11Connection.hpp"
+#include "Platform/ModifierMap.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <array>
+#include <cstdlib>
+
+namespace tessarune {
+
+X11KeyboardCapture::X11KeyboardCapture(std::shared_ptr<X11Connection> connection, const GlobalKeyGrabs* triggers,
+                                       QObject* parent)
+    : QObject(parent), m_connection(std::move(connection)), m_triggers(triggers) {
+    connect(m_connection.get(), &X11Connection::eventReceived, this, &X11KeyboardCapture::handleEvent,
+            Qt::DirectConnection);
+    connect(m_connection.get(), &X11Connection::keyboardChanged, this, &X11KeyboardCapture::loadKeymap);
+    // Read now, so that the first capture costs no keymap transfer.
+    loadKeymap();
+}
+
+X11KeyboardCapture::~X11KeyboardCapture() {
+    stop();
+    xkb_state_unref(m_state);
+    xkb_keymap_unref(m_keymap);
+    xkb_context_unref(m_context);
+}
+
+void X11KeyboardCapture::loadKeymap() {
+    xcb_connection_t* c = m_connection->xcb();
+    if (c == nullptr) {
+        return;
+    }
+    if (m_context == nullptr) {
+        m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    }
+    const std::int32_t device = xkb_x11_get_core_keyboard_device_id(c);
+    xkb_keymap* keymap = device < 0 || m_context == nullptr
+                             ? nullptr
+                             : xkb_x11_keymap_new_from_device(m_context, c, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (keymap == nullptr) {
+        AppLog::ui().warning(QStringLiteral("[LurelRing] keyboard layout unreadable; selection keys type nothing"));
+        return;
+    }
+    xkb_state_unref(m_state);
+    xkb_keymap_unref(m_keymap);
+    m_keymap = keymap;
+    m_state = xkb_state_new(m_keymap);
+}
+
+bool X11KeyboardCapture::start(Handler handler) {
+    xcb_connection_t* c = m_connection->xcb();
+    if (c == nullptr || !handler) {
+        return false;
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_grab_keyboard_reply(c,
+                                          xcb_grab_keyboard(c, 0, m_connection->rootWindow(), XCB_CURRENT_TIME,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                          &error);
+    m_connection->takeError(error, "grab the keyboard");
+    const bool granted = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    free(reply);
+    if (!granted) {
+        return false;
+    }
+    m_handler = std::move(handler);
+    m_running = true;
+    return true;
+}
+
+void X11KeyboardCapture::stop() {
+    if (!m_running) {
+        return;
+    }
+    m_running = false;
+    m_handler = nullptr;
+    if (xcb_connection_t* c = m_connection->xcb()) {
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        m_connection->flush();
+    }
+}
+
+bool X11KeyboardCapture::isKeyDown(std::uint16_t macKeyCode) {
+    xcb_connection_t* c = m_connection->xcb();
+    const auto keycode = KeyCodeMap::xKeycode(macKeyCode);
+    if (c == nullptr || !keycode) {
+        return false;
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), &error);
+    m_connection->takeError(error, "read the key state");
+    const bool down = reply != nullptr && (reply->keys[*keycode / 8] & (1u << (*keycode % 8))) != 0;
+    free(reply);
+    return down;
+}
+
+QString X11KeyboardCapture::charactersOf(xcb_keycode_t keycode, std::uint16_t state) const {
+    if (m_state == nullptr) {
+        return {};
+    }
+    // Shift and the active layout group count; Control, Alt, Super and the locks do not.
+    const xkb_mod_index_t shift = xkb_keymap_mod_get_index(m_keymap, XKB_MOD_NAME_SHIFT);
+    const xkb_mod_mask_t depressed =
+        (state & ModifierMap::xShiftMask) != 0 && shift != XKB_MOD_INVALID ? (1u << shift) : 0;
+    const xkb_layout_index_t group = (state >> 13) & 0x3;
+    xkb_state_update_mask(m_state, depressed, 0, 0, 0, 0, group);
+    std::array<char, 64> text{};
+    const int length = xkb_state_key_get_utf8(m_state, keycode, text.data(), text.size());
+    if (length <= 0) {
+        return {};
+    }
+    const QString characters = QString::fromUtf8(text.data(), std::min<int>(length, int(text.size()) - 1));
+    // Control characters (Escape, Return, Tab) type nothing selectable.
+    return characters.size() == 1 && characters.at(0).unicode() < 0x20 ? QString() : characters;
+}
+
+void X11KeyboardCapture::handleEvent(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (!m_running || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)) {
+        return;
+    }
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    CapturedKey captured;
+    captured.pressed = type == XCB_KEY_PRESS;
+    captured.macKeyCode = KeyCodeMap::macKeyCode(key->detail);
+    captured.modifierFlags = ModifierMap::flagsFromXMask(key->state);
+    if (captured.pressed) {
+        // A bound trigger belongs to the trigger's own grab, as if the ring never saw it.
+        if (m_triggers != nullptr && captured.macKeyCode &&
+            m_triggers->isGrabbed(*captured.macKeyCode, captured.modifierFlags)) {
+            return;
+        }
+        captured.characters = charactersOf(key->detail, key->state);
+    }
+    const Handler handler = m_handler; // the handler may stop the capture
+    handler(captured);
+}
+
+} // namespace tessarune

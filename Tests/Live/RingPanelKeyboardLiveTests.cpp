@@ -1,0 +1,61 @@
+#include "LiveSupport.hpp"
+#include "RingPanelLiveSupport.hpp"
+
+#include "Platform/KeyCodeMap.hpp"
+#include "Platform/Linux/XTestKeyEventPoster.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace tessarune::live;
+
+namespace {
+
+constexpr std::uint16_t key1 = 18;
+constexpr std::uint16_t keyA = 0;
+constexpr std::uint16_t space = 49;
+constexpr std::uint64_t command = 1ull << 20;
+constexpr std::uint64_t shift = 1ull << 17;
+
+TEST(RingPanelKeyboardLiveTest, CapturedKeysTypeWithoutModifiersAndLeaveBoundTriggersAlone) {
+    RingPanelPlatform platform;
+    XTestKeyEventPoster poster{platform.connection};
+    int triggerPresses = 0;
+    ASSERT_TRUE(platform.triggers.grab(space, command | shift, nullptr, [&](KeyGrabEvent event) {
+        triggerPresses += event == KeyGrabEvent::press ? 1 : 0;
+    }));
+    std::vector<CapturedKey> keys;
+    ASSERT_TRUE(platform.keyboard.start([&](const CapturedKey& key) { keys.push_back(key); }));
+
+    // Command-1 types "1"; Shift still counts ("A"); a bound trigger goes to its own handler.
+    ASSERT_TRUE(poster.post(key1, command));
+    ASSERT_TRUE(poster.post(keyA, shift));
+    ASSERT_TRUE(poster.post(space, command | shift));
+    ASSERT_TRUE(waitUntil([&] { return triggerPresses == 1; }));
+    pump(100);
+    std::vector<QString> typed;
+    int capturedSpaces = 0;
+    for (const CapturedKey& key : keys) {
+        if (key.pressed && !key.characters.isEmpty()) {
+            typed.push_back(key.characters);
+        }
+        capturedSpaces += key.pressed && key.macKeyCode == space ? 1 : 0;
+    }
+    EXPECT_EQ(typed, (std::vector<QString>{QStringLiteral("1"), QStringLiteral("A")}));
+    EXPECT_EQ(capturedSpaces, 0);
+
+    // The key state reads the server, not events.
+    OtherClient other;
+    const xcb_keycode_t escape = *KeyCodeMap::xKeycode(53);
+    EXPECT_FALSE(platform.keyboard.isKeyDown(53));
+    other.fakeKey(XCB_KEY_PRESS, escape);
+    EXPECT_TRUE(platform.keyboard.isKeyDown(53));
+    other.fakeKey(XCB_KEY_RELEASE, escape);
+    EXPECT_FALSE(platform.keyboard.isKeyDown(53));
+
+    platform.keyboard.stop();
+    EXPECT_FALSE(platform.keyboard.isRunning());
+    platform.keyboard.stop(); // twice is fine
+}
+
+} // namespace

@@ -1,0 +1,443 @@
+#include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
+#include "Features/LurelRing/Views/LurelRingRevealState.hpp"
+#include "Features/LurelRing/Views/LurelRingView.hpp"
+#include "Features/LurelRing/Views/MenuListRuntimeView.hpp"
+
+#include "Platform/Fake/FakeFloatingWindowSupport.hpp"
+#include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
+#include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "Platform/Fake/FakeScreenLayout.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/Logging/LogSink.hpp"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tessarune;
+
+namespace {
+
+constexpr std::uint16_t escape = FloatingLurelPanelController::escapeKeyCode;
+constexpr std::uint16_t key1 = 18; // "1" on the number row
+constexpr std::uint16_t key2 = 19;
+
+// Answers after a real turn of the event loop, as the Shortcuts tool would.
+QCoro::Task<QStringList> namesLater(QStringList names) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(1);
+    co_await timer;
+    co_return names;
+}
+
+MenuItem itemAt(int order, const QString& title, Action action = Action::urlOpen(QStringLiteral("https://x.test"))) {
+    return MenuItem(QUuid::createUuid(), title, LurelIcon::sfSymbol(QStringLiteral("star")), std::move(action), order);
+}
+
+RingAppearance appearance(bool animations) {
+    return RingAppearance(RingAppearance::Fields{.animationsEnabled = animations});
+}
+
+void waitMs(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    test::spinUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+}
+
+struct PanelFixture : ::testing::Test {
+    FakeKeyboardCapture keyboard;
+    FakeScreenLayout screens;
+    FakeGlobalMouseMonitor mouse;
+    FakeFloatingWindowSupport window;
+    QMap<QString, QStringList> folders;
+    std::unique_ptr<FloatingLurelPanelController> controller;
+    std::vector<QString> activated;
+    int didHide = 0;
+
+    Menu root{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Root")};
+    Menu sub{QUuid::createUuid(), root.profileID, QStringLiteral("Sub")};
+    Menu subSub{QUuid::createUuid(), root.profileID, QStringLiteral("SubSub"), MenuType::list};
+
+    void SetUp() override {
+        FloatingLurelPanelServices services = FloatingLurelPanelServices::over(keyboard, screens, mouse, &window);
+        services.captureFrontmost = [] { return CapturedTarget{4242, QStringLiteral("editor")}; };
+        services.shortcutRecipes = [this](QString folder) { return namesLater(folders.value(folder)); };
+        controller = std::make_unique<FloatingLurelPanelController>(services);
+        controller->onActivate = [this](const MenuItem& item) { activated.push_back(item.title); };
+        controller->onDidHide = [this] { ++didHide; };
+
+        root.items = {itemAt(0, QStringLiteral("r0")), itemAt(1, QStringLiteral("r1")),
+                      itemAt(2, QStringLiteral("to sub"), Action::openMenu(sub.id())),
+                      itemAt(3, QStringLiteral("folder"), Action::openShortcutFolder(QStringLiteral("F")))};
+        sub.items = {itemAt(0, QStringLiteral("s0")), itemAt(1, QStringLiteral("to subsub"), Action::openMenu(subSub.id()))};
+        subSub.items = {itemAt(0, QStringLiteral("ss0"))};
+    }
+
+    ShowMenuRequest request(OperationMode mode, bool mouseTrigger = false, bool animations = true) {
+        ShowMenuRequest value{root, nullptr, mode, 200, RingAppearance(), QString(), std::nullopt, std::nullopt, false};
+        value.resolveSubmenu = [this](const QUuid& id) -> std::optional<Menu> {
+            for (const Menu* menu : {&root, &sub, &subSub}) {
+                if (menu->id() == id) {
+                    return *menu;
+                }
+            }
+            return std::nullopt;
+        };
+        value.operationMode = mode;
+        value.ringAppearance = appearance(animations);
+        value.currentMode = QStringLiteral("Global");
+        value.coreText = QStringLiteral("Editor");
+        value.coreIconBundleID = QStringLiteral("editor");
+        value.releaseUsesMouseUp = mouseTrigger;
+        return value;
+    }
+
+    LurelRingView& ring() { return controller->panel().ringView(); }
+    const MenuItem& rootItem(int index) { return root.items.at(std::size_t(index)); }
+
+    // Nothing of the showing is left running.
+    void expectNothingTaken() {
+        EXPECT_FALSE(keyboard.isRunning());
+        EXPECT_EQ(mouse.monitorCount(), 0u);
+        EXPECT_FALSE(controller->isEscapePollRunning());
+        EXPECT_FALSE(controller->isKeyCaptureRunning());
+    }
+};
+
+TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
+    expectNothingTaken();
+    screens.pointer = QPoint(100, 540);
+    controller->showMenu(request(OperationMode::releaseOrClick, true));
+    ASSERT_TRUE(controller->isVisible());
+    EXPECT_TRUE(controller->panel().isVisible());
+    EXPECT_EQ(controller->panel().pos(), QPoint(8, 228));
+    EXPECT_EQ(controller->capturedTarget(), (CapturedTarget{4242, QStringLiteral("editor")}));
+    EXPECT_TRUE(keyboard.isRunning());
+    EXPECT_EQ(mouse.combinedMask(), unsigned(GlobalMouseMonitor::leftDown | GlobalMouseMonitor::rightDown |
+                                             GlobalMouseMonitor::anyUp | GlobalMouseMonitor::moved));
+    EXPECT_TRUE(controller->isEscapePollRunning());
+    EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
+    EXPECT_EQ(ring().content().coreIconBundleID, QStringLiteral("editor"));
+    EXPECT_TRUE(controller->revealState()->isExpanded());
+    EXPECT_FALSE(window.inputShape.isEmpty());
+
+    // A second show while shown is ignored.
+    screens.pointer = QPoint(960, 540);
+    controller->show({}, QStringLiteral("x"), 200, RingAppearance());
+    EXPECT_EQ(controller->panel().pos(), QPoint(8, 228));
+
+    controller->hideImmediately();
+    EXPECT_FALSE(controller->panel().isVisible());
+    EXPECT_EQ(didHide, 1);
+    expectNothingTaken();
+    EXPECT_FALSE(controller->isClosePending());
+    controller->hideImmediately();
+    EXPECT_EQ(didHide, 1);
+
+    // A flat ring from a hotkey: click monitor only.
+    controller->show({itemAt(0, QStringLiteral("a"))}, QStringLiteral("Global"), 200, RingAppearance());
+    EXPECT_EQ(mouse.combinedMask(), unsigned(GlobalMouseMonitor::leftDown | GlobalMouseMonitor::rightDown));
+    EXPECT_EQ(controller->panel().pos(), QPoint(648, 228));
+}
+
+TEST_F(PanelFixture, PrewarmLeavesNothingShownOrRunning) {
+    controller->prewarm({root, subSub});
+    EXPECT_FALSE(controller->isClosing());
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isPrewarming(); }, 2000));
+    EXPECT_FALSE(controller->panel().isVisible());
+    EXPECT_FALSE(controller->isVisible());
+    expectNothingTaken();
+
+    // An open while the warm-up is still on screen takes the panel over.
+    controller->prewarm();
+    controller->showMenu(request(OperationMode::click));
+    waitMs(50);
+    EXPECT_TRUE(controller->panel().isVisible());
+    EXPECT_EQ(controller->panel().pos(), QPoint(648, 228));
+    controller->hideImmediately();
+}
+
+TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {
+    controller->showMenu(request(OperationMode::click));
+    controller->hide();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_TRUE(controller->isClosing());
+    EXPECT_FALSE(controller->revealState()->isExpanded());
+    expectNothingTaken();
+
+    // Shown again within the close time: the stale close must not take it away.
+    waitMs(60);
+    controller->showMenu(request(OperationMode::click));
+    waitMs(300);
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_TRUE(controller->panel().isVisible());
+
+    // Closed normally, the panel goes after the close animation, not before.
+    controller->hide();
+    waitMs(40);
+    EXPECT_TRUE(controller->panel().isVisible());
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }, 1000));
+    EXPECT_FALSE(controller->isClosePending());
+
+    // With animations off the panel goes at once.
+    controller->showMenu(request(OperationMode::click, false, false));
+    controller->hide();
+    EXPECT_FALSE(controller->panel().isVisible());
+    EXPECT_FALSE(controller->isClosePending());
+}
+
+TEST_F(PanelFixture, InputDuringTheCloseAnimationRunsNothing) {
+    controller->showMenu(request(OperationMode::click));
+    controller->hide();
+    ASSERT_TRUE(controller->isClosing());
+    ring().onActivate(rootItem(0));
+    ring().onHoverItem(rootItem(1));
+    controller->panel().listView().onActivate(rootItem(0));
+    EXPECT_FALSE(keyboard.press(key1, QStringLiteral("1")));
+    controller->handleRelease();
+    EXPECT_TRUE(activated.empty());
+    EXPECT_FALSE(controller->hoveredItem());
+    EXPECT_EQ(didHide, 1);
+}
+
+TEST_F(PanelFixture, OneEscapePressPopsOneLevelWhicheverPathSeesItFirst) {
+    for (const bool captureFirst : {true, false}) {
+        SCOPED_TRACE(captureFirst ? "capture first" : "poll first");
+        controller->showMenu(request(OperationMode::click));
+        ring().onActivate(rootItem(2));                  // into Sub
+        ring().onActivate(sub.items.at(1));              // into SubSub (a list)
+        ASSERT_EQ(controller->navigationStack()->depth(), 3);
+        EXPECT_EQ(controller->panel().content(), FloatingLurelPanel::Content::list);
+
+        if (captureFirst) {
+            keyboard.press(escape);
+        } else {
+            keyboard.keysDown.insert(escape);
+            ASSERT_TRUE(test::spinUntil([&] { return controller->navigationStack()->depth() == 2; }, 1000));
+            keyboard.type({true, escape, {}, 0}); // the same press, through the capture
+        }
+        waitMs(3 * FloatingLurelPanelController::escapePollMs);
+        EXPECT_EQ(controller->navigationStack()->depth(), 2);
+        EXPECT_EQ(ring().content().currentMode, QStringLiteral("Sub"));
+        keyboard.release(escape);
+
+        // The next press leaves the sub-menu: the root again with its own core text and icon.
+        keyboard.press(escape);
+        keyboard.release(escape);
+        EXPECT_TRUE(controller->navigationStack()->isAtRoot());
+        EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
+        EXPECT_EQ(ring().content().coreIconBundleID, QStringLiteral("editor"));
+        EXPECT_EQ(controller->currentItems().size(), root.items.size());
+
+        // At the root Escape closes with the animation.
+        keyboard.press(escape);
+        keyboard.release(escape);
+        EXPECT_FALSE(controller->isVisible());
+        EXPECT_TRUE(controller->isClosing());
+        controller->hideImmediately();
+        ASSERT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }, 1000));
+    }
+}
+
+TEST_F(PanelFixture, ReleaseOfTheTrigger) {
+    // Over a hovered item: runs it and closes at once.
+    controller->showMenu(request(OperationMode::releaseOrClick, true));
+    ring().onHoverItem(rootItem(1));
+    controller->handleRelease();
+    EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("r1")});
+    EXPECT_FALSE(controller->panel().isVisible());
+
+    // Nothing hovered: stays open for a click, which then runs and closes.
+    activated.clear();
+    controller->showMenu(request(OperationMode::releaseOrClick, true));
+    ring().onHoverItem(rootItem(1));
+    ring().onHoverItem(std::nullopt);
+    controller->handleRelease();
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(controller->modeState()->phase, TriggerPhase::openReleased);
+    ring().onActivate(rootItem(0));
+    EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("r0")});
+    EXPECT_FALSE(controller->isVisible());
+
+    // Over a sub-menu item: enters it and stays open, waiting for a click.
+    activated.clear();
+    controller->showMenu(request(OperationMode::releaseOrClick, true));
+    ring().onHoverItem(rootItem(2));
+    controller->handleRelease();
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(controller->navigationStack()->depth(), 2);
+    EXPECT_EQ(controller->modeState()->phase, TriggerPhase::openReleased);
+    EXPECT_FALSE(controller->hoveredItem());
+    EXPECT_TRUE(activated.empty());
+    controller->hideImmediately();
+}
+
+TEST_F(PanelFixture, MouseMonitorsUseGlobalPositionsAndSkipClicksOnThePanel) {
+    // The pointer's monitor is 2x: X reports device pixels.
+    screens.areas = {ScreenArea{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), 2.0, true}};
+    screens.pointer = QPoint(720, 450);
+    controller->showMenu(request(OperationMode::releaseOrClick, true));
+    const QPoint centre = controller->panel().pos() + QPoint(312, 312);
+    ASSERT_EQ(centre, QPoint(720, 450));
+
+    // A click on the ring's centre (device 1440, 900) is the panel's own: no close, and its release
+    // is not the trigger's.
+    mouse.send({GlobalMouseEvent::Kind::down, 0, centre * 2, 0});
+    mouse.send({GlobalMouseEvent::Kind::up, 0, centre * 2, 0});
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(controller->modeState()->phase, TriggerPhase::openHolding);
+
+    // The trigger button coming up anywhere is the release.
+    mouse.send({GlobalMouseEvent::Kind::up, 2, centre * 2, 0});
+    EXPECT_EQ(controller->modeState()->phase, TriggerPhase::openReleased);
+
+    // Inside the 624 box but outside what is drawn (a corner) counts as outside.
+    mouse.send({GlobalMouseEvent::Kind::down, 1, (controller->panel().pos() + QPoint(4, 4)) * 2, 0});
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_TRUE(controller->isClosing());
+    expectNothingTaken();
+}
+
+TEST_F(PanelFixture, ShortcutFoldersBecomeRingsOrLists) {
+    const struct {
+        int count;
+        std::optional<MenuType> type; // none: nothing pushed
+        int items;
+    } cases[] = {{0, std::nullopt, 0}, {12, MenuType::pie, 12}, {13, MenuType::list, 13}, {30, MenuType::list, 24}};
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.count);
+        QStringList names;
+        for (int index = 0; index < example.count; ++index) {
+            names << QStringLiteral("shortcut %1").arg(index);
+        }
+        folders[QStringLiteral("F")] = names;
+        controller->showMenu(request(OperationMode::click));
+        ring().onActivate(rootItem(3));
+        if (!example.type) {
+            waitMs(100);
+            EXPECT_TRUE(controller->navigationStack()->isAtRoot());
+        } else {
+            ASSERT_TRUE(test::spinUntil([&] { return controller->navigationStack()->depth() == 2; }, 2000));
+            const Menu& folder = controller->navigationStack()->current();
+            EXPECT_EQ(folder.name, QStringLiteral("F"));
+            EXPECT_EQ(folder.type, *example.type);
+            EXPECT_EQ(folder.profileID, root.profileID);
+            ASSERT_EQ(int(folder.items.size()), example.items);
+            for (int index = 0; index < example.items; ++index) {
+                const MenuItem& item = folder.items.at(std::size_t(index));
+                EXPECT_EQ(item.order, index);
+                EXPECT_EQ(item.action, Action::runShortcut(names.at(index), false));
+                EXPECT_EQ(item.icon, LurelIcon::sfSymbol(QStringLiteral("wand.and.stars")));
+            }
+            EXPECT_EQ(controller->panel().content(), *example.type == MenuType::list
+                                                         ? FloatingLurelPanel::Content::list
+                                                         : FloatingLurelPanel::Content::ring);
+        }
+        controller->hideImmediately();
+    }
+
+    // Names that arrive after the panel closed (or for a later showing) are dropped.
+    folders[QStringLiteral("F")] = {QStringLiteral("late")};
+    controller->showMenu(request(OperationMode::click));
+    ring().onActivate(rootItem(3));
+    controller->hideImmediately();
+    controller->showMenu(request(OperationMode::click));
+    waitMs(100);
+    EXPECT_TRUE(controller->navigationStack()->isAtRoot());
+    controller->hideImmediately();
+}
+
+TEST_F(PanelFixture, SelectionKeysAndToggleMode) {
+    // Toggle: each pick runs and the ring stays for the next; modifiers do not change the key.
+    controller->showMenu(request(OperationMode::toggle));
+    EXPECT_TRUE(keyboard.press(key2, QStringLiteral("2")));
+    EXPECT_TRUE(keyboard.press(key1, QStringLiteral("1"), /*Command*/ 1u << 20));
+    EXPECT_TRUE(keyboard.press(0, QStringLiteral("a"))); // no item: swallowed, nothing runs
+    EXPECT_EQ(activated, (std::vector<QString>{QStringLiteral("r1"), QStringLiteral("r0")}));
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(controller->modeState()->phase, TriggerPhase::openReleased);
+    controller->handleRelease(); // a release changes nothing in toggle mode
+    EXPECT_TRUE(controller->isVisible());
+
+    // Click mode: a pick runs and closes at once.
+    controller->hideImmediately();
+    activated.clear();
+    controller->showMenu(request(OperationMode::click));
+    keyboard.press(key1, QStringLiteral("1"));
+    EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("r0")});
+    EXPECT_FALSE(controller->panel().isVisible());
+    expectNothingTaken();
+}
+
+TEST_F(PanelFixture, FlatRingAndSpecialItems) {
+    // A flat ring hands sub-menu items over like any other.
+    controller->show({itemAt(0, QStringLiteral("menu"), Action::openMenu(sub.id()))}, QStringLiteral("Global"), 200,
+                     RingAppearance());
+    ring().onActivate(controller->currentItems().front());
+    EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("menu")});
+    EXPECT_FALSE(controller->isVisible());
+
+    // "Open ring" closes at once and asks for the default ring afterwards.
+    int openRingRequests = 0;
+    controller->onRequestOpenDefaultRing = [&] {
+        EXPECT_FALSE(controller->isVisible());
+        ++openRingRequests;
+    };
+    controller->showMenu(request(OperationMode::click));
+    ring().onActivate(itemAt(5, QStringLiteral("ring"), Action::openRing()));
+    EXPECT_FALSE(controller->panel().isVisible());
+    EXPECT_EQ(openRingRequests, 0);
+    EXPECT_TRUE(test::spinUntil([&] { return openRingRequests == 1; }, 1000));
+
+    // A long press on the core asks to edit the root menu's profile.
+    std::optional<QUuid> edited;
+    controller->onRequestEditProfile = [&](std::optional<QUuid> profile) { edited = profile; };
+    controller->showMenu(request(OperationMode::click));
+    ring().onActivate(rootItem(2));
+    ring().onCoreLongPress();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_TRUE(test::spinUntil([&] { return edited.has_value(); }, 1000));
+    EXPECT_EQ(edited, root.profileID);
+}
+
+TEST_F(PanelFixture, KeyboardIsGivenBackOnFailures) {
+    // Refused: logged, and the ring still works by mouse.
+    {
+        LogCapture log;
+        keyboard.refuse = true;
+        controller->showMenu(request(OperationMode::click));
+        EXPECT_TRUE(controller->isVisible());
+        EXPECT_FALSE(controller->isKeyCaptureRunning());
+        EXPECT_EQ(log.countContaining(QStringLiteral("key capture install FAILED")), 1);
+        ring().onActivate(rootItem(0));
+        EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("r0")});
+        keyboard.refuse = false;
+    }
+    // An item whose action throws when picked by key.
+    controller->onActivate = [](const MenuItem&) { throw std::runtime_error("action failed"); };
+    controller->showMenu(request(OperationMode::toggle));
+    keyboard.press(key1, QStringLiteral("1"));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_FALSE(keyboard.isRunning());
+
+    // Opening fails after the keyboard was taken.
+    struct ThrowingMouse final : GlobalMouseMonitor {
+        Token add(unsigned, Handler) override { throw std::runtime_error("no monitor"); }
+        void remove(Token) override {}
+    } throwingMouse;
+    FloatingLurelPanelController failing(FloatingLurelPanelServices::over(keyboard, screens, throwingMouse, nullptr));
+    EXPECT_THROW(failing.showMenu(request(OperationMode::click)), std::runtime_error);
+    EXPECT_FALSE(failing.isVisible());
+    EXPECT_FALSE(failing.panel().isVisible());
+    EXPECT_FALSE(keyboard.isRunning());
+    EXPECT_FALSE(failing.isEscapePollRunning());
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace tessarune;
+
+namespace {
+
+// Answers every script with a fixed text after a delay, and notes the scripts it ran.
+class ScriptedRunner final : public BrowserScriptRunner {
+public:
+    ScriptedRunner(std::optional<QString> answer, int delayMs)
+        : m_answer(std::move(answer)), m_delayMs(delayMs) {}
+
+    std::optional<QString> run(const QString& script) override {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_scripts.push_back(script);
+        }
+        QThread::msleep(static_cast<unsigned long>(m_delayMs));
+        return m_answer;
+    }
+    std::vector<QString> scripts() {
+        QMutexLocker lock(&m_mutex);
+        return m_scripts;
+    }
+
+private:
+    std::optional<QString> m_answer;
+    int m_delayMs;
+    QMutex m_mutex;
+    std::vector<QString> m_scripts;
+};
+
+class BrowserDomainReaderTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ScriptedRunner> use(std::optional<QString> answer, int delayMs = 0) {
+        auto runner = std::make_shared<ScriptedRunner>(std::move(answer), delayMs);
+        BrowserDomainReader::setScriptRunner(runner);
+        return runner;
+    }
+    void TearDown() override {
+        // Let queued scripts finish before the next test's runner takes over.
+        BrowserDomainReader::setScriptRunner(nullptr);
+        test::awaitTask(BrowserDomainReader::currentDomainAsync(QStringLiteral("com.google.Chrome")));
+    }
+};
+
+} // namespace
+
+TEST_F(BrowserDomainReaderTest, KnowsTwelveBrowsersByTheirIdentifiersAndDesktopIDs) {
+    struct Row {
+        std::optional<QString> id;
+        std::optional<QString> script;
+    };
+    const QString active = QStringLiteral(" to return URL of active tab of front window");
+    const std::vector<Row> rows = {
+        {QStringLiteral("com.apple.Safari"),
+         QStringLiteral("tell application id \"com.apple.Safari\" to return URL of current tab of front window")},
+        {QStringLiteral("com.apple.SafariTechnologyPreview"),
+         QStringLiteral("tell application id \"com.apple.SafariTechnologyPreview\" to return URL of current tab of "
+                        "front window")},
+        {QStringLiteral("company.thebrowser.dia"), QStringLiteral("tell application id \"company.thebrowser.dia\"") + active},
+        {QStringLiteral("com.operasoftware.Opera"),
+         QStringLiteral("tell application id \"com.operasoftware.Opera\"") + active},
+        // A Linux desktop id of a known browser names the browser's own identifier in the script.
+        {QStringLiteral("google-chrome"), QStringLiteral("tell application id \"com.google.Chrome\"") + active},
+        {QStringLiteral("brave-browser-beta"), QStringLiteral("tell application id \"com.brave.Browser.beta\"") + active},
+        {QStringLiteral("com.google.chrome"), std::nullopt}, // case matters
+        {QStringLiteral("org.mozilla.firefox"), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id->toStdString());
+        EXPECT_EQ(BrowserDomainReader::script(*row.id), row.script);
+        EXPECT_EQ(BrowserDomainReader::isKnownBrowser(row.id), row.script.has_value());
+    }
+    EXPECT_FALSE(BrowserDomainReader::isKnownBrowser(std::nullopt));
+}
+
+TEST_F(BrowserDomainReaderTest, TurnsTheTabsURLIntoABareDomain) {
+    struct Row {
+        std::optional<QString> answer;
+        std::optional<QString> domain;
+    };
+    const std::vector<Row> rows = {
+        {QStringLiteral("https://WWW.Example.COM/path?q=1"), QStringLiteral("example.com")},
+        {QStringLiteral(""), std::nullopt},
+        {std::nullopt, std::nullopt},
+        {QStringLiteral("www."), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        auto runner = use(row.answer);
+        EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.brave.Browser")), row.domain);
+        EXPECT_EQ(test::awaitTask(BrowserDomainReader::currentDomainAsync(QStringLiteral("microsoft-edge"))), row.domain);
+        EXPECT_EQ(runner->scripts().size(), 2u); // nothing is cached
+    }
+    // Unknown or missing identifiers run no script.
+    auto runner = use(QStringLiteral("https://example.com"));
+    EXPECT_EQ(BrowserDomainReader::domain(std::nullopt), std::nullopt);
+    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("org.mozilla.firefox")), std::nullopt);
+    EXPECT_EQ(test::awaitTask(BrowserDomainReader::currentDomainAsync(std::nullopt)), std::nullopt);
+    EXPECT_TRUE(runner->scripts().empty());
+}
+
+TEST_F(BrowserDomainReaderTest, ASlowBrowserCostsEachSynchronousReadItsLimitOnly) {
+    use(QStringLiteral("https://slow.example"), 500);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.google.Chrome")), std::nullopt);
+    const qint64 first = timer.restart();
+    // The first script still occupies the queue: the second read also gives up after its limit.
+    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.google.Chrome")), std::nullopt);
+    const qint64 second = timer.elapsed();
+    EXPECT_GE(first, 240);
+    EXPECT_LT(first, 450);
+    EXPECT_GE(second, 240);
+    EXPECT_LT(second, 450);
+}
+
+TEST_F(BrowserDomainReaderTest, AnAsynchronousReadWaitsForTheAnswerWithoutBlocking) {
+    use(QStringLiteral("https://www.slow.example/"), 600);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    EXPECT_EQ(test::awaitTask(BrowserDomainReader::currentDomainAsync(QStringLiteral("com.apple.Safari"))),
+              QStringLiteral("slow.example"));
+    EXPECT_GE(ticks, 10);
+}
+
+TEST(BrowserDomainReaderLive, ThisDesktopReadsNoDomain) {
+    BrowserDomainReader::setScriptRunner(std::make_shared<UnavailableBrowserScriptRunner>());
+    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("google-chrome")), std::nullopt);
+    EXPECT_TRUE(BrowserDomainReader::isKnownBrowser(QStringLiteral("google-chrome")));
+}

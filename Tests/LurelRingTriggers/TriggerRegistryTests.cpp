@@ -1,0 +1,465 @@
+#include "Data/Stores/MenusController.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
+#include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
+#include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
+#include "Platform/Fake/FakeKeyGrabs.hpp"
+#include "Support/RecordingLurelPanel.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using Call = test::RecordingLurelPanel::Call;
+
+namespace {
+
+constexpr std::uint16_t space = 49;
+constexpr std::uint16_t kKey = 40;
+constexpr std::uint64_t commandShift = 0x120000;
+constexpr std::uint64_t option = 0x80000;
+constexpr std::uint64_t capsLock = 0x10000;
+
+Trigger hotkeyTrigger(std::uint16_t key, std::uint64_t modifiers, OperationMode mode) {
+    return Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(key, modifiers)), mode);
+}
+Trigger mouseTrigger(std::int64_t button, std::uint64_t modifiers, OperationMode mode = OperationMode::releaseOrClick) {
+    return Trigger(QUuid::createUuid(), TriggerKind::mouse(button, modifiers), mode);
+}
+
+GlobalMouseEvent mouseDown(std::int64_t button, std::uint64_t modifiers) {
+    return GlobalMouseEvent{GlobalMouseEvent::Kind::down, button, QPoint(10, 10), modifiers};
+}
+
+// A registry over fakes: three menus of the global profile and an editor application's menu.
+struct RegistryRig {
+    test::RecordingLurelPanel panel;
+    FakeKeyGrabs grabs;
+    FakeGlobalMouseMonitor mouse;
+    std::optional<QString> frontmost = QStringLiteral("org.example.Editor");
+    QUuid globalProfile = QUuid::createUuid();
+    Menu a{QUuid::createUuid(), globalProfile, QStringLiteral("A")};
+    Menu b{QUuid::createUuid(), globalProfile, QStringLiteral("B")};
+    Menu appMenu{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Editor menu")};
+    std::unique_ptr<MenusController> controller;
+    std::unique_ptr<TriggerRegistry> registry;
+
+    explicit RegistryRig(OperationMode aMode = OperationMode::click, OperationMode bMode = OperationMode::releaseOrClick) {
+        a.triggers = {hotkeyTrigger(space, commandShift, aMode)};
+        b.triggers = {hotkeyTrigger(kKey, commandShift, bMode), mouseTrigger(2, option)};
+        registry = std::make_unique<TriggerRegistry>(panel, TriggerSources{&grabs, &mouse, nullptr, [this] { return frontmost; }});
+        bind({a, b, appMenu});
+    }
+
+    void bind(const std::vector<Menu>& menus) {
+        controller = MenusController::preview({}, menus);
+        registry->menuNavigator = std::make_shared<MenuNavigator>(*controller);
+        registry->rebind(menus);
+    }
+    std::optional<KeyGrabAnswer> key(std::uint16_t keyCode, std::uint64_t modifiers, KeyGrabEvent event) {
+        const auto answer = grabs.fire(keyCode, modifiers, event);
+        test::drainEvents();
+        return answer;
+    }
+    void click(std::int64_t button, std::uint64_t modifiers) {
+        mouse.send(mouseDown(button, modifiers));
+        test::drainEvents();
+    }
+    QUuid shownRoot() const { return panel.shownMenus.back().root.id(); }
+};
+
+} // namespace
+
+// What the key path answers at once, and what reaches the panel, for sequences of key events.
+TEST(TriggerRegistryKeys, AnswersEachKeyEventAtOnceAndDrivesThePanel) {
+    using E = KeyGrabEvent;
+    using A = KeyGrabAnswer;
+    struct Step {
+        E event;
+        std::uint64_t modifiers;
+        A answer;
+    };
+    struct Row {
+        const char* name;
+        OperationMode mode;
+        bool excluded;
+        std::vector<Step> steps;
+        int shows;
+        int releases;
+        int hides;
+    };
+    const std::vector<Row> rows = {
+        {"a hold opens once, its repeats are swallowed, its release reaches the panel", OperationMode::releaseOrClick,
+         false,
+         {{E::press, commandShift, A::swallow}, {E::repeat, commandShift, A::swallow},
+          {E::repeat, commandShift, A::swallow}, {E::release, commandShift, A::swallow}},
+         1, 1, 0},
+        {"Caps Lock held with the combination still matches", OperationMode::click, false,
+         {{E::press, commandShift | capsLock, A::swallow}}, 1, 0, 0},
+        {"a second press in click mode closes the ring", OperationMode::click, false,
+         {{E::press, commandShift, A::swallow}, {E::release, commandShift, A::swallow},
+          {E::press, commandShift, A::swallow}},
+         1, 1, 1},
+        {"an excluded application keeps its key, repeats included", OperationMode::click, true,
+         {{E::press, commandShift, A::passThrough}, {E::repeat, commandShift, A::passThrough},
+          {E::release, commandShift, A::passThrough}},
+         0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RegistryRig rig(row.mode);
+        if (row.excluded) {
+            rig.registry->excludedAppKeys = {*rig.frontmost};
+        }
+        for (const Step& step : row.steps) {
+            EXPECT_EQ(rig.key(space, step.modifiers, step.event), step.answer);
+        }
+        EXPECT_EQ(rig.panel.count(Call::showMenu), row.shows);
+        EXPECT_EQ(rig.panel.count(Call::handleRelease), row.releases);
+        EXPECT_EQ(rig.panel.count(Call::hide), row.hides);
+    }
+}
+
+TEST(TriggerRegistryKeys, ModifiersOtherThanTheBoundOnesDoNotMatch) {
+    RegistryRig rig;
+    EXPECT_FALSE(rig.key(space, commandShift | option, KeyGrabEvent::press).has_value());
+    EXPECT_FALSE(rig.key(space, 0x100000, KeyGrabEvent::press).has_value());
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
+}
+
+// The exclusion only holds while the panel is hidden: with the ring shown the key still steps it.
+TEST(TriggerRegistryKeys, ExclusionDoesNotApplyWhileTheRingIsShown) {
+    RegistryRig rig(OperationMode::click);
+    rig.key(space, commandShift, KeyGrabEvent::press);
+    rig.key(space, commandShift, KeyGrabEvent::release);
+    ASSERT_TRUE(rig.panel.visible);
+    rig.registry->excludedAppKeys = {*rig.frontmost};
+    EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
+    EXPECT_EQ(rig.panel.count(Call::hide), 1);
+    // A mouse trigger re-opens at the pointer.
+    rig.panel.visible = true;
+    rig.click(2, option);
+    EXPECT_EQ(rig.panel.count(Call::hideImmediately), 1);
+    EXPECT_EQ(rig.panel.shownMenus.size(), 2u);
+}
+
+// A hotkey still held when the ring closes stays tracked: its repeats do not reopen the ring and
+// its release is not a new hold.
+TEST(TriggerRegistryFaults, AKeyHeldAcrossACloseNeitherReopensNorLeaks) {
+    for (const bool closedByItself : {false, true}) {
+        SCOPED_TRACE(closedByItself ? "closed by Escape" : "closed by the second press");
+        RegistryRig rig(OperationMode::click);
+        rig.key(space, commandShift, KeyGrabEvent::press);
+        rig.key(space, commandShift, KeyGrabEvent::release);
+        if (closedByItself) {
+            rig.key(space, commandShift, KeyGrabEvent::press);
+            ASSERT_EQ(rig.panel.count(Call::hide), 1);
+            rig.key(space, commandShift, KeyGrabEvent::release);
+            rig.key(space, commandShift, KeyGrabEvent::press);
+            ASSERT_TRUE(rig.panel.visible);
+            rig.panel.close();
+        } else {
+            rig.key(space, commandShift, KeyGrabEvent::press);
+        }
+        ASSERT_FALSE(rig.panel.visible);
+        const int shows = rig.panel.count(Call::showMenu);
+        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::repeat), KeyGrabAnswer::swallow);
+        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::repeat), KeyGrabAnswer::swallow);
+        EXPECT_EQ(rig.panel.count(Call::showMenu), shows);
+        // The release ends the hold while hidden (not handed to the panel); the next press opens.
+        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::release), KeyGrabAnswer::passThrough);
+        EXPECT_TRUE(rig.registry->holdTracker().isEmpty());
+        rig.key(space, commandShift, KeyGrabEvent::press);
+        EXPECT_EQ(rig.panel.count(Call::showMenu), shows + 1);
+    }
+}
+
+// A state left from an earlier opening must not decide whether another menu's key closes the ring.
+TEST(TriggerRegistryFaults, ACloseByItselfForgetsTheMenusStates) {
+    RegistryRig rig(OperationMode::click, OperationMode::releaseOrClick);
+    rig.key(space, commandShift, KeyGrabEvent::press); // A opens, waiting for a click
+    rig.key(space, commandShift, KeyGrabEvent::release);
+    rig.panel.close(); // Escape
+    EXPECT_TRUE(rig.registry->modeStates().empty());
+
+    rig.key(kKey, commandShift, KeyGrabEvent::press); // B opens
+    ASSERT_EQ(rig.shownRoot(), rig.b.id());
+    rig.key(space, commandShift, KeyGrabEvent::press); // A's key while B is shown
+    EXPECT_TRUE(rig.panel.visible);
+    EXPECT_EQ(rig.panel.count(Call::hide), 0);
+}
+
+// One firing per row: the panel's state before, the trigger, and what the registry does.
+TEST(TriggerRegistryFiring, StepsTheShownMenusStateByModeAndTriggerKind) {
+    struct Row {
+        const char* name;
+        OperationMode mode;
+        std::function<void(RegistryRig&)> before;
+        std::function<void(RegistryRig&)> trigger;
+        int shows;
+        int hides;
+        int immediateHides;
+        std::optional<TriggerPhase> aPhase; // A's stored state afterwards
+    };
+    const auto pressA = [](RegistryRig& rig) { rig.key(space, commandShift, KeyGrabEvent::press); };
+    const auto openA = [](RegistryRig& rig) {
+        rig.key(space, commandShift, KeyGrabEvent::press);
+        rig.key(space, commandShift, KeyGrabEvent::release);
+    };
+    const std::vector<Row> rows = {
+        {"click: the first press opens waiting for a click", OperationMode::click, {}, pressA, 1, 0, 0,
+         TriggerPhase::openReleased},
+        {"click: a second press closes with the animation and starts afresh", OperationMode::click, openA, pressA, 1, 1,
+         0, std::nullopt},
+        {"toggle: a second press closes", OperationMode::toggle, openA, pressA, 1, 1, 0, std::nullopt},
+        {"releaseOrClick: the first press opens holding", OperationMode::releaseOrClick, {}, pressA, 1, 0, 0,
+         TriggerPhase::openHolding},
+        {"releaseOrClick: a second press changes nothing, the release went to the panel", OperationMode::releaseOrClick,
+         openA, pressA, 1, 0, 0, TriggerPhase::openHolding},
+        {"a mode changed in Settings starts from a fresh state", OperationMode::click,
+         [](RegistryRig& rig) {
+             rig.key(space, commandShift, KeyGrabEvent::press);
+             rig.key(space, commandShift, KeyGrabEvent::release);
+             rig.a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::releaseOrClick)};
+             rig.bind({rig.a, rig.b});
+         },
+         pressA, 1, 0, 0, TriggerPhase::idle},
+        {"a mouse trigger while shown closes at once and opens again at the pointer", OperationMode::click, openA,
+         [](RegistryRig& rig) { rig.click(2, option); }, 2, 0, 1, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RegistryRig rig(row.mode);
+        if (row.before) {
+            row.before(rig);
+        }
+        row.trigger(rig);
+        EXPECT_EQ(int(rig.panel.shownMenus.size()), row.shows);
+        EXPECT_EQ(rig.panel.count(Call::hide), row.hides);
+        EXPECT_EQ(rig.panel.count(Call::hideImmediately), row.immediateHides);
+        const auto& states = rig.registry->modeStates();
+        const auto stored = states.find(rig.a.id());
+        if (row.aPhase) {
+            ASSERT_NE(stored, states.end());
+            EXPECT_EQ(stored->second.phase, *row.aPhase);
+        } else {
+            EXPECT_TRUE(stored == states.end() || stored->second.phase == TriggerPhase::idle);
+        }
+    }
+}
+
+TEST(TriggerRegistryFiring, AMouseTriggerOpensWithTheButtonsReleaseAndOnlyWithItsModifiers) {
+    RegistryRig rig;
+    rig.click(2, 0);
+    rig.click(1, option);
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
+    rig.click(2, option | capsLock);
+    ASSERT_EQ(rig.panel.shownMenus.size(), 1u);
+    EXPECT_EQ(rig.shownRoot(), rig.b.id());
+    EXPECT_TRUE(rig.panel.shownMenus.back().releaseUsesMouseUp);
+    EXPECT_EQ(rig.panel.shownMenus.back().operationMode, OperationMode::releaseOrClick);
+
+    // Another menu's mouse trigger closes the shown ring at once and opens its own menu.
+    rig.a.triggers.push_back(mouseTrigger(3, 0));
+    rig.bind({rig.a, rig.b});
+    rig.click(3, 0);
+    EXPECT_EQ(rig.panel.count(Call::hideImmediately), 1);
+    EXPECT_EQ(rig.shownRoot(), rig.a.id());
+}
+
+// Which root opens and what its core shows, for the shell's answers.
+TEST(TriggerRegistryFiring, ChoosesTheRootAndTheCoreLabel) {
+    struct Row {
+        const char* name;
+        bool overrideToApp;
+        std::optional<QUuid> overrideID; // used when not overriding to the app menu
+        bool hasAppMenu;
+        std::optional<QString> coreLabel;
+        bool expectAppRoot;
+        QString currentMode;
+        std::optional<QString> coreText;
+        std::optional<QString> icon;
+    };
+    const QString editor = QStringLiteral("org.example.Editor");
+    const std::vector<Row> rows = {
+        {"direct entry: the application's menu with its name and icon", true, {}, true, std::nullopt, true,
+         QStringLiteral("Editor"), QStringLiteral("Editor"), editor},
+        {"direct entry with a custom label: the label without icon", true, {}, true, QStringLiteral(" Hi "), true,
+         QStringLiteral(" Hi "), QStringLiteral(" Hi "), std::nullopt},
+        {"a label of spaces counts as none", true, {}, true, QStringLiteral(" \t "), true, QStringLiteral("Editor"),
+         QStringLiteral("Editor"), editor},
+        {"global first: the trigger's menu with the default core", false, {}, true, std::nullopt, false,
+         QStringLiteral("Global"), std::nullopt, std::nullopt},
+        {"no resolver answer: the trigger's menu", false, {}, false, std::nullopt, false, QStringLiteral("Global"),
+         std::nullopt, std::nullopt},
+        {"an override naming no menu falls back to the trigger's menu", false, QUuid::createUuid(), true, std::nullopt,
+         false, QStringLiteral("Global"), std::nullopt, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RegistryRig rig;
+        const QUuid appID = rig.appMenu.id();
+        rig.registry->frontmostAppMenuResolver = [&]() -> std::optional<FrontmostAppMenu> {
+            if (!row.hasAppMenu) {
+                return std::nullopt;
+            }
+            return FrontmostAppMenu{appID, QStringLiteral("Editor"), editor, row.coreLabel};
+        };
+        rig.registry->frontmostMenuOverride = [&]() -> std::optional<QUuid> {
+            return row.overrideToApp ? std::optional<QUuid>(appID) : row.overrideID;
+        };
+        rig.key(space, commandShift, KeyGrabEvent::press);
+        ASSERT_EQ(rig.panel.shownMenus.size(), 1u);
+        const ShowMenuRequest& shown = rig.panel.shownMenus.back();
+        EXPECT_EQ(shown.root.id(), row.expectAppRoot ? appID : rig.a.id());
+        EXPECT_EQ(shown.currentMode, row.currentMode);
+        EXPECT_EQ(shown.coreText, row.coreText);
+        EXPECT_EQ(shown.coreIconBundleID, row.icon);
+        EXPECT_FALSE(shown.releaseUsesMouseUp);
+        // Sub-menus resolve through the navigator.
+        EXPECT_EQ(shown.resolveSubmenu(rig.b.id())->name, QStringLiteral("B"));
+    }
+}
+
+TEST(TriggerRegistryFiring, MissingPiecesEndTheFiringSilently) {
+    RegistryRig rig;
+    rig.registry->menuNavigator.reset();
+    rig.key(space, commandShift, KeyGrabEvent::press);
+    rig.key(space, commandShift, KeyGrabEvent::release);
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
+
+    // The menu was deleted since the last rebind.
+    rig.controller = MenusController::preview({}, {rig.b});
+    rig.registry->menuNavigator = std::make_shared<MenuNavigator>(*rig.controller);
+    rig.key(space, commandShift, KeyGrabEvent::press);
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
+
+    // Two triggers resolving to the same root share one state.
+    rig.controller = MenusController::preview({}, {rig.a, rig.b});
+    rig.registry->menuNavigator = std::make_shared<MenuNavigator>(*rig.controller);
+    rig.registry->frontmostMenuOverride = [&] { return std::optional<QUuid>(rig.a.id()); };
+    rig.key(space, commandShift, KeyGrabEvent::release);
+    rig.key(kKey, commandShift, KeyGrabEvent::press);
+    EXPECT_EQ(rig.shownRoot(), rig.a.id());
+    EXPECT_EQ(rig.registry->modeStates().size(), 1u);
+}
+
+TEST(TriggerRegistryCore, SwitchesBetweenTheApplicationsMenuAndTheTriggersMenu) {
+    RegistryRig rig;
+    const QUuid appID = rig.appMenu.id();
+    bool direct = true;
+    rig.registry->frontmostAppMenuResolver = [&] {
+        return std::optional<FrontmostAppMenu>(
+            FrontmostAppMenu{appID, QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), std::nullopt});
+    };
+    rig.registry->frontmostMenuOverride = [&] { return direct ? std::optional<QUuid>(appID) : std::nullopt; };
+
+    rig.registry->handleCoreSwitch(); // hidden: nothing
+    EXPECT_EQ(rig.panel.count(Call::reroot), 0);
+
+    rig.key(space, commandShift, KeyGrabEvent::press);
+    ASSERT_EQ(rig.shownRoot(), appID);
+    rig.registry->handleCoreSwitch();
+    ASSERT_EQ(rig.panel.reroots.size(), 1u);
+    EXPECT_EQ(rig.panel.reroots[0].to.id(), rig.a.id());
+    EXPECT_EQ(rig.panel.reroots[0].currentMode, QStringLiteral("A"));
+    EXPECT_EQ(rig.panel.reroots[0].coreText, std::nullopt);
+    rig.registry->handleCoreSwitch();
+    ASSERT_EQ(rig.panel.reroots.size(), 2u);
+    EXPECT_EQ(rig.panel.reroots[1].to.id(), appID);
+    EXPECT_EQ(rig.panel.reroots[1].coreIconBundleID, QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(rig.panel.count(Call::hide) + rig.panel.count(Call::hideImmediately), 0);
+
+    // Without an application menu the core switch does nothing.
+    rig.panel.close();
+    direct = false;
+    rig.registry->frontmostAppMenuResolver = nullptr;
+    rig.key(space, commandShift, KeyGrabEvent::release);
+    rig.key(space, commandShift, KeyGrabEvent::press);
+    ASSERT_TRUE(rig.panel.visible);
+    rig.registry->handleCoreSwitch();
+    EXPECT_EQ(rig.panel.reroots.size(), 2u);
+}
+
+TEST(TriggerRegistryCore, OpenDefaultRingClosesAtOnceAndOpensTheDefaultMenu) {
+    RegistryRig rig;
+    rig.registry->openDefaultRing(); // no resolver: nothing
+    EXPECT_TRUE(rig.panel.calls.empty());
+    rig.registry->resolveDefaultMenuID = [&] { return std::optional<QUuid>(QUuid::createUuid()); };
+    rig.registry->openDefaultRing(); // names no menu: nothing
+    EXPECT_TRUE(rig.panel.calls.empty());
+
+    rig.registry->resolveDefaultMenuID = [&] { return std::optional<QUuid>(rig.b.id()); };
+    rig.key(space, commandShift, KeyGrabEvent::press); // A shown, click mode
+    rig.registry->excludedAppKeys = {*rig.frontmost}; // not applied here
+    rig.registry->openDefaultRing();
+    EXPECT_EQ(rig.panel.count(Call::hideImmediately), 1);
+    ASSERT_EQ(rig.panel.shownMenus.size(), 2u);
+    EXPECT_EQ(rig.shownRoot(), rig.b.id());
+    EXPECT_EQ(rig.panel.shownMenus.back().operationMode, OperationMode::releaseOrClick);
+    EXPECT_FALSE(rig.panel.shownMenus.back().releaseUsesMouseUp);
+}
+
+TEST(TriggerRegistryRebind, BuildsTheSourcesFromThePlan) {
+    RegistryRig rig;
+    EXPECT_TRUE(rig.registry->isHotkeyTapRunning());
+    EXPECT_EQ(rig.grabs.grabbed().size(), 2u);
+    EXPECT_EQ(rig.mouse.monitorCount(), 1u);
+
+    // The same combination in two menus: the first in plan order wins. The empty combination
+    // (no key chosen) is never grabbed: it would take the A key from every application.
+    rig.b.triggers = {hotkeyTrigger(space, commandShift | capsLock, OperationMode::click),
+                      hotkeyTrigger(0, 0, OperationMode::click)};
+    rig.bind({rig.b, rig.a});
+    EXPECT_EQ(rig.grabs.grabbed().size(), 1u);
+    EXPECT_FALSE(rig.grabs.isGrabbed(0, 0));
+    rig.key(space, commandShift, KeyGrabEvent::press);
+    EXPECT_EQ(rig.shownRoot(), rig.b.id());
+
+    // Rebinding while open keeps the ring and its state.
+    const auto states = rig.registry->modeStates();
+    rig.bind({rig.b, rig.a});
+    EXPECT_TRUE(rig.panel.visible);
+    EXPECT_EQ(rig.registry->modeStates(), states);
+
+    // No triggers: nothing grabbed, no monitor, the tap stops.
+    rig.bind({});
+    EXPECT_TRUE(rig.grabs.grabbed().empty());
+    EXPECT_EQ(rig.mouse.monitorCount(), 0u);
+    EXPECT_FALSE(rig.registry->isHotkeyTapRunning());
+}
+
+TEST(TriggerRegistryRebind, AHoldGoesOnAcrossARebindThatKeepsItsKey) {
+    RegistryRig rig(OperationMode::click);
+    rig.key(space, commandShift, KeyGrabEvent::press);
+    rig.bind({rig.a, rig.b});
+    EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::repeat), KeyGrabAnswer::swallow);
+    EXPECT_EQ(rig.panel.count(Call::hide), 0);
+    EXPECT_EQ(rig.panel.shownMenus.size(), 1u);
+}
+
+TEST(TriggerRegistryRebind, FallsBackToPressOnlyHotkeysWhenHoldsCannotBeFollowed) {
+    test::RecordingLurelPanel panel;
+    FakeKeyGrabs grabs;
+    grabs.holds = false;
+    Menu a(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("A"));
+    a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::click), hotkeyTrigger(0, 0, OperationMode::click)};
+    auto controller = MenusController::preview({}, {a});
+    TriggerRegistry registry(panel, TriggerSources{&grabs, nullptr, nullptr, {}});
+    registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
+    int denied = 0;
+    registry.onHotkeyTapDenied = [&] { ++denied; };
+    registry.rebind({a});
+    registry.rebind({a});
+    EXPECT_EQ(denied, 1);
+    EXPECT_FALSE(registry.isHotkeyTapRunning());
+    EXPECT_EQ(registry.pressOnlyHotkeyCount(), 1u);
+
+    EXPECT_EQ(grabs.fire(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
+    test::drainEvents();
+    EXPECT_EQ(panel.count(Call::showMenu), 1);
+    // Presses only: a repeat does not fire again, a release reaches nobody.
+    grabs.fire(space, commandShift, KeyGrabEvent::repeat);
+    grabs.fire(space, commandShift, KeyGrabEvent::release);
+    test::drainEvents();
+    EXPECT_EQ(panel.calls.size(), 1u);
+}
