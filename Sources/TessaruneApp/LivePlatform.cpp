@@ -3,7 +3,12 @@
 #include "Platform/Linux/BluezBluetoothDevices.hpp"
 #include "Platform/Linux/EwmhWindowPlacement.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/GsettingsMotionSettings.hpp"
 #include "Platform/Linux/KeyGrabTable.hpp"
+#include "Platform/Linux/QtScreenLayout.hpp"
+#include "Platform/Linux/X11FloatingWindowSupport.hpp"
+#include "Platform/Linux/X11GlobalMouseMonitor.hpp"
+#include "Platform/Linux/X11KeyboardCapture.hpp"
 #include "Platform/Linux/PactlAudioDevices.hpp"
 #include "Platform/Linux/QtClipboardAccess.hpp"
 #include "Platform/Linux/QtProcessRunner.hpp"
@@ -36,6 +41,16 @@ PlatformServices makeLivePlatform() {
     platform.defaultBrowser = std::make_shared<XdgDefaultBrowser>(QString(), processes);
     platform.clock = std::make_shared<LiveAppClock>();
     platform.placement = std::make_shared<EwmhWindowPlacement>(connection);
+
+    platform.mouseMonitor = std::make_shared<X11GlobalMouseMonitor>(connection);
+    auto keyboard = std::make_shared<X11KeyboardCapture>(connection, platform.keyGrabs.get());
+    platform.keyboardCapture = keyboard;
+    platform.keyState = keyboard;
+    platform.screens = std::make_shared<QtScreenLayout>();
+    platform.floatingWindows = std::make_shared<X11FloatingWindowSupport>(connection);
+    auto motion = std::make_shared<GsettingsMotionSettings>(QString(), processes);
+    motion->start();
+    platform.motion = motion;
     return platform;
 }
 

@@ -10,16 +10,22 @@ class BluetoothDevices;
 class ClipboardAccess;
 class DefaultBrowser;
 class DesktopAppIndex;
+class DesktopMotionSettings;
+class FloatingWindowSupport;
+class GlobalMouseMonitor;
 class GlobalKeyGrabs;
 class InputPermissions;
 class KeyEventPoster;
+class KeyStateReader;
+class KeyboardCapture;
 class ProcessRunner;
+class ScreenLayout;
 class SecureInputCheck;
 class WindowPlacement;
 class WindowSystem;
 
 // The implementations behind the platform interfaces that the application root wires into its
-// services: the live ones in the program, fakes in tests. Every member is set.
+// services: the live ones in the program, fakes in tests. Every member is set, except where said.
 struct PlatformServices {
     // What the implementations share and must outlive them (the display connection); may be empty.
     std::shared_ptr<void> shared;
@@ -36,6 +42,15 @@ struct PlatformServices {
     std::shared_ptr<DefaultBrowser> defaultBrowser;
     std::shared_ptr<AppClock> clock;
     std::shared_ptr<WindowPlacement> placement;
+
+    // What the ring panel and the triggers use of the display. Tests of the stores and the executor
+    // may leave these empty; the ring runtime needs every one but `floatingWindows` and `motion`.
+    std::shared_ptr<GlobalMouseMonitor> mouseMonitor;
+    std::shared_ptr<KeyboardCapture> keyboardCapture;
+    std::shared_ptr<KeyStateReader> keyState;
+    std::shared_ptr<ScreenLayout> screens;
+    std::shared_ptr<FloatingWindowSupport> floatingWindows;
+    std::shared_ptr<DesktopMotionSettings> motion;
 };
 
 } // namespace tessarune

@@ -8,7 +8,8 @@
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
-#include "TessaruneApp/UnavailableRuntime.hpp"
+#include "TessaruneApp/FirstRunOnboarding.hpp"
+#include "TessaruneApp/LiveRingRuntime.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
@@ -101,12 +102,12 @@ int main(int argc, char* argv[]) {
         }
 
         tessarune::TessaruneShell::Parts parts;
-        parts.runtime = std::make_unique<tessarune::UnavailableRingRuntime>();
-        parts.onboarding = std::make_unique<tessarune::UnavailableOnboarding>();
-        parts.alerts = std::make_unique<tessarune::MessageBoxAlertPresenter>();
-        parts.updates = std::make_unique<tessarune::UnavailableUpdateChannel>();
         std::shared_ptr<tessarune::AppRelauncher> relauncher =
             tessarune::AppRelauncher::forThisProcess(root->platform().processes);
+        parts.runtime = std::make_unique<tessarune::LiveRingRuntime>(*root);
+        parts.onboarding = std::make_unique<tessarune::FirstRunOnboarding>(*root, [relauncher] { relauncher->relaunch(); });
+        parts.alerts = std::make_unique<tessarune::MessageBoxAlertPresenter>();
+        parts.updates = std::make_unique<tessarune::UnavailableUpdateChannel>();
         parts.relaunch = [relauncher] { relauncher->relaunch(); };
         parts.writeLine = writeResultLine;
         auto shell = std::make_unique<tessarune::TessaruneShell>(*root, std::move(parts));

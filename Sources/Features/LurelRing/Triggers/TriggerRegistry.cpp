@@ -1,5 +1,7 @@
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 
+#include "Core/KeyBindings/HotkeyPracticeGate.hpp"
+
 #include "Features/LurelRing/LurelPanelControlling.hpp"
 #include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Features/LurelRing/Triggers/RuntimeHotkeyTap.hpp"
@@ -141,6 +143,10 @@ bool TriggerRegistry::handleTapKey(std::uint16_t keyCode, std::uint64_t modifier
         TriggerMatching::matchHotkey(keyCode, modifierFlags, m_hotkeyBindingList);
     switch (m_holdTracker.interpret(keyCode, isKeyDown, match.has_value())) {
     case HotkeyHoldTracker::Decision::open:
+        if (!m_panel.isVisible() && m_sources.practiceGate != nullptr
+            && m_sources.practiceGate->offer(keyCode, modifierFlags)) {
+            return true; // the practice took it; its repeats and release stay swallowed
+        }
         if (!m_panel.isVisible() && isFrontmostExcluded()) {
             // The excluded application keeps its key, and the rest of the hold is its own.
             m_holdTracker.interpret(keyCode, false, false);

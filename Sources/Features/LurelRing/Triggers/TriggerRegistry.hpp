@@ -23,6 +23,7 @@
 namespace tessarune {
 
 class GlobalKeyGrabs;
+class HotkeyPracticeGate;
 class InputPermissions;
 class LurelPanelControlling;
 class MenuNavigator;
@@ -45,6 +46,8 @@ struct TriggerSources {
     InputPermissions* permissions = nullptr;
     // The application key of the frontmost application (desktop id, or "exec:" and its path).
     std::function<std::optional<QString>()> frontmostKey;
+    // While the first-run window practises the hotkey, its presses go there instead of opening a ring.
+    HotkeyPracticeGate* practiceGate = nullptr;
 };
 
 // Turns every menu's triggers into live hotkeys and mouse triggers, recognises which binding an event

@@ -1,0 +1,205 @@
+#include "TessaruneApp/LiveRingRuntime.hpp"
+
+#include "Core/KeyBindings/HotkeyPracticeGate.hpp"
+#include "Core/Services/Implementations/AppIdentity.hpp"
+#include "Core/Services/Implementations/FrontmostCapture.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
+#include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
+#include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
+#include "Features/LurelRing/Triggers/LurelTriggerCoordinator.hpp"
+#include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
+#include "Features/Settings/ShortcutFolderCatalog.hpp"
+#include "Platform/DesktopMotionSettings.hpp"
+#include "Platform/FloatingWindowSupport.hpp"
+#include "Platform/GlobalMouseMonitor.hpp"
+#include "Platform/KeyboardCapture.hpp"
+#include "Platform/ScreenLayout.hpp"
+#include "TessaruneApp/ApplicationRoot.hpp"
+
+#include <algorithm>
+
+namespace tessarune {
+
+namespace {
+
+// Menus painted off screen at start-up beyond the empty ring: the ones a trigger opens, up to this
+// many, so that the icons of the menus opened most are decoded before the first open.
+constexpr size_t prewarmMenuLimit = 24;
+
+FloatingLurelPanelServices panelServices(ApplicationRoot& root) {
+    const PlatformServices& platform = root.platform();
+    FloatingLurelPanelServices services;
+    services.keyboard = platform.keyboardCapture.get();
+    services.keyState = platform.keyState.get();
+    services.screens = platform.screens.get();
+    services.mouse = platform.mouseMonitor.get();
+    services.window = platform.floatingWindows.get();
+    auto capture = std::make_shared<FrontmostCapture>(platform.windows, platform.applications, platform.clock);
+    services.captureFrontmost = [capture] { return capture->capture(); };
+    ShortcutFolderCatalog* folders = &root.shortcutFolders();
+    services.shortcutRecipes = [folders](QString folder) { return folders->recipes(std::move(folder)); };
+    auto icons = std::make_shared<SVGIconStore>();
+    services.iconFiles = [icons](const LurelIcon& icon) { return icons->url(icon); };
+    services.apps = platform.applications.get();
+    services.motion = platform.motion.get();
+    return services;
+}
+
+TriggerSources triggerSources(ApplicationRoot& root) {
+    const PlatformServices& platform = root.platform();
+    TriggerSources sources;
+    sources.keyGrabs = platform.keyGrabs.get();
+    sources.mouseMonitor = platform.mouseMonitor.get();
+    sources.permissions = platform.inputPermissions.get();
+    sources.frontmostKey = [windows = platform.windows, apps = platform.applications] {
+        return AppIdentity::frontmostKey(*windows, *apps);
+    };
+    sources.practiceGate = &HotkeyPracticeGate::shared();
+    return sources;
+}
+
+} // namespace
+
+LiveRingRuntime::LiveRingRuntime(ApplicationRoot& root)
+    : m_root(root),
+      m_panel(std::make_unique<FloatingLurelPanelController>(panelServices(root))),
+      m_registry(std::make_unique<TriggerRegistry>(*m_panel, triggerSources(root))),
+      m_coordinator(std::make_unique<LurelTriggerCoordinator>(*m_panel, root.platform().mouseMonitor.get())) {
+    installForwarders();
+}
+
+LiveRingRuntime::~LiveRingRuntime() {
+    // The registry and the coordinator drive the panel: they go first.
+    m_coordinator.reset();
+    m_registry.reset();
+    m_panel.reset();
+}
+
+void LiveRingRuntime::installForwarders() {
+    // The shell sets its callbacks on this object, possibly after the runtime objects exist: forward
+    // to whatever is installed at the time of the call.
+    m_panel->onActivate = [this](const MenuItem& item) {
+        if (onActivate) {
+            onActivate(item);
+        }
+    };
+    m_panel->onModeSwitch = [this] {
+        if (onModeSwitch) {
+            onModeSwitch();
+        }
+    };
+    m_panel->onRequestSettings = [this] {
+        if (onRequestSettings) {
+            onRequestSettings();
+        }
+    };
+    m_panel->onRequestEditProfile = [this](std::optional<QUuid> profileID) {
+        if (onRequestEditProfile) {
+            onRequestEditProfile(profileID);
+        }
+    };
+    m_panel->onRequestOpenDefaultRing = [this] {
+        if (onRequestOpenDefaultRing) {
+            onRequestOpenDefaultRing();
+        }
+    };
+    m_registry->frontmostAppMenuResolver = [this]() -> std::optional<FrontmostAppMenu> {
+        if (!frontmostAppMenuResolver) {
+            return std::nullopt;
+        }
+        const std::optional<FrontmostMenu> menu = frontmostAppMenuResolver();
+        if (!menu) {
+            return std::nullopt;
+        }
+        return FrontmostAppMenu{menu->id, menu->name, menu->bundleID, menu->coreLabel};
+    };
+    m_registry->frontmostMenuOverride = [this]() -> std::optional<QUuid> {
+        return frontmostMenuOverride ? frontmostMenuOverride() : std::nullopt;
+    };
+    m_registry->resolveDefaultMenuID = [this]() -> std::optional<QUuid> {
+        return resolveDefaultMenuID ? resolveDefaultMenuID() : std::nullopt;
+    };
+    m_registry->onHotkeyTapDenied = [this] {
+        if (onHotkeyTapDenied) {
+            onHotkeyTapDenied();
+        }
+    };
+}
+
+void LiveRingRuntime::show(std::vector<MenuItem> items, QString currentMode, int64_t longPressDurationMS,
+                           RingAppearance ringAppearance) {
+    m_panel->show(std::move(items), std::move(currentMode), static_cast<int>(longPressDurationMS),
+                  std::move(ringAppearance));
+}
+
+std::optional<CapturedTarget> LiveRingRuntime::capturedTarget() const {
+    return m_panel->capturedTarget();
+}
+
+void LiveRingRuntime::setMenuNavigator(MenusController& menus) {
+    auto navigator = std::make_shared<const MenuNavigator>(menus);
+    m_registry->menuNavigator = navigator;
+    m_coordinator->menuNavigator = navigator;
+}
+
+int64_t LiveRingRuntime::longPressDurationMS() const {
+    return m_registry->longPressDurationMS;
+}
+
+void LiveRingRuntime::setLongPressDurationMS(int64_t ms) {
+    m_registry->longPressDurationMS = static_cast<int>(std::clamp<int64_t>(ms, 0, 60'000));
+}
+
+void LiveRingRuntime::setRingAppearance(RingAppearance appearance) {
+    m_registry->ringAppearance = std::move(appearance);
+}
+
+void LiveRingRuntime::setExcludedAppKeys(QSet<QString> keys) {
+    m_registry->excludedAppKeys = std::set<QString>(keys.cbegin(), keys.cend());
+}
+
+void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
+    m_registry->rebind(menus);
+    if (!m_prewarmed) {
+        // Before the loop can deliver the first trigger: paint what the first opens will show.
+        m_prewarmed = true;
+        std::vector<Menu> opened;
+        for (const Menu& menu : menus) {
+            if (!menu.triggers.empty() && opened.size() < prewarmMenuLimit) {
+                opened.push_back(menu);
+            }
+        }
+        m_panel->prewarm(opened);
+    }
+}
+
+void LiveRingRuntime::handleCoreSwitch() {
+    m_registry->handleCoreSwitch();
+}
+
+void LiveRingRuntime::openDefaultRing() {
+    m_registry->openDefaultRing();
+}
+
+bool LiveRingRuntime::isKnownBrowser(const std::optional<QString>& appKey) const {
+    return BrowserDomainReader::isKnownBrowser(appKey);
+}
+
+std::optional<QString> LiveRingRuntime::domain(const QString& appKey) {
+    return BrowserDomainReader::domain(appKey);
+}
+
+void LiveRingRuntime::setCoordinatorItems(std::vector<MenuItem> items) {
+    m_coordinator->items = std::move(items);
+}
+
+void LiveRingRuntime::updateCoordinatorLongPressDurationMS(int64_t ms) {
+    m_coordinator->updateLongPressDurationMS(static_cast<int>(std::clamp<int64_t>(ms, 0, 60'000)));
+}
+
+void LiveRingRuntime::updateCoordinatorRingAppearance(RingAppearance appearance) {
+    m_coordinator->updateRingAppearance(appearance);
+}
+
+} // namespace tessarune

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "TessaruneApp/RingRuntime.hpp"
+
+#include <memory>
+
+namespace tessarune {
+
+class ApplicationRoot;
+class FloatingLurelPanelController;
+class LurelTriggerCoordinator;
+class TriggerRegistry;
+
+// The ring runtime the program runs: the one panel, the trigger registry that opens it, the browser
+// reader and the older board coordinator, over the display the application root was given. The
+// panel is made and painted off screen here, at start-up, so that the first open costs no more than
+// later ones. Main thread only; made after the root and gone before it.
+class LiveRingRuntime final : public RingRuntime {
+public:
+    explicit LiveRingRuntime(ApplicationRoot& root);
+    ~LiveRingRuntime() override;
+
+    void show(std::vector<MenuItem> items, QString currentMode, int64_t longPressDurationMS,
+              RingAppearance ringAppearance) override;
+    std::optional<CapturedTarget> capturedTarget() const override;
+
+    void setMenuNavigator(MenusController& menus) override;
+    int64_t longPressDurationMS() const override;
+    void setLongPressDurationMS(int64_t ms) override;
+    void setRingAppearance(RingAppearance appearance) override;
+    void setExcludedAppKeys(QSet<QString> keys) override;
+    void rebind(const std::vector<Menu>& menus) override;
+    void handleCoreSwitch() override;
+    void openDefaultRing() override;
+
+    bool isKnownBrowser(const std::optional<QString>& appKey) const override;
+    std::optional<QString> domain(const QString& appKey) override;
+
+    void setCoordinatorItems(std::vector<MenuItem> items) override;
+    void updateCoordinatorLongPressDurationMS(int64_t ms) override;
+    void updateCoordinatorRingAppearance(RingAppearance appearance) override;
+
+    FloatingLurelPanelController& panel() { return *m_panel; }
+    TriggerRegistry& registry() { return *m_registry; }
+
+private:
+    void installForwarders();
+
+    ApplicationRoot& m_root;
+    std::unique_ptr<FloatingLurelPanelController> m_panel;
+    std::unique_ptr<TriggerRegistry> m_registry;
+    std::unique_ptr<LurelTriggerCoordinator> m_coordinator;
+    bool m_prewarmed = false;
+};
+
+} // namespace tessarune
