@@ -21,4 +21,6 @@ ctest --preset "$preset" -LE xvfb -j "$jobs"
 
 if ctest --preset "$preset" -L xvfb -N | grep -q 'Total Tests: [1-9]'; then
   bash "$root/scripts/with-xvfb.sh" ctest --preset "$preset" -L xvfb
+  # The tests that need two monitors skip on one; run them again on a display with two.
+  TESSARUNE_XVFB_MONITORS=2 bash "$root/scripts/with-xvfb.sh" ctest --preset "$preset" -L xvfb -R TwoMonitors
 fi

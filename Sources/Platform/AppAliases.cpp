@@ -23,6 +23,9 @@ const std::vector<Alias>& table() {
          {QStringLiteral("org.gnome.Settings"), QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
           QStringLiteral("xfce-settings-manager"), QStringLiteral("cinnamon-settings")}},
         {"com.apple.Music", {QStringLiteral("org.gnome.Music"), QStringLiteral("org.kde.elisa")}},
+        {"com.apple.TextEdit",
+         {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("org.gnome.gedit"), QStringLiteral("org.kde.kwrite"),
+          QStringLiteral("org.xfce.mousepad"), QStringLiteral("pluma"), QStringLiteral("xed")}},
         {"com.apple.Safari", {}},
         {"com.apple.SafariTechnologyPreview", {}},
         // Browsers.

@@ -51,10 +51,11 @@ QCoro::Task<QStringList> excludedApplications(std::shared_ptr<GlobalSettingsStor
     co_return excluded;
 }
 
-std::shared_ptr<MenuStore> openMenuStore() {
+std::shared_ptr<MenuStore> openMenuStore(std::optional<QString>& failure) {
     MenusContainerOpening opening = MenusController::makeLiveContainerRecovering();
     if (!opening.container) {
         AppLog::data().error(QStringLiteral("The menus cannot be opened: %1").arg(opening.failure));
+        failure = opening.failure;
         return nullptr;
     }
     return std::make_shared<MenuStore>(opening.container);
@@ -83,7 +84,7 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     m_boardStore = openBoardStore();
 
     m_menus = std::make_shared<MenusController>();
-    if (std::shared_ptr<MenuStore> menuStore = openMenuStore()) {
+    if (std::shared_ptr<MenuStore> menuStore = openMenuStore(m_menusFailure)) {
         m_menus->setup(std::move(menuStore));
     }
     m_boards = std::make_shared<BoardsController>();
@@ -151,16 +152,19 @@ QCoro::Task<> ApplicationRoot::start() {
     const std::shared_ptr<GlobalLibraryController> library = m_library;
     const PlatformServices platform = m_platform;
 
+    const bool menusOpened = !m_menusFailure;
+
     auto loadingLibrary = library->load();
     co_await loadingLibrary;
-    if (!boardStore) {
-        AppLog::app().warning(QStringLiteral("The menus' launch steps are skipped: the boards cannot be opened"));
+    if (!menusOpened) {
+        AppLog::app().warning(QStringLiteral("The menus' launch steps are skipped: the menus cannot be opened"));
         co_return;
     }
     auto reading = settings->current();
     const GlobalSettings current = co_await reading;
     MenusStartup::Environment environment{*platform.applications, *platform.defaultBrowser, {}};
-    auto running = MenusStartup::run(*menus, *boardStore, current.globalHotkey, std::move(environment));
+    // Without boards there is nothing to migrate; the menus are still seeded.
+    auto running = MenusStartup::run(*menus, boardStore.get(), current.globalHotkey, std::move(environment));
     co_await running;
 }
 

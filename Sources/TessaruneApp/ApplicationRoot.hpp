@@ -52,11 +52,16 @@ public:
     BoardsController& boards() { return *m_boards; }
     GlobalLibraryController& library() { return *m_library; }
     GlobalSettingsStore& settings() { return *m_settings; }
+    const std::shared_ptr<GlobalSettingsStore>& settingsStore() const { return m_settings; }
     SettingsStore& preferences() { return *m_preferences; }
     RecentItemsStore& recentItems() { return *m_recentItems; }
     NotificationService& notifications() { return *m_notifications; }
     GrabTableGlobalHotkeys& hotkeys() { return *m_hotkeys; }
     ActionExecutor& executor() { return *m_executor; }
+    // Null when the boards cannot be opened.
+    const std::shared_ptr<BoardStore>& boardStore() const { return m_boardStore; }
+    // Why the menus cannot be opened; absent when they opened.
+    const std::optional<QString>& menusFailure() const { return m_menusFailure; }
     KeepAwakeController& keepAwake() { return *m_keepAwake; }
     ShortcutFolderCatalog& shortcutFolders() { return *m_shortcutFolders; }
     WifiCatalog& wifiNetworks() { return *m_wifiNetworks; }
@@ -69,6 +74,7 @@ private:
     std::shared_ptr<GlobalSettingsStore> m_settings;
     std::shared_ptr<GlobalLibraryStore> m_libraryStore;
     std::shared_ptr<BoardStore> m_boardStore; // null when the boards cannot be opened
+    std::optional<QString> m_menusFailure;
     std::shared_ptr<MenusController> m_menus;
     std::shared_ptr<BoardsController> m_boards;
     std::shared_ptr<GlobalLibraryController> m_library;

@@ -52,15 +52,18 @@ QString MenusStartup::resolvedAppID(const QString& bundleID, DesktopAppIndex& ap
     return aliases.empty() ? bundleID : aliases.front();
 }
 
-QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring& boards, std::optional<KeyCombo> globalHotkey,
+QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring* boards, std::optional<KeyCombo> globalHotkey,
                                 Environment environment) {
     QPointer<MenusController> alive(&controller);
     const std::vector<Trigger> triggers = MenuMigration::defaultGlobalMainMenuTriggers(globalHotkey);
 
-    auto migrating = controller.migrateIfNeeded(boards, triggers);
-    const bool migrated = co_await migrating;
-    if (!alive) {
-        co_return;
+    bool migrated = false;
+    if (boards) {
+        auto migrating = controller.migrateIfNeeded(*boards, triggers);
+        migrated = co_await migrating;
+        if (!alive) {
+            co_return;
+        }
     }
     if (migrated) {
         AppLog::app().info(QStringLiteral("Migrated the boards: %1 profiles, %2 menus")

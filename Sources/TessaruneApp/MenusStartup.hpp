@@ -16,7 +16,7 @@ class DefaultBrowser;
 class DesktopAppIndex;
 class MenusController;
 
-// The launch steps of the menus, in order: the boards migrated once, the default profile whenever the
+// The launch steps of the menus, in order: the boards migrated once (when they can be read), the default profile whenever the
 // store holds none, the browser starters (Arc when installed, the default browser when it is another
 // known browser) and the media-player starters of installed applications once each, and the default
 // triggers of the global main menu once. Applications named by their macOS identifier are looked up
@@ -32,7 +32,8 @@ public:
 
     MenusStartup() = delete;
 
-    static QCoro::Task<> run(MenusController& controller, BoardStoring& boards,
+    // Without a board store (the boards cannot be opened) nothing is migrated; the rest runs.
+    static QCoro::Task<> run(MenusController& controller, BoardStoring* boards,
                              std::optional<KeyCombo> globalHotkey, Environment environment);
 
     // The installed desktop entry of an application named by its macOS identifier.

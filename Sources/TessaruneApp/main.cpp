@@ -1,39 +1,65 @@
 #include "DesignSystem/LightPalette.hpp"
+#include "Distribution/UpdateChannel.hpp"
 #include "Features/Onboarding/AppRelauncher.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
+#include "TessaruneApp/DisplayCheck.hpp"
 #include "TessaruneApp/LivePlatform.hpp"
+#include "TessaruneApp/QuitSignals.hpp"
+#include "TessaruneApp/ReopenChannel.hpp"
+#include "TessaruneApp/RingRuntime.hpp"
+#include "TessaruneApp/TessaruneShell.hpp"
+#include "TessaruneApp/UnavailableRuntime.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
 
 #include <QApplication>
+#include <QIcon>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
 
 namespace {
 
-// Runs the launch steps; whatever they throw is logged. The program then leaves: the ring runtime
-// and the Settings window are not wired in yet.
-QCoro::Task<> startThenQuit(tessarune::ApplicationRoot& root) {
+// The launch steps; whatever they throw is logged. A self-test ends the program with its status.
+QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments) {
     try {
-        auto starting = root.start();
-        co_await starting;
+        auto starting = shell.start(std::move(arguments));
+        const std::optional<int> status = co_await starting;
+        if (status) {
+            QCoreApplication::exit(*status);
+        }
     } catch (const std::exception& error) {
         tessarune::AppLog::app().error(QStringLiteral("Start-up failed: %1").arg(QString::fromUtf8(error.what())));
     } catch (...) {
         tessarune::AppLog::app().error(QStringLiteral("Start-up failed"));
     }
-    QCoreApplication::quit();
+}
+
+void writeResultLine(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     tessarune::LogSink::install();
+    // Without a reachable display the toolkit would abort; say so in one line instead.
+    if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb")).startsWith(QStringLiteral("xcb"))) {
+        if (const std::optional<QString> reason = tessarune::DisplayCheck::unreachableReason(qgetenv("DISPLAY"))) {
+            std::fprintf(stderr, "tessarune: %s; it needs an X11 desktop\n", qUtf8Printable(*reason));
+            return 1;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarune"));
+    QApplication::setDesktopFileName(QStringLiteral("tessarune"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tessarune")));
     QApplication::setQuitOnLastWindowClosed(false);
     // The windows draw with the fixed light palette, whatever the desktop theme.
     QApplication::setPalette(tessarune::LightPalette::make());
@@ -41,34 +67,64 @@ int main(int argc, char* argv[]) {
     // A copy started by a relaunch lets the copy that started it finish first.
     tessarune::AppRelauncher::waitForPreviousCopy(QCoreApplication::arguments());
 
-    // One copy per data folder: a second one touches no store and leaves.
-    tessarune::SingleInstanceLock instanceLock;
-    switch (instanceLock.acquire()) {
-    case tessarune::SingleInstanceLock::Outcome::acquired:
-        break;
-    case tessarune::SingleInstanceLock::Outcome::heldByAnotherProcess:
-        tessarune::AppLog::app().notice(QStringLiteral("Tessarune is already running (process %1); this copy exits")
-                                            .arg(instanceLock.holderPid()));
-        return 0;
-    case tessarune::SingleInstanceLock::Outcome::failed:
-        tessarune::AppLog::app().error(
-            QStringLiteral("Cannot take the lock file %1; this copy exits").arg(instanceLock.path()));
-        return 1;
-    }
+    int status = 0;
+    {
+        // One copy per data folder: a second one asks the running one to reopen and leaves.
+        tessarune::SingleInstanceLock instanceLock;
+        switch (instanceLock.acquire()) {
+        case tessarune::SingleInstanceLock::Outcome::acquired:
+            break;
+        case tessarune::SingleInstanceLock::Outcome::heldByAnotherProcess:
+            if (tessarune::ReopenChannel::requestReopen(instanceLock.path())) {
+                tessarune::AppLog::app().notice(
+                    QStringLiteral("Tessarune is already running (process %1); it opens its Settings window")
+                        .arg(instanceLock.holderPid()));
+                return 0;
+            }
+            tessarune::AppLog::app().error(QStringLiteral("Tessarune is already running (process %1) but did not answer")
+                                               .arg(instanceLock.holderPid()));
+            return 1;
+        case tessarune::SingleInstanceLock::Outcome::failed:
+            tessarune::AppLog::app().error(
+                QStringLiteral("Cannot take the lock file %1; this copy exits").arg(instanceLock.path()));
+            return 1;
+        }
 
-    // Made after the application object and gone before it.
-    std::unique_ptr<tessarune::ApplicationRoot> root;
-    try {
-        root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform());
-    } catch (const std::exception& error) {
-        tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
-        return 1;
+        // Made after the application object and gone before it.
+        std::unique_ptr<tessarune::ApplicationRoot> root;
+        try {
+            root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform());
+        } catch (const std::exception& error) {
+            tessarune::AppLog::app().error(
+                QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
+            return 1;
+        }
+
+        tessarune::TessaruneShell::Parts parts;
+        parts.runtime = std::make_unique<tessarune::UnavailableRingRuntime>();
+        parts.onboarding = std::make_unique<tessarune::UnavailableOnboarding>();
+        parts.alerts = std::make_unique<tessarune::MessageBoxAlertPresenter>();
+        parts.updates = std::make_unique<tessarune::UnavailableUpdateChannel>();
+        std::shared_ptr<tessarune::AppRelauncher> relauncher =
+            tessarune::AppRelauncher::forThisProcess(root->platform().processes);
+        parts.relaunch = [relauncher] { relauncher->relaunch(); };
+        parts.writeLine = writeResultLine;
+        auto shell = std::make_unique<tessarune::TessaruneShell>(*root, std::move(parts));
+        shell->listenForReopen(instanceLock.path());
+
+        // SIGTERM and SIGINT end the program through the event loop, like a quit.
+        tessarune::QuitSignals quitSignals;
+        QObject::connect(&quitSignals, &tessarune::QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+
+        tessarune::AppLog::app().info(QStringLiteral("Tessarune launched"));
+        std::optional<QCoro::Task<>> starting;
+        QMetaObject::invokeMethod(&app, [&] { starting.emplace(startShell(*shell, QCoreApplication::arguments())); },
+                                  Qt::QueuedConnection);
+        status = app.exec();
+        shell.reset();
+        root->shutdown(); // the keep-awake child ended
+        root.reset();     // stores closed, grabs released
+        tessarune::AppLog::app().info(QStringLiteral("Tessarune ended"));
     }
-    tessarune::AppLog::app().info(QStringLiteral("Tessarune started"));
-    std::optional<QCoro::Task<>> starting;
-    QMetaObject::invokeMethod(&app, [&] { starting.emplace(startThenQuit(*root)); }, Qt::QueuedConnection);
-    const int status = app.exec();
-    root->shutdown();
-    root.reset();
     return status;
 }

@@ -10,6 +10,7 @@
 #include "Data/Stores/ScriptableBoardStore.hpp"
 #include "Data/Stores/ScriptableMenuStore.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "TessaruneApp/ShellFakes.hpp"
 #include "Support/TestFiles.hpp"
 #include "Utilities/AppPaths.hpp"
 
@@ -23,13 +24,6 @@ using namespace tessarune;
 using test::awaitTask;
 
 namespace {
-
-DesktopEntry entry(const char* id, const char* name) {
-    DesktopEntry e;
-    e.id = QString::fromLatin1(id);
-    e.name = QString::fromUtf8(name);
-    return e;
-}
 
 // Chrome and Brave count as browsers whose site can be read, as the ring runtime tells them.
 bool knownBrowser(const QString& appKey) {
@@ -64,15 +58,16 @@ Board globalBoard() {
 
 TEST(MenusStartup, StartersFollowTheInstalledApplicationsUnderTheirDesktopIds) {
     Desktop desktop;
-    desktop.apps.scriptedEntries = {entry("google-chrome", "Google Chrome"), entry("com.spotify.Client", "Spotify"),
-                                    entry("org.kde.dolphin", "Dolphin"), entry("firefox", "Firefox")};
+    desktop.apps.scriptedEntries = {
+        test::desktopEntry("google-chrome", "Google Chrome"), test::desktopEntry("com.spotify.Client", "Spotify"),
+        test::desktopEntry("org.kde.dolphin", "Dolphin"), test::desktopEntry("firefox", "Firefox")};
     desktop.browser.scriptedID = QStringLiteral("google-chrome");
     auto store = std::make_shared<test::ScriptableMenuStore>();
     test::ScriptableBoardStore boards;
     MenusController controller;
     controller.setup(store);
 
-    awaitTask(MenusStartup::run(controller, boards, std::nullopt, desktop.environment()));
+    awaitTask(MenusStartup::run(controller, &boards, std::nullopt, desktop.environment()));
 
     ASSERT_EQ(controller.profiles().size(), 3u);
     const Profile* chrome = profileFor(controller, QStringLiteral("google-chrome"));
@@ -98,12 +93,12 @@ TEST(MenusStartup, StartersFollowTheInstalledApplicationsUnderTheirDesktopIds) {
     // A default browser that is not known, and one that is not installed, get no starter.
     for (const char* id : {"firefox", "brave-browser"}) {
         Desktop other;
-        other.apps.scriptedEntries = {entry("firefox", "Firefox")};
+        other.apps.scriptedEntries = {test::desktopEntry("firefox", "Firefox")};
         other.browser.scriptedID = QString::fromLatin1(id);
         MenusController fresh;
         fresh.setup(std::make_shared<test::ScriptableMenuStore>());
         fresh.setSeedDefaults(UserDefaults(QStringLiteral("other-") + QString::fromLatin1(id)));
-        awaitTask(MenusStartup::run(fresh, boards, std::nullopt, other.environment()));
+        awaitTask(MenusStartup::run(fresh, &boards, std::nullopt, other.environment()));
         EXPECT_EQ(fresh.profiles().size(), 1u) << id;
     }
 }
@@ -119,17 +114,18 @@ TEST(MenusStartup, SeedingWaitsForTheFirstReadingOfTheApplications) {
     test::ScriptableBoardStore boards;
 
     QTimer::singleShot(20, [&] {
-        desktop.apps.scriptedEntries = {entry("google-chrome", "Google Chrome")};
+        desktop.apps.scriptedEntries = {test::desktopEntry("google-chrome", "Google Chrome")};
         reading.finish();
     });
-    awaitTask(MenusStartup::run(controller, boards, std::nullopt, desktop.environment()));
+    awaitTask(MenusStartup::run(controller, &boards, std::nullopt, desktop.environment()));
     EXPECT_TRUE(profileFor(controller, QStringLiteral("google-chrome"))) << "seeded from the first reading";
 }
 
 // A whole first launch on empty folders, a second launch, and a launch over a damaged menus store.
 TEST(MenusStartup, EndToEndLaunches) {
     Desktop desktop;
-    desktop.apps.scriptedEntries = {entry("google-chrome", "Google Chrome"), entry("spotify", "Spotify")};
+    desktop.apps.scriptedEntries = {test::desktopEntry("google-chrome", "Google Chrome"),
+                                    test::desktopEntry("spotify", "Spotify")};
     desktop.browser.scriptedID = QStringLiteral("google-chrome");
     {
         BoardStore boards(BoardsController::makeLiveContainer());
@@ -145,7 +141,7 @@ TEST(MenusStartup, EndToEndLaunches) {
         BoardStore boards(BoardsController::makeLiveContainer());
         MenusController controller;
         controller.setup(store);
-        awaitTask(MenusStartup::run(controller, boards, KeyCombo(49, 0x40000), desktop.environment()));
+        awaitTask(MenusStartup::run(controller, &boards, KeyCombo(49, 0x40000), desktop.environment()));
         EXPECT_EQ(controller.lastWriteError(), std::nullopt);
         std::vector<QString> names;
         for (const Profile& p : controller.profiles()) {

@@ -2,6 +2,9 @@
 
 #include "Platform/Linux/X11Connection.hpp"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <xcb/xinerama.h>
 
 #include <algorithm>
@@ -178,11 +181,27 @@ bool EwmhWindowPlacement::place(std::uint64_t windowId, const ScreenRect& frame)
     // Source indication 2: the request comes from the user's own tool.
     constexpr std::uint32_t fromUser = 2;
     constexpr std::uint32_t removeState = 0;
-    sendToWindowManager(connection, window, "_NET_WM_STATE",
-                        {removeState, connection.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
-                         connection.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), fromUser, 0});
-    sendToWindowManager(connection, window, "_NET_WM_STATE",
-                        {removeState, connection.atom("_NET_WM_STATE_FULLSCREEN"), 0, fromUser, 0});
+    const std::array<xcb_atom_t, 3> sizedStates{connection.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                                connection.atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                                                connection.atom("_NET_WM_STATE_FULLSCREEN")};
+    const auto isSized = [&] {
+        const auto states = placementCardinals(connection, window, "_NET_WM_STATE", XCB_ATOM_ATOM, 64);
+        return std::any_of(states.begin(), states.end(), [&](std::uint32_t state) {
+            return std::find(sizedStates.begin(), sizedStates.end(), state) != sizedStates.end();
+        });
+    };
+    if (isSized()) {
+        sendToWindowManager(connection, window, "_NET_WM_STATE", {removeState, sizedStates[0], sizedStates[1], fromUser, 0});
+        sendToWindowManager(connection, window, "_NET_WM_STATE", {removeState, sizedStates[2], 0, fromUser, 0});
+        connection.flush();
+        // The decorations change with the state, and the size below depends on them: give the
+        // window manager a moment to leave the state (it answers within milliseconds).
+        QElapsedTimer waited;
+        waited.start();
+        while (isSized() && waited.elapsed() < 250) {
+            QThread::msleep(5);
+        }
+    }
     // North-west gravity: x and y place the frame's top-left corner; width and height are the client's.
     const auto [left, right, top, bottom] = frameExtents(connection, window);
     const auto whole = [](double value) { return std::uint32_t(std::max(0.0, std::round(value))); };

@@ -1,16 +1,15 @@
 #include "Platform/Linux/QtProcessRunner.hpp"
+#include "Platform/Linux/QtProcessWaits.hpp"
 
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
-#include <QPromise>
 #include <QTimer>
-
-#include <qcoro/qcorofuture.h>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -26,33 +25,14 @@ constexpr std::chrono::milliseconds heldEndGrace{2000};
 // How long a start may take before it counts as failed.
 constexpr std::chrono::milliseconds heldStartLimit{5000};
 
-// Returns when `process` changes state or ends, or when the time is up (whichever is first).
-// The slots take no arguments: a slot that took the signal's private tag would bind a reference to nothing.
-QCoro::Task<> heldProcessChange(QPointer<QProcess> process, std::chrono::milliseconds limit) {
-    if (!process) {
-        co_return;
-    }
-    QPromise<void> changed;
-    changed.start();
-    QFuture<void> future = changed.future();
-    QObject context;
-    const auto finish = [&changed, &future] {
-        if (!future.isFinished()) {
-            changed.finish();
-        }
-    };
-    QObject::connect(process.data(), &QProcess::stateChanged, &context, finish);
-    QObject::connect(process.data(), &QObject::destroyed, &context, finish);
-    QTimer::singleShot(limit, &context, finish);
-    co_await future;
-}
-
-// Asks the process to end, kills it after the grace, and deletes it once it has ended.
+// Asks the process to end, kills it after the grace, and deletes it once it has ended (or with the
+// application object, which kills it then).
 void endHeldProcess(QProcess* process) {
     if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
         return;
     }
+    process->setParent(QCoreApplication::instance());
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     QPointer<QProcess> guarded(process);
     QTimer::singleShot(heldEndGrace, process, [guarded] {
@@ -93,7 +73,7 @@ public:
         const QPointer<QProcess> process = m_process;
         const QDeadlineTimer deadline(std::max(limit, std::chrono::milliseconds(0)));
         while (process && process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            auto changing = heldProcessChange(process, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+            auto changing = nextProcessChange(process, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
             co_await changing;
         }
         co_return !process || process->state() == QProcess::NotRunning;
@@ -137,7 +117,7 @@ QCoro::Task<HeldStart> QtProcessRunner::startHeld(QString program, QStringList a
     process->start(QIODevice::ReadOnly);
     const QDeadlineTimer deadline(heldStartLimit);
     while (process && process->state() == QProcess::Starting && !deadline.hasExpired()) {
-        auto changing = heldProcessChange(process, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+        auto changing = nextProcessChange(process, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
         co_await changing;
     }
     if (!process) {

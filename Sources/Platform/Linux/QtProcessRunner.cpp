@@ -1,4 +1,5 @@
 #include "Platform/Linux/QtProcessRunner.hpp"
+#include "Platform/Linux/QtProcessWaits.hpp"
 
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
@@ -7,10 +8,6 @@
 #include <QDir>
 #include <QProcess>
 
-#include <QPromise>
-#include <QTimer>
-
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoroprocess.h>
 
 namespace tessarune {
@@ -22,23 +19,6 @@ constexpr std::chrono::milliseconds reapLimit{2000};
 
 std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline) {
     return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
-}
-
-// Returns at the process's next state change, or when the time is up. The slots take no arguments:
-// a slot that took the signal's private tag would bind a reference to nothing.
-QCoro::Task<> nextStateChange(QProcess& process, std::chrono::milliseconds limit) {
-    QPromise<void> changed;
-    changed.start();
-    QFuture<void> future = changed.future();
-    QObject context;
-    const auto finish = [&changed, &future] {
-        if (!future.isFinished()) {
-            changed.finish();
-        }
-    };
-    QObject::connect(&process, &QProcess::stateChanged, &context, finish);
-    QTimer::singleShot(limit, &context, finish);
-    co_await future;
 }
 
 } // namespace
@@ -61,7 +41,7 @@ QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arg
     process.start(QIODevice::ReadOnly);
     // Waits for either outcome of the start: a program that cannot be executed ends it at once.
     while (process.state() == QProcess::Starting && !deadline.hasExpired()) {
-        auto changing = nextStateChange(process, remainingOf(deadline));
+        auto changing = nextProcessChange(&process, remainingOf(deadline));
         co_await changing;
     }
     // A quick program may have run and ended already; only a failed start counts as not started.

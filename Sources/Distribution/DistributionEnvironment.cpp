@@ -1,0 +1,11 @@
+#include "Distribution/DistributionEnvironment.hpp"
+
+#include <QtGlobal>
+
+namespace tessarune {
+
+bool DirectDistribution::isSandboxed() const {
+    return qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID");
+}
+
+} // namespace tessarune

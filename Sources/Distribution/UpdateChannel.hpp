@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace tessarune {
+
+class ProcessRunner;
+
+// Where new versions of the program come from.
+class UpdateChannel {
+public:
+    virtual ~UpdateChannel() = default;
+    // A check the user asked for.
+    virtual QCoro::Task<> checkForUpdates() = 0;
+    virtual QCoro::Task<> setAutoCheck(bool enabled) = 0;
+};
+
+// This build has no update framework: checks log that they are unavailable; the automatic-check
+// flag is kept.
+class UnavailableUpdateChannel final : public UpdateChannel {
+public:
+    QCoro::Task<> checkForUpdates() override;
+    QCoro::Task<> setAutoCheck(bool enabled) override;
+    bool automaticallyChecks() const { return m_autoCheck; }
+
+private:
+    bool m_autoCheck = false;
+};
+
+// Opens the release page in the desktop's browser.
+class ManualUpdateChannel final : public UpdateChannel {
+public:
+    ManualUpdateChannel(QString releaseURL, std::shared_ptr<ProcessRunner> processes);
+    const QString& releaseURL() const { return m_releaseURL; }
+    QCoro::Task<> checkForUpdates() override;
+    QCoro::Task<> setAutoCheck(bool) override { co_return; }
+
+private:
+    QString m_releaseURL;
+    std::shared_ptr<ProcessRunner> m_processes;
+};
+
+} // namespace tessarune

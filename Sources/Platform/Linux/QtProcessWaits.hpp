@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QPointer>
+#include <QProcess>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+namespace tessarune {
+
+// Returns when the process changes state or is deleted, or when the time is up (whichever is first).
+QCoro::Task<> nextProcessChange(QPointer<QProcess> process, std::chrono::milliseconds limit);
+
+} // namespace tessarune

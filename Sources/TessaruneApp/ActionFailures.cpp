@@ -1,0 +1,129 @@
+#include "TessaruneApp/ActionFailures.hpp"
+
+#include "Core/Notifications/NotificationServicing.hpp"
+#include "Core/Services/Boundaries/AccessibilityServiceProtocol.hpp"
+#include "Core/Services/Implementations/ActionExecutorError.hpp"
+#include "Utilities/AppClock.hpp"
+#include "Utilities/DetachedTask.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+
+#include <QPointer>
+
+namespace tessarune {
+
+namespace {
+
+AlertText postEventAlert() {
+    return {QStringLiteral("ショートカット送出の権限が必要です"),
+            QStringLiteral("Lurel のキーを前面アプリへ送るには「アクセシビリティ」で Tessarune を許可してください。\n"
+                           "許可は Tessarune を再起動すると有効になります。"),
+            {QStringLiteral("アクセシビリティを開く"), QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
+}
+
+AlertText inputMonitoringAlert() {
+    return {QStringLiteral("他アプリのショートカットより先に奪うには「入力監視」が必要です"),
+            QStringLiteral("Raycast などが同じキー (例: ⌘⌥⌃⇧P) を使っていても Tessarune で開けるようにするには、"
+                           "「入力監視」で Tessarune を許可してください。\n"
+                           "許可は Tessarune を再起動すると有効になります。\n"
+                           "（許可しない間も、他アプリと競合しないキーなら今までどおり動きます。）"),
+            {QStringLiteral("入力監視を開く"), QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
+}
+
+} // namespace
+
+ActionFailures::ActionFailures(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment)) {}
+
+void ActionFailures::handleActionError(const std::exception_ptr& error) {
+    std::optional<ActionExecutorError::Kind> kind;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ActionExecutorError& failure) {
+        kind = failure.kind();
+    } catch (...) {
+        return;
+    }
+    switch (*kind) {
+    case ActionExecutorError::Kind::accessibilityDenied:
+        handlePostEventDenied();
+        break;
+    case ActionExecutorError::Kind::secureInputActive:
+        notify(QStringLiteral("送れませんでした"),
+               QStringLiteral("前面アプリがセキュア入力中です (パスワード欄など)。解除してからお試しください。"),
+               QStringLiteral("lurel.secureInput"));
+        break;
+    case ActionExecutorError::Kind::unconfigured:
+        notify(QStringLiteral("未設定の Lurel"),
+               QStringLiteral("この Lurel にはまだキーが割り当てられていません。設定で割り当ててください。"),
+               QStringLiteral("lurel.unconfigured"));
+        break;
+    case ActionExecutorError::Kind::targetNotFrontmost:
+        AppLog::app().info(QStringLiteral("Keystroke aborted — captured target was not frontmost at send time"));
+        break;
+    default:
+        break;
+    }
+}
+
+bool ActionFailures::throttled(std::optional<std::chrono::nanoseconds>& last) {
+    const std::chrono::nanoseconds now = m_environment.clock.monotonicNow();
+    if (last && now - *last < promptInterval) {
+        return true;
+    }
+    last = now;
+    return false;
+}
+
+void ActionFailures::handlePostEventDenied() {
+    if (throttled(m_lastPostEventPromptAt)) {
+        return;
+    }
+    startDetached(this, promptPostEvent(), QStringLiteral("The Accessibility prompt"));
+}
+
+QCoro::Task<> ActionFailures::promptPostEvent() {
+    QPointer<ActionFailures> alive(this);
+    auto requesting = m_environment.accessibility.requestPostEvents();
+    co_await requesting;
+    if (!alive) {
+        co_return;
+    }
+    auto running = runAlert(postEventAlert(), QStringLiteral("Accessibility"),
+                            QStringLiteral("PostEvent denied — prompted user (relaunch required to take effect)"));
+    co_await running;
+}
+
+QCoro::Task<> ActionFailures::handleInputMonitoringDenied() {
+    if (throttled(m_lastInputMonitoringPromptAt)) {
+        co_return;
+    }
+    auto running = runAlert(inputMonitoringAlert(), QStringLiteral("Input Monitoring"),
+                            QStringLiteral("Input Monitoring denied — prompted user (relaunch required to take effect)"));
+    co_await running;
+}
+
+QCoro::Task<> ActionFailures::runAlert(AlertText text, QString privacyPane, QString logLine) {
+    QPointer<ActionFailures> alive(this);
+    auto presenting = m_environment.alerts.present(std::move(text));
+    const int answer = co_await presenting;
+    if (!alive) {
+        co_return;
+    }
+    if (answer == AlertPresenter::firstButton) {
+        // The desktop has no privacy pane to open: the macOS deep link is never handed to a URL opener.
+        AppLog::app().notice(QStringLiteral("The %1 privacy settings cannot be opened on this desktop").arg(privacyPane));
+    } else if (answer == AlertPresenter::secondButton && m_environment.relaunch) {
+        AppLog::app().info(logLine);
+        m_environment.relaunch();
+        co_return;
+    }
+    AppLog::app().info(logLine);
+}
+
+void ActionFailures::notify(QString title, QString body, QString identifier) {
+    startDetached(this, m_environment.notifications.notify(std::move(title), std::move(body), std::move(identifier)),
+                  QStringLiteral("A failure notification"));
+}
+
+} // namespace tessarune

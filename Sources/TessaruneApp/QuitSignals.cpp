@@ -1,0 +1,64 @@
+#include "TessaruneApp/QuitSignals.hpp"
+
+#include "Utilities/Logging/AppLog.hpp"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tessarune {
+
+namespace {
+
+int signalSockets[2] = {-1, -1};
+
+void onQuitSignal(int number) {
+    const unsigned char byte = static_cast<unsigned char>(number);
+    // Only async-signal-safe work here; a full pipe drops the byte, one is enough.
+    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+}
+
+} // namespace
+
+QuitSignals::QuitSignals(QObject* parent)
+    : QObject(parent) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0) {
+        AppLog::app().error(QStringLiteral("Cannot watch for SIGTERM and SIGINT; they end the program abruptly"));
+        return;
+    }
+    m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        unsigned char byte = 0;
+        while (::read(signalSockets[1], &byte, 1) == 1) {
+            AppLog::app().notice(QStringLiteral("Ending on signal %1").arg(int(byte)));
+            emit quitRequested(int(byte));
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+QuitSignals::~QuitSignals() {
+    if (!m_notifier) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    delete m_notifier;
+    m_notifier = nullptr;
+    ::close(signalSockets[0]);
+    ::close(signalSockets[1]);
+    signalSockets[0] = signalSockets[1] = -1;
+}
+
+} // namespace tessarune

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace tessarune {
+
+// Turns SIGTERM and SIGINT into a signal of the event loop (through a socket pair written by the
+// handler), so that the program ends by the same path as a normal quit: stores closed, grabs
+// released. Make one, after the application object.
+class QuitSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit QuitSignals(QObject* parent = nullptr);
+    ~QuitSignals() override;
+
+    bool isInstalled() const { return m_notifier != nullptr; }
+
+signals:
+    void quitRequested(int signalNumber);
+
+private:
+    QSocketNotifier* m_notifier = nullptr;
+};
+
+} // namespace tessarune

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Core/Services/Boundaries/CapturedTarget.hpp"
+#include "Data/Models/Menu.hpp"
+#include "Data/Models/MenuItem.hpp"
+#include "Data/Models/RingAppearance.hpp"
+
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tessarune {
+
+class MenusController;
+
+// The frontmost application's own menu, as the registry asks for it.
+struct FrontmostMenu {
+    QUuid id;
+    QString name;
+    std::optional<QString> bundleID;
+    std::optional<QString> coreLabel;
+    friend bool operator==(const FrontmostMenu&, const FrontmostMenu&) = default;
+};
+
+// What the shell uses of the ring runtime (panel controller, trigger registry, browser reader, the
+// older board coordinator), behind one interface so that start-up and wiring do not depend on how
+// the ring is built. Main thread only. An empty callback is not called.
+class RingRuntime {
+public:
+    virtual ~RingRuntime() = default;
+
+    // Panel controller.
+    virtual void show(std::vector<MenuItem> items, QString currentMode, int64_t longPressDurationMS,
+                      RingAppearance ringAppearance) = 0;
+    virtual std::optional<CapturedTarget> capturedTarget() const = 0;
+    std::function<void(const MenuItem&)> onActivate;
+    std::function<void()> onModeSwitch;
+    std::function<void()> onRequestSettings;
+    std::function<void(std::optional<QUuid> profileID)> onRequestEditProfile;
+    std::function<void()> onRequestOpenDefaultRing;
+
+    // Trigger registry.
+    virtual void setMenuNavigator(MenusController& menus) = 0;
+    virtual int64_t longPressDurationMS() const = 0;
+    virtual void setLongPressDurationMS(int64_t ms) = 0;
+    virtual void setRingAppearance(RingAppearance appearance) = 0;
+    virtual void setExcludedAppKeys(QSet<QString> keys) = 0;
+    virtual void rebind(const std::vector<Menu>& menus) = 0;
+    virtual void handleCoreSwitch() = 0;
+    virtual void openDefaultRing() = 0;
+    std::function<std::optional<FrontmostMenu>()> frontmostAppMenuResolver;
+    std::function<std::optional<QUuid>()> frontmostMenuOverride;
+    std::function<std::optional<QUuid>()> resolveDefaultMenuID;
+    // Called at most once per process, when a rebinding cannot take the keyboard.
+    std::function<void()> onHotkeyTapDenied;
+
+    // Browser domain reader: whether the key names a browser whose current site can be read, and
+    // that site's normalised domain (absent when it cannot be read in time).
+    virtual bool isKnownBrowser(const std::optional<QString>& appKey) const = 0;
+    virtual std::optional<QString> domain(const QString& appKey) = 0;
+
+    // The older board coordinator's setters.
+    virtual void setCoordinatorItems(std::vector<MenuItem> items) = 0;
+    virtual void updateCoordinatorLongPressDurationMS(int64_t ms) = 0;
+    virtual void updateCoordinatorRingAppearance(RingAppearance appearance) = 0;
+};
+
+// The first-run window.
+class Onboarding {
+public:
+    virtual ~Onboarding() = default;
+    virtual void show() = 0;
+    virtual bool hasCompleted() const = 0;
+};
+
+} // namespace tessarune

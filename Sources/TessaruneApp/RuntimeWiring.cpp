@@ -1,0 +1,221 @@
+#include "TessaruneApp/RuntimeWiring.hpp"
+
+#include "Core/Services/Implementations/ActionExecutorError.hpp"
+#include "Data/Models/Board.hpp"
+#include "Data/Stores/BoardsController.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "TessaruneApp/ActionFailures.hpp"
+#include "TessaruneApp/AppRuntimeBridge.hpp"
+#include "TessaruneApp/AppWindowBridge.hpp"
+#include "TessaruneApp/FrontmostMenuRules.hpp"
+#include "TessaruneApp/RingRuntime.hpp"
+#include "Utilities/DetachedTask.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+
+namespace tessarune {
+
+RuntimeWiring::RuntimeWiring(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment)) {}
+
+void RuntimeWiring::installMenuResolvers() {
+    RingRuntime& runtime = m_environment.runtime;
+    QPointer<RuntimeWiring> self(this);
+    runtime.frontmostAppMenuResolver = [self]() -> std::optional<FrontmostMenu> {
+        if (!self) {
+            return std::nullopt;
+        }
+        const Environment& env = self->m_environment;
+        FrontmostMenuRules::Browsers browsers{
+            [&runtime = env.runtime](const std::optional<QString>& key) { return runtime.isKnownBrowser(key); },
+            [&runtime = env.runtime](const QString& key) { return runtime.domain(key); }};
+        return FrontmostMenuRules::resolve(env.frontmostKey(), env.menus.profiles(), env.menus.menus(), browsers);
+    };
+    runtime.frontmostMenuOverride = [self]() -> std::optional<QUuid> {
+        if (!self) {
+            return std::nullopt;
+        }
+        const Environment& env = self->m_environment;
+        const std::optional<FrontmostMenu> resolved =
+            env.runtime.frontmostAppMenuResolver ? env.runtime.frontmostAppMenuResolver() : std::nullopt;
+        if (!resolved) {
+            return std::nullopt;
+        }
+        const std::optional<QString> key = env.frontmostKey();
+        if (!key) {
+            return std::nullopt;
+        }
+        return FrontmostMenuRules::override(resolved, key, env.menus.profile(key));
+    };
+    connect(&m_environment.menus, &MenusController::menusPublished, this,
+            [this](const std::vector<Menu>& menus) { m_environment.runtime.rebind(menus); });
+}
+
+void RuntimeWiring::installBoardFeed() {
+    connect(&m_environment.boards, &BoardsController::globalBoardAnnounced, this, [this](const Board& board) {
+        m_environment.runtime.setCoordinatorItems(board.items);
+        AppLog::app().info(QStringLiteral("Coordinator board items updated → %1 items").arg(board.items.size()));
+    });
+}
+
+void RuntimeWiring::installTapDenied() {
+    QPointer<RuntimeWiring> self(this);
+    m_environment.runtime.onHotkeyTapDenied = [self] {
+        if (self) {
+            // The alert never blocks the event loop: the rebinding goes on while it is shown.
+            startDetached(self, self->m_environment.failures.handleInputMonitoringDenied(),
+                          QStringLiteral("The Input Monitoring prompt"));
+        }
+    };
+}
+
+void RuntimeWiring::installSettingsObservers() {
+    QPointer<RuntimeWiring> self(this);
+    AppRuntimeBridge& bridge = m_environment.settingsBridge;
+    // Each observer may run on any thread: it hands the value to the main thread and returns.
+    bridge.setLongPressDurationObserver([self](int64_t ms) {
+        QMetaObject::invokeMethod(qApp, [self, ms] {
+            if (self) {
+                self->applyLongPressDuration(ms);
+            }
+            AppLog::app().info(QStringLiteral("Long press duration updated → %1ms").arg(ms));
+        }, Qt::QueuedConnection);
+    });
+    bridge.setExcludedAppsObserver([self](const std::vector<QString>& apps) {
+        QMetaObject::invokeMethod(qApp, [self, apps] {
+            if (self) {
+                self->applyExcludedApps(apps);
+            }
+            AppLog::app().info(QStringLiteral("Excluded apps updated → %1").arg(apps.size()));
+        }, Qt::QueuedConnection);
+    });
+    bridge.setRingAppearanceObserver([self](const RingAppearance& appearance) {
+        QMetaObject::invokeMethod(qApp, [self, appearance] {
+            if (self) {
+                self->applyRingAppearance(appearance);
+            }
+            AppLog::app().info(QStringLiteral("Ring appearance updated"));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void RuntimeWiring::installPanelCallbacks() {
+    RingRuntime& runtime = m_environment.runtime;
+    QPointer<RuntimeWiring> self(this);
+    runtime.onActivate = [self](const MenuItem& item) {
+        if (self) {
+            self->activateItem(item);
+        }
+    };
+    runtime.onModeSwitch = [self] {
+        if (self) {
+            self->m_environment.runtime.handleCoreSwitch();
+        }
+    };
+    runtime.onRequestSettings = [self] {
+        if (self) {
+            QMetaObject::invokeMethod(self, &RuntimeWiring::requestSettings, Qt::QueuedConnection);
+        }
+    };
+    runtime.onRequestEditProfile = [self](std::optional<QUuid> profileID) {
+        if (self) {
+            QMetaObject::invokeMethod(self, [self, profileID] {
+                if (self) {
+                    self->requestEditProfile(profileID);
+                }
+            }, Qt::QueuedConnection);
+        }
+    };
+    runtime.onRequestOpenDefaultRing = [self] {
+        if (self) {
+            self->m_environment.runtime.openDefaultRing();
+        }
+    };
+    runtime.resolveDefaultMenuID = [self]() -> std::optional<QUuid> {
+        if (!self) {
+            return std::nullopt;
+        }
+        return FrontmostMenuRules::defaultMenuID(self->m_environment.menus.profiles());
+    };
+}
+
+void RuntimeWiring::applyLongPressDuration(int64_t ms) {
+    RingRuntime& runtime = m_environment.runtime;
+    runtime.updateCoordinatorLongPressDurationMS(ms);
+    runtime.setLongPressDurationMS(ms);
+    runtime.rebind(m_environment.menus.menus());
+}
+
+void RuntimeWiring::applyExcludedApps(const std::vector<QString>& apps) {
+    QSet<QString> keys;
+    for (const QString& app : apps) {
+        keys.insert(app);
+    }
+    m_environment.runtime.setExcludedAppKeys(std::move(keys));
+}
+
+void RuntimeWiring::applyRingAppearance(const RingAppearance& appearance) {
+    m_environment.runtime.updateCoordinatorRingAppearance(appearance);
+    m_environment.runtime.setRingAppearance(appearance);
+}
+
+void RuntimeWiring::activateItem(const MenuItem& item) {
+    AppLog::app().info(QStringLiteral("onActivate fired — item=%1 action=%2")
+                           .arg(item.title, FrontmostMenuRules::logShape(item.action)));
+    const std::optional<CapturedTarget> target = m_environment.runtime.capturedTarget();
+    // Runs after the panel's own handling has returned.
+    QPointer<RuntimeWiring> self(this);
+    QMetaObject::invokeMethod(this, [self, action = item.action, target] {
+        if (self) {
+            startDetached(self, self->runItem(action, target), QStringLiteral("An item's action"));
+        }
+    }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> RuntimeWiring::runItem(Action action, std::optional<CapturedTarget> target) {
+    QPointer<RuntimeWiring> self(this);
+    std::exception_ptr failure;
+    try {
+        auto executing = m_environment.execute(std::move(action), target);
+        co_await executing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    QString what = QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ActionExecutorError& error) {
+        // The case only: its payload may be the user's URL or device name.
+        what = toText(error.kind());
+    } catch (const std::exception& error) {
+        what = QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    AppLog::app().error(QStringLiteral("Action execute failed: %1").arg(what));
+    if (self) {
+        self->m_environment.failures.handleActionError(failure);
+    }
+}
+
+void RuntimeWiring::requestSettings() {
+    if (m_environment.activate) {
+        m_environment.activate();
+    }
+    m_environment.windowBridge.requestSettings();
+}
+
+void RuntimeWiring::requestEditProfile(std::optional<QUuid> profileID) {
+    if (m_environment.requestEdit) {
+        m_environment.requestEdit(FrontmostMenuRules::editBundleID(profileID, m_environment.menus.profiles()));
+    }
+    requestSettings();
+}
+
+} // namespace tessarune

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Core/Services/Boundaries/Action.hpp"
+#include "Core/Services/Boundaries/CapturedTarget.hpp"
+#include "Data/Models/MenuItem.hpp"
+#include "Data/Models/RingAppearance.hpp"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace tessarune {
+
+class ActionFailures;
+class AppRuntimeBridge;
+class AppWindowBridge;
+class BoardsController;
+class MenusController;
+class RingRuntime;
+
+// The resolvers and callbacks the start-up installs in the ring runtime, and the feeds from the
+// stores and the settings bridge. Every installed function holds this object weakly and does nothing
+// once it is gone. Main thread only (the settings observers accept any thread and hop to it).
+class RuntimeWiring : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        RingRuntime& runtime;
+        MenusController& menus;
+        BoardsController& boards;
+        AppRuntimeBridge& settingsBridge;
+        AppWindowBridge& windowBridge;
+        ActionFailures& failures;
+        // The application key of the window in front; absent when none is.
+        std::function<std::optional<QString>()> frontmostKey;
+        std::function<QCoro::Task<>(Action action, std::optional<CapturedTarget> target)> execute;
+        // Brings the program to the front.
+        std::function<void()> activate;
+        // Asks the Settings window for the profile of an application key (absent: the global one).
+        std::function<void(std::optional<QString> bundleID)> requestEdit;
+    };
+
+    explicit RuntimeWiring(Environment environment, QObject* parent = nullptr);
+
+    // The frontmost-application resolver and override, and rebinding on every change of the menus.
+    void installMenuResolvers();
+    // The global board's items to the coordinator.
+    void installBoardFeed();
+    // The Input Monitoring prompt when the registry cannot take the keyboard.
+    void installTapDenied();
+    // Long-press duration, excluded applications and ring appearance from the settings bridge. The
+    // trigger mode has no observer.
+    void installSettingsObservers();
+    // Item activation, the centre tap, the Settings requests and the default ring.
+    void installPanelCallbacks();
+
+    // What the installed callbacks do; public so that tests can call them directly.
+    void applyLongPressDuration(int64_t ms);
+    void applyExcludedApps(const std::vector<QString>& apps);
+    void applyRingAppearance(const RingAppearance& appearance);
+    void activateItem(const MenuItem& item);
+    void requestSettings();
+    void requestEditProfile(std::optional<QUuid> profileID);
+
+private:
+    QCoro::Task<> runItem(Action action, std::optional<CapturedTarget> target);
+
+    Environment m_environment;
+};
+
+} // namespace tessarune

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "TessaruneApp/SelfTests.hpp"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessarune {
+
+class AlertPresenter;
+class BoardStoring;
+class BoardsController;
+class DefaultBrowser;
+class DesktopAppIndex;
+class GlobalLibraryController;
+class GlobalSettingsStore;
+class MenusController;
+class NotificationServicing;
+class Onboarding;
+class RingRuntime;
+class RuntimeWiring;
+
+// The launch steps, in order: a self-test switch ends the launch with its status; otherwise the
+// activation policy follows the windows, the library loads, the menus are migrated and seeded
+// (whenever the menus opened; without boards nothing is migrated), the settings reach the ring
+// runtime, every trigger is bound, the callbacks are installed, notification permission is asked for
+// on the side and the onboarding opens until it was finished once. Main thread only.
+class StartupSequence {
+public:
+    struct Environment {
+        QStringList arguments;
+        MenusController& menus;
+        BoardsController& boards;
+        GlobalLibraryController& library;
+        GlobalSettingsStore& settings;
+        std::shared_ptr<BoardStoring> boardStore; // null: the boards cannot be opened
+        std::optional<QString> menusFailure;      // set: the menus cannot be opened
+        DesktopAppIndex& apps;
+        DefaultBrowser& defaultBrowser;
+        RingRuntime& runtime;
+        RuntimeWiring& wiring;
+        Onboarding& onboarding;
+        NotificationServicing& notifications;
+        AlertPresenter& alerts;
+        std::function<void()> startActivationPolicy;
+        std::function<void()> activate;
+        // Runs the self-test of a switch and answers its exit status.
+        std::function<QCoro::Task<int>(SelfTestChoice)> runSelfTest;
+    };
+
+    StartupSequence() = delete;
+
+    // Answers the exit status when a self-test ran; absent when the program goes on running.
+    static QCoro::Task<std::optional<int>> run(Environment environment);
+};
+
+} // namespace tessarune

@@ -1,0 +1,147 @@
+#include "TessaruneApp/TessaruneShell.hpp"
+
+#include "Core/Notifications/NotificationService.hpp"
+#include "Core/Services/Implementations/AccessibilityService.hpp"
+#include "Core/Services/Implementations/ActionExecutor.hpp"
+#include "Core/Services/Implementations/AppIdentity.hpp"
+#include "Data/Stores/BoardStore.hpp"
+#include "Data/Stores/BoardsController.hpp"
+#include "Data/Stores/GlobalLibraryController.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Distribution/UpdateChannel.hpp"
+#include "Features/Settings/SettingsWindow.hpp"
+#include "Platform/DesktopAppIndex.hpp"
+#include "Platform/WindowSystem.hpp"
+#include "TessaruneApp/ActionFailures.hpp"
+#include "TessaruneApp/ApplicationRoot.hpp"
+#include "TessaruneApp/GlobalSettingsViewModel.hpp"
+#include "TessaruneApp/ReopenChannel.hpp"
+#include "TessaruneApp/RingRuntime.hpp"
+#include "TessaruneApp/RuntimeWiring.hpp"
+#include "TessaruneApp/SelfTests.hpp"
+#include "TessaruneApp/StartupSequence.hpp"
+#include "Utilities/DetachedTask.hpp"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tessarune {
+
+TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* parent)
+    : QObject(parent)
+    , m_root(root)
+    , m_parts(std::move(parts)) {
+    const PlatformServices& platform = root.platform();
+    std::shared_ptr<WindowSystem> windows = platform.windows;
+    std::shared_ptr<DesktopAppIndex> apps = platform.applications;
+    m_accessibility = std::make_shared<AccessibilityService>(platform.inputPermissions);
+
+    m_policy = std::make_unique<ActivationPolicy>(
+        m_windowBridge, [windows](quint64 id) { return windows->activate(id); });
+
+    m_failures = std::make_unique<ActionFailures>(ActionFailures::Environment{
+        *m_parts.alerts, root.notifications(), *m_accessibility, *platform.clock, m_parts.relaunch});
+
+    auto execute = [&root](Action action, std::optional<CapturedTarget> target) {
+        return root.executor().execute(std::move(action), std::move(target));
+    };
+    m_wiring = std::make_unique<RuntimeWiring>(RuntimeWiring::Environment{
+        *m_parts.runtime, root.menus(), root.boards(), m_settingsBridge, m_windowBridge, *m_failures,
+        [windows, apps] { return AppIdentity::frontmostKey(*windows, *apps); }, execute,
+        [this] { m_policy->activate(); },
+        [this](std::optional<QString> bundleID) { settingsWindow().requestEdit(std::move(bundleID)); }});
+
+    // Every load and save of the global settings reaches the runtime through the bridge; the hotkey
+    // is not passed on.
+    m_viewModel = std::make_unique<GlobalSettingsViewModel>(root.settingsStore());
+    AppRuntimeBridge* bridge = &m_settingsBridge;
+    m_viewModel->settingsDidChange = [bridge](std::optional<KeyCombo>, GlobalSettings::TriggerMode mode) {
+        bridge->notifyTriggerModeChanged(mode);
+    };
+    m_viewModel->longPressDurationDidChange = [bridge](int64_t ms) { bridge->notifyLongPressDurationChanged(ms); };
+    m_viewModel->ringAppearanceDidChange = [bridge](const RingAppearance& appearance) {
+        bridge->notifyRingAppearanceChanged(appearance);
+    };
+    m_viewModel->excludedAppsDidChange = [bridge](const std::vector<QString>& ids) {
+        bridge->notifyExcludedAppsChanged(ids);
+    };
+    if (m_parts.updates) {
+        UpdateChannel* updates = m_parts.updates.get();
+        m_viewModel->onCheckForUpdates = [this, updates] {
+            startDetached(this, updates->checkForUpdates(), QStringLiteral("The update check"));
+        };
+    }
+
+    m_selfTests = std::make_unique<SelfTests>(SelfTests::Environment{
+        *windows, *apps, *platform.clock, execute, root.boards(), root.boardStore() != nullptr, *m_parts.runtime,
+        [] {
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                QCursor::setPos(screen, screen->geometry().center());
+            }
+        },
+        m_parts.writeLine});
+
+    connect(&m_windowBridge, &AppWindowBridge::settingsOpenCountChanged, this, [this](qint64, qint64 count) {
+        if (count > 0) {
+            settingsWindow().present();
+        }
+    });
+}
+
+TessaruneShell::~TessaruneShell() {
+    // The observers hold this shell's wiring weakly; empty them before it goes.
+    m_settingsBridge.reset();
+}
+
+SettingsWindow& TessaruneShell::settingsWindow() {
+    if (!m_settingsWindow) {
+        m_settingsWindow = std::make_unique<SettingsWindow>();
+    }
+    return *m_settingsWindow;
+}
+
+bool TessaruneShell::listenForReopen(const QString& lockPath) {
+    m_reopen = std::make_unique<ReopenChannel>(lockPath);
+    connect(m_reopen.get(), &ReopenChannel::reopenRequested, this, &TessaruneShell::reopen);
+    return m_reopen->listen();
+}
+
+void TessaruneShell::reopen() {
+    const bool visible = m_policy->hasVisibleTitledWindow();
+    m_policy->shouldHandleReopen(visible);
+    if (visible) {
+        m_policy->activate();
+    }
+}
+
+QCoro::Task<std::optional<int>> TessaruneShell::start(QStringList arguments) {
+    if (m_parts.updates) {
+        startDetached(this, m_parts.updates->setAutoCheck(true), QStringLiteral("Switching automatic update checks on"));
+    }
+    ApplicationRoot& root = m_root;
+    const PlatformServices& platform = root.platform();
+    StartupSequence::Environment environment{
+        std::move(arguments),
+        root.menus(),
+        root.boards(),
+        root.library(),
+        root.settings(),
+        std::shared_ptr<BoardStoring>(root.boardStore()),
+        root.menusFailure(),
+        *platform.applications,
+        *platform.defaultBrowser,
+        *m_parts.runtime,
+        *m_wiring,
+        *m_parts.onboarding,
+        root.notifications(),
+        *m_parts.alerts,
+        [this] { m_policy->start(); },
+        [this] { m_policy->activate(); },
+        [this](SelfTestChoice choice) { return m_selfTests->run(choice); }};
+    auto running = StartupSequence::run(std::move(environment));
+    const std::optional<int> status = co_await running;
+    co_return status;
+}
+
+} // namespace tessarune

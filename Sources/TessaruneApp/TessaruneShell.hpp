@@ -1,0 +1,82 @@
+#pragma once
+
+#include "TessaruneApp/ActivationPolicy.hpp"
+#include "TessaruneApp/AlertPresenter.hpp"
+#include "TessaruneApp/AppRuntimeBridge.hpp"
+#include "TessaruneApp/AppWindowBridge.hpp"
+
+#include <QObject>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessarune {
+
+class AccessibilityService;
+class ActionFailures;
+class ApplicationRoot;
+class GlobalSettingsViewModel;
+class Onboarding;
+class ReopenChannel;
+class RingRuntime;
+class RuntimeWiring;
+class SelfTests;
+class SettingsWindow;
+class UpdateChannel;
+
+// The running program around the application root: the ring runtime's wiring, the windows, the
+// alerts, the activation policy, reopening and the self-tests. Main thread only; made after the
+// root and gone before it.
+class TessaruneShell : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        std::unique_ptr<RingRuntime> runtime;
+        std::unique_ptr<Onboarding> onboarding;
+        std::unique_ptr<AlertPresenter> alerts;
+        std::unique_ptr<UpdateChannel> updates;
+        // Starts a new copy of the program and ends this one.
+        std::function<void()> relaunch;
+        // Where self-test result lines go.
+        std::function<void(const QString&)> writeLine;
+    };
+
+    TessaruneShell(ApplicationRoot& root, Parts parts, QObject* parent = nullptr);
+    ~TessaruneShell() override;
+
+    // Answers reopen requests of later launches (of the same data folder).
+    bool listenForReopen(const QString& lockPath);
+
+    // The launch steps; the exit status when a self-test ran, absent when the program runs on.
+    QCoro::Task<std::optional<int>> start(QStringList arguments);
+
+    AppWindowBridge& windowBridge() { return m_windowBridge; }
+    AppRuntimeBridge& settingsBridge() { return m_settingsBridge; }
+    ActivationPolicy& activationPolicy() { return *m_policy; }
+    GlobalSettingsViewModel& globalSettings() { return *m_viewModel; }
+    RingRuntime& runtime() { return *m_parts.runtime; }
+    // Made on first use.
+    SettingsWindow& settingsWindow();
+
+private:
+    void reopen();
+
+    ApplicationRoot& m_root;
+    Parts m_parts;
+    AppRuntimeBridge m_settingsBridge;
+    AppWindowBridge m_windowBridge;
+    std::shared_ptr<AccessibilityService> m_accessibility;
+    std::unique_ptr<ActivationPolicy> m_policy;
+    std::unique_ptr<ActionFailures> m_failures;
+    std::unique_ptr<RuntimeWiring> m_wiring;
+    std::unique_ptr<GlobalSettingsViewModel> m_viewModel;
+    std::unique_ptr<SelfTests> m_selfTests;
+    std::unique_ptr<ReopenChannel> m_reopen;
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
+};
+
+} // namespace tessarune

@@ -1,0 +1,147 @@
+#include "LiveSupport.hpp"
+
+#include "Core/Services/Implementations/WindowManagementService.hpp"
+#include "Platform/Linux/EwmhWindowPlacement.hpp"
+#include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/X11Connection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tessarune;
+using namespace tessarune::live;
+
+namespace {
+
+struct PlacementRig {
+    std::shared_ptr<X11Connection> connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows{connection};
+    std::shared_ptr<EwmhWindowPlacement> placement = std::make_shared<EwmhWindowPlacement>(connection);
+    WindowManagementService service{placement};
+    OtherClient client;
+
+    // Whether the window manager has framed the window (its decoration sizes are known).
+    bool framed(xcb_window_t window) {
+        return waitUntil([&] {
+            xcb_connection_t* c = connection->xcb();
+            auto* reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, connection->atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            const bool known = reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16;
+            free(reply);
+            return known;
+        });
+    }
+
+    // Whether the window manager lists the state among the window's states.
+    bool hasState(xcb_window_t window, const QByteArray& state) {
+        const xcb_atom_t wanted = connection->atom(state);
+        return waitUntil([&] {
+            xcb_connection_t* c = connection->xcb();
+            auto* reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, connection->atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr);
+            bool found = false;
+            if (reply != nullptr && reply->format == 32) {
+                const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+                found = std::find(atoms, atoms + xcb_get_property_value_length(reply) / 4, wanted)
+                        != atoms + xcb_get_property_value_length(reply) / 4;
+            }
+            free(reply);
+            return found;
+        });
+    }
+
+    // Whether the active window comes to that frame (give or take a pixel of rounding).
+    bool settlesAt(const ScreenRect& expected) {
+        return waitUntil([&] {
+            const auto active = placement->activeWindow();
+            return active && std::abs(active->frame.x - expected.x) <= 1 && std::abs(active->frame.y - expected.y) <= 1
+                   && std::abs(active->frame.width - expected.width) <= 1
+                   && std::abs(active->frame.height - expected.height) <= 1;
+        }, 5000);
+    }
+
+    std::optional<ScreenRect> activeFrame() {
+        const auto active = placement->activeWindow();
+        return active ? std::optional(active->frame) : std::nullopt;
+    }
+};
+
+std::string describe(const std::optional<ScreenRect>& r) {
+    if (!r) {
+        return "none";
+    }
+    return QStringLiteral("%1,%2 %3x%4").arg(r->x).arg(r->y).arg(r->width).arg(r->height).toStdString();
+}
+
+void maximise(OtherClient& client, xcb_window_t window, xcb_atom_t state, xcb_atom_t vert, xcb_atom_t horz) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = state;
+    message.data.data32[0] = 1; // add
+    message.data.data32[1] = vert;
+    message.data.data32[2] = horz;
+    message.data.data32[3] = 2;
+    xcb_send_event(client.xcb(), 0, client.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    client.sync();
+}
+
+} // namespace
+
+TEST(WindowPlacementLiveTest, PlacesARealWindowOnItsMonitorEvenWhenMaximised) {
+    PlacementRig rig;
+    ProbeWindow probe(rig.client, "tessarune-placement", "TessarunePlacement");
+    ASSERT_TRUE(rig.windows.activate(probe.id()));
+    ASSERT_TRUE(awaitActive(rig.windows, probe.id()));
+    ASSERT_TRUE(rig.framed(probe.id()));
+    const std::vector<DisplayArea> displays = rig.placement->displays();
+    ASSERT_FALSE(displays.empty());
+    const ScreenRect work = displays.front().workArea;
+
+    test::awaitTask(rig.service.apply(WindowOp::leftHalf));
+    EXPECT_TRUE(rig.settlesAt({work.x, work.y, work.width / 2, work.height})) << describe(rig.activeFrame());
+
+    test::awaitTask(rig.service.apply(WindowOp::bottomRight));
+    EXPECT_TRUE(rig.settlesAt({work.x + work.width / 2, work.y + work.height / 2, work.width / 2, work.height / 2}))
+        << describe(rig.activeFrame());
+
+    // A maximised window leaves that state first, or the window manager would keep it full size.
+    maximise(rig.client, probe.id(), rig.connection->atom("_NET_WM_STATE"), rig.connection->atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+             rig.connection->atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    ASSERT_TRUE(rig.settlesAt(work)) << describe(rig.activeFrame());
+    ASSERT_TRUE(rig.hasState(probe.id(), "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    test::awaitTask(rig.service.apply(WindowOp::leftThird));
+    EXPECT_TRUE(rig.settlesAt({work.x, work.y, std::round(work.width / 3), work.height})) << describe(rig.activeFrame());
+}
+
+// Runs when the display has two monitors: scripts/with-xvfb.sh with TESSARUNE_XVFB_MONITORS=2.
+TEST(WindowPlacementLiveTest, TwoMonitorsMovesARealWindowToTheNextMonitorAndBack) {
+    PlacementRig rig;
+    const std::vector<DisplayArea> displays = rig.placement->displays();
+    if (displays.size() < 2) {
+        GTEST_SKIP() << "the display has one monitor";
+    }
+    ProbeWindow probe(rig.client, "tessarune-placement", "TessarunePlacement");
+    ASSERT_TRUE(rig.windows.activate(probe.id()));
+    ASSERT_TRUE(awaitActive(rig.windows, probe.id()));
+    ASSERT_TRUE(rig.framed(probe.id()));
+    const ScreenRect first = displays[0].workArea;
+    const ScreenRect second = displays[1].workArea;
+
+    test::awaitTask(rig.service.apply(WindowOp::leftHalf));
+    ASSERT_TRUE(rig.settlesAt({first.x, first.y, first.width / 2, first.height})) << describe(rig.activeFrame());
+
+    test::awaitTask(rig.service.apply(WindowOp::nextDisplay));
+    const double width = std::min(first.width / 2, second.width);
+    const double height = std::min(first.height, second.height);
+    EXPECT_TRUE(rig.settlesAt({second.x, second.y, width, height})) << describe(rig.activeFrame());
+
+    test::awaitTask(rig.service.apply(WindowOp::nextDisplay));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto frame = rig.activeFrame();
+        return frame && frame->x >= first.x && frame->x + frame->width <= first.x + first.width + 1;
+    })) << describe(rig.activeFrame());
+}

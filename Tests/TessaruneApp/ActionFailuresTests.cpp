@@ -1,0 +1,148 @@
+#include "Core/Services/Implementations/ActionExecutorError.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "TessaruneApp/ActionFailures.hpp"
+#include "TessaruneApp/ShellFakes.hpp"
+#include "Utilities/Logging/LogSink.hpp"
+#include "Utilities/TestAppClock.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using K = ActionExecutorError::Kind;
+
+namespace {
+
+const QString postEventLine = QStringLiteral("PostEvent denied — prompted user (relaunch required to take effect)");
+const QString inputMonitoringLine = QStringLiteral("Input Monitoring denied — prompted user (relaunch required to take effect)");
+
+struct Failures {
+    test::RecordingAlerts alerts;
+    test::RecordingNotifications notifications;
+    test::RecordingAccessibility accessibility;
+    TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)};
+    int relaunches = 0;
+    ActionFailures failures{{alerts, notifications, accessibility, clock, [this] { ++relaunches; }}};
+
+    void fail(const ActionExecutorError& error) {
+        failures.handleActionError(std::make_exception_ptr(error));
+        test::drainEvents();
+    }
+};
+
+QCoro::Task<> promptThenMark(ActionFailures& failures, bool& done) {
+    auto prompting = failures.handleInputMonitoringDenied();
+    co_await prompting;
+    done = true;
+}
+
+} // namespace
+
+TEST(ActionFailures, EachErrorHasItsEffect) {
+    struct Case {
+        ActionExecutorError error;
+        int alerts;
+        QStringList notifications;
+        QString log;
+    };
+    const std::vector<Case> cases{
+        {ActionExecutorError(K::accessibilityDenied), 1, {}, postEventLine},
+        {ActionExecutorError(K::secureInputActive), 0, {QStringLiteral("lurel.secureInput 送れませんでした")}, {}},
+        {ActionExecutorError(K::unconfigured), 0, {QStringLiteral("lurel.unconfigured 未設定の Lurel")}, {}},
+        {ActionExecutorError(K::targetNotFrontmost), 0, {},
+         QStringLiteral("Keystroke aborted — captured target was not frontmost at send time")},
+        {ActionExecutorError(K::cgEventFailed), 0, {}, {}},
+        {ActionExecutorError::launchFailed(QStringLiteral("org.example.App")), 0, {}, {}},
+        {ActionExecutorError::openFailed(QStringLiteral("https://example.com/?token=secret")), 0, {}, {}},
+        {ActionExecutorError::notImplemented(QStringLiteral("x")), 0, {}, {}},
+        {ActionExecutorError::windowOpFailed(QStringLiteral("maximize")), 0, {}, {}},
+        {ActionExecutorError::systemOpFailed(QStringLiteral("sleep")), 0, {}, {}},
+        {ActionExecutorError::deviceOpFailed(QStringLiteral("Headset")), 0, {}, {}},
+        {ActionExecutorError::shortcutRunFailed(QStringLiteral("Backup")), 0, {}, {}},
+        {ActionExecutorError::wifiOpFailed(QStringLiteral("Home")), 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.what());
+        Failures f;
+        LogCapture log;
+        f.fail(c.error);
+        EXPECT_EQ(int(f.alerts.shown.size()), c.alerts);
+        EXPECT_EQ(f.notifications.posted, c.notifications);
+        if (!c.log.isEmpty()) {
+            EXPECT_EQ(log.count(c.log, QStringLiteral("app")), 1);
+        }
+        EXPECT_EQ(f.relaunches, 0);
+    }
+
+    // Other errors have no effect of their own.
+    Failures f;
+    f.failures.handleActionError(std::make_exception_ptr(std::runtime_error("other")));
+    test::drainEvents();
+    EXPECT_TRUE(f.alerts.shown.empty());
+    EXPECT_TRUE(f.notifications.posted.empty());
+}
+
+TEST(ActionFailures, NotificationsAreNeverThrottled) {
+    Failures f;
+    for (int i = 0; i < 3; ++i) {
+        f.fail(ActionExecutorError(K::secureInputActive));
+    }
+    EXPECT_EQ(f.notifications.posted.size(), 3);
+}
+
+TEST(ActionFailures, AlertsAreThrottledTwentySecondsEachOnTheMonotonicClock) {
+    Failures f;
+    LogCapture log;
+    f.fail(ActionExecutorError(K::accessibilityDenied));
+    f.clock.advance(19.9);
+    f.fail(ActionExecutorError(K::accessibilityDenied));
+    EXPECT_EQ(f.alerts.shown.size(), 1u) << "within 20 s: dropped";
+    EXPECT_EQ(f.accessibility.postEventRequests, 1);
+    EXPECT_EQ(log.count(postEventLine), 1);
+
+    // The other alert has its own date.
+    test::awaitTask(f.failures.handleInputMonitoringDenied());
+    EXPECT_EQ(f.alerts.shown.size(), 2u);
+    EXPECT_EQ(f.alerts.shown.back().buttons.first(), QStringLiteral("入力監視を開く"));
+    EXPECT_EQ(log.count(inputMonitoringLine), 1);
+
+    // Setting the wall clock back neither silences nor repeats an alert.
+    f.clock.advance(-3600);
+    f.fail(ActionExecutorError(K::accessibilityDenied));
+    EXPECT_EQ(f.alerts.shown.size(), 2u);
+    f.clock.advance(0.1); // 20 s after the first alert was decided on
+    f.fail(ActionExecutorError(K::accessibilityDenied));
+    EXPECT_EQ(f.alerts.shown.size(), 3u);
+    EXPECT_EQ(f.alerts.shown.back().message, QStringLiteral("ショートカット送出の権限が必要です"));
+    EXPECT_EQ(f.alerts.shown.back().buttons,
+              (QStringList{QStringLiteral("アクセシビリティを開く"), QStringLiteral("許可したら再起動"), QStringLiteral("後で")}));
+}
+
+TEST(ActionFailures, AnswersOpenNothingRelaunchOrWait) {
+    struct Case {
+        int answer;
+        int relaunches;
+        int unavailableLines;
+    };
+    for (const Case c : {Case{1000, 0, 1}, Case{1001, 1, 0}, Case{1002, 0, 0}}) {
+        SCOPED_TRACE(c.answer);
+        Failures f;
+        f.alerts.answer = c.answer;
+        LogCapture log;
+        test::awaitTask(f.failures.handleInputMonitoringDenied());
+        EXPECT_EQ(f.relaunches, c.relaunches);
+        // The macOS privacy pane has no counterpart: it is logged, never handed to an opener.
+        EXPECT_EQ(log.countContaining(QStringLiteral("privacy settings cannot be opened")), c.unavailableLines);
+        EXPECT_EQ(log.count(inputMonitoringLine), 1) << "written whatever the answer";
+    }
+}
+
+TEST(ActionFailures, TheInputMonitoringAlertResumesOnlyOnceAnswered) {
+    Failures f;
+    f.alerts.hold = true;
+    bool done = false;
+    auto waiting = promptThenMark(f.failures, done);
+    test::drainEvents();
+    EXPECT_FALSE(done);
+    f.alerts.release(0, AlertPresenter::thirdButton);
+    EXPECT_TRUE(test::spinUntil([&] { return done; }));
+}

@@ -1,0 +1,111 @@
+#include "Distribution/AppVersion.hpp"
+#include "Distribution/DistributionEnvironment.hpp"
+#include "Distribution/FeedbackSender.hpp"
+#include "Distribution/UpdateChannel.hpp"
+#include "Distribution/UrlOpening.hpp"
+#include "Features/Feedback/FeedbackButton.hpp"
+#include "Platform/Fake/FakeProcessRunner.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "TessaruneApp/AboutWindow.hpp"
+#include "Utilities/Logging/LogSink.hpp"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+
+namespace {
+
+SystemInfo info(const char* version, const char* build) {
+    return SystemInfo{QString::fromLatin1(version), QString::fromLatin1(build), QStringLiteral("6.1.0"), QStringLiteral("ja_JP")};
+}
+
+// The decoded value of a query item, as a mail program reads it.
+QString queryValue(const QUrl& url, const QString& name) {
+    return QUrlQuery(url).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+} // namespace
+
+TEST(MailtoFeedbackSender, BuildsPercentEncodedMessages) {
+    struct Case {
+        QString email;
+        QString subject;
+        QString body;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("me@example.com"), QStringLiteral("Hello"), QStringLiteral("plain"), true},
+        {QStringLiteral("me@example.com"), QStringLiteral("a&b=c+d"), QStringLiteral("x&subject=evil\n#frag 100%"), true},
+        {QStringLiteral("me@example.com"), QStringLiteral("[Tessarune] フィードバック"), QStringLiteral("\n\n---\n日本語"), true},
+        {QStringLiteral("me@example.com?cc=other@example.com"), QStringLiteral("s"), QStringLiteral("b"), false},
+        {QString(), QStringLiteral("s"), QStringLiteral("b"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.subject));
+        const QUrl url = MailtoFeedbackSender::mailtoURL(c.email, c.subject, c.body);
+        ASSERT_EQ(url.isValid(), c.valid);
+        if (!c.valid) {
+            continue;
+        }
+        EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+        EXPECT_EQ(url.path(), c.email);
+        const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        ASSERT_EQ(items.size(), 2) << "nothing in the values starts an item of its own";
+        EXPECT_EQ(items[0].first, QStringLiteral("subject"));
+        EXPECT_EQ(items[1].first, QStringLiteral("body"));
+        EXPECT_EQ(queryValue(url, QStringLiteral("subject")), c.subject);
+        EXPECT_EQ(queryValue(url, QStringLiteral("body")), c.body);
+        EXPECT_FALSE(url.hasFragment());
+    }
+}
+
+TEST(MailtoFeedbackSender, MailTextAndSystemLines) {
+    EXPECT_EQ(MailtoFeedbackSender::mailText(QStringLiteral("Hi"), false, info("1.2", "3")), QStringLiteral("Hi"));
+    EXPECT_EQ(MailtoFeedbackSender::mailText(QString(), true, info("1.2", "3")),
+              QStringLiteral("\n\n---\n- App: Tessarune 1.2 (3)\n- Linux: 6.1.0"));
+    EXPECT_EQ(info("", "").appAndSystemLines(), QStringLiteral("- App: Tessarune ? (?)\n- Linux: 6.1.0"));
+
+    EXPECT_EQ(FeedbackButton::mailText(info("2.3", "57")),
+              QStringLiteral("\n\n---\n以下、システム情報（自動添付）:\n- App: Tessarune 2.3 (57)\n- Linux: 6.1.0\n- Locale: ja_JP"));
+    const QUrl url = FeedbackButton::mailURL(QStringLiteral("me@example.com"), info("2.3", "57"));
+    EXPECT_EQ(queryValue(url, QStringLiteral("subject")), QStringLiteral("[Tessarune] フィードバック"));
+
+    QUrl opened;
+    FeedbackButton button(QStringLiteral("me@example.com"), [&](const QUrl& u) { opened = u; });
+    EXPECT_EQ(button.objectName(), QStringLiteral("feedback.button"));
+    button.click();
+    EXPECT_TRUE(queryValue(opened, QStringLiteral("body")).startsWith(QStringLiteral("\n\n---\n")));
+}
+
+TEST(Distribution, VersionsChannelsAndUrlOpening) {
+    EXPECT_EQ(AboutWindow::versionString(QStringLiteral("2.3"), QStringLiteral("57")), QStringLiteral("Version 2.3 (57)"));
+    EXPECT_EQ(AboutWindow::versionString(QString(), QString()), QStringLiteral("Version 1.0.0 (1)"));
+    EXPECT_FALSE(AppVersion::shortVersion().isEmpty());
+    AboutWindow about;
+    EXPECT_EQ(about.size(), QSize(360, 280));
+    EXPECT_EQ(about.objectName(), QStringLiteral("about.root"));
+
+    EXPECT_EQ(enumFromText<DistributionChannel>(QStringLiteral("mas")), DistributionChannel::mas);
+    EXPECT_EQ(enumFromText<DistributionChannel>(QStringLiteral("Mas")), std::nullopt);
+    qunsetenv("APP_SANDBOX_CONTAINER_ID");
+    EXPECT_FALSE(DirectDistribution().isSandboxed());
+    qputenv("APP_SANDBOX_CONTAINER_ID", "");
+    EXPECT_TRUE(DirectDistribution().isSandboxed());
+    qunsetenv("APP_SANDBOX_CONTAINER_ID");
+    EXPECT_TRUE(MASDistribution().isSandboxed());
+
+    LogCapture log;
+    UnavailableUpdateChannel updates;
+    test::awaitTask(updates.setAutoCheck(true));
+    test::awaitTask(updates.checkForUpdates());
+    EXPECT_TRUE(updates.automaticallyChecks());
+    EXPECT_TRUE(log.contains(QStringLiteral("Update checks are not available in this build")));
+
+    // macOS settings links are never handed to the desktop.
+    FakeProcessRunner processes;
+    EXPECT_FALSE(test::awaitTask(openWithDesktop(processes, QStringLiteral("x-apple.systempreferences:com.apple.preference"))));
+    EXPECT_FALSE(test::awaitTask(openWithDesktop(processes, QStringLiteral("not a url"))));
+    EXPECT_TRUE(processes.calls.empty());
+}

@@ -1,0 +1,177 @@
+#include "Data/Stores/BoardsController.hpp"
+#include "Data/Stores/GlobalLibraryController.hpp"
+#include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Data/Stores/GlobalSettingsStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Data/Stores/ScriptableBoardStore.hpp"
+#include "Data/Stores/ScriptableMenuStore.hpp"
+#include "Platform/Fake/FakeDefaultBrowser.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "TessaruneApp/ActionFailures.hpp"
+#include "TessaruneApp/AppRuntimeBridge.hpp"
+#include "TessaruneApp/AppWindowBridge.hpp"
+#include "TessaruneApp/RuntimeWiring.hpp"
+#include "TessaruneApp/ShellFakes.hpp"
+#include "TessaruneApp/StartupSequence.hpp"
+#include "Utilities/TestAppClock.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+
+namespace {
+
+// One launch on fakes; each part can be changed before run().
+struct Launch {
+    explicit Launch(const QString& name)
+        : settings(std::make_shared<GlobalSettingsStore>(UserDefaults(QStringLiteral("settings-") + name),
+                                                         folder() + name + QStringLiteral("-excluded.json"),
+                                                         folder() + name + QStringLiteral("-hotkey.json"))) {
+        menus.setSeedDefaults(UserDefaults(QStringLiteral("seeds-") + name));
+        library.setup(std::make_shared<GlobalLibraryStore>(folder() + name + QStringLiteral("-library.json")));
+    }
+    static QString folder() { return test::TemporaryXdgFolders::root() + QLatin1Char('/'); }
+
+    FakeDesktopAppIndex apps;
+    FakeDefaultBrowser browser;
+    std::shared_ptr<test::ScriptableMenuStore> menuStore = std::make_shared<test::ScriptableMenuStore>();
+    std::shared_ptr<test::ScriptableBoardStore> boardStore = std::make_shared<test::ScriptableBoardStore>();
+    bool boardsOpen = true;
+    std::optional<QString> menusFailure;
+    MenusController menus;
+    BoardsController boards;
+    GlobalLibraryController library;
+    std::shared_ptr<GlobalSettingsStore> settings;
+    test::RecordingRingRuntime runtime;
+    test::RecordingOnboarding onboarding;
+    test::RecordingNotifications notifications;
+    test::RecordingAlerts alerts;
+    test::RecordingAccessibility accessibility;
+    TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+    AppRuntimeBridge bridge;
+    AppWindowBridge windows;
+    ActionFailures failures{{alerts, notifications, accessibility, clock, {}}};
+    RuntimeWiring wiring{{runtime, menus, boards, bridge, windows, failures, [] { return std::optional<QString>(); },
+                          [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}}};
+    int policyStarts = 0;
+    int activations = 0;
+    std::vector<SelfTestChoice> selfTests;
+
+    std::optional<int> run(QStringList arguments = {QStringLiteral("tessarune")}) {
+        if (boardsOpen) {
+            boards.setup(boardStore);
+        }
+        if (!menusFailure) {
+            menus.setup(menuStore);
+        }
+        StartupSequence::Environment environment{
+            std::move(arguments), menus, boards, library, *settings,
+            boardsOpen ? std::shared_ptr<BoardStoring>(boardStore) : nullptr, menusFailure, apps, browser, runtime, wiring,
+            onboarding, notifications, alerts, [this] { ++policyStarts; }, [this] { ++activations; },
+            [this](SelfTestChoice choice) -> QCoro::Task<int> {
+                selfTests.push_back(choice);
+                co_return 7;
+            }};
+        const std::optional<int> status = test::awaitTask(StartupSequence::run(std::move(environment)));
+        test::drainEvents();
+        return status;
+    }
+
+    QStringList profileNames() const {
+        QStringList names;
+        for (const Profile& p : menus.profiles()) {
+            names << p.name;
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+TEST(StartupSequence, ScenariosOnRecordingFakes) {
+    struct Case {
+        const char* name;
+        std::function<void(Launch&)> prepare;
+        QStringList arguments;
+        std::optional<int> status;
+        QStringList profiles;
+        int rebinds;
+        int alerts;
+        int onboardingShown;
+    };
+    const QStringList plain{QStringLiteral("tessarune")};
+    const QString global = QStringLiteral("グローバル"); // the default profile, in the controller's order
+    const std::vector<Case> cases{
+        {"first run", {}, plain, std::nullopt, {global}, 1, 0, 1},
+        {"a self-test switch ends the launch",
+         {}, {QStringLiteral("tessarune"), QStringLiteral("--sparse"), QStringLiteral("--self-test-ring")}, 7, {}, 0, 0, 0},
+        {"boards cannot be opened: the menus are still seeded and bound",
+         [](Launch& l) { l.boardsOpen = false; }, plain, std::nullopt, {global}, 1, 0, 1},
+        {"menus cannot be opened: the user is told, nothing is seeded",
+         [](Launch& l) { l.menusFailure = QStringLiteral("disk I/O error"); },
+         plain, std::nullopt, {}, 1, 1, 1},
+        {"a store set aside as damaged: seeded again, old boards not converted twice",
+         [](Launch& l) {
+             l.boardStore->stored = {Board(QUuid::createUuid(), QStringLiteral("Old"), std::nullopt, std::nullopt, {}, std::nullopt)};
+             UserDefaults seeds = l.menus.seedDefaults();
+             seeds.setBool(MenusController::SeedKey::bootstrap(), true);
+             l.menus.setSeedDefaults(seeds);
+         },
+         plain, std::nullopt, {global}, 1, 0, 1},
+        {"a known browser as default gets its starter",
+         [](Launch& l) {
+             l.apps.scriptedEntries = {test::desktopEntry("google-chrome", "Google Chrome")};
+             l.browser.scriptedID = QStringLiteral("google-chrome");
+             l.runtime.knownBrowsers = {QStringLiteral("google-chrome")};
+         },
+         plain, std::nullopt, {QStringLiteral("Google Chrome"), global}, 1, 0, 1},
+        {"both media players get their starters, Spotify first",
+         [](Launch& l) { l.apps.scriptedEntries = {test::desktopEntry("org.gnome.Music", "Music"), test::desktopEntry("spotify", "Spotify")}; },
+         plain, std::nullopt, {QStringLiteral("Spotify"), global, QStringLiteral("ミュージック")}, 1, 0, 1},
+        {"a finished onboarding is not shown again",
+         [](Launch& l) { l.onboarding.completed = true; }, plain, std::nullopt, {global}, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch(QString::fromLatin1(c.name).left(12).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                      QString::number(&c - cases.data()));
+        if (c.prepare) {
+            c.prepare(launch);
+        }
+        EXPECT_EQ(launch.run(c.arguments), c.status);
+        EXPECT_EQ(launch.profileNames(), c.profiles);
+        EXPECT_EQ(launch.runtime.count(QStringLiteral("rebind")), c.rebinds);
+        EXPECT_EQ(int(launch.alerts.shown.size()), c.alerts);
+        EXPECT_EQ(launch.onboarding.shown, c.onboardingShown);
+        EXPECT_EQ(launch.activations, c.onboardingShown) << "brought to the front with the onboarding";
+        if (c.status) {
+            EXPECT_EQ(launch.selfTests, (std::vector<SelfTestChoice>{{SelfTestChoice::Kind::ring, SelfTestChoice::RingItems::sparse}}));
+            EXPECT_EQ(launch.policyStarts, 0);
+            EXPECT_TRUE(launch.runtime.calls.isEmpty());
+            EXPECT_EQ(launch.notifications.permissionRequests, 0);
+        } else {
+            EXPECT_EQ(launch.policyStarts, 1);
+            EXPECT_EQ(launch.notifications.permissionRequests, 1);
+            EXPECT_EQ(launch.runtime.count(QStringLiteral("navigator")), launch.menusFailure ? 0 : 1);
+            ASSERT_TRUE(launch.runtime.onActivate) << "the panel's callbacks are installed";
+        }
+    }
+}
+
+TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
+    Launch launch(QStringLiteral("order"));
+    test::awaitTask(launch.settings->update([](GlobalSettings& s) {
+        s.longPressDurationMS = 900;
+        s.excludedBundleIDs = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")};
+    }));
+    launch.run();
+    EXPECT_EQ(launch.runtime.calls,
+              (QStringList{QStringLiteral("navigator"),
+                           QStringLiteral("coordinatorItems 0"), // the board feed, as the boards load
+                           QStringLiteral("coordinatorItems 0"), QStringLiteral("coordinatorLongPress 900"), QStringLiteral("coordinatorAppearance"),
+                           QStringLiteral("longPress 900"), QStringLiteral("appearance"), QStringLiteral("excluded 2"),
+                           QStringLiteral("rebind 2")}));
+    EXPECT_TRUE(launch.runtime.frontmostAppMenuResolver && launch.runtime.resolveDefaultMenuID &&
+                launch.runtime.onHotkeyTapDenied && launch.runtime.onRequestSettings);
+}
