@@ -23,6 +23,7 @@ struct LiveRing {
     live::RingPanelPlatform platform;
     std::unique_ptr<FloatingLurelPanelController> controller;
     Menu root{QUuid::createUuid(), QUuid(), QStringLiteral("Global")};
+    qint64 warmUpMs = 0;
 
     LiveRing() {
         controller = std::make_unique<FloatingLurelPanelController>(platform.services());
@@ -41,6 +42,7 @@ struct LiveRing {
         while (controller->panel().isPrewarming() && waited.elapsed() < 2000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
+        warmUpMs = waited.elapsed();
     }
 
     ShowMenuRequest request() const {
@@ -143,6 +145,7 @@ void BM_RingPanelShowToFirstFrame(benchmark::State& state) {
     std::sort(samples.begin(), samples.end());
     auto percentile = [&](double p) { return samples[std::min(samples.size() - 1, std::size_t(p * samples.size()))]; };
     state.counters["first_ms"] = double(first) / 1e6;
+    state.counters["warm_up_ms"] = double(ring.warmUpMs);
     state.counters["first_call_ms"] = double(firstInCall) / 1e6;
     state.counters["p50_ms"] = percentile(0.50);
     state.counters["p99_ms"] = percentile(0.99);

@@ -305,6 +305,22 @@ TEST_F(PanelFixture, MouseMonitorsUseGlobalPositionsAndSkipClicksOnThePanel) {
     expectNothingTaken();
 }
 
+TEST_F(PanelFixture, RawMotionHoversWhileTheTriggerButtonIsHeld) {
+    controller->showMenu(request(OperationMode::releaseOrClick, true));
+    const QPoint topSlot = controller->panel().pos() + QPoint(312, 312 - 128); // slot 0's centre
+    mouse.send({GlobalMouseEvent::Kind::moved, std::nullopt, topSlot, 0});
+    ASSERT_TRUE(controller->hoveredItem());
+    EXPECT_EQ(controller->hoveredItem()->title, QStringLiteral("r0"));
+    mouse.send({GlobalMouseEvent::Kind::moved, std::nullopt, QPoint(1900, 1000), 0});
+    EXPECT_FALSE(controller->hoveredItem());
+
+    // Released over the item: it runs.
+    mouse.send({GlobalMouseEvent::Kind::moved, std::nullopt, topSlot, 0});
+    mouse.send({GlobalMouseEvent::Kind::up, 2, topSlot, 0});
+    EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("r0")});
+    EXPECT_FALSE(controller->isVisible());
+}
+
 TEST_F(PanelFixture, ShortcutFoldersBecomeRingsOrLists) {
     const struct {
         int count;

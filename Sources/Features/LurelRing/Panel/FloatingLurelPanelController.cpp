@@ -87,8 +87,9 @@ FloatingLurelPanelController::FloatingLurelPanelController(FloatingLurelPanelSer
     list.onHoverItem = ring.onHoverItem;
 
     // The keyboard is given back before the process ends, not only when the server notices.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-            &FloatingLurelPanelController::hideImmediately);
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &FloatingLurelPanelController::hideImmediately);
+    }
 }
 
 FloatingLurelPanelController::~FloatingLurelPanelController() {
