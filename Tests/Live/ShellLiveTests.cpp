@@ -1,12 +1,18 @@
 #include "Live/LiveSupport.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Utilities/UserDefaults.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +67,84 @@ int windowsOf(EwmhWindowSystem& windows, qint64 pid) {
 
 } // namespace
 
+namespace {
+
+// The first-run window is left out where a test counts the program's windows or needs the focus.
+void markOnboardingFinished() {
+    ASSERT_TRUE(UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true));
+}
+
+// A viewable window of the ring's size that bypasses the window manager: the ring panel.
+bool ringPanelShown(xcb_connection_t* c, xcb_window_t root) {
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree == nullptr) {
+        return false;
+    }
+    bool shown = false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        shown = attributes != nullptr && geometry != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+                && attributes->override_redirect != 0 && geometry->width == 624 && geometry->height == 624
+                && geometry->x >= 0 && geometry->x < 1920;
+        free(attributes);
+        free(geometry);
+    }
+    free(tree);
+    return shown;
+}
+
+xcb_keycode_t xKey(std::uint16_t macKeyCode) {
+    return KeyCodeMap::xKeycode(macKeyCode).value_or(0);
+}
+
+} // namespace
+
+TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFront) {
+    markOnboardingFinished();
+    live::KeyRecorder front;
+    front.setWindowTitle(QStringLiteral("front"));
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(live::showFocused(front));
+
+    live::OtherClient keyboard;
+    xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
+    keyboard.sync();
+    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49), two = xKey(19);
+    keyboard.fakeKey(XCB_KEY_PRESS, control);
+    keyboard.fakeKey(XCB_KEY_PRESS, shift);
+    keyboard.fakeKey(XCB_KEY_PRESS, space);
+    ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(keyboard.xcb(), keyboard.root()); }, 5000))
+        << qPrintable(program.log());
+    live::pump(300); // the reveal
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + QStringLiteral("/program-ring-open.png"));
+    keyboard.fakeKey(XCB_KEY_RELEASE, space);
+    keyboard.fakeKey(XCB_KEY_RELEASE, shift);
+    keyboard.fakeKey(XCB_KEY_RELEASE, control);
+    // Released over the centre: the ring stays, waiting for a choice. "2" picks the copy item.
+    live::pump(100);
+    EXPECT_TRUE(ringPanelShown(keyboard.xcb(), keyboard.root()));
+    EXPECT_EQ(front.count(Qt::Key_Space, true), 0) << "the hotkey never reached the window in front";
+    keyboard.fakeKey(XCB_KEY_PRESS, two);
+    keyboard.fakeKey(XCB_KEY_RELEASE, two);
+
+    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
+    EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier);
+    EXPECT_EQ(front.count(Qt::Key_2, true), 0) << "the selection key stayed with the ring";
+    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(keyboard.xcb(), keyboard.root()); }, 2000));
+    EXPECT_FALSE(program.log().contains(QStringLiteral("Action execute failed"))) << qPrintable(program.log());
+
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.process().exitCode(), 0);
+}
+
 TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
+    markOnboardingFinished();
     RunningProgram first;
     ASSERT_TRUE(first.waitForLog(QStringLiteral("TriggerRegistry active")))
         << qPrintable(first.log()) << " state " << int(first.process().state()) << " " << qPrintable(first.process().errorString());

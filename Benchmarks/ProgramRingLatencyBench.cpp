@@ -1,0 +1,185 @@
+// The real program, measured from outside as a user meets it: from the XTest press of the default
+// hotkey to the first frame of the ring that the X server has (Damage on the program's panel
+// window), over 200 opens, and the very first open after start-up on its own.
+#include "DamageWatch.hpp"
+
+#include "Platform/KeyCodeMap.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace tessarune;
+
+namespace {
+
+// Another client of the display: presses keys through XTest and finds the program's panel.
+class Desk {
+public:
+    Desk() : m_connection(xcb_connect(nullptr, nullptr)) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~Desk() { xcb_disconnect(m_connection); }
+
+    void key(std::uint8_t type, std::uint16_t macKeyCode) {
+        xcb_test_fake_input(m_connection, type, KeyCodeMap::xKeycode(macKeyCode).value_or(0), XCB_CURRENT_TIME,
+                            XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+    void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void movePointer(int x, int y) {
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, std::int16_t(x),
+                            std::int16_t(y), 0);
+        sync();
+    }
+    // The panel: a mapped window that bypasses the window manager, 624 x 624.
+    xcb_window_t findPanel() {
+        xcb_window_t found = XCB_WINDOW_NONE;
+        auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+        if (tree == nullptr) {
+            return found;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
+            auto* attributes =
+                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
+            auto* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr);
+            if (attributes != nullptr && geometry != nullptr && attributes->override_redirect != 0
+                && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry->width == 624 && geometry->height == 624) {
+                found = children[i];
+            }
+            free(attributes);
+            free(geometry);
+        }
+        free(tree);
+        return found;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+};
+
+constexpr std::uint16_t kControl = 55, kShift = 56, kSpace = 49, kEscape = 53; // Command = Ctrl here
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QThread::usleep(50);
+    }
+    return true;
+}
+
+// Presses the default hotkey and answers the nanoseconds until the ring's first frame, or -1.
+qint64 openOnce(Desk& desk, DamageWatch& damage) {
+    damage.reset();
+    QElapsedTimer timer;
+    desk.key(XCB_KEY_PRESS, kControl);
+    desk.key(XCB_KEY_PRESS, kShift);
+    timer.start();
+    desk.key(XCB_KEY_PRESS, kSpace);
+    const bool drawn = waitFor([&] { return damage.drawn(); }, 2000);
+    const qint64 elapsed = timer.nsecsElapsed();
+    desk.key(XCB_KEY_RELEASE, kSpace);
+    desk.key(XCB_KEY_RELEASE, kShift);
+    desk.key(XCB_KEY_RELEASE, kControl);
+    // Close with Escape and let the close animation end before the next open.
+    QThread::msleep(30);
+    desk.key(XCB_KEY_PRESS, kEscape);
+    desk.key(XCB_KEY_RELEASE, kEscape);
+    desk.sync();
+    QThread::msleep(300);
+    return drawn ? elapsed : -1;
+}
+
+void BM_ProgramHotkeyToFirstFrame(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tessarune");
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString dir = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        environment.insert(QString::fromLatin1(name), dir);
+    }
+    environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG"));
+    // A launch after the first-run window was finished (it would take the focus).
+    {
+        const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", environment.value(QStringLiteral("XDG_CONFIG_HOME")).toLocal8Bit());
+        UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true);
+        qputenv("XDG_CONFIG_HOME", ownConfig);
+    }
+    QProcess tessarune;
+    tessarune.setProcessEnvironment(environment);
+    tessarune.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray log;
+    QObject::connect(&tessarune, &QProcess::readyRead, [&] { log += tessarune.readAll(); });
+    tessarune.start(program, QStringList());
+    if (!tessarune.waitForStarted(5000)) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    QElapsedTimer started;
+    started.start();
+    while (!log.contains("TriggerRegistry active") && started.elapsed() < 15000) {
+        tessarune.waitForReadyRead(100);
+    }
+    Desk desk;
+    xcb_window_t panel = XCB_WINDOW_NONE;
+    waitFor([&] { return (panel = desk.findPanel()) != XCB_WINDOW_NONE; }, 3000);
+    if (panel == XCB_WINDOW_NONE) {
+        state.SkipWithError("the program's ring panel was not found");
+        tessarune.kill();
+        tessarune.waitForFinished();
+        return;
+    }
+    DamageWatch damage(panel);
+    QThread::msleep(300); // the warm-up frame
+    desk.movePointer(960, 540);
+    const qint64 first = openOnce(desk, damage);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const qint64 elapsed = openOnce(desk, damage);
+        if (elapsed < 0) {
+            state.SkipWithError("no frame arrived");
+            break;
+        }
+        samples.push_back(double(elapsed) / 1e6);
+        state.SetIterationTime(double(elapsed) / 1e9);
+    }
+    tessarune.terminate();
+    tessarune.waitForFinished(5000);
+    if (samples.empty()) {
+        return;
+    }
+    std::sort(samples.begin(), samples.end());
+    auto percentile = [&](double p) { return samples[std::min(samples.size() - 1, std::size_t(p * samples.size()))]; };
+    state.counters["first_ms"] = double(first) / 1e6;
+    state.counters["p50_ms"] = percentile(0.50);
+    state.counters["p99_ms"] = percentile(0.99);
+    state.counters["max_ms"] = samples.back();
+}
+BENCHMARK(BM_ProgramHotkeyToFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+} // namespace
