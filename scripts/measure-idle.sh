@@ -9,6 +9,9 @@ idle=${2:-30}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_CACHE_HOME=$work/cache
+# Every day after the first: the first-run window was finished, so no window is open.
+mkdir -p "$work/config/Tessarune"
+echo '{"hasFinishedOnboarding": true}' > "$work/config/Tessarune/Tessarune.json"
 "$build/tessarune" 2>"$work/log" &
 pid=$!
 for _ in $(seq 1 200); do

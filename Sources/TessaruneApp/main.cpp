@@ -18,6 +18,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <malloc.h>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -31,7 +32,11 @@ QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments
         const std::optional<int> status = co_await starting;
         if (status) {
             QCoreApplication::exit(*status);
+            co_return;
         }
+        // The program now waits in the background: hand the heap that start-up used for reading
+        // stores and painting the warm-up frame back to the system.
+        malloc_trim(0);
     } catch (const std::exception& error) {
         tessarune::AppLog::app().error(QStringLiteral("Start-up failed: %1").arg(QString::fromUtf8(error.what())));
     } catch (...) {
