@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "PumpUntil.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -28,19 +30,6 @@ protected:
     }
 };
 
-// Runs the event loop until the condition holds; false after the time limit.
-bool pumpUntil(const std::function<bool()>& condition, int limitMs = 2000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
 struct LiveRig : test::LiveExecutor {
     ArrivalField field;
 
@@ -53,7 +42,7 @@ struct LiveRig : test::LiveExecutor {
         field.show();
         field.activateWindow();
         field.setFocus();
-        return pumpUntil([&] { return field.isActiveWindow() && field.hasFocus() && capture->capture().has_value(); });
+        return bench::pumpUntil([&] { return field.isActiveWindow() && field.hasFocus() && capture->capture().has_value(); });
     }
 };
 
@@ -77,7 +66,7 @@ void measure(benchmark::State& state, LiveRig& rig, const Action& action, const 
             finished = true;
         };
         auto task = run();
-        const bool ok = pumpUntil([&] { return finished && arrived(); });
+        const bool ok = bench::pumpUntil([&] { return finished && arrived(); });
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (failure || !ok) {
             state.SkipWithError(failure ? "execute failed" : "the input did not arrive");
@@ -89,7 +78,7 @@ void measure(benchmark::State& state, LiveRig& rig, const Action& action, const 
 // Waits until the desktop entries have been read (off the main thread, as at start-up).
 bool awaitIndex(LiveRig& rig) {
     const QFuture<void> loaded = rig.index->loaded();
-    return pumpUntil([&] { return loaded.isFinished(); }, 10000);
+    return bench::pumpUntil([&] { return loaded.isFinished(); }, 10000);
 }
 
 // What opening the ring pays to note the application in front (the desktop entries read beforehand).

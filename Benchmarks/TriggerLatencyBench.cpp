@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "PumpUntil.hpp"
+
 #include <benchmark/benchmark.h>
 #include <xcb/xtest.h>
 
@@ -25,18 +27,6 @@ namespace {
 
 constexpr std::uint16_t space = 49;
 constexpr std::uint64_t commandShift = 0x120000;
-
-bool pumpUntilTrue(const std::function<bool()>& condition, int limitMs = 2000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 // A plain second client that types, as the keyboard would.
 struct Typist {
@@ -92,9 +82,9 @@ void BM_KeyPressToOpenDecision(benchmark::State& state) {
     const auto openAndClose = [&] {
         const int before = panel.count(test::RecordingLurelPanel::Call::showMenu);
         typist.key(XCB_KEY_PRESS, key, false);
-        const bool opened = pumpUntilTrue([&] { return panel.count(test::RecordingLurelPanel::Call::showMenu) > before; });
+        const bool opened = bench::pumpUntil([&] { return panel.count(test::RecordingLurelPanel::Call::showMenu) > before; });
         typist.key(XCB_KEY_RELEASE, key, true);
-        pumpUntilTrue([&] { return registry.holdTracker().isEmpty(); });
+        bench::pumpUntil([&] { return registry.holdTracker().isEmpty(); });
         panel.close();
         return opened;
     };
@@ -108,12 +98,12 @@ void BM_KeyPressToOpenDecision(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         typist.key(XCB_KEY_PRESS, key, false);
-        const bool opened = pumpUntilTrue([&] { return panel.count(test::RecordingLurelPanel::Call::showMenu) > before; });
+        const bool opened = bench::pumpUntil([&] { return panel.count(test::RecordingLurelPanel::Call::showMenu) > before; });
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         micros.push_back(seconds * 1e6);
         typist.key(XCB_KEY_RELEASE, key, true);
-        pumpUntilTrue([&] { return registry.holdTracker().isEmpty(); });
+        bench::pumpUntil([&] { return registry.holdTracker().isEmpty(); });
         panel.close();
         if (!opened) {
             state.SkipWithError("the ring did not open");
