@@ -143,6 +143,26 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     EXPECT_EQ(program.process().exitCode(), 0);
 }
 
+TEST(ShellLive, AFirstLaunchShowsTheFirstRunWindowAndALaterOneDoesNot) {
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    {
+        RunningProgram first;
+        ASSERT_TRUE(first.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(first.log());
+        EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, first.process().processId()) == 1; }, 5000));
+        first.process().terminate();
+        ASSERT_TRUE(first.waitForExit());
+    }
+    markOnboardingFinished(); // as its last page does
+    RunningProgram later;
+    ASSERT_TRUE(later.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(later.log());
+    live::pump(500);
+    EXPECT_EQ(windowsOf(windows, later.process().processId()), 0);
+    EXPECT_FALSE(later.log().contains(QStringLiteral("Onboarding window shown")));
+    later.process().terminate();
+    ASSERT_TRUE(later.waitForExit());
+}
+
 TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     markOnboardingFinished();
     RunningProgram first;

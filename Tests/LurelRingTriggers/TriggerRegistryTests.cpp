@@ -2,6 +2,7 @@
 #include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
+#include "Core/KeyBindings/HotkeyPracticeGate.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -117,6 +118,30 @@ TEST(TriggerRegistryKeys, AnswersEachKeyEventAtOnceAndDrivesThePanel) {
         EXPECT_EQ(rig.panel.count(Call::handleRelease), row.releases);
         EXPECT_EQ(rig.panel.count(Call::hide), row.hides);
     }
+}
+
+// While the first-run window practises the hotkey, its press goes there and opens nothing; once the
+// practice is gone the same press opens the ring again.
+TEST(TriggerRegistryKeys, APractisedPressGoesToThePracticeInsteadOfTheRing) {
+    RegistryRig rig(OperationMode::click);
+    HotkeyPracticeGate gate;
+    TriggerSources sources{&rig.grabs, &rig.mouse, nullptr, [&rig] { return rig.frontmost; }};
+    sources.practiceGate = &gate;
+    rig.registry = std::make_unique<TriggerRegistry>(rig.panel, sources);
+    rig.bind({rig.a, rig.b, rig.appMenu});
+    int practised = 0;
+    {
+        QObject practice;
+        gate.open(&practice, space, commandShift, [&](std::uint16_t, std::uint64_t) { ++practised; });
+        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
+        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::repeat), KeyGrabAnswer::swallow);
+        rig.key(space, commandShift, KeyGrabEvent::release);
+        EXPECT_EQ(practised, 1);
+        EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
+    }
+    EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
+    EXPECT_EQ(practised, 1);
 }
 
 TEST(TriggerRegistryKeys, ModifiersOtherThanTheBoundOnesDoNotMatch) {
