@@ -323,3 +323,26 @@ TEST_F(RingViewTest, PrewarmLeavesTheHostsContentAndCallsNothing) {
     clickAt(&view, slot(4));
     EXPECT_EQ(activated, (std::vector<int64_t>{4}));
 }
+
+// The window is shaped to what the ring paints: a hovered tile's tooltip joins the shape and leaves
+// it with the hover; the plate's rounded corners and the space between far tiles stay out.
+TEST_F(RingViewTest, DrawnRegionFollowsTheTooltipOfTheHoveredTile) {
+    show(ringItems({0, 3}));
+    int changes = 0;
+    view.onDrawnRegionChanged = [&] { ++changes; };
+    const QPointF aboveTop = view.fromRing(Geo::itemOffset(0, view.metrics()) - QPointF(0, view.metrics().itemDiameter + 30));
+    const QRectF plate(view.fromRing({-view.metrics().plateSize / 2, -view.metrics().plateSize / 2}),
+                       view.fromRing({view.metrics().plateSize / 2, view.metrics().plateSize / 2}));
+    EXPECT_FALSE(view.drawnRegion().contains(aboveTop.toPoint()));
+    EXPECT_TRUE(view.drawnRegion().contains(view.fromRing({0, 0}).toPoint()));
+    EXPECT_TRUE(view.drawnRegion().contains(slot(3).toPoint()));
+    EXPECT_FALSE(view.drawnRegion().contains(plate.topLeft().toPoint() + QPoint(1, 1))) << "a rounded corner";
+    EXPECT_FALSE(view.drawnRegion().contains(QPoint(2, 2)));
+
+    view.hoverAt(slot(0));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(view.drawnRegion().contains(aboveTop.toPoint()));
+    view.hoverAt(std::nullopt);
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(view.drawnRegion().contains(aboveTop.toPoint()));
+}

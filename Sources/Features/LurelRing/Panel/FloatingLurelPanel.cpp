@@ -19,7 +19,6 @@ namespace tessarune {
 namespace {
 
 // Room around the tiles for the hover lift, shadows and a tooltip above a top tile.
-constexpr double ringTooltipRoom = 80;
 constexpr int listShadowRoom = 14;
 constexpr double listCardCorner = 14;
 
@@ -52,6 +51,14 @@ FloatingLurelPanel::FloatingLurelPanel(FloatingWindowSupport* window, QWidget* p
         });
     }
     m_drawn = computeDrawnRegion();
+    // A hovered tile's tooltip joins the shape, and leaves it with the hover.
+    m_ring->onDrawnRegionChanged = [this] {
+        if (m_content == Content::ring) {
+            m_drawn = computeDrawnRegion();
+            updateShape();
+            update();
+        }
+    };
 }
 
 FloatingLurelPanel::~FloatingLurelPanel() = default;
@@ -77,22 +84,8 @@ QRegion FloatingLurelPanel::computeDrawnRegion() const {
                                                             listShadowRoom + listShadowRoom / 2),
                                               listCardCorner + listShadowRoom);
     }
-    const LurelRingContent& content = m_ring->content();
-    const auto& metrics = m_ring->metrics();
-    const double scale = content.scale > 0 ? content.scale : 1.0;
-    const double half = panelSize / 2.0;
-    const double radius =
-        std::min(half, scale * (metrics.itemRadius + metrics.itemDiameter / 2 * content.ringAppearance.hoverLift() +
-                                ringTooltipRoom));
-    const QPointF centre(half, half);
-    QRegion region(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).toAlignedRect(),
-                   QRegion::Ellipse);
-    if (metrics.showPlate) {
-        const double plate = std::min(double(panelSize), metrics.plateSize * scale);
-        region += roundedRegion(QRectF(half - plate / 2, half - plate / 2, plate, plate).adjusted(-2, -2, 2, 2),
-                                metrics.plateCorner * scale + 2);
-    }
-    return region;
+    // The ring view knows what its content can paint; tooltips and lifted tiles included.
+    return m_ring->drawnRegion() & QRegion(rect());
 }
 
 void FloatingLurelPanel::updateShape() {

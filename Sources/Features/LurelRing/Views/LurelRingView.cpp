@@ -352,6 +352,54 @@ const LurelMetrics& LurelRingView::metrics() const { return m_state->metrics; }
 RingAppearance::LabelDisplay LurelRingView::menuLabelDisplay() const { return m_state->menuLabelDisplay; }
 const std::vector<int>& LurelRingView::emptyOrders() const { return m_state->emptyOrders; }
 
+QRegion LurelRingView::drawnRegion() const {
+    const State& s = *m_state;
+    const LurelMetrics& m = s.metrics;
+    QRegion region;
+    // Corners in ring points; 0 is a plain rectangle and a negative one an ellipse.
+    auto add = [&](const QRectF& ringRect, double corner) {
+        const QRectF rect(fromRing(ringRect.topLeft()), fromRing(ringRect.bottomRight()));
+        if (corner < 0) {
+            region += QRegion(rect.toAlignedRect(), QRegion::Ellipse);
+        } else if (corner == 0) {
+            region += QRegion(rect.toAlignedRect());
+        } else {
+            QPainterPath path;
+            const double radius = corner * rect.width() / ringRect.width();
+            path.addRoundedRect(rect, radius, radius);
+            region += QRegion(path.toFillPolygon().toPolygon());
+        }
+    };
+    if (m.showPlate || m_content.items.empty()) {
+        const double half = m.plateSize * 0.5 + 1;
+        add(QRectF(-half, -half, 2 * half, 2 * half), m.plateCorner + 1);
+    }
+    const double inner = m.itemRadius;
+    add(QRectF(-inner, -inner, 2 * inner, 2 * inner), -1);
+    if (m_content.items.empty()) {
+        return region;
+    }
+    // A lifted tile with its badge and stroke.
+    const double tileSide = m.itemDiameter * std::max(1.0, m_content.ringAppearance.hoverLift()) + 16;
+    auto addTile = [&](int64_t order) {
+        const QPointF centre = Geo::itemOffset(order, m);
+        add(QRectF(centre.x() - tileSide / 2, centre.y() - tileSide / 2, tileSide, tileSide), m.itemCorner + 8);
+    };
+    for (size_t index = 0; index < s.tiles.size(); ++index) {
+        const int64_t order = m_content.items[index].order;
+        addTile(order);
+        const State::Tile& tile = s.tiles[index];
+        if (tile.labelDisplay == LabelDisplay::iconOnly
+            && (tile.hovered || isItemSelected(static_cast<int>(index)))) {
+            add(Geo::tooltipRect(Geo::itemOffset(order, m), m, tile.tooltipSize).adjusted(-1, -1, 1, 1), 10);
+        }
+    }
+    for (int slot : s.emptyOrders) {
+        addTile(slot);
+    }
+    return region;
+}
+
 QPointF LurelRingView::toRing(const QPointF& widgetPoint) const {
     const double scale = m_content.scale > 0 ? m_content.scale : 1.0;
     return (widgetPoint - QRectF(rect()).center()) / scale;
@@ -496,6 +544,9 @@ void LurelRingView::itemHoverChanged(int index, bool hovering) {
     if (tile.hovered != hovering) {
         tile.hovered = hovering;
         tile.hover.retarget(hovering ? 1 : 0, now, suppressed ? hoverEase : hoverSpring);
+        if (onDrawnRegionChanged) {
+            onDrawnRegionChanged();
+        }
     }
     if (hovering) {
         tile.tooltipWakes.push_back(now + Geo::tooltipDelaySeconds);

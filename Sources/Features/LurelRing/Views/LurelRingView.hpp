@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -61,6 +62,7 @@ public:
     std::function<void()> onCoreDrag;      // with either drag callback the core drags, no long press
     std::function<void()> onCoreDragEnded;
     std::function<void()> onCoreLongPress; // held 0.5 s without moving more than 12 pt
+    std::function<void()> onDrawnRegionChanged; // a tooltip came or went with the hover
 
     void setContent(LurelRingContent content);
     const LurelRingContent& content() const { return m_content; }
@@ -81,6 +83,10 @@ public:
     QPointF toRing(const QPointF& widgetPoint) const;
     QPointF fromRing(const QPointF& ringPoint) const;
     LurelRingHit hitTest(const QPointF& widgetPoint) const;
+    // Everything the current content paints, in widget coordinates: the plate, the inside of the
+    // item circle (where elements travel while they open), every slot's tile lifted with its badge,
+    // and the tooltip of a hovered or selected icon-only tile.
+    QRegion drawnRegion() const;
 
     // Hover from a pointer position in widget coordinates; none: the pointer left the ring.
     void hoverAt(const std::optional<QPointF>& widgetPoint);
