@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -43,9 +45,10 @@ public:
     virtual std::optional<PlacedWindow> activeWindow() = 0;
     // The monitors, the primary one first; empty without a display.
     virtual std::vector<DisplayArea> displays() = 0;
-    // Gives the window that outer frame, leaving any maximised or full-screen state first. The
-    // window manager may adjust it (size increments, limits); false when the request could not be sent.
-    virtual bool place(std::uint64_t window, const ScreenRect& frame) = 0;
+    // Gives the window that outer frame, leaving any maximised or full-screen state first (waiting
+    // for the window manager without holding up the event loop). The window manager may adjust it
+    // (size increments, limits); false when the request could not be sent.
+    virtual QCoro::Task<bool> place(std::uint64_t window, ScreenRect frame) = 0;
 };
 
 } // namespace tessarune

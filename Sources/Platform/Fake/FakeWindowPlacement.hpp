@@ -17,12 +17,12 @@ public:
     bool isAvailable() const override { return available; }
     std::optional<PlacedWindow> activeWindow() override { return active; }
     std::vector<DisplayArea> displays() override { return monitors; }
-    bool place(std::uint64_t window, const ScreenRect& frame) override {
+    QCoro::Task<bool> place(std::uint64_t window, ScreenRect frame) override {
         placements.push_back(Placement{window, frame});
         if (active && active->id == window) {
             active->frame = frame;
         }
-        return true;
+        co_return true;
     }
 
     bool available = true;

@@ -3,7 +3,9 @@
 #include "Platform/Linux/X11Connection.hpp"
 
 #include <QElapsedTimer>
-#include <QThread>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include <xcb/xinerama.h>
 
@@ -172,11 +174,13 @@ std::vector<DisplayArea> EwmhWindowPlacement::displays() {
     return areas;
 }
 
-bool EwmhWindowPlacement::place(std::uint64_t windowId, const ScreenRect& frame) {
+QCoro::Task<bool> EwmhWindowPlacement::place(std::uint64_t windowId, ScreenRect frame) {
     if (!isAvailable() || windowId == 0 || windowId > 0xffffffffu) {
-        return false;
+        co_return false;
     }
-    X11Connection& connection = *m_connection;
+    // Held by this frame: the placement may go while the wait below is suspended.
+    const std::shared_ptr<X11Connection> held = m_connection;
+    X11Connection& connection = *held;
     const auto window = static_cast<xcb_window_t>(windowId);
     // Source indication 2: the request comes from the user's own tool.
     constexpr std::uint32_t fromUser = 2;
@@ -199,7 +203,10 @@ bool EwmhWindowPlacement::place(std::uint64_t windowId, const ScreenRect& frame)
         QElapsedTimer waited;
         waited.start();
         while (isSized() && waited.elapsed() < 250) {
-            QThread::msleep(5);
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(5);
+            co_await qCoro(&tick).waitForTimeout();
         }
     }
     // North-west gravity: x and y place the frame's top-left corner; width and height are the client's.
@@ -213,7 +220,7 @@ bool EwmhWindowPlacement::place(std::uint64_t windowId, const ScreenRect& frame)
                         {northWest | allFour | (fromUser << 12), std::uint32_t(std::int32_t(std::lround(frame.x))),
                          std::uint32_t(std::int32_t(std::lround(frame.y))), width, height});
     connection.flush();
-    return true;
+    co_return true;
 }
 
 } // namespace tessarune

@@ -18,7 +18,7 @@ public:
     bool isAvailable() const override;
     std::optional<PlacedWindow> activeWindow() override;
     std::vector<DisplayArea> displays() override;
-    bool place(std::uint64_t window, const ScreenRect& frame) override;
+    QCoro::Task<bool> place(std::uint64_t window, ScreenRect frame) override;
 
 private:
     std::shared_ptr<X11Connection> m_connection;

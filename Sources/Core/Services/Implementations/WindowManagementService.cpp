@@ -57,8 +57,9 @@ WindowRect WindowManagementService::nextDisplayFrame(const WindowRect& c, const 
 
 QCoro::Task<> WindowManagementService::apply(WindowOp op) {
     TESSARUNE_ASSERT_MAIN_THREAD();
-    // Runs to the end without suspending: nothing here waits on another program.
-    WindowPlacement& placement = *m_placement;
+    // Held by this frame: the service may go while the placement waits for the window manager.
+    const std::shared_ptr<WindowPlacement> held = m_placement;
+    WindowPlacement& placement = *held;
     // X11 needs no permission to move another program's windows; without a display there is no
     // window to move.
     if (!placement.isAvailable()) {
@@ -92,8 +93,8 @@ QCoro::Task<> WindowManagementService::apply(WindowOp op) {
         }
         target = *frame;
     }
-    placement.place(window->id, topDown(target, bottom));
-    co_return;
+    auto placing = placement.place(window->id, topDown(target, bottom));
+    co_await placing;
 }
 
 } // namespace tessarune
