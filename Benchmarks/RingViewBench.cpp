@@ -46,3 +46,22 @@ void BM_RingSetContentAndPaint(benchmark::State& state) {
 BENCHMARK(BM_RingSetContentAndPaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+namespace {
+
+// The panel's shape for one open: what the content paints, as a region.
+void BM_RingDrawnRegion(benchmark::State& state) {
+    LurelRingView view;
+    view.resize(624, 624);
+    LurelRingContent content;
+    content.items = benchRingItems();
+    content.currentMode = QStringLiteral("Global");
+    view.setContent(content);
+    for (auto _ : state) {
+        const QRegion region = view.drawnRegion();
+        benchmark::DoNotOptimize(region.rectCount());
+    }
+}
+BENCHMARK(BM_RingDrawnRegion)->Unit(benchmark::kMicrosecond);
+
+} // namespace
