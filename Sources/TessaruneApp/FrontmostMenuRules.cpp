@@ -8,19 +8,6 @@
 
 namespace tessarune::FrontmostMenuRules {
 
-namespace {
-
-const Profile* firstProfileOf(const QString& appKey, const std::vector<Profile>& profiles) {
-    for (const Profile& profile : profiles) {
-        if (profile.appBundleID == appKey) {
-            return &profile;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 std::optional<FrontmostMenu> resolve(const std::optional<QString>& appKey, const std::vector<Profile>& profiles,
                                      const std::vector<Menu>& menus, const Browsers& browsers) {
     if (!appKey) {
@@ -48,7 +35,7 @@ std::optional<FrontmostMenu> resolve(const std::optional<QString>& appKey, const
     if (!menuID) {
         return std::nullopt;
     }
-    const Profile* profile = firstProfileOf(*appKey, profiles);
+    const Profile* profile = Menu::firstProfile(*appKey, profiles);
     if (!profile) {
         return std::nullopt;
     }

@@ -26,33 +26,30 @@ void RuntimeWiring::installMenuResolvers() {
     RingRuntime& runtime = m_environment.runtime;
     QPointer<RuntimeWiring> self(this);
     runtime.frontmostAppMenuResolver = [self]() -> std::optional<FrontmostMenu> {
-        if (!self) {
-            return std::nullopt;
-        }
-        const Environment& env = self->m_environment;
-        FrontmostMenuRules::Browsers browsers{
-            [&runtime = env.runtime](const std::optional<QString>& key) { return runtime.isKnownBrowser(key); },
-            [&runtime = env.runtime](const QString& key) { return runtime.domain(key); }};
-        return FrontmostMenuRules::resolve(env.frontmostKey(), env.menus.profiles(), env.menus.menus(), browsers);
+        return self ? self->resolveFrontmostMenu(self->m_environment.frontmostKey()) : std::nullopt;
     };
     runtime.frontmostMenuOverride = [self]() -> std::optional<QUuid> {
         if (!self) {
             return std::nullopt;
         }
+        // One reading of the application in front serves both the menu and the override.
         const Environment& env = self->m_environment;
-        const std::optional<FrontmostMenu> resolved =
-            env.runtime.frontmostAppMenuResolver ? env.runtime.frontmostAppMenuResolver() : std::nullopt;
-        if (!resolved) {
-            return std::nullopt;
-        }
         const std::optional<QString> key = env.frontmostKey();
         if (!key) {
             return std::nullopt;
         }
-        return FrontmostMenuRules::override(resolved, key, env.menus.profile(key));
+        return FrontmostMenuRules::override(self->resolveFrontmostMenu(key), key, env.menus.profile(key));
     };
     connect(&m_environment.menus, &MenusController::menusPublished, this,
             [this](const std::vector<Menu>& menus) { m_environment.runtime.rebind(menus); });
+}
+
+std::optional<FrontmostMenu> RuntimeWiring::resolveFrontmostMenu(const std::optional<QString>& appKey) const {
+    const Environment& env = m_environment;
+    FrontmostMenuRules::Browsers browsers{
+        [&runtime = env.runtime](const std::optional<QString>& key) { return runtime.isKnownBrowser(key); },
+        [&runtime = env.runtime](const QString& key) { return runtime.domain(key); }};
+    return FrontmostMenuRules::resolve(appKey, env.menus.profiles(), env.menus.menus(), browsers);
 }
 
 void RuntimeWiring::installBoardFeed() {

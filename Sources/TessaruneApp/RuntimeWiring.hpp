@@ -4,6 +4,7 @@
 #include "Core/Services/Boundaries/CapturedTarget.hpp"
 #include "Data/Models/MenuItem.hpp"
 #include "Data/Models/RingAppearance.hpp"
+#include "TessaruneApp/RingRuntime.hpp"
 
 #include <QObject>
 
@@ -67,6 +68,7 @@ public:
 
 private:
     QCoro::Task<> runItem(Action action, std::optional<CapturedTarget> target);
+    std::optional<FrontmostMenu> resolveFrontmostMenu(const std::optional<QString>& appKey) const;
 
     Environment m_environment;
 };

@@ -368,6 +368,14 @@ TEST_F(PanelFixture, ShortcutFoldersBecomeRingsOrLists) {
     waitMs(100);
     EXPECT_TRUE(controller->navigationStack()->isAtRoot());
     controller->hideImmediately();
+
+    // The folder opened twice before its names arrive is pushed once, on the menu it came from.
+    controller->showMenu(request(OperationMode::click));
+    ring().onActivate(rootItem(3));
+    ring().onActivate(rootItem(3));
+    waitMs(100);
+    EXPECT_EQ(controller->navigationStack()->depth(), 2);
+    controller->hideImmediately();
 }
 
 TEST_F(PanelFixture, SelectionKeysAndToggleMode) {

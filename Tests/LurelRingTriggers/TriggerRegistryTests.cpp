@@ -429,6 +429,8 @@ TEST(TriggerRegistryRebind, BuildsTheSourcesFromThePlan) {
     EXPECT_TRUE(rig.registry->isHotkeyTapRunning());
     EXPECT_EQ(rig.grabs.grabbed().size(), 2u);
     EXPECT_EQ(rig.mouse.monitorCount(), 1u);
+    // The monitor asks only for the bound button (the middle one), not for every click.
+    EXPECT_EQ(rig.mouse.combinedMask(), unsigned(GlobalMouseMonitor::otherDown));
 
     // The same combination in two menus: the first in plan order wins. The empty combination
     // (no key chosen) is never grabbed: it would take the A key from every application.
@@ -487,4 +489,28 @@ TEST(TriggerRegistryRebind, FallsBackToPressOnlyHotkeysWhenHoldsCannotBeFollowed
     grabs.fire(space, commandShift, KeyGrabEvent::release);
     test::drainEvents();
     EXPECT_EQ(panel.calls.size(), 1u);
+}
+
+// The first-run practice takes its combination on the press-only path as well.
+TEST(TriggerRegistryRebind, PressOnlyHotkeysLeaveThePractisedPressToThePractice) {
+    test::RecordingLurelPanel panel;
+    FakeKeyGrabs grabs;
+    grabs.holds = false;
+    HotkeyPracticeGate gate;
+    Menu a(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("A"));
+    a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::click)};
+    auto controller = MenusController::preview({}, {a});
+    TriggerSources sources{&grabs, nullptr, nullptr, {}};
+    sources.practiceGate = &gate;
+    TriggerRegistry registry(panel, sources);
+    registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
+    registry.rebind({a});
+    ASSERT_EQ(registry.pressOnlyHotkeyCount(), 1u);
+    int practised = 0;
+    QObject practice;
+    gate.open(&practice, space, commandShift, [&](std::uint16_t, std::uint64_t) { ++practised; });
+    grabs.fire(space, commandShift, KeyGrabEvent::press);
+    test::drainEvents();
+    EXPECT_EQ(practised, 1);
+    EXPECT_EQ(panel.count(Call::showMenu), 0);
 }

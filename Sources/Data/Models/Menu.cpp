@@ -177,9 +177,7 @@ std::optional<QString> Menu::normalizedDomain(const QString& text) {
     return domain;
 }
 
-namespace {
-
-const Profile* firstProfile(const QString& bundleID, const std::vector<Profile>& profiles) {
+const Profile* Menu::firstProfile(const QString& bundleID, const std::vector<Profile>& profiles) {
     for (const Profile& profile : profiles) {
         if (profile.appBundleID && nfcEquals(*profile.appBundleID, bundleID)) {
             return &profile;
@@ -187,8 +185,6 @@ const Profile* firstProfile(const QString& bundleID, const std::vector<Profile>&
     }
     return nullptr;
 }
-
-} // namespace
 
 std::optional<Menu> Menu::domainMenu(const std::optional<QString>& frontmostBundleID,
                                      const std::optional<QString>& domain,

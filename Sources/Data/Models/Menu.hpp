@@ -66,6 +66,8 @@ public:
                                           const std::optional<QString>& domain,
                                           const std::vector<Profile>& profiles,
                                           const std::vector<Menu>& menus);
+    // The first profile of the application, by canonical equivalence of its key.
+    static const Profile* firstProfile(const QString& bundleID, const std::vector<Profile>& profiles);
     // The menu id the application's profile opens; it need not name an existing menu.
     static std::optional<QUuid> appProfileMenuID(const std::optional<QString>& frontmostBundleID,
                                                  const std::vector<Profile>& profiles);

@@ -16,6 +16,8 @@ public:
     void reset() { m_held.clear(); }
     bool isHeld(std::uint16_t keyCode) const { return m_held.contains(keyCode); }
     bool isEmpty() const { return m_held.empty(); }
+    // A copy: the caller may release keys while going through it.
+    std::set<std::uint16_t> heldKeys() const { return m_held; }
 
 private:
     std::set<std::uint16_t> m_held;

@@ -19,6 +19,9 @@ public:
     std::vector<DisplayArea> displays() override { return monitors; }
     QCoro::Task<bool> place(std::uint64_t window, ScreenRect frame) override {
         placements.push_back(Placement{window, frame});
+        if (!placeSucceeds) {
+            co_return false;
+        }
         if (active && active->id == window) {
             active->frame = frame;
         }
@@ -26,6 +29,7 @@ public:
     }
 
     bool available = true;
+    bool placeSucceeds = true; // false: the request cannot be sent
     std::optional<PlacedWindow> active;
     std::vector<DisplayArea> monitors;
     std::vector<Placement> placements;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 
 namespace tessarune {
@@ -64,7 +65,8 @@ std::array<std::uint32_t, 4> frameExtents(X11Connection& connection, xcb_window_
     return {values[0], values[1], values[2], values[3]};
 }
 
-void sendToWindowManager(X11Connection& connection, xcb_window_t window, const QByteArray& type,
+// False when the server refused the message (the window or the atom is gone, the connection broke).
+bool sendToWindowManager(X11Connection& connection, xcb_window_t window, const QByteArray& type,
                          const std::array<std::uint32_t, 5>& data) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -72,9 +74,11 @@ void sendToWindowManager(X11Connection& connection, xcb_window_t window, const Q
     message.window = window;
     message.type = connection.atom(type);
     std::copy(data.begin(), data.end(), message.data.data32);
-    xcb_send_event(connection.xcb(), 0, connection.rootWindow(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    const xcb_void_cookie_t cookie =
+        xcb_send_event_checked(connection.xcb(), 0, connection.rootWindow(),
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&message));
+    return !connection.check(cookie, "SendEvent").has_value();
 }
 
 } // namespace
@@ -195,18 +199,29 @@ QCoro::Task<bool> EwmhWindowPlacement::place(std::uint64_t windowId, ScreenRect 
         });
     };
     if (isSized()) {
+        const std::array<std::uint32_t, 4> sizedExtents = frameExtents(connection, window);
         sendToWindowManager(connection, window, "_NET_WM_STATE", {removeState, sizedStates[0], sizedStates[1], fromUser, 0});
         sendToWindowManager(connection, window, "_NET_WM_STATE", {removeState, sizedStates[2], 0, fromUser, 0});
         connection.flush();
         // The decorations change with the state, and the size below depends on them: give the
-        // window manager a moment to leave the state (it answers within milliseconds).
+        // window manager a moment to leave the state and then to publish the new decorations (it
+        // answers within milliseconds; a window whose decorations stay the same costs the short wait).
         QElapsedTimer waited;
         waited.start();
+        const auto pause = [] {
+            auto tick = std::make_shared<QTimer>();
+            tick->setSingleShot(true);
+            tick->start(5);
+            return tick;
+        };
         while (isSized() && waited.elapsed() < 250) {
-            QTimer tick;
-            tick.setSingleShot(true);
-            tick.start(5);
-            co_await qCoro(&tick).waitForTimeout();
+            const auto tick = pause();
+            co_await qCoro(tick.get()).waitForTimeout();
+        }
+        const qint64 settled = waited.elapsed();
+        while (frameExtents(connection, window) == sizedExtents && waited.elapsed() < settled + 60) {
+            const auto tick = pause();
+            co_await qCoro(tick.get()).waitForTimeout();
         }
     }
     // North-west gravity: x and y place the frame's top-left corner; width and height are the client's.
@@ -216,11 +231,12 @@ QCoro::Task<bool> EwmhWindowPlacement::place(std::uint64_t windowId, ScreenRect 
     const std::uint32_t height = std::max<std::uint32_t>(1, whole(frame.height - top - bottom));
     constexpr std::uint32_t northWest = 1;
     constexpr std::uint32_t allFour = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
-    sendToWindowManager(connection, window, "_NET_MOVERESIZE_WINDOW",
-                        {northWest | allFour | (fromUser << 12), std::uint32_t(std::int32_t(std::lround(frame.x))),
-                         std::uint32_t(std::int32_t(std::lround(frame.y))), width, height});
+    const bool sent = sendToWindowManager(
+        connection, window, "_NET_MOVERESIZE_WINDOW",
+        {northWest | allFour | (fromUser << 12), std::uint32_t(std::int32_t(std::lround(frame.x))),
+         std::uint32_t(std::int32_t(std::lround(frame.y))), width, height});
     connection.flush();
-    co_return true;
+    co_return sent;
 }
 
 } // namespace tessarune

@@ -32,8 +32,11 @@ QCoro::Task<QByteArray> runSystemTool(std::shared_ptr<ProcessRunner> processes, 
 QCoro::Task<> logOut(std::shared_ptr<ProcessRunner> processes, SystemActionService::Config c) {
     const QString name = toText(SystemOp::logout);
     const QString sessionId = c.sessionId.isEmpty() ? QStringLiteral("self") : c.sessionId;
+    // The session manager asks about unsaved work before it ends the session. Only where there is
+    // none (no gdbus, or nobody owns its name) is the login session ended directly: after a refusal,
+    // a time-out while it asks, or any other answer, ending the session would lose that work.
+    std::optional<SystemActionError> failure;
     try {
-        // The session manager asks about unsaved work before it ends the session.
         auto asking = runSystemTool(processes, c.toolLimit, name, c.gdbus, QStringLiteral("gdbus"),
                                     {QStringLiteral("call"), QStringLiteral("--session"),
                                      QStringLiteral("--dest"), QStringLiteral("org.gnome.SessionManager"),
@@ -42,8 +45,14 @@ QCoro::Task<> logOut(std::shared_ptr<ProcessRunner> processes, SystemActionServi
                                      QStringLiteral("0")});
         co_await asking;
         co_return;
-    } catch (const SystemActionError&) {
-        // No session manager on the bus: end the login session itself.
+    } catch (const SystemActionError& error) {
+        failure = error;
+    }
+    const QString& message = failure->message();
+    const bool noSessionManager = c.gdbus.isEmpty() || message.endsWith(QStringLiteral("could not be started."))
+        || message.contains(QStringLiteral("ServiceUnknown")) || message.contains(QStringLiteral("NameHasNoOwner"));
+    if (!noSessionManager) {
+        throw *failure;
     }
     auto ending = runSystemTool(processes, c.toolLimit, name, c.loginctl, QStringLiteral("loginctl"),
                                 {QStringLiteral("terminate-session"), sessionId});

@@ -94,7 +94,10 @@ QCoro::Task<> WindowManagementService::apply(WindowOp op) {
         target = *frame;
     }
     auto placing = placement.place(window->id, topDown(target, bottom));
-    co_await placing;
+    const bool placed = co_await placing;
+    if (!placed) {
+        throw WindowManagementError(WindowManagementError::Kind::axSetFailed);
+    }
 }
 
 } // namespace tessarune

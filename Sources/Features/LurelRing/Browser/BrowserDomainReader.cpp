@@ -113,8 +113,12 @@ std::optional<QString> BrowserDomainReader::domain(const std::optional<QString>&
     if (!source) {
         return std::nullopt;
     }
+    const std::shared_ptr<BrowserScriptRunner> runner = currentRunner();
+    if (!runner->isAvailable()) {
+        return std::nullopt; // no hop to the worker, no wait on the trigger's way to the ring
+    }
     auto box = std::make_shared<ResultBox>();
-    scriptQueue().run([box, runner = currentRunner(), text = *source] {
+    scriptQueue().run([box, runner, text = *source] {
         std::optional<QString> result = runner->run(text);
         {
             QMutexLocker lock(&box->mutex);

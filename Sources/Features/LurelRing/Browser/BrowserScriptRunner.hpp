@@ -14,6 +14,8 @@ public:
 
     // None when the script could not be compiled or run, or gave no text.
     virtual std::optional<QString> run(const QString& script) = 0;
+    // False when no script can ever run here: then nothing waits for one.
+    virtual bool isAvailable() const { return true; }
 };
 
 // This desktop offers no way to ask a browser for its current tab: every script fails, so no site
@@ -21,6 +23,7 @@ public:
 class UnavailableBrowserScriptRunner final : public BrowserScriptRunner {
 public:
     std::optional<QString> run(const QString&) override { return std::nullopt; }
+    bool isAvailable() const override { return false; }
 };
 
 } // namespace tessarune

@@ -249,12 +249,16 @@ void FloatingLurelPanelController::reroot(Menu to, SubmenuResolver resolveSubmen
 // MARK: Input while shown
 
 void FloatingLurelPanelController::startKeyCapture() {
-    if (m_keyTap || m_services.keyboard == nullptr) {
+    if (m_services.keyboard == nullptr || (m_keyTap && m_keyTap->isRunning())) {
         return;
     }
-    auto tap = std::make_unique<RingKeyCaptureTap>(*m_services.keyboard);
+    // One tap for the controller's life: a selection key closes the panel from inside the tap's own
+    // delivery, which must not destroy the tap under it.
+    if (!m_keyTap) {
+        m_keyTap = std::make_unique<RingKeyCaptureTap>(*m_services.keyboard);
+    }
     QPointer<FloatingLurelPanelController> self(this);
-    const bool running = tap->start(
+    m_keyTap->start(
         [self](std::uint16_t keyCode, const QString& characters) {
             if (!self || !self->m_visible) {
                 return false;
@@ -274,9 +278,6 @@ void FloatingLurelPanelController::startKeyCapture() {
                 self->handleKeyUp(keyCode);
             }
         });
-    if (running) {
-        m_keyTap = std::move(tap);
-    }
 }
 
 void FloatingLurelPanelController::startMouseMonitors() {
@@ -530,10 +531,15 @@ void FloatingLurelPanelController::pushShortcutFolder(const QString& folder) {
 
 QCoro::Task<> FloatingLurelPanelController::listShortcutFolder(QString folder, QUuid profileID, int generation) {
     QPointer<FloatingLurelPanelController> self(this);
+    // The menu the folder was opened from: the listing goes on top of it and nothing else.
+    const int depth = m_navStack->depth();
+    const QUuid from = m_navStack->current().id();
     auto listing = m_services.shortcutRecipes(folder);
     const QStringList names = co_await listing;
-    // Names that arrive after the panel closed, or for an earlier showing, are dropped.
-    if (!self || !self->m_visible || !self->m_navStack || names.isEmpty() || self->m_showGeneration != generation) {
+    // Names that arrive after the panel closed, for an earlier showing, or after the user moved to
+    // another menu (or opened the folder again) are dropped.
+    if (!self || !self->m_visible || !self->m_navStack || names.isEmpty() || self->m_showGeneration != generation
+        || self->m_navStack->depth() != depth || self->m_navStack->current().id() != from) {
         co_return;
     }
     std::vector<MenuItem> items;
@@ -565,7 +571,6 @@ void FloatingLurelPanelController::releaseShowing() {
     removeMouseMonitors();
     if (m_keyTap) {
         m_keyTap->stop();
-        m_keyTap.reset();
     }
     m_escapePoll.stop();
     m_buttonsDownInside = 0;

@@ -73,19 +73,14 @@ void TriggerRegistry::rebind(const std::vector<Menu>& menus) {
 
     // A key still held stays tracked while some binding still uses it, so the rest of its hold
     // (repeats, release) is not taken for a new press; the others are forgotten.
-    for (std::uint16_t keyCode = 0; !m_holdTracker.isEmpty(); ++keyCode) {
-        if (m_holdTracker.isHeld(keyCode)) {
-            const bool stillBound = std::any_of(m_hotkeyBindingList.begin(), m_hotkeyBindingList.end(),
-                                                [&](const TriggerBinding& binding) {
-                                                    const KeyCombo* combo = binding.trigger.kind().hotkeyCombo();
-                                                    return combo != nullptr && combo->keyCode() == keyCode;
-                                                });
-            if (!stillBound) {
-                m_holdTracker.interpret(keyCode, false, false);
-            }
-        }
-        if (keyCode == 0xffff) {
-            break;
+    for (const std::uint16_t keyCode : m_holdTracker.heldKeys()) {
+        const bool stillBound = std::any_of(m_hotkeyBindingList.begin(), m_hotkeyBindingList.end(),
+                                            [&](const TriggerBinding& binding) {
+                                                const KeyCombo* combo = binding.trigger.kind().hotkeyCombo();
+                                                return combo != nullptr && combo->keyCode() == keyCode;
+                                            });
+        if (!stillBound) {
+            m_holdTracker.interpret(keyCode, false, false);
         }
     }
 
@@ -174,6 +169,12 @@ void TriggerRegistry::handleHotkeyFire(std::uint32_t id) {
     if (found == m_hotkeyBindings.end()) {
         return;
     }
+    // The practice of the first-run window takes its combination on this path too.
+    const KeyCombo* combo = found->second.trigger.kind().hotkeyCombo();
+    if (combo != nullptr && !m_panel.isVisible() && m_sources.practiceGate != nullptr
+        && m_sources.practiceGate->offer(combo->keyCode(), combo->modifiers())) {
+        return;
+    }
     // Run after the key has been answered: choosing the menu may wait on the shell's resolvers.
     QMetaObject::invokeMethod(this, [this, binding = found->second] { fire(binding); }, Qt::QueuedConnection);
 }
@@ -186,8 +187,15 @@ void TriggerRegistry::installMouseMonitor() {
     if (m_sources.mouseMonitor == nullptr) {
         return;
     }
+    // Only the bound buttons: every other click costs the monitor nothing.
+    unsigned mask = 0;
+    for (const TriggerBinding& binding : m_mouseBindings) {
+        if (const TriggerKind::Mouse* mouse = binding.trigger.kind().mouseButton()) {
+            mask |= GlobalMouseMonitor::maskOf({GlobalMouseEvent::Kind::down, mouse->button, {}, 0});
+        }
+    }
     m_mouseMonitor = m_sources.mouseMonitor->add(
-        GlobalMouseMonitor::anyDown, [self = QPointer<TriggerRegistry>(this)](const GlobalMouseEvent& event) {
+        mask, [self = QPointer<TriggerRegistry>(this)](const GlobalMouseEvent& event) {
             if (self) {
                 QMetaObject::invokeMethod(
                     self.data(), [self, event] {

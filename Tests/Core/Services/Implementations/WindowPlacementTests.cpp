@@ -157,4 +157,10 @@ TEST(WindowManagementService, ReportsWhatKeepsItFromPlacing) {
     desktop.monitors.clear();
     EXPECT_EQ(applyWith(desktop, WindowOp::leftHalf), WindowManagementError::Kind::noScreen);
     EXPECT_TRUE(desktop.placements.empty());
+
+    // A request that cannot be sent is a failure, not a placement.
+    desktop.monitors = {DisplayArea{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}};
+    desktop.placeSucceeds = false;
+    EXPECT_EQ(applyWith(desktop, WindowOp::leftHalf), WindowManagementError::Kind::axSetFailed);
+    EXPECT_EQ(desktop.placements.size(), 1u);
 }

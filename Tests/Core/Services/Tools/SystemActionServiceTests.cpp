@@ -96,9 +96,17 @@ TEST(SystemActionService, EachActionRunsItsToolWithItsArguments) {
     }
 
     // Without a session manager, log out ends the login session.
-    SystemRig rig("case \"$0\" in *gdbus) echo 'no such name' >&2; exit 1;; esac\n");
+    SystemRig rig("case \"$0\" in *gdbus) echo 'Error: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "
+                  "The name org.gnome.SessionManager was not provided by any .service files' >&2; exit 1;; esac\n");
     EXPECT_EQ(rig.perform(SystemOp::logout), std::nullopt);
     EXPECT_EQ(rig.loginctl.calls(), std::vector<QStringList>{texts({"terminate-session", "7"})});
+
+    // A session manager that refuses or does not answer keeps the session (and its unsaved work).
+    SystemRig refusing("case \"$0\" in *gdbus) echo 'Error: Timeout was reached' >&2; exit 1;; esac\n");
+    const std::optional<SystemActionError> failure = refusing.perform(SystemOp::logout);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), SystemActionError::Kind::executionFailed);
+    EXPECT_TRUE(refusing.loginctl.calls().empty());
 }
 
 TEST(SystemActionService, DarkModeFlipsTheColourScheme) {
