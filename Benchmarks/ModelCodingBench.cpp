@@ -1,6 +1,6 @@
 // Encoding and decoding the stored JSON of menu items: the blobs the menu store reads on every load.
-#include "Core/Services/Boundaries/Action.hpp"
-#include "Core/Services/Boundaries/MacroStep.hpp"
+#include "Data/Models/Action.hpp"
+#include "Data/Models/MacroStep.hpp"
 #include "Data/Models/MenuItem.hpp"
 #include "Utilities/JsonReader.hpp"
 

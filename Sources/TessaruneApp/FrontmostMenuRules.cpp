@@ -1,7 +1,7 @@
 #include "TessaruneApp/FrontmostMenuRules.hpp"
 
-#include "Core/Services/Boundaries/Action.hpp"
-#include "Core/Services/Boundaries/MacroStep.hpp"
+#include "Data/Models/Action.hpp"
+#include "Data/Models/MacroStep.hpp"
 #include "Utilities/EnumText.hpp"
 
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Services/Boundaries/Action.hpp"
-#include "Core/Services/Boundaries/CapturedTarget.hpp"
+#include "Data/Models/Action.hpp"
+#include "Data/Models/CapturedTarget.hpp"
 #include "Data/Models/MenuItem.hpp"
 #include "Data/Models/RingAppearance.hpp"
 

@@ -1,5 +1,5 @@
 #include "Core/Notifications/NotificationService.hpp"
-#include "Core/Services/Boundaries/Action.hpp"
+#include "Data/Models/Action.hpp"
 #include "Core/Services/Implementations/ActionExecutor.hpp"
 #include "Data/Persistence/SettingsStore.hpp"
 #include "Data/Stores/BoardsController.hpp"

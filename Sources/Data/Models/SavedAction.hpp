@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/Boundaries/Action.hpp"
+#include "Data/Models/Action.hpp"
 #include "Data/Models/LurelIcon.hpp"
 #include "Utilities/JsonReader.hpp"
 

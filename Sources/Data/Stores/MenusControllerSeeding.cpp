@@ -1,5 +1,5 @@
 #include "Utilities/Logging/AppLog.hpp"
-#include "Core/Services/Boundaries/MacroStep.hpp"
+#include "Data/Models/MacroStep.hpp"
 #include "Data/Stores/MenuMigration.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/WriteFailure.hpp"

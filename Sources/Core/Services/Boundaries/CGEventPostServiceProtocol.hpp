@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/KeyCombo.hpp"
-#include "Core/Services/Boundaries/PostTarget.hpp"
+#include "Data/Models/PostTarget.hpp"
 
 #include <qcoro/qcorotask.h>
 

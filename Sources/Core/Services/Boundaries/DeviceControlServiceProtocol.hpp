@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Services/Boundaries/DeviceControlSpec.hpp"
-#include "Core/Services/Boundaries/SelectableDevice.hpp"
+#include "Data/Models/DeviceControlSpec.hpp"
+#include "Data/Models/SelectableDevice.hpp"
 
 #include <vector>
 

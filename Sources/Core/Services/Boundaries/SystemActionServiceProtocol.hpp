@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/Boundaries/SystemOp.hpp"
+#include "Data/Models/SystemOp.hpp"
 
 #include <qcoro/qcorotask.h>
 

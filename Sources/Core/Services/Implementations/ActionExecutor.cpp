@@ -1,7 +1,7 @@
 #include "Core/Services/Implementations/ActionExecutor.hpp"
 
-#include "Core/Services/Boundaries/MacroStep.hpp"
-#include "Core/Services/Boundaries/WindowManagementError.hpp"
+#include "Data/Models/MacroStep.hpp"
+#include "Data/Models/WindowManagementError.hpp"
 #include "Core/Services/Implementations/ActionExecutorError.hpp"
 #include "Core/Services/Implementations/FrontmostCapture.hpp"
 #include "Platform/SecureInputCheck.hpp"

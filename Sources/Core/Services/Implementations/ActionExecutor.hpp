@@ -4,7 +4,7 @@
 #include "Core/Services/Boundaries/ActionExecutorProtocol.hpp"
 #include "Core/Services/Boundaries/AppLauncherProtocol.hpp"
 #include "Core/Services/Boundaries/CGEventPostServiceProtocol.hpp"
-#include "Core/Services/Boundaries/CapturedTarget.hpp"
+#include "Data/Models/CapturedTarget.hpp"
 #include "Core/Services/Boundaries/DeviceControlServiceProtocol.hpp"
 #include "Core/Services/Boundaries/FrontmostAppProviderProtocol.hpp"
 #include "Core/Services/Boundaries/ShortcutRunnerProtocol.hpp"

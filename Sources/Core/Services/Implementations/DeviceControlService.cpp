@@ -1,6 +1,6 @@
 #include "Core/Services/Implementations/DeviceControlService.hpp"
 
-#include "Core/Services/Implementations/DeviceControlError.hpp"
+#include "Data/Models/DeviceControlError.hpp"
 #include "Utilities/MainThread.hpp"
 #include "Utilities/TextNormalization.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/Boundaries/CapturedTarget.hpp"
+#include "Data/Models/CapturedTarget.hpp"
 
 #include <qcoro/qcorotask.h>
 

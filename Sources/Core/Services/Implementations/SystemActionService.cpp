@@ -1,7 +1,7 @@
 #include "Core/Services/Implementations/SystemActionService.hpp"
 
 #include "Core/Services/Implementations/KeepAwakeController.hpp"
-#include "Core/Services/Implementations/SystemActionError.hpp"
+#include "Data/Models/SystemActionError.hpp"
 #include "Core/Services/Implementations/ToolOutput.hpp"
 #include "Platform/ProcessRunner.hpp"
 #include "Utilities/MainThread.hpp"

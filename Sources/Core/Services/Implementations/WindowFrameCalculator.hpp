@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/Boundaries/WindowOp.hpp"
+#include "Data/Models/WindowOp.hpp"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "Core/Services/Implementations/WindowManagementService.hpp"
 
-#include "Core/Services/Boundaries/WindowManagementError.hpp"
+#include "Data/Models/WindowManagementError.hpp"
 #include "Utilities/MainThread.hpp"
 
 #include <algorithm>

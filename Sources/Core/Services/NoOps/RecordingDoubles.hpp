@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/Boundaries/Action.hpp"
+#include "Data/Models/Action.hpp"
 #include "Core/Services/Boundaries/ActionExecutorProtocol.hpp"
 #include "Core/Services/Boundaries/AppLauncherProtocol.hpp"
 #include "Core/Services/Boundaries/CGEventPostServiceProtocol.hpp"

@@ -1,5 +1,5 @@
 #include "Core/Services/Boundaries/AccessibilityServiceProtocol.hpp"
-#include "Core/Services/Boundaries/SelectableDevice.hpp"
+#include "Data/Models/SelectableDevice.hpp"
 #include "Core/Services/Boundaries/ShortcutRunnerProtocol.hpp"
 #include "Support/TestEnvironment.hpp"
 

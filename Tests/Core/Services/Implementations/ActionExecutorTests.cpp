@@ -1,8 +1,8 @@
 #include "RecordingServices.hpp"
 
-#include "Core/Services/Boundaries/WindowManagementError.hpp"
+#include "Data/Models/WindowManagementError.hpp"
 #include "Core/Services/Implementations/ActionExecutorError.hpp"
-#include "Core/Services/Implementations/DeviceControlError.hpp"
+#include "Data/Models/DeviceControlError.hpp"
 #include "Utilities/LiveAppClock.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 #include "Support/TestEnvironment.hpp"

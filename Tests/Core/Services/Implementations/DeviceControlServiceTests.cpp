@@ -1,4 +1,4 @@
-#include "Core/Services/Implementations/DeviceControlError.hpp"
+#include "Data/Models/DeviceControlError.hpp"
 #include "Core/Services/Implementations/DeviceControlService.hpp"
 #include "Platform/Fake/FakeAudioDevices.hpp"
 #include "Platform/Fake/FakeBluetoothDevices.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/Boundaries/MacroStep.hpp"
+#include "Data/Models/MacroStep.hpp"
 #include "Core/Services/Implementations/ActionExecutor.hpp"
 #include "Core/Services/Implementations/FrontmostCapture.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"

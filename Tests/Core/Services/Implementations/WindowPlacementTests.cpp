@@ -1,4 +1,4 @@
-#include "Core/Services/Boundaries/WindowManagementError.hpp"
+#include "Data/Models/WindowManagementError.hpp"
 #include "Core/Services/Implementations/WindowFrameCalculator.hpp"
 #include "Core/Services/Implementations/WindowManagementService.hpp"
 #include "Platform/Fake/FakeWindowPlacement.hpp"

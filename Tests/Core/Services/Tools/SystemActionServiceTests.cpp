@@ -1,5 +1,5 @@
 #include "Core/Services/Implementations/KeepAwakeController.hpp"
-#include "Core/Services/Implementations/SystemActionError.hpp"
+#include "Data/Models/SystemActionError.hpp"
 #include "Core/Services/Implementations/SystemActionService.hpp"
 #include "Platform/Linux/QtProcessRunner.hpp"
 #include "FakeTool.hpp"

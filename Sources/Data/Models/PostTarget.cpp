@@ -1,4 +1,4 @@
-#include "Core/Services/Boundaries/PostTarget.hpp"
+#include "Data/Models/PostTarget.hpp"
 
 #include <QHashFunctions>
 

@@ -1,5 +1,5 @@
 #include "Utilities/Logging/LogSink.hpp"
-#include "Core/Services/Boundaries/Action.hpp"
+#include "Data/Models/Action.hpp"
 
 #include <gtest/gtest.h>
 

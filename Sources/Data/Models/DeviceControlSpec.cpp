@@ -1,4 +1,4 @@
-#include "Core/Services/Boundaries/DeviceControlSpec.hpp"
+#include "Data/Models/DeviceControlSpec.hpp"
 
 namespace tessarune {
 

@@ -1,4 +1,4 @@
-#include "Core/Services/Implementations/DeviceControlError.hpp"
+#include "Data/Models/DeviceControlError.hpp"
 
 #include <QHashFunctions>
 

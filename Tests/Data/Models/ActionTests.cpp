@@ -1,6 +1,6 @@
-#include "Core/Services/Boundaries/Action.hpp"
-#include "Core/Services/Boundaries/CapturedTarget.hpp"
-#include "Core/Services/Boundaries/PostTarget.hpp"
+#include "Data/Models/Action.hpp"
+#include "Data/Models/CapturedTarget.hpp"
+#include "Data/Models/PostTarget.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Utilities/Logging/AppLog.hpp"
-#include "Core/Services/Boundaries/DeviceControlSpec.hpp"
+#include "Data/Models/DeviceControlSpec.hpp"
 #include "Data/Models/KeyCombo.hpp"
-#include "Core/Services/Boundaries/SystemOp.hpp"
-#include "Core/Services/Boundaries/WindowOp.hpp"
+#include "Data/Models/SystemOp.hpp"
+#include "Data/Models/WindowOp.hpp"
 #include "Utilities/EnumText.hpp"
 #include "Utilities/JsonReader.hpp"
 #include "Utilities/TextNormalization.hpp"
@@ -190,4 +190,4 @@ size_t qHash(const Action& action, size_t seed = 0) noexcept;
 
 } // namespace tessarune
 
-#include "Core/Services/Boundaries/MacroStep.hpp"
+#include "Data/Models/MacroStep.hpp"

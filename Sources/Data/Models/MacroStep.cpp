@@ -1,4 +1,4 @@
-#include "Core/Services/Boundaries/MacroStep.hpp"
+#include "Data/Models/MacroStep.hpp"
 
 namespace tessarune {
 

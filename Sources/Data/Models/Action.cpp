@@ -1,4 +1,4 @@
-#include "Core/Services/Boundaries/Action.hpp"
+#include "Data/Models/Action.hpp"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/Boundaries/DeviceOp.hpp"
+#include "Data/Models/DeviceOp.hpp"
 #include "Utilities/JsonReader.hpp"
 #include "Utilities/TextNormalization.hpp"
 

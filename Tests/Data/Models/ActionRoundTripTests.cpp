@@ -1,8 +1,8 @@
 #include "Utilities/Logging/LogSink.hpp"
-#include "Core/Services/Boundaries/Action.hpp"
-#include "Core/Services/Boundaries/CapturedTarget.hpp"
-#include "Core/Services/Boundaries/PostTarget.hpp"
-#include "Core/Services/Boundaries/SelectableDevice.hpp"
+#include "Data/Models/Action.hpp"
+#include "Data/Models/CapturedTarget.hpp"
+#include "Data/Models/PostTarget.hpp"
+#include "Data/Models/SelectableDevice.hpp"
 
 #include <gtest/gtest.h>
 
