@@ -1,7 +1,8 @@
 #include "Distribution/FeedbackSender.hpp"
 
 #include "Distribution/AppVersion.hpp"
-#include "Distribution/UrlOpening.hpp"
+#include "Core/Services/Boundaries/URLOpenerProtocol.hpp"
+#include "Core/Services/Implementations/URLOpenerError.hpp"
 
 #include <QLocale>
 #include <QSysInfo>
@@ -37,9 +38,9 @@ QString SystemInfo::appAndSystemLines() const {
     return QStringLiteral("- App: Tessarune %1 (%2)\n- Linux: %3").arg(orUnknown(shortVersion), orUnknown(build), osVersion);
 }
 
-MailtoFeedbackSender::MailtoFeedbackSender(QString email, std::shared_ptr<ProcessRunner> processes)
+MailtoFeedbackSender::MailtoFeedbackSender(QString email, std::shared_ptr<URLOpenerProtocol> urls)
     : m_email(std::move(email))
-    , m_processes(std::move(processes)) {}
+    , m_urls(std::move(urls)) {}
 
 QString MailtoFeedbackSender::mailText(const QString& body, bool attachSystemInfo, const SystemInfo& info) {
     if (!attachSystemInfo) {
@@ -61,12 +62,16 @@ QUrl MailtoFeedbackSender::mailtoURL(const QString& email, const QString& subjec
 
 QCoro::Task<> MailtoFeedbackSender::send(QString subject, QString body, bool attachSystemInfo) {
     const QUrl url = mailtoURL(m_email, subject, mailText(body, attachSystemInfo, SystemInfo::current()));
-    if (!url.isValid() || !m_processes) {
+    if (!url.isValid() || !m_urls) {
         co_return;
     }
-    const std::shared_ptr<ProcessRunner> processes = m_processes;
-    auto opening = openWithDesktop(*processes, QString::fromLatin1(url.toEncoded()));
-    co_await opening;
+    const std::shared_ptr<URLOpenerProtocol> urls = m_urls;
+    try {
+        auto opening = urls->open(QString::fromLatin1(url.toEncoded()));
+        co_await opening;
+    } catch (const URLOpenerError&) {
+        // Logged by the opener.
+    }
 }
 
 } // namespace tessarune

@@ -9,7 +9,7 @@
 
 namespace tessarune {
 
-class ProcessRunner;
+class URLOpenerProtocol;
 
 // Writes to the program's maker.
 class FeedbackSender {
@@ -30,10 +30,11 @@ struct SystemInfo {
     QString appAndSystemLines() const;
 };
 
-// A new mail message in the desktop's mail program, through a mailto: URL opened with xdg-open.
+// A new mail message in the desktop's mail program, through a mailto: URL handed to the URL opener;
+// a mail that cannot be opened is logged by the opener and otherwise ignored.
 class MailtoFeedbackSender final : public FeedbackSender {
 public:
-    MailtoFeedbackSender(QString email, std::shared_ptr<ProcessRunner> processes);
+    MailtoFeedbackSender(QString email, std::shared_ptr<URLOpenerProtocol> urls);
 
     const QString& email() const { return m_email; }
     QCoro::Task<> send(QString subject, QString body, bool attachSystemInfo) override;
@@ -46,7 +47,7 @@ public:
 
 private:
     QString m_email;
-    std::shared_ptr<ProcessRunner> m_processes;
+    std::shared_ptr<URLOpenerProtocol> m_urls;
 };
 
 } // namespace tessarune

@@ -1,6 +1,7 @@
 #include "Distribution/UpdateChannel.hpp"
 
-#include "Distribution/UrlOpening.hpp"
+#include "Core/Services/Boundaries/URLOpenerProtocol.hpp"
+#include "Core/Services/Implementations/URLOpenerError.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 namespace tessarune {
@@ -18,17 +19,21 @@ QCoro::Task<> UnavailableUpdateChannel::setAutoCheck(bool enabled) {
     co_return;
 }
 
-ManualUpdateChannel::ManualUpdateChannel(QString releaseURL, std::shared_ptr<ProcessRunner> processes)
+ManualUpdateChannel::ManualUpdateChannel(QString releaseURL, std::shared_ptr<URLOpenerProtocol> urls)
     : m_releaseURL(std::move(releaseURL))
-    , m_processes(std::move(processes)) {}
+    , m_urls(std::move(urls)) {}
 
 QCoro::Task<> ManualUpdateChannel::checkForUpdates() {
-    const std::shared_ptr<ProcessRunner> processes = m_processes;
-    if (!processes) {
+    const std::shared_ptr<URLOpenerProtocol> urls = m_urls;
+    if (!urls) {
         co_return;
     }
-    auto opening = openWithDesktop(*processes, m_releaseURL);
-    co_await opening;
+    try {
+        auto opening = urls->open(m_releaseURL);
+        co_await opening;
+    } catch (const URLOpenerError&) {
+        // Logged by the opener; the user can open the page by hand.
+    }
 }
 
 } // namespace tessarune

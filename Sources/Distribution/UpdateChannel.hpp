@@ -8,7 +8,7 @@
 
 namespace tessarune {
 
-class ProcessRunner;
+class URLOpenerProtocol;
 
 // Where new versions of the program come from.
 class UpdateChannel {
@@ -31,17 +31,18 @@ private:
     bool m_autoCheck = false;
 };
 
-// Opens the release page in the desktop's browser.
+// Opens the release page in the desktop's browser; a page that cannot be opened is logged by the
+// opener and otherwise ignored.
 class ManualUpdateChannel final : public UpdateChannel {
 public:
-    ManualUpdateChannel(QString releaseURL, std::shared_ptr<ProcessRunner> processes);
+    ManualUpdateChannel(QString releaseURL, std::shared_ptr<URLOpenerProtocol> urls);
     const QString& releaseURL() const { return m_releaseURL; }
     QCoro::Task<> checkForUpdates() override;
     QCoro::Task<> setAutoCheck(bool) override { co_return; }
 
 private:
     QString m_releaseURL;
-    std::shared_ptr<ProcessRunner> m_processes;
+    std::shared_ptr<URLOpenerProtocol> m_urls;
 };
 
 } // namespace tessarune

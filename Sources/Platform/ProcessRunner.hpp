@@ -32,14 +32,25 @@ struct ProcessResult {
 // Called on the main thread; runs resume there.
 class ProcessRunner {
 public:
+    // How much of each output stream a run keeps; the rest is read and dropped.
+    static constexpr qsizetype outputCap = 64 * 1024;
+
     virtual ~ProcessRunner() = default;
 
-    // A program that is not an absolute path is not started.
+    // A program that is not an absolute path is not started. Each output stream is kept up to
+    // outputCap.
     virtual QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
                                            std::chrono::milliseconds timeLimit) = 0;
 
+    // Runs a launcher (a program that starts others which outlive it, such as xdg-open) and waits
+    // for its own exit status only. It gets no pipes: its standard output is the null device and its
+    // standard error a private temporary file, of which the start (up to outputCap) is kept in
+    // standardError; what the programs it started write later goes nowhere that can break them.
+    virtual QCoro::Task<ProcessResult> runLauncher(QString program, QStringList arguments,
+                                                   std::chrono::milliseconds timeLimit) = 0;
+
     // Starts a program that lives on by itself (nobody waits for it or reads its output) in
-    // `workingDirectory` (empty: this process's own). Returns an empty text when it started, else why
+    // `workingDirectory` (empty: this process's own), its standard streams on the null device. Returns an empty text when it started, else why
     // it did not. A program that is not an absolute path is not started.
     virtual QString startDetached(QString program, QStringList arguments, QString workingDirectory) = 0;
 

@@ -1,6 +1,7 @@
 #include "TessaruneApp/AppServices.hpp"
 
 #include "Core/Services/Boundaries/PreferencesService.hpp"
+#include "Core/Services/Implementations/URLOpener.hpp"
 #include "Data/Persistence/SettingsStore.hpp"
 #include "Distribution/DistributionEnvironment.hpp"
 #include "Distribution/FeedbackSender.hpp"
@@ -38,6 +39,10 @@ public:
     }
 };
 
+std::shared_ptr<URLOpener> desktopOpener(std::shared_ptr<ProcessRunner> processes) {
+    return std::make_shared<URLOpener>(std::move(processes), URLOpener::liveConfig());
+}
+
 } // namespace
 
 const QString AppServices::placeholderFeedbackAddress = QStringLiteral("feedback@example.com");
@@ -49,7 +54,7 @@ const AppServices& AppServices::live(std::shared_ptr<ProcessRunner> processes) {
         std::make_shared<NoOpCrashReporter>(),
         std::make_shared<NoOpAnalytics>(),
         std::make_shared<UnavailableUpdateChannel>(),
-        std::make_shared<MailtoFeedbackSender>(placeholderFeedbackAddress, processes),
+        std::make_shared<MailtoFeedbackSender>(placeholderFeedbackAddress, desktopOpener(processes)),
         std::make_shared<DirectDistribution>(),
     };
     return services;
@@ -69,8 +74,8 @@ const AppServices& AppServices::test(std::shared_ptr<ProcessRunner> processes) {
         std::make_shared<UnimplementedPreferencesService>(),
         std::make_shared<NoOpCrashReporter>(),
         std::make_shared<NoOpAnalytics>(),
-        std::make_shared<ManualUpdateChannel>(placeholderReleaseURL, processes),
-        std::make_shared<MailtoFeedbackSender>(placeholderFeedbackAddress, processes),
+        std::make_shared<ManualUpdateChannel>(placeholderReleaseURL, desktopOpener(processes)),
+        std::make_shared<MailtoFeedbackSender>(placeholderFeedbackAddress, desktopOpener(processes)),
         std::make_shared<DirectDistribution>(),
     };
     return services;

@@ -3,7 +3,7 @@
 #include "Core/Services/Implementations/KeepAwakeController.hpp"
 #include "Platform/Linux/QtProcessRunner.hpp"
 #include "Platform/ProcessRunner.hpp"
-#include "Support/TestFiles.hpp"
+#include "Support/FakeTool.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -69,8 +69,7 @@ TEST(KeepAwakeLiveTest, HoldsAnInhibitorWhileOnAndReleasesIt) {
 
     // A stand-in inhibitor that runs the held command shows the child living and going.
     const QString standIn = test::TemporaryXdgFolders::root() + QStringLiteral("/bin/systemd-inhibit");
-    test::writeFile(standIn, "#!/bin/sh\nshift 4\nexec \"$@\"\n");
-    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::writeScript(standIn, "shift 4\nexec \"$@\"\n");
     config.inhibitTool = standIn;
     KeepAwakeController controller(std::make_shared<QtProcessRunner>(), config);
     ASSERT_EQ(test::awaitTask(controller.toggle()), QString());

@@ -2,9 +2,8 @@
 #include "Distribution/DistributionEnvironment.hpp"
 #include "Distribution/FeedbackSender.hpp"
 #include "Distribution/UpdateChannel.hpp"
-#include "Distribution/UrlOpening.hpp"
 #include "Features/Feedback/FeedbackButton.hpp"
-#include "Platform/Fake/FakeProcessRunner.hpp"
+#include "Core/Services/NoOps/RecordingDoubles.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/AboutWindow.hpp"
 #include "Utilities/Logging/LogSink.hpp"
@@ -79,7 +78,7 @@ TEST(MailtoFeedbackSender, MailTextAndSystemLines) {
     EXPECT_TRUE(queryValue(opened, QStringLiteral("body")).startsWith(QStringLiteral("\n\n---\n")));
 }
 
-TEST(Distribution, VersionsChannelsAndUrlOpening) {
+TEST(Distribution, VersionsAndChannels) {
     EXPECT_EQ(AboutWindow::versionString(QStringLiteral("2.3"), QStringLiteral("57")), QStringLiteral("Version 2.3 (57)"));
     EXPECT_EQ(AboutWindow::versionString(QString(), QString()), QStringLiteral("Version 1.0.0 (1)"));
     EXPECT_FALSE(AppVersion::shortVersion().isEmpty());
@@ -103,9 +102,12 @@ TEST(Distribution, VersionsChannelsAndUrlOpening) {
     EXPECT_TRUE(updates.automaticallyChecks());
     EXPECT_TRUE(log.contains(QStringLiteral("Update checks are not available in this build")));
 
-    // macOS settings links are never handed to the desktop.
-    FakeProcessRunner processes;
-    EXPECT_FALSE(test::awaitTask(openWithDesktop(processes, QStringLiteral("x-apple.systempreferences:com.apple.preference"))));
-    EXPECT_FALSE(test::awaitTask(openWithDesktop(processes, QStringLiteral("not a url"))));
-    EXPECT_TRUE(processes.calls.empty());
+    // The release page and the feedback mail go through the URL opener; one it refuses is no error.
+    auto urls = std::make_shared<RecordingURLOpener>();
+    test::awaitTask(ManualUpdateChannel(QStringLiteral("https://example.com/releases"), urls).checkForUpdates());
+    test::awaitTask(ManualUpdateChannel(QStringLiteral("not a url"), urls).checkForUpdates());
+    test::awaitTask(MailtoFeedbackSender(QStringLiteral("me@example.com"), urls).send(QStringLiteral("s"), QStringLiteral("b"), false));
+    ASSERT_EQ(urls->opened().size(), 2);
+    EXPECT_EQ(urls->opened().at(0), QStringLiteral("https://example.com/releases"));
+    EXPECT_TRUE(urls->opened().at(1).startsWith(QStringLiteral("mailto:me@example.com?subject=s")));
 }

@@ -30,6 +30,13 @@ QCoro::Task<ProcessResult> FakeProcessRunner::run(QString program, QStringList a
     co_return result;
 }
 
+QCoro::Task<ProcessResult> FakeProcessRunner::runLauncher(QString program, QStringList arguments,
+                                                          std::chrono::milliseconds timeLimit) {
+    calls.push_back({program, arguments, timeLimit, true});
+    ProcessResult result = m_results.value({program, arguments});
+    co_return result;
+}
+
 QString FakeProcessRunner::startDetached(QString program, QStringList arguments, QString workingDirectory) {
     detachedCalls.push_back({program, arguments, workingDirectory});
     return detachedFailures.value(program);

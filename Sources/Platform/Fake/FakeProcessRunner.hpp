@@ -9,7 +9,7 @@
 
 namespace tessarune {
 
-// Answers each run with the result recorded for its program and arguments; a run without one is
+// Answers each run (a launcher's too) with the result recorded for its program and arguments; a run without one is
 // "not started". Detached starts succeed unless a failure is recorded for the program. Every run and
 // every detached start is recorded.
 class FakeProcessRunner final : public ProcessRunner {
@@ -18,6 +18,7 @@ public:
         QString program;
         QStringList arguments;
         std::chrono::milliseconds timeLimit;
+        bool launcher = false; // made through runLauncher
         friend bool operator==(const Call&, const Call&) = default;
     };
 
@@ -35,6 +36,8 @@ public:
 
     QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
                                    std::chrono::milliseconds timeLimit) override;
+    QCoro::Task<ProcessResult> runLauncher(QString program, QStringList arguments,
+                                           std::chrono::milliseconds timeLimit) override;
     QString startDetached(QString program, QStringList arguments, QString workingDirectory) override;
 
     std::vector<Call> calls;

@@ -18,8 +18,6 @@ namespace tessarune {
 
 namespace {
 
-// How much of a held process's standard error is kept.
-constexpr qsizetype heldErrorCap = 64 * 1024;
 // How long a held process that was asked to end is given before it is killed.
 constexpr std::chrono::milliseconds heldEndGrace{2000};
 // How long a start may take before it counts as failed.
@@ -109,10 +107,7 @@ QCoro::Task<HeldStart> QtProcessRunner::startHeld(QString program, QStringList a
     auto standardError = std::make_shared<QByteArray>();
     QObject::connect(process.data(), &QProcess::readyReadStandardError, process.data(),
                      [standardError, raw = process.data()] {
-                         const QByteArray chunk = raw->readAllStandardError();
-                         if (standardError->size() < heldErrorCap) {
-                             standardError->append(chunk.left(heldErrorCap - standardError->size()));
-                         }
+                         keepCapped(*standardError, raw->readAllStandardError());
                      });
     process->start(QIODevice::ReadOnly);
     const QDeadlineTimer deadline(heldStartLimit);

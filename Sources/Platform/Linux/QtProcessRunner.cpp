@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <qcoro/qcoroprocess.h>
 
@@ -23,8 +24,12 @@ std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline) {
 
 } // namespace
 
-QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arguments,
-                                                std::chrono::milliseconds timeLimit) {
+namespace {
+
+// One run: with pipes read as they fill and capped, or (for a launcher) with the null device and a
+// temporary file, so that nothing the launcher leaves behind writes into a pipe that is gone.
+QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, std::chrono::milliseconds timeLimit,
+                                      bool launcher) {
     TESSARUNE_ASSERT_MAIN_THREAD();
     ProcessResult result;
     if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
@@ -37,6 +42,20 @@ QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arg
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
+    QTemporaryFile errorFile(QDir::tempPath() + QStringLiteral("/tessarune-launch-XXXXXX"));
+    if (launcher) {
+        if (!errorFile.open()) {
+            AppLog::app().warning(QStringLiteral("%1 cannot be started: no temporary file for its messages").arg(program));
+            co_return result;
+        }
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(errorFile.fileName());
+    } else {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                         [&process, &result] { keepCapped(result.standardOutput, process.readAllStandardOutput()); });
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [&process, &result] { keepCapped(result.standardError, process.readAllStandardError()); });
+    }
     auto coProcess = qCoro(process); // the wrapper must outlive the tasks it makes
     process.start(QIODevice::ReadOnly);
     // Waits for either outcome of the start: a program that cannot be executed ends it at once.
@@ -55,7 +74,7 @@ QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arg
         } else {
             AppLog::app().warning(QStringLiteral("%1 cannot be started: %2").arg(program, process.errorString()));
         }
-        co_return result;
+        co_return ProcessResult{};
     }
     result.started = true;
 
@@ -70,9 +89,26 @@ QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arg
     }
     result.normalExit = !result.timedOut && process.exitStatus() == QProcess::NormalExit;
     result.exitCode = result.normalExit ? process.exitCode() : -1;
-    result.standardOutput = process.readAllStandardOutput();
-    result.standardError = process.readAllStandardError();
+    if (launcher) {
+        errorFile.seek(0);
+        result.standardError = errorFile.read(ProcessRunner::outputCap);
+    } else {
+        keepCapped(result.standardOutput, process.readAllStandardOutput());
+        keepCapped(result.standardError, process.readAllStandardError());
+    }
     co_return result;
+}
+
+} // namespace
+
+QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arguments,
+                                                std::chrono::milliseconds timeLimit) {
+    return runProcess(std::move(program), std::move(arguments), timeLimit, false);
+}
+
+QCoro::Task<ProcessResult> QtProcessRunner::runLauncher(QString program, QStringList arguments,
+                                                        std::chrono::milliseconds timeLimit) {
+    return runProcess(std::move(program), std::move(arguments), timeLimit, true);
 }
 
 QString QtProcessRunner::startDetached(QString program, QStringList arguments, QString workingDirectory) {
@@ -86,6 +122,9 @@ QString QtProcessRunner::startDetached(QString program, QStringList arguments, Q
     process.setArguments(arguments);
     process.setWorkingDirectory(workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
+    // Not this program's own streams: a pipe there would break the started program when it goes.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     if (!process.startDetached()) {
         const QString reason = process.errorString();
         AppLog::app().warning(QStringLiteral("%1 cannot be started: %2").arg(program, reason));

@@ -1,11 +1,19 @@
 #include "Platform/Linux/QtProcessWaits.hpp"
 
+#include "Platform/ProcessRunner.hpp"
+
 #include <QPromise>
 #include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 
 namespace tessarune {
+
+void keepCapped(QByteArray& kept, const QByteArray& chunk) {
+    if (kept.size() < ProcessRunner::outputCap) {
+        kept.append(chunk.left(ProcessRunner::outputCap - kept.size()));
+    }
+}
 
 QCoro::Task<> nextProcessChange(QPointer<QProcess> process, std::chrono::milliseconds limit) {
     if (!process) {

@@ -1,6 +1,6 @@
 #include "Platform/Linux/QtProcessRunner.hpp"
 #include "Support/TestEnvironment.hpp"
-#include "Support/TestFiles.hpp"
+#include "Support/FakeTool.hpp"
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -17,10 +17,8 @@ namespace {
 
 // An executable shell script of the test with that body.
 QString script(const QByteArray& body) {
-    const QString path = test::TemporaryXdgFolders::root() + QStringLiteral("/tool");
-    test::writeFile(path, "#!/bin/sh\n" + body);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    static int made = 0;
+    return test::writeScript(test::TemporaryXdgFolders::root() + QStringLiteral("/tool%1").arg(++made), body);
 }
 
 } // namespace
@@ -57,6 +55,38 @@ TEST(QtProcessRunner, StopsAProgramThatOverrunsItsTimeLimit) {
     EXPECT_FALSE(result.succeeded());
 }
 
+TEST(QtProcessRunner, KeepsAtMostTheCapOfEachOutput) {
+    QtProcessRunner runner;
+    const QString yes = ProcessRunner::findProgram(QStringLiteral("yes"));
+    ASSERT_FALSE(yes.isEmpty());
+    const ProcessResult flood = awaitTask(runner.run(yes, {}, 500ms));
+    EXPECT_TRUE(flood.timedOut);
+    EXPECT_EQ(flood.standardOutput.size(), ProcessRunner::outputCap);
+    EXPECT_TRUE(flood.standardOutput.startsWith("y\ny\n"));
+
+    // A launcher's messages are capped the same way.
+    const QString noisy = script("head -c 200000 /dev/zero | tr '\\0' e >&2; exit 2\n");
+    const ProcessResult launched = awaitTask(runner.runLauncher(noisy, {}, 5s));
+    EXPECT_EQ(launched.exitCode, 2);
+    EXPECT_EQ(launched.standardError, QByteArray(ProcessRunner::outputCap, 'e'));
+}
+
+// A launcher leaves a program behind that writes after the launcher has gone: it must not die of a
+// broken pipe, and the run must not wait for it.
+TEST(QtProcessRunner, ALauncherIsWaitedForAloneAndWhatItLeftLivesOn) {
+    const QString folder = test::TemporaryXdgFolders::root();
+    // What it leaves behind writes only once the test says "go", after the run has ended.
+    const QString launcher = script("cd \"$1\"\n( while [ ! -e go ]; do sleep 0.02; done; echo late; echo late >&2; echo alive > left ) &\n"
+                                    "echo 'started it' >&2; echo out; exit 0\n");
+    QtProcessRunner runner;
+    const ProcessResult result = awaitTask(runner.runLauncher(launcher, {folder}, 10s));
+    EXPECT_TRUE(result.succeeded()) << "the run waited for what the launcher started";
+    EXPECT_EQ(result.standardError, "started it\n");
+    EXPECT_TRUE(result.standardOutput.isEmpty());
+    test::writeFile(folder + QStringLiteral("/go"), "");
+    EXPECT_TRUE(test::spinUntil([&] { return test::readFile(folder + QStringLiteral("/left")) == "alive\n"; }));
+}
+
 TEST(QtProcessRunner, RefusesWhatIsNotAnAbsoluteProgramPath) {
     QtProcessRunner runner;
     for (const QString& program : {QStringLiteral("sh"), QStringLiteral("./tool"), QString(), QStringLiteral("/nonexistent/tool")}) {
@@ -80,6 +110,13 @@ TEST(QtProcessRunner, StartsADetachedProgramInItsFolderOrSaysWhyNot) {
         QThread::msleep(10);
     }
     EXPECT_EQ(test::readFile(folder + QStringLiteral("/out")), "a b|$HOME;|" + folder.toUtf8() + "\n");
+
+    // Its output goes to the null device, never to this program's own streams.
+    const QString streams = script("a=$(readlink /proc/$$/fd/1); b=$(readlink /proc/$$/fd/2)\n"
+                                   "printf '%s\\n%s\\n' \"$a\" \"$b\" > streams.part && mv streams.part streams\n");
+    EXPECT_EQ(runner.startDetached(streams, {}, folder), QString());
+    EXPECT_TRUE(test::spinUntil([&] { return QFile::exists(folder + QStringLiteral("/streams")); }));
+    EXPECT_EQ(test::readFile(folder + QStringLiteral("/streams")), "/dev/null\n/dev/null\n");
 
     // Refused or failed starts say why.
     EXPECT_FALSE(runner.startDetached(QStringLiteral("sh"), {}, QString()).isEmpty());

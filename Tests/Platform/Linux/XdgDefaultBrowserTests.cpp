@@ -1,8 +1,6 @@
 #include "Platform/Linux/XdgDefaultBrowser.hpp"
 #include "Support/TestEnvironment.hpp"
-#include "Support/TestFiles.hpp"
-
-#include <QFile>
+#include "Support/FakeTool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +11,9 @@ namespace {
 
 // A stand-in for xdg-settings: a script that prints `answer` and exits with `status`.
 QString tool(const QByteArray& answer, int status = 0) {
-    const QString path = test::TemporaryXdgFolders::root() + QStringLiteral("/xdg-settings");
-    test::writeFile(path, "#!/bin/sh\n[ \"$1 $2\" = \"get default-web-browser\" ] || exit 9\nprintf '%s' '" + answer +
-                              "'\nexit " + QByteArray::number(status) + "\n");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return test::writeScript(test::TemporaryXdgFolders::root() + QStringLiteral("/xdg-settings"),
+                             "[ \"$1 $2\" = \"get default-web-browser\" ] || exit 9\nprintf '%s' '" + answer + "'\nexit "
+                                 + QByteArray::number(status) + "\n");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "Core/Services/Implementations/URLOpener.hpp"
 
 #include "Core/Services/Implementations/URLOpenerError.hpp"
+#include "Core/Services/Implementations/ToolOutput.hpp"
 #include "Platform/ProcessRunner.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
 
 namespace tessarune {
@@ -45,13 +47,26 @@ bool URLOpener::isOpenable(const QString& url) {
 QCoro::Task<> URLOpener::open(QString url) {
     TESSARUNE_ASSERT_MAIN_THREAD();
     // A scheme starts with a letter, so the text cannot pass for one of the tool's options.
-    if (!isOpenable(url) || m_config.xdgOpen.isEmpty()) {
+    // Only the scheme is logged: the rest of a URL may carry what the user keeps to themselves.
+    if (!isOpenable(url)) {
+        AppLog::app().warning(QStringLiteral("Not a URL; nothing is opened"));
         throw URLOpenerError::openFailed(url);
     }
+    const QString scheme = url.left(url.indexOf(QLatin1Char(':')));
+    if (scheme.startsWith(QStringLiteral("x-apple"), Qt::CaseInsensitive)) {
+        AppLog::app().notice(QStringLiteral("A macOS settings link cannot be opened on this desktop"));
+        throw URLOpenerError::openFailed(url);
+    }
+    if (m_config.xdgOpen.isEmpty()) {
+        AppLog::app().warning(QStringLiteral("xdg-open is not installed; the %1 link is not opened").arg(scheme));
+        throw URLOpenerError::openFailed(url);
+    }
+    // xdg-open starts the handler and ends: it is a launcher, waited for alone.
     const std::shared_ptr<ProcessRunner> processes = m_processes;
-    auto running = processes->run(m_config.xdgOpen, {url}, m_config.limit);
+    auto running = processes->runLauncher(m_config.xdgOpen, {url}, m_config.limit);
     const ProcessResult result = co_await running;
     if (!result.succeeded()) {
+        AppLog::app().warning(QStringLiteral("xdg-open could not open the %1 link (%2)").arg(scheme, ToolOutput::failureText(result)));
         throw URLOpenerError::openFailed(url);
     }
 }

@@ -9,8 +9,9 @@ namespace tessarune {
 
 class ProcessRunner;
 
-// Opens URLs with the desktop's handler for their scheme (xdg-open). A text without a scheme never
-// reaches the tool. Throws URLOpenerError::openFailed.
+// Opens URLs with the desktop's handler for their scheme (xdg-open, run as a launcher). A text
+// without a scheme and a macOS settings link ("x-apple..." schemes) never reach the tool. Every
+// failure is logged (with the scheme only) and throws URLOpenerError::openFailed.
 class URLOpener final : public URLOpenerProtocol {
 public:
     struct Config {

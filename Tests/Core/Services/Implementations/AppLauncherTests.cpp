@@ -4,7 +4,7 @@
 #include "Platform/Fake/FakeProcessRunner.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
 #include "Support/TestEnvironment.hpp"
-#include "Support/TestFiles.hpp"
+#include "Support/FakeTool.hpp"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -153,8 +153,7 @@ TEST_F(AppLauncherTest, ATerminalProgramRunsInTheTerminalEmulator) {
 
     // A terminal emulator in PATH runs the program after "-e".
     const QString terminal = bin + u"/x-terminal-emulator"_qs;
-    test::writeFile(terminal, "#!/bin/sh\n");
-    QFile::setPermissions(terminal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::writeScript(terminal, "");
     ScopedPath path(bin);
     test::awaitTask(launcher.launch(u"tty-app"_qs));
     EXPECT_EQ(processes->detachedCalls,

@@ -2,7 +2,7 @@
 #include "Core/Services/Implementations/ShortcutRunnerError.hpp"
 #include "Platform/Fake/FakeClipboard.hpp"
 #include "Platform/Linux/QtProcessRunner.hpp"
-#include "FakeTool.hpp"
+#include "Support/FakeTool.hpp"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 #include "Data/Models/SystemActionError.hpp"
 #include "Core/Services/Implementations/SystemActionService.hpp"
 #include "Platform/Linux/QtProcessRunner.hpp"
-#include "FakeTool.hpp"
+#include "Support/FakeTool.hpp"
 
 #include <QElapsedTimer>
 

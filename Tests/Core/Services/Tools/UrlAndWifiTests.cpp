@@ -3,7 +3,7 @@
 #include "Core/Services/Implementations/WifiService.hpp"
 #include "Core/Services/Implementations/WifiServiceError.hpp"
 #include "Platform/Linux/QtProcessRunner.hpp"
-#include "FakeTool.hpp"
+#include "Support/FakeTool.hpp"
 
 #include "Support/TaskFailure.hpp"
 
@@ -44,18 +44,22 @@ TEST(URLOpener, OnlyTextsWithASchemeReachXdgOpenAsOneArgument) {
     struct Case {
         const char* url;
         bool openable;
+        bool opened;
     };
     const std::vector<Case> cases = {
-        {"https://example.com/a b?q=$(id)&x=`y`", true},
-        {"mailto:someone@example.com", true},
-        {"x-custom+v1.2:thing", true},
-        {"example.com", false},
-        {"/etc/passwd", false},
-        {"-n:foo", false},
-        {"--help", false},
-        {":nothing", false},
-        {"1http://x", false},
-        {"", false},
+        {"https://example.com/a b?q=$(id)&x=`y`", true, true},
+        {"mailto:someone@example.com", true, true},
+        {"x-custom+v1.2:thing", true, true},
+        // A macOS settings link has no handler here.
+        {"x-apple.systempreferences:com.apple.preference", true, false},
+        {"X-Apple-Reminder:x", true, false},
+        {"example.com", false, false},
+        {"/etc/passwd", false, false},
+        {"-n:foo", false, false},
+        {"--help", false, false},
+        {":nothing", false, false},
+        {"1http://x", false, false},
+        {"", false, false},
     };
     FakeTool tool = FakeTool::make(u"xdg-open"_s, "exit 0\n");
     URLOpener opener(std::make_shared<QtProcessRunner>(), URLOpener::Config{tool.path, 10s});
@@ -64,8 +68,8 @@ TEST(URLOpener, OnlyTextsWithASchemeReachXdgOpenAsOneArgument) {
         SCOPED_TRACE(c.url);
         const QString url = QString::fromUtf8(c.url);
         EXPECT_EQ(URLOpener::isOpenable(url), c.openable);
-        EXPECT_EQ(openWith(opener, url), c.openable ? std::nullopt : std::optional(URLOpenerError::openFailed(url)));
-        if (c.openable) {
+        EXPECT_EQ(openWith(opener, url), c.opened ? std::nullopt : std::optional(URLOpenerError::openFailed(url)));
+        if (c.opened) {
             expected.push_back({url});
         }
     }
@@ -84,6 +88,18 @@ TEST(URLOpener, ATaskXdgOpenCannotDoIsAFailure) {
 
     URLOpener missing(std::make_shared<QtProcessRunner>(), URLOpener::Config{});
     EXPECT_EQ(openWith(missing, url), URLOpenerError::openFailed(url));
+}
+
+// xdg-open ends once the handler runs; the handler then writes on: it must not die of a broken pipe.
+TEST(URLOpener, TheHandlerXdgOpenStartedOutlivesTheRun) {
+    const QString folder = test::TemporaryXdgFolders::root();
+    FakeTool tool = FakeTool::make(u"xdg-open"_s, "cd '" + folder.toUtf8() + "'\n"
+                                   "( while [ ! -e go ]; do sleep 0.02; done; echo page; echo warning >&2; echo alive > handler ) &\n"
+                                   "exit 0\n");
+    URLOpener opener(std::make_shared<QtProcessRunner>(), URLOpener::Config{tool.path, 10s});
+    EXPECT_EQ(openWith(opener, u"https://example.com"_s), std::nullopt);
+    test::writeFile(folder + u"/go"_s, "");
+    EXPECT_TRUE(test::spinUntil([&] { return test::readFile(folder + u"/handler"_s) == "alive\n"; }));
 }
 
 TEST(WifiService, ReadsNmcliTerseFields) {

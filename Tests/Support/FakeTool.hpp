@@ -21,6 +21,14 @@ inline QStringList texts(std::initializer_list<const char*> items) {
     return list;
 }
 
+// Writes an executable shell script (mode 0700) with that body after its "#!/bin/sh" line; returns
+// its path.
+inline QString writeScript(const QString& path, const QByteArray& body) {
+    writeFile(path, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 // A stand-in for a system tool: a shell script in the test's own temporary folder (mode 0700) that
 // appends its argument vector to a log, then runs `body` (which sees the arguments as "$@").
 struct FakeTool {
@@ -35,9 +43,8 @@ struct FakeTool {
         tool.path = folder + QLatin1Char('/') + name;
         tool.log = tool.path + QStringLiteral(".calls");
         // Each call: the argument count, then every argument, each ended by a NUL byte.
-        writeFile(tool.path, "#!/bin/sh\n{ printf '%s\\0' \"$#\"; [ \"$#\" -gt 0 ] && printf '%s\\0' \"$@\"; } >> '"
-                                 + tool.log.toUtf8() + "'\n" + body);
-        QFile::setPermissions(tool.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeScript(tool.path, "{ printf '%s\\0' \"$#\"; [ \"$#\" -gt 0 ] && printf '%s\\0' \"$@\"; } >> '"
+                                   + tool.log.toUtf8() + "'\n" + body);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return tool;
     }
