@@ -33,9 +33,17 @@ QCoro::Task<ProcessResult> runNmcli(std::shared_ptr<ProcessRunner> processes, QS
     co_return result;
 }
 
-// A listing's lines as nmcli printed them; empty when they are not UTF-8.
+// A listing's lines as nmcli printed them. Each line is read on its own: one that is not UTF-8 (a
+// network named in another encoding) is dropped and the others are kept.
 QStringList nmcliLines(const ProcessResult& result) {
-    return ToolOutput::nonEmptyLines(ToolOutput::strictUtf8(result.standardOutput).value_or(QString()));
+    QStringList lines;
+    for (const QByteArray& bytes : result.standardOutput.split('\n')) {
+        const std::optional<QString> line = ToolOutput::strictUtf8(bytes);
+        if (line && !line->isEmpty()) {
+            lines.append(*line);
+        }
+    }
+    return lines;
 }
 
 QCoro::Task<std::optional<QString>> findWifiDevice(std::shared_ptr<ProcessRunner> processes, WifiService::Config config) {
@@ -103,18 +111,12 @@ QCoro::Task<> WifiService::connect(QString ssid) {
     if (!device) {
         throw WifiServiceError::interfaceNotFound();
     }
+    // nmcli's exit status decides: its output names the network, whose name may hold any word.
     auto joining = runNmcli(processes, config.nmcli,
                             {QStringLiteral("--wait"), QStringLiteral("30"), QStringLiteral("connection"), QStringLiteral("up"),
                              QStringLiteral("id"), ssid, QStringLiteral("ifname"), *device},
                             config.connectLimit, ssid);
-    const ProcessResult result = co_await joining;
-    const QString output = wifiToolText(result);
-    const QString lower = output.toLower();
-    for (const char* sign : {"failed", "error", "could not"}) {
-        if (lower.contains(QLatin1String(sign))) {
-            throw WifiServiceError::connectFailed(ssid, output);
-        }
-    }
+    co_await joining;
 }
 
 QCoro::Task<QStringList> WifiService::knownNetworks() {

@@ -123,15 +123,19 @@ TEST(WifiService, ReadsNmcliTerseFields) {
 }
 
 TEST(WifiService, JoinsASavedNetworkByNameOnTheWifiDevice) {
-    WifiRig rig;
-    rig.answer(".devices", "lo:loopback\neth0:ethernet\nwlan0:wifi\n");
-    rig.answer(".up", "Connection successfully activated (D-Bus active path: /org/freedesktop/NetworkManager/ActiveConnection/3)\n");
-    const QString ssid = u"My:Net \"x\" $(id); \n2"_s;
-    EXPECT_EQ(rig.connect(ssid), std::nullopt);
-    const std::vector<QStringList> expected = {
-        texts({"-t", "-f", "DEVICE,TYPE", "device"}),
-        QStringList{u"--wait"_s, u"30"_s, u"connection"_s, u"up"_s, u"id"_s, ssid, u"ifname"_s, u"wlan0"_s}};
-    EXPECT_EQ(rig.nmcli.calls(), expected);
+    // Success is nmcli's exit status 0, whatever words the network's name puts in its output.
+    for (const QString& ssid : {u"My:Net \"x\" $(id); \n2"_s, u"failed-net"_s, u"Error Could Not"_s}) {
+        SCOPED_TRACE(ssid.toStdString());
+        WifiRig rig;
+        rig.answer(".devices", "lo:loopback\neth0:ethernet\nwlan0:wifi\n");
+        rig.answer(".up", "Connection '" + ssid.toUtf8()
+                              + "' successfully activated (D-Bus active path: /org/freedesktop/NetworkManager/ActiveConnection/3)\n");
+        EXPECT_EQ(rig.connect(ssid), std::nullopt);
+        const std::vector<QStringList> expected = {
+            texts({"-t", "-f", "DEVICE,TYPE", "device"}),
+            QStringList{u"--wait"_s, u"30"_s, u"connection"_s, u"up"_s, u"id"_s, ssid, u"ifname"_s, u"wlan0"_s}};
+        EXPECT_EQ(rig.nmcli.calls(), expected);
+    }
 }
 
 TEST(WifiService, ReportsEachWayJoiningFails) {
@@ -147,8 +151,6 @@ TEST(WifiService, ReportsEachWayJoiningFails) {
         {"silent non-zero exit", "wlan0:wifi\n", "", 4, WifiServiceError::connectFailed(u"Home"_s, u"exit 4"_s)},
         {"message trimmed", "wlan0:wifi\n", "Error: Connection activation failed: Secrets were required.\n", 4,
          WifiServiceError::connectFailed(u"Home"_s, u"Error: Connection activation failed: Secrets were required."_s)},
-        {"zero exit but a failure printed", "wlan0:wifi\n", "Could not activate the connection\n", 0,
-         WifiServiceError::connectFailed(u"Home"_s, u"Could not activate the connection"_s)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,6 +186,7 @@ TEST(WifiService, KnownNetworksAreTheSavedWifiConnectionsInNmclisOrder) {
     EXPECT_EQ(awaitTask(rig.service.knownNetworks()), QStringList());
 
     rig.answer(".devices", "wlan0:wifi\n");
-    rig.answer(".connections", "Home:802-11-wireless\n\377\n");
-    EXPECT_EQ(awaitTask(rig.service.knownNetworks()), QStringList());
+    // A line that is not UTF-8 is dropped alone.
+    rig.answer(".connections", "Home:802-11-wireless\nCaf\351:802-11-wireless\n\377\nOffice:802-11-wireless\n");
+    EXPECT_EQ(awaitTask(rig.service.knownNetworks()), texts({"Home", "Office"}));
 }
