@@ -1,20 +1,75 @@
 #include "Core/Services/Implementations/KeepAwakeController.hpp"
 
+#include "Core/Services/Implementations/DesktopBus.hpp"
 #include "Core/Services/Implementations/ToolOutput.hpp"
 #include "Platform/ProcessRunner.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
 #include "Utilities/SerialSection.hpp"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
+
+#include <vector>
 
 namespace tessarune {
+
+namespace {
+
+// The screensaver's own idle inhibitor, for desktops that blank the screen without asking logind.
+// Two paths: the standard one and the older one that some desktops still serve alone.
+const std::vector<QString>& screenSaverPaths() {
+    static const std::vector<QString> paths = {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")};
+    return paths;
+}
+
+BusMethod screenSaverMethod(const QString& path, const char* method) {
+    return BusMethod{QStringLiteral("org.freedesktop.ScreenSaver"), path, QStringLiteral("org.freedesktop.ScreenSaver"),
+                     QString::fromLatin1(method)};
+}
+
+// Takes the screensaver's inhibitor where a service owns its name; nothing when none does.
+QCoro::Task<std::optional<std::pair<QString, uint>>> holdScreenSaver(QDBusConnection bus, std::chrono::milliseconds limit) {
+    for (const QString& path : screenSaverPaths()) {
+        auto asking = callBusMethod(bus, screenSaverMethod(path, "Inhibit"),
+                                    {QStringLiteral("Tessarune"), QStringLiteral("Keep awake is on")}, limit);
+        const BusAnswer answer = co_await asking;
+        if (answer.kind == BusAnswer::Kind::absent) {
+            co_return std::nullopt;
+        }
+        if (answer.kind == BusAnswer::Kind::replied && answer.values.size() == 1 && answer.values.front().canConvert<uint>()) {
+            co_return std::pair{path, answer.values.front().toUInt()};
+        }
+        AppLog::app().warning(QStringLiteral("The screensaver refused to stay off at %1: %2").arg(path, answer.error));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
 
 struct KeepAwakeController::State {
     std::shared_ptr<ProcessRunner> processes;
     Config config;
     SerialSection turns;
     std::shared_ptr<HeldProcess> held;
+    // The screensaver inhibitor held with the child: where, and its cookie.
+    std::optional<std::pair<QString, uint>> screenSaverHold;
     bool stopped = false;
+
+    // Ends the child and gives the screensaver inhibitor back; does not wait for either.
+    void release() {
+        if (held) {
+            held->end();
+            held.reset();
+        }
+        if (screenSaverHold) {
+            const BusMethod method = screenSaverMethod(screenSaverHold->first, "UnInhibit");
+            QDBusMessage request = QDBusMessage::createMethodCall(method.service, method.path, method.interface, method.method);
+            request.setArguments({QVariant::fromValue(screenSaverHold->second)});
+            config.bus.call(request, QDBus::NoBlock);
+            screenSaverHold.reset();
+        }
+    }
 };
 
 KeepAwakeController::KeepAwakeController(std::shared_ptr<ProcessRunner> processes, Config config)
@@ -42,10 +97,7 @@ bool KeepAwakeController::isActive() const {
 void KeepAwakeController::stop() {
     TESSARUNE_ASSERT_MAIN_THREAD();
     m_state->stopped = true;
-    if (m_state->held) {
-        m_state->held->end();
-        m_state->held.reset();
-    }
+    m_state->release();
 }
 
 QCoro::Task<QString> KeepAwakeController::toggle() {
@@ -57,12 +109,11 @@ QCoro::Task<QString> KeepAwakeController::toggleIn(std::shared_ptr<State> state)
     auto entering = state->turns.enter();
     SerialSection::Turn turn = co_await entering;
     if (state->held && state->held->isRunning()) {
-        state->held->end();
-        state->held.reset();
+        state->release();
         co_return QString();
     }
     // One that ended by itself (killed from outside) is simply replaced.
-    state->held.reset();
+    state->release();
     const Config& config = state->config;
     if (state->stopped) {
         co_return QStringLiteral("Keep-awake has been stopped.");
@@ -96,11 +147,13 @@ QCoro::Task<QString> KeepAwakeController::toggleIn(std::shared_ptr<State> state)
         co_return message.isEmpty() ? QStringLiteral("systemd-inhibit ended at once (exit %1).").arg(start.process->exitCode())
                                     : message;
     }
+    state->held = start.process;
+    auto holding = holdScreenSaver(config.bus, config.settle);
+    state->screenSaverHold = co_await holding;
     if (state->stopped) {
-        start.process->end();
+        state->release();
         co_return QStringLiteral("Keep-awake has been stopped.");
     }
-    state->held = start.process;
     co_return QString();
 }
 

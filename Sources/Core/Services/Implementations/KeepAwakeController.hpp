@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -12,9 +13,11 @@ namespace tessarune {
 class ProcessRunner;
 
 // Keeps the machine from idling into sleep while it is on, by holding a systemd-inhibit child
-// (idle and sleep) whose command lives only as long as this program. The child is ended when keep-
-// awake is toggled off, by stop() (the application root calls it on shutdown), when the controller
-// goes, and by the kernel if this program dies. Toggles take turns. Main thread only.
+// (idle and sleep) whose command lives only as long as this program, and, where a service owns
+// org.freedesktop.ScreenSaver, that screensaver's inhibitor too (for desktops that blank the screen
+// without asking logind). Both are given back when keep-awake is toggled off, by stop() (the
+// application root calls it on shutdown), when the controller goes, and by the kernel and the bus if
+// this program dies. Toggles take turns. Main thread only.
 class KeepAwakeController {
 public:
     struct Config {
@@ -22,8 +25,11 @@ public:
         QString inhibitTool; // systemd-inhibit
         QString tailTool;    // tail, which waits for this program to end
         qint64 ownPid = 0;
-        // A child that ends within this time did not take hold (refused, no logind).
+        // A child that ends within this time did not take hold (refused, no logind); also how long
+        // the screensaver is given to answer.
         std::chrono::milliseconds settle{500};
+        // Where the screensaver is asked.
+        QDBusConnection bus = QDBusConnection::sessionBus();
     };
 
     KeepAwakeController(std::shared_ptr<ProcessRunner> processes, Config config);

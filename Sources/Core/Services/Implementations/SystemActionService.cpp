@@ -1,10 +1,17 @@
 #include "Core/Services/Implementations/SystemActionService.hpp"
 
+#include "Core/Services/Implementations/DesktopBus.hpp"
 #include "Core/Services/Implementations/KeepAwakeController.hpp"
 #include "Data/Models/SystemActionError.hpp"
 #include "Core/Services/Implementations/ToolOutput.hpp"
 #include "Platform/ProcessRunner.hpp"
 #include "Utilities/MainThread.hpp"
+
+#include <QDeadlineTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <vector>
 
 namespace tessarune {
 
@@ -29,34 +36,110 @@ QCoro::Task<QByteArray> runSystemTool(std::shared_ptr<ProcessRunner> processes, 
     throw SystemActionError::executionFailed(op, ToolOutput::failureText(result, message));
 }
 
-QCoro::Task<> logOut(std::shared_ptr<ProcessRunner> processes, SystemActionService::Config c) {
+// The session managers that ask the applications about unsaved work before they end the session,
+// each by its own name and its "log out as the user would" call.
+struct SessionManager {
+    BusMethod logout;
+    QVariantList arguments;
+};
+
+const std::vector<SessionManager>& sessionManagers() {
+    static const std::vector<SessionManager> managers = {
+        // GNOME's, and Cinnamon's under GNOME's name: mode 0 is the normal log-out.
+        {{QStringLiteral("org.gnome.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
+          QStringLiteral("org.gnome.SessionManager"), QStringLiteral("Logout")},
+         {QVariant::fromValue(uint(0))}},
+        // Plasma's: the user's own confirmation setting, log out only, the default mode.
+        {{QStringLiteral("org.kde.ksmserver"), QStringLiteral("/KSMServer"), QStringLiteral("org.kde.KSMServerInterface"),
+          QStringLiteral("logout")},
+         {-1, 0, -1}},
+        // Xfce's: with its dialog, saving allowed.
+        {{QStringLiteral("org.xfce.SessionManager"), QStringLiteral("/org/xfce/SessionManager"),
+          QStringLiteral("org.xfce.Session.Manager"), QStringLiteral("Logout")},
+         {true, true}},
+        {{QStringLiteral("org.mate.SessionManager"), QStringLiteral("/org/mate/SessionManager"),
+          QStringLiteral("org.mate.SessionManager"), QStringLiteral("Logout")},
+         {QVariant::fromValue(uint(0))}},
+        {{QStringLiteral("org.lxqt.session"), QStringLiteral("/LXQtSession"), QStringLiteral("org.lxqt.session"),
+          QStringLiteral("logout")},
+         {}},
+        {{QStringLiteral("org.cinnamon.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
+          QStringLiteral("org.gnome.SessionManager"), QStringLiteral("Logout")},
+         {QVariant::fromValue(uint(0))}},
+    };
+    return managers;
+}
+
+// Screen lockers that answer a lock request only when they take it.
+const std::vector<BusMethod>& screenLockers() {
+    static const std::vector<BusMethod> lockers = {
+        {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+         QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Lock")},
+        {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"),
+         QStringLiteral("Lock")},
+        {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver"),
+         QStringLiteral("Lock")},
+        {QStringLiteral("org.mate.ScreenSaver"), QStringLiteral("/org/mate/ScreenSaver"), QStringLiteral("org.mate.ScreenSaver"),
+         QStringLiteral("Lock")},
+        {QStringLiteral("org.cinnamon.ScreenSaver"), QStringLiteral("/org/cinnamon/ScreenSaver"),
+         QStringLiteral("org.cinnamon.ScreenSaver"), QStringLiteral("Lock")},
+    };
+    return lockers;
+}
+
+QCoro::Task<> logOut(SystemActionService::Config c) {
     const QString name = toText(SystemOp::logout);
-    const QString sessionId = c.sessionId.isEmpty() ? QStringLiteral("self") : c.sessionId;
-    // The session manager asks about unsaved work before it ends the session. Only where there is
-    // none (no gdbus, or nobody owns its name) is the login session ended directly: after a refusal,
-    // a time-out while it asks, or any other answer, ending the session would lose that work.
-    std::optional<SystemActionError> failure;
-    try {
-        auto asking = runSystemTool(processes, c.toolLimit, name, c.gdbus, QStringLiteral("gdbus"),
-                                    {QStringLiteral("call"), QStringLiteral("--session"),
-                                     QStringLiteral("--dest"), QStringLiteral("org.gnome.SessionManager"),
-                                     QStringLiteral("--object-path"), QStringLiteral("/org/gnome/SessionManager"),
-                                     QStringLiteral("--method"), QStringLiteral("org.gnome.SessionManager.Logout"),
-                                     QStringLiteral("0")});
-        co_await asking;
-        co_return;
-    } catch (const SystemActionError& error) {
-        failure = error;
+    // Only a session manager lets the applications ask about unsaved work; without one nothing is
+    // ended. A manager that is there and refuses (or does not answer) is the answer: no other is asked.
+    for (const SessionManager& manager : sessionManagers()) {
+        auto asking = callBusMethod(c.bus, manager.logout, manager.arguments, c.toolLimit);
+        const BusAnswer answer = co_await asking;
+        if (answer.kind == BusAnswer::Kind::replied) {
+            co_return;
+        }
+        if (answer.kind == BusAnswer::Kind::failed) {
+            throw SystemActionError::executionFailed(name, QStringLiteral("The session manager did not log out: %1").arg(answer.error));
+        }
     }
-    const QString& message = failure->message();
-    const bool noSessionManager = c.gdbus.isEmpty() || message.endsWith(QStringLiteral("could not be started."))
-        || message.contains(QStringLiteral("ServiceUnknown")) || message.contains(QStringLiteral("NameHasNoOwner"));
-    if (!noSessionManager) {
-        throw *failure;
+    throw SystemActionError::executionFailed(
+        name, QStringLiteral("No session manager that lets applications save their work is running; nothing was ended."));
+}
+
+QCoro::Task<> lockScreen(std::shared_ptr<ProcessRunner> processes, SystemActionService::Config c) {
+    const QString name = toText(SystemOp::lockScreen);
+    for (const BusMethod& locker : screenLockers()) {
+        auto asking = callBusMethod(c.bus, locker, {}, c.toolLimit);
+        const BusAnswer answer = co_await asking;
+        if (answer.kind == BusAnswer::Kind::replied) {
+            co_return;
+        }
     }
-    auto ending = runSystemTool(processes, c.toolLimit, name, c.loginctl, QStringLiteral("loginctl"),
-                                {QStringLiteral("terminate-session"), sessionId});
-    co_await ending;
+    // logind passes the request on to whoever listens and says nothing of it: a locker that took it
+    // marks the session locked.
+    const QString noLocker = QStringLiteral("No screen locker took the request; the screen is not locked.");
+    if (c.loginctl.isEmpty()) {
+        throw SystemActionError::executionFailed(name, noLocker);
+    }
+    const QString session = c.sessionId.isEmpty() ? QStringLiteral("self") : c.sessionId;
+    auto requesting = runSystemTool(processes, c.toolLimit, name, c.loginctl, QStringLiteral("loginctl"),
+                                    {QStringLiteral("lock-session"), session});
+    co_await requesting;
+    const QDeadlineTimer deadline(c.lockConfirmLimit);
+    while (true) {
+        auto reading = processes->run(c.loginctl,
+                                      {QStringLiteral("show-session"), session, QStringLiteral("--property=LockedHint"),
+                                       QStringLiteral("--value")},
+                                      c.toolLimit);
+        const ProcessResult hint = co_await reading;
+        if (hint.succeeded() && hint.standardOutput.trimmed() == "yes") {
+            co_return;
+        }
+        if (deadline.hasExpired()) {
+            throw SystemActionError::executionFailed(name, noLocker);
+        }
+        auto pausing = QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await pausing;
+    }
 }
 
 QCoro::Task<> toggleColorScheme(std::shared_ptr<ProcessRunner> processes, SystemActionService::Config c) {
@@ -86,7 +169,6 @@ SystemActionService::Config SystemActionService::liveConfig() {
     config.loginctl = ProcessRunner::findProgram(QStringLiteral("loginctl"));
     config.xdgScreensaver = ProcessRunner::findProgram(QStringLiteral("xdg-screensaver"));
     config.gio = ProcessRunner::findProgram(QStringLiteral("gio"));
-    config.gdbus = ProcessRunner::findProgram(QStringLiteral("gdbus"));
     config.pactl = ProcessRunner::findProgram(QStringLiteral("pactl"));
     config.gsettings = ProcessRunner::findProgram(QStringLiteral("gsettings"));
     config.sessionId = qEnvironmentVariable("XDG_SESSION_ID");
@@ -109,7 +191,7 @@ QCoro::Task<> SystemActionService::perform(SystemOp op) {
         co_return;
     }
     case SystemOp::lockScreen: {
-        auto running = runTool(c.loginctl, "loginctl", {QStringLiteral("lock-session")});
+        auto running = lockScreen(processes, c);
         co_await running;
         co_return;
     }
@@ -124,7 +206,7 @@ QCoro::Task<> SystemActionService::perform(SystemOp op) {
         co_return;
     }
     case SystemOp::logout: {
-        auto running = logOut(processes, c);
+        auto running = logOut(c);
         co_await running;
         co_return;
     }

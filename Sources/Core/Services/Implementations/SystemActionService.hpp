@@ -2,6 +2,7 @@
 
 #include "Core/Services/Boundaries/SystemActionServiceProtocol.hpp"
 
+#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +14,10 @@ namespace tessarune {
 class KeepAwakeController;
 class ProcessRunner;
 
-// Carries out the system actions with the desktop's own tools: systemctl, loginctl, xdg-screensaver,
-// gio, the session manager over gdbus, pactl and gsettings; keep-awake through its controller.
+// Carries out the system actions with the desktop's own tools and services: systemctl,
+// xdg-screensaver, gio, pactl and gsettings; log out through the session manager that is running
+// (never by ending the login session); lock through a screen locker on the session bus, else
+// through logind when a locker marks the session locked; keep-awake through its controller.
 // Every failure throws SystemActionError::executionFailed naming the action, keep-awake's included.
 class SystemActionService final : public SystemActionServiceProtocol {
 public:
@@ -24,12 +27,15 @@ public:
         QString loginctl;
         QString xdgScreensaver;
         QString gio;
-        QString gdbus;
         QString pactl;
         QString gsettings;
-        // The login session to end when the session manager does not answer; empty: the caller's.
+        // The login session to lock through logind; empty: the caller's.
         QString sessionId;
         std::chrono::milliseconds toolLimit{15000};
+        // How long logind's locker is given to mark the session locked.
+        std::chrono::milliseconds lockConfirmLimit{3000};
+        // Where the session managers and screen lockers are asked.
+        QDBusConnection bus = QDBusConnection::sessionBus();
     };
 
     SystemActionService(std::shared_ptr<ProcessRunner> processes, std::shared_ptr<KeepAwakeController> keepAwake,

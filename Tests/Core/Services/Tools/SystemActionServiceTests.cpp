@@ -22,10 +22,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every tool of the service as one fake program with that body, keep-awake's included.
+QDBusConnection noBus() {
+    return QDBusConnection(u"no-bus"_s);
+}
+
+// Every tool of the service as one fake program with that body, keep-awake's included; no session bus.
 struct SystemRig {
     std::shared_ptr<QtProcessRunner> processes = std::make_shared<QtProcessRunner>();
-    FakeTool systemctl, loginctl, screensaver, gio, gdbus, pactl, gsettings, inhibit;
+    FakeTool systemctl, loginctl, screensaver, gio, pactl, gsettings, inhibit;
     std::shared_ptr<KeepAwakeController> keepAwake;
     std::unique_ptr<SystemActionService> service;
 
@@ -35,7 +39,6 @@ struct SystemRig {
         loginctl = FakeTool::make(u"loginctl"_s, body);
         screensaver = FakeTool::make(u"xdg-screensaver"_s, body);
         gio = FakeTool::make(u"gio"_s, body);
-        gdbus = FakeTool::make(u"gdbus"_s, body);
         pactl = FakeTool::make(u"pactl"_s, body);
         gsettings = FakeTool::make(u"gsettings"_s, body);
         inhibit = FakeTool::make(u"systemd-inhibit"_s, inhibitBody);
@@ -44,9 +47,10 @@ struct SystemRig {
         awake.tailTool = u"/usr/bin/tail"_s;
         awake.ownPid = 4242;
         awake.settle = 300ms;
+        awake.bus = noBus();
         keepAwake = std::make_shared<KeepAwakeController>(processes, awake);
-        SystemActionService::Config config{systemctl.path, loginctl.path, screensaver.path, gio.path, gdbus.path,
-                                           pactl.path, gsettings.path, u"7"_s, limit};
+        SystemActionService::Config config{systemctl.path, loginctl.path, screensaver.path, gio.path,
+                                           pactl.path, gsettings.path, u"7"_s, limit, 300ms, noBus()};
         service = std::make_unique<SystemActionService>(processes, keepAwake, config);
     }
 
@@ -79,34 +83,54 @@ TEST(SystemActionService, EachActionRunsItsToolWithItsArguments) {
     };
     const std::vector<Case> cases = {
         {SystemOp::sleep, &SystemRig::systemctl, texts({"suspend"})},
-        {SystemOp::lockScreen, &SystemRig::loginctl, texts({"lock-session"})},
         {SystemOp::screensaver, &SystemRig::screensaver, texts({"activate"})},
         {SystemOp::emptyTrash, &SystemRig::gio, texts({"trash", "--empty"})},
         {SystemOp::muteToggle, &SystemRig::pactl, texts({"set-sink-mute", "@DEFAULT_SINK@", "toggle"})},
-        {SystemOp::logout, &SystemRig::gdbus,
-         texts({"call", "--session", "--dest", "org.gnome.SessionManager", "--object-path", "/org/gnome/SessionManager",
-                "--method", "org.gnome.SessionManager.Logout", "0"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toText(c.op).toStdString());
         SystemRig rig("exit 0\n");
         EXPECT_EQ(rig.perform(c.op), std::nullopt);
         EXPECT_EQ((rig.*c.tool).calls(), std::vector<QStringList>{c.arguments});
-        EXPECT_TRUE(rig.loginctl.calls().empty() || c.op == SystemOp::lockScreen);
+        EXPECT_TRUE(rig.loginctl.calls().empty());
+    }
+}
+
+TEST(SystemActionService, WithoutASessionManagerLogOutFailsAndEndsNothing) {
+    SystemRig rig("exit 0\n");
+    EXPECT_EQ(rig.perform(SystemOp::logout),
+              SystemActionError::executionFailed(
+                  u"logout"_s, u"No session manager that lets applications save their work is running; nothing was ended."_s));
+    EXPECT_TRUE(rig.loginctl.calls().empty());
+}
+
+// Without a locker on the session bus the request goes to logind, which passes it on to whoever
+// listens; only a locker that marks the session locked makes it a success.
+TEST(SystemActionService, LockingThroughLogindSucceedsOnlyOnceALockerMarksTheSessionLocked) {
+    const QString noLocker = u"No screen locker took the request; the screen is not locked."_s;
+    struct Case {
+        const char* what;
+        QByteArray hint; // what show-session prints
+        std::optional<SystemActionError> expected;
+    };
+    const std::vector<Case> cases = {
+        {"locked at once", "yes", std::nullopt},
+        {"locked after a while", "$(cat \"$0.later\" 2>/dev/null || echo no)", std::nullopt},
+        {"nobody listens", "no", SystemActionError::executionFailed(u"lockScreen"_s, noLocker)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SystemRig rig("case \"$1\" in show-session) echo \"" + c.hint + "\"; [ -e \"$0.later\" ] || echo yes > \"$0.later\";; esac\nexit 0\n");
+        EXPECT_EQ(rig.perform(SystemOp::lockScreen), c.expected);
+        const std::vector<QStringList> calls = rig.loginctl.calls();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls.front(), texts({"lock-session", "7"}));
+        EXPECT_EQ(calls.back(), texts({"show-session", "7", "--property=LockedHint", "--value"}));
     }
 
-    // Without a session manager, log out ends the login session.
-    SystemRig rig("case \"$0\" in *gdbus) echo 'Error: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "
-                  "The name org.gnome.SessionManager was not provided by any .service files' >&2; exit 1;; esac\n");
-    EXPECT_EQ(rig.perform(SystemOp::logout), std::nullopt);
-    EXPECT_EQ(rig.loginctl.calls(), std::vector<QStringList>{texts({"terminate-session", "7"})});
-
-    // A session manager that refuses or does not answer keeps the session (and its unsaved work).
-    SystemRig refusing("case \"$0\" in *gdbus) echo 'Error: Timeout was reached' >&2; exit 1;; esac\n");
-    const std::optional<SystemActionError> failure = refusing.perform(SystemOp::logout);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind(), SystemActionError::Kind::executionFailed);
-    EXPECT_TRUE(refusing.loginctl.calls().empty());
+    SystemActionService bare(std::make_shared<QtProcessRunner>(), nullptr, SystemActionService::Config{{}, {}, {}, {}, {}, {}, {}, 10s, 300ms, noBus()});
+    EXPECT_EQ(test::failureOf<SystemActionError>(bare.perform(SystemOp::lockScreen)),
+              SystemActionError::executionFailed(u"lockScreen"_s, noLocker));
 }
 
 TEST(SystemActionService, DarkModeFlipsTheColourScheme) {
