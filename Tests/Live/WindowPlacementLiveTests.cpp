@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace tessarune;
 using namespace tessarune::live;
@@ -89,7 +90,66 @@ void maximise(OtherClient& client, xcb_window_t window, xcb_atom_t state, xcb_at
     client.sync();
 }
 
+// Sets a panel's strut: `size` pixels along the top of the root window, over columns first..last.
+void reserveTop(PlacementRig& rig, xcb_window_t panel, std::uint32_t size, double first, double last) {
+    const std::array<std::uint32_t, 12> strut{0, 0, size, 0, 0, 0, 0, 0, std::uint32_t(first), std::uint32_t(last), 0, 0};
+    xcb_change_property(rig.client.xcb(), XCB_PROP_MODE_REPLACE, panel, rig.connection->atom("_NET_WM_STRUT_PARTIAL"),
+                        XCB_ATOM_CARDINAL, 32, 12, strut.data());
+    rig.client.sync();
+}
+
+// The work area of the monitor with that frame; absent when no monitor has it.
+std::optional<ScreenRect> workAreaOf(PlacementRig& rig, const ScreenRect& frame) {
+    for (const DisplayArea& display : rig.placement->displays()) {
+        if (display.frame == frame) {
+            return display.workArea;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+// The struts are read from the clients themselves.
+TEST(WindowPlacementLiveTest, APanelsStrutCutsTheWorkAreaOfItsMonitor) {
+    PlacementRig rig;
+    const std::vector<DisplayArea> displays = rig.placement->displays();
+    ASSERT_FALSE(displays.empty());
+    const ScreenRect monitor = displays.front().frame;
+    ProbeWindow panel(rig.client, "tessarune-panel", "TessarunePanel");
+    reserveTop(rig, panel.id(), 40, monitor.x, monitor.x + monitor.width - 1);
+    const ScreenRect cut{monitor.x, monitor.y + 40, monitor.width, monitor.height - 40};
+    EXPECT_TRUE(waitUntil([&] { return workAreaOf(rig, monitor) == cut; })) << describe(workAreaOf(rig, monitor));
+}
+
+// A panel's strut cuts the work area of the monitor it stands on, not of the others (one
+// _NET_WORKAREA for the whole desktop would cut them all). Runs on two monitors side by side:
+// scripts/with-xvfb.sh with TESSARUNE_XVFB_MONITORS=2.
+TEST(WindowPlacementLiveTest, TwoMonitorsAStrutOnOneCutsThatMonitorsAreaOnly) {
+    PlacementRig rig;
+    const std::vector<DisplayArea> displays = rig.placement->displays();
+    std::optional<std::pair<ScreenRect, ScreenRect>> sideBySide;
+    for (const DisplayArea& a : displays) {
+        for (const DisplayArea& b : displays) {
+            if (!sideBySide && a.frame.x + a.frame.width <= b.frame.x) {
+                sideBySide = std::pair{a.frame, b.frame};
+            }
+        }
+    }
+    if (!sideBySide) {
+        GTEST_SKIP() << "the display has no two monitors side by side";
+    }
+    const auto [left, right] = *sideBySide;
+    EXPECT_EQ(workAreaOf(rig, left), left);
+    EXPECT_EQ(workAreaOf(rig, right), right);
+
+    // A 40-pixel panel along the top of the right-hand monitor only.
+    ProbeWindow panel(rig.client, "tessarune-panel", "TessarunePanel");
+    reserveTop(rig, panel.id(), std::uint32_t(right.y) + 40, right.x, right.x + right.width - 1);
+    const ScreenRect cut{right.x, right.y + 40, right.width, right.height - 40};
+    EXPECT_TRUE(waitUntil([&] { return workAreaOf(rig, right) == cut; })) << describe(workAreaOf(rig, right));
+    EXPECT_EQ(workAreaOf(rig, left), left) << describe(workAreaOf(rig, left));
+}
 
 TEST(WindowPlacementLiveTest, PlacesARealWindowOnItsMonitorEvenWhenMaximised) {
     PlacementRig rig;

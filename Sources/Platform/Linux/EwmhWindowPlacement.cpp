@@ -45,24 +45,58 @@ std::vector<std::uint32_t> placementCardinals(X11Connection& connection, xcb_win
     return values;
 }
 
-ScreenRect intersection(const ScreenRect& a, const ScreenRect& b) {
-    const double left = std::max(a.x, b.x);
-    const double top = std::max(a.y, b.y);
-    const double right = std::min(a.x + a.width, b.x + b.width);
-    const double bottom = std::min(a.y + a.height, b.y + b.height);
-    if (right <= left || bottom <= top) {
-        return {};
-    }
-    return ScreenRect{left, top, right - left, bottom - top};
-}
-
-// Left, right, top and bottom decoration sizes; zero when the window manager does not say.
-std::array<std::uint32_t, 4> frameExtents(X11Connection& connection, xcb_window_t window) {
-    const auto values = placementCardinals(connection, window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
+// Four edge sizes from a property; zero when it is missing.
+EdgeSizes edgeSizes(X11Connection& connection, xcb_window_t window, const QByteArray& name) {
+    const auto values = placementCardinals(connection, window, name, XCB_ATOM_CARDINAL, 4);
     if (values.size() < 4) {
         return {0, 0, 0, 0};
     }
     return {values[0], values[1], values[2], values[3]};
+}
+
+// The window manager's decorations around the window.
+EdgeSizes frameExtents(X11Connection& connection, xcb_window_t window) {
+    return edgeSizes(connection, window, "_NET_FRAME_EXTENTS");
+}
+
+// The invisible margins (shadows) of a window that draws its own decorations.
+EdgeSizes clientSideMargins(X11Connection& connection, xcb_window_t window) {
+    return edgeSizes(connection, window, "_GTK_FRAME_EXTENTS");
+}
+
+// Whether the closed ranges [a0, a1] and [b0, b1] share a point.
+bool overlaps(double a0, double a1, double b0, double b1) {
+    return a0 <= b1 && b0 <= a1;
+}
+
+// The 32-bit values of one property of many windows, asked all at once and then collected.
+std::vector<std::vector<std::uint32_t>> cardinalsOfEach(X11Connection& connection, const std::vector<std::uint32_t>& windows,
+                                                         const QByteArray& name, std::uint32_t maxLongs) {
+    std::vector<std::vector<std::uint32_t>> results(windows.size());
+    const xcb_atom_t property = connection.atom(name);
+    if (property == XCB_ATOM_NONE) {
+        return results;
+    }
+    xcb_connection_t* c = connection.xcb();
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (const std::uint32_t window : windows) {
+        cookies.push_back(xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, maxLongs));
+    }
+    // Windows that went meanwhile answer with an error; those are expected and not logged one by one.
+    for (size_t i = 0; i < cookies.size(); ++i) {
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb_get_property_reply(c, cookies[i], &error);
+        std::free(error);
+        if (reply && reply->format == 32) {
+            results[i].resize(size_t(xcb_get_property_value_length(reply)) / sizeof(std::uint32_t));
+            if (!results[i].empty()) {
+                std::memcpy(results[i].data(), xcb_get_property_value(reply), results[i].size() * sizeof(std::uint32_t));
+            }
+        }
+        std::free(reply);
+    }
+    return results;
 }
 
 // False when the server refused the message (the window or the atom is gone, the connection broke).
@@ -82,6 +116,79 @@ bool sendToWindowManager(X11Connection& connection, xcb_window_t window, const Q
 }
 
 } // namespace
+
+std::optional<EdgeReservation> EwmhWindowPlacement::reservationFrom(const std::vector<std::uint32_t>& partial,
+                                                                   const std::vector<std::uint32_t>& plain, double rootWidth,
+                                                                   double rootHeight) {
+    if (partial.size() >= 12) {
+        EdgeReservation reservation{};
+        std::copy_n(partial.begin(), 12, reservation.begin());
+        return reservation;
+    }
+    if (plain.size() >= 4) {
+        const auto lastRow = std::uint32_t(std::max(0.0, rootHeight - 1));
+        const auto lastColumn = std::uint32_t(std::max(0.0, rootWidth - 1));
+        return EdgeReservation{plain[0], plain[1], plain[2], plain[3], 0, lastRow, 0, lastRow, 0, lastColumn, 0, lastColumn};
+    }
+    return std::nullopt;
+}
+
+ScreenRect EwmhWindowPlacement::workAreaOf(const ScreenRect& monitor, double rootWidth, double rootHeight,
+                                           const std::vector<EdgeReservation>& reservations) {
+    const double monitorRight = monitor.x + monitor.width;
+    const double monitorBottom = monitor.y + monitor.height;
+    double left = monitor.x;
+    double right = monitorRight;
+    double top = monitor.y;
+    double bottom = monitorBottom;
+    for (const EdgeReservation& r : reservations) {
+        const auto [leftSize, rightSize, topSize, bottomSize, leftStart, leftEnd, rightStart, rightEnd, topStart, topEnd,
+                    bottomStart, bottomEnd] = r;
+        // Whether each reservation reaches into the monitor: along its edge, then across it.
+        const bool atLeft = leftSize > 0 && overlaps(leftStart, leftEnd, monitor.y, monitorBottom - 1) && leftSize > monitor.x;
+        const bool atRight = rightSize > 0 && overlaps(rightStart, rightEnd, monitor.y, monitorBottom - 1)
+                             && rootWidth - rightSize < monitorRight;
+        const bool atTop = topSize > 0 && overlaps(topStart, topEnd, monitor.x, monitorRight - 1) && topSize > monitor.y;
+        const bool atBottom = bottomSize > 0 && overlaps(bottomStart, bottomEnd, monitor.x, monitorRight - 1)
+                              && rootHeight - bottomSize < monitorBottom;
+        // Each edge moves only while something of the monitor stays free.
+        if (atLeft) {
+            const double edge = std::max(left, double(leftSize));
+            left = edge < right ? edge : left;
+        }
+        if (atRight) {
+            const double edge = std::min(right, rootWidth - rightSize);
+            right = edge > left ? edge : right;
+        }
+        if (atTop) {
+            const double edge = std::max(top, double(topSize));
+            top = edge < bottom ? edge : top;
+        }
+        if (atBottom) {
+            const double edge = std::min(bottom, rootHeight - bottomSize);
+            bottom = edge > top ? edge : bottom;
+        }
+    }
+    return ScreenRect{left, top, right - left, bottom - top};
+}
+
+ScreenRect EwmhWindowPlacement::visibleFrame(const ScreenRect& client, const EdgeSizes& decorations, const EdgeSizes& invisible) {
+    const auto [left, right, top, bottom] = decorations;
+    const auto [shadowLeft, shadowRight, shadowTop, shadowBottom] = invisible;
+    return ScreenRect{client.x - left + shadowLeft, client.y - top + shadowTop,
+                      std::max(1.0, client.width + left + right - shadowLeft - shadowRight),
+                      std::max(1.0, client.height + top + bottom - shadowTop - shadowBottom)};
+}
+
+ScreenRect EwmhWindowPlacement::moveResizeRequest(const ScreenRect& frame, const EdgeSizes& decorations,
+                                                  const EdgeSizes& invisible) {
+    const auto [left, right, top, bottom] = decorations;
+    const auto [shadowLeft, shadowRight, shadowTop, shadowBottom] = invisible;
+    const auto whole = [](double value) { return std::max(1.0, std::round(value)); };
+    return ScreenRect{std::round(frame.x - shadowLeft), std::round(frame.y - shadowTop),
+                      whole(frame.width - left - right + shadowLeft + shadowRight),
+                      whole(frame.height - top - bottom + shadowTop + shadowBottom)};
+}
 
 EwmhWindowPlacement::EwmhWindowPlacement(std::shared_ptr<X11Connection> connection)
     : m_connection(std::move(connection)) {}
@@ -111,10 +218,8 @@ std::optional<PlacedWindow> EwmhWindowPlacement::activeWindow() {
     connection.takeError(error, "TranslateCoordinates (active window)");
     std::optional<PlacedWindow> placed;
     if (geometry && origin) {
-        const auto [left, right, top, bottom] = frameExtents(connection, window);
-        placed = PlacedWindow{window, ScreenRect{double(origin->dst_x) - left, double(origin->dst_y) - top,
-                                                 double(geometry->width) + left + right,
-                                                 double(geometry->height) + top + bottom}};
+        const ScreenRect client{double(origin->dst_x), double(origin->dst_y), double(geometry->width), double(geometry->height)};
+        placed = PlacedWindow{window, visibleFrame(client, frameExtents(connection, window), clientSideMargins(connection, window))};
     }
     std::free(geometry);
     std::free(origin);
@@ -150,30 +255,31 @@ std::vector<DisplayArea> EwmhWindowPlacement::displays() {
         }
         std::free(active);
     }
-    if (monitors.empty()) {
-        xcb_generic_error_t* error = nullptr;
-        auto* root = xcb_get_geometry_reply(c, xcb_get_geometry(c, connection.rootWindow()), &error);
-        connection.takeError(error, "GetGeometry (root)");
-        if (root) {
-            monitors.push_back(ScreenRect{0, 0, double(root->width), double(root->height)});
-            std::free(root);
-        }
+    xcb_generic_error_t* error = nullptr;
+    auto* root = xcb_get_geometry_reply(c, xcb_get_geometry(c, connection.rootWindow()), &error);
+    connection.takeError(error, "GetGeometry (root)");
+    if (!root) {
+        return areas;
     }
-    // The work area of the current desktop spans all monitors; each monitor keeps its share of it.
-    std::optional<ScreenRect> workArea;
-    const auto all = placementCardinals(connection, connection.rootWindow(), "_NET_WORKAREA", XCB_ATOM_CARDINAL, 4 * 64);
-    const auto current = placementCardinals(connection, connection.rootWindow(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, 1);
-    const size_t desktop = current.empty() ? 0 : current.front();
-    if (all.size() >= 4 * (desktop + 1)) {
-        const size_t at = 4 * desktop;
-        workArea = ScreenRect{double(all[at]), double(all[at + 1]), double(all[at + 2]), double(all[at + 3])};
+    const double rootWidth = root->width;
+    const double rootHeight = root->height;
+    std::free(root);
+    if (monitors.empty()) {
+        monitors.push_back(ScreenRect{0, 0, rootWidth, rootHeight});
+    }
+    // Each monitor loses what the panels and docks on it keep for themselves. _NET_WORKAREA cannot
+    // say this: it is one rectangle for all monitors together.
+    const auto clients = placementCardinals(connection, connection.rootWindow(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, clientCap);
+    const auto partial = cardinalsOfEach(connection, clients, "_NET_WM_STRUT_PARTIAL", 12);
+    const auto plain = cardinalsOfEach(connection, clients, "_NET_WM_STRUT", 4);
+    std::vector<EdgeReservation> reservations;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        if (const auto reservation = reservationFrom(partial[i], plain[i], rootWidth, rootHeight)) {
+            reservations.push_back(*reservation);
+        }
     }
     for (const ScreenRect& monitor : monitors) {
-        ScreenRect usable = workArea ? intersection(monitor, *workArea) : monitor;
-        if (usable.width <= 0 || usable.height <= 0) {
-            usable = monitor;
-        }
-        areas.push_back(DisplayArea{monitor, usable});
+        areas.push_back(DisplayArea{monitor, workAreaOf(monitor, rootWidth, rootHeight, reservations)});
     }
     return areas;
 }
@@ -224,17 +330,14 @@ QCoro::Task<bool> EwmhWindowPlacement::place(std::uint64_t windowId, ScreenRect 
             co_await qCoro(tick.get()).waitForTimeout();
         }
     }
-    // North-west gravity: x and y place the frame's top-left corner; width and height are the client's.
-    const auto [left, right, top, bottom] = frameExtents(connection, window);
-    const auto whole = [](double value) { return std::uint32_t(std::max(0.0, std::round(value))); };
-    const std::uint32_t width = std::max<std::uint32_t>(1, whole(frame.width - left - right));
-    const std::uint32_t height = std::max<std::uint32_t>(1, whole(frame.height - top - bottom));
+    // North-west gravity: x and y place the outer top-left corner; width and height are the client's.
+    const ScreenRect request = moveResizeRequest(frame, frameExtents(connection, window), clientSideMargins(connection, window));
     constexpr std::uint32_t northWest = 1;
     constexpr std::uint32_t allFour = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
     const bool sent = sendToWindowManager(
         connection, window, "_NET_MOVERESIZE_WINDOW",
-        {northWest | allFour | (fromUser << 12), std::uint32_t(std::int32_t(std::lround(frame.x))),
-         std::uint32_t(std::int32_t(std::lround(frame.y))), width, height});
+        {northWest | allFour | (fromUser << 12), std::uint32_t(std::int32_t(request.x)), std::uint32_t(std::int32_t(request.y)),
+         std::uint32_t(request.width), std::uint32_t(request.height)});
     connection.flush();
     co_return sent;
 }
