@@ -20,6 +20,20 @@ namespace tessarune {
 
 namespace {
 
+// The 32-bit values of a property reply; empty when there is none or it is of another format.
+// Frees the reply.
+std::vector<std::uint32_t> cardinalsIn(xcb_get_property_reply_t* reply) {
+    std::vector<std::uint32_t> values;
+    if (reply != nullptr && reply->format == 32) {
+        values.resize(size_t(xcb_get_property_value_length(reply)) / sizeof(std::uint32_t));
+        if (!values.empty()) {
+            std::memcpy(values.data(), xcb_get_property_value(reply), values.size() * sizeof(std::uint32_t));
+        }
+    }
+    std::free(reply);
+    return values;
+}
+
 // The 32-bit values of a property; empty when it is missing or of another format.
 std::vector<std::uint32_t> placementCardinals(X11Connection& connection, xcb_window_t window, const QByteArray& name,
                                               xcb_atom_t type, std::uint32_t maxLongs) {
@@ -32,17 +46,7 @@ std::vector<std::uint32_t> placementCardinals(X11Connection& connection, xcb_win
     auto* reply = xcb_get_property_reply(connection.xcb(),
                                          xcb_get_property(connection.xcb(), 0, window, property, type, 0, maxLongs), &error);
     connection.takeError(error, "GetProperty (window placement)");
-    if (reply == nullptr) {
-        return values;
-    }
-    if (reply->format == 32) {
-        values.resize(size_t(xcb_get_property_value_length(reply)) / sizeof(std::uint32_t));
-        if (!values.empty()) {
-            std::memcpy(values.data(), xcb_get_property_value(reply), values.size() * sizeof(std::uint32_t));
-        }
-    }
-    std::free(reply);
-    return values;
+    return cardinalsIn(reply);
 }
 
 // Four edge sizes from a property; zero when it is missing.
@@ -88,13 +92,7 @@ std::vector<std::vector<std::uint32_t>> cardinalsOfEach(X11Connection& connectio
         xcb_generic_error_t* error = nullptr;
         auto* reply = xcb_get_property_reply(c, cookies[i], &error);
         std::free(error);
-        if (reply && reply->format == 32) {
-            results[i].resize(size_t(xcb_get_property_value_length(reply)) / sizeof(std::uint32_t));
-            if (!results[i].empty()) {
-                std::memcpy(results[i].data(), xcb_get_property_value(reply), results[i].size() * sizeof(std::uint32_t));
-            }
-        }
-        std::free(reply);
+        results[i] = cardinalsIn(reply);
     }
     return results;
 }
