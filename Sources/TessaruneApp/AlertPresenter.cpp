@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFuture>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPromise>
@@ -16,7 +17,12 @@ namespace tessarune {
 QCoro::Task<int> MessageBoxAlertPresenter::present(AlertText alert) {
     auto* box = new QMessageBox(QMessageBox::Information, QString(), alert.message);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Alerts carry text the program did not write (a database error, a path): never read as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setInformativeText(alert.informative);
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+    }
     std::vector<QPushButton*> buttons;
     for (qsizetype i = 0; i < alert.buttons.size() && i < 3; ++i) {
         const auto role = i == 0 ? QMessageBox::AcceptRole : (i == 1 ? QMessageBox::ActionRole : QMessageBox::RejectRole);

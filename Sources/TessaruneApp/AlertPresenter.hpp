@@ -27,7 +27,7 @@ public:
     virtual QCoro::Task<int> present(AlertText alert) = 0;
 };
 
-// The live alerts: QMessageBox opened without exec() and awaited.
+// The live alerts: QMessageBox opened without exec() and awaited; their texts are plain text.
 class MessageBoxAlertPresenter final : public AlertPresenter {
 public:
     QCoro::Task<int> present(AlertText alert) override;

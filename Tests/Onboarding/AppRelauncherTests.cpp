@@ -2,7 +2,8 @@
 #include "Platform/Fake/FakeProcessRunner.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,22 @@ TEST(AppRelauncherTest, ItQuitsOnlyOnceTheNewCopyStartedAndOtherwiseStaysAndTell
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].contains(QStringLiteral("No such file")));
     EXPECT_EQ(log.countContaining(QStringLiteral("Relaunch failed")), 1);
+}
+
+TEST(AppRelauncherTest, TheLiveAlertShowsTheReasonAsPlainText) {
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->detachedFailures.insert(QCoreApplication::applicationFilePath(), QStringLiteral("<b>No such file</b>"));
+    const auto relauncher = AppRelauncher::forThisProcess(processes);
+    EXPECT_FALSE(relauncher->relaunch());
+    QMessageBox* box = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<QMessageBox*>(window); found && found->text().contains(QStringLiteral("<b>No such file</b>"))) {
+            box = found;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    box->close();
 }
 
 TEST(AppRelauncherTest, TheNewCopyWaitsForTheOldOneOnlyWhenMarkedAndOnlyUpToTheLimit) {

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -137,4 +138,26 @@ TEST(MessageBoxAlertPresenter, AnswersTheButtonsCodeAndEscapeGivesTheThird) {
         EXPECT_EQ(*answer, c.code);
         test::drainEvents();
     }
+}
+
+// An error or a path may hold what looks like markup: it is shown as it is.
+TEST(MessageBoxAlertPresenter, ShowsItsTextsAsPlainText) {
+    const QString message = QStringLiteral("Cannot open <b>menus</b> <img src=\"/etc/passwd\">");
+    const QString informative = QStringLiteral("/home/u/<a href=\"x\">data</a>/menus.sqlite: disk I/O error");
+    MessageBoxAlertPresenter alerts;
+    std::optional<int> answer;
+    auto presenting = presentInto(alerts, AlertText{message, informative, {QStringLiteral("OK")}}, answer);
+    ASSERT_TRUE(test::spinUntil([] { return openAlert() != nullptr; }));
+    QMessageBox* box = openAlert();
+    int shown = 0;
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == message || label->text() == informative) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 2);
+    box->buttons().at(0)->click();
+    ASSERT_TRUE(test::spinUntil([&] { return answer.has_value(); }));
+    test::drainEvents();
 }

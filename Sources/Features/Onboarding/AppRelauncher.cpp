@@ -32,6 +32,8 @@ std::shared_ptr<AppRelauncher> AppRelauncher::forThisProcess(std::shared_ptr<Pro
             auto* box = new QMessageBox(QMessageBox::Warning, L("再起動できませんでした", "relaunch failed title"),
                                         message, QMessageBox::Ok);
             box->setAttribute(Qt::WA_DeleteOnClose);
+            // The message holds the system's reason and a path: never read as markup.
+            box->setTextFormat(Qt::PlainText);
             box->open();
         });
 }
