@@ -137,8 +137,8 @@ TEST(ShortcutRunner, ReportsEachWayARunFails) {
         {"stderr trimmed", "printf '  Not found\\n' >&2; exit 1\n", ShortcutRunnerError::runFailed(u"N"_s, u"Not found"_s)},
         {"stderr not UTF-8", "printf '\\377' >&2; exit 4\n", ShortcutRunnerError::runFailed(u"N"_s, u"exit 4"_s)},
         {"much output is no time-out", "head -c 20000000 /dev/zero | tr '\\0' x; exit 0\n", std::nullopt},
-        {"a stderr flood still ends", "head -c 5000000 /dev/zero | tr '\\0' e >&2; exit 2\n",
-         ShortcutRunnerError::runFailed(u"N"_s, QString(5000000, QLatin1Char('e')))},
+        {"a stderr flood still ends, its start kept", "head -c 5000000 /dev/zero | tr '\\0' e >&2; exit 2\n",
+         ShortcutRunnerError::runFailed(u"N"_s, QString(ProcessRunner::outputCap, QLatin1Char('e')))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
