@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace tessarune;
 using namespace tessarune::live;
 
@@ -326,6 +328,15 @@ TEST_F(RingPanelLiveTest, TheKeyboardIsGivenBackOnEveryClosePath) {
         EXPECT_FALSE(keyboardIsFree());
         close();
         EXPECT_TRUE(waitUntil([&] { return keyboardIsFree(); }));
+    }
+
+    // An open that fails half-way, after the keyboard was asked for, leaves it free.
+    {
+        FloatingLurelPanelServices services = platform.services();
+        services.captureFrontmost = []() -> std::optional<CapturedTarget> { throw std::runtime_error("no window"); };
+        FloatingLurelPanelController failing(services);
+        EXPECT_THROW(failing.showMenu(request()), std::runtime_error);
+        EXPECT_TRUE(keyboardIsFree());
     }
 
     // Another client holding the keyboard: refused, logged, and the ring still opens for the mouse.

@@ -508,6 +508,16 @@ TEST_F(PanelFixture, KeyboardIsGivenBackOnFailures) {
     EXPECT_FALSE(controller->isVisible());
     EXPECT_FALSE(keyboard.isRunning());
 
+    // Opening fails after the keyboard was asked for, before it was taken: the request is withdrawn.
+    {
+        FloatingLurelPanelServices services = FloatingLurelPanelServices::over(keyboard, screens, mouse, nullptr);
+        services.captureFrontmost = []() -> std::optional<CapturedTarget> { throw std::runtime_error("no window"); };
+        FloatingLurelPanelController failing(services);
+        EXPECT_THROW(failing.showMenu(request(OperationMode::click)), std::runtime_error);
+        EXPECT_FALSE(keyboard.prepared);
+        EXPECT_FALSE(keyboard.isRunning());
+    }
+
     // Opening fails after the keyboard was taken.
     struct ThrowingMouse final : GlobalMouseMonitor {
         Token add(unsigned, Handler) override { throw std::runtime_error("no monitor"); }

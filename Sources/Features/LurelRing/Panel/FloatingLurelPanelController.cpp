@@ -164,6 +164,11 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
 
     ++m_showGeneration;
     m_closeTimer.stop(); // a close still playing gives the panel over to this show
+    // The keyboard's answer travels while the rest of the open goes on: nothing waits for it before
+    // the panel is mapped.
+    if (m_services.keyboard != nullptr && !isKeyCaptureRunning()) {
+        m_services.keyboard->prepare();
+    }
     m_capturedTarget = m_services.captureFrontmost ? m_services.captureFrontmost() : std::nullopt;
     m_lastLongPressDurationMS = longPressDurationMS;
     m_ringAppearance = ringAppearance;
@@ -622,6 +627,9 @@ void FloatingLurelPanelController::releaseShowing() {
     removeMouseMonitors();
     if (m_keyTap) {
         m_keyTap->stop();
+    }
+    if (m_services.keyboard != nullptr) {
+        m_services.keyboard->stop(); // also a request that an open failing half-way did not take
     }
     m_escapePoll.stop();
     m_idleStop.request_stop();
