@@ -32,10 +32,11 @@ public:
         setFixedSize(windowSize, windowSize);
         setMask(QRegion(rect().adjusted(60, 60, -60, -60), QRegion::Ellipse));
         winId();
-        // Mapped once out of sight, as the panel is, so that the first open creates nothing.
+        // Mapped once out of sight until its first frame is drawn, as the panel is, so that the first
+        // open creates nothing.
         move(-4 * windowSize, -4 * windowSize);
+        m_warmingUp = true;
         show();
-        QTimer::singleShot(200, this, [this] { hide(); });
     }
 
     bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
@@ -80,6 +81,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (m_warmingUp) {
+            m_warmingUp = false;
+            QTimer::singleShot(0, this, [this] { hide(); });
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(QColor(0x2a, 0x2d, 0x34, 230));
@@ -90,6 +95,7 @@ protected:
 private:
     xcb_keycode_t m_space = 0;
     xcb_keycode_t m_escape = 0;
+    bool m_warmingUp = false;
 };
 
 } // namespace
