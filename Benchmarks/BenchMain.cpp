@@ -1,3 +1,4 @@
+#include "BareRingWindow.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
 #include <QApplication>
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], tessarune::bench::bareRingWindowArgument) == 0) {
+        return tessarune::bench::runBareRingWindow();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

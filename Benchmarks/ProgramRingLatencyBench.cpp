@@ -1,6 +1,9 @@
 // The real program, measured from outside as a user meets it: from the XTest press of the default
 // hotkey to the first frame of the ring that the X server has (Damage on the program's panel
-// window), over 200 opens, and the very first open after start-up on its own.
+// window, past the map's own report), over 200 opens, and the very first open after start-up on
+// its own. A bare window that only appears on the same hotkey goes through the same harness first,
+// in the same run, so that the program's figures read as a ratio to it.
+#include "BareRingWindow.hpp"
 #include "DamageWatch.hpp"
 
 #include "Platform/KeyCodeMap.hpp"
@@ -20,9 +23,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace tessarune;
+using bench::DamageWatch;
 
 namespace {
 
@@ -45,7 +50,7 @@ public:
                             std::int16_t(y), 0);
         sync();
     }
-    // The panel: a mapped window that bypasses the window manager, 624 x 624.
+    // The panel: a window that bypasses the window manager, 624 x 624 (mapped or not).
     xcb_window_t findPanel() {
         xcb_window_t found = XCB_WINDOW_NONE;
         auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
@@ -58,7 +63,7 @@ public:
                 xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
             auto* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr);
             if (attributes != nullptr && geometry != nullptr && attributes->override_redirect != 0
-                && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry->width == 624 && geometry->height == 624) {
+                && geometry->width == 624 && geometry->height == 624) {
                 found = children[i];
             }
             free(attributes);
@@ -109,12 +114,26 @@ qint64 openOnce(Desk& desk, DamageWatch& damage) {
     return drawn ? elapsed : -1;
 }
 
-void BM_ProgramHotkeyToFirstFrame(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        state.SkipWithError("needs an X display");
-        return;
+struct Figures {
+    double firstMs = -1;
+    std::vector<double> samples; // sorted, milliseconds
+
+    double percentile(double p) const {
+        return samples[std::min(samples.size() - 1, std::size_t(p * double(samples.size())))];
     }
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tessarune");
+};
+
+// What the harness opens: a process, its arguments and the output line that says it is ready.
+struct Subject {
+    QString program;
+    QStringList arguments;
+    QByteArray readyLine;
+};
+
+// Starts the subject with a home of its own, opens it once (the first open after start-up) and
+// then once per iteration. Empty figures after an error reported to `state`.
+Figures measure(benchmark::State& state, const Subject& subject) {
+    Figures figures;
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
@@ -130,55 +149,99 @@ void BM_ProgramHotkeyToFirstFrame(benchmark::State& state) {
         UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true);
         qputenv("XDG_CONFIG_HOME", ownConfig);
     }
-    QProcess tessarune;
-    tessarune.setProcessEnvironment(environment);
-    tessarune.setProcessChannelMode(QProcess::MergedChannels);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray log;
-    QObject::connect(&tessarune, &QProcess::readyRead, [&] { log += tessarune.readAll(); });
-    tessarune.start(program, QStringList());
-    if (!tessarune.waitForStarted(5000)) {
+    QObject::connect(&process, &QProcess::readyRead, [&] { log += process.readAll(); });
+    process.start(subject.program, subject.arguments);
+    if (!process.waitForStarted(5000)) {
         state.SkipWithError("the program did not start");
-        return;
+        return figures;
     }
+    const auto stop = [&] {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    };
     QElapsedTimer started;
     started.start();
-    while (!log.contains("TriggerRegistry active") && started.elapsed() < 15000) {
-        tessarune.waitForReadyRead(100);
+    while (!log.contains(subject.readyLine) && started.elapsed() < 15000) {
+        process.waitForReadyRead(100);
     }
     Desk desk;
     xcb_window_t panel = XCB_WINDOW_NONE;
     waitFor([&] { return (panel = desk.findPanel()) != XCB_WINDOW_NONE; }, 3000);
     if (panel == XCB_WINDOW_NONE) {
-        state.SkipWithError("the program's ring panel was not found");
-        tessarune.kill();
-        tessarune.waitForFinished();
-        return;
+        state.SkipWithError("the ring panel was not found");
+        stop();
+        return figures;
     }
     DamageWatch damage(panel);
     QThread::msleep(300); // the warm-up frame
     desk.movePointer(960, 540);
     const qint64 first = openOnce(desk, damage);
-    std::vector<double> samples;
     for (auto _ : state) {
         const qint64 elapsed = openOnce(desk, damage);
         if (elapsed < 0) {
             state.SkipWithError("no frame arrived");
             break;
         }
-        samples.push_back(double(elapsed) / 1e6);
+        figures.samples.push_back(double(elapsed) / 1e6);
         state.SetIterationTime(double(elapsed) / 1e9);
     }
-    tessarune.terminate();
-    tessarune.waitForFinished(5000);
-    if (samples.empty()) {
+    stop();
+    std::sort(figures.samples.begin(), figures.samples.end());
+    figures.firstMs = double(first) / 1e6;
+    state.counters["map_report_skipped"] = damage.skipsMapReport() ? 1 : 0;
+    return figures;
+}
+
+void report(benchmark::State& state, const Figures& figures) {
+    if (figures.samples.empty()) {
         return;
     }
-    std::sort(samples.begin(), samples.end());
-    auto percentile = [&](double p) { return samples[std::min(samples.size() - 1, std::size_t(p * samples.size()))]; };
-    state.counters["first_ms"] = double(first) / 1e6;
-    state.counters["p50_ms"] = percentile(0.50);
-    state.counters["p99_ms"] = percentile(0.99);
-    state.counters["max_ms"] = samples.back();
+    state.counters["first_ms"] = figures.firstMs;
+    state.counters["p50_ms"] = figures.percentile(0.50);
+    state.counters["p99_ms"] = figures.percentile(0.99);
+    state.counters["max_ms"] = figures.samples.back();
+}
+
+// The bare window's figures of this run, for the program's ratios.
+std::optional<Figures> bareFigures;
+
+void BM_BareWindowHotkeyToFirstFrame(benchmark::State& state) {
+    if (!bench::haveX11Display()) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    const Figures figures = measure(state, {QCoreApplication::applicationFilePath(),
+                                            {QString::fromLatin1(bench::bareRingWindowArgument)},
+                                            QByteArrayLiteral("bare window ready")});
+    report(state, figures);
+    if (!figures.samples.empty()) {
+        bareFigures = figures;
+    }
+}
+BENCHMARK(BM_BareWindowHotkeyToFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_ProgramHotkeyToFirstFrame(benchmark::State& state) {
+    if (!bench::haveX11Display()) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    // TESSARUNE_BENCH_PROGRAM measures another build of the program (an earlier one, to compare).
+    const QString program = qEnvironmentVariableIsEmpty("TESSARUNE_BENCH_PROGRAM")
+                                ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tessarune")
+                                : qEnvironmentVariable("TESSARUNE_BENCH_PROGRAM");
+    const Figures figures = measure(state, {program, {}, QByteArrayLiteral("TriggerRegistry active")});
+    report(state, figures);
+    if (!figures.samples.empty() && bareFigures) {
+        state.counters["p50_to_bare"] = figures.percentile(0.50) / bareFigures->percentile(0.50);
+        state.counters["p99_to_bare"] = figures.percentile(0.99) / bareFigures->percentile(0.99);
+    }
 }
 BENCHMARK(BM_ProgramHotkeyToFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

@@ -75,10 +75,9 @@ qint64 openOnce(LiveRing& ring, DamageWatch& damage, qint64* inCall = nullptr) {
     return elapsed;
 }
 
-bool haveDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY") && QGuiApplication::platformName() == QStringLiteral("xcb"); }
 
 void BM_RingPanelShowToFirstFrame(benchmark::State& state) {
-    if (!haveDisplay()) {
+    if (!bench::haveX11Display()) {
         state.SkipWithError("needs an X display");
         return;
     }

@@ -31,7 +31,11 @@ public:
     // False when the keyboard cannot be taken (another client holds it, no display); the refusal is
     // logged by the caller. Starting while running replaces the handler.
     virtual bool start(Handler handler) = 0;
-    // Gives the keyboard back; safe when not running.
+    // Asks for the keyboard ahead of `start`, so that the answer is on its way while the caller does
+    // other work; `start` then takes that answer instead of asking and waiting. `stop` withdraws a
+    // request that no `start` took.
+    virtual void prepare() {}
+    // Gives the keyboard back (and withdraws a prepared request); safe when not running.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
 };

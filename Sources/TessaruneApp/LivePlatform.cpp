@@ -1,6 +1,7 @@
 #include "TessaruneApp/LivePlatform.hpp"
 
 #include "Platform/Linux/BluezBluetoothDevices.hpp"
+#include "Platform/Linux/DBusScreenSaverWatch.hpp"
 #include "Platform/Linux/EwmhWindowPlacement.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/GsettingsMotionSettings.hpp"
@@ -51,6 +52,7 @@ PlatformServices makeLivePlatform() {
     auto motion = std::make_shared<GsettingsMotionSettings>(QString(), processes);
     motion->start();
     platform.motion = motion;
+    platform.screenSaver = std::make_shared<DBusScreenSaverWatch>();
     return platform;
 }
 

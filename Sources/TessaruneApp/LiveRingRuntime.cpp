@@ -43,6 +43,8 @@ FloatingLurelPanelServices panelServices(ApplicationRoot& root) {
     services.iconFiles = [icons](const LurelIcon& icon) { return icons->url(icon); };
     services.apps = platform.applications.get();
     services.motion = platform.motion.get();
+    services.clock = platform.clock.get();
+    services.screenSaver = platform.screenSaver.get();
     return services;
 }
 
@@ -77,33 +79,15 @@ LiveRingRuntime::~LiveRingRuntime() {
 }
 
 void LiveRingRuntime::installForwarders() {
-    // The shell sets its callbacks on this object, possibly after the runtime objects exist: forward
-    // to whatever is installed at the time of the call.
-    m_panel->onActivate = [this](const MenuItem& item) {
-        if (onActivate) {
-            onActivate(item);
-        }
-    };
-    m_panel->onModeSwitch = [this] {
-        if (onModeSwitch) {
-            onModeSwitch();
-        }
-    };
-    m_panel->onRequestSettings = [this] {
-        if (onRequestSettings) {
-            onRequestSettings();
-        }
-    };
-    m_panel->onRequestEditProfile = [this](std::optional<QUuid> profileID) {
-        if (onRequestEditProfile) {
-            onRequestEditProfile(profileID);
-        }
-    };
-    m_panel->onRequestOpenDefaultRing = [this] {
-        if (onRequestOpenDefaultRing) {
-            onRequestOpenDefaultRing();
-        }
-    };
+    // The panel's notifications are this object's; the shell connects to them whenever it likes.
+    FloatingLurelPanelController* panel = m_panel.get();
+    connect(panel, &FloatingLurelPanelController::activated, this, &RingRuntime::activated);
+    connect(panel, &FloatingLurelPanelController::modeSwitchRequested, this, &RingRuntime::modeSwitchRequested);
+    connect(panel, &FloatingLurelPanelController::settingsRequested, this, &RingRuntime::settingsRequested);
+    connect(panel, &FloatingLurelPanelController::editProfileRequested, this, &RingRuntime::editProfileRequested);
+    connect(panel, &FloatingLurelPanelController::openDefaultRingRequested, this,
+            &RingRuntime::openDefaultRingRequested);
+    // The look-ups the registry makes while deciding forward to whatever the shell has installed.
     m_registry->frontmostAppMenuResolver = [this]() -> std::optional<FrontmostAppMenu> {
         if (!frontmostAppMenuResolver) {
             return std::nullopt;
@@ -120,11 +104,7 @@ void LiveRingRuntime::installForwarders() {
     m_registry->resolveDefaultMenuID = [this]() -> std::optional<QUuid> {
         return resolveDefaultMenuID ? resolveDefaultMenuID() : std::nullopt;
     };
-    m_registry->onHotkeyTapDenied = [this] {
-        if (onHotkeyTapDenied) {
-            onHotkeyTapDenied();
-        }
-    };
+    m_registry->onHotkeyTapDenied = [this] { emit hotkeyTapDenied(); };
 }
 
 void LiveRingRuntime::show(std::vector<MenuItem> items, QString currentMode, int64_t longPressDurationMS,

@@ -20,6 +20,7 @@ class KeyStateReader;
 class KeyboardCapture;
 class ProcessRunner;
 class ScreenLayout;
+class ScreenSaverWatch;
 class SecureInputCheck;
 class WindowPlacement;
 class WindowSystem;
@@ -51,6 +52,8 @@ struct PlatformServices {
     std::shared_ptr<ScreenLayout> screens;
     std::shared_ptr<FloatingWindowSupport> floatingWindows;
     std::shared_ptr<DesktopMotionSettings> motion;
+    // Optional: the ring closes when the screensaver comes on.
+    std::shared_ptr<ScreenSaverWatch> screenSaver;
 };
 
 } // namespace tessarune

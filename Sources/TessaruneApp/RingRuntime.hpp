@@ -5,6 +5,7 @@
 #include "Data/Models/MenuItem.hpp"
 #include "Data/Models/RingAppearance.hpp"
 
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -28,20 +29,18 @@ struct FrontmostMenu {
 
 // What the shell uses of the ring runtime (panel controller, trigger registry, browser reader, the
 // older board coordinator), behind one interface so that start-up and wiring do not depend on how
-// the ring is built. Main thread only. An empty callback is not called.
-class RingRuntime {
+// the ring is built. Notifications are signals; the synchronous look-ups the registry makes while
+// it decides are functions, and an empty one answers nothing. Main thread only.
+class RingRuntime : public QObject {
+    Q_OBJECT
 public:
-    virtual ~RingRuntime() = default;
+    using QObject::QObject;
+    ~RingRuntime() override = default;
 
     // Panel controller.
     virtual void show(std::vector<MenuItem> items, QString currentMode, int64_t longPressDurationMS,
                       RingAppearance ringAppearance) = 0;
     virtual std::optional<CapturedTarget> capturedTarget() const = 0;
-    std::function<void(const MenuItem&)> onActivate;
-    std::function<void()> onModeSwitch;
-    std::function<void()> onRequestSettings;
-    std::function<void(std::optional<QUuid> profileID)> onRequestEditProfile;
-    std::function<void()> onRequestOpenDefaultRing;
 
     // Trigger registry.
     virtual void setMenuNavigator(MenusController& menus) = 0;
@@ -55,8 +54,6 @@ public:
     std::function<std::optional<FrontmostMenu>()> frontmostAppMenuResolver;
     std::function<std::optional<QUuid>()> frontmostMenuOverride;
     std::function<std::optional<QUuid>()> resolveDefaultMenuID;
-    // Called at most once per process, when a rebinding cannot take the keyboard.
-    std::function<void()> onHotkeyTapDenied;
 
     // Browser domain reader: whether the key names a browser whose current site can be read, and
     // that site's normalised domain (absent when it cannot be read in time).
@@ -67,6 +64,16 @@ public:
     virtual void setCoordinatorItems(std::vector<MenuItem> items) = 0;
     virtual void updateCoordinatorLongPressDurationMS(int64_t ms) = 0;
     virtual void updateCoordinatorRingAppearance(RingAppearance appearance) = 0;
+
+signals:
+    // From the panel.
+    void activated(const MenuItem& item);
+    void modeSwitchRequested();
+    void settingsRequested();
+    void editProfileRequested(std::optional<QUuid> profileID);
+    void openDefaultRingRequested();
+    // At most once per process, when a rebinding cannot take the keyboard.
+    void hotkeyTapDenied();
 };
 
 // The first-run window.

@@ -60,14 +60,11 @@ void RuntimeWiring::installBoardFeed() {
 }
 
 void RuntimeWiring::installTapDenied() {
-    QPointer<RuntimeWiring> self(this);
-    m_environment.runtime.onHotkeyTapDenied = [self] {
-        if (self) {
-            // The alert never blocks the event loop: the rebinding goes on while it is shown.
-            startDetached(self, self->m_environment.failures.handleInputMonitoringDenied(),
-                          QStringLiteral("The Input Monitoring prompt"));
-        }
-    };
+    connect(&m_environment.runtime, &RingRuntime::hotkeyTapDenied, this, [this] {
+        // The alert never blocks the event loop: the rebinding goes on while it is shown.
+        startDetached(this, m_environment.failures.handleInputMonitoringDenied(),
+                      QStringLiteral("The Input Monitoring prompt"));
+    });
 }
 
 void RuntimeWiring::installSettingsObservers() {
@@ -102,36 +99,15 @@ void RuntimeWiring::installSettingsObservers() {
 
 void RuntimeWiring::installPanelCallbacks() {
     RingRuntime& runtime = m_environment.runtime;
+    connect(&runtime, &RingRuntime::activated, this, &RuntimeWiring::activateItem);
+    connect(&runtime, &RingRuntime::modeSwitchRequested, this, [this] { m_environment.runtime.handleCoreSwitch(); });
+    // The Settings window opens after the panel's own handling has returned.
+    connect(&runtime, &RingRuntime::settingsRequested, this, &RuntimeWiring::requestSettings, Qt::QueuedConnection);
+    connect(&runtime, &RingRuntime::editProfileRequested, this, [this](std::optional<QUuid> profileID) {
+        QMetaObject::invokeMethod(this, [this, profileID] { requestEditProfile(profileID); }, Qt::QueuedConnection);
+    });
+    connect(&runtime, &RingRuntime::openDefaultRingRequested, this, [this] { m_environment.runtime.openDefaultRing(); });
     QPointer<RuntimeWiring> self(this);
-    runtime.onActivate = [self](const MenuItem& item) {
-        if (self) {
-            self->activateItem(item);
-        }
-    };
-    runtime.onModeSwitch = [self] {
-        if (self) {
-            self->m_environment.runtime.handleCoreSwitch();
-        }
-    };
-    runtime.onRequestSettings = [self] {
-        if (self) {
-            QMetaObject::invokeMethod(self, &RuntimeWiring::requestSettings, Qt::QueuedConnection);
-        }
-    };
-    runtime.onRequestEditProfile = [self](std::optional<QUuid> profileID) {
-        if (self) {
-            QMetaObject::invokeMethod(self, [self, profileID] {
-                if (self) {
-                    self->requestEditProfile(profileID);
-                }
-            }, Qt::QueuedConnection);
-        }
-    };
-    runtime.onRequestOpenDefaultRing = [self] {
-        if (self) {
-            self->m_environment.runtime.openDefaultRing();
-        }
-    };
     runtime.resolveDefaultMenuID = [self]() -> std::optional<QUuid> {
         if (!self) {
             return std::nullopt;
@@ -164,12 +140,9 @@ void RuntimeWiring::activateItem(const MenuItem& item) {
     AppLog::app().info(QStringLiteral("onActivate fired — item=%1 action=%2")
                            .arg(item.title, FrontmostMenuRules::logShape(item.action)));
     const std::optional<CapturedTarget> target = m_environment.runtime.capturedTarget();
-    // Runs after the panel's own handling has returned.
-    QPointer<RuntimeWiring> self(this);
-    QMetaObject::invokeMethod(this, [self, action = item.action, target] {
-        if (self) {
-            startDetached(self, self->runItem(action, target), QStringLiteral("An item's action"));
-        }
+    // Runs after the panel's own handling has returned; dropped if this object is gone by then.
+    QMetaObject::invokeMethod(this, [this, action = item.action, target] {
+        startDetached(this, runItem(action, target), QStringLiteral("An item's action"));
     }, Qt::QueuedConnection);
 }
 

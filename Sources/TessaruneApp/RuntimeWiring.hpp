@@ -22,9 +22,9 @@ class BoardsController;
 class MenusController;
 class RingRuntime;
 
-// The resolvers and callbacks the start-up installs in the ring runtime, and the feeds from the
-// stores and the settings bridge. Every installed function holds this object weakly and does nothing
-// once it is gone. Main thread only (the settings observers accept any thread and hop to it).
+// The resolvers the start-up installs in the ring runtime, what answers its notifications, and the
+// feeds from the stores and the settings bridge. Every installed function holds this object weakly
+// and does nothing once it is gone; the connections end with it. Main thread only (the settings observers accept any thread and hop to it).
 class RuntimeWiring : public QObject {
     Q_OBJECT
 public:

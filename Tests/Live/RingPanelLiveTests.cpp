@@ -7,6 +7,7 @@
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestFiles.hpp"
+#include "Utilities/LiveAppClock.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
 #include <QBuffer>
@@ -19,6 +20,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace tessarune;
 using namespace tessarune::live;
@@ -98,7 +101,8 @@ protected:
         };
         services.apps = &apps;
         controller = std::make_unique<FloatingLurelPanelController>(services);
-        controller->onActivate = [this](const MenuItem& item) { activated.push_back(item.title); };
+        QObject::connect(controller.get(), &FloatingLurelPanelController::activated,
+                         [this](const MenuItem& item) { activated.push_back(item.title); });
         controller->prewarm();
 
         using LD = RingAppearance::LabelDisplay;
@@ -259,7 +263,7 @@ TEST_F(RingPanelLiveTest, AClickOutsideClosesItAndReachesTheWindowBelow) {
     ASSERT_TRUE(waitUntil([&] { return controller->panel().windowHandle()->isExposed(); }));
     pump(450);
     int modeSwitches = 0;
-    controller->onModeSwitch = [&] { ++modeSwitches; };
+    QObject::connect(controller.get(), &FloatingLurelPanelController::modeSwitchRequested, [&] { ++modeSwitches; });
     click({900, 500});
     pump(150);
     EXPECT_TRUE(controller->isVisible());
@@ -286,6 +290,28 @@ TEST_F(RingPanelLiveTest, ASelectionKeyPicksAnItemAndNoApplicationSeesIt) {
     EXPECT_TRUE(waitUntil([&] { return recorder.count(Qt::Key_2, true) == 1; }));
 }
 
+TEST_F(RingPanelLiveTest, ARingLeftOpenGivesTheKeyboardBackAfterItsTimeOut) {
+    LiveAppClock clock;
+    FloatingLurelPanelServices services = platform.services();
+    services.clock = &clock;
+    services.idleTimeoutSeconds = 0.3;
+    controller = std::make_unique<FloatingLurelPanelController>(services);
+    warpPointer({900, 500});
+    controller->showMenu(request());
+    ASSERT_TRUE(waitUntil([&] { return controller->isKeyCaptureRunning(); }));
+    EXPECT_FALSE(keyboardIsFree());
+    EXPECT_FALSE(controller->isEscapePollRunning()) << "Escape comes through the capture";
+
+    // Left alone: another client (a screen locker) can take the keyboard, and nothing stays running.
+    EXPECT_TRUE(waitUntil([&] { return keyboardIsFree(); }));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
+    EXPECT_FALSE(controller->isKeyCaptureRunning());
+    EXPECT_FALSE(controller->isEscapePollRunning());
+    EXPECT_FALSE(controller->isIdleWatchRunning());
+    EXPECT_FALSE(controller->isClosePending());
+}
+
 TEST_F(RingPanelLiveTest, TheKeyboardIsGivenBackOnEveryClosePath) {
     const std::vector<std::pair<const char*, std::function<void()>>> paths{
         {"hide", [&] { controller->hide(); }},
@@ -302,6 +328,15 @@ TEST_F(RingPanelLiveTest, TheKeyboardIsGivenBackOnEveryClosePath) {
         EXPECT_FALSE(keyboardIsFree());
         close();
         EXPECT_TRUE(waitUntil([&] { return keyboardIsFree(); }));
+    }
+
+    // An open that fails half-way, after the keyboard was asked for, leaves it free.
+    {
+        FloatingLurelPanelServices services = platform.services();
+        services.captureFrontmost = []() -> std::optional<CapturedTarget> { throw std::runtime_error("no window"); };
+        FloatingLurelPanelController failing(services);
+        EXPECT_THROW(failing.showMenu(request()), std::runtime_error);
+        EXPECT_TRUE(keyboardIsFree());
     }
 
     // Another client holding the keyboard: refused, logged, and the ring still opens for the mouse.

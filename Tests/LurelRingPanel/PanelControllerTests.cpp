@@ -7,6 +7,8 @@
 #include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Platform/Fake/FakeScreenLayout.hpp"
+#include "Platform/Fake/FakeScreenSaverWatch.hpp"
+#include "Support/ManualAppClock.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
@@ -56,6 +58,8 @@ struct PanelFixture : ::testing::Test {
     FakeScreenLayout screens;
     FakeGlobalMouseMonitor mouse;
     FakeFloatingWindowSupport window;
+    FakeScreenSaverWatch screenSaver;
+    test::ManualAppClock clock;
     QMap<QString, QStringList> folders;
     std::unique_ptr<FloatingLurelPanelController> controller;
     std::vector<QString> activated;
@@ -69,8 +73,11 @@ struct PanelFixture : ::testing::Test {
         FloatingLurelPanelServices services = FloatingLurelPanelServices::over(keyboard, screens, mouse, &window);
         services.captureFrontmost = [] { return CapturedTarget{4242, QStringLiteral("editor")}; };
         services.shortcutRecipes = [this](QString folder) { return namesLater(folders.value(folder)); };
+        services.clock = &clock;
+        services.screenSaver = &screenSaver;
         controller = std::make_unique<FloatingLurelPanelController>(services);
-        controller->onActivate = [this](const MenuItem& item) { activated.push_back(item.title); };
+        QObject::connect(controller.get(), &FloatingLurelPanelController::activated,
+                         [this](const MenuItem& item) { activated.push_back(item.title); });
         controller->onDidHide = [this] { ++didHide; };
 
         root.items = {itemAt(0, QStringLiteral("r0")), itemAt(1, QStringLiteral("r1")),
@@ -122,7 +129,7 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
     EXPECT_TRUE(keyboard.isRunning());
     EXPECT_EQ(mouse.combinedMask(), unsigned(GlobalMouseMonitor::leftDown | GlobalMouseMonitor::rightDown |
                                              GlobalMouseMonitor::anyUp | GlobalMouseMonitor::moved));
-    EXPECT_TRUE(controller->isEscapePollRunning());
+    EXPECT_FALSE(controller->isEscapePollRunning()) << "Escape comes through the capture: nothing polls";
     EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
     EXPECT_EQ(ring().content().coreIconBundleID, QStringLiteral("editor"));
     EXPECT_TRUE(controller->revealState()->isExpanded());
@@ -207,43 +214,91 @@ TEST_F(PanelFixture, InputDuringTheCloseAnimationRunsNothing) {
     EXPECT_EQ(didHide, 1);
 }
 
-TEST_F(PanelFixture, OneEscapePressPopsOneLevelWhicheverPathSeesItFirst) {
-    for (const bool captureFirst : {true, false}) {
-        SCOPED_TRACE(captureFirst ? "capture first" : "poll first");
+TEST_F(PanelFixture, OneEscapePressPopsOneLevelThroughTheCaptureOrThePoll) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "polled: the capture was refused" : "captured");
+        keyboard.refuse = refused;
         controller->showMenu(request(OperationMode::click));
+        EXPECT_EQ(controller->isEscapePollRunning(), refused);
         ring().onActivate(rootItem(2));                  // into Sub
         ring().onActivate(sub.items.at(1));              // into SubSub (a list)
         ASSERT_EQ(controller->navigationStack()->depth(), 3);
         EXPECT_EQ(controller->panel().content(), FloatingLurelPanel::Content::list);
 
-        if (captureFirst) {
+        // A press, held for a while, then let go (long enough for the poll to see it up).
+        const auto tapEscape = [&](const std::function<bool()>& handled) {
             keyboard.press(escape);
-        } else {
-            keyboard.keysDown.insert(escape);
-            ASSERT_TRUE(test::spinUntil([&] { return controller->navigationStack()->depth() == 2; }, 1000));
-            keyboard.type({true, escape, {}, 0}); // the same press, through the capture
-        }
-        waitMs(3 * FloatingLurelPanelController::escapePollMs);
-        EXPECT_EQ(controller->navigationStack()->depth(), 2);
+            EXPECT_TRUE(test::spinUntil(handled, 1000));
+            waitMs(3 * FloatingLurelPanelController::escapePollMs);
+            keyboard.release(escape);
+            waitMs(refused ? 3 * FloatingLurelPanelController::escapePollMs : 0);
+        };
+        tapEscape([&] { return controller->navigationStack()->depth() == 2; });
+        EXPECT_EQ(controller->navigationStack()->depth(), 2) << "held, the key pops once";
         EXPECT_EQ(ring().content().currentMode, QStringLiteral("Sub"));
-        keyboard.release(escape);
 
         // The next press leaves the sub-menu: the root again with its own core text and icon.
-        keyboard.press(escape);
-        keyboard.release(escape);
-        EXPECT_TRUE(controller->navigationStack()->isAtRoot());
+        tapEscape([&] { return controller->navigationStack()->isAtRoot(); });
         EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
         EXPECT_EQ(ring().content().coreIconBundleID, QStringLiteral("editor"));
         EXPECT_EQ(controller->currentItems().size(), root.items.size());
 
         // At the root Escape closes with the animation.
         keyboard.press(escape);
-        keyboard.release(escape);
-        EXPECT_FALSE(controller->isVisible());
+        EXPECT_TRUE(test::spinUntil([&] { return !controller->isVisible(); }, 1000));
         EXPECT_TRUE(controller->isClosing());
+        keyboard.release(escape);
         controller->hideImmediately();
         ASSERT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }, 1000));
+        expectNothingTaken();
     }
+}
+
+TEST_F(PanelFixture, AForgottenRingGivesTheKeyboardBack) {
+    LogCapture log;
+    controller->showMenu(request(OperationMode::click));
+    ASSERT_TRUE(test::spinUntil([&] { return clock.sleepers() == 1; }, 1000));
+
+    // Input puts the end off without a timer of its own: one sleep for the whole showing.
+    clock.advance(50);
+    keyboard.type({false, key1, {}, 0});
+    test::drainEvents();
+    EXPECT_EQ(clock.sleepers(), 1);
+    clock.advance(50); // 100 s open, 50 s since the input
+    test::drainEvents();
+    EXPECT_TRUE(controller->isVisible());
+    clock.advance(10);
+    ASSERT_TRUE(test::spinUntil([&] { return !controller->isVisible(); }, 1000));
+    EXPECT_FALSE(controller->panel().isVisible()) << "closed at once, no animation left running";
+    expectNothingTaken();
+    EXPECT_FALSE(controller->isIdleWatchRunning());
+    EXPECT_EQ(log.countContaining(QStringLiteral("closed after 60 s without input")), 1);
+
+    // A ring closed by hand leaves no time-out behind that could close the next showing early.
+    controller->showMenu(request(OperationMode::click));
+    clock.advance(30);
+    controller->hideImmediately();
+    EXPECT_EQ(clock.sleepers(), 0);
+    controller->showMenu(request(OperationMode::click));
+    clock.advance(59);
+    test::drainEvents();
+    EXPECT_TRUE(controller->isVisible());
+    clock.advance(1);
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->isVisible(); }, 1000));
+    EXPECT_EQ(didHide, 3);
+}
+
+TEST_F(PanelFixture, TheScreensaverComingOnClosesTheRingAtOnce) {
+    controller->showMenu(request(OperationMode::click));
+    screenSaver.setActive(false);
+    EXPECT_TRUE(controller->isVisible());
+    screenSaver.setActive(true);
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_FALSE(controller->panel().isVisible());
+    expectNothingTaken();
+    EXPECT_EQ(clock.sleepers(), 0);
+    screenSaver.setActive(true); // already closed: nothing more
+    EXPECT_EQ(didHide, 1);
 }
 
 TEST_F(PanelFixture, ReleaseOfTheTrigger) {
@@ -410,10 +465,10 @@ TEST_F(PanelFixture, FlatRingAndSpecialItems) {
 
     // "Open ring" closes at once and asks for the default ring afterwards.
     int openRingRequests = 0;
-    controller->onRequestOpenDefaultRing = [&] {
+    QObject::connect(controller.get(), &FloatingLurelPanelController::openDefaultRingRequested, [&] {
         EXPECT_FALSE(controller->isVisible());
         ++openRingRequests;
-    };
+    });
     controller->showMenu(request(OperationMode::click));
     ring().onActivate(itemAt(5, QStringLiteral("ring"), Action::openRing()));
     EXPECT_FALSE(controller->panel().isVisible());
@@ -422,7 +477,8 @@ TEST_F(PanelFixture, FlatRingAndSpecialItems) {
 
     // A long press on the core asks to edit the root menu's profile.
     std::optional<QUuid> edited;
-    controller->onRequestEditProfile = [&](std::optional<QUuid> profile) { edited = profile; };
+    QObject::connect(controller.get(), &FloatingLurelPanelController::editProfileRequested,
+                     [&](std::optional<QUuid> profile) { edited = profile; });
     controller->showMenu(request(OperationMode::click));
     ring().onActivate(rootItem(2));
     ring().onCoreLongPress();
@@ -445,11 +501,22 @@ TEST_F(PanelFixture, KeyboardIsGivenBackOnFailures) {
         keyboard.refuse = false;
     }
     // An item whose action throws when picked by key.
-    controller->onActivate = [](const MenuItem&) { throw std::runtime_error("action failed"); };
+    QObject::connect(controller.get(), &FloatingLurelPanelController::activated,
+                     [](const MenuItem&) { throw std::runtime_error("action failed"); });
     controller->showMenu(request(OperationMode::toggle));
     keyboard.press(key1, QStringLiteral("1"));
     EXPECT_FALSE(controller->isVisible());
     EXPECT_FALSE(keyboard.isRunning());
+
+    // Opening fails after the keyboard was asked for, before it was taken: the request is withdrawn.
+    {
+        FloatingLurelPanelServices services = FloatingLurelPanelServices::over(keyboard, screens, mouse, nullptr);
+        services.captureFrontmost = []() -> std::optional<CapturedTarget> { throw std::runtime_error("no window"); };
+        FloatingLurelPanelController failing(services);
+        EXPECT_THROW(failing.showMenu(request(OperationMode::click)), std::runtime_error);
+        EXPECT_FALSE(keyboard.prepared);
+        EXPECT_FALSE(keyboard.isRunning());
+    }
 
     // Opening fails after the keyboard was taken.
     struct ThrowingMouse final : GlobalMouseMonitor {

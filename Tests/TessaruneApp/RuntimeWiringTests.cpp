@@ -192,8 +192,8 @@ TEST(RuntimeWiring, ResolversReadTheFrontmostApplicationAndTheMenus) {
     EXPECT_EQ(w.runtime.frontmostMenuOverride(), std::nullopt);
     EXPECT_EQ(w.runtime.resolveDefaultMenuID(), globalMain);
 
-    w.runtime.onModeSwitch();
-    w.runtime.onRequestOpenDefaultRing();
+    emit w.runtime.modeSwitchRequested();
+    emit w.runtime.openDefaultRingRequested();
     EXPECT_EQ(w.runtime.calls, (QStringList{QStringLiteral("coreSwitch"), QStringLiteral("openDefaultRing")}));
 }
 
@@ -230,7 +230,7 @@ TEST(RuntimeWiring, AnActivationRunsAfterwardsAgainstTheCapturedTargetAndFailure
     LogCapture log;
     const MenuItem item(QUuid::createUuid(), QStringLiteral("Sign"), QStringLiteral("signature"),
                         Action::text(QStringLiteral("secret text")), 0);
-    w.runtime.onActivate(item);
+    emit w.runtime.activated(item);
     EXPECT_TRUE(w.executed.empty()) << "the action starts after the panel's handling";
     w.runtime.target.reset(); // captured when the item was chosen
     ASSERT_TRUE(test::spinUntil([&] { return !w.executed.empty(); }));
@@ -239,12 +239,12 @@ TEST(RuntimeWiring, AnActivationRunsAfterwardsAgainstTheCapturedTargetAndFailure
     EXPECT_EQ(log.countContaining(QStringLiteral("secret text")), 0);
 
     w.failWith = ActionExecutorError::openFailed(QStringLiteral("https://example.com/?token=abc"));
-    w.runtime.onActivate(item);
+    emit w.runtime.activated(item);
     ASSERT_TRUE(test::spinUntil([&] { return log.contains(QStringLiteral("Action execute failed: openFailed")); }));
     EXPECT_EQ(log.countContaining(QStringLiteral("token=abc")), 0);
 
     w.failWith = ActionExecutorError(ActionExecutorError::Kind::secureInputActive);
-    w.runtime.onActivate(item);
+    emit w.runtime.activated(item);
     EXPECT_TRUE(test::spinUntil([&] { return w.notifications.posted.size() == 1; }));
 }
 
@@ -253,10 +253,10 @@ TEST(RuntimeWiring, SettingsRequestsActivateAndOpenTheWindow) {
     w.installAll();
     int opened = 0;
     QObject::connect(&w.windows, &AppWindowBridge::settingsOpenCountChanged, [&] { ++opened; });
-    w.runtime.onRequestSettings();
-    w.runtime.onRequestEditProfile(chromeID);
-    w.runtime.onRequestEditProfile(globalID);
-    w.runtime.onRequestEditProfile(std::nullopt);
+    emit w.runtime.settingsRequested();
+    emit w.runtime.editProfileRequested(chromeID);
+    emit w.runtime.editProfileRequested(globalID);
+    emit w.runtime.editProfileRequested(std::nullopt);
     EXPECT_EQ(opened, 0) << "done from the event loop";
     test::drainEvents();
     EXPECT_EQ(opened, 4);
@@ -278,7 +278,7 @@ TEST(RuntimeWiring, MenuChangesRebindAndTheGlobalBoardFeedsTheCoordinator) {
 
     // The tap-denied prompt never blocks the rebinding that reports it.
     w.alerts.hold = true;
-    w.runtime.onHotkeyTapDenied();
+    emit w.runtime.hotkeyTapDenied();
     EXPECT_TRUE(test::spinUntil([&] { return w.alerts.shown.size() == 1; }));
     w.alerts.release(0, AlertPresenter::thirdButton);
     test::drainEvents();

@@ -7,6 +7,7 @@
 #include "TessaruneApp/RingRuntime.hpp"
 
 #include <QFuture>
+#include <QMetaMethod>
 #include <QPromise>
 #include <QStringList>
 
@@ -67,6 +68,11 @@ public:
 
     int count(const QString& prefix) const {
         return int(std::count_if(calls.begin(), calls.end(), [&](const QString& c) { return c.startsWith(prefix); }));
+    }
+    // Whether the shell listens to one of the runtime's notifications.
+    template <class Signal>
+    bool isHeard(Signal signal) const {
+        return isSignalConnected(QMetaMethod::fromSignal(signal));
     }
 };
 

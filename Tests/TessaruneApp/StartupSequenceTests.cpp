@@ -154,7 +154,7 @@ TEST(StartupSequence, ScenariosOnRecordingFakes) {
             EXPECT_EQ(launch.policyStarts, 1);
             EXPECT_EQ(launch.notifications.permissionRequests, 1);
             EXPECT_EQ(launch.runtime.count(QStringLiteral("navigator")), launch.menusFailure ? 0 : 1);
-            ASSERT_TRUE(launch.runtime.onActivate) << "the panel's callbacks are installed";
+            ASSERT_TRUE(launch.runtime.isHeard(&RingRuntime::activated)) << "the panel's notifications are heard";
         }
     }
 }
@@ -173,5 +173,6 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
                            QStringLiteral("longPress 900"), QStringLiteral("appearance"), QStringLiteral("excluded 2"),
                            QStringLiteral("rebind 2")}));
     EXPECT_TRUE(launch.runtime.frontmostAppMenuResolver && launch.runtime.resolveDefaultMenuID &&
-                launch.runtime.onHotkeyTapDenied && launch.runtime.onRequestSettings);
+                launch.runtime.isHeard(&RingRuntime::hotkeyTapDenied) &&
+                launch.runtime.isHeard(&RingRuntime::settingsRequested));
 }

@@ -9,7 +9,9 @@ namespace tessarune {
 // A keyboard kept in memory: tests refuse the capture, type keys and hold keys down.
 class FakeKeyboardCapture final : public KeyboardCapture, public KeyStateReader {
 public:
+    void prepare() override { prepared = true; }
     bool start(Handler handler) override {
+        prepared = false;
         ++startCount;
         if (refuse) {
             return false;
@@ -18,6 +20,7 @@ public:
         return true;
     }
     void stop() override {
+        prepared = false;
         if (m_handler) {
             ++stopCount;
         }
@@ -47,6 +50,7 @@ public:
     }
 
     bool refuse = false;
+    bool prepared = false; // asked for ahead, not yet started nor withdrawn
     std::set<std::uint16_t> keysDown;
     int startCount = 0;
     int stopCount = 0;

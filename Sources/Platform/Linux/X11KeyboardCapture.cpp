@@ -53,16 +53,28 @@ void X11KeyboardCapture::loadKeymap() {
     m_state = xkb_state_new(m_keymap);
 }
 
+void X11KeyboardCapture::prepare() {
+    xcb_connection_t* c = m_connection->xcb();
+    if (c == nullptr || m_running || m_prepared) {
+        return;
+    }
+    m_prepared = xcb_grab_keyboard(c, 0, m_connection->rootWindow(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                   XCB_GRAB_MODE_ASYNC);
+    m_connection->flush();
+}
+
 bool X11KeyboardCapture::start(Handler handler) {
     xcb_connection_t* c = m_connection->xcb();
     if (c == nullptr || !handler) {
         return false;
     }
+    const xcb_grab_keyboard_cookie_t request =
+        m_prepared ? *m_prepared
+                   : xcb_grab_keyboard(c, 0, m_connection->rootWindow(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                       XCB_GRAB_MODE_ASYNC);
+    m_prepared.reset();
     xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_grab_keyboard_reply(c,
-                                          xcb_grab_keyboard(c, 0, m_connection->rootWindow(), XCB_CURRENT_TIME,
-                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                          &error);
+    auto* reply = xcb_grab_keyboard_reply(c, request, &error);
     m_connection->takeError(error, "grab the keyboard");
     const bool granted = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
     free(reply);
@@ -75,12 +87,19 @@ bool X11KeyboardCapture::start(Handler handler) {
 }
 
 void X11KeyboardCapture::stop() {
-    if (!m_running) {
+    xcb_connection_t* c = m_connection->xcb();
+    if (m_prepared) {
+        // The request may have been granted already: the ungrab below gives it back either way.
+        if (c != nullptr) {
+            xcb_discard_reply(c, m_prepared->sequence);
+        }
+        m_prepared.reset();
+    } else if (!m_running) {
         return;
     }
     m_running = false;
     m_handler = nullptr;
-    if (xcb_connection_t* c = m_connection->xcb()) {
+    if (c != nullptr) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         m_connection->flush();
     }

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <optional>
 
 struct xkb_context;
 struct xkb_keymap;
@@ -29,6 +30,7 @@ public:
     ~X11KeyboardCapture() override;
 
     bool start(Handler handler) override;
+    void prepare() override;
     void stop() override;
     bool isRunning() const override { return m_running; }
 
@@ -43,6 +45,7 @@ private:
     const GlobalKeyGrabs* m_triggers;
     Handler m_handler;
     bool m_running = false;
+    std::optional<xcb_grab_keyboard_cookie_t> m_prepared;
     xkb_context* m_context = nullptr;
     xkb_keymap* m_keymap = nullptr;
     xkb_state* m_state = nullptr;

@@ -9,11 +9,14 @@
 #include "Platform/FloatingWindowSupport.hpp"
 #include "Platform/KeyboardCapture.hpp"
 #include "Platform/ScreenLayout.hpp"
+#include "Platform/ScreenSaverWatch.hpp"
+#include "Utilities/AppClock.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/ExceptionText.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -44,47 +47,51 @@ FloatingLurelPanelController::FloatingLurelPanelController(FloatingLurelPanelSer
     LurelRingView& ring = m_panel.ringView();
     ring.setMotionSettings(m_services.motion);
     ring.setIconSources(m_services.iconFiles, m_services.apps);
+    // The views live inside the panel, which this object owns: their callbacks cannot outlive it.
     // Every view callback is ignored once a close has started: a click or key during the close
     // animation runs nothing.
-    QPointer<FloatingLurelPanelController> self(this);
-    ring.onActivate = [self](const MenuItem& item) {
-        if (self && self->m_visible) {
-            self->m_navStack ? self->activate(item) : self->activateFromFlatRing(item);
+    ring.onActivate = [this](const MenuItem& item) {
+        if (m_visible) {
+            m_navStack ? activate(item) : activateFromFlatRing(item);
         }
     };
-    ring.onModeSwitch = [self] {
-        if (self && self->m_visible) {
-            self->coreTapped();
+    ring.onModeSwitch = [this] {
+        if (m_visible) {
+            coreTapped();
         }
     };
-    ring.onRequestSettings = [self] {
-        if (self && self->m_visible) {
-            self->requestSettings();
+    ring.onRequestSettings = [this] {
+        if (m_visible) {
+            requestSettings();
         }
     };
-    ring.onHoverItem = [self](const std::optional<MenuItem>& item) {
-        if (self) {
-            self->updateHoverItem(item);
-        }
-    };
-    ring.onCoreLongPress = [self] {
-        if (self && self->m_visible) {
-            self->requestEditCurrentProfile();
+    ring.onHoverItem = [this](const std::optional<MenuItem>& item) { updateHoverItem(item); };
+    ring.onCoreLongPress = [this] {
+        if (m_visible) {
+            requestEditCurrentProfile();
         }
     };
     MenuListRuntimeView& list = m_panel.listView();
     list.setIconSources(m_services.iconFiles, m_services.apps);
-    list.onActivate = [self](const MenuItem& item) {
-        if (self && self->m_visible) {
-            self->activate(item);
+    list.onActivate = [this](const MenuItem& item) {
+        if (m_visible) {
+            activate(item);
         }
     };
-    list.onBack = [self] {
-        if (self && self->m_visible) {
-            self->escapePressed();
+    list.onBack = [this] {
+        if (m_visible) {
+            escapePressed();
         }
     };
     list.onHoverItem = ring.onHoverItem;
+    // Pointer input on the panel itself counts as use, as keys and clicks elsewhere do.
+    ring.installEventFilter(this);
+    list.installEventFilter(this);
+
+    if (m_services.screenSaver != nullptr) {
+        connect(m_services.screenSaver, &ScreenSaverWatch::activeChanged, this,
+                &FloatingLurelPanelController::screenSaverChanged);
+    }
 
     // The keyboard is given back before the process ends, not only when the server notices.
     if (QCoreApplication* application = QCoreApplication::instance()) {
@@ -157,6 +164,11 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
 
     ++m_showGeneration;
     m_closeTimer.stop(); // a close still playing gives the panel over to this show
+    // The keyboard's answer travels while the rest of the open goes on: nothing waits for it before
+    // the panel is mapped.
+    if (m_services.keyboard != nullptr && !isKeyCaptureRunning()) {
+        m_services.keyboard->prepare();
+    }
     m_capturedTarget = m_services.captureFrontmost ? m_services.captureFrontmost() : std::nullopt;
     m_lastLongPressDurationMS = longPressDurationMS;
     m_ringAppearance = ringAppearance;
@@ -188,7 +200,11 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
     startKeyCapture();
     m_visible = true;
     startMouseMonitors();
-    m_escapePoll.start();
+    // Escape comes through the key capture; only without it is the key state polled.
+    if (!isKeyCaptureRunning()) {
+        m_escapePoll.start();
+    }
+    startIdleWatch();
     failed.dismiss();
 }
 
@@ -257,27 +273,23 @@ void FloatingLurelPanelController::startKeyCapture() {
     if (!m_keyTap) {
         m_keyTap = std::make_unique<RingKeyCaptureTap>(*m_services.keyboard);
     }
-    QPointer<FloatingLurelPanelController> self(this);
+    // The tap is this object's and stopped before it goes: its handlers cannot outlive it.
     m_keyTap->start(
-        [self](std::uint16_t keyCode, const QString& characters) {
-            if (!self || !self->m_visible) {
+        [this](std::uint16_t keyCode, const QString& characters) {
+            if (!m_visible) {
                 return false;
             }
             try {
-                return self->handleKeyDown(keyCode, characters);
+                return handleKeyDown(keyCode, characters);
             } catch (...) {
                 // The item's action failed: close, which also gives the keyboard back.
                 AppLog::ui().error(QStringLiteral("[LurelRing] selection key failed: ") +
                                    exceptionText(std::current_exception()));
-                self->hideImmediately();
+                hideImmediately();
                 return true;
             }
         },
-        [self](std::uint16_t keyCode) {
-            if (self) {
-                self->handleKeyUp(keyCode);
-            }
-        });
+        [this](std::uint16_t keyCode) { handleKeyUp(keyCode); });
 }
 
 void FloatingLurelPanelController::startMouseMonitors() {
@@ -285,26 +297,16 @@ void FloatingLurelPanelController::startMouseMonitors() {
     if (mouse == nullptr) {
         return;
     }
-    QPointer<FloatingLurelPanelController> self(this);
+    // Every monitor is removed before this object goes.
     m_clickMonitor = mouse->add(GlobalMouseMonitor::leftDown | GlobalMouseMonitor::rightDown,
-                                [self](const GlobalMouseEvent& event) {
-                                    if (self) {
-                                        self->handleMouseDown(event);
-                                    }
-                                });
+                                [this](const GlobalMouseEvent& event) { handleMouseDown(event); });
     if (m_releaseUsesMouseUp && m_modeController) {
-        m_releaseMonitor = mouse->add(GlobalMouseMonitor::anyUp, [self](const GlobalMouseEvent& event) {
-            if (self) {
-                self->handleMouseUp(event);
-            }
-        });
+        m_releaseMonitor =
+            mouse->add(GlobalMouseMonitor::anyUp, [this](const GlobalMouseEvent& event) { handleMouseUp(event); });
         // While the trigger button is held another application has the pointer: hover comes from
         // raw motion and the view's own hit-testing.
-        m_motionMonitor = mouse->add(GlobalMouseMonitor::moved, [self](const GlobalMouseEvent& event) {
-            if (self) {
-                self->handleMouseMoved(event);
-            }
-        });
+        m_motionMonitor =
+            mouse->add(GlobalMouseMonitor::moved, [this](const GlobalMouseEvent& event) { handleMouseMoved(event); });
     }
 }
 
@@ -325,6 +327,7 @@ void FloatingLurelPanelController::handleMouseDown(const GlobalMouseEvent& event
     if (!m_visible) {
         return;
     }
+    noteInput();
     // Global positions, whichever window the click went to.
     const QPoint local = logicalPosition(event) - m_panel.pos();
     if (m_panel.drawnRegion().contains(local)) {
@@ -335,6 +338,7 @@ void FloatingLurelPanelController::handleMouseDown(const GlobalMouseEvent& event
 }
 
 void FloatingLurelPanelController::handleMouseUp(const GlobalMouseEvent& event) {
+    noteInput();
     const unsigned bit = buttonBit(event);
     if ((m_buttonsDownInside & bit) != 0) {
         // This press and release were a click on the panel, not the trigger's release.
@@ -345,6 +349,7 @@ void FloatingLurelPanelController::handleMouseUp(const GlobalMouseEvent& event) 
 }
 
 void FloatingLurelPanelController::handleMouseMoved(const GlobalMouseEvent& event) {
+    noteInput();
     if (!m_visible || !m_modeController || m_modeController->phase != TriggerPhase::openHolding) {
         return;
     }
@@ -367,8 +372,6 @@ void FloatingLurelPanelController::pollEscape() {
         return;
     }
     if (m_escapeEdge.down()) {
-        // The poll handles one Escape per showing; later ones come through the key capture.
-        m_escapePoll.stop();
         escapePressed();
     }
 }
@@ -377,6 +380,7 @@ bool FloatingLurelPanelController::handleKeyDown(std::uint16_t keyCode, const QS
     if (!m_visible) {
         return false;
     }
+    noteInput();
     if (keyCode == escapeKeyCode) {
         if (m_escapeEdge.down()) {
             escapePressed();
@@ -391,6 +395,7 @@ bool FloatingLurelPanelController::handleKeyDown(std::uint16_t keyCode, const QS
 }
 
 void FloatingLurelPanelController::handleKeyUp(std::uint16_t keyCode) {
+    noteInput();
     if (keyCode == escapeKeyCode) {
         m_escapeEdge.up();
     }
@@ -418,33 +423,26 @@ void FloatingLurelPanelController::escapePressed() {
 void FloatingLurelPanelController::coreTapped() {
     if (m_navStack && m_navStack->depth() != 1) {
         escapePressed();
-    } else if (onModeSwitch) {
-        onModeSwitch();
+    } else {
+        emit modeSwitchRequested();
     }
 }
 
 void FloatingLurelPanelController::requestSettings() {
     hideImmediately();
-    if (onRequestSettings) {
-        onRequestSettings();
-    }
+    emit settingsRequested();
 }
 
 void FloatingLurelPanelController::activateFromFlatRing(const MenuItem& item) {
     hideImmediately();
-    if (onActivate) {
-        onActivate(item);
-    }
+    emit activated(item);
 }
 
 void FloatingLurelPanelController::activate(const MenuItem& item) {
     const Action& action = item.action;
     if (action.kind() == Action::Kind::openRing) {
-        auto request = onRequestOpenDefaultRing;
         hideImmediately();
-        if (request) {
-            QTimer::singleShot(0, this, std::move(request));
-        }
+        QTimer::singleShot(0, this, &FloatingLurelPanelController::openDefaultRingRequested);
         return;
     }
     if (m_navStack) {
@@ -459,9 +457,7 @@ void FloatingLurelPanelController::activate(const MenuItem& item) {
     }
     if (!m_modeController) {
         hideImmediately();
-        if (onActivate) {
-            onActivate(item);
-        }
+        emit activated(item);
         return;
     }
     const auto transition = m_modeController->handling(TriggerEvent::selectItem);
@@ -472,9 +468,7 @@ void FloatingLurelPanelController::activate(const MenuItem& item) {
     if (transition.effect.closeRing) {
         hideImmediately();
     }
-    if (onActivate) {
-        onActivate(item);
-    }
+    emit activated(item);
 }
 
 void FloatingLurelPanelController::handleRelease() {
@@ -506,9 +500,7 @@ void FloatingLurelPanelController::handleRelease() {
     if (effect.closeRing) {
         hideImmediately();
     }
-    if (onActivate) {
-        onActivate(item);
-    }
+    emit activated(item);
 }
 
 void FloatingLurelPanelController::pushSubmenu(const QUuid& menuID) {
@@ -558,10 +550,74 @@ void FloatingLurelPanelController::requestEditCurrentProfile() {
     if (m_navStack) {
         profile = m_navStack->root().profileID;
     }
-    auto request = onRequestEditProfile;
     hideImmediately();
-    if (request) {
-        QTimer::singleShot(0, this, [request = std::move(request), profile] { request(profile); });
+    QTimer::singleShot(0, this, [this, profile] { emit editProfileRequested(profile); });
+}
+
+// MARK: Idle and the screensaver
+
+void FloatingLurelPanelController::noteInput() {
+    if (m_services.clock != nullptr) {
+        m_lastInput = m_services.clock->monotonicNow();
+    }
+}
+
+bool FloatingLurelPanelController::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+        if (m_visible) {
+            noteInput();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FloatingLurelPanelController::startIdleWatch() {
+    if (m_services.clock == nullptr || !(m_services.idleTimeoutSeconds > 0)) {
+        return;
+    }
+    m_lastInput = m_services.clock->monotonicNow();
+    m_idleStop = std::stop_source();
+    m_idleWatchRunning = true;
+    startDetached(this, closeWhenIdle(m_idleStop.get_token()), QStringLiteral("the ring's idle time-out"));
+}
+
+QCoro::Task<> FloatingLurelPanelController::closeWhenIdle(std::stop_token stop) {
+    // One sleep to the end of the time-out, however much input comes in between: input only moves
+    // the mark, and the wake-up sleeps again for what is left.
+    AppClock& clock = *m_services.clock;
+    const auto timeout = std::chrono::nanoseconds(std::int64_t(m_services.idleTimeoutSeconds * 1e9));
+    try {
+        for (;;) {
+            // Every close, the destructor's included, stops the token before this object can go.
+            if (stop.stop_requested()) {
+                co_return;
+            }
+            const auto idle = clock.monotonicNow() - m_lastInput;
+            if (idle >= timeout) {
+                break;
+            }
+            auto sleeping = clock.sleep(std::chrono::duration<double>(timeout - idle).count(), stop);
+            co_await sleeping;
+        }
+    } catch (const CancellationError&) {
+        co_return;
+    }
+    AppLog::ui().info(QStringLiteral("[LurelRing] closed after %1 s without input; keyboard given back")
+                          .arg(m_services.idleTimeoutSeconds));
+    hideImmediately();
+}
+
+void FloatingLurelPanelController::screenSaverChanged(bool active) {
+    if (active && m_visible) {
+        AppLog::ui().info(QStringLiteral("[LurelRing] closed for the screensaver; keyboard given back"));
+        hideImmediately();
     }
 }
 
@@ -572,7 +628,12 @@ void FloatingLurelPanelController::releaseShowing() {
     if (m_keyTap) {
         m_keyTap->stop();
     }
+    if (m_services.keyboard != nullptr) {
+        m_services.keyboard->stop(); // also a request that an open failing half-way did not take
+    }
     m_escapePoll.stop();
+    m_idleStop.request_stop();
+    m_idleWatchRunning = false;
     m_buttonsDownInside = 0;
 }
 

@@ -15,13 +15,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace tessarune {
 
+class AppClock;
 class DesktopAppIndex;
 class DesktopMotionSettings;
 class FloatingWindowSupport;
@@ -29,6 +32,7 @@ class KeyboardCapture;
 class KeyStateReader;
 class LurelRingRevealState;
 class ScreenLayout;
+class ScreenSaverWatch;
 
 // What the panel controller uses of the system. Every pointer must outlive the controller, except
 // the optional ones, which may be null.
@@ -45,6 +49,12 @@ struct FloatingLurelPanelServices {
     LurelIconRenderer::FileResolver iconFiles;
     DesktopAppIndex* apps = nullptr;                  // optional
     const DesktopMotionSettings* motion = nullptr;    // optional
+    // A ring left open this long without input closes and gives the keyboard back; without a
+    // clock it never times out.
+    AppClock* clock = nullptr;                        // optional
+    double idleTimeoutSeconds = 60;
+    // The ring closes at once when the screensaver comes on, so that the locker gets the keyboard.
+    ScreenSaverWatch* screenSaver = nullptr;          // optional
 
     // The input and window parts; the rest stays empty.
     template <class Keyboard>
@@ -63,8 +73,8 @@ struct FloatingLurelPanelServices {
 // Owns the ring's one panel for the life of the process and everything around showing it: which
 // application was in front, placement at the pointer, the ring or list shown, the reveal and close,
 // Escape, a click outside, the trigger's release, selection keys, hover, activation and sub-menus.
-// While the panel is hidden it runs no timer and listens to no mouse or keyboard event.
-// Main thread only.
+// While the panel is hidden it runs no timer and listens to no mouse or keyboard event; while it is
+// shown, only input wakes it (and the one idle time-out). Main thread only.
 class FloatingLurelPanelController final : public QObject, public LurelPanelControlling {
     Q_OBJECT
 public:
@@ -93,13 +103,6 @@ public:
     // The item under the pointer changed (none: no item); the views report it.
     void updateHoverItem(const std::optional<MenuItem>& item);
 
-    // Callbacks that leave the panel; an empty one is skipped.
-    std::function<void(const MenuItem&)> onActivate;
-    std::function<void()> onModeSwitch;
-    std::function<void()> onRequestSettings;
-    std::function<void(std::optional<QUuid> profileID)> onRequestEditProfile;
-    std::function<void()> onRequestOpenDefaultRing;
-
     // Paints the panel off screen (start-up): the empty ring and every given menu, so that the
     // icons, glyphs and fonts an open needs are ready before the first open.
     void prewarm(const std::vector<Menu>& menus = {});
@@ -116,6 +119,20 @@ public:
     bool isKeyCaptureRunning() const { return m_keyTap && m_keyTap->isRunning(); }
     bool isEscapePollRunning() const { return m_escapePoll.isActive(); }
     bool isClosePending() const { return m_closeTimer.isActive(); }
+    bool isIdleWatchRunning() const { return m_idleWatchRunning; }
+
+signals:
+    // What leaves the panel. An item picked: the panel has closed (or, in the modes that keep it
+    // open, stays) before this is emitted.
+    void activated(const MenuItem& item);
+    void modeSwitchRequested();
+    void settingsRequested();
+    // Emitted on a later turn of the event loop, after the panel closed.
+    void editProfileRequested(std::optional<QUuid> profileID);
+    void openDefaultRingRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct RootContent;
@@ -134,6 +151,11 @@ private:
     void startMouseMonitors();
     void removeMouseMonitors();
     void pollEscape();
+    // Any input while shown: the idle time-out counts from here.
+    void noteInput();
+    void startIdleWatch();
+    QCoro::Task<> closeWhenIdle(std::stop_token stop);
+    void screenSaverChanged(bool active);
 
     bool handleKeyDown(std::uint16_t keyCode, const QString& characters);
     void handleKeyUp(std::uint16_t keyCode);
@@ -171,6 +193,9 @@ private:
     EscapeKeyEdge m_escapeEdge;
     QTimer m_escapePoll;
     QTimer m_closeTimer;
+    std::chrono::nanoseconds m_lastInput{0};
+    std::stop_source m_idleStop;
+    bool m_idleWatchRunning = false;
     GlobalMouseMonitor::Token m_clickMonitor = 0;
     GlobalMouseMonitor::Token m_releaseMonitor = 0;
     GlobalMouseMonitor::Token m_motionMonitor = 0;
