@@ -2,6 +2,7 @@
 
 #include "Core/Services/Implementations/AppIdentity.hpp"
 #include "Utilities/BlankTrim.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <QHash>
@@ -100,6 +101,27 @@ std::vector<AppRowItem> installedCandidates(const std::vector<RunningApp>& runni
         }
     }
     return rows;
+}
+
+GridContent gridContent(bool isLoading, bool catalogEmpty, bool filteredEmpty) {
+    if (isLoading && catalogEmpty) {
+        return GridContent::loading;
+    }
+    return filteredEmpty ? GridContent::empty : GridContent::grid;
+}
+
+QString gridEmptyText(const QString& query) {
+    if (query.isEmpty()) {
+        return loc("アプリが見つかりません");
+    }
+    return loc("「%1」に一致するアプリがありません").arg(query);
+}
+
+QString profilePickerEmptyText(const QString& query) {
+    if (query.isEmpty()) {
+        return loc("開いているアプリがありません");
+    }
+    return loc("「%1」に一致するアプリがありません").arg(query);
 }
 
 } // namespace tessarune::AppChooserModel

@@ -49,6 +49,15 @@ std::vector<AppRowItem> installedCandidates(const std::vector<RunningApp>& runni
                                             const std::vector<InstalledApp>& filteredInstalled,
                                             const QStringList& existingProfileBundleIDs, const QString& query);
 
+// What the application grid shows: the loading state only while the first scan runs, else the
+// empty result or the cells.
+enum class GridContent { loading, empty, grid };
+GridContent gridContent(bool isLoading, bool catalogEmpty, bool filteredEmpty);
+// The grid's empty text: "no applications" for an empty query, else the query quoted as typed.
+QString gridEmptyText(const QString& query);
+// The profile picker's empty text, shown when neither section has a row.
+QString profilePickerEmptyText(const QString& query);
+
 } // namespace AppChooserModel
 
 } // namespace tessarune
