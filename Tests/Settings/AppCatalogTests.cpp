@@ -4,7 +4,7 @@
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
-#include "Settings/QtPrinters.hpp"
+#include "Settings/ChooserTestSupport.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QDir>
@@ -19,15 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-DesktopEntry entry(const QString& id, const QString& name, bool noDisplay = false) {
-    DesktopEntry e;
-    e.id = id;
-    e.name = name;
-    e.noDisplay = noDisplay;
-    e.filePath = u"/apps/"_s + id + u".desktop"_s;
-    e.icon = id;
-    return e;
-}
 
 QStringList namesOf(const std::vector<InstalledApp>& apps) {
     QStringList out;
@@ -50,9 +41,15 @@ QStringList keysOf(const std::vector<Row>& rows) {
 
 TEST(AppCatalog, ListsShownEntriesInNameOrderKeepingEqualNamesInReadingOrder) {
     const std::vector<DesktopEntry> entries = {
-        entry(u"a10"_s, u"App 10"_s), entry(u"a2"_s, u"App 2"_s),       entry(u"zeta"_s, u"alpha"_s),
-        entry(u"b"_s, u"Beta"_s),     entry(u"hidden"_s, u"Aaa"_s, true), entry(u"noname"_s, QString()),
-        entry(u"twin1"_s, u"Twin"_s), entry(u"twin2"_s, u"Twin"_s),     entry(u"b"_s, u"Beta again"_s),
+        test::appEntry(u"a10"_s, u"App 10"_s),
+        test::appEntry(u"a2"_s, u"App 2"_s),
+        test::appEntry(u"zeta"_s, u"alpha"_s),
+        test::appEntry(u"b"_s, u"Beta"_s),
+        test::appEntry(u"hidden"_s, u"Aaa"_s, true),
+        test::appEntry(u"noname"_s, QString()),
+        test::appEntry(u"twin1"_s, u"Twin"_s),
+        test::appEntry(u"twin2"_s, u"Twin"_s),
+        test::appEntry(u"b"_s, u"Beta again"_s),
     };
     const auto apps = AppCatalog::appsFrom(entries);
     EXPECT_EQ(namesOf(apps), (QStringList{u"alpha"_s, u"App 2"_s, u"App 10"_s, u"Beta"_s, u"noname"_s, u"Twin"_s,
@@ -63,7 +60,7 @@ TEST(AppCatalog, ListsShownEntriesInNameOrderKeepingEqualNamesInReadingOrder) {
 
 TEST(AppCatalog, ScansOnceOnDemandAndAgainOnRefresh) {
     FakeDesktopAppIndex index;
-    index.scriptedEntries = {entry(u"one"_s, u"One"_s)};
+    index.scriptedEntries = {test::appEntry(u"one"_s, u"One"_s)};
     AppCatalog catalog(index);
     int loading = 0;
     QObject::connect(&catalog, &AppCatalog::loadingChanged, [&loading] { ++loading; });
@@ -77,7 +74,7 @@ TEST(AppCatalog, ScansOnceOnDemandAndAgainOnRefresh) {
     EXPECT_EQ(index.freshReadings, 1);
     EXPECT_EQ(loading, 2);
 
-    index.scriptedEntries.push_back(entry(u"two"_s, u"Two"_s));
+    index.scriptedEntries.push_back(test::appEntry(u"two"_s, u"Two"_s));
     catalog.refresh();
     EXPECT_TRUE(catalog.isLoading());
     EXPECT_EQ(namesOf(catalog.apps()), QStringList{u"One"_s}); // the old list stays until the new one is in
@@ -102,13 +99,13 @@ TEST(AppCatalog, OnlyTheNewestOfOverlappingScansPublishes) {
     ASSERT_EQ(readings.size(), 2u);
 
     // The older scan finishing first changes nothing and leaves the catalog loading.
-    readings[0]->addResult(std::vector<DesktopEntry>{entry(u"old"_s, u"Old"_s)});
+    readings[0]->addResult(std::vector<DesktopEntry>{test::appEntry(u"old"_s, u"Old"_s)});
     readings[0]->finish();
     test::drainEvents(10);
     EXPECT_TRUE(catalog.isLoading());
     EXPECT_TRUE(catalog.apps().empty());
 
-    readings[1]->addResult(std::vector<DesktopEntry>{entry(u"new"_s, u"New"_s)});
+    readings[1]->addResult(std::vector<DesktopEntry>{test::appEntry(u"new"_s, u"New"_s)});
     readings[1]->finish();
     ASSERT_TRUE(test::spinUntil([&] { return !catalog.isLoading(); }));
     EXPECT_EQ(namesOf(catalog.apps()), QStringList{u"New"_s});
@@ -117,10 +114,10 @@ TEST(AppCatalog, OnlyTheNewestOfOverlappingScansPublishes) {
     catalog.refresh();
     catalog.refresh();
     ASSERT_EQ(readings.size(), 4u);
-    readings[3]->addResult(std::vector<DesktopEntry>{entry(u"newest"_s, u"Newest"_s)});
+    readings[3]->addResult(std::vector<DesktopEntry>{test::appEntry(u"newest"_s, u"Newest"_s)});
     readings[3]->finish();
     ASSERT_TRUE(test::spinUntil([&] { return !catalog.isLoading(); }));
-    readings[2]->addResult(std::vector<DesktopEntry>{entry(u"stale"_s, u"Stale"_s)});
+    readings[2]->addResult(std::vector<DesktopEntry>{test::appEntry(u"stale"_s, u"Stale"_s)});
     readings[2]->finish();
     test::drainEvents(10);
     EXPECT_EQ(namesOf(catalog.apps()), QStringList{u"Newest"_s});
@@ -129,8 +126,10 @@ TEST(AppCatalog, OnlyTheNewestOfOverlappingScansPublishes) {
 
 TEST(AppCatalog, FiltersByNameThenIdIgnoringBlanksAndCase) {
     FakeDesktopAppIndex index;
-    index.scriptedEntries = {entry(u"org.example.editor"_s, u"Text Editor"_s), entry(u"calc"_s, u"Calculator"_s),
-                             entry(u"cafe"_s, u"Caf\u00e9 \u2615"_s), entry(u"writer"_s, u"Writer"_s)};
+    index.scriptedEntries = {test::appEntry(u"org.example.editor"_s, u"Text Editor"_s),
+                             test::appEntry(u"calc"_s, u"Calculator"_s),
+                             test::appEntry(u"cafe"_s, u"Caf\u00e9 \u2615"_s),
+                             test::appEntry(u"writer"_s, u"Writer"_s)};
     AppCatalog catalog(index);
     catalog.loadIfNeeded();
     ASSERT_TRUE(test::spinUntil([&] { return catalog.didLoad(); }));
@@ -190,7 +189,8 @@ TEST(AppCatalog, ReadsTheDesktopEntriesOfTheDataFolders) {
 TEST(RunningAppCatalog, ListsTaskbarApplicationsOnceWithoutThisProgram) {
     FakeWindowSystem windows;
     FakeDesktopAppIndex index;
-    index.scriptedEntries = {entry(u"zed"_s, u"Zed"_s), entry(u"alpha"_s, u"Alpha"_s), entry(u"tessarune"_s, u"Tessarune"_s)};
+    index.scriptedEntries = {test::appEntry(u"zed"_s, u"Zed"_s), test::appEntry(u"alpha"_s, u"Alpha"_s),
+                             test::appEntry(u"tessarune"_s, u"Tessarune"_s)};
     windows.windows = {
         {1, 100, {}, {}}, {2, 101, {}, {}}, {3, 100, {}, {}}, {4, 102, {}, {}},
         {5, 103, {}, {}}, {6, 104, {}, {}}, {7, 42, {}, {}},  {8, 105, {}, {}},
@@ -217,7 +217,7 @@ TEST(RunningAppCatalog, ListsTaskbarApplicationsOnceWithoutThisProgram) {
 TEST(RunningAppCatalog, FollowsTheWindowListOnlyWhileViewed) {
     FakeWindowSystem windows;
     FakeDesktopAppIndex index;
-    index.scriptedEntries = {entry(u"one"_s, u"One"_s), entry(u"two"_s, u"Two"_s)};
+    index.scriptedEntries = {test::appEntry(u"one"_s, u"One"_s), test::appEntry(u"two"_s, u"Two"_s)};
     windows.windows = {{1, 10, {}, {}}};
     index.applications = {{1, {u"one"_s, std::nullopt}}, {2, {u"two"_s, std::nullopt}}};
     RunningAppCatalog catalog(windows, index, std::nullopt, std::nullopt);

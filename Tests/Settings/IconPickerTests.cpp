@@ -14,7 +14,7 @@
 #include "Features/Settings/Choosers/SymbolsTab.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
-#include "Settings/QtPrinters.hpp"
+#include "Settings/ChooserTestSupport.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QLabel>
@@ -36,13 +36,6 @@ void click(QWidget* widget) {
     test::clickAt(widget, QRectF(widget->rect()).center());
 }
 
-DesktopEntry app(const QString& id, const QString& name) {
-    DesktopEntry e;
-    e.id = id;
-    e.name = name;
-    e.filePath = u"/apps/"_s + id + u".desktop"_s;
-    return e;
-}
 
 // The services an icon picker needs, over a fake application index.
 struct PickerFixture {
@@ -262,7 +255,8 @@ TEST(AppPickerGrid, ShowsLoadingThenCellsAndReportsClicksWithoutMovingTheHighlig
     EXPECT_TRUE(grid.grid()->isHidden());
     EXPECT_FALSE(grid.reloadButton()->isHidden());
 
-    reading->addResult(std::vector<DesktopEntry>{app(u"alpha"_s, u"Alpha"_s), app(u"beta"_s, u"Beta"_s)});
+    reading->addResult(
+        std::vector<DesktopEntry>{test::appEntry(u"alpha"_s, u"Alpha"_s), test::appEntry(u"beta"_s, u"Beta"_s)});
     reading->finish();
     ASSERT_TRUE(test::spinUntil([&] { return !catalog.isLoading(); }));
     EXPECT_TRUE(grid.loadingState()->isHidden());

@@ -4,7 +4,7 @@
 #include "Features/Settings/Choosers/SymbolKeywords.hpp"
 #include "Features/Settings/Choosers/SymbolLibrary.hpp"
 
-#include "Settings/QtPrinters.hpp"
+#include "Settings/ChooserTestSupport.hpp"
 
 #include <QSet>
 #include <QSvgRenderer>

@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -20,7 +21,9 @@ SearchField::SearchField(const QString& placeholder, QWidget* parent) : QWidget(
     m_edit = new QLineEdit(this);
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
-    m_edit->setFont(Typography::font(12));
+    m_edit->setFont(withEmojiFallback(Typography::font(12)));
+    // As tall as its text: the field's own padding gives the height.
+    m_edit->setFixedHeight(QFontMetrics(m_edit->font()).height() + 2);
     QPalette palette = m_edit->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, LurelColors::textOnLight);

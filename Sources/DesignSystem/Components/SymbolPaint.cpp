@@ -8,6 +8,18 @@
 
 namespace tessarune {
 
+QFont withEmojiFallback(QFont font) {
+    QStringList families = font.families();
+    if (families.isEmpty()) {
+        families.append(font.family());
+    }
+    if (!families.contains(Typography::emojiFamily)) {
+        families.append(Typography::emojiFamily);
+    }
+    font.setFamilies(families);
+    return font;
+}
+
 void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, double size, const QColor& colour) {
     static const LurelIconRenderer renderer;
     IconStyle style;

@@ -3,12 +3,16 @@
 #include "DesignSystem/LurelColors.hpp"
 
 #include <QColor>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 
 class QPainter;
 
 namespace tessarune {
+
+// The font with the colour-emoji family behind it, for text that may hold emoji (names, queries).
+QFont withEmojiFallback(QFont font);
 
 // Draws the symbol `name` at a font size of `size` design points, centred in `frame`, in `colour`.
 void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, double size, const QColor& colour);

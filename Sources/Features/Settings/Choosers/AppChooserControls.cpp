@@ -75,6 +75,7 @@ void AppChooserReloadButton::leaveEvent(QEvent* event) {
 AppChooserSectionHeader::AppChooserSectionHeader(QString title, std::optional<int> count, QWidget* parent)
     : QWidget(parent), m_title(std::move(title)), m_count(count) {
     setAccessibleName(m_title);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 QSize AppChooserSectionHeader::sizeHint() const {
@@ -101,6 +102,7 @@ void AppChooserSectionHeader::paintEvent(QPaintEvent*) {
 
 AppChooserRow::AppChooserRow(AppRowItem item, AppIconLoader& icons, bool tappable, QWidget* parent)
     : QWidget(parent), m_icons(icons), m_tappable(tappable) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setItem(item);
     connect(&m_icons, &AppIconLoader::iconReady, this, qOverload<>(&QWidget::update));
 }
@@ -159,7 +161,7 @@ void AppChooserRow::paintEvent(QPaintEvent*) {
     const double trailingWidth = m_trailing != nullptr ? m_trailing->sizeHint().width() : 0;
     const double left = iconFrame.right() + 9;
     const double available = qMax(0.0, width() - 9 - trailingWidth - 6 - left);
-    const QFont font = Typography::font(12.5, QFont::Medium);
+    static const QFont font = withEmojiFallback(Typography::font(12.5, QFont::Medium));
     painter.setFont(font);
     painter.setPen(LurelColors::textOnLight);
     const QString name = QFontMetricsF(font).elidedText(m_item.name, Qt::ElideRight, available);

@@ -164,8 +164,8 @@ void AppPickerGrid::paintCell(QPainter& painter, const QRectF& cell, int index) 
     } else {
         paintBacking(painter, iconFrame.adjusted(3, 3, -3, -3), 8, LurelColors::glassControlFill);
     }
-    static const QFont regular = Typography::font(9.5);
-    static const QFont bold = Typography::font(9.5, QFont::DemiBold);
+    static const QFont regular = withEmojiFallback(Typography::font(9.5));
+    static const QFont bold = withEmojiFallback(Typography::font(9.5, QFont::DemiBold));
     painter.setFont(selected ? bold : regular);
     painter.setPen(selected ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.72));
     drawName(painter, QRectF(cell.left() + 3, iconFrame.bottom() + 4, cell.width() - 6, nameHeight),

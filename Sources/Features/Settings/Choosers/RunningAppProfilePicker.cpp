@@ -58,9 +58,15 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFixedHeight(260);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    // The list sits on the picker's own background.
+    QPalette surface = m_scroll->palette();
+    surface.setColor(QPalette::Window, LurelColors::darkElevated);
+    m_scroll->setPalette(surface);
+    m_scroll->viewport()->setPalette(surface);
+    m_scroll->viewport()->setAutoFillBackground(true);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
+    content->setPalette(surface);
+    content->setAutoFillBackground(true);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(1);
@@ -145,6 +151,9 @@ void RunningAppProfilePicker::rebuild() {
         }
         delete item;
     }
+    m_runningHeader->hide();
+    m_installedHeader->hide();
+    m_empty->hide();
     QSet<QString> shown;
     auto addSection = [&](AppChooserSectionHeader* header, const std::vector<AppRowItem>& rows) {
         if (rows.empty()) {
