@@ -3,6 +3,7 @@
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/RootInstance.hpp"
 
 #include <QFutureWatcher>
 #include <QLocale>
@@ -25,6 +26,10 @@ AppNameOrder::AppNameOrder() {
 }
 
 AppCatalog::AppCatalog(DesktopAppIndex& index, QObject* parent) : QObject(parent), m_index(index) {}
+
+AppCatalog& AppCatalog::shared() {
+    return RootInstance<AppCatalog>::get("AppCatalog");
+}
 
 std::vector<InstalledApp> AppCatalog::appsFrom(const std::vector<DesktopEntry>& entries) {
     std::vector<InstalledApp> apps;

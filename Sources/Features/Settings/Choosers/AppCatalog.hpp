@@ -42,6 +42,9 @@ class AppCatalog : public QObject {
 public:
     explicit AppCatalog(DesktopAppIndex& index, QObject* parent = nullptr);
 
+    // The instance the application root made (see RootInstance); every chooser shows its list.
+    static AppCatalog& shared();
+
     const std::vector<InstalledApp>& apps() const { return m_apps; }
     bool isLoading() const { return m_loading; }
     bool didLoad() const { return m_didLoad; }

@@ -4,6 +4,7 @@
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Platform/WindowSystem.hpp"
+#include "Utilities/RootInstance.hpp"
 
 #include <QPointer>
 #include <QSet>
@@ -15,6 +16,10 @@ namespace tessarune {
 RunningAppCatalog::RunningAppCatalog(WindowSystem& windows, DesktopAppIndex& index, std::optional<QString> ownKey,
                                      std::optional<qint64> ownPid, QObject* parent)
     : QObject(parent), m_windows(windows), m_index(index), m_ownKey(std::move(ownKey)), m_ownPid(ownPid) {}
+
+RunningAppCatalog& RunningAppCatalog::shared() {
+    return RootInstance<RunningAppCatalog>::get("RunningAppCatalog");
+}
 
 RunningAppCatalog::~RunningAppCatalog() {
     if (m_watching) {

@@ -32,6 +32,9 @@ public:
                       std::optional<qint64> ownPid, QObject* parent = nullptr);
     ~RunningAppCatalog() override;
 
+    // The instance the application root made (see RootInstance).
+    static RunningAppCatalog& shared();
+
     const std::vector<RunningApp>& apps() const { return m_apps; }
     int viewers() const { return m_viewers; }
     bool isWatching() const { return m_watching; }
