@@ -235,3 +235,83 @@ TEST_F(ChooserLiveTest, IconPickerReportsSymbolEmojiAndRecentPicksFromRealInput)
     EXPECT_EQ(reported[0], LurelIcon::sfSymbol(u"star"_s));
     EXPECT_EQ(RecentIconsStore::load(defaults).front(), LurelIcon::sfSymbol(u"star"_s));
 }
+
+namespace {
+
+// A mapped top-level window of another client with the given window type and state atoms.
+xcb_window_t mapMarkedWindow(OtherClient& client, const char* type, const char* state) {
+    xcb_connection_t* c = client.xcb();
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    };
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 40, 40, 120, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const QByteArray classHint = QByteArray("marked\0Marked\0", 14);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        std::uint32_t(classHint.size()), classHint.constData());
+    if (type != nullptr) {
+        const xcb_atom_t value = atom(type);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &value);
+    }
+    if (state != nullptr) {
+        const xcb_atom_t value = atom(state);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &value);
+    }
+    xcb_map_window(c, window);
+    client.sync();
+    return window;
+}
+
+std::uint32_t rootEventMask(X11Connection& connection) {
+    auto* reply = xcb_get_window_attributes_reply(
+        connection.xcb(), xcb_get_window_attributes(connection.xcb(), connection.rootWindow()), nullptr);
+    const std::uint32_t mask = reply != nullptr ? reply->your_event_mask : 0;
+    free(reply);
+    return mask;
+}
+
+} // namespace
+
+TEST(ChooserWindowListLiveTest, TaskbarLeavesOutSkippedAndOtherTypesAndTheWatchKeepsOthersMasks) {
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    OtherClient client;
+    const xcb_window_t skipped = mapMarkedWindow(client, nullptr, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_window_t utility = mapMarkedWindow(client, "_NET_WM_WINDOW_TYPE_UTILITY", nullptr);
+    const xcb_window_t normal = mapMarkedWindow(client, "_NET_WM_WINDOW_TYPE_NORMAL", nullptr);
+    auto listed = [](const std::vector<WindowInfo>& list, xcb_window_t id) {
+        return std::any_of(list.begin(), list.end(), [id](const WindowInfo& w) { return w.id == id; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return listed(windows.clientWindows(), normal) && listed(windows.clientWindows(), skipped); }));
+    const auto taskbar = windows.taskbarWindows();
+    EXPECT_TRUE(listed(taskbar, normal));
+    EXPECT_FALSE(listed(taskbar, skipped));
+    EXPECT_FALSE(listed(taskbar, utility));
+
+    // Someone else on the connection selected structure events on the root: watching adds to that.
+    const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    connection->check(xcb_change_window_attributes_checked(connection->xcb(), connection->rootWindow(),
+                                                           XCB_CW_EVENT_MASK, &structure),
+                      "select structure events");
+    int changes = 0;
+    windows.setClientListObserver([&changes] { ++changes; });
+    EXPECT_EQ(rootEventMask(*connection), structure | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    const xcb_window_t later = mapMarkedWindow(client, nullptr, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return changes > 0; }));
+    xcb_destroy_window(client.xcb(), later);
+    client.sync();
+    const int before = changes;
+    ASSERT_TRUE(waitUntil([&] { return changes > before; }));
+
+    windows.setClientListObserver({});
+    EXPECT_EQ(rootEventMask(*connection), structure);
+    const int stopped = changes;
+    mapMarkedWindow(client, nullptr, nullptr);
+    pump(200);
+    EXPECT_EQ(changes, stopped);
+}
