@@ -182,9 +182,11 @@ void firstFrame(benchmark::State& state, Build build) {
         renderOnce(*widget);
         const qint64 elapsed = timer.nsecsElapsed();
         if (cold < 0) {
-            cold = elapsed;
+            cold = elapsed; // reported on its own; the percentiles are of the warm frames
+            state.SetIterationTime(double(elapsed) / 1e9);
+        } else {
+            samples.add(elapsed, state);
         }
-        samples.add(elapsed, state);
         apps.fillIcons();
     }
     samples.report(state);

@@ -1,5 +1,6 @@
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
@@ -20,13 +21,13 @@ constexpr double rowIconSide = 22;
 
 SearchField* AppChooserControls::makeSearchField(const QString& placeholder, QWidget* parent) {
     auto* field = new SearchField(placeholder, parent);
-    field->lineEdit()->setObjectName(QStringLiteral("settings.appChooser.search"));
+    field->lineEdit()->setObjectName(A11y::settings::appChooserSearch);
     field->lineEdit()->setAccessibleName(placeholder);
     return field;
 }
 
 AppChooserReloadButton::AppChooserReloadButton(QWidget* parent) : QAbstractButton(parent) {
-    setObjectName(QStringLiteral("settings.appChooser.reload"));
+    setObjectName(A11y::settings::appChooserReload);
     setAccessibleName(loc("一覧を更新"));
     setToolTip(loc("一覧を更新"));
     setFixedSize(30, 28);
@@ -109,7 +110,7 @@ AppChooserRow::AppChooserRow(AppRowItem item, AppIconLoader& icons, bool tappabl
 
 void AppChooserRow::setItem(const AppRowItem& item) {
     m_item = item;
-    setObjectName(QStringLiteral("settings.appChooser.row.") + item.key);
+    setObjectName(A11y::settings::appChooserRow(item.key));
     setToolTip(item.key);
     setAccessibleName(item.name);
     update();

@@ -1,5 +1,6 @@
 #include "Features/Settings/Choosers/AppPickerGrid.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/IconGridView.hpp"
@@ -73,13 +74,13 @@ void drawName(QPainter& painter, const QRectF& frame, const QString& name, const
 AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::optional<QString> selectedBundleID,
                              QWidget* parent)
     : QWidget(parent), m_catalog(catalog), m_icons(icons), m_selected(std::move(selectedBundleID)) {
-    setObjectName(QStringLiteral("settings.appPicker"));
+    setObjectName(A11y::settings::appPicker);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);
 
     m_search = new SearchField(loc("アプリを検索 (例: ターミナル)"), this);
-    m_search->lineEdit()->setObjectName(QStringLiteral("settings.appPicker.search"));
+    m_search->lineEdit()->setObjectName(A11y::settings::appPickerSearch);
     m_search->lineEdit()->setAccessibleName(loc("アプリを検索 (例: ターミナル)"));
     m_reload = new GlyphButton(QStringLiteral("arrow.clockwise"), 10.5, withOpacity(LurelColors::textOnLight, 0.4));
     m_reload->setToolTip(loc("一覧を再取得"));
@@ -112,7 +113,7 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
     layout->addWidget(m_empty);
 
     m_grid = new IconGridView(appGridLayout(), this);
-    m_grid->setObjectName(QStringLiteral("settings.appPicker.grid"));
+    m_grid->setObjectName(A11y::settings::appPickerGrid);
     m_grid->setFixedHeight(210);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) { paintCell(painter, cell, index); });
     m_grid->setTooltips([this](int index) { return m_visible.at(static_cast<size_t>(index)).bundleID; });

@@ -1,5 +1,6 @@
 #include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -37,7 +38,7 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
                                                  AppIconLoader& icons, QStringList existingBundleIDs, QWidget* parent)
     : QWidget(parent), m_running(running), m_installed(installed), m_icons(icons),
       m_existing(std::move(existingBundleIDs)) {
-    setObjectName(QStringLiteral("settings.profilePicker"));
+    setObjectName(A11y::settings::profilePicker);
     setAccessibleName(loc("開いているアプリ"));
     setFixedWidth(300);
     auto* layout = new QVBoxLayout(this);
