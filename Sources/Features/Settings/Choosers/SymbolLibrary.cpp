@@ -13,21 +13,29 @@ namespace tessarune::SymbolLibrary {
 
 namespace {
 
-bool componentTest(const QString& name, const QString& query, bool prefix) {
+// Whether a component of the name (pieces between "." and "-") equals the query (700), else whether
+// one starts with it (600); one pass over the name.
+enum class ComponentMatch { none, prefix, equal };
+
+ComponentMatch componentMatch(const QString& name, const QString& query) {
+    ComponentMatch best = ComponentMatch::none;
     qsizetype start = 0;
     const qsizetype size = name.size();
     for (qsizetype i = 0; i <= size; ++i) {
         if (i == size || name[i] == u'.' || name[i] == u'-') {
             if (i > start) {
                 const QStringView component = QStringView(name).mid(start, i - start);
-                if (prefix ? component.startsWith(query) : component == query) {
-                    return true;
+                if (component == query) {
+                    return ComponentMatch::equal;
+                }
+                if (best == ComponentMatch::none && component.startsWith(query)) {
+                    best = ComponentMatch::prefix;
                 }
             }
             start = i + 1;
         }
     }
-    return false;
+    return best;
 }
 
 } // namespace
@@ -96,11 +104,10 @@ std::optional<int> score(const QString& name, const QStringList& keywords, const
     if (n.startsWith(q)) {
         return 800;
     }
-    if (componentTest(n, q, false)) {
-        return 700;
-    }
-    if (componentTest(n, q, true)) {
-        return 600;
+    switch (componentMatch(n, q)) {
+    case ComponentMatch::equal: return 700;
+    case ComponentMatch::prefix: return 600;
+    case ComponentMatch::none: break;
     }
     if (n.contains(q)) {
         return 400;
