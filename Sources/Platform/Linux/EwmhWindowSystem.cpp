@@ -185,7 +185,7 @@ std::vector<WindowInfo> EwmhWindowSystem::taskbarWindows() {
     for (size_t i = 0; i < windows.size(); ++i) {
         const auto types = cardinals(takeProperty(*m_connection, requests[i].type, "GetProperty(_NET_WM_WINDOW_TYPE)"));
         const auto states = cardinals(takeProperty(*m_connection, requests[i].state, "GetProperty(_NET_WM_STATE)"));
-        // A window without a type is normal, as the specification says for managed windows.
+        // EWMH counts a managed window without a type as a normal one.
         const bool isNormal = types.empty() || std::find(types.begin(), types.end(), normal) != types.end();
         const bool skipped = std::find(states.begin(), states.end(), skipTaskbar) != states.end();
         if (isNormal && !skipped) {
