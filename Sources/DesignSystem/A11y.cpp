@@ -11,6 +11,7 @@ void apply(QObject* object, const QString& identifier) {
 }
 
 namespace settings {
+QString appChooserRow(const QString& key) { return QStringLiteral("settings.appChooser.row.") + key; }
 QString menuRow(const QString& menuID) { return QStringLiteral("settings.menuColumn.row.") + menuID; }
 QString menuListRow(int order) { return QStringLiteral("settings.menuList.row.") + QString::number(order); }
 QString triggerMode(const QString& triggerID) { return QStringLiteral("settings.triggerSection.mode.") + triggerID; }

@@ -56,6 +56,12 @@ inline const QString iconPicker = QStringLiteral("settings.iconPicker");
 inline const QString iconPickerSearch = QStringLiteral("settings.iconPicker.search");
 inline const QString iconPickerGrid = QStringLiteral("settings.iconPicker.grid");
 inline const QString iconPickerTrigger = QStringLiteral("settings.iconPicker.trigger");
+inline const QString appPicker = QStringLiteral("settings.appPicker");
+inline const QString appPickerSearch = QStringLiteral("settings.appPicker.search");
+inline const QString appPickerGrid = QStringLiteral("settings.appPicker.grid");
+inline const QString appChooserSearch = QStringLiteral("settings.appChooser.search");
+inline const QString appChooserReload = QStringLiteral("settings.appChooser.reload");
+inline const QString profilePicker = QStringLiteral("settings.profilePicker");
 inline const QString actionLibraryPick = QStringLiteral("settings.inspector.actionLibrary");
 inline const QString actionSaveToLibrary = QStringLiteral("settings.inspector.actionSaveToLibrary");
 inline const QString menuCreateSheet = QStringLiteral("settings.menuCreate.sheet");
@@ -64,6 +70,7 @@ inline const QString menuCreateConfirm = QStringLiteral("settings.menuCreate.con
 inline const QString menuCreateTrigger = QStringLiteral("settings.menuCreate.trigger");
 inline const QString selectionKey = QStringLiteral("settings.inspector.selectionKey");
 
+QString appChooserRow(const QString& key); // "settings.appChooser.row." + the application key
 QString menuRow(const QString& menuID);   // "settings.menuColumn.row." + the menu's UUID text
 QString menuListRow(int order);           // "settings.menuList.row." + the item's slot
 QString triggerMode(const QString& triggerID);   // "settings.triggerSection.mode." + UUID text

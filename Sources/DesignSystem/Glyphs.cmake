@@ -50,3 +50,39 @@ foreach(_line IN LISTS _lines)
 endforeach()
 
 qt_add_resources(tessarune_ui "tessarune_glyphs" PREFIX "/tessarune" FILES ${_files})
+
+# Every other Phosphor glyph too, regular and fill, so that every name of the icon picker's symbol
+# list draws (the fill glyph keeps its name without "-fill", as above).
+file(GLOB _regular_glyphs "${TESSARUNE_PHOSPHOR_DIR}/regular/*.svg")
+file(GLOB _fill_glyphs "${TESSARUNE_PHOSPHOR_DIR}/fill/*-fill.svg")
+set(_all_glyph_files)
+foreach(_weight regular fill)
+  if(_weight STREQUAL "fill")
+    set(_files_of_weight ${_fill_glyphs})
+  else()
+    set(_files_of_weight ${_regular_glyphs})
+  endif()
+  foreach(_file IN LISTS _files_of_weight)
+    get_filename_component(_base "${_file}" NAME_WE)
+    string(REGEX REPLACE "-fill$" "" _base "${_base}")
+    set(_alias "glyphs/phosphor/${_weight}/${_base}.svg")
+    if(_alias IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _all_glyph_files "${_file}")
+    set_source_files_properties("${_file}" PROPERTIES QT_RESOURCE_ALIAS "${_alias}")
+  endforeach()
+endforeach()
+
+# The icon picker's symbol list, generated from the table and the package's icon list with its tags.
+add_executable(symbol_list_generator ${CMAKE_SOURCE_DIR}/Tools/SymbolListGenerator.cpp)
+target_link_libraries(symbol_list_generator PRIVATE Qt6::Core)
+set(_phosphor_index "${TESSARUNE_PHOSPHOR_DIR}/../dist/index.mjs")
+set(_symbol_list "${CMAKE_BINARY_DIR}/generated/symbol-list.txt")
+add_custom_command(OUTPUT "${_symbol_list}"
+  COMMAND symbol_list_generator "${_table}" "${_phosphor_index}" "${TESSARUNE_PHOSPHOR_DIR}/regular" "${_symbol_list}"
+  DEPENDS symbol_list_generator "${_table}" "${_phosphor_index}"
+  COMMENT "Generating the symbol list"
+  VERBATIM)
+set_source_files_properties("${_symbol_list}" PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS "symbol-list.txt")
+qt_add_resources(tessarune_ui "tessarune_symbol_list" PREFIX "/tessarune" FILES "${_symbol_list}" ${_all_glyph_files})

@@ -54,10 +54,36 @@ SymbolGlyphs SymbolGlyphs::parse(const QString& table) {
 
 std::optional<QString> SymbolGlyphs::resourcePath(const QString& name) const {
     const auto found = m_paths.constFind(name);
-    if (found == m_paths.cend()) {
+    if (found != m_paths.cend()) {
+        return *found;
+    }
+    return derivedPath(name);
+}
+
+std::optional<QString> SymbolGlyphs::derivedPath(const QString& name) {
+    // Names outside the table are the Phosphor glyph's own name, dotted ("arrow.circle.down",
+    // "arrow.circle.down.fill"); only names made of the characters such a name has qualify.
+    static constexpr QStringView fillSuffix = u".fill";
+    if (name.isEmpty()) {
         return std::nullopt;
     }
-    return *found;
+    for (const QChar c : name) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.')) {
+            return std::nullopt;
+        }
+    }
+    const bool fill = name.endsWith(fillSuffix);
+    QString glyph = fill ? name.chopped(fillSuffix.size()) : name;
+    if (glyph.isEmpty() || glyph.startsWith(u'.') || glyph.endsWith(u'.') || glyph.contains(QStringLiteral(".."))) {
+        return std::nullopt;
+    }
+    glyph.replace(u'.', u'-');
+    QString path = QStringLiteral(":/tessarune/glyphs/phosphor/") + (fill ? QStringLiteral("fill/") : QStringLiteral("regular/")) +
+                   glyph + QStringLiteral(".svg");
+    if (!QFile::exists(path)) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 QSvgRenderer* SymbolGlyphs::renderer(const QString& name) const {

@@ -26,12 +26,16 @@ public:
 
     // Symbol names in table order.
     const QStringList& names() const { return m_names; }
-    bool contains(const QString& name) const { return m_paths.contains(name); }
-    // The glyph's SVG resource; absent for a name outside the table.
+    // A name of the table, or a Phosphor glyph's dotted name (see derivedPath).
+    bool contains(const QString& name) const { return m_paths.contains(name) || derivedPath(name).has_value(); }
+    // The glyph's SVG resource; absent for a name that neither the table nor the glyphs hold.
     std::optional<QString> resourcePath(const QString& name) const;
     // The parsed glyph (shared, owned by the table); null for an unknown name or an unreadable file.
     QSvgRenderer* renderer(const QString& name) const;
 
+    // The resource of a name outside the table: "arrow.circle.down" is the regular Phosphor glyph
+    // "arrow-circle-down", "arrow.circle.down.fill" its fill weight; absent when there is no such glyph.
+    static std::optional<QString> derivedPath(const QString& name);
     // The resource path a table entry stands for.
     static QString pathFor(const QString& name, const QString& glyph);
 

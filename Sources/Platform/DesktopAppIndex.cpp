@@ -7,6 +7,10 @@ std::optional<QString> DesktopAppIndex::appKeyOf(const WindowInfo& window) {
     return appKey(application.desktopId, application.executablePath);
 }
 
+QFuture<std::vector<DesktopEntry>> DesktopAppIndex::freshEntries() {
+    return QtFuture::makeReadyFuture(entries());
+}
+
 std::optional<QString> DesktopAppIndex::appKey(const std::optional<QString>& desktopId,
                                                const std::optional<QString>& executablePath) {
     if (desktopId && !desktopId->isEmpty()) {

@@ -36,6 +36,9 @@ public:
     // Finishes once the first reading of the entries is in (at once when it already is); the
     // look-ups answer as if there were no entries until then.
     virtual QFuture<void> loaded() = 0;
+    // A new reading of the entries (as entries() lists them), made off the main thread where the
+    // index reads files; it leaves the index's own snapshot as it is.
+    virtual QFuture<std::vector<DesktopEntry>> freshEntries();
 
     // The application key of a window: its desktop-entry id, else "exec:" + its executable's path,
     // else absent.

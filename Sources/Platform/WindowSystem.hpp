@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
     // Asks the window manager to activate the window; false when the request could not be made.
     // Whether it took effect shows in activeWindow().
     virtual bool activate(std::uint64_t windowId) = 0;
+
+    // The managed windows a taskbar would show: normal windows not marked skip-taskbar, oldest first.
+    virtual std::vector<WindowInfo> taskbarWindows() { return clientWindows(); }
+    // Calls `onChange` (on the main thread) whenever the list of managed windows changes, until it is
+    // replaced; an empty function stops watching. Watching costs nothing while it is off.
+    virtual void setClientListObserver(std::function<void()> onChange) { (void)onChange; }
 };
 
 } // namespace tessarune

@@ -26,6 +26,8 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/RecentItemsStore.hpp"
+#include "Features/Settings/Choosers/AppCatalog.hpp"
+#include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/ShortcutFolderCatalog.hpp"
 #include "Features/Settings/WifiCatalog.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
@@ -35,6 +37,7 @@
 #include "Utilities/UserDefaults.hpp"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 
 namespace tessarune {
 
@@ -120,6 +123,12 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     services.secureInput = p.secureInput;
     services.clock = p.clock;
     m_executor = std::make_shared<ActionExecutor>(std::move(services));
+    m_installedApps = std::make_shared<AppCatalog>(*p.applications);
+    // The program's own windows are never offered: by its process and by its desktop entry.
+    const QString ownKey = QGuiApplication::desktopFileName().isEmpty() ? QStringLiteral("tessarune")
+                                                                         : QGuiApplication::desktopFileName();
+    m_runningApps = std::make_shared<RunningAppCatalog>(*p.windows, *p.applications, ownKey,
+                                                        QCoreApplication::applicationPid());
 
     m_preferencesShared.emplace(*m_preferences);
     m_recentItemsShared.emplace(*m_recentItems);
@@ -129,6 +138,8 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     m_notificationsShared.emplace(*m_notifications);
     m_shortcutFoldersShared.emplace(*m_shortcutFolders);
     m_wifiNetworksShared.emplace(*m_wifiNetworks);
+    m_installedAppsShared.emplace(*m_installedApps);
+    m_runningAppsShared.emplace(*m_runningApps);
 }
 
 ApplicationRoot::~ApplicationRoot() {

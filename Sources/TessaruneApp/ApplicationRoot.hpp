@@ -11,6 +11,7 @@
 namespace tessarune {
 
 class ActionExecutor;
+class AppCatalog;
 class BoardStore;
 class BoardsController;
 class GlobalLibraryController;
@@ -21,6 +22,7 @@ class KeepAwakeController;
 class MenusController;
 class NotificationService;
 class RecentItemsStore;
+class RunningAppCatalog;
 class SettingsStore;
 class ShortcutFolderCatalog;
 class WifiCatalog;
@@ -65,6 +67,9 @@ public:
     KeepAwakeController& keepAwake() { return *m_keepAwake; }
     ShortcutFolderCatalog& shortcutFolders() { return *m_shortcutFolders; }
     WifiCatalog& wifiNetworks() { return *m_wifiNetworks; }
+    // The installed and the running applications every application chooser lists.
+    AppCatalog& installedApps() { return *m_installedApps; }
+    RunningAppCatalog& runningApps() { return *m_runningApps; }
 
 private:
     // Declared in the order of making; members go in reverse.
@@ -83,6 +88,8 @@ private:
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutFolderCatalog> m_shortcutFolders;
     std::shared_ptr<WifiCatalog> m_wifiNetworks;
+    std::shared_ptr<AppCatalog> m_installedApps;
+    std::shared_ptr<RunningAppCatalog> m_runningApps;
     std::shared_ptr<ActionExecutor> m_executor;
 
     // Last: the accessors stop answering before anything above goes.
@@ -94,6 +101,8 @@ private:
     std::optional<RootInstance<NotificationService>::Registration> m_notificationsShared;
     std::optional<RootInstance<ShortcutFolderCatalog>::Registration> m_shortcutFoldersShared;
     std::optional<RootInstance<WifiCatalog>::Registration> m_wifiNetworksShared;
+    std::optional<RootInstance<AppCatalog>::Registration> m_installedAppsShared;
+    std::optional<RootInstance<RunningAppCatalog>::Registration> m_runningAppsShared;
 };
 
 } // namespace tessarune

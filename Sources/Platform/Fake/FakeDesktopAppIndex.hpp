@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 namespace tessarune {
 
 // Scriptable entries; windows map to applications through `applications` (by window id), else
@@ -21,6 +23,13 @@ public:
     WindowApplication applicationOf(const WindowInfo& window) override;
     void reload() override { ++reloadCount; }
     QFuture<void> loaded() override { return firstReading; }
+    // What freshEntries() gives: the scripted entries at once, unless a test hands out its own futures.
+    std::function<QFuture<std::vector<DesktopEntry>>()> freshReading;
+    int freshReadings = 0;
+    QFuture<std::vector<DesktopEntry>> freshEntries() override {
+        ++freshReadings;
+        return freshReading ? freshReading() : DesktopAppIndex::freshEntries();
+    }
 };
 
 } // namespace tessarune

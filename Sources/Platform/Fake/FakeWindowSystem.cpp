@@ -28,4 +28,19 @@ bool FakeWindowSystem::activate(std::uint64_t windowId) {
     return true;
 }
 
+std::vector<WindowInfo> FakeWindowSystem::taskbarWindows() {
+    std::vector<WindowInfo> shown;
+    for (const WindowInfo& window : clientWindows()) {
+        if (!skipTaskbar.contains(window.id)) {
+            shown.push_back(window);
+        }
+    }
+    return shown;
+}
+
+void FakeWindowSystem::setClientListObserver(std::function<void()> onChange) {
+    clientListObserver = std::move(onChange);
+    ++clientListObserverChanges;
+}
+
 } // namespace tessarune

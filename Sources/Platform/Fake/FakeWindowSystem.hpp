@@ -2,6 +2,8 @@
 
 #include "Platform/WindowSystem.hpp"
 
+#include <QSet>
+
 #include <functional>
 
 namespace tessarune {
@@ -23,6 +25,21 @@ public:
     std::optional<WindowInfo> activeWindow() override;
     std::vector<WindowInfo> clientWindows() override { return available ? windows : std::vector<WindowInfo>{}; }
     bool activate(std::uint64_t windowId) override;
+
+    // Windows a taskbar leaves out (by id).
+    QSet<std::uint64_t> skipTaskbar;
+    // The installed observer of the window list; how many times one was installed or removed.
+    std::function<void()> clientListObserver;
+    int clientListObserverChanges = 0;
+
+    std::vector<WindowInfo> taskbarWindows() override;
+    void setClientListObserver(std::function<void()> onChange) override;
+    // Tells the observer, if any, that the list changed.
+    void announceClientListChange() {
+        if (clientListObserver) {
+            clientListObserver();
+        }
+    }
 };
 
 } // namespace tessarune

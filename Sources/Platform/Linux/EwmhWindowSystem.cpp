@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/X11Connection.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -158,6 +159,94 @@ bool EwmhWindowSystem::activate(std::uint64_t windowId) {
                                reinterpret_cast<const char*>(&message)),
         "SendEvent(_NET_ACTIVE_WINDOW)");
     return !error;
+}
+
+std::vector<WindowInfo> EwmhWindowSystem::taskbarWindows() {
+    std::vector<WindowInfo> windows = clientWindows();
+    if (windows.empty()) {
+        return windows;
+    }
+    const xcb_atom_t typeAtom = m_connection->atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normal = m_connection->atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t stateAtom = m_connection->atom("_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = m_connection->atom("_NET_WM_STATE_SKIP_TASKBAR");
+    struct Requests {
+        xcb_get_property_cookie_t type;
+        xcb_get_property_cookie_t state;
+    };
+    std::vector<Requests> requests;
+    requests.reserve(windows.size());
+    for (const WindowInfo& window : windows) {
+        const auto id = static_cast<xcb_window_t>(window.id);
+        requests.push_back({requestProperty(*m_connection, id, typeAtom, XCB_ATOM_ATOM, 32),
+                            requestProperty(*m_connection, id, stateAtom, XCB_ATOM_ATOM, 64)});
+    }
+    std::vector<WindowInfo> shown;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const auto types = cardinals(takeProperty(*m_connection, requests[i].type, "GetProperty(_NET_WM_WINDOW_TYPE)"));
+        const auto states = cardinals(takeProperty(*m_connection, requests[i].state, "GetProperty(_NET_WM_STATE)"));
+        // EWMH counts a managed window without a type as a normal one.
+        const bool isNormal = types.empty() || std::find(types.begin(), types.end(), normal) != types.end();
+        const bool skipped = std::find(states.begin(), states.end(), skipTaskbar) != states.end();
+        if (isNormal && !skipped) {
+            shown.push_back(std::move(windows[i]));
+        }
+    }
+    return shown;
+}
+
+void EwmhWindowSystem::setClientListObserver(std::function<void()> onChange) {
+    m_clientListObserver = std::move(onChange);
+    if (!isAvailable()) {
+        return;
+    }
+    xcb_connection_t* c = m_connection->xcb();
+    const xcb_window_t root = m_connection->rootWindow();
+    auto selectMask = [&](bool add) {
+        // One client has one event mask per window: read what the connection selected and change
+        // only our bit.
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+        if (attributes == nullptr) {
+            return false;
+        }
+        const std::uint32_t current = attributes->your_event_mask;
+        std::free(attributes);
+        if (add && (current & XCB_EVENT_MASK_PROPERTY_CHANGE) != 0) {
+            return false; // someone else selected it already: leave it to them
+        }
+        const std::uint32_t mask = add ? current | XCB_EVENT_MASK_PROPERTY_CHANGE : current & ~XCB_EVENT_MASK_PROPERTY_CHANGE;
+        m_connection->check(xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask),
+                            "ChangeWindowAttributes(root event mask)");
+        return add;
+    };
+    if (!m_clientListObserver) {
+        m_clientListContext.reset();
+        if (m_addedPropertyMask) {
+            selectMask(false);
+            m_addedPropertyMask = false;
+        }
+        return;
+    }
+    if (m_clientListContext) {
+        return;
+    }
+    m_clientListContext = std::make_unique<QObject>();
+    const xcb_atom_t clientList = m_connection->atom("_NET_CLIENT_LIST");
+    QObject::connect(m_connection.get(), &X11Connection::eventReceived, m_clientListContext.get(),
+                     [this, root, clientList](const xcb_generic_event_t* event) {
+                         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+                             return;
+                         }
+                         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                         if (notify->window == root && notify->atom == clientList && m_clientListObserver) {
+                             // The observer may replace itself; call a copy.
+                             const std::function<void()> observer = m_clientListObserver;
+                             observer();
+                         }
+                     },
+                     Qt::DirectConnection);
+    m_addedPropertyMask = selectMask(true);
+    m_connection->flush();
 }
 
 } // namespace tessarune

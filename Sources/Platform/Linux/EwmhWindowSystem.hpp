@@ -3,6 +3,7 @@
 #include "Platform/WindowSystem.hpp"
 
 #include <QByteArray>
+#include <QObject>
 
 #include <memory>
 
@@ -20,12 +21,20 @@ public:
     std::optional<WindowInfo> activeWindow() override;
     std::vector<WindowInfo> clientWindows() override;
     bool activate(std::uint64_t windowId) override;
+    // Leaves out windows whose _NET_WM_WINDOW_TYPE is not normal and those in _NET_WM_STATE_SKIP_TASKBAR.
+    std::vector<WindowInfo> taskbarWindows() override;
+    // PropertyNotify of _NET_CLIENT_LIST on the root, selected only while an observer is set and
+    // added to whatever the connection already selected there.
+    void setClientListObserver(std::function<void()> onChange) override;
 
     // The pid and class of one window (the id alone when it has vanished), asked for together.
     WindowInfo describe(std::uint32_t window);
 
 private:
     std::shared_ptr<X11Connection> m_connection;
+    std::function<void()> m_clientListObserver;
+    std::unique_ptr<QObject> m_clientListContext; // the event connection lives as long as this
+    bool m_addedPropertyMask = false;
 };
 
 } // namespace tessarune

@@ -183,6 +183,18 @@ QFuture<void> XdgDesktopAppIndex::loaded() {
     return m_firstReading.future();
 }
 
+QFuture<std::vector<DesktopEntry>> XdgDesktopAppIndex::freshEntries() {
+    return QtConcurrent::run([folders = applicationFolders()] {
+        const std::shared_ptr<const Snapshot> snapshot = Snapshot::read(folders);
+        std::vector<DesktopEntry> out;
+        out.reserve(snapshot->entries.size());
+        for (const Snapshot::Indexed& indexed : snapshot->entries) {
+            out.push_back(indexed.entry);
+        }
+        return out;
+    });
+}
+
 void XdgDesktopAppIndex::folderChanged() {
     // Installing a package touches many files: wait for the folders to settle, then read once.
     if (!m_settle.isActive()) {

@@ -36,6 +36,7 @@ public:
     WindowApplication applicationOf(const WindowInfo& window) override;
     void reload() override;
     QFuture<void> loaded() override;
+    QFuture<std::vector<DesktopEntry>> freshEntries() override;
 
     // The applications folders in the order of precedence, read from the environment.
     static QStringList applicationFolders();

@@ -1,0 +1,265 @@
+// The choosers' speed: a keystroke in the symbol search (the search alone, and search, relayout and
+// repaint of the tab), the first frame of the icon picker, the application grid and the profile
+// picker with 500 installed and 30 running applications (cold: the first one built in the process;
+// warm: later ones), and frames while the "すべて" grid and the application grid scroll with their
+// icons filling in.
+#include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/Components/IconGridView.hpp"
+#include "DesignSystem/Components/SearchField.hpp"
+#include "DesignSystem/IconPixmapCache.hpp"
+#include "Features/Settings/Choosers/AppCatalog.hpp"
+#include "Features/Settings/Choosers/AppPickerGrid.hpp"
+#include "Features/Settings/Choosers/IconPickerView.hpp"
+#include "Features/Settings/Choosers/RunningAppCatalog.hpp"
+#include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
+#include "Features/Settings/Choosers/SymbolLibrary.hpp"
+#include "Features/Settings/Choosers/SymbolsTab.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Platform/Fake/FakeWindowSystem.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace tessarune;
+
+namespace {
+
+const QStringList keystrokes = {
+    QStringLiteral("s"),     QStringLiteral("st"),     QStringLiteral("sta"),  QStringLiteral("star"),
+    QStringLiteral("star."), QStringLiteral("star.f"), QStringLiteral("a"),    QStringLiteral("ar"),
+    QStringLiteral("arr"),   QStringLiteral("arro"),   QStringLiteral("arrow"), QStringLiteral("f"),
+    QStringLiteral("fi"),    QStringLiteral("fil"),    QStringLiteral("fill"), QStringLiteral("検"),
+    QStringLiteral("検索"),  QStringLiteral("m"),      QStringLiteral("ma"),   QStringLiteral("mail")};
+
+// Records one sample per iteration and reports its percentiles.
+class Samples {
+public:
+    void add(qint64 nanoseconds, benchmark::State& state) {
+        m_ms.push_back(double(nanoseconds) / 1e6);
+        state.SetIterationTime(double(nanoseconds) / 1e9);
+    }
+    void report(benchmark::State& state) {
+        if (m_ms.empty()) {
+            return;
+        }
+        std::sort(m_ms.begin(), m_ms.end());
+        auto at = [&](double p) { return m_ms[std::min(m_ms.size() - 1, std::size_t(p * double(m_ms.size())))]; };
+        state.counters["p50_ms"] = at(0.50);
+        state.counters["p99_ms"] = at(0.99);
+        state.counters["max_ms"] = m_ms.back();
+    }
+
+private:
+    std::vector<double> m_ms;
+};
+
+void renderOnce(QWidget& widget) {
+    static QPixmap target(600, 1200);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    target.fill(Qt::transparent);
+    widget.render(&target, {}, {}, QWidget::DrawChildren);
+}
+
+// 500 installed applications with PNG icons on disk, 30 of them running.
+struct AppWorld {
+    QTemporaryDir dir;
+    FakeDesktopAppIndex index;
+    FakeWindowSystem windows;
+    IconPixmapCache cache;
+    AppIconLoader icons{cache};
+    AppCatalog installed{index};
+    RunningAppCatalog running{windows, index, QStringLiteral("tessarune"), std::nullopt};
+
+    AppWorld() {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        for (int i = 0; i < 500; ++i) {
+            image.fill(QColor::fromHsv(i % 360, 200, 220));
+            const QString icon = dir.filePath(QStringLiteral("icon%1.png").arg(i));
+            image.save(icon);
+            DesktopEntry entry;
+            entry.id = QStringLiteral("org.example.app%1").arg(i);
+            entry.name = QStringLiteral("Application %1 アプリ").arg(i);
+            entry.filePath = QStringLiteral("/apps/") + entry.id + QStringLiteral(".desktop");
+            entry.icon = icon;
+            index.scriptedEntries.push_back(entry);
+            if (i % 17 == 0 && windows.windows.size() < 30) {
+                const auto id = std::uint64_t(i + 1);
+                windows.windows.push_back({id, 1000 + i, {}, {}});
+                index.applications.insert(id, WindowApplication{entry.id, std::nullopt});
+            }
+        }
+        for (int i = int(windows.windows.size()); i < 30; ++i) {
+            const auto id = std::uint64_t(10000 + i);
+            windows.windows.push_back({id, 5000 + i, {}, {}});
+            index.applications.insert(id, WindowApplication{std::nullopt, QStringLiteral("/opt/tool%1").arg(i)});
+        }
+        installed.loadIfNeeded();
+        while (!installed.didLoad()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    void fillIcons() {
+        while (icons.pendingCount() > 0) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+};
+
+AppWorld& world() {
+    static AppWorld* shared = new AppWorld;
+    return *shared;
+}
+
+void BM_SymbolSearchAlone(benchmark::State& state) {
+    SymbolLibrary::entries(); // parsed once per process, before the first keystroke is timed
+    Samples samples;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList found = SymbolLibrary::search(keystrokes[i++ % keystrokes.size()], 400);
+        benchmark::DoNotOptimize(found.size());
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_SymbolSearchAlone)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+void BM_SymbolTabKeystroke(benchmark::State& state) {
+    SymbolsTab tab(LurelIcon::sfSymbol(QStringLiteral("star.fill")));
+    tab.resize(312, 420);
+    renderOnce(tab);
+    Samples samples;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        tab.searchField()->setText(keystrokes[i++ % keystrokes.size()]);
+        renderOnce(tab);
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_SymbolTabKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// One frame per wheel step down the whole symbol list.
+void BM_AllSymbolsScrollFrame(benchmark::State& state) {
+    SymbolsTab tab(LurelIcon::sfSymbol(QStringLiteral("star.fill")));
+    tab.resize(312, 420);
+    tab.setCategory(SymbolCategory::all);
+    renderOnce(tab);
+    QScrollBar* bar = tab.grid()->verticalScrollBar();
+    Samples samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() + 3 * 35 > bar->maximum() ? 0 : bar->value() + 3 * 35);
+        renderOnce(*tab.grid());
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_AllSymbolsScrollFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+template <class Build>
+void firstFrame(benchmark::State& state, Build build) {
+    AppWorld& apps = world();
+    Samples samples;
+    qint64 cold = -1;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<QWidget> widget = build(apps);
+        renderOnce(*widget);
+        const qint64 elapsed = timer.nsecsElapsed();
+        if (cold < 0) {
+            cold = elapsed; // reported on its own; the percentiles are of the warm frames
+            state.SetIterationTime(double(elapsed) / 1e9);
+        } else {
+            samples.add(elapsed, state);
+        }
+        apps.fillIcons();
+    }
+    samples.report(state);
+    state.counters["cold_ms"] = double(cold) / 1e6;
+}
+
+void BM_IconPickerFirstFrame(benchmark::State& state) {
+    firstFrame(state, [](AppWorld& apps) {
+        return std::make_unique<IconPickerView>(LurelIcon::sfSymbol(QStringLiteral("star.fill")),
+                                                IconPickerView::Services{apps.installed, apps.icons, &apps.index,
+                                                                         UserDefaults(QStringLiteral("ChooserBench"))});
+    });
+}
+BENCHMARK(BM_IconPickerFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+void BM_AppGridFirstFrame(benchmark::State& state) {
+    firstFrame(state, [](AppWorld& apps) {
+        auto grid = std::make_unique<AppPickerGrid>(apps.installed, apps.icons, QStringLiteral("org.example.app3"));
+        grid->resize(312, 260);
+        return grid;
+    });
+}
+BENCHMARK(BM_AppGridFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+void BM_ProfilePickerFirstFrame(benchmark::State& state) {
+    firstFrame(state, [](AppWorld& apps) {
+        auto picker = std::make_unique<RunningAppProfilePicker>(apps.running, apps.installed, apps.icons,
+                                                                QStringList{QStringLiteral("org.example.app0")});
+        apps.running.refresh();
+        return picker;
+    });
+}
+BENCHMARK(BM_ProfilePickerFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// A keystroke in the profile picker that lists most installed applications.
+void BM_ProfilePickerSearchKeystroke(benchmark::State& state) {
+    AppWorld& apps = world();
+    RunningAppProfilePicker picker(apps.running, apps.installed, apps.icons, {});
+    apps.running.refresh();
+    renderOnce(picker);
+    const QStringList queries = {QStringLiteral("a"), QStringLiteral("ap"), QStringLiteral("app"),
+                                 QStringLiteral("application 1"), QStringLiteral("")};
+    Samples samples;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        picker.searchField()->setText(queries[i++ % queries.size()]);
+        renderOnce(picker);
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_ProfilePickerSearchKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// Frames while the application grid scrolls, its icons arriving from the worker in between.
+void BM_AppGridScrollFrame(benchmark::State& state) {
+    AppWorld& apps = world();
+    AppPickerGrid grid(apps.installed, apps.icons, std::nullopt);
+    grid.resize(312, 260);
+    renderOnce(grid);
+    QScrollBar* bar = grid.grid()->verticalScrollBar();
+    Samples samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::processEvents(); // icons that came in since the last frame
+        bar->setValue(bar->value() + 40 > bar->maximum() ? 0 : bar->value() + 40);
+        renderOnce(*grid.grid());
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_AppGridScrollFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+} // namespace

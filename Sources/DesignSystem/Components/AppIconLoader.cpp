@@ -1,0 +1,205 @@
+#include "DesignSystem/Components/AppIconLoader.hpp"
+
+#include "DesignSystem/IconPixmapCache.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "Utilities/Logging/AppLog.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QIcon>
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tessarune {
+
+namespace {
+
+// The kind number of application icons in the shared cache, apart from the item icon kinds.
+constexpr int appIconCacheKind = 100;
+const QString genericIconName = QStringLiteral("application-x-executable");
+
+QString sizeKey(const QString& icon, int side, qreal dpr) {
+    return icon + u'\n' + QString::number(side) + u'@' + QString::number(dpr);
+}
+
+// "48x48" or "48x48@2" gives 48; "scalable" counts as the largest.
+int folderSize(const QString& name) {
+    if (name == u"scalable") {
+        return 1 << 20;
+    }
+    return name.section(u'x', 0, 0).toInt();
+}
+
+} // namespace
+
+AppIconLoader::AppIconLoader(IconPixmapCache& cache, QObject* parent)
+    : QObject(parent), m_cache(cache), m_bases(iconBases()) {
+    const QString theme = QIcon::themeName();
+    if (!theme.isEmpty() && theme != u"hicolor") {
+        m_themes.append(theme);
+    }
+    m_themes.append(QStringLiteral("hicolor"));
+}
+
+AppIconLoader::~AppIconLoader() = default;
+
+AppIconLoader& AppIconLoader::shared() {
+    static AppIconLoader* loader = new AppIconLoader(IconPixmapCache::shared());
+    return *loader;
+}
+
+QStringList AppIconLoader::iconBases() {
+    QStringList bases;
+    bases.append(QDir::homePath() + QStringLiteral("/.icons"));
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        bases.append(data + QStringLiteral("/icons"));
+    }
+    return bases;
+}
+
+std::optional<QString> AppIconLoader::locate(const QString& icon, const QStringList& themes, const QStringList& bases) {
+    if (icon.isEmpty()) {
+        return std::nullopt;
+    }
+    if (QDir::isAbsolutePath(icon)) {
+        return QFileInfo::exists(icon) ? std::optional<QString>(icon) : std::nullopt;
+    }
+    if (icon.contains(u'/')) {
+        return std::nullopt; // a relative path names nothing we could find
+    }
+    static const QStringList extensions = {QStringLiteral(".svg"), QStringLiteral(".png"), QStringLiteral(".xpm")};
+    for (const QString& theme : themes) {
+        std::optional<QString> best;
+        int bestSize = -1;
+        for (const QString& base : bases) {
+            const QDir themeDir(base + u'/' + theme);
+            if (!themeDir.exists()) {
+                continue;
+            }
+            for (const QString& sizeDir : themeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const int size = folderSize(sizeDir);
+                if (size <= bestSize) {
+                    continue;
+                }
+                for (const QString& extension : extensions) {
+                    const QString path = themeDir.filePath(sizeDir + QStringLiteral("/apps/") + icon + extension);
+                    if (QFileInfo::exists(path)) {
+                        best = path;
+                        bestSize = size;
+                        break;
+                    }
+                }
+            }
+        }
+        if (best) {
+            return best;
+        }
+    }
+    for (const QString& base : bases) {
+        const QString pixmaps = QFileInfo(base).path() + QStringLiteral("/pixmaps/");
+        for (const QString& extension : extensions) {
+            if (QFileInfo::exists(pixmaps + icon + extension)) {
+                return pixmaps + icon + extension;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QImage AppIconLoader::decode(const QString& path, int pixels) {
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
+        path.endsWith(QStringLiteral(".svgz"), Qt::CaseInsensitive)) {
+        QSvgRenderer renderer(path);
+        if (!renderer.isValid()) {
+            return {};
+        }
+        QPainter painter(&image);
+        const QSizeF natural = renderer.defaultSize().isEmpty() ? QSizeF(1, 1) : QSizeF(renderer.defaultSize());
+        renderer.render(&painter, LurelIconRenderer::fitted(natural, QRectF(0, 0, pixels, pixels)));
+        return image;
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage read = reader.read();
+    if (read.isNull()) {
+        return {};
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(LurelIconRenderer::fitted(QSizeF(read.size()), QRectF(0, 0, pixels, pixels)), read);
+    return image;
+}
+
+const QPixmap* AppIconLoader::pixmap(const QString& icon, int side, qreal devicePixelRatio) {
+    const int pixels = qMax(1, qRound(side * devicePixelRatio));
+    const IconCacheKey cacheKey{appIconCacheKind, icon, 0, QSize(pixels, pixels), devicePixelRatio, 0};
+    if (const QPixmap* found = m_cache.find(cacheKey)) {
+        return found;
+    }
+    const QString key = sizeKey(icon, side, devicePixelRatio);
+    if (m_pending.contains(key)) {
+        return nullptr;
+    }
+    m_pending.insert(key);
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, side, devicePixelRatio] {
+        watcher->deleteLater();
+        finished(watcher->result(), side, devicePixelRatio);
+    });
+    watcher->setFuture(QtConcurrent::run([icon, key, pixels, themes = m_themes, bases = m_bases] {
+        Decoded decoded{key, {}, {}};
+        std::optional<QString> path = locate(icon, themes, bases);
+        if (path) {
+            decoded.image = decode(*path, pixels);
+            if (decoded.image.isNull()) {
+                decoded.failedPath = *path;
+            }
+        }
+        if (decoded.image.isNull()) {
+            if (const auto generic = locate(genericIconName, themes, bases)) {
+                decoded.image = decode(*generic, pixels);
+            }
+        }
+        return decoded;
+    }));
+    return nullptr;
+}
+
+void AppIconLoader::finished(const Decoded& decoded, int side, qreal devicePixelRatio) {
+    m_pending.remove(decoded.key);
+    if (!decoded.failedPath.isEmpty() && !m_loggedFailures.contains(decoded.failedPath)) {
+        m_loggedFailures.insert(decoded.failedPath);
+        AppLog::ui().warning(
+            QStringLiteral("Application icon %1 cannot be read; showing the generic icon").arg(decoded.failedPath));
+    }
+    const QString icon = decoded.key.section(u'\n', 0, 0);
+    const int pixels = qMax(1, qRound(side * devicePixelRatio));
+    QPixmap pixmap;
+    if (!decoded.image.isNull()) {
+        pixmap = QPixmap::fromImage(decoded.image);
+    } else {
+        // No generic icon in the theme either: the symbol the icon view uses for a missing application.
+        pixmap = QPixmap(pixels, pixels);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        LurelIconRenderer renderer;
+        IconStyle style;
+        style.font.setPixelSize(qMax(1, qRound(pixels / LurelIconRenderer::symbolScale)));
+        style.foreground = LurelColors::textOnLight;
+        renderer.paint(painter, QRectF(0, 0, pixels, pixels), LurelIcon::sfSymbol(QStringLiteral("app.dashed")), style);
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    m_cache.insert(IconCacheKey{appIconCacheKind, icon, 0, QSize(pixels, pixels), devicePixelRatio, 0}, pixmap);
+    emit iconReady();
+}
+
+} // namespace tessarune

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+namespace tessarune {
+
+// A plain button that is one symbol: no bezel, the symbol at its size and colour.
+class GlyphButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    GlyphButton(QString symbol, double size, QColor colour, QWidget* parent = nullptr);
+
+    const QString& symbol() const { return m_symbol; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_symbol;
+    double m_size;
+    QColor m_colour;
+};
+
+} // namespace tessarune

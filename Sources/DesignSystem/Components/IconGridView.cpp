@@ -1,0 +1,146 @@
+#include "DesignSystem/Components/IconGridView.hpp"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace tessarune {
+
+IconGridView::IconGridView(Layout layout, QWidget* parent) : QAbstractScrollArea(parent), m_layout(layout) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
+    verticalScrollBar()->setSingleStep(qRound(m_layout.cellHeight + m_layout.rowSpacing));
+}
+
+void IconGridView::setCount(int count, bool resetScroll) {
+    m_count = qMax(0, count);
+    updateScrollBar();
+    if (resetScroll) {
+        verticalScrollBar()->setValue(0);
+    }
+    viewport()->update();
+}
+
+int IconGridView::rows() const {
+    return (m_count + m_layout.columns - 1) / m_layout.columns;
+}
+
+double IconGridView::columnWidth() const {
+    const double available = viewport()->width() - 2 * m_layout.paddingSide;
+    return qMax(0.0, (available - (m_layout.columns - 1) * m_layout.columnSpacing) / m_layout.columns);
+}
+
+double IconGridView::contentHeight() const {
+    const int rowCount = rows();
+    if (rowCount == 0) {
+        return 0;
+    }
+    return m_layout.paddingTop + rowCount * m_layout.cellHeight + (rowCount - 1) * m_layout.rowSpacing +
+           m_layout.paddingBottom;
+}
+
+QRectF IconGridView::cellRect(int index) const {
+    const int row = index / m_layout.columns;
+    const int column = index % m_layout.columns;
+    const double width = columnWidth();
+    const double x = m_layout.paddingSide + column * (width + m_layout.columnSpacing);
+    const double y = m_layout.paddingTop + row * (m_layout.cellHeight + m_layout.rowSpacing) - verticalScrollBar()->value();
+    const double cellWidth = m_layout.cellWidth ? qMin(*m_layout.cellWidth, width) : width;
+    return {x + (width - cellWidth) / 2, y, cellWidth, m_layout.cellHeight};
+}
+
+std::optional<int> IconGridView::cellAt(const QPointF& point) const {
+    const double y = point.y() + verticalScrollBar()->value() - m_layout.paddingTop;
+    if (y < 0) {
+        return std::nullopt;
+    }
+    const int row = static_cast<int>(std::floor(y / (m_layout.cellHeight + m_layout.rowSpacing)));
+    const double width = columnWidth();
+    const double x = point.x() - m_layout.paddingSide;
+    if (x < 0 || width <= 0) {
+        return std::nullopt;
+    }
+    const int column = static_cast<int>(std::floor(x / (width + m_layout.columnSpacing)));
+    if (column >= m_layout.columns) {
+        return std::nullopt;
+    }
+    const int index = row * m_layout.columns + column;
+    if (index >= m_count || !cellRect(index).contains(point)) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+void IconGridView::scrollToCell(int index) {
+    const QRectF rect = cellRect(index);
+    if (rect.top() < 0) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + qFloor(rect.top()));
+    } else if (rect.bottom() > viewport()->height()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + qCeil(rect.bottom() - viewport()->height()));
+    }
+}
+
+void IconGridView::updateScrollBar() {
+    const int overflow = qMax(0, qCeil(contentHeight()) - viewport()->height());
+    verticalScrollBar()->setRange(0, overflow);
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+void IconGridView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBar();
+}
+
+void IconGridView::paintEvent(QPaintEvent*) {
+    m_lastPainted = 0;
+    if (!m_paint || m_count == 0) {
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double stride = m_layout.cellHeight + m_layout.rowSpacing;
+    const double top = verticalScrollBar()->value() - m_layout.paddingTop;
+    const int firstRow = qMax(0, static_cast<int>(std::floor(top / stride)));
+    const int lastRow = qMin(rows() - 1, static_cast<int>(std::floor((top + viewport()->height()) / stride)));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = 0; column < m_layout.columns; ++column) {
+            const int index = row * m_layout.columns + column;
+            if (index >= m_count) {
+                break;
+            }
+            m_paint(painter, cellRect(index), index);
+            ++m_lastPainted;
+        }
+    }
+}
+
+void IconGridView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        if (const std::optional<int> index = cellAt(event->position())) {
+            emit cellClicked(*index);
+        }
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+bool IconGridView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && m_tooltip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<int> index = cellAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_tooltip(*index), viewport(), cellRect(*index).toRect());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+} // namespace tessarune

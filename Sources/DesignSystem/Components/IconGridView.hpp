@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <optional>
+
+namespace tessarune {
+
+// A scrolling grid of equal cells in flexible columns that paints only the rows in view. The cells
+// are drawn by a callback; a click on a cell and the tooltip of the cell under the pointer are
+// reported by index. Used by the icon picker's grids and the application grid.
+class IconGridView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    struct Layout {
+        int columns = 8;
+        double columnSpacing = 5;
+        double rowSpacing = 5;
+        double cellHeight = 30;
+        std::optional<double> cellWidth; // centred in its column; absent: the column's width
+        double paddingTop = 1;
+        double paddingBottom = 1;
+        double paddingSide = 0;
+    };
+    using PaintCell = std::function<void(QPainter&, const QRectF&, int index)>;
+    using CellText = std::function<QString(int index)>;
+
+    explicit IconGridView(Layout layout, QWidget* parent = nullptr);
+
+    void setPainter(PaintCell paint) { m_paint = std::move(paint); }
+    void setTooltips(CellText tooltip) { m_tooltip = std::move(tooltip); }
+    // The number of cells; the view scrolls back to the top when `resetScroll`.
+    void setCount(int count, bool resetScroll = true);
+    int count() const { return m_count; }
+
+    // Geometry, in the viewport's coordinates with the current scroll position.
+    QRectF cellRect(int index) const;
+    std::optional<int> cellAt(const QPointF& point) const;
+    double contentHeight() const;
+    // Scrolls so that the cell is in view.
+    void scrollToCell(int index);
+    // How many cells the last paint drew.
+    int lastPaintedCells() const { return m_lastPainted; }
+
+signals:
+    void cellClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    int rows() const;
+    void updateScrollBar();
+    double columnWidth() const;
+
+    Layout m_layout;
+    PaintCell m_paint;
+    CellText m_tooltip;
+    int m_count = 0;
+    int m_lastPainted = 0;
+};
+
+} // namespace tessarune

@@ -1,0 +1,53 @@
+#include "DesignSystem/Components/ResultEmptyState.hpp"
+
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessarune {
+
+namespace {
+
+QLabel* makeLabel(double size, double opacity, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFont(Typography::font(size));
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, opacity));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+ResultEmptyState::ResultEmptyState(const QString& symbol, double symbolSize, double padding, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, qRound(padding), 0, qRound(padding));
+    layout->setSpacing(7);
+    auto* glyph = new GlyphButton(symbol, symbolSize, withOpacity(LurelColors::textOnLight, 0.28), this);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(glyph, 0, Qt::AlignHCenter);
+    m_text = makeLabel(11, 0.42, this);
+    m_hint = makeLabel(10, 0.34, this);
+    m_hint->hide();
+    layout->addWidget(m_text);
+    layout->addWidget(m_hint);
+}
+
+void ResultEmptyState::setText(const QString& text) {
+    m_text->setText(text);
+}
+
+void ResultEmptyState::setHint(const QString& hint) {
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+}
+
+} // namespace tessarune

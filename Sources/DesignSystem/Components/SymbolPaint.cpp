@@ -1,0 +1,47 @@
+#include "DesignSystem/Components/SymbolPaint.hpp"
+
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Typography.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tessarune {
+
+QFont withEmojiFallback(QFont font) {
+    QStringList families = font.families();
+    if (families.isEmpty()) {
+        families.append(font.family());
+    }
+    if (!families.contains(Typography::emojiFamily)) {
+        families.append(Typography::emojiFamily);
+    }
+    font.setFamilies(families);
+    return font;
+}
+
+void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, double size, const QColor& colour) {
+    static const LurelIconRenderer renderer;
+    IconStyle style;
+    style.font = Typography::font(size);
+    style.foreground = colour;
+    renderer.paint(painter, frame, LurelIcon::sfSymbol(name), style);
+}
+
+void paintBacking(QPainter& painter, const QRectF& frame, double radius, const QColor& fill, const QColor& stroke,
+                  double strokeWidth) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(frame, radius, radius);
+    if (stroke.isValid() && stroke.alpha() > 0) {
+        const double inset = strokeWidth / 2;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(stroke, strokeWidth));
+        painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    }
+    painter.restore();
+}
+
+} // namespace tessarune

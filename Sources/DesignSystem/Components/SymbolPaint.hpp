@@ -1,0 +1,24 @@
+#pragma once
+
+#include "DesignSystem/LurelColors.hpp"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace tessarune {
+
+// The font with the colour-emoji family behind it, for text that may hold emoji (names, queries).
+QFont withEmojiFallback(QFont font);
+
+// Draws the symbol `name` at a font size of `size` design points, centred in `frame`, in `colour`.
+void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, double size, const QColor& colour);
+// The rounded backing of fields and buttons: `radius` corners, filled, with an optional 1 pt border
+// drawn inside the edge.
+void paintBacking(QPainter& painter, const QRectF& frame, double radius, const QColor& fill,
+                  const QColor& stroke = QColor(), double strokeWidth = 1.0);
+
+} // namespace tessarune

@@ -1,0 +1,253 @@
+#include "Features/Settings/Choosers/AppChooserControls.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/Components/SearchField.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QAccessible>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tessarune {
+
+namespace {
+constexpr double rowIconSide = 22;
+}
+
+SearchField* AppChooserControls::makeSearchField(const QString& placeholder, QWidget* parent) {
+    auto* field = new SearchField(placeholder, parent);
+    field->lineEdit()->setObjectName(A11y::settings::appChooserSearch);
+    field->lineEdit()->setAccessibleName(placeholder);
+    return field;
+}
+
+AppChooserReloadButton::AppChooserReloadButton(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(A11y::settings::appChooserReload);
+    setAccessibleName(loc("一覧を更新"));
+    setToolTip(loc("一覧を更新"));
+    setFixedSize(30, 28);
+    setFocusPolicy(Qt::NoFocus);
+    m_turn.setDuration(450);
+    m_turn.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shownAngle = value.toDouble();
+        update();
+    });
+    // Connected first, so the arrow starts turning before anyone hears of the click.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        m_spin += 360;
+        m_turn.stop();
+        m_turn.setStartValue(m_shownAngle);
+        m_turn.setEndValue(m_spin);
+        m_turn.start();
+        emit reloadRequested();
+    });
+}
+
+void AppChooserReloadButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBacking(painter, QRectF(rect()), 8, m_hovering ? LurelColors::glassControlFill : LurelColors::glassFieldFill,
+                 LurelColors::glassFieldStroke);
+    painter.translate(QRectF(rect()).center());
+    painter.rotate(m_shownAngle);
+    const QRectF frame(-10, -10, 20, 20);
+    paintSymbol(painter, frame, QStringLiteral("arrow.clockwise"), 12,
+                withOpacity(LurelColors::textOnLight, m_hovering ? 0.85 : 0.55));
+}
+
+void AppChooserReloadButton::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void AppChooserReloadButton::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+AppChooserSectionHeader::AppChooserSectionHeader(QString title, std::optional<int> count, QWidget* parent)
+    : QWidget(parent), m_title(std::move(title)), m_count(count) {
+    setAccessibleName(m_title);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize AppChooserSectionHeader::sizeHint() const {
+    const QFontMetricsF metrics(Typography::font(10, QFont::DemiBold));
+    return {qCeil(metrics.horizontalAdvance(m_title) + 40), qCeil(10 + metrics.height() + 3)};
+}
+
+void AppChooserSectionHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QFont font = Typography::font(10, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+    const QFontMetricsF metrics(font);
+    const QRectF line(0, 10, width(), metrics.height());
+    painter.setFont(font);
+    painter.setPen(withOpacity(LurelColors::textOnLight, 0.45));
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    if (m_count) {
+        painter.setFont(Typography::font(10, QFont::DemiBold, Typography::Design::monospaced));
+        painter.setPen(withOpacity(LurelColors::textOnLight, 0.35));
+        painter.drawText(line.adjusted(metrics.horizontalAdvance(m_title) + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::number(*m_count));
+    }
+}
+
+AppChooserRow::AppChooserRow(AppRowItem item, AppIconLoader& icons, bool tappable, QWidget* parent)
+    : QWidget(parent), m_icons(icons), m_tappable(tappable) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setItem(item);
+    connect(&m_icons, &AppIconLoader::iconReady, this, qOverload<>(&QWidget::update));
+}
+
+void AppChooserRow::setItem(const AppRowItem& item) {
+    m_item = item;
+    setObjectName(A11y::settings::appChooserRow(item.key));
+    setToolTip(item.key);
+    setAccessibleName(item.name);
+    update();
+}
+
+QSize AppChooserRow::sizeHint() const {
+    const QFontMetricsF metrics(Typography::font(12.5, QFont::Medium));
+    return {200, qCeil(6 + qMax(rowIconSide, metrics.height()) + 6)};
+}
+
+void AppChooserRow::setTrailing(QWidget* widget) {
+    if (m_trailing != nullptr && m_trailing != widget) {
+        m_trailing->deleteLater();
+    }
+    m_trailing = widget;
+    if (widget != nullptr) {
+        widget->setParent(this);
+        widget->show();
+    }
+    placeTrailing();
+    update();
+}
+
+void AppChooserRow::placeTrailing() {
+    if (m_trailing == nullptr) {
+        return;
+    }
+    const QSize size = m_trailing->sizeHint();
+    m_trailing->setGeometry(width() - 9 - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+}
+
+void AppChooserRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeTrailing();
+}
+
+void AppChooserRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isHighlighted()) {
+        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
+    }
+    const QRectF iconFrame(9, (height() - rowIconSide) / 2, rowIconSide, rowIconSide);
+    if (const QPixmap* pixmap = m_icons.pixmap(m_item.icon, static_cast<int>(rowIconSide), devicePixelRatioF())) {
+        painter.drawPixmap(iconFrame, *pixmap, QRectF(pixmap->rect()));
+    } else {
+        paintBacking(painter, iconFrame.adjusted(2, 2, -2, -2), 5, LurelColors::glassControlFill);
+    }
+    const double trailingWidth = m_trailing != nullptr ? m_trailing->sizeHint().width() : 0;
+    const double left = iconFrame.right() + 9;
+    const double available = qMax(0.0, width() - 9 - trailingWidth - 6 - left);
+    static const QFont font = withEmojiFallback(Typography::font(12.5, QFont::Medium));
+    painter.setFont(font);
+    painter.setPen(LurelColors::textOnLight);
+    const QString name = QFontMetricsF(font).elidedText(m_item.name, Qt::ElideRight, available);
+    painter.drawText(QRectF(left, 0, available, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+}
+
+void AppChooserRow::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void AppChooserRow::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void AppChooserRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_tappable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit tapped();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+AppChooserToggle::AppChooserToggle(bool isOn, QWidget* parent)
+    : QAbstractButton(parent), m_on(isOn), m_position(isOn ? 1 : 0) {
+    setFixedSize(34, 20);
+    setFocusPolicy(Qt::NoFocus);
+    setCheckable(false);
+    setAccessibleName(m_on ? loc("除外中") : loc("除外しない"));
+    m_slide.setDuration(150);
+    m_slide.setEasingCurve(QEasingCurve::OutQuad);
+    connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_position = value.toDouble();
+        update();
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] { emit toggleRequested(!m_on); });
+}
+
+void AppChooserToggle::setOn(bool on) {
+    if (m_on == on) {
+        return;
+    }
+    m_on = on;
+    setAccessibleName(m_on ? loc("除外中") : loc("除外しない"));
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+    m_slide.stop();
+    m_slide.setStartValue(m_position);
+    m_slide.setEndValue(on ? 1.0 : 0.0);
+    m_slide.start();
+}
+
+void AppChooserToggle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, 0, 34, 20);
+    QColor off = withOpacity(LurelColors::textOnLight, 0.16);
+    QColor on = LurelColors::brass;
+    QColor fill;
+    fill.setRgbF(off.redF() + (on.redF() - off.redF()) * m_position, off.greenF() + (on.greenF() - off.greenF()) * m_position,
+                 off.blueF() + (on.blueF() - off.blueF()) * m_position,
+                 off.alphaF() + (on.alphaF() - off.alphaF()) * m_position);
+    paintBacking(painter, track, 10, fill, withOpacity(LurelColors::textOnLight, m_hovering ? 0.22 : 0.1));
+    const double knob = 16;
+    const double x = 2 + (34 - 4 - knob) * m_position;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(Qt::black, 0.2));
+    painter.drawEllipse(QRectF(x, 2.5, knob, knob));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, 2, knob, knob));
+}
+
+void AppChooserToggle::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void AppChooserToggle::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace tessarune

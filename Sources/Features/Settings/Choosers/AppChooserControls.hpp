@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Features/Settings/Choosers/AppChooserModel.hpp"
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <optional>
+
+namespace tessarune {
+
+class AppIconLoader;
+class SearchField;
+
+// The controls the application choosers are made of: the search field, the reload button, section
+// headers, application rows and the switch at a row's end. They hold only hover and animation state;
+// every change goes back to the caller.
+namespace AppChooserControls {
+SearchField* makeSearchField(const QString& placeholder, QWidget* parent);
+}
+
+// Turns its arrow once, clockwise, on every click, then asks for a reload.
+class AppChooserReloadButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AppChooserReloadButton(QWidget* parent = nullptr);
+    double spin() const { return m_spin; }
+    QSize sizeHint() const override { return {30, 28}; }
+
+signals:
+    void reloadRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    double m_spin = 0;
+    double m_shownAngle = 0;
+    bool m_hovering = false;
+    QVariantAnimation m_turn;
+};
+
+class AppChooserSectionHeader : public QWidget {
+    Q_OBJECT
+public:
+    AppChooserSectionHeader(QString title, std::optional<int> count = std::nullopt, QWidget* parent = nullptr);
+    QString title() const { return m_title; }
+    QString countText() const { return m_count ? QString::number(*m_count) : QString(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_title;
+    std::optional<int> m_count;
+};
+
+// One application: its icon, its name on one line, and the caller's trailing widget. A tappable row
+// highlights under the pointer and reports a click anywhere on it.
+class AppChooserRow : public QWidget {
+    Q_OBJECT
+public:
+    AppChooserRow(AppRowItem item, AppIconLoader& icons, bool tappable, QWidget* parent = nullptr);
+
+    const AppRowItem& item() const { return m_item; }
+    void setItem(const AppRowItem& item);
+    void setTrailing(QWidget* widget);
+    QWidget* trailing() const { return m_trailing; }
+    bool isHighlighted() const { return m_hovering && m_tappable; }
+    QSize sizeHint() const override;
+
+signals:
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeTrailing();
+
+    AppRowItem m_item;
+    AppIconLoader& m_icons;
+    bool m_tappable;
+    bool m_hovering = false;
+    QWidget* m_trailing = nullptr;
+};
+
+// The switch of the excluded-applications rows: shows the caller's value and asks for its opposite.
+class AppChooserToggle : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AppChooserToggle(bool isOn, QWidget* parent = nullptr);
+
+    bool isOn() const { return m_on; }
+    void setOn(bool on);
+    QSize sizeHint() const override { return {34, 20}; }
+
+signals:
+    void toggleRequested(bool on);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_on;
+    bool m_hovering = false;
+    double m_position; // 0 off .. 1 on, animated
+    QVariantAnimation m_slide;
+};
+
+} // namespace tessarune

@@ -1,0 +1,313 @@
+#include "Features/Settings/Choosers/IconPickerView.hpp"
+
+#include "Data/Stores/RecentIconsStore.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/Choosers/AppPickerGrid.hpp"
+#include "Features/Settings/Choosers/EmojiTab.hpp"
+#include "Features/Settings/Choosers/SymbolsTab.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessarune {
+
+namespace {
+
+QLabel* textLabel(const QString& text, double size, double opacity, QWidget* parent,
+                  QFont::Weight weight = QFont::Normal) {
+    auto* label = new QLabel(text, parent);
+    QFont font = Typography::font(size, weight);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, opacity));
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, withOpacity(LurelColors::textOnLight, 0.1));
+    line->setPalette(palette);
+    return line;
+}
+
+// A recent icon: the icon on a small rounded square.
+class RecentIconButton : public QAbstractButton {
+public:
+    RecentIconButton(LurelIcon icon, const LurelIconRenderer& renderer, QWidget* parent)
+        : QAbstractButton(parent), m_icon(std::move(icon)), m_renderer(renderer) {
+        setFixedSize(30, 30);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(m_icon.text());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill);
+        IconStyle style;
+        style.pointSize = 16;
+        style.font = Typography::font(15);
+        style.foreground = withOpacity(LurelColors::textOnLight, 0.85);
+        const QSizeF natural = m_renderer.naturalSize(m_icon, style, QSizeF(16, 16));
+        m_renderer.paint(painter, LurelIconRenderer::fitted(natural, QRectF(rect()).adjusted(4, 4, -4, -4)), m_icon,
+                         style);
+    }
+
+private:
+    LurelIcon m_icon;
+    const LurelIconRenderer& m_renderer;
+};
+
+// A tab of the picker: its title, on a capsule when selected.
+class PickerTabButton : public QAbstractButton {
+public:
+    PickerTabButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+        setText(title);
+        setToolTip(title);
+        setAccessibleName(title);
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(Typography::font(11, QFont::Medium));
+        return {qCeil(10 + metrics.horizontalAdvance(text()) + 10), qCeil(5 + metrics.height() + 5)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            paintBacking(painter, QRectF(rect()), height() / 2.0, LurelColors::glassSelectionFill);
+        }
+        painter.setFont(Typography::font(11, QFont::Medium));
+        painter.setPen(isChecked() ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.5));
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    }
+};
+
+// A full-width row of a symbol and a title on a bordered backing.
+class ImportButton : public QAbstractButton {
+public:
+    ImportButton(const QString& symbol, const QString& title, QWidget* parent)
+        : QAbstractButton(parent), m_symbol(symbol) {
+        setText(title);
+        setAccessibleName(title);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(Typography::font(12, QFont::Medium));
+        return {qCeil(11 + 16 + 7 + metrics.horizontalAdvance(text()) + 11), qCeil(7 + metrics.height() + 7)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill,
+                     withOpacity(LurelColors::textOnLight, 0.1));
+        const double side = LurelIconRenderer::symbolSide(Typography::font(12));
+        paintSymbol(painter, QRectF(11, (height() - side) / 2, side, side), m_symbol, 12, LurelColors::textOnLight);
+        painter.setFont(Typography::font(12, QFont::Medium));
+        painter.setPen(LurelColors::textOnLight);
+        painter.drawText(QRectF(11 + side + 7, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    QString m_symbol;
+};
+
+} // namespace
+
+IconPickerView::IconPickerView(LurelIcon currentIcon, Services services, QWidget* parent)
+    : QWidget(parent), m_current(std::move(currentIcon)), m_services(std::move(services)) {
+    setObjectName(A11y::settings::iconPicker);
+    setAccessibleName(QStringLiteral("アイコンを選ぶ"));
+    setFixedWidth(340);
+    m_renderer = std::make_unique<LurelIconRenderer>(
+        [store = SVGIconStore()](const LurelIcon& icon) { return store.url(icon); }, m_services.apps);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(14, 14, 14, 14);
+    m_layout->setSpacing(10);
+
+    m_recents = RecentIconsStore::load(m_services.defaults);
+    if (!m_recents.empty()) {
+        m_recentStrip = buildRecentStrip();
+        m_layout->addWidget(m_recentStrip);
+        m_layout->addWidget(divider(this));
+    }
+
+    auto* tabBar = new QHBoxLayout;
+    tabBar->setSpacing(3);
+    for (Tab tab : allTabs()) {
+        auto* button = new PickerTabButton(title(tab), this);
+        tabBar->addWidget(button);
+        m_tabButtons.push_back(button);
+        connect(button, &QAbstractButton::clicked, this, [this, tab] { setTab(tab); });
+    }
+    tabBar->addStretch(1);
+    m_layout->addLayout(tabBar);
+    m_layout->addWidget(divider(this));
+    setTab(Tab::sfSymbols);
+}
+
+IconPickerView::~IconPickerView() = default;
+
+std::vector<IconPickerView::Tab> IconPickerView::allTabs() {
+    return {Tab::sfSymbols, Tab::emoji, Tab::app, Tab::custom};
+}
+
+QString IconPickerView::title(Tab tab) {
+    switch (tab) {
+    case Tab::sfSymbols: return QStringLiteral("SF Symbols");
+    case Tab::emoji: return QStringLiteral("絵文字");
+    case Tab::app: return QStringLiteral("アプリ");
+    case Tab::custom: return QStringLiteral("カスタム");
+    }
+    return {};
+}
+
+QAbstractButton* IconPickerView::tabButton(Tab tab) const {
+    return m_tabButtons.at(static_cast<size_t>(tab));
+}
+
+SymbolsTab* IconPickerView::symbolsTab() const {
+    return qobject_cast<SymbolsTab*>(m_content);
+}
+
+EmojiTab* IconPickerView::emojiTab() const {
+    return qobject_cast<EmojiTab*>(m_content);
+}
+
+AppPickerGrid* IconPickerView::appGrid() const {
+    return m_content != nullptr ? m_content->findChild<AppPickerGrid*>() : nullptr;
+}
+
+void IconPickerView::setTab(Tab tab) {
+    m_tab = tab;
+    for (Tab each : allTabs()) {
+        tabButton(each)->setChecked(each == tab);
+    }
+    // The tab that is left goes with its search text; the new one starts afresh.
+    if (m_content != nullptr) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_importImage = nullptr;
+    m_importSVG = nullptr;
+    m_content = buildContent(tab);
+    m_layout->addWidget(m_content);
+}
+
+void IconPickerView::pick(const LurelIcon& icon) {
+    RecentIconsStore::record(icon, m_services.defaults);
+    emit selected(icon);
+}
+
+QWidget* IconPickerView::buildRecentStrip() {
+    auto* strip = new QWidget(this);
+    auto* layout = new QVBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    auto* heading = textLabel(loc("最近使ったもの"), 9.5, 0.45, strip, QFont::DemiBold);
+    QFont font = heading->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    auto* scroll = new QScrollArea(strip);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* row = new QWidget;
+    row->setAutoFillBackground(false);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(1, 0, 1, 0);
+    rowLayout->setSpacing(5);
+    for (const LurelIcon& icon : m_recents) {
+        auto* button = new RecentIconButton(icon, *m_renderer, row);
+        rowLayout->addWidget(button);
+        m_recentButtons.push_back(button);
+        connect(button, &QAbstractButton::clicked, this, [this, icon] { pick(icon); });
+    }
+    rowLayout->addStretch(1);
+    scroll->setWidget(row);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(30);
+    layout->addWidget(scroll);
+    return strip;
+}
+
+QWidget* IconPickerView::buildContent(Tab tab) {
+    switch (tab) {
+    case Tab::sfSymbols: {
+        auto* symbols = new SymbolsTab(m_current, this);
+        connect(symbols, &SymbolsTab::picked, this, [this](const QString& name) { pick(LurelIcon::sfSymbol(name)); });
+        return symbols;
+    }
+    case Tab::emoji: {
+        auto* emoji = new EmojiTab(m_current, this);
+        connect(emoji, &EmojiTab::picked, this, [this](const QString& text) { pick(LurelIcon::emoji(text)); });
+        return emoji;
+    }
+    case Tab::app: {
+        auto* page = new QWidget(this);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(textLabel(loc("アプリを選ぶと、その本物のアイコンを Lurel に出します。"), 10.5, 0.5, page));
+        auto* grid = new AppPickerGrid(m_services.installed, m_services.appIcons, m_current.appIconBundleID(), page);
+        connect(grid, &AppPickerGrid::picked, this,
+                [this](const InstalledApp& app) { pick(LurelIcon::appIcon(app.bundleID)); });
+        layout->addWidget(grid);
+        return page;
+    }
+    case Tab::custom: {
+        auto* page = new QWidget(this);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        layout->addWidget(textLabel(loc("好きな画像や SVG を取り込んでアイコンにできます。"), 11.5, 0.55, page));
+        auto* image = new ImportButton(QStringLiteral("photo"), loc("画像を取り込む…"), page);
+        auto* svg = new ImportButton(QStringLiteral("square.and.arrow.down"), loc("SVG を取り込む…"), page);
+        connect(image, &QAbstractButton::clicked, this, &IconPickerView::importImageRequested);
+        connect(svg, &QAbstractButton::clicked, this, &IconPickerView::importSVGRequested);
+        layout->addWidget(image);
+        layout->addWidget(svg);
+        layout->addWidget(
+            textLabel(loc("画像 (PNG/JPG 等) はフルカラーのまま表示。SVG は 1 色のシンボル向け (塗り分けは単色化)。"), 10, 0.4, page));
+        layout->addStretch(1);
+        m_importImage = image;
+        m_importSVG = svg;
+        return page;
+    }
+    }
+    return new QWidget(this);
+}
+
+void IconPickerView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), LurelColors::darkSurface);
+}
+
+} // namespace tessarune

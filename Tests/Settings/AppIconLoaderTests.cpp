@@ -1,0 +1,99 @@
+#include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/IconPixmapCache.hpp"
+#include "Settings/ChooserTestSupport.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/Logging/LogSink.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(path.section(u'/', 0, -2));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QColor centre(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+} // namespace
+
+TEST(AppIconLoader, FindsThemeIconsByNameLargestFirstThenPixmaps) {
+    QTemporaryDir dir;
+    const QString base = dir.filePath(u"icons"_s);
+    write(base + u"/hicolor/16x16/apps/editor.png"_s, test::gradientPng());
+    write(base + u"/hicolor/48x48/apps/editor.png"_s, test::gradientPng());
+    write(base + u"/hicolor/256x256/apps/viewer.png"_s, test::gradientPng());
+    write(base + u"/hicolor/scalable/apps/viewer.svg"_s, "<svg xmlns='http://www.w3.org/2000/svg'/>");
+    write(base + u"/mytheme/32x32/apps/editor.png"_s, test::gradientPng());
+    write(dir.filePath(u"pixmaps/legacy.xpm"_s), "/* XPM */");
+    const QStringList bases = {base};
+    struct Row {
+        QString icon;
+        QStringList themes;
+        std::optional<QString> found;
+    };
+    const std::vector<Row> rows = {
+        {u"editor"_s, {u"hicolor"_s}, base + u"/hicolor/48x48/apps/editor.png"_s},
+        {u"editor"_s, {u"mytheme"_s, u"hicolor"_s}, base + u"/mytheme/32x32/apps/editor.png"_s},
+        {u"viewer"_s, {u"hicolor"_s}, base + u"/hicolor/scalable/apps/viewer.svg"_s},
+        {u"legacy"_s, {u"hicolor"_s}, dir.filePath(u"pixmaps/legacy.xpm"_s)},
+        {u"missing"_s, {u"hicolor"_s}, std::nullopt},
+        {u""_s, {u"hicolor"_s}, std::nullopt},
+        {u"../editor"_s, {u"hicolor"_s}, std::nullopt},
+        {base + u"/hicolor/16x16/apps/editor.png"_s, {}, base + u"/hicolor/16x16/apps/editor.png"_s},
+        {dir.filePath(u"gone.png"_s), {}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(AppIconLoader::locate(row.icon, row.themes, bases), row.found) << row.icon.toStdString();
+    }
+}
+
+TEST(AppIconLoader, DecodesOffTheMainThreadAndFallsBackToTheGenericIconLoggingADamagedFileOnce) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(u"good.png"_s);
+    const QString damaged = dir.filePath(u"damaged.png"_s);
+    write(good, test::gradientPng());
+    write(damaged, "\x89PNG\r\n\x1a\nbroken");
+    IconPixmapCache cache;
+    AppIconLoader loader(cache);
+    LogCapture log;
+
+    EXPECT_EQ(loader.pixmap(good, 34, 1), nullptr); // a placeholder until it is decoded
+    EXPECT_EQ(loader.pixmap(good, 34, 1), nullptr);
+    EXPECT_EQ(loader.pendingCount(), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return loader.pendingCount() == 0; }));
+    const QPixmap* icon = loader.pixmap(good, 34, 1);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(34, 34));
+    EXPECT_GT(centre(*icon).red(), 150); // the gradient, not a symbol
+
+    for (int size : {22, 34}) {
+        loader.pixmap(damaged, size, 1);
+        ASSERT_TRUE(test::spinUntil([&] { return loader.pendingCount() == 0; }));
+        const QPixmap* fallback = loader.pixmap(damaged, size, 1);
+        ASSERT_NE(fallback, nullptr);
+        EXPECT_EQ(fallback->size(), QSize(size, size));
+    }
+    EXPECT_EQ(log.countContaining(u"damaged.png"_s), 1);
+
+    loader.pixmap(u"no-such-icon"_s, 22, 2);
+    ASSERT_TRUE(test::spinUntil([&] { return loader.pendingCount() == 0; }));
+    const QPixmap* generic = loader.pixmap(u"no-such-icon"_s, 22, 2);
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->size(), QSize(44, 44));
+    EXPECT_EQ(log.countContaining(u"no-such-icon"_s), 0); // an unknown name is no damage
+}
