@@ -179,7 +179,7 @@ std::vector<IconPickerView::Tab> IconPickerView::allTabs() {
 
 QString IconPickerView::title(Tab tab) {
     switch (tab) {
-    case Tab::sfSymbols: return QStringLiteral("SF Symbols");
+    case Tab::sfSymbols: return QStringLiteral("シンボル");
     case Tab::emoji: return QStringLiteral("絵文字");
     case Tab::app: return QStringLiteral("アプリ");
     case Tab::custom: return QStringLiteral("カスタム");
