@@ -35,13 +35,13 @@ public:
         AppRuntimeBridge& settingsBridge;
         AppWindowBridge& windowBridge;
         ActionFailures& failures;
-        // The application key of the window in front; absent when none is.
-        std::function<std::optional<QString>()> frontmostKey;
         std::function<QCoro::Task<>(Action action, std::optional<CapturedTarget> target)> execute;
         // Brings the program to the front.
         std::function<void()> activate;
         // Asks the Settings window for the profile of an application key (absent: the global one).
         std::function<void(std::optional<QString> bundleID)> requestEdit;
+        // Hands each new list of excluded applications to whoever keeps it in memory.
+        std::function<void(const QStringList& appKeys)> excludedAppsChanged;
     };
 
     explicit RuntimeWiring(Environment environment, QObject* parent = nullptr);

@@ -52,8 +52,8 @@ struct Launch {
     AppRuntimeBridge bridge;
     AppWindowBridge windows;
     ActionFailures failures{{alerts, notifications, accessibility, clock, {}}};
-    RuntimeWiring wiring{{runtime, menus, boards, bridge, windows, failures, [] { return std::optional<QString>(); },
-                          [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}}};
+    RuntimeWiring wiring{{runtime, menus, boards, bridge, windows, failures,
+                          [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}, {}}};
     int policyStarts = 0;
     int activations = 0;
     std::vector<SelfTestChoice> selfTests;
