@@ -3,7 +3,6 @@
 #include "Core/Notifications/NotificationService.hpp"
 #include "Core/Services/Implementations/AccessibilityService.hpp"
 #include "Core/Services/Implementations/ActionExecutor.hpp"
-#include "Core/Services/Implementations/AppIdentity.hpp"
 #include "Data/Stores/BoardStore.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
