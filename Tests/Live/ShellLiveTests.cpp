@@ -1,6 +1,8 @@
 #include "Live/LiveSupport.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
+#include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Utilities/AppPaths.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -177,6 +179,46 @@ TEST(ShellLive, AStoppedProgramNeverFreezesTheKeyboard) {
     free(grab);
     xcb_ungrab_keyboard(keyboard.xcb(), XCB_CURRENT_TIME);
     keyboard.sync();
+}
+
+// With the real program: an excluded application in front keeps the hotkey, its repeats and its
+// release, and the ring never opens.
+TEST(ShellLive, AnExcludedApplicationInFrontKeepsTheHotkey) {
+    markOnboardingFinished();
+    const QString self = *XdgDesktopAppIndex::executableOfProcess(getpid());
+    QFile excluded(AppPaths::dataDir() + QStringLiteral("/excluded_apps.json"));
+    ASSERT_TRUE(QDir().mkpath(AppPaths::dataDir()));
+    ASSERT_TRUE(excluded.open(QIODevice::WriteOnly));
+    excluded.write(QStringLiteral("[\"exec:%1\"]").arg(self).toUtf8());
+    excluded.close();
+    const auto removeFile = qScopeGuard([&] { excluded.remove(); });
+
+    live::KeyRecorder front;
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(live::showFocused(front));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"), 5000)) << qPrintable(program.log());
+
+    live::OtherClient keyboard;
+    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    for (const xcb_keycode_t key : {control, shift, space}) {
+        keyboard.fakeKey(XCB_KEY_PRESS, key);
+    }
+    // The server's repeat delay is 660 ms by default.
+    const bool repeated = live::waitUntil([&] { return front.count(Qt::Key_Space, true) >= 3; }, 3000);
+    for (const xcb_keycode_t key : {space, shift, control}) {
+        keyboard.fakeKey(XCB_KEY_RELEASE, key);
+    }
+    EXPECT_TRUE(repeated);
+    // The last of the hold is its release (repeats may come as release and press pairs here).
+    EXPECT_TRUE(live::waitUntil([&] {
+        const auto last = std::find_if(front.keys.rbegin(), front.keys.rend(), [](const auto& k) { return k.key == Qt::Key_Space; });
+        return last != front.keys.rend() && !last->press;
+    }));
+    EXPECT_FALSE(ringPanelShown(keyboard.xcb(), keyboard.root()));
+    EXPECT_FALSE(program.log().contains(QStringLiteral("[LurelRing]"))) << qPrintable(program.log());
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
 }
 
 // The default middle-button trigger held down: moving onto a tile and letting go runs that tile in
