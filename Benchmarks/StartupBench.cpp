@@ -62,7 +62,7 @@ void BM_StartupToTriggersBound(benchmark::State& state) {
         AppWindowBridge windows;
         ActionFailures failures({alerts, notifications, accessibility, appClock, {}});
         RuntimeWiring wiring({runtime, menus, boards, bridge, windows, failures,
-                              [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}, {}});
+                              [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}});
         StartupSequence::Environment environment{
             {QStringLiteral("tessarune")}, menus, boards, library, settings, nullptr, std::nullopt, apps, browser, runtime,
             wiring, onboarding, notifications, alerts, {}, {}, {}};

@@ -148,9 +148,7 @@ void RuntimeWiring::applyExcludedApps(const std::vector<QString>& apps) {
         keys.insert(app);
     }
     m_environment.runtime.setExcludedAppKeys(std::move(keys));
-    if (m_environment.excludedAppsChanged) {
-        m_environment.excludedAppsChanged(QStringList(apps.begin(), apps.end()));
-    }
+    emit excludedAppsChanged(QStringList(apps.begin(), apps.end()));
 }
 
 void RuntimeWiring::applyRingAppearance(const RingAppearance& appearance) {

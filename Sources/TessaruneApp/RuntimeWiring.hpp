@@ -7,6 +7,7 @@
 #include "TessaruneApp/RingRuntime.hpp"
 
 #include <QObject>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -40,8 +41,6 @@ public:
         std::function<void()> activate;
         // Asks the Settings window for the profile of an application key (absent: the global one).
         std::function<void(std::optional<QString> bundleID)> requestEdit;
-        // Hands each new list of excluded applications to whoever keeps it in memory.
-        std::function<void(const QStringList& appKeys)> excludedAppsChanged;
     };
 
     explicit RuntimeWiring(Environment environment, QObject* parent = nullptr);
@@ -65,6 +64,10 @@ public:
     void activateItem(const MenuItem& item);
     void requestSettings();
     void requestEditProfile(std::optional<QUuid> profileID);
+
+signals:
+    // Each new list of excluded applications, for whoever keeps a copy in memory.
+    void excludedAppsChanged(const QStringList& appKeys);
 
 private:
     QCoro::Task<> runItem(Action action, std::optional<CapturedTarget> target);

@@ -48,8 +48,9 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
     m_wiring = std::make_unique<RuntimeWiring>(RuntimeWiring::Environment{
         *m_parts.runtime, root.menus(), root.boards(), m_settingsBridge, m_windowBridge, *m_failures,
         execute, [this] { m_policy->activate(); },
-        [this](std::optional<QString> bundleID) { settingsWindow().requestEdit(std::move(bundleID)); },
-        [&root](const QStringList& appKeys) { root.setExcludedApplications(appKeys); }});
+        [this](std::optional<QString> bundleID) { settingsWindow().requestEdit(std::move(bundleID)); }});
+    connect(m_wiring.get(), &RuntimeWiring::excludedAppsChanged, this,
+            [&root](const QStringList& appKeys) { root.setExcludedApplications(appKeys); });
 
     // Every load and save of the global settings reaches the runtime through the bridge; the hotkey
     // is not passed on.

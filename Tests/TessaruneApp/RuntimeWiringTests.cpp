@@ -157,8 +157,12 @@ struct Wired {
     std::vector<QStringList> excludedPublished;
     RuntimeWiring wiring{{runtime, *menus, *boards, settings, windows, failures,
                           [this](Action action, std::optional<CapturedTarget> target) { return run(std::move(action), target); },
-                          [this] { ++activations; }, [this](std::optional<QString> id) { edits.push_back(id); },
-                          [this](const QStringList& keys) { excludedPublished.push_back(keys); }}};
+                          [this] { ++activations; }, [this](std::optional<QString> id) { edits.push_back(id); }}};
+
+    Wired() {
+        QObject::connect(&wiring, &RuntimeWiring::excludedAppsChanged,
+                         [this](const QStringList& keys) { excludedPublished.push_back(keys); });
+    }
 
     QCoro::Task<> run(Action action, std::optional<CapturedTarget> target) {
         executed.emplace_back(std::move(action), target);

@@ -53,7 +53,7 @@ struct Launch {
     AppWindowBridge windows;
     ActionFailures failures{{alerts, notifications, accessibility, clock, {}}};
     RuntimeWiring wiring{{runtime, menus, boards, bridge, windows, failures,
-                          [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}, {}}};
+                          [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}}};
     int policyStarts = 0;
     int activations = 0;
     std::vector<SelfTestChoice> selfTests;
