@@ -247,6 +247,49 @@ TEST_F(TriggerLiveTest, ABoundButtonWithModifiersFiresAndNeverReachesTheWindowUn
     EXPECT_EQ(target.presses.size(), 1u);
 }
 
+// While a grabbed button is held the pointer is the program's and the server sends it no raw events:
+// the mouse monitor still reports the motion, the other buttons and the releases, each once.
+TEST_F(TriggerLiveTest, TheMouseMonitorFollowsThePointerWhileAGrabbedButtonIsHeld) {
+    bind({Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick)});
+    ASSERT_EQ(registry.grabbedButtonCount(), 1u);
+    std::vector<GlobalMouseEvent> seen;
+    const auto token = mouse.add(GlobalMouseMonitor::leftDown | GlobalMouseMonitor::anyUp | GlobalMouseMonitor::moved,
+                                 [&](const GlobalMouseEvent& event) { seen.push_back(event); });
+    ASSERT_NE(token, 0u);
+    OtherClient input;
+    const auto moveTo = [&](int x, int y) {
+        xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(x),
+                            std::int16_t(y), 0);
+        input.sync();
+    };
+    moveTo(500, 500);
+    pump(50);
+    input.fakeKey(XCB_BUTTON_PRESS, 2);
+    ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
+    seen.clear();
+
+    moveTo(540, 460);
+    ASSERT_TRUE(waitUntil([&] {
+        return !seen.empty() && seen.back().kind == GlobalMouseEvent::Kind::moved && seen.back().globalPosition == QPoint(540, 460);
+    }));
+    input.fakeKey(XCB_BUTTON_PRESS, 1);
+    input.fakeKey(XCB_BUTTON_RELEASE, 1);
+    input.fakeKey(XCB_BUTTON_RELEASE, 2);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count_if(seen.begin(), seen.end(), [](const auto& e) { return e.kind == GlobalMouseEvent::Kind::up; }) >= 2;
+    }));
+    pump(100);
+    std::vector<std::pair<GlobalMouseEvent::Kind, std::int64_t>> buttons;
+    for (const GlobalMouseEvent& event : seen) {
+        if (event.button) {
+            buttons.emplace_back(event.kind, *event.button);
+        }
+    }
+    using K = GlobalMouseEvent::Kind;
+    EXPECT_EQ(buttons, (std::vector<std::pair<K, std::int64_t>>{{K::down, 0}, {K::up, 0}, {K::up, 2}}));
+    mouse.remove(token);
+}
+
 // The default middle-button trigger over a text field: opening the ring pastes nothing into it; in an
 // excluded application the click is the field's own and pastes the selection.
 TEST_F(TriggerLiveTest, AMiddleClickThatOpensTheRingPastesNothing) {

@@ -75,8 +75,15 @@ bool X11GlobalMouseMonitor::handleGrabEvent(const xcb_generic_event_t* event) {
     mouse.modifierFlags = ModifierMap::flagsFromXMask(pointer->state);
     switch (type) {
     case XCB_BUTTON_PRESS:
-        // Its raw press came before the grab began.
-        m_pointerGrabbed = true;
+        // The press that starts the grab came as a raw event before it began; a further button
+        // pressed during the grab comes only here.
+        if (std::exchange(m_pointerGrabbed, true)) {
+            if (const auto button = MouseButtonMap::macButton(pointer->detail)) {
+                mouse.kind = GlobalMouseEvent::Kind::down;
+                mouse.button = button;
+                deliverWith(mouse);
+            }
+        }
         break;
     case XCB_MOTION_NOTIFY:
         if (!m_pointerGrabbed) {
