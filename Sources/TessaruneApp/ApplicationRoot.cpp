@@ -114,7 +114,7 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     services.accessibility = std::make_shared<AccessibilityService>(p.inputPermissions);
     services.appLauncher = std::make_shared<AppLauncher>(p.applications, p.windows, p.processes);
     services.urlOpener = std::make_shared<URLOpener>(p.processes, URLOpener::liveConfig());
-    services.frontmost = std::make_shared<FrontmostAppProvider>(p.windows, p.applications);
+    services.frontmost = std::make_shared<FrontmostAppProvider>(m_frontmost);
     services.windowManager = std::make_shared<WindowManagementService>(p.placement);
     m_keepAwake = std::make_shared<KeepAwakeController>(p.processes, KeepAwakeController::liveConfig());
     services.systemAction = std::make_shared<SystemActionService>(p.processes, m_keepAwake, SystemActionService::liveConfig());

@@ -47,7 +47,7 @@ struct Desktop {
     std::shared_ptr<TestAppClock> clock =
         std::make_shared<TestAppClock>(QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC));
     FrontmostCapture capture{windows, index, clock};
-    FrontmostAppProvider provider{windows, index};
+    FrontmostAppProvider provider{std::make_shared<FrontmostAppTracker>(windows, index, nullptr)};
 
     Desktop() {
         windows->windows = {{1, 100, QStringLiteral("editor"), QStringLiteral("Editor")}, {2, 200, QStringLiteral("tool"), QStringLiteral("tool")}};
