@@ -61,7 +61,7 @@ void BM_StartupToTriggersBound(benchmark::State& state) {
         AppRuntimeBridge bridge;
         AppWindowBridge windows;
         ActionFailures failures({alerts, notifications, accessibility, appClock, {}});
-        RuntimeWiring wiring({runtime, menus, boards, bridge, windows, failures, [] { return std::optional<QString>(); },
+        RuntimeWiring wiring({runtime, menus, boards, bridge, windows, failures,
                               [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}});
         StartupSequence::Environment environment{
             {QStringLiteral("tessarune")}, menus, boards, library, settings, nullptr, std::nullopt, apps, browser, runtime,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -12,14 +13,8 @@ namespace tessarune {
 
 enum class KeyGrabEvent {
     press,
-    repeat, // the key is still held
+    repeat, // the key is still held (keys only)
     release,
-};
-
-// What happens to a grabbed key event once its handler has run.
-enum class KeyGrabAnswer {
-    swallow,     // no application sees it
-    passThrough, // it goes on to the focused application
 };
 
 enum class KeyGrabRefusal {
@@ -60,36 +55,37 @@ struct KeyGrabOptions {
     bool takesPrecedence = false;
 };
 
-// Every global key combination the program listens to goes through this one table, so that two
-// users of one combination never collide. Keys are macOS key codes with event-flag modifiers.
+// Every global key combination and mouse button the program takes goes through this one table, so
+// that two users of one combination never collide. Keys are macOS key codes with event-flag
+// modifiers; buttons are in the stored numbering (0 left, 1 right, 2 middle, ...).
+//
+// A grabbed event never reaches an application, and the grabs never stop the keyboard or the pointer
+// waiting for this program: whatever the program is doing (busy, paging, stopped in a debugger), the
+// rest of the desktop goes on. Whoever must let an application keep its keys gives the grab back
+// (ungrab) and takes it again later.
 class GlobalKeyGrabs {
 public:
     using Handler = std::function<void(KeyGrabEvent)>;
-    // Decides at once whether the event is swallowed. Only the press that starts a hold can really
-    // pass through (the focused application then receives that hold's repeats and release itself);
-    // a hold answered with passThrough is forgotten. The answer for a release is ignored.
-    using DecidingHandler = std::function<KeyGrabAnswer(KeyGrabEvent)>;
+    // A button's press and release, with the pointer's desktop position in device pixels.
+    using ButtonHandler = std::function<void(KeyGrabEvent, QPoint globalPosition)>;
 
     virtual ~GlobalKeyGrabs() = default;
 
-    // The grab ends with ungrab() or when `context` is destroyed; the handler runs on the main thread.
-    // Every event of the combination is swallowed.
-    KeyGrabResult grab(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context, Handler handler) {
-        return grabDeciding(macKeyCode, modifierFlags, context,
-                            [handler = std::move(handler)](KeyGrabEvent event) {
-                                if (handler) {
-                                    handler(event);
-                                }
-                                return KeyGrabAnswer::swallow;
-                            },
-                            {});
+    // The grab ends with ungrab() or when `context` is destroyed; the handler runs on the main
+    // thread. A handler that throws is logged; the event stays taken.
+    KeyGrabResult grab(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context, Handler handler,
+                       KeyGrabOptions options = {}) {
+        return grabKey(macKeyCode, modifierFlags, context, std::move(handler), options);
     }
-    // The same, with the handler deciding. A handler that throws has its event swallowed.
-    virtual KeyGrabResult grabDeciding(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
-                                       DecidingHandler handler, KeyGrabOptions options) = 0;
+    virtual KeyGrabResult grabKey(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
+                                  Handler handler, KeyGrabOptions options) = 0;
+    // A mouse button pressed with exactly these modifiers: its press and release (no repeats).
+    virtual KeyGrabResult grabButton(std::int64_t button, std::uint64_t modifierFlags, QObject* context,
+                                     ButtonHandler handler) = 0;
     // Unknown ids are ignored.
     virtual void ungrab(KeyGrabId id) = 0;
     virtual bool isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const = 0;
+    virtual bool isButtonGrabbed(std::int64_t button, std::uint64_t modifierFlags) const = 0;
     // Whether holds are reported as one press, repeats and one release (false without a display, or
     // when the server cannot tell a repeat from a new press).
     virtual bool reportsHolds() const = 0;

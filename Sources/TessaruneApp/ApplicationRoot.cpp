@@ -1,6 +1,7 @@
 #include "TessaruneApp/ApplicationRoot.hpp"
 
 #include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
+#include "Core/KeyBindings/HotkeyPracticeGate.hpp"
 #include "Core/Notifications/NotificationService.hpp"
 #include "Core/Services/Implementations/AccessibilityService.hpp"
 #include "Core/Services/Implementations/ActionExecutor.hpp"
@@ -8,6 +9,7 @@
 #include "Core/Services/Implementations/CGEventPostService.hpp"
 #include "Core/Services/Implementations/DeviceControlService.hpp"
 #include "Core/Services/Implementations/FrontmostAppProvider.hpp"
+#include "Core/Services/Implementations/FrontmostAppTracker.hpp"
 #include "Core/Services/Implementations/FrontmostCapture.hpp"
 #include "Core/Services/Implementations/PasteboardTextInputService.hpp"
 #include "Core/Services/Implementations/KeepAwakeController.hpp"
@@ -43,8 +45,12 @@ namespace tessarune {
 
 namespace {
 
-// The applications where triggers are ignored, as the settings hold them now.
-QCoro::Task<QStringList> excludedApplications(std::shared_ptr<GlobalSettingsStore> settings) {
+// The applications where triggers are ignored: as last published, else as the settings hold them now.
+QCoro::Task<QStringList> excludedApplications(std::shared_ptr<GlobalSettingsStore> settings,
+                                              std::shared_ptr<std::optional<QStringList>> published) {
+    if (*published) {
+        co_return **published;
+    }
     auto reading = settings->current();
     const GlobalSettings current = co_await reading;
     QStringList excluded;
@@ -98,6 +104,11 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     m_library->setup(m_libraryStore);
     m_notifications = std::make_shared<NotificationService>(QDBusConnection::sessionBus());
     m_hotkeys = std::make_shared<GrabTableGlobalHotkeys>(*m_platform.keyGrabs);
+    m_practiceGate = std::make_shared<HotkeyPracticeGate>();
+    m_frontmost = std::make_shared<FrontmostAppTracker>(m_platform.windows, m_platform.applications,
+                                                        m_platform.activeWindowWatch);
+    m_frontmostCapture = std::make_shared<FrontmostCapture>(m_platform.windows, m_platform.applications, m_platform.clock);
+    m_excludedApplications = std::make_shared<std::optional<QStringList>>();
 
     const PlatformServices& p = m_platform;
     ActionExecutor::Services services;
@@ -106,7 +117,7 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     services.accessibility = std::make_shared<AccessibilityService>(p.inputPermissions);
     services.appLauncher = std::make_shared<AppLauncher>(p.applications, p.windows, p.processes);
     services.urlOpener = std::make_shared<URLOpener>(p.processes, URLOpener::liveConfig());
-    services.frontmost = std::make_shared<FrontmostAppProvider>(p.windows, p.applications);
+    services.frontmost = std::make_shared<FrontmostAppProvider>(m_frontmost);
     services.windowManager = std::make_shared<WindowManagementService>(p.placement);
     m_keepAwake = std::make_shared<KeepAwakeController>(p.processes, KeepAwakeController::liveConfig());
     services.systemAction = std::make_shared<SystemActionService>(p.processes, m_keepAwake, SystemActionService::liveConfig());
@@ -118,8 +129,10 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     m_wifiNetworks = WifiCatalog::over(wifi);
     services.wifi = wifi;
     // Not a coroutine itself: the task it makes holds the settings store in its own frame.
-    services.excludedProvider = [settings = m_settings] { return excludedApplications(settings); };
-    services.frontmostCapture = std::make_shared<FrontmostCapture>(p.windows, p.applications, p.clock);
+    services.excludedProvider = [settings = m_settings, published = m_excludedApplications] {
+        return excludedApplications(settings, published);
+    };
+    services.frontmostCapture = m_frontmostCapture;
     services.secureInput = p.secureInput;
     services.clock = p.clock;
     m_executor = std::make_shared<ActionExecutor>(std::move(services));
@@ -146,6 +159,10 @@ ApplicationRoot::~ApplicationRoot() {
     TESSARUNE_ASSERT_MAIN_THREAD();
     shutdown();
     // The registrations go first (declared last), then everything in the reverse order of making.
+}
+
+void ApplicationRoot::setExcludedApplications(QStringList keys) {
+    *m_excludedApplications = std::move(keys);
 }
 
 void ApplicationRoot::shutdown() {

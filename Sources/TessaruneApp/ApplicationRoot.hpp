@@ -3,6 +3,8 @@
 #include "TessaruneApp/PlatformServices.hpp"
 #include "Utilities/RootInstance.hpp"
 
+#include <QStringList>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -12,6 +14,9 @@ namespace tessarune {
 
 class ActionExecutor;
 class AppCatalog;
+class FrontmostAppTracker;
+class FrontmostCapture;
+class HotkeyPracticeGate;
 class BoardStore;
 class BoardsController;
 class GlobalLibraryController;
@@ -60,6 +65,14 @@ public:
     NotificationService& notifications() { return *m_notifications; }
     GrabTableGlobalHotkeys& hotkeys() { return *m_hotkeys; }
     ActionExecutor& executor() { return *m_executor; }
+    // The application in front, held in memory between changes of the active window.
+    FrontmostAppTracker& frontmost() { return *m_frontmost; }
+    FrontmostCapture& frontmostCapture() { return *m_frontmostCapture; }
+    // Where the first-run hotkey practice takes its combination from the triggers.
+    HotkeyPracticeGate& practiceGate() { return *m_practiceGate; }
+    // The excluded applications as last published by the settings: the executor checks them on every
+    // action without a trip to the settings thread.
+    void setExcludedApplications(QStringList keys);
     // Null when the boards cannot be opened.
     const std::shared_ptr<BoardStore>& boardStore() const { return m_boardStore; }
     // Why the menus cannot be opened; absent when they opened.
@@ -85,6 +98,11 @@ private:
     std::shared_ptr<GlobalLibraryController> m_library;
     std::shared_ptr<NotificationService> m_notifications;
     std::shared_ptr<GrabTableGlobalHotkeys> m_hotkeys;
+    std::shared_ptr<HotkeyPracticeGate> m_practiceGate;
+    std::shared_ptr<FrontmostAppTracker> m_frontmost;
+    std::shared_ptr<FrontmostCapture> m_frontmostCapture;
+    // Empty until the settings first publish them; until then the executor reads the store.
+    std::shared_ptr<std::optional<QStringList>> m_excludedApplications;
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutFolderCatalog> m_shortcutFolders;
     std::shared_ptr<WifiCatalog> m_wifiNetworks;

@@ -13,7 +13,7 @@ FirstRunOnboarding::FirstRunOnboarding(ApplicationRoot& root, std::function<void
     services.permissions = root.platform().inputPermissions;
     services.relaunch = std::move(relaunch);
     services.motion = root.platform().motion.get();
-    services.gate = &HotkeyPracticeGate::shared();
+    services.gate = &root.practiceGate();
     m_presenter = std::make_unique<OnboardingPresenter>(std::move(services));
 }
 

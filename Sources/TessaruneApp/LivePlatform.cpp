@@ -7,6 +7,7 @@
 #include "Platform/Linux/GsettingsMotionSettings.hpp"
 #include "Platform/Linux/KeyGrabTable.hpp"
 #include "Platform/Linux/QtScreenLayout.hpp"
+#include "Platform/Linux/X11ActiveWindowWatch.hpp"
 #include "Platform/Linux/X11FloatingWindowSupport.hpp"
 #include "Platform/Linux/X11GlobalMouseMonitor.hpp"
 #include "Platform/Linux/X11KeyboardCapture.hpp"
@@ -30,6 +31,7 @@ PlatformServices makeLivePlatform() {
     platform.shared = connection;
     platform.processes = processes;
     platform.windows = std::make_shared<EwmhWindowSystem>(connection);
+    platform.activeWindowWatch = std::make_shared<X11ActiveWindowWatch>(connection);
     platform.applications = std::make_shared<XdgDesktopAppIndex>();
     platform.keyPoster = std::make_shared<XTestKeyEventPoster>(connection);
     platform.clipboard = std::make_shared<QtClipboardAccess>();

@@ -1,8 +1,7 @@
 #include "TessaruneApp/LiveRingRuntime.hpp"
 
 #include "Core/KeyBindings/HotkeyPracticeGate.hpp"
-#include "Core/Services/Implementations/AppIdentity.hpp"
-#include "Core/Services/Implementations/FrontmostCapture.hpp"
+#include "Core/Services/Implementations/FrontmostAppTracker.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
@@ -16,6 +15,8 @@
 #include "Platform/KeyboardCapture.hpp"
 #include "Platform/ScreenLayout.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
+
+#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -35,8 +36,9 @@ FloatingLurelPanelServices panelServices(ApplicationRoot& root) {
     services.screens = platform.screens.get();
     services.mouse = platform.mouseMonitor.get();
     services.window = platform.floatingWindows.get();
-    auto capture = std::make_shared<FrontmostCapture>(platform.windows, platform.applications, platform.clock);
-    services.captureFrontmost = [capture] { return capture->capture(); };
+    // The reading the trigger was decided on: held in memory since the last change of the window in front.
+    FrontmostAppTracker* frontmost = &root.frontmost();
+    services.captureFrontmost = [frontmost] { return frontmost->current().target; };
     ShortcutFolderCatalog* folders = &root.shortcutFolders();
     services.shortcutRecipes = [folders](QString folder) { return folders->recipes(std::move(folder)); };
     auto icons = std::make_shared<SVGIconStore>();
@@ -54,10 +56,13 @@ TriggerSources triggerSources(ApplicationRoot& root) {
     sources.keyGrabs = platform.keyGrabs.get();
     sources.mouseMonitor = platform.mouseMonitor.get();
     sources.permissions = platform.inputPermissions.get();
-    sources.frontmostKey = [windows = platform.windows, apps = platform.applications] {
-        return AppIdentity::frontmostKey(*windows, *apps);
+    FrontmostAppTracker* frontmost = &root.frontmost();
+    sources.frontmost = [frontmost] { return frontmost->current(); };
+    sources.practiceGate = &root.practiceGate();
+    sources.ownWindowAt = [screens = platform.screens](QPoint position) {
+        const QPoint logical = screens ? ScreenLayout::logicalFromDevice(position, screens->screens()) : position;
+        return QGuiApplication::topLevelAt(logical) != nullptr;
     };
-    sources.practiceGate = &HotkeyPracticeGate::shared();
     return sources;
 }
 
@@ -69,6 +74,8 @@ LiveRingRuntime::LiveRingRuntime(ApplicationRoot& root)
       m_registry(std::make_unique<TriggerRegistry>(*m_panel, triggerSources(root))),
       m_coordinator(std::make_unique<LurelTriggerCoordinator>(*m_panel, root.platform().mouseMonitor.get())) {
     installForwarders();
+    QObject::connect(&root.frontmost(), &FrontmostAppTracker::changed, m_registry.get(),
+                     &TriggerRegistry::frontmostChanged);
 }
 
 LiveRingRuntime::~LiveRingRuntime() {
@@ -88,23 +95,23 @@ void LiveRingRuntime::installForwarders() {
     connect(panel, &FloatingLurelPanelController::openDefaultRingRequested, this,
             &RingRuntime::openDefaultRingRequested);
     // The look-ups the registry makes while deciding forward to whatever the shell has installed.
-    m_registry->frontmostAppMenuResolver = [this]() -> std::optional<FrontmostAppMenu> {
+    m_registry->frontmostAppMenuResolver = [this](const std::optional<QString>& appKey) -> std::optional<FrontmostAppMenu> {
         if (!frontmostAppMenuResolver) {
             return std::nullopt;
         }
-        const std::optional<FrontmostMenu> menu = frontmostAppMenuResolver();
+        const std::optional<FrontmostMenu> menu = frontmostAppMenuResolver(appKey);
         if (!menu) {
             return std::nullopt;
         }
         return FrontmostAppMenu{menu->id, menu->name, menu->bundleID, menu->coreLabel};
     };
-    m_registry->frontmostMenuOverride = [this]() -> std::optional<QUuid> {
-        return frontmostMenuOverride ? frontmostMenuOverride() : std::nullopt;
+    m_registry->frontmostMenuOverride = [this](const std::optional<QString>& appKey) -> std::optional<QUuid> {
+        return frontmostMenuOverride ? frontmostMenuOverride(appKey) : std::nullopt;
     };
     m_registry->resolveDefaultMenuID = [this]() -> std::optional<QUuid> {
         return resolveDefaultMenuID ? resolveDefaultMenuID() : std::nullopt;
     };
-    m_registry->onHotkeyTapDenied = [this] { emit hotkeyTapDenied(); };
+    connect(m_registry.get(), &TriggerRegistry::hotkeyTapDenied, this, &RingRuntime::hotkeyTapDenied);
 }
 
 void LiveRingRuntime::show(std::vector<MenuItem> items, QString currentMode, int64_t longPressDurationMS,
@@ -136,7 +143,7 @@ void LiveRingRuntime::setRingAppearance(RingAppearance appearance) {
 }
 
 void LiveRingRuntime::setExcludedAppKeys(QSet<QString> keys) {
-    m_registry->excludedAppKeys = std::set<QString>(keys.cbegin(), keys.cend());
+    m_registry->setExcludedAppKeys(std::set<QString>(keys.cbegin(), keys.cend()));
 }
 
 void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {

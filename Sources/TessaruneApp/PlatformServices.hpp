@@ -4,6 +4,7 @@
 
 namespace tessarune {
 
+class ActiveWindowWatch;
 class AppClock;
 class AudioDevices;
 class BluetoothDevices;
@@ -32,6 +33,8 @@ struct PlatformServices {
     std::shared_ptr<void> shared;
     std::shared_ptr<ProcessRunner> processes;
     std::shared_ptr<WindowSystem> windows;
+    // May be empty: the application in front is then read at every use.
+    std::shared_ptr<ActiveWindowWatch> activeWindowWatch;
     std::shared_ptr<DesktopAppIndex> applications;
     std::shared_ptr<KeyEventPoster> keyPoster;
     std::shared_ptr<ClipboardAccess> clipboard;

@@ -51,8 +51,9 @@ public:
     virtual void rebind(const std::vector<Menu>& menus) = 0;
     virtual void handleCoreSwitch() = 0;
     virtual void openDefaultRing() = 0;
-    std::function<std::optional<FrontmostMenu>()> frontmostAppMenuResolver;
-    std::function<std::optional<QUuid>()> frontmostMenuOverride;
+    // Both are given the application key of the trigger's one reading of the application in front.
+    std::function<std::optional<FrontmostMenu>(const std::optional<QString>& appKey)> frontmostAppMenuResolver;
+    std::function<std::optional<QUuid>(const std::optional<QString>& appKey)> frontmostMenuOverride;
     std::function<std::optional<QUuid>()> resolveDefaultMenuID;
 
     // Browser domain reader: whether the key names a browser whose current site can be read, and

@@ -25,20 +25,15 @@ RuntimeWiring::RuntimeWiring(Environment environment, QObject* parent)
 void RuntimeWiring::installMenuResolvers() {
     RingRuntime& runtime = m_environment.runtime;
     QPointer<RuntimeWiring> self(this);
-    runtime.frontmostAppMenuResolver = [self]() -> std::optional<FrontmostMenu> {
-        return self ? self->resolveFrontmostMenu(self->m_environment.frontmostKey()) : std::nullopt;
+    runtime.frontmostAppMenuResolver = [self](const std::optional<QString>& key) -> std::optional<FrontmostMenu> {
+        return self ? self->resolveFrontmostMenu(key) : std::nullopt;
     };
-    runtime.frontmostMenuOverride = [self]() -> std::optional<QUuid> {
-        if (!self) {
+    runtime.frontmostMenuOverride = [self](const std::optional<QString>& key) -> std::optional<QUuid> {
+        if (!self || !key) {
             return std::nullopt;
         }
-        // One reading of the application in front serves both the menu and the override.
-        const Environment& env = self->m_environment;
-        const std::optional<QString> key = env.frontmostKey();
-        if (!key) {
-            return std::nullopt;
-        }
-        return FrontmostMenuRules::override(self->resolveFrontmostMenu(key), key, env.menus.profile(key));
+        return FrontmostMenuRules::override(self->resolveFrontmostMenu(key), key,
+                                            self->m_environment.menus.profile(key));
     };
     connect(&m_environment.menus, &MenusController::menusPublished, this,
             [this](const std::vector<Menu>& menus) { m_environment.runtime.rebind(menus); });
@@ -129,6 +124,7 @@ void RuntimeWiring::applyExcludedApps(const std::vector<QString>& apps) {
         keys.insert(app);
     }
     m_environment.runtime.setExcludedAppKeys(std::move(keys));
+    emit excludedAppsChanged(QStringList(apps.begin(), apps.end()));
 }
 
 void RuntimeWiring::applyRingAppearance(const RingAppearance& appearance) {

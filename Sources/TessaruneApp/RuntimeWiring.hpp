@@ -7,6 +7,7 @@
 #include "TessaruneApp/RingRuntime.hpp"
 
 #include <QObject>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -35,8 +36,6 @@ public:
         AppRuntimeBridge& settingsBridge;
         AppWindowBridge& windowBridge;
         ActionFailures& failures;
-        // The application key of the window in front; absent when none is.
-        std::function<std::optional<QString>()> frontmostKey;
         std::function<QCoro::Task<>(Action action, std::optional<CapturedTarget> target)> execute;
         // Brings the program to the front.
         std::function<void()> activate;
@@ -65,6 +64,10 @@ public:
     void activateItem(const MenuItem& item);
     void requestSettings();
     void requestEditProfile(std::optional<QUuid> profileID);
+
+signals:
+    // Each new list of excluded applications, for whoever keeps a copy in memory.
+    void excludedAppsChanged(const QStringList& appKeys);
 
 private:
     QCoro::Task<> runItem(Action action, std::optional<CapturedTarget> target);

@@ -83,11 +83,8 @@ QCoro::Task<std::optional<int>> StartupSequence::run(Environment env) {
 
     env.runtime.setLongPressDurationMS(second.longPressDurationMS);
     env.runtime.setRingAppearance(second.ringAppearance);
-    QSet<QString> excluded;
-    for (const QString& key : second.excludedBundleIDs) {
-        excluded.insert(key);
-    }
-    env.runtime.setExcludedAppKeys(std::move(excluded));
+    // To the registry and to the executor's copy alike.
+    env.wiring.applyExcludedApps(second.excludedBundleIDs);
 
     env.wiring.installTapDenied();
     env.runtime.rebind(env.menus.menus());

@@ -3,7 +3,6 @@
 #include "Core/Notifications/NotificationService.hpp"
 #include "Core/Services/Implementations/AccessibilityService.hpp"
 #include "Core/Services/Implementations/ActionExecutor.hpp"
-#include "Core/Services/Implementations/AppIdentity.hpp"
 #include "Data/Stores/BoardStore.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
@@ -48,9 +47,10 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
     };
     m_wiring = std::make_unique<RuntimeWiring>(RuntimeWiring::Environment{
         *m_parts.runtime, root.menus(), root.boards(), m_settingsBridge, m_windowBridge, *m_failures,
-        [windows, apps] { return AppIdentity::frontmostKey(*windows, *apps); }, execute,
-        [this] { m_policy->activate(); },
+        execute, [this] { m_policy->activate(); },
         [this](std::optional<QString> bundleID) { settingsWindow().requestEdit(std::move(bundleID)); }});
+    connect(m_wiring.get(), &RuntimeWiring::excludedAppsChanged, this,
+            [&root](const QStringList& appKeys) { root.setExcludedApplications(appKeys); });
 
     // Every load and save of the global settings reaches the runtime through the bridge; the hotkey
     // is not passed on.

@@ -178,6 +178,35 @@ void moveNumLock(OtherClient& client, int fromModifier, int toModifier) {
     free(set);
 }
 
+// Adds a key to a modifier's keys (core SetModifierMapping, as `xmodmap -e "add ..."`).
+void addToModifier(OtherClient& client, xcb_keycode_t keycode, int modifier) {
+    auto* reply = xcb_get_modifier_mapping_reply(client.xcb(), xcb_get_modifier_mapping(client.xcb()), nullptr);
+    ASSERT_TRUE(reply);
+    const int per = reply->keycodes_per_modifier;
+    std::vector<std::vector<xcb_keycode_t>> modifiers(8);
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply);
+    for (int index = 0; index < 8 * per; ++index) {
+        if (keycodes[index] != 0) {
+            modifiers[size_t(index / per)].push_back(keycodes[index]);
+        }
+    }
+    free(reply);
+    modifiers[size_t(modifier)].push_back(keycode);
+    size_t width = 0;
+    for (const auto& keys : modifiers) {
+        width = std::max(width, keys.size());
+    }
+    std::vector<xcb_keycode_t> table(width * 8, 0);
+    for (size_t index = 0; index < 8; ++index) {
+        std::copy(modifiers[index].begin(), modifiers[index].end(), table.begin() + long(index * width));
+    }
+    auto* set = xcb_set_modifier_mapping_reply(
+        client.xcb(), xcb_set_modifier_mapping(client.xcb(), std::uint8_t(width), table.data()), nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, XCB_MAPPING_STATUS_SUCCESS);
+    free(set);
+}
+
 // The modifiers that are on now (pressed or locked).
 std::uint16_t modifierState(OtherClient& client) {
     auto* pointer = xcb_query_pointer_reply(client.xcb(), xcb_query_pointer(client.xcb(), client.root()), nullptr);
@@ -244,6 +273,42 @@ TEST_F(KeyboardChangeLiveTest, HotkeysKeepWorkingWithNumLockOnAfterTheKeyboardCh
     EXPECT_TRUE(otherClientGrabs(keyboard, *KeyCodeMap::xKeycode(space), ModifierMap::xMask(commandShift) | XCB_MOD_MASK_3));
     xcb_ungrab_key(keyboard.xcb(), XCB_GRAB_ANY, keyboard.root(), XCB_MOD_MASK_ANY);
     keyboard.sync();
+}
+
+// ScrollLock put on a modifier of its own (as xmodmap does), and the modifier the keymap gives
+// Mode_switch: with either on, the combination is still the grabbed one. XKB's Mode_switch key
+// switches the group without setting its modifier, so the AltGr key, which shares it, sets it here.
+TEST_F(KeyboardChangeLiveTest, HotkeysKeepWorkingWithScrollLockOrModeSwitchOn) {
+    OtherClient keyboard;
+    constexpr xcb_keycode_t scrollLockKey = 78; // evdev KEY_SCROLLLOCK + 8
+    constexpr xcb_keycode_t modeSwitchModifierKey = 92; // ISO_Level3_Shift, on Mod5 with Mode_switch
+    ASSERT_TRUE(table.grab(space, commandShift, nullptr, recorder()));
+    addToModifier(keyboard, scrollLockKey, 5); // Mod3
+    ASSERT_TRUE(waitUntil([&] { return connection->scrollLockMask() == XCB_MOD_MASK_3; }));
+    ASSERT_EQ(connection->modeSwitchMask(), XCB_MOD_MASK_5) << "the keymap puts Mode_switch on Mod5";
+
+    struct Row {
+        const char* name;
+        xcb_keycode_t key;
+        std::uint16_t mask;
+    };
+    for (const Row& row : {Row{"ScrollLock", scrollLockKey, XCB_MOD_MASK_3}, Row{"Mode_switch's modifier", modeSwitchModifierKey, XCB_MOD_MASK_5}}) {
+        SCOPED_TRACE(row.name);
+        events.clear();
+        keyboard.fakeKey(XCB_KEY_PRESS, row.key);
+        const bool on = (modifierState(keyboard) & row.mask) != 0;
+        if (on) {
+            typeCommandShiftSpace(keyboard);
+        }
+        keyboard.fakeKey(XCB_KEY_RELEASE, row.key);
+        if ((modifierState(keyboard) & row.mask) != 0) { // a locking key: unlock it for the next tests
+            keyboard.fakeKey(XCB_KEY_PRESS, row.key);
+            keyboard.fakeKey(XCB_KEY_RELEASE, row.key);
+        }
+        ASSERT_TRUE(on) << "holding the key sets its modifier";
+        EXPECT_TRUE(waitUntil([&] { return events.size() == 2; }));
+        EXPECT_EQ(modifierState(keyboard) & row.mask, 0);
+    }
 }
 
 TEST_F(KeyGrabLiveTest, APressAfterALostReleaseBeginsANewHold) {

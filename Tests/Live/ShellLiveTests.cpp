@@ -1,6 +1,8 @@
 #include "Live/LiveSupport.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
+#include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Utilities/AppPaths.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -141,6 +144,121 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+// A stopped program (a debugger, Ctrl+Z on its terminal) never holds the keyboard: a hotkey pressed
+// meanwhile leaves the focused window typing, and another application can still take the keyboard.
+TEST(ShellLive, AStoppedProgramNeverFreezesTheKeyboard) {
+    markOnboardingFinished();
+    live::KeyRecorder front;
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(live::showFocused(front));
+    const auto pid = static_cast<pid_t>(program.process().processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+
+    live::OtherClient keyboard;
+    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49), j = xKey(38);
+    for (const xcb_keycode_t key : {control, shift, space}) {
+        keyboard.fakeKey(XCB_KEY_PRESS, key);
+    }
+    for (const xcb_keycode_t key : {space, shift, control, j}) {
+        keyboard.fakeKey(key == j ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key);
+    }
+    keyboard.fakeKey(XCB_KEY_RELEASE, j);
+    EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_J, true) == 1; }, 250));
+    EXPECT_EQ(front.count(Qt::Key_Space, true), 0);
+
+    auto* grab = xcb_grab_keyboard_reply(keyboard.xcb(),
+                                         xcb_grab_keyboard(keyboard.xcb(), 0, keyboard.root(), XCB_CURRENT_TIME,
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                         nullptr);
+    ASSERT_NE(grab, nullptr);
+    EXPECT_EQ(grab->status, XCB_GRAB_STATUS_SUCCESS);
+    free(grab);
+    xcb_ungrab_keyboard(keyboard.xcb(), XCB_CURRENT_TIME);
+    keyboard.sync();
+}
+
+// With the real program: an excluded application in front keeps the hotkey, its repeats and its
+// release, and the ring never opens.
+TEST(ShellLive, AnExcludedApplicationInFrontKeepsTheHotkey) {
+    markOnboardingFinished();
+    const QString self = *XdgDesktopAppIndex::executableOfProcess(getpid());
+    QFile excluded(AppPaths::dataDir() + QStringLiteral("/excluded_apps.json"));
+    ASSERT_TRUE(QDir().mkpath(AppPaths::dataDir()));
+    ASSERT_TRUE(excluded.open(QIODevice::WriteOnly));
+    excluded.write(QStringLiteral("[\"exec:%1\"]").arg(self).toUtf8());
+    excluded.close();
+    const auto removeFile = qScopeGuard([&] { excluded.remove(); });
+
+    live::KeyRecorder front;
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(live::showFocused(front));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"), 5000)) << qPrintable(program.log());
+
+    live::OtherClient keyboard;
+    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    for (const xcb_keycode_t key : {control, shift, space}) {
+        keyboard.fakeKey(XCB_KEY_PRESS, key);
+    }
+    // The server's repeat delay is 660 ms by default.
+    const bool repeated = live::waitUntil([&] { return front.count(Qt::Key_Space, true) >= 3; }, 3000);
+    for (const xcb_keycode_t key : {space, shift, control}) {
+        keyboard.fakeKey(XCB_KEY_RELEASE, key);
+    }
+    EXPECT_TRUE(repeated);
+    // The last of the hold is its release (repeats may come as release and press pairs here).
+    EXPECT_TRUE(live::waitUntil([&] {
+        const auto last = std::find_if(front.keys.rbegin(), front.keys.rend(), [](const auto& k) { return k.key == Qt::Key_Space; });
+        return last != front.keys.rend() && !last->press;
+    }));
+    EXPECT_FALSE(ringPanelShown(keyboard.xcb(), keyboard.root()));
+    EXPECT_FALSE(program.log().contains(QStringLiteral("[LurelRing]"))) << qPrintable(program.log());
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
+}
+
+// The default middle-button trigger held down: moving onto a tile and letting go runs that tile in
+// the window in front, as the held hotkey does; the click itself reaches no window.
+TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
+    markOnboardingFinished();
+    live::KeyRecorder front;
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(live::showFocused(front));
+
+    live::OtherClient input;
+    const auto moveTo = [&](int x, int y) {
+        xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(x),
+                            std::int16_t(y), 0);
+        input.sync();
+    };
+    const QPoint centre(960, 540);
+    moveTo(centre.x(), centre.y());
+    input.fakeKey(XCB_BUTTON_PRESS, 2);
+    ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(input.xcb(), input.root()); }, 5000))
+        << qPrintable(program.log());
+    live::pump(300); // the reveal
+    // The second slot (its selection key is "2": the copy item), up and to the right of the centre.
+    const QPoint tile = centre + QPoint(64, -111);
+    for (int step = 1; step <= 8; ++step) {
+        const QPoint at = centre + (tile - centre) * step / 8;
+        moveTo(at.x(), at.y());
+        live::pump(15);
+    }
+    live::pump(100);
+    input.fakeKey(XCB_BUTTON_RELEASE, 2);
+
+    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
+    EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier);
+    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(input.xcb(), input.root()); }, 2000));
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
 }
 
 TEST(ShellLive, AFirstLaunchShowsTheFirstRunWindowAndALaterOneDoesNot) {

@@ -12,6 +12,9 @@
 #include "Platform/ModifierMap.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -40,7 +43,9 @@ protected:
     XTestKeyEventPoster poster{connection};
     test::RecordingLurelPanel panel;
     std::optional<QString> frontmost = QStringLiteral("org.example.Front");
-    TriggerRegistry registry{panel, TriggerSources{&table, &mouse, nullptr, [this] { return frontmost; }}};
+    TriggerRegistry registry{panel, TriggerSources{&table, &mouse, nullptr, [this] {
+                                                       return FrontmostApp{frontmost, std::nullopt};
+                                                   }}};
     Menu menu{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main")};
     std::unique_ptr<MenusController> controller;
     KeyRecorder front;
@@ -80,25 +85,38 @@ TEST_F(TriggerLiveTest, AGrabbedCombinationNeverReachesTheWindowAndAnUngrabbedOn
     EXPECT_EQ(front.count(Qt::Key_Space, false), 0);
 }
 
-TEST_F(TriggerLiveTest, AnExcludedApplicationReceivesItsKey) {
+// The excluded application holds its key down: it gets the press, the repeats and the release, as
+// if the program were not running.
+TEST_F(TriggerLiveTest, AnExcludedApplicationReceivesItsKeyItsRepeatsAndItsRelease) {
     ASSERT_TRUE(showFocused(front));
-    bind({hotkey(space, commandShift)});
-    registry.excludedAppKeys = {*frontmost};
+    bind({hotkey(jKey, option)});
+    registry.setExcludedAppKeys({*frontmost});
+    EXPECT_FALSE(table.isGrabbed(jKey, option));
 
-    ASSERT_TRUE(poster.post(space, commandShift));
-    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_Space, false) == 1; }));
-    EXPECT_EQ(front.count(Qt::Key_Space, true), 1);
-    const auto spaceKey = std::find_if(front.keys.begin(), front.keys.end(),
-                                       [](const KeyRecorder::Key& key) { return key.key == Qt::Key_Space; });
-    ASSERT_NE(spaceKey, front.keys.end());
-    EXPECT_EQ(spaceKey->modifiers, Qt::ControlModifier | Qt::ShiftModifier);
+    OtherClient keyboard;
+    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(58);
+    const xcb_keycode_t key = *KeyCodeMap::xKeycode(jKey);
+    keyboard.fakeKey(XCB_KEY_PRESS, alt);
+    keyboard.fakeKey(XCB_KEY_PRESS, key);
+    // The server's repeat delay is 660 ms by default.
+    const bool repeated = waitUntil([&] { return front.count(Qt::Key_J, true) >= 3; }, 3000);
+    keyboard.fakeKey(XCB_KEY_RELEASE, key);
+    keyboard.fakeKey(XCB_KEY_RELEASE, alt);
+    EXPECT_TRUE(repeated);
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_J, false) >= 1; }));
+    const auto first = std::find_if(front.keys.begin(), front.keys.end(),
+                                    [](const KeyRecorder::Key& k) { return k.key == Qt::Key_J; });
+    EXPECT_EQ(first->modifiers, Qt::AltModifier);
     EXPECT_EQ(panel.count(Call::showMenu), 0);
 
     // Another application in front: the ring takes the key again.
     frontmost = QStringLiteral("org.example.Other");
-    ASSERT_TRUE(poster.post(space, commandShift));
+    registry.frontmostChanged();
+    EXPECT_TRUE(table.isGrabbed(jKey, option));
+    const int presses = front.count(Qt::Key_J, true);
+    ASSERT_TRUE(poster.post(jKey, option));
     ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
-    EXPECT_EQ(front.count(Qt::Key_Space, true), 1);
+    EXPECT_EQ(front.count(Qt::Key_J, true), presses);
 }
 
 TEST_F(TriggerLiveTest, AHeldKeyRepeatsAsPressesAndEndsWithOneRelease) {
@@ -107,10 +125,8 @@ TEST_F(TriggerLiveTest, AHeldKeyRepeatsAsPressesAndEndsWithOneRelease) {
     RuntimeHotkeyTap tap(table);
     int downs = 0;
     int ups = 0;
-    ASSERT_TRUE(tap.start([&](std::uint16_t, std::uint64_t, bool down) {
-        ++(down ? downs : ups);
-        return true;
-    }));
+    QObject::connect(&tap, &RuntimeHotkeyTap::keyEvent, [&](std::uint16_t, std::uint64_t, bool down) { ++(down ? downs : ups); });
+    ASSERT_TRUE(tap.start());
     ASSERT_EQ(tap.setCombinations({KeyCombo(jKey, option)}), 1u);
 
     OtherClient keyboard;
@@ -132,13 +148,11 @@ TEST_F(TriggerLiveTest, AHeldKeyRepeatsAsPressesAndEndsWithOneRelease) {
 
 TEST_F(TriggerLiveTest, AFailingHandlerNeverLeavesTheKeyboardFrozen) {
     ASSERT_TRUE(showFocused(front));
-    RuntimeHotkeyTap tap(table);
     int calls = 0;
-    ASSERT_TRUE(tap.start([&](std::uint16_t, std::uint64_t, bool) -> bool {
+    ASSERT_TRUE(table.grab(space, commandShift, nullptr, [&](KeyGrabEvent) {
         ++calls;
         throw std::runtime_error("broken handler");
     }));
-    tap.setCombinations({KeyCombo(space, commandShift)});
     ASSERT_TRUE(poster.post(space, commandShift));
     ASSERT_TRUE(waitUntil([&] { return calls >= 1; }));
     ASSERT_TRUE(poster.post(jKey, 0));
@@ -174,45 +188,129 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->button()); }
 };
 
+// Moves the pointer to the middle of the widget, as a mouse would.
+void pointAt(OtherClient& input, const QWidget& widget) {
+    const QPoint centre = widget.mapToGlobal(widget.rect().center());
+    xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(centre.x()),
+                        std::int16_t(centre.y()), 0);
+    input.sync();
+}
+
+void clickMiddle(OtherClient& input) {
+    input.fakeKey(XCB_BUTTON_PRESS, 2);
+    input.fakeKey(XCB_BUTTON_RELEASE, 2);
+}
+
 } // namespace
 
-TEST_F(TriggerLiveTest, ARawButtonWithModifiersFiresAndStillReachesTheWindowUnderIt) {
+TEST_F(TriggerLiveTest, ABoundButtonWithModifiersFiresAndNeverReachesTheWindowUnderIt) {
     ButtonRecorder target;
     target.resize(200, 200);
     ASSERT_TRUE(showFocused(target));
     bind({Trigger(QUuid::createUuid(), TriggerKind::mouse(2, command), OperationMode::releaseOrClick)});
     ASSERT_EQ(registry.mouseBindingCount(), 1u);
+    ASSERT_EQ(registry.grabbedButtonCount(), 1u);
 
     OtherClient input;
-    const QPoint centre = target.mapToGlobal(QPoint(100, 100));
-    xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(centre.x()),
-                        std::int16_t(centre.y()), 0);
-    input.sync();
-    pump(50);
+    pointAt(input, target);
     // Command is the Ctrl key (the window manager keeps Alt with the middle button for itself).
     const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(55);
 
-    // Without the modifier the button opens nothing.
-    input.fakeKey(XCB_BUTTON_PRESS, 2);
-    input.fakeKey(XCB_BUTTON_RELEASE, 2);
+    // Without the modifier the click is the window's.
+    clickMiddle(input);
     ASSERT_TRUE(waitUntil([&] { return target.presses.size() == 1; }));
     pump(100);
     EXPECT_EQ(panel.count(Call::showMenu), 0);
 
-    // The modifiers are read when the event is handled, so Ctrl stays down until then.
-    input.fakeKey(XCB_KEY_PRESS, ctrl);
-    input.fakeKey(XCB_BUTTON_PRESS, 2);
-    input.fakeKey(XCB_BUTTON_RELEASE, 2);
-    const bool opened = waitUntil([&] { return panel.count(Call::showMenu) >= 1; });
-    input.fakeKey(XCB_KEY_RELEASE, ctrl);
-    ASSERT_TRUE(opened);
-    // One click fires once (the monitor sees each press once, not once per input device).
+    // With it, and with Caps Lock on, the click opens the ring and the window never sees it.
+    for (const bool capsLockOn : {false, true}) {
+        SCOPED_TRACE(capsLockOn ? "Caps Lock on" : "Caps Lock off");
+        const xcb_keycode_t capsLock = *KeyCodeMap::xKeycode(57);
+        if (capsLockOn) {
+            input.fakeKey(XCB_KEY_PRESS, capsLock);
+            input.fakeKey(XCB_KEY_RELEASE, capsLock);
+        }
+        const int shown = panel.count(Call::showMenu);
+        input.fakeKey(XCB_KEY_PRESS, ctrl);
+        clickMiddle(input);
+        input.fakeKey(XCB_KEY_RELEASE, ctrl);
+        EXPECT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == shown + 1; }));
+        panel.close();
+        if (capsLockOn) {
+            input.fakeKey(XCB_KEY_PRESS, capsLock);
+            input.fakeKey(XCB_KEY_RELEASE, capsLock);
+        }
+    }
     pump(100);
-    EXPECT_EQ(panel.count(Call::showMenu), 1);
-    EXPECT_EQ(panel.count(Call::hideImmediately), 0);
+    EXPECT_EQ(panel.count(Call::showMenu), 2);
     EXPECT_TRUE(panel.shownMenus.back().releaseUsesMouseUp);
-    EXPECT_TRUE(waitUntil([&] { return target.presses.size() == 2; }));
-    EXPECT_EQ(target.presses.back(), Qt::MiddleButton);
+    EXPECT_EQ(target.presses.size(), 1u);
+}
+
+// While a grabbed button is held the pointer is the program's and the server sends it no raw events:
+// the mouse monitor still reports the motion, the other buttons and the releases, each once.
+TEST_F(TriggerLiveTest, TheMouseMonitorFollowsThePointerWhileAGrabbedButtonIsHeld) {
+    bind({Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick)});
+    ASSERT_EQ(registry.grabbedButtonCount(), 1u);
+    std::vector<GlobalMouseEvent> seen;
+    const auto token = mouse.add(GlobalMouseMonitor::leftDown | GlobalMouseMonitor::anyUp | GlobalMouseMonitor::moved,
+                                 [&](const GlobalMouseEvent& event) { seen.push_back(event); });
+    ASSERT_NE(token, 0u);
+    OtherClient input;
+    const auto moveTo = [&](int x, int y) {
+        xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(x),
+                            std::int16_t(y), 0);
+        input.sync();
+    };
+    moveTo(500, 500);
+    pump(50);
+    input.fakeKey(XCB_BUTTON_PRESS, 2);
+    ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
+    seen.clear();
+
+    moveTo(540, 460);
+    ASSERT_TRUE(waitUntil([&] {
+        return !seen.empty() && seen.back().kind == GlobalMouseEvent::Kind::moved && seen.back().globalPosition == QPoint(540, 460);
+    }));
+    input.fakeKey(XCB_BUTTON_PRESS, 1);
+    input.fakeKey(XCB_BUTTON_RELEASE, 1);
+    input.fakeKey(XCB_BUTTON_RELEASE, 2);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count_if(seen.begin(), seen.end(), [](const auto& e) { return e.kind == GlobalMouseEvent::Kind::up; }) >= 2;
+    }));
+    pump(100);
+    std::vector<std::pair<GlobalMouseEvent::Kind, std::int64_t>> buttons;
+    for (const GlobalMouseEvent& event : seen) {
+        if (event.button) {
+            buttons.emplace_back(event.kind, *event.button);
+        }
+    }
+    using K = GlobalMouseEvent::Kind;
+    EXPECT_EQ(buttons, (std::vector<std::pair<K, std::int64_t>>{{K::down, 0}, {K::up, 0}, {K::up, 2}}));
+    mouse.remove(token);
+}
+
+// The default middle-button trigger over a text field: opening the ring pastes nothing into it; in an
+// excluded application the click is the field's own and pastes the selection.
+TEST_F(TriggerLiveTest, AMiddleClickThatOpensTheRingPastesNothing) {
+    QLineEdit field;
+    field.resize(300, 40);
+    ASSERT_TRUE(showFocused(field));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"), QClipboard::Selection);
+    bind({Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick)});
+    OtherClient input;
+    pointAt(input, field);
+
+    clickMiddle(input);
+    ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
+    pump(100);
+    EXPECT_EQ(field.text(), QString());
+    panel.close();
+
+    registry.setExcludedAppKeys({*frontmost});
+    clickMiddle(input);
+    EXPECT_TRUE(waitUntil([&] { return field.text() == QStringLiteral("pasted"); }));
+    EXPECT_EQ(panel.count(Call::showMenu), 1);
 }
 
 // The older named hotkey and a menu trigger on one combination: the trigger gets the key, the older

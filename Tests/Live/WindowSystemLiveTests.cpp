@@ -1,6 +1,9 @@
 #include "LiveSupport.hpp"
 
+#include "Core/Services/Implementations/FrontmostAppTracker.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/X11ActiveWindowWatch.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 
@@ -62,4 +65,31 @@ TEST(WindowSystemLiveTest, AVanishedWindowIsNoError) {
     EXPECT_TRUE(windows.activate(0x7fffff)); // the request goes out; it just takes no effect
     EXPECT_FALSE(windows.activate(0));
     EXPECT_TRUE(connection->isAvailable());
+}
+
+// The window manager's change of the active window reaches the tracker as it happens, and the
+// application in front is then answered without asking the display.
+TEST(WindowSystemLiveTest, TheTrackerFollowsTheActiveWindowFromItsChanges) {
+    auto connection = std::make_shared<X11Connection>();
+    auto windows = std::make_shared<EwmhWindowSystem>(connection);
+    auto index = std::make_shared<FakeDesktopAppIndex>();
+    auto watch = std::make_shared<X11ActiveWindowWatch>(connection);
+    ASSERT_TRUE(watch->isWatching());
+    FrontmostAppTracker tracker(windows, index, watch);
+    int changes = 0;
+    QObject::connect(&tracker, &FrontmostAppTracker::changed, [&] { ++changes; });
+
+    OtherClient client;
+    ProbeWindow first(client, "first", "First", 4001);
+    ProbeWindow second(client, "second", "Second", 4002);
+    index->applications.insert(first.id(), WindowApplication{QStringLiteral("org.example.First"), std::nullopt});
+    index->applications.insert(second.id(), WindowApplication{QStringLiteral("org.example.Second"), std::nullopt});
+    for (const ProbeWindow* probe : {&first, &second}) {
+        ASSERT_TRUE(windows->activate(probe->id()));
+        ASSERT_TRUE(awaitActive(*windows, probe->id()));
+        const QString key = probe == &first ? QStringLiteral("org.example.First") : QStringLiteral("org.example.Second");
+        EXPECT_TRUE(waitUntil([&] { return tracker.current().appKey == key; })) << key.toStdString();
+        EXPECT_EQ(tracker.current().target->pid, probe == &first ? 4001 : 4002);
+    }
+    EXPECT_GE(changes, 2);
 }

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 using namespace tessarune;
 
@@ -26,16 +25,15 @@ TEST(RuntimeHotkeyTap, GrabsEachCombinationOnceAndKeepsHoldsAcrossChanges) {
     RuntimeHotkeyTap tap(grabs);
     EXPECT_EQ(tap.setCombinations({KeyCombo(space, commandShift)}), 0u); // not started
     std::vector<std::tuple<std::uint16_t, std::uint64_t, bool>> seen;
-    ASSERT_TRUE(tap.start([&](std::uint16_t key, std::uint64_t flags, bool down) {
-        seen.emplace_back(key, flags, down);
-        return down;
-    }));
+    QObject::connect(&tap, &RuntimeHotkeyTap::keyEvent,
+                     [&](std::uint16_t key, std::uint64_t flags, bool down) { seen.emplace_back(key, flags, down); });
+    ASSERT_TRUE(tap.start());
     EXPECT_EQ(tap.setCombinations({KeyCombo(space, commandShift), KeyCombo(space, commandShift | 0x10000),
                                    KeyCombo(0, 0), KeyCombo(40, 0x80000)}),
               2u);
-    EXPECT_EQ(grabs.fire(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
-    EXPECT_EQ(grabs.fire(space, commandShift, KeyGrabEvent::repeat), KeyGrabAnswer::swallow);
-    EXPECT_EQ(grabs.fire(space, commandShift, KeyGrabEvent::release), KeyGrabAnswer::passThrough);
+    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::repeat));
+    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::release));
     EXPECT_EQ(seen, (std::vector<std::tuple<std::uint16_t, std::uint64_t, bool>>{
                         {space, commandShift, true}, {space, commandShift, true}, {space, commandShift, false}}));
 
@@ -46,21 +44,13 @@ TEST(RuntimeHotkeyTap, GrabsEachCombinationOnceAndKeepsHoldsAcrossChanges) {
     EXPECT_TRUE(grabs.grabbed().empty());
     EXPECT_FALSE(tap.isRunning());
     // Started again, it grabs anew.
-    ASSERT_TRUE(tap.start([](std::uint16_t, std::uint64_t, bool) { return true; }));
+    ASSERT_TRUE(tap.start());
     EXPECT_EQ(tap.setCombinations({KeyCombo(space, commandShift)}), 1u);
     tap.stop();
 
     // A table that cannot follow holds refuses the full path.
     grabs.holds = false;
-    EXPECT_FALSE(tap.start([](std::uint16_t, std::uint64_t, bool) { return true; }));
-}
-
-TEST(RuntimeHotkeyTap, AThrowingCallbackStillAnswersTheKey) {
-    FakeKeyGrabs grabs;
-    RuntimeHotkeyTap tap(grabs);
-    ASSERT_TRUE(tap.start([](std::uint16_t, std::uint64_t, bool) -> bool { throw std::runtime_error("broken"); }));
-    tap.setCombinations({KeyCombo(space, commandShift)});
-    EXPECT_EQ(grabs.fire(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
+    EXPECT_FALSE(tap.start());
 }
 
 TEST(PressOnlyHotkeyRegistrar, NumbersRegistrationsWithoutReuseAndReportsPressesOnly) {
@@ -68,7 +58,7 @@ TEST(PressOnlyHotkeyRegistrar, NumbersRegistrationsWithoutReuseAndReportsPresses
     grabs.takenElsewhere.push_back({11, 0x100000});
     PressOnlyHotkeyRegistrar registrar(grabs);
     std::vector<std::uint32_t> fired;
-    registrar.onFire = [&](std::uint32_t id) { fired.push_back(id); };
+    QObject::connect(&registrar, &PressOnlyHotkeyRegistrar::fired, [&](std::uint32_t id) { fired.push_back(id); });
 
     EXPECT_EQ(registrar.registerCombo(KeyCombo(0, 0)), std::nullopt); // uses no id
     EXPECT_EQ(registrar.registerCombo(KeyCombo(space, commandShift)), 1u);

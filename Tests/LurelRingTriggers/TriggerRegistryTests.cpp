@@ -6,6 +6,7 @@
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,37 +48,48 @@ struct RegistryRig {
     explicit RegistryRig(OperationMode aMode = OperationMode::click, OperationMode bMode = OperationMode::releaseOrClick) {
         a.triggers = {hotkeyTrigger(space, commandShift, aMode)};
         b.triggers = {hotkeyTrigger(kKey, commandShift, bMode), mouseTrigger(2, option)};
-        registry = std::make_unique<TriggerRegistry>(panel, TriggerSources{&grabs, &mouse, nullptr, [this] { return frontmost; }});
+        registry = std::make_unique<TriggerRegistry>(panel, sources());
         bind({a, b, appMenu});
     }
 
+    TriggerSources sources() {
+        return TriggerSources{&grabs, &mouse, nullptr, [this] { return FrontmostApp{frontmost, std::nullopt}; }};
+    }
     void bind(const std::vector<Menu>& menus) {
         controller = MenusController::preview({}, menus);
         registry->menuNavigator = std::make_shared<MenuNavigator>(*controller);
         registry->rebind(menus);
     }
-    std::optional<KeyGrabAnswer> key(std::uint16_t keyCode, std::uint64_t modifiers, KeyGrabEvent event) {
-        const auto answer = grabs.fire(keyCode, modifiers, event);
+    // Whether a grab took the key.
+    bool key(std::uint16_t keyCode, std::uint64_t modifiers, KeyGrabEvent event) {
+        const bool taken = grabs.fire(keyCode, modifiers, event);
         test::drainEvents();
-        return answer;
+        return taken;
     }
-    void click(std::int64_t button, std::uint64_t modifiers) {
-        mouse.send(mouseDown(button, modifiers));
+    // Whether a grab took the click.
+    bool click(std::int64_t button, std::uint64_t modifiers) {
+        const bool taken = grabs.fireButton(button, modifiers, KeyGrabEvent::press);
+        grabs.fireButton(button, modifiers, KeyGrabEvent::release);
         test::drainEvents();
+        return taken;
+    }
+    // Another application comes forward.
+    void bringForward(const std::optional<QString>& appKey) {
+        frontmost = appKey;
+        registry->frontmostChanged();
     }
     QUuid shownRoot() const { return panel.shownMenus.back().root.id(); }
 };
 
 } // namespace
 
-// What the key path answers at once, and what reaches the panel, for sequences of key events.
-TEST(TriggerRegistryKeys, AnswersEachKeyEventAtOnceAndDrivesThePanel) {
+// Whether a grab takes each key event, and what reaches the panel, for sequences of key events.
+TEST(TriggerRegistryKeys, TakesEachKeyEventAndDrivesThePanel) {
     using E = KeyGrabEvent;
-    using A = KeyGrabAnswer;
     struct Step {
         E event;
         std::uint64_t modifiers;
-        A answer;
+        bool taken;
     };
     struct Row {
         const char* name;
@@ -91,28 +103,25 @@ TEST(TriggerRegistryKeys, AnswersEachKeyEventAtOnceAndDrivesThePanel) {
     const std::vector<Row> rows = {
         {"a hold opens once, its repeats are swallowed, its release reaches the panel", OperationMode::releaseOrClick,
          false,
-         {{E::press, commandShift, A::swallow}, {E::repeat, commandShift, A::swallow},
-          {E::repeat, commandShift, A::swallow}, {E::release, commandShift, A::swallow}},
+         {{E::press, commandShift, true}, {E::repeat, commandShift, true}, {E::repeat, commandShift, true},
+          {E::release, commandShift, true}},
          1, 1, 0},
         {"Caps Lock held with the combination still matches", OperationMode::click, false,
-         {{E::press, commandShift | capsLock, A::swallow}}, 1, 0, 0},
+         {{E::press, commandShift | capsLock, true}}, 1, 0, 0},
         {"a second press in click mode closes the ring", OperationMode::click, false,
-         {{E::press, commandShift, A::swallow}, {E::release, commandShift, A::swallow},
-          {E::press, commandShift, A::swallow}},
-         1, 1, 1},
-        {"an excluded application keeps its key, repeats included", OperationMode::click, true,
-         {{E::press, commandShift, A::passThrough}, {E::repeat, commandShift, A::passThrough},
-          {E::release, commandShift, A::passThrough}},
-         0, 0, 0},
+         {{E::press, commandShift, true}, {E::release, commandShift, true}, {E::press, commandShift, true}}, 1, 1, 1},
+        {"an excluded application in front: nothing is grabbed, it keeps its key", OperationMode::click, true,
+         {{E::press, commandShift, false}, {E::repeat, commandShift, false}, {E::release, commandShift, false}}, 0, 0,
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RegistryRig rig(row.mode);
         if (row.excluded) {
-            rig.registry->excludedAppKeys = {*rig.frontmost};
+            rig.registry->setExcludedAppKeys({*rig.frontmost});
         }
         for (const Step& step : row.steps) {
-            EXPECT_EQ(rig.key(space, step.modifiers, step.event), step.answer);
+            EXPECT_EQ(rig.key(space, step.modifiers, step.event), step.taken);
         }
         EXPECT_EQ(rig.panel.count(Call::showMenu), row.shows);
         EXPECT_EQ(rig.panel.count(Call::handleRelease), row.releases);
@@ -125,7 +134,7 @@ TEST(TriggerRegistryKeys, AnswersEachKeyEventAtOnceAndDrivesThePanel) {
 TEST(TriggerRegistryKeys, APractisedPressGoesToThePracticeInsteadOfTheRing) {
     RegistryRig rig(OperationMode::click);
     HotkeyPracticeGate gate;
-    TriggerSources sources{&rig.grabs, &rig.mouse, nullptr, [&rig] { return rig.frontmost; }};
+    TriggerSources sources = rig.sources();
     sources.practiceGate = &gate;
     rig.registry = std::make_unique<TriggerRegistry>(rig.panel, sources);
     rig.bind({rig.a, rig.b, rig.appMenu});
@@ -133,38 +142,67 @@ TEST(TriggerRegistryKeys, APractisedPressGoesToThePracticeInsteadOfTheRing) {
     {
         QObject practice;
         gate.open(&practice, space, commandShift, [&](std::uint16_t, std::uint64_t) { ++practised; });
-        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
-        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::repeat), KeyGrabAnswer::swallow);
+        EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press));
+        EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::repeat));
         rig.key(space, commandShift, KeyGrabEvent::release);
         EXPECT_EQ(practised, 1);
         EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
     }
-    EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
+    EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press));
     EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
     EXPECT_EQ(practised, 1);
 }
 
 TEST(TriggerRegistryKeys, ModifiersOtherThanTheBoundOnesDoNotMatch) {
     RegistryRig rig;
-    EXPECT_FALSE(rig.key(space, commandShift | option, KeyGrabEvent::press).has_value());
-    EXPECT_FALSE(rig.key(space, 0x100000, KeyGrabEvent::press).has_value());
+    EXPECT_FALSE(rig.key(space, commandShift | option, KeyGrabEvent::press));
+    EXPECT_FALSE(rig.key(space, 0x100000, KeyGrabEvent::press));
     EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
 }
 
-// The exclusion only holds while the panel is hidden: with the ring shown the key still steps it.
-TEST(TriggerRegistryKeys, ExclusionDoesNotApplyWhileTheRingIsShown) {
+// While an excluded application is in front nothing is grabbed, keys and buttons alike; the grabs
+// come back when another application comes forward, and a hold cut by the change is forgotten.
+TEST(TriggerRegistryKeys, AnExcludedApplicationInFrontHoldsNoGrab) {
+    RegistryRig rig(OperationMode::releaseOrClick);
+    const std::optional<QString> editor = rig.frontmost;
+    rig.registry->setExcludedAppKeys({QStringLiteral("org.example.Excluded")});
+    ASSERT_FALSE(rig.registry->isSuspended());
+    EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press)); // held when the change comes
+    rig.panel.close();
+
+    rig.bringForward(QStringLiteral("org.example.Excluded"));
+    EXPECT_TRUE(rig.registry->isSuspended());
+    EXPECT_TRUE(rig.grabs.grabbed().empty());
+    EXPECT_EQ(rig.mouse.monitorCount(), 0u);
+    EXPECT_FALSE(rig.click(2, option));
+    EXPECT_TRUE(rig.registry->holdTracker().isEmpty());
+    // A rebind meanwhile takes nothing either.
+    rig.bind({rig.a, rig.b});
+    EXPECT_TRUE(rig.grabs.grabbed().empty());
+
+    rig.bringForward(editor);
+    EXPECT_FALSE(rig.registry->isSuspended());
+    EXPECT_TRUE(rig.grabs.isGrabbed(space, commandShift));
+    EXPECT_TRUE(rig.grabs.isButtonGrabbed(2, option));
+    EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press));
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 2);
+
+    // Changing the list applies to the application already in front.
+    rig.panel.close();
+    rig.registry->setExcludedAppKeys({*editor});
+    EXPECT_TRUE(rig.registry->isSuspended());
+    rig.registry->setExcludedAppKeys({});
+    EXPECT_FALSE(rig.registry->isSuspended());
+}
+
+// A key taken just before the excluded application's change was seen opens nothing.
+TEST(TriggerRegistryKeys, AKeyRacingTheChangeToAnExcludedApplicationOpensNothing) {
     RegistryRig rig(OperationMode::click);
-    rig.key(space, commandShift, KeyGrabEvent::press);
-    rig.key(space, commandShift, KeyGrabEvent::release);
-    ASSERT_TRUE(rig.panel.visible);
-    rig.registry->excludedAppKeys = {*rig.frontmost};
-    EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
-    EXPECT_EQ(rig.panel.count(Call::hide), 1);
-    // A mouse trigger re-opens at the pointer.
-    rig.panel.visible = true;
-    rig.click(2, option);
-    EXPECT_EQ(rig.panel.count(Call::hideImmediately), 1);
-    EXPECT_EQ(rig.panel.shownMenus.size(), 2u);
+    rig.registry->setExcludedAppKeys({QStringLiteral("org.example.Excluded")});
+    rig.grabs.fire(space, commandShift, KeyGrabEvent::press);
+    rig.frontmost = QStringLiteral("org.example.Excluded"); // not yet announced
+    test::drainEvents();
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
 }
 
 // A hotkey still held when the ring closes stays tracked: its repeats do not reopen the ring and
@@ -187,11 +225,12 @@ TEST(TriggerRegistryFaults, AKeyHeldAcrossACloseNeitherReopensNorLeaks) {
         }
         ASSERT_FALSE(rig.panel.visible);
         const int shows = rig.panel.count(Call::showMenu);
-        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::repeat), KeyGrabAnswer::swallow);
-        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::repeat), KeyGrabAnswer::swallow);
+        rig.key(space, commandShift, KeyGrabEvent::repeat);
+        rig.key(space, commandShift, KeyGrabEvent::repeat);
         EXPECT_EQ(rig.panel.count(Call::showMenu), shows);
         // The release ends the hold while hidden (not handed to the panel); the next press opens.
-        EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::release), KeyGrabAnswer::passThrough);
+        rig.key(space, commandShift, KeyGrabEvent::release);
+        EXPECT_EQ(rig.panel.count(Call::handleRelease), 1);
         EXPECT_TRUE(rig.registry->holdTracker().isEmpty());
         rig.key(space, commandShift, KeyGrabEvent::press);
         EXPECT_EQ(rig.panel.count(Call::showMenu), shows + 1);
@@ -323,16 +362,21 @@ TEST(TriggerRegistryFiring, ChoosesTheRootAndTheCoreLabel) {
         SCOPED_TRACE(row.name);
         RegistryRig rig;
         const QUuid appID = rig.appMenu.id();
-        rig.registry->frontmostAppMenuResolver = [&]() -> std::optional<FrontmostAppMenu> {
+        std::vector<std::optional<QString>> asked;
+        rig.registry->frontmostAppMenuResolver = [&](const std::optional<QString>& key) -> std::optional<FrontmostAppMenu> {
+            asked.push_back(key);
             if (!row.hasAppMenu) {
                 return std::nullopt;
             }
             return FrontmostAppMenu{appID, QStringLiteral("Editor"), editor, row.coreLabel};
         };
-        rig.registry->frontmostMenuOverride = [&]() -> std::optional<QUuid> {
+        rig.registry->frontmostMenuOverride = [&](const std::optional<QString>& key) -> std::optional<QUuid> {
+            asked.push_back(key);
             return row.overrideToApp ? std::optional<QUuid>(appID) : row.overrideID;
         };
         rig.key(space, commandShift, KeyGrabEvent::press);
+        // Both are answered from the trigger's one reading of the application in front.
+        EXPECT_EQ(asked, (std::vector<std::optional<QString>>{editor, editor}));
         ASSERT_EQ(rig.panel.shownMenus.size(), 1u);
         const ShowMenuRequest& shown = rig.panel.shownMenus.back();
         EXPECT_EQ(shown.root.id(), row.expectAppRoot ? appID : rig.a.id());
@@ -361,7 +405,7 @@ TEST(TriggerRegistryFiring, MissingPiecesEndTheFiringSilently) {
     // Two triggers resolving to the same root share one state.
     rig.controller = MenusController::preview({}, {rig.a, rig.b});
     rig.registry->menuNavigator = std::make_shared<MenuNavigator>(*rig.controller);
-    rig.registry->frontmostMenuOverride = [&] { return std::optional<QUuid>(rig.a.id()); };
+    rig.registry->frontmostMenuOverride = [&](const std::optional<QString>&) { return std::optional<QUuid>(rig.a.id()); };
     rig.key(space, commandShift, KeyGrabEvent::release);
     rig.key(kKey, commandShift, KeyGrabEvent::press);
     EXPECT_EQ(rig.shownRoot(), rig.a.id());
@@ -372,11 +416,13 @@ TEST(TriggerRegistryCore, SwitchesBetweenTheApplicationsMenuAndTheTriggersMenu) 
     RegistryRig rig;
     const QUuid appID = rig.appMenu.id();
     bool direct = true;
-    rig.registry->frontmostAppMenuResolver = [&] {
+    rig.registry->frontmostAppMenuResolver = [&](const std::optional<QString>&) {
         return std::optional<FrontmostAppMenu>(
             FrontmostAppMenu{appID, QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), std::nullopt});
     };
-    rig.registry->frontmostMenuOverride = [&] { return direct ? std::optional<QUuid>(appID) : std::nullopt; };
+    rig.registry->frontmostMenuOverride = [&](const std::optional<QString>&) {
+        return direct ? std::optional<QUuid>(appID) : std::nullopt;
+    };
 
     rig.registry->handleCoreSwitch(); // hidden: nothing
     EXPECT_EQ(rig.panel.count(Call::reroot), 0);
@@ -415,7 +461,7 @@ TEST(TriggerRegistryCore, OpenDefaultRingClosesAtOnceAndOpensTheDefaultMenu) {
 
     rig.registry->resolveDefaultMenuID = [&] { return std::optional<QUuid>(rig.b.id()); };
     rig.key(space, commandShift, KeyGrabEvent::press); // A shown, click mode
-    rig.registry->excludedAppKeys = {*rig.frontmost}; // not applied here
+    rig.registry->setExcludedAppKeys({*rig.frontmost}); // not applied here
     rig.registry->openDefaultRing();
     EXPECT_EQ(rig.panel.count(Call::hideImmediately), 1);
     ASSERT_EQ(rig.panel.shownMenus.size(), 2u);
@@ -427,10 +473,10 @@ TEST(TriggerRegistryCore, OpenDefaultRingClosesAtOnceAndOpensTheDefaultMenu) {
 TEST(TriggerRegistryRebind, BuildsTheSourcesFromThePlan) {
     RegistryRig rig;
     EXPECT_TRUE(rig.registry->isHotkeyTapRunning());
-    EXPECT_EQ(rig.grabs.grabbed().size(), 2u);
-    EXPECT_EQ(rig.mouse.monitorCount(), 1u);
-    // The monitor asks only for the bound button (the middle one), not for every click.
-    EXPECT_EQ(rig.mouse.combinedMask(), unsigned(GlobalMouseMonitor::otherDown));
+    // Two keys and the middle button with Option; no monitor while the button is grabbed.
+    EXPECT_EQ(rig.grabs.grabbed().size(), 3u);
+    EXPECT_TRUE(rig.grabs.isButtonGrabbed(2, option));
+    EXPECT_EQ(rig.mouse.monitorCount(), 0u);
 
     // The same combination in two menus: the first in plan order wins. The empty combination
     // (no key chosen) is never grabbed: it would take the A key from every application.
@@ -455,11 +501,57 @@ TEST(TriggerRegistryRebind, BuildsTheSourcesFromThePlan) {
     EXPECT_FALSE(rig.registry->isHotkeyTapRunning());
 }
 
+// A button another application holds is only watched: its clicks still open the ring, and a click
+// of a grabbed button seen by the same monitor is not taken twice.
+TEST(TriggerRegistryRebind, AButtonAnotherApplicationHoldsIsWatched) {
+    RegistryRig rig;
+    rig.grabs.takenElsewhere.push_back({2, option, true});
+    rig.a.triggers.push_back(mouseTrigger(3, 0));
+    rig.bind({rig.a, rig.b});
+    EXPECT_FALSE(rig.grabs.isButtonGrabbed(2, option));
+    EXPECT_TRUE(rig.grabs.isButtonGrabbed(3, 0));
+    ASSERT_EQ(rig.mouse.monitorCount(), 1u);
+    // The monitor asks only for the watched button's kind, not for every click.
+    EXPECT_EQ(rig.mouse.combinedMask(), unsigned(GlobalMouseMonitor::otherDown));
+
+    rig.mouse.send(mouseDown(2, option));
+    test::drainEvents();
+    ASSERT_EQ(rig.panel.shownMenus.size(), 1u);
+    EXPECT_EQ(rig.shownRoot(), rig.b.id());
+    rig.panel.close();
+    rig.mouse.send(mouseDown(3, 0));
+    test::drainEvents();
+    EXPECT_EQ(rig.panel.shownMenus.size(), 1u);
+}
+
+// A bound click over one of the program's own windows is taken like any other, and logged as local.
+TEST(TriggerRegistryFiring, ABoundClickOnTheProgramsOwnWindowIsTakenAndLoggedAsLocal) {
+    RegistryRig rig;
+    std::vector<QPoint> asked;
+    TriggerSources sources = rig.sources();
+    sources.ownWindowAt = [&](QPoint position) {
+        asked.push_back(position);
+        return position.x() < 100;
+    };
+    rig.registry = std::make_unique<TriggerRegistry>(rig.panel, sources);
+    rig.bind({rig.a, rig.b});
+    LogCapture log;
+    EXPECT_TRUE(rig.grabs.fireButton(2, option, KeyGrabEvent::press, QPoint(40, 50)));
+    test::drainEvents();
+    EXPECT_EQ(log.count(QStringLiteral("[LurelTrigger] LOCAL mouse trigger fired button=2")), 1);
+    EXPECT_EQ(rig.panel.shownMenus.size(), 1u);
+    rig.panel.close();
+    EXPECT_TRUE(rig.grabs.fireButton(2, option, KeyGrabEvent::press, QPoint(400, 50)));
+    test::drainEvents();
+    EXPECT_EQ(log.count(QStringLiteral("[LurelTrigger] mouse trigger fired button=2")), 1);
+    EXPECT_EQ(asked, (std::vector<QPoint>{QPoint(40, 50), QPoint(400, 50)}));
+}
+
 TEST(TriggerRegistryRebind, AHoldGoesOnAcrossARebindThatKeepsItsKey) {
     RegistryRig rig(OperationMode::click);
     rig.key(space, commandShift, KeyGrabEvent::press);
     rig.bind({rig.a, rig.b});
-    EXPECT_EQ(rig.key(space, commandShift, KeyGrabEvent::repeat), KeyGrabAnswer::swallow);
+    EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::repeat));
     EXPECT_EQ(rig.panel.count(Call::hide), 0);
     EXPECT_EQ(rig.panel.shownMenus.size(), 1u);
 }
@@ -474,14 +566,14 @@ TEST(TriggerRegistryRebind, FallsBackToPressOnlyHotkeysWhenHoldsCannotBeFollowed
     TriggerRegistry registry(panel, TriggerSources{&grabs, nullptr, nullptr, {}});
     registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
     int denied = 0;
-    registry.onHotkeyTapDenied = [&] { ++denied; };
+    QObject::connect(&registry, &TriggerRegistry::hotkeyTapDenied, [&] { ++denied; });
     registry.rebind({a});
     registry.rebind({a});
     EXPECT_EQ(denied, 1);
     EXPECT_FALSE(registry.isHotkeyTapRunning());
     EXPECT_EQ(registry.pressOnlyHotkeyCount(), 1u);
 
-    EXPECT_EQ(grabs.fire(space, commandShift, KeyGrabEvent::press), KeyGrabAnswer::swallow);
+    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
     test::drainEvents();
     EXPECT_EQ(panel.count(Call::showMenu), 1);
     // Presses only: a repeat does not fire again, a release reaches nobody.

@@ -5,6 +5,7 @@
 #include "Core/Services/Implementations/ActionExecutorError.hpp"
 #include "Core/Services/Implementations/CGEventPostService.hpp"
 #include "Core/Services/Implementations/FrontmostAppProvider.hpp"
+#include "Core/Services/Implementations/FrontmostAppTracker.hpp"
 #include "Core/Services/Implementations/FrontmostCapture.hpp"
 #include "Core/Services/Implementations/PasteboardTextInputService.hpp"
 #include "Core/Services/NoOps/NoOpAppLauncher.hpp"
@@ -44,7 +45,8 @@ struct LiveExecutor {
         services.accessibility = std::make_shared<AccessibilityService>(std::make_shared<X11InputPermissions>(connection));
         services.appLauncher = std::make_shared<NoOpAppLauncher>();
         services.urlOpener = std::make_shared<NoOpURLOpener>();
-        services.frontmost = std::make_shared<FrontmostAppProvider>(windows, index);
+        services.frontmost =
+            std::make_shared<FrontmostAppProvider>(std::make_shared<FrontmostAppTracker>(windows, index, nullptr));
         services.windowManager = std::make_shared<NoOpWindowManagementService>();
         services.systemAction = std::make_shared<NoOpSystemActionService>();
         services.deviceControl = std::make_shared<NoOpDeviceControlService>();

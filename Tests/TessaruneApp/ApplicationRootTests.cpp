@@ -98,3 +98,23 @@ TEST(ApplicationRoot, StartUpKeepsWhatItUsesWhenTheRootGoesFirst) {
     EXPECT_FALSE(anyShared());
     EXPECT_NO_THROW(test::awaitTask(std::move(starting)));
 }
+
+// The executor checks the excluded applications the settings last published, held in memory; the
+// store is read only until the first publication.
+TEST(ApplicationRoot, TheExecutorChecksTheExclusionsLastPublished) {
+    FakePlatform fakes;
+    PlatformServices platform = fakes.services();
+    auto poster = std::make_shared<FakeKeyEventPoster>();
+    platform.keyPoster = poster;
+    ApplicationRoot root(std::move(platform));
+    const CapturedTarget excluded{4242, QStringLiteral("org.example.Excluded")};
+    const Action copy = Action::keystroke(KeyCombo(8, 0x100000));
+
+    root.setExcludedApplications({QStringLiteral("org.example.Excluded")});
+    test::awaitTask(root.executor().execute(copy, excluded));
+    EXPECT_TRUE(poster->posted.empty());
+
+    // A list without it: the keystroke goes on to the target (which is not in front here).
+    root.setExcludedApplications({});
+    EXPECT_ANY_THROW(test::awaitTask(root.executor().execute(copy, excluded)));
+}

@@ -150,14 +150,19 @@ struct Wired {
     test::RecordingAccessibility accessibility;
     TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
     ActionFailures failures{{alerts, notifications, accessibility, clock, {}}};
-    std::optional<QString> frontmost;
     std::vector<std::pair<Action, std::optional<CapturedTarget>>> executed;
     std::optional<ActionExecutorError> failWith;
     int activations = 0;
     std::vector<std::optional<QString>> edits;
-    RuntimeWiring wiring{{runtime, *menus, *boards, settings, windows, failures, [this] { return frontmost; },
+    std::vector<QStringList> excludedPublished;
+    RuntimeWiring wiring{{runtime, *menus, *boards, settings, windows, failures,
                           [this](Action action, std::optional<CapturedTarget> target) { return run(std::move(action), target); },
                           [this] { ++activations; }, [this](std::optional<QString> id) { edits.push_back(id); }}};
+
+    Wired() {
+        QObject::connect(&wiring, &RuntimeWiring::excludedAppsChanged,
+                         [this](const QStringList& keys) { excludedPublished.push_back(keys); });
+    }
 
     QCoro::Task<> run(Action action, std::optional<CapturedTarget> target) {
         executed.emplace_back(std::move(action), target);
@@ -184,12 +189,11 @@ TEST(RuntimeWiring, ResolversReadTheFrontmostApplicationAndTheMenus) {
     w.installAll();
     w.runtime.knownBrowsers = {QStringLiteral("google-chrome")};
     w.runtime.currentDomain = QStringLiteral("youtube.com");
-    w.frontmost = QStringLiteral("google-chrome");
-    ASSERT_TRUE(w.runtime.frontmostAppMenuResolver());
-    EXPECT_EQ(w.runtime.frontmostAppMenuResolver()->id, chromeSite);
-    EXPECT_EQ(w.runtime.frontmostMenuOverride(), chromeSite);
-    w.frontmost = std::nullopt;
-    EXPECT_EQ(w.runtime.frontmostMenuOverride(), std::nullopt);
+    const std::optional<QString> chrome = QStringLiteral("google-chrome");
+    ASSERT_TRUE(w.runtime.frontmostAppMenuResolver(chrome));
+    EXPECT_EQ(w.runtime.frontmostAppMenuResolver(chrome)->id, chromeSite);
+    EXPECT_EQ(w.runtime.frontmostMenuOverride(chrome), chromeSite);
+    EXPECT_EQ(w.runtime.frontmostMenuOverride(std::nullopt), std::nullopt);
     EXPECT_EQ(w.runtime.resolveDefaultMenuID(), globalMain);
 
     emit w.runtime.modeSwitchRequested();
@@ -217,6 +221,8 @@ TEST(RuntimeWiring, SettingsChangesReachTheRuntimeOnTheMainThreadAfterwards) {
                                             QStringLiteral("appearance")}))
         << "no rebind for these; the trigger mode reaches nothing";
     EXPECT_TRUE(log.contains(QStringLiteral("Excluded apps updated → 2")));
+    // The executor's copy is handed the list as it came.
+    EXPECT_EQ(w.excludedPublished, (std::vector<QStringList>{{QStringLiteral("a"), QStringLiteral("a")}}));
 
     // A notification from another thread reaches the runtime on the main thread.
     std::thread([&] { w.settings.notifyLongPressDurationChanged(120); }).join();

@@ -52,7 +52,7 @@ struct Launch {
     AppRuntimeBridge bridge;
     AppWindowBridge windows;
     ActionFailures failures{{alerts, notifications, accessibility, clock, {}}};
-    RuntimeWiring wiring{{runtime, menus, boards, bridge, windows, failures, [] { return std::optional<QString>(); },
+    RuntimeWiring wiring{{runtime, menus, boards, bridge, windows, failures,
                           [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}}};
     int policyStarts = 0;
     int activations = 0;

@@ -7,11 +7,6 @@ namespace {
 constexpr std::uint64_t practiceModifierMask = 0xFFFF0000;
 } // namespace
 
-HotkeyPracticeGate& HotkeyPracticeGate::shared() {
-    static HotkeyPracticeGate gate;
-    return gate;
-}
-
 HotkeyPracticeGate::HotkeyPracticeGate(QObject* parent)
     : QObject(parent) {}
 

@@ -17,9 +17,6 @@ public:
     // Receives a consumed press: macOS key code and event flags.
     using Handler = std::function<void(std::uint16_t keyCode, std::uint64_t flags)>;
 
-    // The one gate of the process.
-    static HotkeyPracticeGate& shared();
-
     explicit HotkeyPracticeGate(QObject* parent = nullptr);
 
     // Opens the gate for the exact combination; `owner` stands for the practice: the gate closes by

@@ -11,31 +11,56 @@ namespace {
 
 // Only the four modifier bits make a combination, as for the live table.
 FakeKeyGrabs::Combination normalized(std::uint16_t keyCode, std::uint64_t flags) {
-    return {keyCode, ModifierMap::flagsFromXMask(ModifierMap::xMask(flags))};
+    return {keyCode, ModifierMap::flagsFromXMask(ModifierMap::xMask(flags)), false};
+}
+
+FakeKeyGrabs::Combination normalizedButton(std::int64_t button, std::uint64_t flags) {
+    return {static_cast<std::uint16_t>(button), ModifierMap::flagsFromXMask(ModifierMap::xMask(flags)), true};
 }
 
 } // namespace
 
-KeyGrabResult FakeKeyGrabs::grabDeciding(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
-                                         DecidingHandler handler, KeyGrabOptions options) {
+KeyGrabResult FakeKeyGrabs::grabKey(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
+                                    Handler handler, KeyGrabOptions options) {
     if (!available) {
         return {0, KeyGrabRefusal::unavailable};
     }
     if (!KeyCodeMap::xKeycode(macKeyCode)) {
         return {0, KeyGrabRefusal::unsupportedCombination};
     }
-    const Combination combination = normalized(macKeyCode, modifierFlags);
-    if (!m_owners.canAdd(combination, options.takesPrecedence)) {
+    ButtonHandler wrapped;
+    if (handler) {
+        wrapped = [handler = std::move(handler)](KeyGrabEvent event, QPoint) { handler(event); };
+    }
+    return add(normalized(macKeyCode, modifierFlags), context, std::move(wrapped), options.takesPrecedence);
+}
+
+KeyGrabResult FakeKeyGrabs::grabButton(std::int64_t button, std::uint64_t modifierFlags, QObject* context,
+                                       ButtonHandler handler) {
+    if (!available) {
+        return {0, KeyGrabRefusal::unavailable};
+    }
+    if (button < 0 || button > 0xffff) {
+        return {0, KeyGrabRefusal::unsupportedCombination};
+    }
+    return add(normalizedButton(button, modifierFlags), context, std::move(handler), false);
+}
+
+KeyGrabResult FakeKeyGrabs::add(const Combination& combination, QObject* context, ButtonHandler handler,
+                                bool takesPrecedence) {
+    if (!m_owners.canAdd(combination, takesPrecedence)) {
         return {0, KeyGrabRefusal::alreadyGrabbed};
     }
     if (!m_owners.hasUsers(combination)
         && std::any_of(takenElsewhere.begin(), takenElsewhere.end(), [&](const Combination& taken) {
-               return normalized(taken.keyCode, taken.flags) == combination;
+               return (taken.button ? normalizedButton(taken.keyCode, taken.flags)
+                                    : normalized(taken.keyCode, taken.flags))
+                      == combination;
            })) {
         return {0, KeyGrabRefusal::grabbedByAnotherClient};
     }
     const KeyGrabId id = m_nextId++;
-    m_owners.add(id, combination, options.takesPrecedence);
+    m_owners.add(id, combination, takesPrecedence);
     Grab& entry = m_grabs[id];
     entry.combination = combination;
     entry.handler = std::move(handler);
@@ -57,21 +82,31 @@ bool FakeKeyGrabs::isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFla
     return m_owners.owner(normalized(macKeyCode, modifierFlags)).has_value();
 }
 
-std::optional<KeyGrabAnswer> FakeKeyGrabs::fire(std::uint16_t macKeyCode, std::uint64_t modifierFlags,
-                                                KeyGrabEvent event) {
-    const auto id = m_owners.owner(normalized(macKeyCode, modifierFlags));
+bool FakeKeyGrabs::isButtonGrabbed(std::int64_t button, std::uint64_t modifierFlags) const {
+    return m_owners.owner(normalizedButton(button, modifierFlags)).has_value();
+}
+
+bool FakeKeyGrabs::fire(std::uint16_t macKeyCode, std::uint64_t modifierFlags, KeyGrabEvent event) {
+    return deliver(normalized(macKeyCode, modifierFlags), event, {});
+}
+
+bool FakeKeyGrabs::fireButton(std::int64_t button, std::uint64_t modifierFlags, KeyGrabEvent event, QPoint position) {
+    return deliver(normalizedButton(button, modifierFlags), event, position);
+}
+
+bool FakeKeyGrabs::deliver(const Combination& combination, KeyGrabEvent event, QPoint position) {
+    const auto id = m_owners.owner(combination);
     if (!id) {
-        return std::nullopt;
+        return false;
     }
-    const DecidingHandler handler = m_grabs.at(*id).handler;
-    if (!handler) {
-        return KeyGrabAnswer::swallow;
+    const ButtonHandler handler = m_grabs.at(*id).handler;
+    if (handler) {
+        try {
+            handler(event, position);
+        } catch (...) {
+        }
     }
-    try {
-        return handler(event);
-    } catch (...) {
-        return KeyGrabAnswer::swallow;
-    }
+    return true;
 }
 
 std::vector<FakeKeyGrabs::Combination> FakeKeyGrabs::grabbed() const {

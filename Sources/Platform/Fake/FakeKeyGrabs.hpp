@@ -11,13 +11,14 @@ namespace tessarune {
 
 // An in-memory grab table with the live one's rules (one user per combination, one more that takes
 // precedence, release on ungrab or when the context goes). `takenElsewhere` scripts combinations
-// another application holds; fire() plays a key event to the grab of a combination.
+// another application holds; fire() and fireButton() play an event to the grab of a combination.
 class FakeKeyGrabs final : public QObject, public GlobalKeyGrabs {
     Q_OBJECT
 public:
     struct Combination {
-        std::uint16_t keyCode;
+        std::uint16_t keyCode; // the button for a button
         std::uint64_t flags;
+        bool button = false;
         bool operator==(const Combination&) const = default;
     };
 
@@ -25,22 +26,28 @@ public:
     bool holds = true; // what reportsHolds() answers while available
     std::vector<Combination> takenElsewhere;
 
-    KeyGrabResult grabDeciding(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
-                               DecidingHandler handler, KeyGrabOptions options) override;
+    KeyGrabResult grabKey(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context, Handler handler,
+                          KeyGrabOptions options) override;
+    KeyGrabResult grabButton(std::int64_t button, std::uint64_t modifierFlags, QObject* context,
+                             ButtonHandler handler) override;
     void ungrab(KeyGrabId id) override;
     bool isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const override;
+    bool isButtonGrabbed(std::int64_t button, std::uint64_t modifierFlags) const override;
     bool reportsHolds() const override { return available && holds; }
 
-    // The handler's answer (a throwing handler's event is swallowed, as live); none when nothing
-    // holds the combination.
-    std::optional<KeyGrabAnswer> fire(std::uint16_t macKeyCode, std::uint64_t modifierFlags, KeyGrabEvent event);
+    // Whether a grab held the combination (a throwing handler's event is still taken, as live).
+    bool fire(std::uint16_t macKeyCode, std::uint64_t modifierFlags, KeyGrabEvent event);
+    bool fireButton(std::int64_t button, std::uint64_t modifierFlags, KeyGrabEvent event, QPoint position = {});
     // One entry per grabbed combination.
     std::vector<Combination> grabbed() const;
 
 private:
+    KeyGrabResult add(const Combination& combination, QObject* context, ButtonHandler handler, bool takesPrecedence);
+    bool deliver(const Combination& combination, KeyGrabEvent event, QPoint position);
+
     struct Grab {
         Combination combination;
-        DecidingHandler handler;
+        ButtonHandler handler;
         QMetaObject::Connection contextConnection;
     };
 

@@ -4,6 +4,7 @@
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/ModifierMap.hpp"
+#include "Platform/MouseButtonMap.hpp"
 
 // xkb.h names a struct member `explicit`.
 #define explicit explicit_
@@ -24,6 +25,13 @@ const Logger& grabLog() {
 }
 
 constexpr std::uint16_t coreModifierBits = 0xff;
+// The modifiers combinations are made of; never taken for a locking one.
+constexpr std::uint16_t combinationBits = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+std::uint16_t lockMasksOf(const X11Connection& connection) {
+    return KeyGrabTable::lockingModifiers(connection.numLockMask(), connection.scrollLockMask(),
+                                          connection.modeSwitchMask());
+}
 
 } // namespace
 
@@ -33,7 +41,7 @@ KeyGrabTable::KeyGrabTable(std::shared_ptr<X11Connection> connection, QObject* p
         return;
     }
     xcb_connection_t* c = m_connection->xcb();
-    m_numLockMask = m_connection->numLockMask();
+    m_lockMasks = lockMasksOf(*m_connection);
 
     if (m_connection->xkbEventBase() != 0) {
         constexpr std::uint32_t detectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
@@ -58,11 +66,21 @@ KeyGrabTable::~KeyGrabTable() {
     }
 }
 
-std::vector<std::uint16_t> KeyGrabTable::lockVariants(std::uint16_t modifiers, std::uint16_t numLockMask) {
+std::vector<std::uint16_t> KeyGrabTable::lockVariants(std::uint16_t modifiers, std::uint16_t lockMasks) {
+    std::vector<std::uint16_t> bits;
+    for (std::uint16_t bit = 1; bit <= 0x80; bit = std::uint16_t(bit << 1)) {
+        if (bit == XCB_MOD_MASK_LOCK || (lockMasks & bit) != 0) {
+            bits.push_back(bit);
+        }
+    }
     std::vector<std::uint16_t> variants;
-    for (std::uint16_t extra : {std::uint16_t(0), std::uint16_t(XCB_MOD_MASK_LOCK), numLockMask,
-                                std::uint16_t(XCB_MOD_MASK_LOCK | numLockMask)}) {
-        const auto mask = static_cast<std::uint16_t>(modifiers | extra);
+    for (unsigned subset = 0; subset < (1u << bits.size()); ++subset) {
+        std::uint16_t mask = modifiers;
+        for (size_t index = 0; index < bits.size(); ++index) {
+            if ((subset & (1u << index)) != 0) {
+                mask = static_cast<std::uint16_t>(mask | bits[index]);
+            }
+        }
         if (std::find(variants.begin(), variants.end(), mask) == variants.end()) {
             variants.push_back(mask);
         }
@@ -70,8 +88,13 @@ std::vector<std::uint16_t> KeyGrabTable::lockVariants(std::uint16_t modifiers, s
     return variants;
 }
 
-std::uint16_t KeyGrabTable::combinationModifiers(std::uint16_t state, std::uint16_t numLockMask) {
-    return static_cast<std::uint16_t>(state & coreModifierBits & ~(XCB_MOD_MASK_LOCK | numLockMask));
+std::uint16_t KeyGrabTable::combinationModifiers(std::uint16_t state, std::uint16_t lockMasks) {
+    return static_cast<std::uint16_t>(state & coreModifierBits & ~(XCB_MOD_MASK_LOCK | lockMasks));
+}
+
+std::uint16_t KeyGrabTable::lockingModifiers(std::uint16_t numLock, std::uint16_t scrollLock, std::uint16_t modeSwitch) {
+    return static_cast<std::uint16_t>((numLock | scrollLock | modeSwitch) & coreModifierBits & ~combinationBits
+                                      & ~XCB_MOD_MASK_LOCK);
 }
 
 bool KeyGrabTable::continuesHold(std::uint32_t sinceLastEventMs, bool keyRepeats, std::uint16_t repeatDelayMs,
@@ -87,7 +110,7 @@ std::optional<KeyGrabTable::XCombination> KeyGrabTable::translate(std::uint16_t 
     if (!keycode) {
         return std::nullopt;
     }
-    return XCombination{*keycode, ModifierMap::xMask(modifierFlags)};
+    return XCombination{*keycode, ModifierMap::xMask(modifierFlags), false};
 }
 
 std::optional<KeyGrabId> KeyGrabTable::findGrab(const XCombination& combination) const {
@@ -98,8 +121,8 @@ bool KeyGrabTable::reportsHolds() const {
     return m_connection && m_connection->isAvailable() && m_detectableAutoRepeat;
 }
 
-KeyGrabResult KeyGrabTable::grabDeciding(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
-                                         DecidingHandler handler, KeyGrabOptions options) {
+KeyGrabResult KeyGrabTable::grabKey(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
+                                    Handler handler, KeyGrabOptions options) {
     if (!m_connection || !m_connection->isAvailable()) {
         return {0, KeyGrabRefusal::unavailable};
     }
@@ -107,33 +130,56 @@ KeyGrabResult KeyGrabTable::grabDeciding(std::uint16_t macKeyCode, std::uint64_t
     if (!combination) {
         return {0, KeyGrabRefusal::unsupportedCombination};
     }
-    if (!m_owners.canAdd(*combination, options.takesPrecedence)) {
+    ButtonHandler wrapped;
+    if (handler) {
+        wrapped = [handler = std::move(handler)](KeyGrabEvent event, QPoint) { handler(event); };
+    }
+    return add(*combination, context, std::move(wrapped), options.takesPrecedence,
+               QStringLiteral("Global key %1 with modifiers 0x%2").arg(macKeyCode).arg(modifierFlags, 0, 16));
+}
+
+KeyGrabResult KeyGrabTable::grabButton(std::int64_t button, std::uint64_t modifierFlags, QObject* context,
+                                       ButtonHandler handler) {
+    if (!m_connection || !m_connection->isAvailable()) {
+        return {0, KeyGrabRefusal::unavailable};
+    }
+    const auto xButton = MouseButtonMap::xButton(button);
+    // The wheel is not a button here; neither is a number beyond what a grab can name.
+    if (!xButton || *xButton == 0 || *xButton > 255 || (*xButton >= 4 && *xButton <= 7)) {
+        return {0, KeyGrabRefusal::unsupportedCombination};
+    }
+    return add(XCombination{static_cast<xcb_keycode_t>(*xButton), ModifierMap::xMask(modifierFlags), true}, context,
+               std::move(handler), false,
+               QStringLiteral("Mouse button %1 with modifiers 0x%2").arg(button).arg(modifierFlags, 0, 16));
+}
+
+KeyGrabResult KeyGrabTable::add(const XCombination& combination, QObject* context, ButtonHandler handler,
+                                bool takesPrecedence, const QString& what) {
+    if (!m_owners.canAdd(combination, takesPrecedence)) {
         return {0, KeyGrabRefusal::alreadyGrabbed};
     }
-    if (!m_owners.hasUsers(*combination)) {
+    if (!m_owners.hasUsers(combination)) {
         std::optional<X11Error> failure;
         const std::vector<std::uint16_t> grabbed =
-            grabVariants(*combination, lockVariants(combination->modifiers, m_numLockMask), failure);
+            grabVariants(combination, lockVariants(combination.modifiers, m_lockMasks), failure);
         if (failure) {
-            ungrabVariants(*combination, grabbed);
+            ungrabVariants(combination, grabbed);
             const bool taken = failure->code == X11Error::badAccess;
-            grabLog().warning(QStringLiteral("Global key %1 with modifiers 0x%2 refused: %3")
-                                  .arg(macKeyCode)
-                                  .arg(modifierFlags, 0, 16)
-                                  .arg(taken ? QStringLiteral("another application holds it") : failure->name()));
+            grabLog().warning(QStringLiteral("%1 refused: %2")
+                                  .arg(what, taken ? QStringLiteral("another application holds it") : failure->name()));
             return {0, taken ? KeyGrabRefusal::grabbedByAnotherClient : KeyGrabRefusal::unavailable};
         }
     }
 
     const KeyGrabId id = m_nextId++;
-    const auto previousOwner = m_owners.owner(*combination);
-    m_owners.add(id, *combination, options.takesPrecedence);
-    if (previousOwner && m_owners.owner(*combination) != previousOwner) {
+    const auto previousOwner = m_owners.owner(combination);
+    m_owners.add(id, combination, takesPrecedence);
+    if (previousOwner && m_owners.owner(combination) != previousOwner) {
         // The waiting user's hold is over for it.
         std::erase_if(m_held, [&](const auto& held) { return held.second.id == *previousOwner; });
     }
     Grab& entry = m_grabs[id];
-    entry.combination = *combination;
+    entry.combination = combination;
     entry.handler = std::move(handler);
     entry.context = context;
     if (context != nullptr) {
@@ -148,8 +194,18 @@ std::vector<std::uint16_t> KeyGrabTable::grabVariants(const XCombination& combin
     xcb_connection_t* c = m_connection->xcb();
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t mask : masks) {
-        cookies.push_back(xcb_grab_key_checked(c, 0, m_connection->rootWindow(), mask, combination.keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
+        // Asynchronous for both devices: nothing waits for this program to answer.
+        if (combination.button) {
+            // Motion too: while the button is held the pointer is this program's, and the server
+            // sends it no raw events then (see X11GlobalMouseMonitor).
+            cookies.push_back(xcb_grab_button_checked(
+                c, 0, m_connection->rootWindow(),
+                XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, combination.keycode, mask));
+        } else {
+            cookies.push_back(xcb_grab_key_checked(c, 0, m_connection->rootWindow(), mask, combination.keycode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        }
     }
     std::vector<std::uint16_t> grabbed;
     for (size_t index = 0; index < masks.size(); ++index) {
@@ -167,7 +223,7 @@ void KeyGrabTable::ungrabVariants(const XCombination& combination, const std::ve
         return;
     }
     for (std::uint16_t mask : masks) {
-        xcb_ungrab_key(m_connection->xcb(), combination.keycode, m_connection->rootWindow(), mask);
+        ungrabVariant(combination, mask);
     }
     // Once this returns the combination is free for other applications.
     m_connection->sync();
@@ -183,8 +239,9 @@ void KeyGrabTable::ungrab(KeyGrabId id) {
     m_owners.remove(id);
     disconnect(removed.contextConnection);
     std::erase_if(m_held, [id](const auto& held) { return held.second.id == id; });
+    std::erase_if(m_pressedButtons, [id](const auto& pressed) { return pressed.second == id; });
     if (!m_owners.hasUsers(removed.combination)) {
-        ungrabVariants(removed.combination, lockVariants(removed.combination.modifiers, m_numLockMask));
+        ungrabVariants(removed.combination, lockVariants(removed.combination.modifiers, m_lockMasks));
     }
 }
 
@@ -193,17 +250,31 @@ bool KeyGrabTable::isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFla
     return combination && findGrab(*combination).has_value();
 }
 
+bool KeyGrabTable::isButtonGrabbed(std::int64_t button, std::uint64_t modifierFlags) const {
+    const auto xButton = MouseButtonMap::xButton(button);
+    return xButton && *xButton <= 255
+           && findGrab({static_cast<xcb_keycode_t>(*xButton), ModifierMap::xMask(modifierFlags), true}).has_value();
+}
+
+void KeyGrabTable::ungrabVariant(const XCombination& combination, std::uint16_t mask) {
+    if (combination.button) {
+        xcb_ungrab_button(m_connection->xcb(), combination.keycode, m_connection->rootWindow(), mask);
+    } else {
+        xcb_ungrab_key(m_connection->xcb(), combination.keycode, m_connection->rootWindow(), mask);
+    }
+}
+
 void KeyGrabTable::keyboardChanged() {
     readRepeatControls();
-    const std::uint16_t previous = m_numLockMask;
-    m_numLockMask = m_connection->numLockMask();
-    if (previous == m_numLockMask || !m_connection->isAvailable()) {
+    const std::uint16_t previous = m_lockMasks;
+    m_lockMasks = lockMasksOf(*m_connection);
+    if (previous == m_lockMasks || !m_connection->isAvailable()) {
         return;
     }
-    // NumLock now sets another modifier: trade the variants of the old one for the new one's.
+    // A locking key now sets another modifier: trade the variants of the old ones for the new ones'.
     for (const XCombination& combination : m_owners.combinations()) {
         const auto before = lockVariants(combination.modifiers, previous);
-        const auto after = lockVariants(combination.modifiers, m_numLockMask);
+        const auto after = lockVariants(combination.modifiers, m_lockMasks);
         std::vector<std::uint16_t> gone;
         std::vector<std::uint16_t> added;
         std::copy_if(before.begin(), before.end(), std::back_inserter(gone),
@@ -211,13 +282,14 @@ void KeyGrabTable::keyboardChanged() {
         std::copy_if(after.begin(), after.end(), std::back_inserter(added),
                      [&](std::uint16_t mask) { return std::find(before.begin(), before.end(), mask) == before.end(); });
         for (std::uint16_t mask : gone) {
-            xcb_ungrab_key(m_connection->xcb(), combination.keycode, m_connection->rootWindow(), mask);
+            ungrabVariant(combination, mask);
         }
         std::optional<X11Error> failure;
         grabVariants(combination, added, failure);
         if (failure) {
-            grabLog().warning(QStringLiteral("After a keyboard change, key %1 with modifiers 0x%2 is not grabbed with "
-                                             "NumLock on: %3")
+            grabLog().warning(QStringLiteral("After a keyboard change, %1 %2 with modifiers 0x%3 is not grabbed with "
+                                             "every lock on: %4")
+                                  .arg(combination.button ? QStringLiteral("button") : QStringLiteral("key"))
                                   .arg(combination.keycode)
                                   .arg(combination.modifiers, 0, 16)
                                   .arg(failure->name()));
@@ -279,46 +351,65 @@ void KeyGrabTable::endHoldsLetGo(xcb_keycode_t pressed) {
     }
 }
 
-KeyGrabAnswer KeyGrabTable::deliver(KeyGrabId id, KeyGrabEvent event) {
+void KeyGrabTable::deliver(KeyGrabId id, KeyGrabEvent event, QPoint position) {
     const auto grab = m_grabs.find(id);
     if (grab == m_grabs.end()) {
-        return KeyGrabAnswer::passThrough;
-    }
-    // The handler may ungrab (and so destroy the entry) while it runs.
-    const DecidingHandler handler = grab->second.handler;
-    if (!handler) {
-        return KeyGrabAnswer::swallow;
-    }
-    // The keyboard stays frozen until the answer: nothing may escape before it is sent.
-    try {
-        return handler(event);
-    } catch (const std::exception& error) {
-        grabLog().warning(QStringLiteral("A global key handler failed: %1").arg(QString::fromUtf8(error.what())));
-    } catch (...) {
-        grabLog().warning(QStringLiteral("A global key handler failed"));
-    }
-    return KeyGrabAnswer::swallow;
-}
-
-void KeyGrabTable::answer(KeyGrabAnswer answer, xcb_timestamp_t time) {
-    if (!m_connection->isAvailable()) {
         return;
     }
-    // Without a freeze from our grab the request changes nothing, so every event can be answered.
-    xcb_allow_events(m_connection->xcb(),
-                     answer == KeyGrabAnswer::passThrough ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, time);
-    m_connection->flush();
+    // The handler may ungrab (and so destroy the entry) while it runs.
+    const ButtonHandler handler = grab->second.handler;
+    if (!handler) {
+        return;
+    }
+    try {
+        handler(event, position);
+    } catch (const std::exception& error) {
+        grabLog().warning(QStringLiteral("A global grab handler failed: %1").arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        grabLog().warning(QStringLiteral("A global grab handler failed"));
+    }
 }
 
 void KeyGrabTable::handleEvent(const xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7f;
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
+    switch (type) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+        handleKey(reinterpret_cast<const xcb_key_press_event_t*>(event), type == XCB_KEY_PRESS);
+        break;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+        handleButton(reinterpret_cast<const xcb_button_press_event_t*>(event), type == XCB_BUTTON_PRESS);
+        break;
+    default:
+        break;
+    }
+}
+
+void KeyGrabTable::handleButton(const xcb_button_press_event_t* button, bool press) {
+    // Only the grabs' own events: they come on the root window.
+    if (button->event != m_connection->rootWindow()) {
         return;
     }
-    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    const QPoint position(button->root_x, button->root_y);
+    if (press) {
+        if (const auto id = findGrab({button->detail, combinationModifiers(button->state, m_lockMasks), true})) {
+            m_pressedButtons[button->detail] = *id;
+            deliver(*id, KeyGrabEvent::press, position);
+        }
+        return;
+    }
+    // The modifiers may be let go before the button: the press tells whose release it is.
+    if (const auto pressed = m_pressedButtons.find(button->detail); pressed != m_pressedButtons.end()) {
+        const KeyGrabId id = pressed->second;
+        m_pressedButtons.erase(pressed);
+        deliver(id, KeyGrabEvent::release, position);
+    }
+}
+
+void KeyGrabTable::handleKey(const xcb_key_press_event_t* key, bool press) {
     const xcb_keycode_t keycode = key->detail;
-    if (type == XCB_KEY_RELEASE) {
-        answer(KeyGrabAnswer::swallow, key->time);
+    if (!press) {
         // The modifiers may be let go first: the key alone ends the hold.
         if (auto held = m_held.find(keycode); held != m_held.end()) {
             const KeyGrabId id = held->second.id;
@@ -332,11 +423,7 @@ void KeyGrabTable::handleEvent(const xcb_generic_event_t* event) {
         if (continuesHold(key->time - held->second.lastEvent, keyRepeats(keycode), m_repeat.delayMs,
                           m_repeat.intervalMs)) {
             held->second.lastEvent = key->time;
-            const KeyGrabAnswer decided = deliver(id, KeyGrabEvent::repeat);
-            if (decided == KeyGrabAnswer::passThrough) {
-                m_held.erase(keycode);
-            }
-            answer(decided, key->time);
+            deliver(id, KeyGrabEvent::repeat);
             return;
         }
         // The key's release never came: that hold is over, and this press begins a new one.
@@ -344,21 +431,14 @@ void KeyGrabTable::handleEvent(const xcb_generic_event_t* event) {
         deliver(id, KeyGrabEvent::release);
     }
     endHoldsLetGo(keycode);
-    const auto id = findGrab({keycode, combinationModifiers(key->state, m_numLockMask)});
+    // A press of no grab (one typed while a grabbed key is held, or of a grab that has just ended)
+    // is nobody's here.
+    const auto id = findGrab({keycode, combinationModifiers(key->state, m_lockMasks), false});
     if (!id) {
-        // A press that reached us while the keyboard was grabbed for another key, or one of a grab
-        // that has just ended: it belongs to the focused application.
-        answer(KeyGrabAnswer::passThrough, key->time);
         return;
     }
     m_held[keycode] = Held{*id, key->time};
-    const KeyGrabAnswer decided = deliver(*id, KeyGrabEvent::press);
-    if (decided == KeyGrabAnswer::passThrough) {
-        if (auto held = m_held.find(keycode); held != m_held.end() && held->second.id == *id) {
-            m_held.erase(held);
-        }
-    }
-    answer(decided, key->time);
+    deliver(*id, KeyGrabEvent::press);
 }
 
 } // namespace tessarune

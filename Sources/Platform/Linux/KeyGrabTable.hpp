@@ -18,33 +18,42 @@ namespace tessarune {
 class X11Connection;
 struct X11Error;
 
-// Global key grabs on the root window of the program's X connection. Each combination is grabbed
-// with and without Lock and NumLock, so it works whatever their state; when a keyboard change moves
-// NumLock to another modifier the grabs follow it. Holding a key gives repeats (XKB's detectable
-// auto-repeat) and one release at the end. A hold whose release never reached us (the keyboard grab
-// ended early, the keyboard went away) ends with a release as soon as a press shows it is over.
-// The grabs are synchronous: the keyboard stays frozen from a grabbed press until its handler has
-// answered, so that the press can be replayed to the focused application or swallowed. Every such
-// event is answered at once, whatever the handler does.
+// Global key and button grabs on the root window of the program's X connection. Each combination is
+// grabbed with every state of the locking modifiers (Lock, and NumLock, ScrollLock and Mode_switch
+// where the keyboard maps them to a modifier), so it works whatever their state; when a keyboard
+// change moves them to other modifiers the grabs follow. Holding a key gives repeats (XKB's
+// detectable auto-repeat) and one release at the end. A hold whose release never reached us (the
+// keyboard grab ended early, the keyboard went away) ends with a release as soon as a press shows it
+// is over.
+// Every grab is asynchronous: the server never freezes the keyboard or the pointer waiting for this
+// program, so a stalled main thread cannot stop the rest of the desktop's input.
 class KeyGrabTable final : public QObject, public GlobalKeyGrabs {
     Q_OBJECT
 public:
     explicit KeyGrabTable(std::shared_ptr<X11Connection> connection, QObject* parent = nullptr);
     ~KeyGrabTable() override;
 
-    KeyGrabResult grabDeciding(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context,
-                               DecidingHandler handler, KeyGrabOptions options) override;
+    KeyGrabResult grabKey(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context, Handler handler,
+                          KeyGrabOptions options) override;
+    KeyGrabResult grabButton(std::int64_t button, std::uint64_t modifierFlags, QObject* context,
+                             ButtonHandler handler) override;
     void ungrab(KeyGrabId id) override;
     bool isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const override;
+    bool isButtonGrabbed(std::int64_t button, std::uint64_t modifierFlags) const override;
     bool reportsHolds() const override;
 
     // Whether the server honours detectable auto-repeat (otherwise a hold gives release/press pairs).
     bool hasDetectableAutoRepeat() const { return m_detectableAutoRepeat; }
 
-    // The modifier masks one combination is grabbed with: as given, with Lock, with NumLock, with both.
-    static std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers, std::uint16_t numLockMask);
-    // The modifiers of an event's state that make up a combination: without Lock, NumLock and buttons.
-    static std::uint16_t combinationModifiers(std::uint16_t state, std::uint16_t numLockMask);
+    // The modifier masks one combination is grabbed with: as given, and with every mix of Lock and
+    // the locking modifiers in `lockMasks` (NumLock, ScrollLock, Mode_switch).
+    static std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers, std::uint16_t lockMasks);
+    // The modifiers of an event's state that make up a combination: without Lock, the locking
+    // modifiers and buttons.
+    static std::uint16_t combinationModifiers(std::uint16_t state, std::uint16_t lockMasks);
+    // The locking modifiers of a keyboard: the masks of NumLock, ScrollLock and Mode_switch, less any
+    // bit a combination is made of (Shift, Control, Mod1, Mod4).
+    static std::uint16_t lockingModifiers(std::uint16_t numLock, std::uint16_t scrollLock, std::uint16_t modeSwitch);
     // Whether a press of a key that is held continues the hold (a repeat), given the time since the
     // key's last event. A repeat comes at most the repeat delay after the last event, and only for a
     // key that repeats; a press beyond that means the release was lost.
@@ -53,13 +62,14 @@ public:
 
 private:
     struct XCombination {
-        xcb_keycode_t keycode = 0;
+        xcb_keycode_t keycode = 0; // the X button number for a button
         std::uint16_t modifiers = 0;
+        bool button = false;
         bool operator==(const XCombination&) const = default;
     };
     struct Grab {
         XCombination combination;
-        DecidingHandler handler;
+        ButtonHandler handler;
         QPointer<QObject> context;
         QMetaObject::Connection contextConnection;
     };
@@ -84,23 +94,27 @@ private:
     std::vector<std::uint16_t> grabVariants(const XCombination& combination, const std::vector<std::uint16_t>& masks,
                                             std::optional<X11Error>& failure);
     void ungrabVariants(const XCombination& combination, const std::vector<std::uint16_t>& masks);
+    void ungrabVariant(const XCombination& combination, std::uint16_t mask);
     void handleEvent(const xcb_generic_event_t* event);
     void keyboardChanged();
     void readRepeatControls();
     bool keyRepeats(xcb_keycode_t keycode) const;
     // Ends the holds of keys other than `pressed` that are no longer down.
     void endHoldsLetGo(xcb_keycode_t pressed);
-    KeyGrabAnswer deliver(KeyGrabId id, KeyGrabEvent event);
-    // Lets the frozen keyboard go on: the press replayed to the focused window, or swallowed.
-    void answer(KeyGrabAnswer answer, xcb_timestamp_t time);
+    void deliver(KeyGrabId id, KeyGrabEvent event, QPoint position = {});
+    void handleKey(const xcb_key_press_event_t* key, bool press);
+    void handleButton(const xcb_button_press_event_t* button, bool press);
+    KeyGrabResult add(const XCombination& combination, QObject* context, ButtonHandler handler, bool takesPrecedence,
+                      const QString& what);
 
     std::shared_ptr<X11Connection> m_connection;
     std::map<KeyGrabId, Grab> m_grabs;
     KeyGrabOwners<XCombination> m_owners;
     std::map<xcb_keycode_t, Held> m_held; // keys pressed on a grab and not yet released
+    std::map<xcb_button_t, KeyGrabId> m_pressedButtons; // buttons pressed on a grab and not yet released
     RepeatControls m_repeat;
     KeyGrabId m_nextId = 1;
-    std::uint16_t m_numLockMask = 0;
+    std::uint16_t m_lockMasks = 0;
     bool m_detectableAutoRepeat = false;
 };
 

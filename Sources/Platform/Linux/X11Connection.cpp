@@ -42,6 +42,8 @@ void logError(const X11Error& error, const char* what) {
 constexpr std::array<const char*, 3> knownAtoms = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_WM_PID"};
 
 constexpr xcb_keysym_t numLockKeysym = 0xff7f;
+constexpr xcb_keysym_t scrollLockKeysym = 0xff14;
+constexpr xcb_keysym_t modeSwitchKeysym = 0xff7e;
 
 } // namespace
 
@@ -135,13 +137,24 @@ void X11Connection::setUpKeyboard() {
 void X11Connection::readKeyboardMapping() {
     m_modifierKeycodes = {};
     m_numLockMask = 0;
+    m_scrollLockMask = 0;
+    m_modeSwitchMask = 0;
     if (!isAvailable()) {
         return;
     }
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
     const auto modifierCookie = xcb_get_modifier_mapping(m_connection);
     // Fetches the keyboard mapping; the modifier mapping's reply is on its way meanwhile.
-    xcb_keycode_t* numLockKeys = symbols != nullptr ? xcb_key_symbols_get_keycode(symbols, numLockKeysym) : nullptr;
+    struct Locking {
+        xcb_keysym_t keysym;
+        std::uint16_t* mask;
+        xcb_keycode_t* keycodes = nullptr;
+    };
+    std::array<Locking, 3> locking{Locking{numLockKeysym, &m_numLockMask}, Locking{scrollLockKeysym, &m_scrollLockMask},
+                                   Locking{modeSwitchKeysym, &m_modeSwitchMask}};
+    for (Locking& key : locking) {
+        key.keycodes = symbols != nullptr ? xcb_key_symbols_get_keycode(symbols, key.keysym) : nullptr;
+    }
     xcb_generic_error_t* error = nullptr;
     auto* reply = xcb_get_modifier_mapping_reply(m_connection, modifierCookie, &error);
     takeError(error, "GetModifierMapping");
@@ -155,16 +168,20 @@ void X11Connection::readKeyboardMapping() {
                     continue;
                 }
                 m_modifierKeycodes[static_cast<size_t>(modifier)].push_back(keycode);
-                for (const xcb_keycode_t* key = numLockKeys; key != nullptr && *key != XCB_NO_SYMBOL; ++key) {
-                    if (*key == keycode) {
-                        m_numLockMask |= static_cast<std::uint16_t>(1u << modifier);
+                for (const Locking& key : locking) {
+                    for (const xcb_keycode_t* code = key.keycodes; code != nullptr && *code != XCB_NO_SYMBOL; ++code) {
+                        if (*code == keycode) {
+                            *key.mask |= static_cast<std::uint16_t>(1u << modifier);
+                        }
                     }
                 }
             }
         }
         std::free(reply);
     }
-    std::free(numLockKeys);
+    for (Locking& key : locking) {
+        std::free(key.keycodes);
+    }
     if (symbols != nullptr) {
         xcb_key_symbols_free(symbols);
     }

@@ -61,6 +61,9 @@ public:
     const std::array<std::vector<xcb_keycode_t>, 8>& modifierKeycodes() const { return m_modifierKeycodes; }
     // The modifier bit that NumLock sets; 0 when no key gives NumLock.
     std::uint16_t numLockMask() const { return m_numLockMask; }
+    // The modifier bits that ScrollLock and Mode_switch set; 0 when no key gives them.
+    std::uint16_t scrollLockMask() const { return m_scrollLockMask; }
+    std::uint16_t modeSwitchMask() const { return m_modeSwitchMask; }
     // The first event number of XKB; 0 when the server lacks XKB.
     std::uint8_t xkbEventBase() const { return m_xkbEventBase; }
     // The major opcode of XInput (its generic events carry it); 0 when the server lacks it.
@@ -104,6 +107,8 @@ private:
     QHash<QByteArray, xcb_atom_t> m_atoms;
     std::array<std::vector<xcb_keycode_t>, 8> m_modifierKeycodes;
     std::uint16_t m_numLockMask = 0;
+    std::uint16_t m_scrollLockMask = 0;
+    std::uint16_t m_modeSwitchMask = 0;
     std::uint8_t m_xkbEventBase = 0;
     bool m_lost = false;
     bool m_drainScheduled = false;

@@ -8,6 +8,7 @@
 
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -59,8 +60,75 @@ void X11GlobalMouseMonitor::updateSelection() {
     m_connection->setRootRawEventMask(this, raw);
 }
 
+bool X11GlobalMouseMonitor::handleGrabEvent(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE && type != XCB_MOTION_NOTIFY) {
+        return false;
+    }
+    // Button, release and motion events share their layout.
+    const auto* pointer = reinterpret_cast<const xcb_button_press_event_t*>(event);
+    if (pointer->event != m_connection->rootWindow()) {
+        return true; // another window's, not a grab's
+    }
+    GlobalMouseEvent mouse;
+    mouse.globalPosition = QPoint(pointer->root_x, pointer->root_y);
+    mouse.modifierFlags = ModifierMap::flagsFromXMask(pointer->state);
+    switch (type) {
+    case XCB_BUTTON_PRESS:
+        // The press that starts the grab came as a raw event before it began; a further button
+        // pressed during the grab comes only here.
+        if (std::exchange(m_pointerGrabbed, true)) {
+            if (const auto button = MouseButtonMap::macButton(pointer->detail)) {
+                mouse.kind = GlobalMouseEvent::Kind::down;
+                mouse.button = button;
+                deliverWith(mouse);
+            }
+        }
+        break;
+    case XCB_MOTION_NOTIFY:
+        if (!m_pointerGrabbed) {
+            break;
+        }
+        mouse.kind = GlobalMouseEvent::Kind::moved;
+        if (!m_grabMotion) {
+            QTimer::singleShot(0, this, [this] {
+                if (const std::optional<GlobalMouseEvent> motion = std::exchange(m_grabMotion, std::nullopt)) {
+                    deliverWith(*motion);
+                }
+            });
+        }
+        m_grabMotion = mouse;
+        break;
+    case XCB_BUTTON_RELEASE: {
+        if (!m_pointerGrabbed) {
+            break;
+        }
+        // The grab ends with the release of its last button.
+        const std::uint16_t buttonsDown = pointer->state & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3
+                                                            | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5);
+        const std::uint16_t released = pointer->detail >= 1 && pointer->detail <= 5 ? XCB_BUTTON_MASK_1 << (pointer->detail - 1) : 0;
+        m_pointerGrabbed = (buttonsDown & ~released) != 0;
+        if (const auto button = MouseButtonMap::macButton(pointer->detail)) {
+            mouse.kind = GlobalMouseEvent::Kind::up;
+            mouse.button = button;
+            deliverWith(mouse);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
 void X11GlobalMouseMonitor::handleEvent(const xcb_generic_event_t* event) {
-    if (m_monitors.empty() || (event->response_type & 0x7f) != XCB_GE_GENERIC) {
+    // The grab is followed whether or not anyone listens yet: the ring's monitors start after the
+    // press that opens it.
+    if (handleGrabEvent(event) || m_monitors.empty() || (event->response_type & 0x7f) != XCB_GE_GENERIC) {
+        return;
+    }
+    // A server that sends raw events during the grab as well must not report them twice.
+    if (m_pointerGrabbed) {
         return;
     }
     const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
@@ -117,15 +185,24 @@ bool X11GlobalMouseMonitor::readPointer(GlobalMouseEvent& event) {
 }
 
 void X11GlobalMouseMonitor::deliver(GlobalMouseEvent event) {
+    if (!wants(maskOf(event)) || !readPointer(event)) {
+        return;
+    }
+    deliverWith(event);
+}
+
+bool X11GlobalMouseMonitor::wants(unsigned bit) const {
+    return std::any_of(m_monitors.begin(), m_monitors.end(),
+                       [bit](const auto& monitor) { return (monitor.second.first & bit) != 0; });
+}
+
+void X11GlobalMouseMonitor::deliverWith(const GlobalMouseEvent& event) {
     const unsigned bit = maskOf(event);
     std::vector<Token> wanting;
     for (const auto& [token, monitor] : m_monitors) {
         if (monitor.first & bit) {
             wanting.push_back(token);
         }
-    }
-    if (wanting.empty() || !readPointer(event)) {
-        return;
     }
     // A handler may remove monitors: look each one up again before calling it.
     for (const Token token : wanting) {

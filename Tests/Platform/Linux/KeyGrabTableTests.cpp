@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tessarune;
@@ -21,6 +22,25 @@ TEST(KeyGrabTableTest, EachCombinationIsGrabbedWithTheLockAndNumLockVariants) {
     EXPECT_EQ(KeyGrabTable::lockVariants(0, numLock), (V{0, lock, numLock, std::uint16_t(lock | numLock)}));
     // No NumLock key in the keymap: just the combination and its Lock variant.
     EXPECT_EQ(KeyGrabTable::lockVariants(ctrlShift, 0), (V{ctrlShift, std::uint16_t(ctrlShift | lock)}));
+    // NumLock on Mod2 and ScrollLock on Mod3: every mix of the three locks.
+    const std::uint16_t scrollLock = XCB_MOD_MASK_3;
+    const V all = KeyGrabTable::lockVariants(ctrlShift, numLock | scrollLock);
+    EXPECT_EQ(all.size(), 8u);
+    for (const std::uint16_t extra : {std::uint16_t(0), std::uint16_t(lock | scrollLock), std::uint16_t(numLock | scrollLock),
+                                      std::uint16_t(lock | numLock | scrollLock)}) {
+        EXPECT_NE(std::find(all.begin(), all.end(), std::uint16_t(ctrlShift | extra)), all.end()) << extra;
+    }
+}
+
+TEST(KeyGrabTableTest, LockingModifiersNeverIncludeABitCombinationsAreMadeOf) {
+    // NumLock on Mod2, ScrollLock on Mod3, Mode_switch on Mod5.
+    EXPECT_EQ(KeyGrabTable::lockingModifiers(XCB_MOD_MASK_2, XCB_MOD_MASK_3, XCB_MOD_MASK_5),
+              XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_5);
+    // A keymap that puts one of them on Mod1 or Mod4 (Option, Control) or on Lock: that bit stays
+    // part of combinations.
+    EXPECT_EQ(KeyGrabTable::lockingModifiers(XCB_MOD_MASK_2, XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK, XCB_MOD_MASK_4),
+              XCB_MOD_MASK_2);
+    EXPECT_EQ(KeyGrabTable::lockingModifiers(0, 0, 0), 0);
 }
 
 TEST(KeyGrabTableTest, EventStatesMatchWithoutLocksAndButtons) {

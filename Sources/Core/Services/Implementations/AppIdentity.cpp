@@ -1,7 +1,6 @@
 #include "Core/Services/Implementations/AppIdentity.hpp"
 
 #include "Platform/DesktopAppIndex.hpp"
-#include "Platform/WindowSystem.hpp"
 
 namespace tessarune::AppIdentity {
 
@@ -24,14 +23,6 @@ QString displayName(const QString& key) {
         }
     }
     return key;
-}
-
-std::optional<QString> frontmostKey(WindowSystem& windows, DesktopAppIndex& index) {
-    const std::optional<WindowInfo> active = windows.activeWindow();
-    if (!active) {
-        return std::nullopt;
-    }
-    return index.appKeyOf(*active);
 }
 
 } // namespace tessarune::AppIdentity

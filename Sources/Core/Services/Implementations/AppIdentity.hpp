@@ -9,8 +9,6 @@
 
 namespace tessarune {
 
-class WindowSystem;
-
 // The one text that names an application: its desktop-entry id, or "exec:" + its executable's path
 // when it has none.
 namespace AppIdentity {
@@ -24,8 +22,6 @@ std::optional<QString> key(const std::optional<QString>& bundleID, const std::op
 std::optional<QString> executablePath(const QString& key);
 // The executable's file name for an "exec:" key, else the key itself; never empty unless the key is.
 QString displayName(const QString& key);
-// The key of the application whose window is active now; absent when none is.
-std::optional<QString> frontmostKey(WindowSystem& windows, DesktopAppIndex& index);
 
 } // namespace AppIdentity
 

@@ -1,22 +1,18 @@
 #include "Core/Services/Implementations/FrontmostAppProvider.hpp"
 
-#include "Core/Services/Implementations/AppIdentity.hpp"
-#include "Platform/DesktopAppIndex.hpp"
-#include "Platform/WindowSystem.hpp"
+#include "Core/Services/Implementations/FrontmostAppTracker.hpp"
 
 namespace tessarune {
 
-FrontmostAppProvider::FrontmostAppProvider(std::shared_ptr<WindowSystem> windows,
-                                           std::shared_ptr<DesktopAppIndex> index)
-    : m_windows(std::move(windows))
-    , m_index(std::move(index)) {}
+FrontmostAppProvider::FrontmostAppProvider(std::shared_ptr<FrontmostAppTracker> tracker)
+    : m_tracker(std::move(tracker)) {}
 
 QCoro::Task<std::optional<QString>> FrontmostAppProvider::currentBundleID() {
-    co_return AppIdentity::frontmostKey(*m_windows, *m_index);
+    co_return m_tracker->current().appKey;
 }
 
 QCoro::Task<bool> FrontmostAppProvider::excluded(QStringList bundleIDs) {
-    const std::optional<QString> key = AppIdentity::frontmostKey(*m_windows, *m_index);
+    const std::optional<QString> key = m_tracker->current().appKey;
     co_return key && bundleIDs.contains(*key, Qt::CaseSensitive);
 }
 

@@ -6,13 +6,13 @@
 
 namespace tessarune {
 
-class DesktopAppIndex;
-class WindowSystem;
+class FrontmostAppTracker;
 
-// The key of the application in front, and whether a list of keys holds it.
+// The key of the application in front, and whether a list of keys holds it: read from the tracker,
+// so a check made for every keystroke of an action asks the display nothing.
 class FrontmostAppProvider final : public FrontmostAppProviderProtocol {
 public:
-    FrontmostAppProvider(std::shared_ptr<WindowSystem> windows, std::shared_ptr<DesktopAppIndex> index);
+    explicit FrontmostAppProvider(std::shared_ptr<FrontmostAppTracker> tracker);
 
     // An app key: the desktop-entry id, else the "exec:" key; absent when nothing is in front.
     QCoro::Task<std::optional<QString>> currentBundleID() override;
@@ -20,8 +20,7 @@ public:
     QCoro::Task<bool> excluded(QStringList bundleIDs) override;
 
 private:
-    std::shared_ptr<WindowSystem> m_windows;
-    std::shared_ptr<DesktopAppIndex> m_index;
+    std::shared_ptr<FrontmostAppTracker> m_tracker;
 };
 
 } // namespace tessarune

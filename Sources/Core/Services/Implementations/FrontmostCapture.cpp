@@ -17,9 +17,16 @@ std::optional<CapturedTarget> FrontmostCapture::capture() {
     if (!active || !active->pid) {
         return std::nullopt;
     }
+    return targetOf(*active, m_index->applicationOf(*active));
+}
+
+std::optional<CapturedTarget> FrontmostCapture::targetOf(const WindowInfo& window, const WindowApplication& application) {
+    if (!window.pid) {
+        return std::nullopt;
+    }
     CapturedTarget target;
-    target.pid = *active->pid;
-    const std::optional<QString> desktopId = m_index->applicationOf(*active).desktopId;
+    target.pid = *window.pid;
+    const std::optional<QString>& desktopId = application.desktopId;
     if (desktopId && !desktopId->isEmpty()) {
         target.bundleID = desktopId;
     }

@@ -13,6 +13,8 @@ namespace tessarune {
 class AppClock;
 class DesktopAppIndex;
 class WindowSystem;
+struct WindowApplication;
+struct WindowInfo;
 
 // Takes note of the application in front when the ring opens, and makes sure it is in front again
 // before keys are sent to it. The process id alone identifies the application.
@@ -27,6 +29,8 @@ public:
     // Absent when no window is active or the active window does not tell its process. The bundle
     // identifier is the desktop-entry id, absent when there is none (no "exec:" key here).
     std::optional<CapturedTarget> capture();
+    // The same for a window and its application already read.
+    static std::optional<CapturedTarget> targetOf(const WindowInfo& window, const WindowApplication& application);
     // True as soon as a window of the process is active; polls every 8 ms until the timeout, then
     // tests once more. An already active process costs one test and no wait.
     QCoro::Task<bool> confirmFrontmost(std::int32_t pid, std::chrono::milliseconds timeout);

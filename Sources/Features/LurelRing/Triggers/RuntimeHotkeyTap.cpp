@@ -22,13 +22,12 @@ RuntimeHotkeyTap::~RuntimeHotkeyTap() {
     stop();
 }
 
-bool RuntimeHotkeyTap::start(OnKey onKey) {
+bool RuntimeHotkeyTap::start() {
     if (!m_table.reportsHolds()) {
         triggerLog().warning(QStringLiteral("[LurelTrigger] runtime hotkey tap install FAILED — falling back to press-only "
                                         "hotkeys (no releases; a held key repeats as new presses)"));
         return false;
     }
-    m_onKey = std::move(onKey);
     m_running = true;
     triggerLog().info(QStringLiteral("[LurelTrigger] runtime hotkey tap installed"));
     return true;
@@ -39,7 +38,6 @@ void RuntimeHotkeyTap::stop() {
         m_table.ungrab(held.id);
     }
     m_grabs.clear();
-    m_onKey = nullptr;
     m_running = false;
 }
 
@@ -67,8 +65,11 @@ size_t RuntimeHotkeyTap::setCombinations(const std::vector<KeyCombo>& combinatio
         if (std::any_of(m_grabs.begin(), m_grabs.end(), [&](const Held& held) { return held.combo == combo; })) {
             continue;
         }
-        const KeyGrabResult result = m_table.grabDeciding(
-            combo.keyCode(), combo.modifiersRaw(), this, [this, combo](KeyGrabEvent event) { return deliver(combo, event); },
+        const KeyGrabResult result = m_table.grab(
+            combo.keyCode(), combo.modifiersRaw(), this,
+            [this, combo](KeyGrabEvent event) {
+                emit keyEvent(combo.keyCode(), combo.modifiersRaw(), event != KeyGrabEvent::release);
+            },
             KeyGrabOptions{.takesPrecedence = true});
         if (result.refusal) {
             triggerLog().warning(QStringLiteral("[LurelTrigger] hotkey %1 not grabbed: %2")
@@ -78,16 +79,6 @@ size_t RuntimeHotkeyTap::setCombinations(const std::vector<KeyCombo>& combinatio
         m_grabs.push_back({combo, result.id});
     }
     return m_grabs.size();
-}
-
-KeyGrabAnswer RuntimeHotkeyTap::deliver(const KeyCombo& combo, KeyGrabEvent event) {
-    if (!m_onKey) {
-        return KeyGrabAnswer::passThrough;
-    }
-    // Copied: the callback may stop the tap.
-    const OnKey onKey = m_onKey;
-    const bool swallow = onKey(combo.keyCode(), combo.modifiersRaw(), event != KeyGrabEvent::release);
-    return swallow ? KeyGrabAnswer::swallow : KeyGrabAnswer::passThrough;
 }
 
 PressOnlyHotkeyRegistrar::PressOnlyHotkeyRegistrar(GlobalKeyGrabs& grabs, QObject* parent)
@@ -102,14 +93,12 @@ std::optional<std::uint32_t> PressOnlyHotkeyRegistrar::registerCombo(const KeyCo
         return std::nullopt;
     }
     const std::uint32_t id = m_nextID++;
-    const KeyGrabResult result = m_grabs.grabDeciding(
+    const KeyGrabResult result = m_grabs.grab(
         combo.keyCode(), combo.modifiersRaw(), this,
         [this, id](KeyGrabEvent event) {
-            if (event == KeyGrabEvent::press && onFire) {
-                const auto fire = onFire;
-                fire(id);
+            if (event == KeyGrabEvent::press) {
+                emit fired(id);
             }
-            return KeyGrabAnswer::swallow;
         },
         KeyGrabOptions{.takesPrecedence = true});
     if (result.refusal) {

@@ -11,22 +11,17 @@
 
 namespace tessarune {
 
-// The full hotkey path: every bound combination grabbed synchronously, its presses, repeats and
-// release handed to `onKey`, which decides at once whether the key is swallowed or goes on to the
-// focused application. It needs a grab table that reports holds; without one start() refuses and
-// the owner falls back to press-only hotkeys. Its grabs take precedence over the program's older
-// named hotkeys. Main thread only.
+// The full hotkey path: every bound combination grabbed, its presses, repeats and release reported
+// with keyEvent. It needs a grab table that reports holds; without one start() refuses and the owner
+// falls back to press-only hotkeys. Its grabs take precedence over the program's older named
+// hotkeys. Main thread only.
 class RuntimeHotkeyTap final : public QObject {
     Q_OBJECT
 public:
-    // Key code, event-flag modifiers of the combination, whether it is a key down (a repeat is one);
-    // true swallows the event.
-    using OnKey = std::function<bool(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown)>;
-
     explicit RuntimeHotkeyTap(GlobalKeyGrabs& grabs, QObject* parent = nullptr);
     ~RuntimeHotkeyTap() override;
 
-    bool start(OnKey onKey);
+    bool start();
     void stop();
     bool isRunning() const { return m_running; }
 
@@ -36,21 +31,22 @@ public:
     size_t setCombinations(const std::vector<KeyCombo>& combinations);
     size_t grabCount() const { return m_grabs.size(); }
 
+signals:
+    // Key code and event-flag modifiers of the combination, whether it is a key down (a repeat is one).
+    void keyEvent(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown);
+
 private:
     struct Held {
         KeyCombo combo;
         KeyGrabId id = 0;
     };
-    KeyGrabAnswer deliver(const KeyCombo& combo, KeyGrabEvent event);
-
     GlobalKeyGrabs& m_table;
     std::vector<Held> m_grabs;
-    OnKey m_onKey;
     bool m_running = false;
 };
 
 // The press-only fallback: each combination grabbed on its own, reporting its presses (not its
-// repeats or release) by a numeric id. Ids start at 1 and are never reused.
+// repeats or release) with fired and a numeric id. Ids start at 1 and are never reused.
 class PressOnlyHotkeyRegistrar final : public QObject {
     Q_OBJECT
 public:
@@ -62,7 +58,8 @@ public:
     void unregisterAll();
     size_t count() const { return m_refs.size(); }
 
-    std::function<void(std::uint32_t id)> onFire;
+signals:
+    void fired(std::uint32_t id);
 
 private:
     GlobalKeyGrabs& m_grabs;

@@ -35,7 +35,7 @@ TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, Trigger
     : QObject(parent), m_panel(panelController), m_sources(std::move(sources)) {
     if (m_sources.keyGrabs != nullptr) {
         m_hotkeyRegistrar = std::make_unique<PressOnlyHotkeyRegistrar>(*m_sources.keyGrabs);
-        m_hotkeyRegistrar->onFire = [this](std::uint32_t id) { handleHotkeyFire(id); };
+        connect(m_hotkeyRegistrar.get(), &PressOnlyHotkeyRegistrar::fired, this, &TriggerRegistry::handleHotkeyFire);
     }
     // Every close, whoever starts it, ends the shown menus' states: a state left from an earlier
     // opening must not decide what a later key does. Held keys stay tracked, so a hotkey still down
@@ -49,7 +49,7 @@ TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, Trigger
 
 TriggerRegistry::~TriggerRegistry() {
     m_panel.onDidHide = nullptr;
-    removeMouseMonitor();
+    releaseGrabs();
     if (m_hotkeyTap) {
         m_hotkeyTap->stop();
     }
@@ -60,13 +60,6 @@ bool TriggerRegistry::isHotkeyTapRunning() const {
 }
 
 void TriggerRegistry::rebind(const std::vector<Menu>& menus) {
-    if (m_hotkeyRegistrar) {
-        m_hotkeyRegistrar->unregisterAll();
-    }
-    m_hotkeyBindings.clear();
-    m_mouseBindings.clear();
-    removeMouseMonitor();
-
     TriggerBindingPlan::Plan plan = TriggerBindingPlan::bindings(menus);
     m_hotkeyBindingList = std::move(plan.hotkeys);
     m_mouseBindings = std::move(plan.mouse);
@@ -84,47 +77,7 @@ void TriggerRegistry::rebind(const std::vector<Menu>& menus) {
         }
     }
 
-    if (!m_mouseBindings.empty()) {
-        installMouseMonitor();
-    }
-
-    std::vector<KeyCombo> combos;
-    for (const TriggerBinding& binding : m_hotkeyBindingList) {
-        combos.push_back(*binding.trigger.kind().hotkeyCombo());
-    }
-    if (!m_hotkeyBindingList.empty() && m_sources.keyGrabs != nullptr) {
-        if (!isHotkeyTapRunning()) {
-            auto tap = std::make_unique<RuntimeHotkeyTap>(*m_sources.keyGrabs);
-            const bool started = tap->start([self = QPointer<TriggerRegistry>(this)](std::uint16_t keyCode,
-                                                                                   std::uint64_t flags, bool down) {
-                return self ? self->handleTapKey(keyCode, flags, down) : false;
-            });
-            if (started) {
-                m_hotkeyTap = std::move(tap);
-            } else if (!m_hotkeyTapAccessRequested) {
-                m_hotkeyTapAccessRequested = true;
-                if (m_sources.permissions != nullptr && !m_sources.permissions->canListen()) {
-                    triggerLog().warning(QStringLiteral("[LurelTrigger] listening to global input is not permitted"));
-                }
-                if (onHotkeyTapDenied) {
-                    onHotkeyTapDenied();
-                }
-            }
-        }
-        if (isHotkeyTapRunning()) {
-            m_hotkeyTap->setCombinations(combos);
-        } else if (m_hotkeyRegistrar) {
-            // Without the full path each combination fires on its presses alone.
-            for (const TriggerBinding& binding : m_hotkeyBindingList) {
-                if (const auto id = m_hotkeyRegistrar->registerCombo(*binding.trigger.kind().hotkeyCombo())) {
-                    m_hotkeyBindings.emplace(*id, binding);
-                }
-            }
-        }
-    } else if (m_hotkeyBindingList.empty() && m_hotkeyTap) {
-        m_hotkeyTap->stop();
-        m_hotkeyTap.reset();
-    }
+    applyGrabs();
 
     triggerLog().info(QStringLiteral("[LurelTrigger] rebind hotkeys=%1 mouse=%2 tap=%3 (menus=%4)")
                            .arg(m_hotkeyBindings.size())
@@ -133,35 +86,144 @@ void TriggerRegistry::rebind(const std::vector<Menu>& menus) {
                            .arg(menus.size()));
 }
 
-bool TriggerRegistry::handleTapKey(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown) {
+void TriggerRegistry::setExcludedAppKeys(std::set<QString> keys) {
+    m_excludedAppKeys = std::move(keys);
+    frontmostChanged();
+}
+
+void TriggerRegistry::frontmostChanged() {
+    const bool excluded = !m_excludedAppKeys.empty() && isExcluded(frontmost());
+    if (excluded == m_suspended) {
+        return;
+    }
+    m_suspended = excluded;
+    triggerLog().info(excluded ? QStringLiteral("[LurelTrigger] an excluded application is in front: triggers released")
+                               : QStringLiteral("[LurelTrigger] triggers taken again"));
+    applyGrabs();
+}
+
+void TriggerRegistry::releaseGrabs() {
+    if (m_hotkeyRegistrar) {
+        m_hotkeyRegistrar->unregisterAll();
+    }
+    m_hotkeyBindings.clear();
+    if (m_sources.keyGrabs != nullptr) {
+        for (const KeyGrabId id : m_buttonGrabs) {
+            m_sources.keyGrabs->ungrab(id);
+        }
+    }
+    m_buttonGrabs.clear();
+    removeMouseMonitor();
+}
+
+void TriggerRegistry::applyGrabs() {
+    releaseGrabs();
+    if (m_suspended) {
+        if (m_hotkeyTap) {
+            m_hotkeyTap->setCombinations({});
+        }
+        // A hold in progress goes on in the application: its release does not come here.
+        for (const std::uint16_t keyCode : m_holdTracker.heldKeys()) {
+            m_holdTracker.interpret(keyCode, false, false);
+        }
+        return;
+    }
+    grabHotkeys();
+    grabButtons();
+}
+
+void TriggerRegistry::grabHotkeys() {
+    if (m_hotkeyBindingList.empty() || m_sources.keyGrabs == nullptr) {
+        if (m_hotkeyTap) {
+            m_hotkeyTap->stop();
+            m_hotkeyTap.reset();
+        }
+        return;
+    }
+    if (!isHotkeyTapRunning()) {
+        auto tap = std::make_unique<RuntimeHotkeyTap>(*m_sources.keyGrabs);
+        if (tap->start()) {
+            connect(tap.get(), &RuntimeHotkeyTap::keyEvent, this, &TriggerRegistry::handleTapKey);
+            m_hotkeyTap = std::move(tap);
+        } else if (!m_hotkeyTapAccessRequested) {
+            m_hotkeyTapAccessRequested = true;
+            if (m_sources.permissions != nullptr && !m_sources.permissions->canListen()) {
+                triggerLog().warning(QStringLiteral("[LurelTrigger] listening to global input is not permitted"));
+            }
+            emit hotkeyTapDenied();
+        }
+    }
+    if (isHotkeyTapRunning()) {
+        std::vector<KeyCombo> combos;
+        for (const TriggerBinding& binding : m_hotkeyBindingList) {
+            combos.push_back(*binding.trigger.kind().hotkeyCombo());
+        }
+        m_hotkeyTap->setCombinations(combos);
+    } else if (m_hotkeyRegistrar) {
+        // Without the full path each combination fires on its presses alone.
+        for (const TriggerBinding& binding : m_hotkeyBindingList) {
+            if (const auto id = m_hotkeyRegistrar->registerCombo(*binding.trigger.kind().hotkeyCombo())) {
+                m_hotkeyBindings.emplace(*id, binding);
+            }
+        }
+    }
+}
+
+void TriggerRegistry::grabButtons() {
+    // Taken as the keys are, so that the click reaches no application; a button another application
+    // holds is only watched.
+    std::vector<TriggerBinding> watched;
+    for (const TriggerBinding& binding : m_mouseBindings) {
+        const TriggerKind::Mouse* mouse = binding.trigger.kind().mouseButton();
+        if (mouse == nullptr) {
+            continue;
+        }
+        if (m_sources.keyGrabs != nullptr) {
+            const std::int64_t button = mouse->button;
+            const std::uint64_t modifiers = TriggerMatching::normalizedModifiers(mouse->modifiersRaw);
+            const KeyGrabResult result = m_sources.keyGrabs->grabButton(
+                button, modifiers, this, [this, button, modifiers](KeyGrabEvent event, QPoint position) {
+                    handleGrabbedButton(button, modifiers, event, position);
+                });
+            if (result) {
+                m_buttonGrabs.push_back(result.id);
+                continue;
+            }
+            if (result.refusal == KeyGrabRefusal::alreadyGrabbed) {
+                continue; // an earlier binding of the same click holds it
+            }
+            triggerLog().warning(QStringLiteral("[LurelTrigger] mouse button %1 not grabbed: %2")
+                                     .arg(button)
+                                     .arg(keyGrabRefusalText(*result.refusal)));
+        }
+        watched.push_back(binding);
+    }
+    if (!watched.empty()) {
+        installMouseMonitor(watched);
+    }
+}
+
+void TriggerRegistry::handleTapKey(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown) {
     const std::optional<TriggerBinding> match =
         TriggerMatching::matchHotkey(keyCode, modifierFlags, m_hotkeyBindingList);
     switch (m_holdTracker.interpret(keyCode, isKeyDown, match.has_value())) {
     case HotkeyHoldTracker::Decision::open:
         if (!m_panel.isVisible() && m_sources.practiceGate != nullptr
             && m_sources.practiceGate->offer(keyCode, modifierFlags)) {
-            return true; // the practice took it; its repeats and release stay swallowed
-        }
-        if (!m_panel.isVisible() && isFrontmostExcluded()) {
-            // The excluded application keeps its key, and the rest of the hold is its own.
-            m_holdTracker.interpret(keyCode, false, false);
-            return false;
+            return; // the practice took it
         }
         QMetaObject::invokeMethod(
             this, [this, binding = *match] { fire(binding); }, Qt::QueuedConnection);
-        return true;
-    case HotkeyHoldTracker::Decision::repeatHeld:
-        return true;
+        return;
     case HotkeyHoldTracker::Decision::release:
         if (m_panel.isVisible()) {
             QMetaObject::invokeMethod(this, [this] { handleHotkeyRelease(); }, Qt::QueuedConnection);
-            return true;
         }
-        return false;
+        return;
+    case HotkeyHoldTracker::Decision::repeatHeld:
     case HotkeyHoldTracker::Decision::passthrough:
-        return false;
+        return;
     }
-    return false;
 }
 
 void TriggerRegistry::handleHotkeyFire(std::uint32_t id) {
@@ -175,7 +237,7 @@ void TriggerRegistry::handleHotkeyFire(std::uint32_t id) {
         && m_sources.practiceGate->offer(combo->keyCode(), combo->modifiers())) {
         return;
     }
-    // Run after the key has been answered: choosing the menu may wait on the shell's resolvers.
+    // Run after the key has been handled: choosing the menu may wait on the shell's resolvers.
     QMetaObject::invokeMethod(this, [this, binding = found->second] { fire(binding); }, Qt::QueuedConnection);
 }
 
@@ -183,13 +245,30 @@ void TriggerRegistry::handleHotkeyRelease() {
     m_panel.handleRelease();
 }
 
-void TriggerRegistry::installMouseMonitor() {
+void TriggerRegistry::handleGrabbedButton(std::int64_t button, std::uint64_t modifiers, KeyGrabEvent event,
+                                          QPoint position) {
+    // The release ends the hold in the panel, which watches it itself.
+    if (event != KeyGrabEvent::press) {
+        return;
+    }
+    const auto match = TriggerMatching::matchMouse(button, modifiers, m_mouseBindings);
+    if (!match) {
+        return;
+    }
+    const bool local = m_sources.ownWindowAt && m_sources.ownWindowAt(position);
+    triggerLog().info(QStringLiteral("[LurelTrigger] %1mouse trigger fired button=%2")
+                          .arg(local ? QStringLiteral("LOCAL ") : QString())
+                          .arg(button));
+    QMetaObject::invokeMethod(this, [this, binding = *match] { fire(binding); }, Qt::QueuedConnection);
+}
+
+void TriggerRegistry::installMouseMonitor(const std::vector<TriggerBinding>& bindings) {
     if (m_sources.mouseMonitor == nullptr) {
         return;
     }
     // Only the bound buttons: every other click costs the monitor nothing.
     unsigned mask = 0;
-    for (const TriggerBinding& binding : m_mouseBindings) {
+    for (const TriggerBinding& binding : bindings) {
         if (const TriggerKind::Mouse* mouse = binding.trigger.kind().mouseButton()) {
             mask |= GlobalMouseMonitor::maskOf({GlobalMouseEvent::Kind::down, mouse->button, {}, 0});
         }
@@ -219,6 +298,11 @@ void TriggerRegistry::handleMouseEvent(const GlobalMouseEvent& event) {
     if (event.kind != GlobalMouseEvent::Kind::down || !event.button) {
         return;
     }
+    // A grabbed click never comes here; the monitor sees every click of a watched button.
+    if (m_sources.keyGrabs != nullptr && m_sources.keyGrabs->isButtonGrabbed(
+                                              *event.button, TriggerMatching::normalizedModifiers(event.modifierFlags))) {
+        return;
+    }
     const auto match = TriggerMatching::matchMouse(*event.button, event.modifierFlags, m_mouseBindings);
     if (!match) {
         return;
@@ -227,12 +311,12 @@ void TriggerRegistry::handleMouseEvent(const GlobalMouseEvent& event) {
     fire(*match);
 }
 
-bool TriggerRegistry::isFrontmostExcluded() const {
-    if (excludedAppKeys.empty() || !m_sources.frontmostKey) {
-        return false;
-    }
-    const std::optional<QString> key = m_sources.frontmostKey();
-    return key && excludedAppKeys.contains(*key);
+bool TriggerRegistry::isExcluded(const FrontmostApp& app) const {
+    return app.appKey && m_excludedAppKeys.contains(*app.appKey);
+}
+
+FrontmostApp TriggerRegistry::frontmost() const {
+    return m_sources.frontmost ? m_sources.frontmost() : FrontmostApp{};
 }
 
 TriggerRegistry::CoreLabel TriggerRegistry::coreLabelFor(const QUuid& shownMenuID,
@@ -271,9 +355,9 @@ void TriggerRegistry::openMenu(const Menu& menu, OperationMode mode, const CoreL
     m_panel.showMenu(std::move(request));
 }
 
-std::optional<Menu> TriggerRegistry::overriddenRoot(const Menu& fallback) const {
+std::optional<Menu> TriggerRegistry::overriddenRoot(const Menu& fallback, const std::optional<QString>& appKey) const {
     if (frontmostMenuOverride) {
-        if (const std::optional<QUuid> id = frontmostMenuOverride()) {
+        if (const std::optional<QUuid> id = frontmostMenuOverride(appKey)) {
             if (auto menu = menuNavigator->submenu(*id)) {
                 return menu;
             }
@@ -283,7 +367,10 @@ std::optional<Menu> TriggerRegistry::overriddenRoot(const Menu& fallback) const 
 }
 
 void TriggerRegistry::fire(const TriggerBinding& binding) {
-    if (!m_panel.isVisible() && isFrontmostExcluded()) {
+    // One reading of the application in front serves every decision of this trigger.
+    const FrontmostApp front = frontmost();
+    // A key pressed just before an excluded application's change was seen.
+    if (!m_panel.isVisible() && isExcluded(front)) {
         return;
     }
     if (!menuNavigator) {
@@ -293,9 +380,9 @@ void TriggerRegistry::fire(const TriggerBinding& binding) {
     if (!bound) {
         return;
     }
-    const Menu root = *overriddenRoot(*bound);
+    const Menu root = *overriddenRoot(*bound, front.appKey);
     const std::optional<FrontmostAppMenu> app =
-        frontmostAppMenuResolver ? frontmostAppMenuResolver() : std::nullopt;
+        frontmostAppMenuResolver ? frontmostAppMenuResolver(front.appKey) : std::nullopt;
     const CoreLabel core = coreLabelFor(root.id(), app);
     const OperationMode mode = binding.trigger.operationMode();
     const OperationModeController fresh{mode, TriggerPhase::idle, false};
@@ -334,7 +421,7 @@ void TriggerRegistry::handleCoreSwitch() {
         return;
     }
     const std::optional<FrontmostAppMenu> app =
-        frontmostAppMenuResolver ? frontmostAppMenuResolver() : std::nullopt;
+        frontmostAppMenuResolver ? frontmostAppMenuResolver(frontmost().appKey) : std::nullopt;
     std::optional<QUuid> target;
     if (m_currentRootMenuID && app && *m_currentRootMenuID == app->id) {
         target = m_globalRootMenuID;
@@ -368,9 +455,10 @@ void TriggerRegistry::openDefaultRing() {
     if (m_panel.isVisible()) {
         m_panel.hideImmediately();
     }
-    const Menu root = *overriddenRoot(*defaultMenu);
+    const FrontmostApp front = frontmost();
+    const Menu root = *overriddenRoot(*defaultMenu, front.appKey);
     const std::optional<FrontmostAppMenu> app =
-        frontmostAppMenuResolver ? frontmostAppMenuResolver() : std::nullopt;
+        frontmostAppMenuResolver ? frontmostAppMenuResolver(front.appKey) : std::nullopt;
     openMenu(root, OperationMode::releaseOrClick, coreLabelFor(root.id(), app), false);
     m_currentRootMenuID = root.id();
     m_globalRootMenuID = defaultMenu->id();

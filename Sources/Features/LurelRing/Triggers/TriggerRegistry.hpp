@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Data/Models/FrontmostApp.hpp"
 #include "Data/Models/Menu.hpp"
 #include "Data/Models/RingAppearance.hpp"
 #include "Data/Runtime/HotkeyHoldTracker.hpp"
 #include "Data/Runtime/OperationModeController.hpp"
 #include "Features/LurelRing/Triggers/TriggerBinding.hpp"
+#include "Platform/GlobalKeyGrabs.hpp"
 #include "Platform/GlobalMouseMonitor.hpp"
 
 #include <QObject>
@@ -22,7 +24,6 @@
 
 namespace tessarune {
 
-class GlobalKeyGrabs;
 class HotkeyPracticeGate;
 class InputPermissions;
 class LurelPanelControlling;
@@ -42,18 +43,23 @@ struct FrontmostAppMenu {
 // triggers then do nothing.
 struct TriggerSources {
     GlobalKeyGrabs* keyGrabs = nullptr;
+    // Watches the bound buttons where they cannot be grabbed (another application holds them).
     GlobalMouseMonitor* mouseMonitor = nullptr;
     InputPermissions* permissions = nullptr;
-    // The application key of the frontmost application (desktop id, or "exec:" and its path).
-    std::function<std::optional<QString>()> frontmostKey;
+    // The application in front, from memory: read on every trigger, so it must not wait on anything.
+    std::function<FrontmostApp()> frontmost;
     // While the first-run window practises the hotkey, its presses go there instead of opening a ring.
     HotkeyPracticeGate* practiceGate = nullptr;
+    // Whether one of the program's own windows is at a desktop position (device pixels).
+    std::function<bool(QPoint globalPosition)> ownWindowAt = {};
 };
 
 // Turns every menu's triggers into live hotkeys and mouse triggers, recognises which binding an event
 // belongs to, keeps held hotkeys from firing again, and opens, closes or re-roots the ring panel.
-// One for the life of the process; main thread only. The key path answers at once whether a key is
-// swallowed; choosing and opening the menu runs afterwards, from the event loop.
+// One for the life of the process; main thread only. Bound keys and buttons are grabbed, so no
+// application sees them, except while an excluded application is in front: then nothing is grabbed
+// and that application keeps its keys and clicks. Choosing and opening the menu runs from the event
+// loop, after the key or button event has been handled.
 class TriggerRegistry final : public QObject {
     Q_OBJECT
 public:
@@ -68,13 +74,18 @@ public:
     std::function<QCoro::Task<std::optional<QString>>()> resolveFrontmostBundleID;
     int longPressDurationMS = 200;
     RingAppearance ringAppearance;
-    // Application keys in which triggers are ignored while the panel is hidden.
-    std::set<QString> excludedAppKeys;
-    std::function<std::optional<QUuid>()> frontmostMenuOverride;
-    std::function<std::optional<FrontmostAppMenu>()> frontmostAppMenuResolver;
+    // Both are given the application key of the one reading of the application in front.
+    std::function<std::optional<QUuid>(const std::optional<QString>& appKey)> frontmostMenuOverride;
+    std::function<std::optional<FrontmostAppMenu>(const std::optional<QString>& appKey)> frontmostAppMenuResolver;
     std::function<std::optional<QUuid>()> resolveDefaultMenuID;
-    // Told once in the registry's life when the full hotkey path cannot start.
-    std::function<void()> onHotkeyTapDenied;
+
+    // Application keys in which triggers are ignored: while one is in front nothing is grabbed.
+    void setExcludedAppKeys(std::set<QString> keys);
+    const std::set<QString>& excludedAppKeys() const { return m_excludedAppKeys; }
+    // To be called at every change of the application in front: gives the grabs back while an
+    // excluded application is in front and takes them again when another one comes forward.
+    void frontmostChanged();
+    bool isSuspended() const { return m_suspended; }
 
     // Rebuilds every trigger source from all menus of all profiles.
     void rebind(const std::vector<Menu>& menus);
@@ -87,8 +98,13 @@ public:
     bool isHotkeyTapRunning() const;
     size_t pressOnlyHotkeyCount() const { return m_hotkeyBindings.size(); }
     size_t mouseBindingCount() const { return m_mouseBindings.size(); }
+    size_t grabbedButtonCount() const { return m_buttonGrabs.size(); }
     const std::map<QUuid, OperationModeController>& modeStates() const { return m_modeStates; }
     const HotkeyHoldTracker& holdTracker() const { return m_holdTracker; }
+
+signals:
+    // Once in the registry's life, when the full hotkey path cannot start.
+    void hotkeyTapDenied();
 
 private:
     struct CoreLabel {
@@ -96,17 +112,24 @@ private:
         std::optional<QString> iconBundleID;
     };
 
-    bool handleTapKey(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown);
+    void handleTapKey(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown);
     void handleHotkeyFire(std::uint32_t id);
     void handleHotkeyRelease();
     void handleMouseEvent(const GlobalMouseEvent& event);
-    void installMouseMonitor();
+    void handleGrabbedButton(std::int64_t button, std::uint64_t modifiers, KeyGrabEvent event, QPoint position);
+    // Takes the grabs the bindings need, or gives them all back while suspended.
+    void applyGrabs();
+    void releaseGrabs();
+    void grabHotkeys();
+    void grabButtons();
+    void installMouseMonitor(const std::vector<TriggerBinding>& bindings);
     void removeMouseMonitor();
     void fire(const TriggerBinding& binding);
-    bool isFrontmostExcluded() const;
+    bool isExcluded(const FrontmostApp& app) const;
+    FrontmostApp frontmost() const;
     static CoreLabel coreLabelFor(const QUuid& shownMenuID, const std::optional<FrontmostAppMenu>& app);
     void openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp);
-    std::optional<Menu> overriddenRoot(const Menu& fallback) const;
+    std::optional<Menu> overriddenRoot(const Menu& fallback, const std::optional<QString>& appKey) const;
     std::function<std::optional<Menu>(const QUuid&)> submenuResolver() const;
 
     LurelPanelControlling& m_panel;
@@ -116,6 +139,9 @@ private:
     std::map<std::uint32_t, TriggerBinding> m_hotkeyBindings; // press-only ids
     std::vector<TriggerBinding> m_mouseBindings;
     std::vector<TriggerBinding> m_hotkeyBindingList;
+    std::vector<KeyGrabId> m_buttonGrabs;
+    std::set<QString> m_excludedAppKeys;
+    bool m_suspended = false;
     std::map<QUuid, OperationModeController> m_modeStates;
     std::optional<QUuid> m_currentRootMenuID;
     std::optional<QUuid> m_globalRootMenuID;

@@ -1,6 +1,8 @@
 #include "Core/Services/Implementations/AppIdentity.hpp"
 #include "Core/Services/Implementations/FrontmostAppProvider.hpp"
+#include "Core/Services/Implementations/FrontmostAppTracker.hpp"
 #include "Core/Services/Implementations/FrontmostCapture.hpp"
+#include "Platform/Fake/FakeActiveWindowWatch.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -45,7 +47,7 @@ struct Desktop {
     std::shared_ptr<TestAppClock> clock =
         std::make_shared<TestAppClock>(QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC));
     FrontmostCapture capture{windows, index, clock};
-    FrontmostAppProvider provider{windows, index};
+    FrontmostAppProvider provider{std::make_shared<FrontmostAppTracker>(windows, index, nullptr)};
 
     Desktop() {
         windows->windows = {{1, 100, QStringLiteral("editor"), QStringLiteral("Editor")}, {2, 200, QStringLiteral("tool"), QStringLiteral("tool")}};
@@ -112,4 +114,47 @@ TEST(FrontmostTest, ReassertingAProcessThatHasGoneFailsAtOnce) {
 
     EXPECT_TRUE(test::awaitTask(desktop.capture.reassert(CapturedTarget{200, std::nullopt})));
     EXPECT_EQ(desktop.windows->activationRequests, std::vector<std::uint64_t>{2});
+}
+
+// The application in front is read once per change of the active window and answered from memory
+// in between; without a watch every question reads the display.
+TEST(FrontmostAppTrackerTest, ReadsOncePerChangeAndAnswersFromMemory) {
+    Desktop desktop;
+    desktop.windows->activeId = 1;
+    int reads = 0;
+    desktop.windows->beforeActiveWindow = [&] { ++reads; };
+    auto watch = std::make_shared<FakeActiveWindowWatch>();
+    FrontmostAppTracker tracker(desktop.windows, desktop.index, watch);
+    int changes = 0;
+    QObject::connect(&tracker, &FrontmostAppTracker::changed, [&] { ++changes; });
+
+    const FrontmostApp editor{QStringLiteral("org.example.Editor"), CapturedTarget{100, QStringLiteral("org.example.Editor")}};
+    EXPECT_EQ(tracker.current(), editor);
+    desktop.windows->activeId = 2; // not yet announced
+    EXPECT_EQ(tracker.current(), editor);
+    EXPECT_EQ(reads, 1);
+
+    watch->announce();
+    const FrontmostApp tool{QStringLiteral("exec:/opt/tool/bin/tool"), CapturedTarget{200, std::nullopt}};
+    EXPECT_EQ(tracker.current(), tool);
+    EXPECT_EQ(changes, 1);
+    // The same application announced again is no change.
+    watch->announce();
+    EXPECT_EQ(changes, 1);
+    desktop.windows->activeId = std::nullopt;
+    watch->announce();
+    EXPECT_EQ(tracker.current(), FrontmostApp{});
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(reads, 4);
+
+    // Nothing that sees the changes: each question reads the display.
+    auto blind = std::make_shared<FakeActiveWindowWatch>();
+    blind->watching = false;
+    FrontmostAppTracker reading(desktop.windows, desktop.index, blind);
+    desktop.windows->activeId = 1;
+    EXPECT_EQ(reading.current(), editor);
+    desktop.windows->activeId = 2;
+    EXPECT_EQ(reading.current(), tool);
+    FrontmostAppTracker unwatched(desktop.windows, desktop.index, nullptr);
+    EXPECT_EQ(unwatched.current(), tool);
 }

@@ -1,0 +1,115 @@
+#include "Data/Stores/MenusController.hpp"
+#include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
+#include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
+#include "Platform/Fake/FakeActiveWindowWatch.hpp"
+#include "Platform/Fake/FakeAudioDevices.hpp"
+#include "Platform/Fake/FakeBluetoothDevices.hpp"
+#include "Platform/Fake/FakeClipboard.hpp"
+#include "Platform/Fake/FakeDefaultBrowser.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
+#include "Platform/Fake/FakeInputPermissions.hpp"
+#include "Platform/Fake/FakeKeyEventPoster.hpp"
+#include "Platform/Fake/FakeKeyGrabs.hpp"
+#include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "Platform/Fake/FakeProcessRunner.hpp"
+#include "Platform/Fake/FakeScreenLayout.hpp"
+#include "Platform/Fake/FakeSecureInputCheck.hpp"
+#include "Platform/Fake/FakeWindowPlacement.hpp"
+#include "Platform/Fake/FakeWindowSystem.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "TessaruneApp/ApplicationRoot.hpp"
+#include "TessaruneApp/LiveRingRuntime.hpp"
+#include "Utilities/LiveAppClock.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+
+namespace {
+
+constexpr std::uint16_t space = 49;
+constexpr std::uint64_t commandShift = 0x120000;
+
+struct RingPlatform {
+    std::shared_ptr<FakeWindowSystem> windows = std::make_shared<FakeWindowSystem>();
+    std::shared_ptr<FakeDesktopAppIndex> applications = std::make_shared<FakeDesktopAppIndex>();
+    std::shared_ptr<FakeActiveWindowWatch> watch = std::make_shared<FakeActiveWindowWatch>();
+    std::shared_ptr<FakeKeyGrabs> grabs = std::make_shared<FakeKeyGrabs>();
+
+    PlatformServices services() const {
+        PlatformServices platform;
+        platform.processes = std::make_shared<FakeProcessRunner>();
+        platform.windows = windows;
+        platform.activeWindowWatch = watch;
+        platform.applications = applications;
+        platform.keyPoster = std::make_shared<FakeKeyEventPoster>();
+        platform.clipboard = std::make_shared<FakeClipboard>();
+        platform.inputPermissions = std::make_shared<FakeInputPermissions>();
+        platform.secureInput = std::make_shared<FakeSecureInputCheck>();
+        platform.keyGrabs = grabs;
+        platform.bluetooth = std::make_shared<FakeBluetoothDevices>();
+        platform.audio = std::make_shared<FakeAudioDevices>();
+        platform.defaultBrowser = std::make_shared<FakeDefaultBrowser>();
+        platform.clock = std::make_shared<LiveAppClock>();
+        platform.placement = std::make_shared<FakeWindowPlacement>();
+        platform.mouseMonitor = std::make_shared<FakeGlobalMouseMonitor>();
+        auto keyboard = std::make_shared<FakeKeyboardCapture>();
+        platform.keyboardCapture = keyboard;
+        platform.keyState = keyboard;
+        platform.screens = std::make_shared<FakeScreenLayout>();
+        return platform;
+    }
+};
+
+} // namespace
+
+// A trigger is decided and opened on the one reading of the application in front taken at its last
+// change: no look at the display between the key and the open, and the panel keeps that reading as
+// the target of the chosen action.
+TEST(LiveRingRuntime, ATriggerOpensOnTheReadingOfTheLastActiveWindowChange) {
+    RingPlatform fakes;
+    fakes.windows->windows = {{7, 700, QStringLiteral("editor"), QStringLiteral("Editor")}};
+    fakes.windows->activeId = 7;
+    fakes.applications->applications.insert(7, WindowApplication{QStringLiteral("org.example.Editor"), std::nullopt});
+    int reads = 0;
+    fakes.windows->beforeActiveWindow = [&] { ++reads; };
+    ApplicationRoot root(fakes.services());
+    LiveRingRuntime runtime(root);
+    std::vector<std::optional<QString>> asked;
+    runtime.frontmostAppMenuResolver = [&](const std::optional<QString>& key) -> std::optional<FrontmostMenu> {
+        asked.push_back(key);
+        return std::nullopt;
+    };
+    runtime.frontmostMenuOverride = [&](const std::optional<QString>& key) -> std::optional<QUuid> {
+        asked.push_back(key);
+        return std::nullopt;
+    };
+    Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main"));
+    menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click)};
+    auto menus = MenusController::preview({}, {menu});
+    runtime.setMenuNavigator(*menus);
+    runtime.rebind({menu});
+
+    reads = 0;
+    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
+    test::drainEvents();
+    ASSERT_TRUE(runtime.panel().isVisible());
+    EXPECT_EQ(reads, 0);
+    const std::optional<QString> editor = QStringLiteral("org.example.Editor");
+    EXPECT_EQ(asked, (std::vector<std::optional<QString>>{editor, editor}));
+    EXPECT_EQ(runtime.capturedTarget(), (CapturedTarget{700, editor}));
+
+    // An excluded application comes forward: the registry gives the combination back.
+    runtime.panel().hideImmediately();
+    runtime.setExcludedAppKeys({QStringLiteral("org.example.Excluded")});
+    fakes.windows->windows.push_back({8, 800, QStringLiteral("excluded"), QStringLiteral("Excluded")});
+    fakes.applications->applications.insert(8, WindowApplication{QStringLiteral("org.example.Excluded"), std::nullopt});
+    fakes.windows->activeId = 8;
+    fakes.watch->announce();
+    EXPECT_FALSE(fakes.grabs->isGrabbed(space, commandShift));
+    fakes.windows->activeId = 7;
+    fakes.watch->announce();
+    EXPECT_TRUE(fakes.grabs->isGrabbed(space, commandShift));
+
+}
