@@ -80,16 +80,17 @@ int main(int argc, char* argv[]) {
         switch (instanceLock.acquire()) {
         case tessarune::SingleInstanceLock::Outcome::acquired:
             break;
-        case tessarune::SingleInstanceLock::Outcome::heldByAnotherProcess:
+        case tessarune::SingleInstanceLock::Outcome::heldByAnotherProcess: {
+            const QString running = instanceLock.holderPid() > 0
+                                        ? QStringLiteral("Tessarune is already running (process %1)").arg(instanceLock.holderPid())
+                                        : QStringLiteral("Tessarune is already running");
             if (tessarune::ReopenChannel::requestReopen(instanceLock.path())) {
-                tessarune::AppLog::app().notice(
-                    QStringLiteral("Tessarune is already running (process %1); it opens its Settings window")
-                        .arg(instanceLock.holderPid()));
+                tessarune::AppLog::app().notice(running + QStringLiteral("; it opens its Settings window"));
                 return 0;
             }
-            tessarune::AppLog::app().error(QStringLiteral("Tessarune is already running (process %1) but did not answer")
-                                               .arg(instanceLock.holderPid()));
+            tessarune::AppLog::app().error(running + QStringLiteral(" but did not answer"));
             return 1;
+        }
         case tessarune::SingleInstanceLock::Outcome::failed:
             tessarune::AppLog::app().error(
                 QStringLiteral("Cannot take the lock file %1; this copy exits").arg(instanceLock.path()));
