@@ -6,6 +6,7 @@
 #include "TessaruneApp/LivePlatform.hpp"
 #include "TessaruneApp/QuitSignals.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
+#include "TessaruneApp/SelfTests.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "TessaruneApp/FirstRunOnboarding.hpp"
@@ -81,6 +82,11 @@ int main(int argc, char* argv[]) {
         case tessarune::SingleInstanceLock::Outcome::acquired:
             break;
         case tessarune::SingleInstanceLock::Outcome::heldByAnotherProcess: {
+            if (tessarune::SelfTestChoice::parse(QCoreApplication::arguments())) {
+                tessarune::AppLog::app().error(
+                    QStringLiteral("A self-test cannot run while another copy of Tessarune runs on the same data folder"));
+                return 2;
+            }
             const QString running = instanceLock.holderPid() > 0
                                         ? QStringLiteral("Tessarune is already running (process %1)").arg(instanceLock.holderPid())
                                         : QStringLiteral("Tessarune is already running");
@@ -100,7 +106,11 @@ int main(int argc, char* argv[]) {
         // Made after the application object and gone before it.
         std::unique_ptr<tessarune::ApplicationRoot> root;
         try {
-            root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform());
+            // Without its display the program has no trigger left: it ends instead of living on.
+            root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform([] {
+                tessarune::AppLog::app().error(QStringLiteral("The connection to the X display was lost; Tessarune ends"));
+                QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+            }));
         } catch (const std::exception& error) {
             tessarune::AppLog::app().error(
                 QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));

@@ -130,7 +130,7 @@ private:
             return QStringLiteral("Cannot create the folder of %1.").arg(path);
         }
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) < 0 || !file.commit()) {
             return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         }
         return QString();

@@ -158,7 +158,7 @@ void SettingsStore::persist() {
     }
     const QString temporary = m_filePath + QStringLiteral(".tmp");
     QSaveFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly) || file.write(encodeJson(root)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(encodeJson(root)) < 0 || !file.commit()) {
         AppLog::data().error(QStringLiteral("SettingsStore: cannot write %1: %2").arg(temporary, file.errorString()));
         return;
     }
