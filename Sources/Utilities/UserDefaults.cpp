@@ -231,7 +231,7 @@ std::optional<double> UserDefaults::doubleValue(const QString& key) const {
 std::optional<QString> UserDefaults::stringValue(const QString& key) const {
     const auto v = value(key);
     if (v && v->is_string()) {
-        return QString::fromStdString(v->get<std::string>());
+        return textFromUtf8(v->get<std::string>());
     }
     return std::nullopt;
 }
