@@ -7,6 +7,7 @@
 #include "TessaruneApp/QuitSignals.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/SelfTests.hpp"
+#include "TessaruneApp/StartupSequence.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "TessaruneApp/FirstRunOnboarding.hpp"
@@ -26,7 +27,8 @@
 
 namespace {
 
-// The launch steps; whatever they throw is logged. A self-test ends the program with its status.
+// The launch steps. A self-test ends the program with its status; a step that throws ends it too,
+// logged, rather than leaving a copy without triggers.
 QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments) {
     try {
         auto starting = shell.start(std::move(arguments));
@@ -39,9 +41,11 @@ QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments
         // stores and painting the warm-up frame back to the system.
         malloc_trim(0);
     } catch (const std::exception& error) {
-        tessarune::AppLog::app().error(QStringLiteral("Start-up failed: %1").arg(QString::fromUtf8(error.what())));
+        tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
+        QCoreApplication::exit(tessarune::StartupSequence::failedStatus);
     } catch (...) {
-        tessarune::AppLog::app().error(QStringLiteral("Start-up failed"));
+        tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: a start-up step failed"));
+        QCoreApplication::exit(tessarune::StartupSequence::failedStatus);
     }
 }
 
