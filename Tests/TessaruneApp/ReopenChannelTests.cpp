@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -61,22 +60,10 @@ QString deepLockPath() {
     return folder + QStringLiteral("/tessarune.lock");
 }
 
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // A second launch's request, made from another thread while this one serves the socket.
 bool requestWhileServing(const QString& lockPath) {
     std::future<bool> answer = std::async(std::launch::async, [lockPath] { return ReopenChannel::requestReopen(lockPath); });
-    pumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+    test::spinUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
     return answer.get();
 }
 
@@ -136,15 +123,15 @@ TEST(ReopenChannel, SilentConnectionsAreCappedAndTimedOut) {
         silent.push_back(std::make_unique<QLocalSocket>());
         silent.back()->connectToServer(*ReopenChannel::socketPath(lock));
     }
-    ASSERT_TRUE(pumpUntil([&] { return channel.openConnections() == ReopenChannel::maxConnections; }));
+    ASSERT_TRUE(test::spinUntil([&] { return channel.openConnections() == ReopenChannel::maxConnections; }));
     QCoreApplication::processEvents();
     EXPECT_LE(channel.openConnections(), ReopenChannel::maxConnections);
 
     EXPECT_TRUE(requestWhileServing(lock));
     EXPECT_EQ(reopened, 1);
 
-    EXPECT_TRUE(pumpUntil([&] { return channel.openConnections() == 0; })) << "idle connections are dropped";
-    EXPECT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(test::spinUntil([&] { return channel.openConnections() == 0; })) << "idle connections are dropped";
+    EXPECT_TRUE(test::spinUntil([&] {
         return std::all_of(silent.begin(), silent.end(),
                            [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
     }));
