@@ -298,3 +298,34 @@ TEST(ShellLive, ASelfTestAskedWhileAnotherCopyRunsFailsWithAClearLine) {
     first.process().terminate();
     ASSERT_TRUE(first.waitForExit());
 }
+
+// Its display going away ends the program with a non-zero status and a line that says so, instead of
+// a copy living on with dead triggers. The program runs on a server of its own here, ended mid-run.
+TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
+    markOnboardingFinished();
+    int number = 600 + int(QCoreApplication::applicationPid() % 300);
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+        ++number;
+    }
+    const QString display = QStringLiteral(":%1").arg(number);
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+extension"),
+                                          QStringLiteral("XTEST"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("1280x800x24")});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_TRUE(live::waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    RunningProgram program({}, environment);
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForExit()) << "still running without its display";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.process().exitCode(), 0);
+    EXPECT_TRUE(program.log().contains(QStringLiteral("The connection to the X display was lost; Tessarune ends")) ||
+                program.log().contains(QStringLiteral("X11 connection broke")))
+        << qPrintable(program.log());
+}
