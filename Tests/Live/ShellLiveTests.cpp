@@ -325,7 +325,9 @@ TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
     ASSERT_TRUE(program.waitForExit()) << "still running without its display";
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_NE(program.process().exitCode(), 0);
-    EXPECT_TRUE(program.log().contains(QStringLiteral("The connection to the X display was lost; Tessarune ends")) ||
-                program.log().contains(QStringLiteral("X11 connection broke")))
-        << qPrintable(program.log());
+    // Whichever of its two connections notices first says so, once.
+    const int lines = program.log().count(QStringLiteral("The connection to the X display was lost; Tessarune ends")) +
+                      program.log().count(QStringLiteral("X11 connection broke"));
+    EXPECT_EQ(lines, 1) << qPrintable(program.log());
+    EXPECT_FALSE(program.log().contains(QStringLiteral("X connection was lost")));
 }

@@ -82,4 +82,5 @@ TEST(X11ConnectionLiveTest, ALostConnectionReachesTheLivePlatformsListenerOnce) 
     EXPECT_TRUE(waitUntil([&] { return lost > 0; }));
     pump(100);
     EXPECT_EQ(lost, 1);
+    EXPECT_EQ(log.countContaining(QStringLiteral("X connection was lost")), 0) << "the listener has the one line to say";
 }
