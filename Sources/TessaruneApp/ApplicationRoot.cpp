@@ -60,12 +60,15 @@ QCoro::Task<QStringList> excludedApplications(std::shared_ptr<GlobalSettingsStor
     co_return excluded;
 }
 
-std::shared_ptr<MenuStore> openMenuStore(std::optional<QString>& failure) {
+std::shared_ptr<MenuStore> openMenuStore(std::optional<QString>& failure, QStringList& setAside) {
     MenusContainerOpening opening = MenusController::makeLiveContainerRecovering();
     if (!opening.container) {
         AppLog::data().error(QStringLiteral("The menus cannot be opened: %1").arg(opening.failure));
         failure = opening.failure;
         return nullptr;
+    }
+    if (opening.recoveredFromCorruption) {
+        setAside = opening.backups;
     }
     return std::make_shared<MenuStore>(opening.container);
 }
@@ -93,7 +96,7 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     m_boardStore = openBoardStore();
 
     m_menus = std::make_shared<MenusController>();
-    if (std::shared_ptr<MenuStore> menuStore = openMenuStore(m_menusFailure)) {
+    if (std::shared_ptr<MenuStore> menuStore = openMenuStore(m_menusFailure, m_menusSetAside)) {
         m_menus->setup(std::move(menuStore));
     }
     m_boards = std::make_shared<BoardsController>();

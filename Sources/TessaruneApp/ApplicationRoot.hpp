@@ -77,6 +77,8 @@ public:
     const std::shared_ptr<BoardStore>& boardStore() const { return m_boardStore; }
     // Why the menus cannot be opened; absent when they opened.
     const std::optional<QString>& menusFailure() const { return m_menusFailure; }
+    // Where the damaged menu store files went when the store was made anew at this launch.
+    const QStringList& menusSetAside() const { return m_menusSetAside; }
     KeepAwakeController& keepAwake() { return *m_keepAwake; }
     ShortcutFolderCatalog& shortcutFolders() { return *m_shortcutFolders; }
     WifiCatalog& wifiNetworks() { return *m_wifiNetworks; }
@@ -93,6 +95,7 @@ private:
     std::shared_ptr<GlobalLibraryStore> m_libraryStore;
     std::shared_ptr<BoardStore> m_boardStore; // null when the boards cannot be opened
     std::optional<QString> m_menusFailure;
+    QStringList m_menusSetAside;
     std::shared_ptr<MenusController> m_menus;
     std::shared_ptr<BoardsController> m_boards;
     std::shared_ptr<GlobalLibraryController> m_library;

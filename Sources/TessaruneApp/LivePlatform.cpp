@@ -24,8 +24,11 @@
 
 namespace tessarune {
 
-PlatformServices makeLivePlatform() {
+PlatformServices makeLivePlatform(std::function<void()> displayLost) {
     auto connection = std::make_shared<X11Connection>();
+    if (displayLost) {
+        QObject::connect(connection.get(), &X11Connection::connectionLost, connection.get(), std::move(displayLost));
+    }
     auto processes = std::make_shared<QtProcessRunner>();
     PlatformServices platform;
     platform.shared = connection;

@@ -8,7 +8,10 @@
 #include "Platform/DefaultBrowser.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
+#include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 
@@ -31,6 +34,25 @@ void logSeeded(bool seeded, const QString& what) {
     if (seeded) {
         AppLog::app().info(QStringLiteral("Seeded %1").arg(what));
     }
+}
+
+// Finishes when `loaded` does or after `limitMs`, whichever comes first; true when it was `loaded`.
+QFuture<bool> loadedWithin(QFuture<void> loaded, int limitMs, QObject* context) {
+    auto settled = std::make_shared<QPromise<bool>>();
+    settled->start();
+    QFuture<bool> result = settled->future();
+    auto* watcher = new QFutureWatcher<void>(context);
+    const auto settle = [settled, watcher](bool inTime) {
+        if (!settled->future().isFinished()) {
+            settled->addResult(inTime);
+            settled->finish();
+        }
+        watcher->deleteLater();
+    };
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [settle] { settle(true); });
+    QTimer::singleShot(limitMs, watcher, [settle] { settle(false); });
+    watcher->setFuture(loaded);
+    return result;
 }
 
 } // namespace
@@ -72,11 +94,17 @@ QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring* board
     }
 
     DesktopAppIndex& apps = environment.apps;
-    // Which applications are installed decides what is seeded: wait for the first reading of them.
-    QFuture<void> appsLoaded = apps.loaded();
-    co_await appsLoaded;
+    // Which applications are installed decides what is seeded: wait for the first reading of them,
+    // within a limit. Starters of applications not seen yet are seeded at a later launch.
+    QFuture<bool> appsLoaded = loadedWithin(apps.loaded(), environment.appsWaitLimitMs, &controller);
+    const bool inTime = co_await appsLoaded;
     if (!alive) {
         co_return;
+    }
+    if (!inTime) {
+        AppLog::app().warning(QStringLiteral("The applications folders are still being read after %1 ms; the menus are "
+                                             "seeded without them")
+                                  .arg(environment.appsWaitLimitMs));
     }
     auto seedingDefault = controller.seedDefaultIfEmpty(
         triggers, [&apps](const QString& bundleID) { return resolvedAppID(bundleID, apps); });

@@ -28,6 +28,9 @@ public:
         DefaultBrowser& defaultBrowser;
         // Whether an application key names a browser whose current site can be read.
         std::function<bool(const QString& appKey)> isKnownBrowser;
+        // How long seeding waits for the first reading of the applications; past it, seeding goes on
+        // with what has been read (nothing), so no applications folder can hold up the launch.
+        int appsWaitLimitMs = 5000;
     };
 
     MenusStartup() = delete;

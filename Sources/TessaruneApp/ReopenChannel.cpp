@@ -6,9 +6,15 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessarune {
 
@@ -20,6 +26,32 @@ const QByteArray socketAnswer = "ok\n";
 
 QString canonicalLockPath(const QString& lockPath) {
     return QFileInfo(lockPath).absoluteFilePath();
+}
+
+QString lockDigest(const QString& lockPath) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(canonicalLockPath(lockPath).toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// A folder that only this user can enter: a real folder (not a link), ours, mode 0700.
+bool userOnlyFolder(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 0077) == 0;
+}
+
+std::optional<QString> socketFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && userOnlyFolder(runtime)) {
+        return runtime;
+    }
+    // No runtime folder: one of our own under /tmp (short, unlike the temporary folder a user may set).
+    const QString fallback = QStringLiteral("/tmp/tessarune-%1").arg(::getuid());
+    ::mkdir(QFile::encodeName(fallback).constData(), 0700);
+    if (userOnlyFolder(fallback)) {
+        return fallback;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -34,19 +66,24 @@ ReopenChannel::~ReopenChannel() {
         bus.unregisterObject(QString::fromLatin1(objectPath));
         bus.unregisterService(serviceName(m_lockPath));
     }
+    for (QLocalSocket* client : std::as_const(m_clients)) {
+        client->disconnect(this);
+    }
     if (m_server) {
         m_server->close();
     }
 }
 
 QString ReopenChannel::serviceName(const QString& lockPath) {
-    const QByteArray digest =
-        QCryptographicHash::hash(canonicalLockPath(lockPath).toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("app.tessarune.Tessarune.instance_") + QString::fromLatin1(digest);
+    return QStringLiteral("app.tessarune.Tessarune.instance_") + lockDigest(lockPath);
 }
 
-QString ReopenChannel::socketPath(const QString& lockPath) {
-    return canonicalLockPath(lockPath) + QStringLiteral(".socket");
+std::optional<QString> ReopenChannel::socketPath(const QString& lockPath) {
+    const std::optional<QString> folder = socketFolder();
+    if (!folder) {
+        return std::nullopt;
+    }
+    return *folder + QStringLiteral("/tessarune-") + lockDigest(lockPath) + QStringLiteral(".socket");
 }
 
 bool ReopenChannel::listen() {
@@ -66,36 +103,58 @@ bool ReopenChannel::listen() {
 }
 
 bool ReopenChannel::listenOnSocket() {
-    const QString path = socketPath(m_lockPath);
-    // We hold the lock, so a socket file left here belongs to a copy that has ended.
-    QLocalServer::removeServer(path);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        AppLog::app().error(QStringLiteral("Cannot listen for reopen requests at %1: %2").arg(path, m_server->errorString()));
+    const std::optional<QString> path = socketPath(m_lockPath);
+    if (!path) {
+        AppLog::app().error(QStringLiteral("Cannot listen for reopen requests: no folder of the user's own for the socket"));
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* client = m_server->nextPendingConnection()) {
-            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                if (!client->canReadLine()) {
-                    if (client->bytesAvailable() > 64) {
-                        client->abort(); // not a request of ours
-                    }
-                    return;
-                }
-                const QByteArray line = client->readLine(64);
-                if (line == socketRequest) {
-                    client->write(socketAnswer);
-                    client->flush();
-                    Reopen();
-                }
-                client->disconnectFromServer();
-            });
-        }
-    });
+    // We hold the lock, so a socket file left here belongs to a copy that has ended.
+    QLocalServer::removeServer(*path);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(*path)) {
+        AppLog::app().error(QStringLiteral("Cannot listen for reopen requests at %1: %2").arg(*path, m_server->errorString()));
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &ReopenChannel::accept);
     return true;
+}
+
+void ReopenChannel::accept() {
+    while (QLocalSocket* client = m_server->nextPendingConnection()) {
+        // Held connections cost a descriptor each: past the cap the oldest goes, so the newest
+        // (a real request, perhaps) is always heard.
+        if (m_clients.size() >= maxConnections) {
+            QLocalSocket* oldest = m_clients.takeFirst();
+            oldest->disconnect(this);
+            oldest->abort();
+            oldest->deleteLater();
+        }
+        m_clients.append(client);
+        auto* idle = new QTimer(client);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, client, &QLocalSocket::abort);
+        idle->start(m_idleTimeoutMs);
+        connect(client, &QLocalSocket::disconnected, this, [this, client] {
+            m_clients.removeOne(client);
+            client->deleteLater();
+        });
+        connect(client, &QLocalSocket::readyRead, this, [this, client] {
+            if (!client->canReadLine()) {
+                if (client->bytesAvailable() > 64) {
+                    client->abort(); // not a request of ours
+                }
+                return;
+            }
+            const QByteArray line = client->readLine(64);
+            if (line == socketRequest) {
+                client->write(socketAnswer);
+                client->flush();
+                Reopen();
+            }
+            client->disconnectFromServer();
+        });
+    }
 }
 
 void ReopenChannel::Reopen() {
@@ -115,8 +174,12 @@ bool ReopenChannel::requestReopen(const QString& lockPath) {
         }
         AppLog::app().warning(QStringLiteral("The running copy did not answer over the session bus: %1").arg(reply.errorMessage()));
     }
+    const std::optional<QString> path = socketPath(lockPath);
+    if (!path) {
+        return false;
+    }
     QLocalSocket socket;
-    socket.connectToServer(socketPath(lockPath));
+    socket.connectToServer(*path);
     if (!socket.waitForConnected(requestTimeoutMs)) {
         return false;
     }

@@ -14,6 +14,7 @@
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
 
 namespace tessarune {
@@ -33,9 +34,34 @@ QCoro::Task<> showMenusFailure(AlertPresenter& alerts, QString failure) {
     co_await presenting;
 }
 
+QCoro::Task<> showMenusSetAside(AlertPresenter& alerts, QStringList backups) {
+    AlertText text{QStringLiteral("メニューのデータが壊れていました"),
+                   QStringLiteral("読み込めなかったメニューのデータを次の場所に移し、最初のメニューで始めました。\n") +
+                       backups.join(QLatin1Char('\n')),
+                   {QStringLiteral("OK")}};
+    auto presenting = alerts.present(std::move(text));
+    co_await presenting;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<int>> StartupSequence::run(Environment env) {
+    try {
+        auto steps = runSteps(env);
+        const std::optional<int> status = co_await steps;
+        co_return status;
+    } catch (const std::exception& error) {
+        AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        AppLog::app().error(QStringLiteral("Tessarune cannot start: a start-up step failed"));
+    }
+    // A copy without its triggers would look as if it ran: it ends instead.
+    co_return failedStatus;
+}
+
+QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
+    // The shell owns the wiring: once it is gone, so is everything the later steps would touch.
+    const QPointer<RuntimeWiring> shell(&env.wiring);
     if (const std::optional<SelfTestChoice> choice = SelfTestChoice::parse(env.arguments)) {
         auto testing = env.runSelfTest(*choice);
         const int status = co_await testing;
@@ -48,9 +74,15 @@ QCoro::Task<std::optional<int>> StartupSequence::run(Environment env) {
 
     auto loadingLibrary = env.library.load();
     co_await loadingLibrary;
+    if (!shell) {
+        co_return std::nullopt;
+    }
 
     auto readingFirst = env.settings.current();
     const GlobalSettings first = co_await readingFirst;
+    if (!shell) {
+        co_return std::nullopt;
+    }
 
     if (!env.menusFailure) {
         RingRuntime& runtime = env.runtime;
@@ -58,11 +90,18 @@ QCoro::Task<std::optional<int>> StartupSequence::run(Environment env) {
                                           [&runtime](const QString& key) { return runtime.isKnownBrowser(key); }};
         auto running = MenusStartup::run(env.menus, env.boardStore.get(), first.globalHotkey, std::move(seeding));
         co_await running;
+        if (!shell) {
+            co_return std::nullopt;
+        }
         AppLog::app().info(QStringLiteral("Menu migration finished — profiles=%1 menus=%2")
                                .arg(env.menus.profiles().size())
                                .arg(env.menus.menus().size()));
         env.runtime.setMenuNavigator(env.menus);
         env.wiring.installMenuResolvers();
+        if (!env.menusSetAside.isEmpty()) {
+            startDetached(&env.wiring, showMenusSetAside(env.alerts, env.menusSetAside),
+                          QStringLiteral("The alert about the damaged menus"));
+        }
     } else {
         // The user has to learn that no trigger can open a menu; the launch goes on meanwhile.
         startDetached(&env.wiring, showMenusFailure(env.alerts, *env.menusFailure),
@@ -73,11 +112,17 @@ QCoro::Task<std::optional<int>> StartupSequence::run(Environment env) {
     if (env.boardStore) {
         auto loadingBoards = env.boards.loadBoards({});
         co_await loadingBoards;
+        if (!shell) {
+            co_return std::nullopt;
+        }
     }
     env.runtime.setCoordinatorItems(env.boards.globalBoard().items);
 
     auto readingSecond = env.settings.current();
     const GlobalSettings second = co_await readingSecond;
+    if (!shell) {
+        co_return std::nullopt;
+    }
     env.runtime.updateCoordinatorLongPressDurationMS(second.longPressDurationMS);
     env.runtime.updateCoordinatorRingAppearance(second.ringAppearance);
 

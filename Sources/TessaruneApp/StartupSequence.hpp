@@ -3,6 +3,7 @@
 #include "TessaruneApp/SelfTests.hpp"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -29,7 +30,8 @@ class RuntimeWiring;
 // activation policy follows the windows, the library loads, the menus are migrated and seeded
 // (whenever the menus opened; without boards nothing is migrated), the settings reach the ring
 // runtime, every trigger is bound, the callbacks are installed, notification permission is asked for
-// on the side and the onboarding opens until it was finished once. Main thread only.
+// on the side and the onboarding opens until it was finished once. A menus store made anew over damaged
+// files is shown to the user once, naming where they went. Main thread only.
 class StartupSequence {
 public:
     struct Environment {
@@ -51,12 +53,22 @@ public:
         std::function<void()> activate;
         // Runs the self-test of a switch and answers its exit status.
         std::function<QCoro::Task<int>(SelfTestChoice)> runSelfTest;
+        // Where damaged menu store files were set aside when the store was made anew (empty: none).
+        QStringList menusSetAside = {};
     };
+
+    // The exit status when a start-up step fails.
+    static constexpr int failedStatus = 1;
 
     StartupSequence() = delete;
 
-    // Answers the exit status when a self-test ran; absent when the program goes on running.
+    // Answers the exit status when a self-test ran, or `failedStatus` (logged) when a step threw;
+    // absent when the program goes on running. Once the shell that `wiring` belongs to is gone, the
+    // steps stop where they are.
     static QCoro::Task<std::optional<int>> run(Environment environment);
+
+private:
+    static QCoro::Task<std::optional<int>> runSteps(Environment& environment);
 };
 
 } // namespace tessarune

@@ -138,7 +138,8 @@ QCoro::Task<std::optional<int>> TessaruneShell::start(QStringList arguments) {
         *m_parts.alerts,
         [this] { m_policy->start(); },
         [this] { m_policy->activate(); },
-        [this](SelfTestChoice choice) { return m_selfTests->run(choice); }};
+        [this](SelfTestChoice choice) { return m_selfTests->run(choice); },
+        root.menusSetAside()};
     auto running = StartupSequence::run(std::move(environment));
     const std::optional<int> status = co_await running;
     co_return status;

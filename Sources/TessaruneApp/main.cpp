@@ -6,6 +6,8 @@
 #include "TessaruneApp/LivePlatform.hpp"
 #include "TessaruneApp/QuitSignals.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
+#include "TessaruneApp/SelfTests.hpp"
+#include "TessaruneApp/StartupSequence.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "TessaruneApp/FirstRunOnboarding.hpp"
@@ -25,7 +27,8 @@
 
 namespace {
 
-// The launch steps; whatever they throw is logged. A self-test ends the program with its status.
+// The launch steps. A self-test ends the program with its status; a step that throws ends it too,
+// logged, rather than leaving a copy without triggers.
 QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments) {
     try {
         auto starting = shell.start(std::move(arguments));
@@ -38,9 +41,11 @@ QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments
         // stores and painting the warm-up frame back to the system.
         malloc_trim(0);
     } catch (const std::exception& error) {
-        tessarune::AppLog::app().error(QStringLiteral("Start-up failed: %1").arg(QString::fromUtf8(error.what())));
+        tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
+        QCoreApplication::exit(tessarune::StartupSequence::failedStatus);
     } catch (...) {
-        tessarune::AppLog::app().error(QStringLiteral("Start-up failed"));
+        tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: a start-up step failed"));
+        QCoreApplication::exit(tessarune::StartupSequence::failedStatus);
     }
 }
 
@@ -80,16 +85,22 @@ int main(int argc, char* argv[]) {
         switch (instanceLock.acquire()) {
         case tessarune::SingleInstanceLock::Outcome::acquired:
             break;
-        case tessarune::SingleInstanceLock::Outcome::heldByAnotherProcess:
+        case tessarune::SingleInstanceLock::Outcome::heldByAnotherProcess: {
+            if (tessarune::SelfTestChoice::parse(QCoreApplication::arguments())) {
+                tessarune::AppLog::app().error(
+                    QStringLiteral("A self-test cannot run while another copy of Tessarune runs on the same data folder"));
+                return 2;
+            }
+            const QString running = instanceLock.holderPid() > 0
+                                        ? QStringLiteral("Tessarune is already running (process %1)").arg(instanceLock.holderPid())
+                                        : QStringLiteral("Tessarune is already running");
             if (tessarune::ReopenChannel::requestReopen(instanceLock.path())) {
-                tessarune::AppLog::app().notice(
-                    QStringLiteral("Tessarune is already running (process %1); it opens its Settings window")
-                        .arg(instanceLock.holderPid()));
+                tessarune::AppLog::app().notice(running + QStringLiteral("; it opens its Settings window"));
                 return 0;
             }
-            tessarune::AppLog::app().error(QStringLiteral("Tessarune is already running (process %1) but did not answer")
-                                               .arg(instanceLock.holderPid()));
+            tessarune::AppLog::app().error(running + QStringLiteral(" but did not answer"));
             return 1;
+        }
         case tessarune::SingleInstanceLock::Outcome::failed:
             tessarune::AppLog::app().error(
                 QStringLiteral("Cannot take the lock file %1; this copy exits").arg(instanceLock.path()));
@@ -99,7 +110,11 @@ int main(int argc, char* argv[]) {
         // Made after the application object and gone before it.
         std::unique_ptr<tessarune::ApplicationRoot> root;
         try {
-            root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform());
+            // Without its display the program has no trigger left: it ends instead of living on.
+            root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform([] {
+                tessarune::AppLog::app().error(QStringLiteral("The connection to the X display was lost; Tessarune ends"));
+                QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+            }));
         } catch (const std::exception& error) {
             tessarune::AppLog::app().error(
                 QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));

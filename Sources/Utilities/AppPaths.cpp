@@ -1,11 +1,11 @@
 #include "Utilities/AppPaths.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
+#include <QFileInfo>
 
-#include <cstdlib>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace tessarune {
 
@@ -33,21 +33,21 @@ QString AppPaths::stateDir() {
     return xdgBase("XDG_STATE_HOME", ".local/state") + QLatin1Char('/') + QLatin1String(programFolder);
 }
 
-QString AppPaths::privateTempDir() {
-    // One fresh folder per process: mkdtemp makes it 0700 and never follows a planted name.
-    static const QString path = [] {
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-        QByteArray pattern = QFile::encodeName(base + QStringLiteral("/Tessarune-XXXXXX"));
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            return QString();
-        }
-        return QFile::decodeName(pattern);
-    }();
-    return path;
-}
-
 bool AppPaths::ensureDir(const QString& path) {
-    return QDir().mkpath(path);
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(absolute).isDir()) {
+        return true;
+    }
+    // Made one level at a time, each user-only: the folders hold the user's menus and snippets.
+    qsizetype next = 1;
+    while (next > 0) {
+        next = absolute.indexOf(QLatin1Char('/'), next + 1);
+        const QString level = next < 0 ? absolute : absolute.left(next);
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return QFileInfo(absolute).isDir();
 }
 
 } // namespace tessarune

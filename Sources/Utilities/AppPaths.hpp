@@ -16,10 +16,9 @@ public:
     static QString configDir();
     // $XDG_STATE_HOME/Tessarune: log files.
     static QString stateDir();
-    // A private (0700) folder for temporary files, created on first use.
-    static QString privateTempDir();
 
-    // Creates the folder (and parents) when missing; false when it cannot be made.
+    // Creates the folder (and parents) when missing, each new one user-only (0700); false when it
+    // cannot be made.
     static bool ensureDir(const QString& path);
 };
 

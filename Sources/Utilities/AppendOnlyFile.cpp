@@ -50,15 +50,20 @@ void syncFolderOf(const QString& path) {
 } // namespace
 
 QString AppendOnlyFile::appendLine(const QString& path, const QByteArray& line) {
-    const QByteArray whole = line + '\n';
+    QByteArray whole = line + '\n';
     const std::lock_guard lock(appendMutex);
-    const Descriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (file.get() < 0) {
         return failure("Cannot open", path);
     }
     struct stat before {};
     if (::fstat(file.get(), &before) != 0) {
         return failure("Cannot inspect", path);
+    }
+    // A last line cut by a crash (or another writer) gets its end here, so this line starts on its own.
+    char last = '\n';
+    if (before.st_size > 0 && ::pread(file.get(), &last, 1, before.st_size - 1) == 1 && last != '\n') {
+        whole.prepend('\n');
     }
     const ssize_t written = ::write(file.get(), whole.constData(), size_t(whole.size()));
     if (written != ssize_t(whole.size())) {

@@ -41,12 +41,23 @@ QString jsonPathText(const JsonPath& path) {
             if (!text.isEmpty()) {
                 text += u'.';
             }
-            text += QString::fromStdString(*key);
+            text += textFromUtf8(*key);
         } else {
             text += QStringLiteral("[%1]").arg(std::get<size_t>(element));
         }
     }
     return text;
+}
+
+QString textFromUtf8(std::string_view bytes) {
+    // Each leading mark is taken off by hand, so the decoder never sees one at the start.
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    qsizetype marks = 0;
+    while (bytes.substr(0, mark.size()) == mark) {
+        bytes.remove_prefix(mark.size());
+        ++marks;
+    }
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 DecodeError::DecodeError(Kind kind, JsonPath path, const QString& message)
@@ -183,7 +194,7 @@ QString JsonReader::string() const {
     if (!m_value->is_string()) {
         throw typeMismatch("a string");
     }
-    return QString::fromStdString(m_value->get_ref<const std::string&>());
+    return textFromUtf8(m_value->get_ref<const std::string&>());
 }
 
 bool JsonReader::boolean() const {

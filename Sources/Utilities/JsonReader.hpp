@@ -31,6 +31,10 @@ using JsonPath = std::vector<JsonPathElement>;
 
 QString jsonPathText(const JsonPath& path);
 
+// UTF-8 to text, every character kept: QString::fromUtf8 drops a leading U+FEFF as a byte-order mark,
+// which would take it off the start of any stored text.
+QString textFromUtf8(std::string_view bytes);
+
 // A stored value that cannot be read. `kind` follows the usual decoding error kinds.
 class DecodeError : public std::runtime_error {
 public:

@@ -2,14 +2,12 @@
 
 #include <QString>
 
-#include <memory>
-
-class QLockFile;
-
 namespace tessarune {
 
-// One running copy of the program per data folder: a lock file there, held for the life of the
-// process. A lock left behind by a process that no longer runs is taken over.
+// One running copy of the program per data folder: the kernel's lock on a file there (flock), held for
+// the life of the process. The kernel drops the lock when its holder ends, however it ends, so a file
+// that nobody holds is free whatever it contains. The holder writes its process id into the file for
+// the message of a later launch; nothing trusts that text.
 class SingleInstanceLock {
 public:
     enum class Outcome { acquired, heldByAnotherProcess, failed };
@@ -24,12 +22,12 @@ public:
 
     // Makes the folder when missing and takes the lock without waiting.
     Outcome acquire();
-    // The process that holds the lock, when acquire() found it held (0 when unknown).
+    // The process that holds the lock, when acquire() found it held (0 when the file does not say).
     qint64 holderPid() const { return m_holderPid; }
 
 private:
     QString m_path;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1;
     qint64 m_holderPid = 0;
 };
 

@@ -130,7 +130,7 @@ private:
             return QStringLiteral("Cannot create the folder of %1.").arg(path);
         }
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) < 0 || !file.commit()) {
             return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         }
         return QString();
@@ -231,7 +231,7 @@ std::optional<double> UserDefaults::doubleValue(const QString& key) const {
 std::optional<QString> UserDefaults::stringValue(const QString& key) const {
     const auto v = value(key);
     if (v && v->is_string()) {
-        return QString::fromStdString(v->get<std::string>());
+        return textFromUtf8(v->get<std::string>());
     }
     return std::nullopt;
 }

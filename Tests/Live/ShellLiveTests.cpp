@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessarune;
 
@@ -359,4 +362,90 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
             ::kill(*window.pid, SIGTERM);
         }
     }
+}
+
+// What a power cut and a hostile applications folder can leave: a zeroed lock file nobody holds and
+// desktop entries that are FIFOs (one behind a link). The program starts, binds its triggers and
+// ends on SIGTERM all the same.
+TEST(ShellLive, AStaleLockAndDesktopEntriesThatWouldBlockStopNeitherTheLaunchNorSigterm) {
+    markOnboardingFinished();
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/Tessarune")));
+    QFile lock(data + QStringLiteral("/Tessarune/tessarune.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray(512, '\0'));
+    lock.close();
+    const QString applications = data + QStringLiteral("/applications");
+    ASSERT_TRUE(QDir().mkpath(applications));
+    const QString fifo = data + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(applications + QStringLiteral("/fifo.desktop")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, applications + QStringLiteral("/linked.desktop")));
+
+    RunningProgram program;
+    const bool started = program.waitForLog(QStringLiteral("TriggerRegistry active"));
+    program.process().terminate();
+    const bool ended = program.waitForExit();
+    if (!ended) {
+        for (const QString& path : {fifo, applications + QStringLiteral("/fifo.desktop")}) {
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK)); // let a blocked reader go
+        }
+    }
+    EXPECT_TRUE(started) << qPrintable(program.log());
+    ASSERT_TRUE(ended) << "SIGTERM did not end it";
+    EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
+    EXPECT_FALSE(program.log().contains(QStringLiteral("already running")));
+}
+
+// The lock is taken before the switches are read: a self-test asked of a second copy says why it
+// cannot run and fails, instead of reopening the first copy and reporting success.
+TEST(ShellLive, ASelfTestAskedWhileAnotherCopyRunsFailsWithAClearLine) {
+    markOnboardingFinished();
+    RunningProgram first;
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(first.log());
+
+    RunningProgram second({QStringLiteral("--self-test-ring")});
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second.process().exitCode(), 0);
+    EXPECT_TRUE(second.log().contains(QStringLiteral("A self-test cannot run while another copy of Tessarune runs")))
+        << qPrintable(second.log());
+    live::pump(300);
+    EXPECT_FALSE(first.log().contains(QStringLiteral("Reopen requested"))) << "the running copy was left alone";
+
+    first.process().terminate();
+    ASSERT_TRUE(first.waitForExit());
+}
+
+// Its display going away ends the program with a non-zero status and a line that says so, instead of
+// a copy living on with dead triggers. The program runs on a server of its own here, ended mid-run.
+TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
+    markOnboardingFinished();
+    int number = 600 + int(QCoreApplication::applicationPid() % 300);
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+        ++number;
+    }
+    const QString display = QStringLiteral(":%1").arg(number);
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+extension"),
+                                          QStringLiteral("XTEST"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("1280x800x24")});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_TRUE(live::waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    RunningProgram program({}, environment);
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForExit()) << "still running without its display";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.process().exitCode(), 0);
+    // Whichever of its two connections notices first says so, once.
+    const int lines = program.log().count(QStringLiteral("The connection to the X display was lost; Tessarune ends")) +
+                      program.log().count(QStringLiteral("X11 connection broke"));
+    EXPECT_EQ(lines, 1) << qPrintable(program.log());
+    EXPECT_FALSE(program.log().contains(QStringLiteral("X connection was lost")));
 }

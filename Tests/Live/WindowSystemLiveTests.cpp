@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include "Utilities/Logging/LogSink.hpp"
+
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -92,4 +96,96 @@ TEST(WindowSystemLiveTest, TheTrackerFollowsTheActiveWindowFromItsChanges) {
         EXPECT_EQ(tracker.current().target->pid, probe == &first ? 4001 : 4002);
     }
     EXPECT_GE(changes, 2);
+}
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+QByteArray rootProperty(OtherClient& client, xcb_atom_t property) {
+    auto* reply = xcb_get_property_reply(
+        client.xcb(), xcb_get_property(client.xcb(), 0, client.root(), property, XCB_ATOM_WINDOW, 0, 1 << 20), nullptr);
+    QByteArray bytes = reply != nullptr ? QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                     xcb_get_property_value_length(reply))
+                                        : QByteArray();
+    free(reply);
+    return bytes;
+}
+
+} // namespace
+
+// Any client can write the client list: 65,536 windows that do not exist cost one bounded read (the
+// first entries only, pipelined) and one log line, not an error line per window.
+TEST(WindowSystemLiveTest, AClientListFullOfWindowsThatDoNotExistCostsOneBoundedRead) {
+    OtherClient client;
+    ProbeWindow probe(client, "tessarune-probe", "TessaruneProbe");
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto list = windows.clientWindows();
+        return std::any_of(list.begin(), list.end(), [&](const WindowInfo& w) { return w.id == probe.id(); });
+    }));
+
+    const xcb_atom_t clientList = internAtom(client.xcb(), "_NET_CLIENT_LIST");
+    const QByteArray saved = rootProperty(client, clientList);
+    std::vector<std::uint32_t> hostile{probe.id()};
+    for (std::uint32_t i = 0; i < 65536; ++i) {
+        hostile.push_back(0x19000000u + i); // the resources of a client that is not connected
+    }
+    xcb_change_property(client.xcb(), XCB_PROP_MODE_REPLACE, client.root(), clientList, XCB_ATOM_WINDOW, 32,
+                        std::uint32_t(hostile.size()), hostile.data());
+    client.sync();
+
+    LogCapture log;
+    const std::vector<WindowInfo> read = windows.clientWindows();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().id, probe.id());
+    EXPECT_EQ(read.front().pid, getpid());
+    EXPECT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.countContaining(QStringLiteral("_NET_CLIENT_LIST: %1 of the windows read do not exist; only the first %2")
+                                      .arg(EwmhWindowSystem::maxClientWindows - 1)
+                                      .arg(EwmhWindowSystem::maxClientWindows)),
+              1);
+
+    xcb_change_property(client.xcb(), XCB_PROP_MODE_REPLACE, client.root(), clientList, XCB_ATOM_WINDOW, 32,
+                        std::uint32_t(saved.size() / 4), saved.constData());
+    client.sync();
+}
+
+// A window's process id names a process of the machine its client runs on: a window of another host
+// has none here, so no local process (and no exclusion or menu of a local application) is taken for it.
+TEST(WindowSystemLiveTest, AWindowOfAnotherHostHasNoLocalProcess) {
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    struct Case {
+        const char* name;
+        QByteArray machine; // empty: no WM_CLIENT_MACHINE
+        bool local;
+    };
+    const Case cases[] = {
+        {"no machine named", {}, true},
+        {"this host", QByteArray(host), true},
+        {"this host, in capitals", QByteArray(host).toUpper(), true},
+        {"another host", "elsewhere.example.org", false},
+    };
+    OtherClient client;
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeWindow probe(client, "remote-probe", "RemoteProbe");
+        if (!c.machine.isEmpty()) {
+            xcb_change_property(client.xcb(), XCB_PROP_MODE_REPLACE, probe.id(), XCB_ATOM_WM_CLIENT_MACHINE,
+                                XCB_ATOM_STRING, 8, std::uint32_t(c.machine.size()), c.machine.constData());
+            client.sync();
+        }
+        const WindowInfo described = windows.describe(probe.id());
+        EXPECT_EQ(described.wmClass, QStringLiteral("RemoteProbe"));
+        EXPECT_EQ(described.pid, c.local ? std::optional<std::int32_t>(getpid()) : std::nullopt);
+    }
 }

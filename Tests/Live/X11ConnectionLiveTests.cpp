@@ -6,6 +6,9 @@
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/X11InputPermissions.hpp"
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
+#include "TessaruneApp/LivePlatform.hpp"
+
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -64,4 +67,20 @@ TEST(X11ConnectionLiveTest, WithoutADisplayEverythingIsUnavailable) {
     // A display that cannot be reached is the same as none.
     X11Connection unreachable(":4242");
     EXPECT_FALSE(unreachable.isAvailable());
+}
+
+// The program's display connection breaking (the server restarting, the client killed) reaches the
+// listener of the live platform once, so the program can end instead of living on without keys.
+TEST(X11ConnectionLiveTest, ALostConnectionReachesTheLivePlatformsListenerOnce) {
+    LogCapture log;
+    int lost = 0;
+    PlatformServices platform = makeLivePlatform([&] { ++lost; });
+    auto* connection = static_cast<X11Connection*>(platform.shared.get());
+    ASSERT_TRUE(connection->isAvailable());
+    // What a server going away looks like from here: the socket ends.
+    ::shutdown(xcb_get_file_descriptor(connection->xcb()), SHUT_RDWR);
+    EXPECT_TRUE(waitUntil([&] { return lost > 0; }));
+    pump(100);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(log.countContaining(QStringLiteral("X connection was lost")), 0) << "the listener has the one line to say";
 }

@@ -121,6 +121,24 @@ TEST(MenusStartup, SeedingWaitsForTheFirstReadingOfTheApplications) {
     EXPECT_TRUE(profileFor(controller, QStringLiteral("google-chrome"))) << "seeded from the first reading";
 }
 
+// A reading that never ends (a folder that blocks) holds the launch up only for the limit.
+TEST(MenusStartup, AReadingThatNeverEndsDoesNotHoldUpTheLaunch) {
+    Desktop desktop;
+    QPromise<void> reading;
+    reading.start(); // never finished
+    desktop.apps.firstReading = reading.future();
+    MenusController controller;
+    controller.setup(std::make_shared<test::ScriptableMenuStore>());
+    test::ScriptableBoardStore boards;
+    MenusStartup::Environment environment = desktop.environment();
+    environment.appsWaitLimitMs = 20;
+
+    awaitTask(MenusStartup::run(controller, &boards, std::nullopt, std::move(environment)));
+    EXPECT_TRUE(controller.profile(std::nullopt).has_value()) << "the default profile is seeded all the same";
+    EXPECT_FALSE(controller.menus().empty());
+    reading.finish();
+}
+
 // A whole first launch on empty folders, a second launch, and a launch over a damaged menus store.
 TEST(MenusStartup, EndToEndLaunches) {
     Desktop desktop;

@@ -54,7 +54,13 @@ public:
         excluded = keys;
         calls << QStringLiteral("excluded %1").arg(keys.size());
     }
-    void rebind(const std::vector<Menu>& menus) override { calls << QStringLiteral("rebind %1").arg(menus.size()); }
+    void rebind(const std::vector<Menu>& menus) override {
+        calls << QStringLiteral("rebind %1").arg(menus.size());
+        if (onRebind) {
+            onRebind();
+        }
+    }
+    std::function<void()> onRebind; // a test's own step, e.g. one that throws
     void handleCoreSwitch() override { calls << QStringLiteral("coreSwitch"); }
     void openDefaultRing() override { calls << QStringLiteral("openDefaultRing"); }
     bool isKnownBrowser(const std::optional<QString>& key) const override { return key && knownBrowsers.contains(*key); }

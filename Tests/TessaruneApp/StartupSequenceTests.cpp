@@ -14,6 +14,7 @@
 #include "TessaruneApp/RuntimeWiring.hpp"
 #include "TessaruneApp/ShellFakes.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/TestAppClock.hpp"
 
 #include <gtest/gtest.h>
@@ -52,13 +53,22 @@ struct Launch {
     AppRuntimeBridge bridge;
     AppWindowBridge windows;
     ActionFailures failures{{alerts, notifications, accessibility, clock, {}}};
-    RuntimeWiring wiring{{runtime, menus, boards, bridge, windows, failures,
-                          [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}}};
+    // The shell's part; a test may drop it mid-launch, as a shell going away would.
+    std::unique_ptr<RuntimeWiring> wiring = std::make_unique<RuntimeWiring>(RuntimeWiring::Environment{
+        runtime, menus, boards, bridge, windows, failures,
+        [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}});
+    QStringList menusSetAside;
     int policyStarts = 0;
     int activations = 0;
     std::vector<SelfTestChoice> selfTests;
 
     std::optional<int> run(QStringList arguments = {QStringLiteral("tessarune")}) {
+        const std::optional<int> status = test::awaitTask(start(std::move(arguments)));
+        test::drainEvents();
+        return status;
+    }
+
+    QCoro::Task<std::optional<int>> start(QStringList arguments = {QStringLiteral("tessarune")}) {
         if (boardsOpen) {
             boards.setup(boardStore);
         }
@@ -67,15 +77,14 @@ struct Launch {
         }
         StartupSequence::Environment environment{
             std::move(arguments), menus, boards, library, *settings,
-            boardsOpen ? std::shared_ptr<BoardStoring>(boardStore) : nullptr, menusFailure, apps, browser, runtime, wiring,
+            boardsOpen ? std::shared_ptr<BoardStoring>(boardStore) : nullptr, menusFailure, apps, browser, runtime, *wiring,
             onboarding, notifications, alerts, [this] { ++policyStarts; }, [this] { ++activations; },
             [this](SelfTestChoice choice) -> QCoro::Task<int> {
                 selfTests.push_back(choice);
                 co_return 7;
-            }};
-        const std::optional<int> status = test::awaitTask(StartupSequence::run(std::move(environment)));
-        test::drainEvents();
-        return status;
+            },
+            menusSetAside};
+        return StartupSequence::run(std::move(environment));
     }
 
     QStringList profileNames() const {
@@ -129,6 +138,9 @@ TEST(StartupSequence, ScenariosOnRecordingFakes) {
         {"both media players get their starters, Spotify first",
          [](Launch& l) { l.apps.scriptedEntries = {test::desktopEntry("org.gnome.Music", "Music"), test::desktopEntry("spotify", "Spotify")}; },
          plain, std::nullopt, {QStringLiteral("Spotify"), global, QStringLiteral("ミュージック")}, 1, 0, 1},
+        {"menus made anew over damaged files: the user is told once",
+         [](Launch& l) { l.menusSetAside = {QStringLiteral("/data/menus.store.corrupt-backup")}; },
+         plain, std::nullopt, {global}, 1, 1, 1},
         {"a finished onboarding is not shown again",
          [](Launch& l) { l.onboarding.completed = true; }, plain, std::nullopt, {global}, 1, 0, 0},
     };
@@ -175,4 +187,38 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
     EXPECT_TRUE(launch.runtime.frontmostAppMenuResolver && launch.runtime.resolveDefaultMenuID &&
                 launch.runtime.isHeard(&RingRuntime::hotkeyTapDenied) &&
                 launch.runtime.isHeard(&RingRuntime::settingsRequested));
+}
+
+TEST(StartupSequence, TheAlertAboutDamagedMenusNamesWhereTheyWent) {
+    Launch launch(QStringLiteral("set-aside"));
+    launch.menusSetAside = {QStringLiteral("/data/menus.store.corrupt-backup"), QStringLiteral("/data/menus.store-wal.corrupt-backup")};
+    launch.run();
+    ASSERT_EQ(launch.alerts.shown.size(), 1u);
+    EXPECT_TRUE(launch.alerts.shown[0].informative.contains(QStringLiteral("/data/menus.store.corrupt-backup")));
+    EXPECT_TRUE(launch.alerts.shown[0].informative.contains(QStringLiteral("/data/menus.store-wal.corrupt-backup")));
+    EXPECT_EQ(launch.runtime.count(QStringLiteral("rebind")), 1) << "the launch goes on meanwhile";
+}
+
+// A step that throws ends the launch with the failed status and a line that says why, instead of a
+// copy that runs without triggers.
+TEST(StartupSequence, AStepThatThrowsEndsTheLaunchWithItsReason) {
+    LogCapture log;
+    Launch launch(QStringLiteral("throws"));
+    launch.runtime.onRebind = [] { throw std::runtime_error("the grab table is gone"); };
+    EXPECT_EQ(launch.run(), StartupSequence::failedStatus);
+    EXPECT_EQ(log.countContaining(QStringLiteral("Tessarune cannot start: the grab table is gone")), 1);
+    EXPECT_EQ(launch.notifications.permissionRequests, 0) << "nothing after the failed step ran";
+}
+
+// The shell can go while a step is awaited (the program quits during start-up): the steps after it
+// touch nothing of it.
+TEST(StartupSequence, StopsWhereItIsWhenTheShellGoesDuringAStep) {
+    Launch launch(QStringLiteral("gone"));
+    auto starting = launch.start();
+    ASSERT_FALSE(starting.isReady()) << "the first step really waits";
+    launch.wiring.reset();
+    EXPECT_EQ(test::awaitTask(std::move(starting)), std::nullopt);
+    test::drainEvents();
+    EXPECT_EQ(launch.runtime.count(QStringLiteral("rebind")), 0);
+    EXPECT_EQ(launch.notifications.permissionRequests, 0);
 }

@@ -109,8 +109,10 @@ TEST(UserDefaults, KeepsTypedValuesAcrossHandlesAndWritesAtomically) {
     EXPECT_TRUE(defaults.setInteger(QStringLiteral("n"), -5));
     EXPECT_TRUE(defaults.setString(QStringLiteral("s"), QStringLiteral("日本")));
     EXPECT_TRUE(defaults.setData(QStringLiteral("d"), QByteArray("\x00\x01", 2)));
+    EXPECT_TRUE(defaults.setString(QStringLiteral("\uFEFFkey"), QStringLiteral("\uFEFF\uFEFFtext")));
 
     UserDefaults other;
+    EXPECT_EQ(other.stringValue(QStringLiteral("\uFEFFkey")), QStringLiteral("\uFEFF\uFEFFtext")) << "a leading U+FEFF stays";
     EXPECT_EQ(other.boolValue(QStringLiteral("a")), true);
     EXPECT_EQ(other.integerValue(QStringLiteral("n")), -5);
     EXPECT_EQ(other.stringValue(QStringLiteral("s")), QStringLiteral("日本"));

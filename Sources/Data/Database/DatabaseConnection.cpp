@@ -3,9 +3,13 @@
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Database/DatabaseError.hpp"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tessarune {
 
@@ -57,6 +61,14 @@ DatabaseConnection::DatabaseConnection(const DatabaseContainer& container)
     , m_thread(QThread::currentThread()) {
     const auto& configuration = container.configuration();
     {
+        if (!configuration.isInMemory()) {
+            // A new store file is made user-only before SQLite sees it; its journals take its mode.
+            const int created = ::open(QFile::encodeName(configuration.filePath()).constData(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (created >= 0) {
+                ::close(created);
+            }
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(configuration.isInMemory() ? QStringLiteral(":memory:") : configuration.filePath());
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));

@@ -14,6 +14,16 @@ namespace tessarune {
 
 namespace {
 
+// Text reaches SQLite as UTF-16, and SQLite takes a leading U+FEFF (or U+FFFE) of such text for a
+// byte-order mark and drops it. A mark of our own in front is the one it takes, so the text's own
+// first character is stored as it is.
+QVariant boundValue(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString) {
+        return QVariant(QChar(0xFEFF) + value.toString());
+    }
+    return value;
+}
+
 DatabaseError invalid(const QString& message) {
     return DatabaseError(DatabaseError::Kind::invalidRequest, message);
 }
@@ -180,7 +190,7 @@ std::vector<DatabaseRow> DatabaseContext::fetch(const DatabaseFetchRequest& requ
 
     QSqlQuery& query = prepared(sql, DatabaseError::Kind::queryFailed);
     if (conditionValue) {
-        query.bindValue(0, *conditionValue);
+        query.bindValue(0, boundValue(*conditionValue));
     }
     execPrepared(query, DatabaseError::Kind::queryFailed, sql);
     std::vector<DatabaseRow> rows;
@@ -230,7 +240,7 @@ void DatabaseContext::apply(const Change& change) {
     if (change.isRemoval) {
         sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedIdentifier(table.name), unique);
         QSqlQuery& query = prepared(sql, DatabaseError::Kind::saveFailed);
-        query.bindValue(0, change.key);
+        query.bindValue(0, boundValue(change.key));
         execPrepared(query, DatabaseError::Kind::saveFailed, sql);
     } else {
         QStringList names;
@@ -251,7 +261,7 @@ void DatabaseContext::apply(const Change& change) {
                                  : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
         QSqlQuery& query = prepared(sql, DatabaseError::Kind::saveFailed);
         for (int i = 0; i < int(table.columns.size()); ++i) {
-            query.bindValue(i, change.row.value(table.columns[size_t(i)].name));
+            query.bindValue(i, boundValue(change.row.value(table.columns[size_t(i)].name)));
         }
         execPrepared(query, DatabaseError::Kind::saveFailed, sql);
     }

@@ -29,7 +29,7 @@ void SettingsPersistence::writeJSON(const JsonValue& value, const QString& path)
         throw SettingsPersistenceError(Kind::encodingFailed, path, QString::fromUtf8(error.what()));
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size() || !file.commit()) {
         throw SettingsPersistenceError(Kind::writeFailed, path, file.errorString());
     }
 }

@@ -120,9 +120,9 @@ void SettingsStore::ensureLoaded() {
             std::optional<QByteArray> value = member.is_string() ? strictBase64(member.get<std::string>()) : std::nullopt;
             if (!value) {
                 throw DecodeError(DecodeError::Kind::dataCorrupted, {name},
-                                  QStringLiteral("member %1 is not Base64 text").arg(QString::fromStdString(name)));
+                                  QStringLiteral("member %1 is not Base64 text").arg(textFromUtf8(name)));
             }
-            decoded[QString::fromStdString(name)] = *value;
+            decoded[textFromUtf8(name)] = *value;
         }
     } catch (const DecodeError& error) {
         m_state = LoadState::damaged;
@@ -158,7 +158,7 @@ void SettingsStore::persist() {
     }
     const QString temporary = m_filePath + QStringLiteral(".tmp");
     QSaveFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly) || file.write(encodeJson(root)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(encodeJson(root)) < 0 || !file.commit()) {
         AppLog::data().error(QStringLiteral("SettingsStore: cannot write %1: %2").arg(temporary, file.errorString()));
         return;
     }

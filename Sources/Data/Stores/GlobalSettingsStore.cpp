@@ -97,12 +97,13 @@ void GlobalSettingsStore::ensureLoaded() {
     }
     m_loaded = true;
     m_cached = loadFromPersistence();
+    m_onDisk = contentOf(m_cached);
 }
 
-void GlobalSettingsStore::persist(const GlobalSettings& settings) {
+GlobalSettingsStore::Written GlobalSettingsStore::contentOf(const GlobalSettings& settings) {
     const RingAppearance& ring = settings.ringAppearance;
-    // Every key, changed or not, in one write of the file.
-    const bool keysWritten = m_defaults.setValues({
+    Written written;
+    written.keys = {
         {key::soundEnabled, JsonValue(settings.soundEnabled)},
         {key::longPressDurationMS, JsonValue(qint64(settings.longPressDurationMS))},
         {key::triggerMode, jsonString(toText(settings.triggerMode))},
@@ -119,14 +120,36 @@ void GlobalSettingsStore::persist(const GlobalSettings& settings) {
         {key::lurelCorner, JsonValue(ring.lurelCorner())},
         {key::background, jsonString(toText(ring.background()))},
         {key::labelDisplay, jsonString(toText(ring.labelDisplay()))},
-    });
-
-    JsonValue excluded = JsonValue::array();
+    };
+    written.excluded = JsonValue::array();
     for (const QString& id : settings.excludedBundleIDs) {
-        excluded.push_back(jsonString(id));
+        written.excluded.push_back(jsonString(id));
     }
-    m_excludedFile.write(excluded); // a failure here leaves the hotkey file as it was
-    m_hotkeyFile.write(settings.globalHotkey ? settings.globalHotkey->toJson() : JsonValue(nullptr));
+    written.hotkey = settings.globalHotkey ? settings.globalHotkey->toJson() : JsonValue(nullptr);
+    return written;
+}
+
+void GlobalSettingsStore::persist(const GlobalSettings& settings) {
+    // Only what changed is written, so a change of one setting is one atomic write of one file. What
+    // is on disk is known from the last reading and the writes since; a failed write leaves its part
+    // to the next update. An unreadable file is rewritten (set aside first) by any update.
+    const Written wanted = contentOf(settings);
+    bool keysWritten = true;
+    if (wanted.keys != m_onDisk.keys) {
+        // Every key in one write of the file.
+        keysWritten = m_defaults.setValues(wanted.keys);
+        if (keysWritten) {
+            m_onDisk.keys = wanted.keys;
+        }
+    }
+    if (wanted.excluded != m_onDisk.excluded || m_excludedFile.awaitsSettingAside()) {
+        m_excludedFile.write(wanted.excluded); // a failure here leaves the hotkey file as it was
+        m_onDisk.excluded = wanted.excluded;
+    }
+    if (wanted.hotkey != m_onDisk.hotkey || m_hotkeyFile.awaitsSettingAside()) {
+        m_hotkeyFile.write(wanted.hotkey);
+        m_onDisk.hotkey = wanted.hotkey;
+    }
     if (!keysWritten) {
         throw SettingsPersistenceError(SettingsPersistenceError::Kind::writeFailed, m_defaults.filePath(),
                                        m_defaults.lastWriteError());

@@ -35,7 +35,8 @@ public:
 
     QCoro::Task<GlobalSettings> current();
     // Applies `mutation` (on the calling thread) to a copy of the settings, keeps the copy and writes
-    // everything: the user-defaults keys in one write of their file, then each JSON file once. Updates
+    // what changed: the user-defaults keys in one write of their file, then each JSON file once,
+    // each only when its content changes. Updates
     // take turns, each starting from the settings the one before left, so overlapping updates all
     // count. Throws the first write error; the settings are kept all the same, and the next update
     // writes them again. Called from one thread (the main thread).
@@ -47,10 +48,19 @@ private:
     GlobalSettings loadFromPersistence();
     void persist(const GlobalSettings& settings);
 
+    // The content of each place the settings are written to.
+    struct Written {
+        std::vector<std::pair<QString, JsonValue>> keys;
+        JsonValue excluded;
+        JsonValue hotkey;
+    };
+    static Written contentOf(const GlobalSettings& settings);
+
     UserDefaults m_defaults;
     SettingsFile m_excludedFile;
     SettingsFile m_hotkeyFile;
     GlobalSettings m_cached;
+    Written m_onDisk; // as far as this store knows
     bool m_loaded = false;
     SerialSection m_updates; // on the calling thread
     SerialExecutor m_executor; // last: finishes its queued jobs before the state above goes

@@ -160,8 +160,12 @@ private:
     QCoro::Task<> readSnapshot(bool keepOnFailure);
     // The profiles of the store, or absent (logged) when they cannot be read.
     QCoro::Task<std::optional<std::vector<Profile>>> readProfilesForSeeding(QString step);
-    // The profiles with their menus, in one transaction.
-    QCoro::Task<bool> writeProfilesWithMenus(std::vector<Profile> profiles, std::vector<Menu> menus, QString label);
+    // The profiles with their menus, in one transaction; once they are in, `seededKey` (when given)
+    // is marked as seeded.
+    QCoro::Task<bool> writeProfilesWithMenus(std::vector<Profile> profiles, std::vector<Menu> menus, QString label,
+                                             std::optional<QString> seededKey = std::nullopt);
+    // How a seeding or migration step ends: the snapshot read from the store; answers `wrote`.
+    QCoro::Task<bool> readBackAfterSeeding(bool wrote);
     QCoro::Task<bool> seedStarterIfNeeded(QString key, QString bundleID, SeedResult seed, QString label);
 
     void notifyMenusChanged();

@@ -46,20 +46,16 @@ QCoro::Task<bool> MenusController::migrateIfNeeded(BoardStoring& boards, std::ve
             } else if (found) {
                 MigrationResult result = MenuMigration::migrate(*found, globalTriggers);
                 auto writing = writeProfilesWithMenus(std::move(result.profiles), std::move(result.menus),
-                                                      QStringLiteral("移行 Profile"));
+                                                      QStringLiteral("移行 Profile"), key);
                 succeeded = co_await writing;
                 if (!self) {
                     co_return succeeded;
                 }
-                if (succeeded) {
-                    markSeeded(key);
-                }
             }
         }
     }
-    auto loading = readSnapshot(false);
-    co_await loading;
-    co_return succeeded;
+    auto readingBack = readBackAfterSeeding(succeeded);
+    co_return co_await readingBack;
 }
 
 } // namespace tessarune

@@ -156,13 +156,24 @@ QCoro::Task<std::optional<std::vector<Profile>>> MenusController::readProfilesFo
 }
 
 QCoro::Task<bool> MenusController::writeProfilesWithMenus(std::vector<Profile> profiles, std::vector<Menu> menus,
-                                                          QString label) {
+                                                          QString label, std::optional<QString> seededKey) {
     // One transaction: a profile is never stored without its menus, so a step that fails is tried
     // again in full at the next launch.
+    QPointer<MenusController> self(this);
     auto writing = runWrite(std::move(label), [profiles = std::move(profiles), menus = std::move(menus)](MenuStoring& s) {
         return s.addProfilesAndMenus(profiles, menus);
     });
-    co_return co_await writing;
+    const bool succeeded = co_await writing;
+    if (self && succeeded && seededKey) {
+        markSeeded(*seededKey);
+    }
+    co_return succeeded;
+}
+
+QCoro::Task<bool> MenusController::readBackAfterSeeding(bool wrote) {
+    auto loading = readSnapshot(false);
+    co_await loading;
+    co_return wrote;
 }
 
 QCoro::Task<bool> MenusController::seedDefaultIfEmpty(std::vector<Trigger> globalTriggers, AppIDResolver appID) {
@@ -192,9 +203,8 @@ QCoro::Task<bool> MenusController::seedDefaultIfEmpty(std::vector<Trigger> globa
             co_return succeeded;
         }
     }
-    auto loading = readSnapshot(false);
-    co_await loading;
-    co_return succeeded;
+    auto readingBack = readBackAfterSeeding(succeeded);
+    co_return co_await readingBack;
 }
 
 QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bundleID, SeedResult seed, QString label) {
@@ -216,17 +226,13 @@ QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bund
         markSeeded(key); // the user's own profile for it stays as it is
         co_return false;
     }
-    auto writing = writeProfilesWithMenus({seed.profile}, std::move(seed.menus), std::move(label));
+    auto writing = writeProfilesWithMenus({seed.profile}, std::move(seed.menus), std::move(label), key);
     const bool succeeded = co_await writing;
     if (!self) {
         co_return succeeded;
     }
-    if (succeeded) {
-        markSeeded(key);
-    }
-    auto loading = readSnapshot(false);
-    co_await loading;
-    co_return succeeded;
+    auto readingBack = readBackAfterSeeding(succeeded);
+    co_return co_await readingBack;
 }
 
 QCoro::Task<bool> MenusController::seedBrowserStarterIfNeeded(QString bundleID, QString name) {

@@ -1,9 +1,11 @@
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 
 #include "Platform/Linux/X11Connection.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <vector>
 
@@ -22,10 +24,18 @@ xcb_get_property_cookie_t requestProperty(X11Connection& connection, xcb_window_
     return xcb_get_property(connection.xcb(), 0, window, property, type, 0, maxLongs);
 }
 
-std::optional<Property> takeProperty(X11Connection& connection, xcb_get_property_cookie_t cookie, const char* what) {
+// `failures`: when given, an error is counted there instead of logged (a caller that reads many
+// windows logs once for all of them).
+std::optional<Property> takeProperty(X11Connection& connection, xcb_get_property_cookie_t cookie, const char* what,
+                                     int* failures = nullptr) {
     xcb_generic_error_t* error = nullptr;
     auto* reply = xcb_get_property_reply(connection.xcb(), cookie, &error);
-    connection.takeError(error, what);
+    if (failures != nullptr && error != nullptr) {
+        ++*failures;
+        std::free(error);
+    } else {
+        connection.takeError(error, what);
+    }
     if (reply == nullptr) {
         return std::nullopt;
     }
@@ -52,12 +62,27 @@ struct DescribeRequests {
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_get_property_cookie_t pid{};
     xcb_get_property_cookie_t wmClass{};
+    xcb_get_property_cookie_t machine{};
 };
 
 DescribeRequests requestDescription(X11Connection& connection, xcb_window_t window) {
     return DescribeRequests{window,
                             requestProperty(connection, window, connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1),
-                            requestProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256)};
+                            requestProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256),
+                            requestProperty(connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY, 64)};
+}
+
+const Logger& windowsLog() {
+    static const Logger logger = AppLog::make(QStringLiteral("x11"));
+    return logger;
+}
+
+const QByteArray& localHostName() {
+    static const QByteArray name = [] {
+        char buffer[256] = {};
+        return ::gethostname(buffer, sizeof buffer - 1) == 0 ? QByteArray(buffer) : QByteArray();
+    }();
+    return name;
 }
 
 std::vector<std::uint32_t> cardinals(const std::optional<Property>& property) {
@@ -73,15 +98,21 @@ std::vector<std::uint32_t> cardinals(const std::optional<Property>& property) {
     return values;
 }
 
-WindowInfo takeDescription(X11Connection& connection, const DescribeRequests& requests) {
+// `failures`: see takeProperty.
+WindowInfo takeDescription(X11Connection& connection, const DescribeRequests& requests, int* failures = nullptr) {
     WindowInfo info;
     info.id = requests.window;
-    const auto pid = cardinals(takeProperty(connection, requests.pid, "GetProperty(_NET_WM_PID)"));
-    if (!pid.empty() && pid.front() > 0 && pid.front() <= 0x7fffffff) {
+    const auto pid = cardinals(takeProperty(connection, requests.pid, "GetProperty(_NET_WM_PID)", failures));
+    const auto machine = takeProperty(connection, requests.machine, "GetProperty(WM_CLIENT_MACHINE)", failures);
+    // A process id means something only on the machine that runs the client: a window of another
+    // host (over ssh -X, say) gets none, so it is never taken for a local process.
+    const bool remote = machine && machine->format == 8 && !machine->bytes.isEmpty() &&
+                        machine->bytes.split('\0').value(0).compare(localHostName(), Qt::CaseInsensitive) != 0;
+    if (!remote && !pid.empty() && pid.front() > 0 && pid.front() <= 0x7fffffff) {
         info.pid = static_cast<std::int32_t>(pid.front());
     }
     // WM_CLASS: the instance and the class, each ended by a NUL.
-    if (const auto wmClass = takeProperty(connection, requests.wmClass, "GetProperty(WM_CLASS)");
+    if (const auto wmClass = takeProperty(connection, requests.wmClass, "GetProperty(WM_CLASS)", failures);
         wmClass && wmClass->format == 8) {
         const QList<QByteArray> parts = wmClass->bytes.split('\0');
         info.wmInstance = parts.size() > 0 ? QString::fromLocal8Bit(parts[0]) : QString();
@@ -125,18 +156,47 @@ std::vector<WindowInfo> EwmhWindowSystem::clientWindows() {
     if (!isAvailable()) {
         return windows;
     }
-    const auto ids = cardinals(readProperty(*m_connection, m_connection->rootWindow(),
-                                            m_connection->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1 << 16,
-                                            "GetProperty(_NET_CLIENT_LIST)"));
-    // Every window's requests go out before the first reply is awaited: one round trip in all.
+    // Any client can write the list: what one read costs is bounded by the cap, the requests are
+    // pipelined (one round trip in all), and the windows that are not there give one line per read.
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_property_reply(
+        m_connection->xcb(),
+        requestProperty(*m_connection, m_connection->rootWindow(), m_connection->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW,
+                        maxClientWindows),
+        &error);
+    m_connection->takeError(error, "GetProperty(_NET_CLIENT_LIST)");
+    if (reply == nullptr) {
+        return windows;
+    }
+    std::vector<std::uint32_t> ids;
+    if (reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        ids.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    const bool cut = reply->bytes_after > 0;
+    std::free(reply);
+
     std::vector<DescribeRequests> requests;
     requests.reserve(ids.size());
     for (std::uint32_t id : ids) {
         requests.push_back(requestDescription(*m_connection, id));
     }
     windows.reserve(ids.size());
+    int missing = 0;
     for (const DescribeRequests& request : requests) {
-        windows.push_back(takeDescription(*m_connection, request));
+        int failures = 0;
+        WindowInfo info = takeDescription(*m_connection, request, &failures);
+        if (failures > 0) {
+            ++missing; // gone since the list was written, or never there
+        } else {
+            windows.push_back(std::move(info));
+        }
+    }
+    if (cut || missing > 0) {
+        windowsLog().warning(QStringLiteral("_NET_CLIENT_LIST: %1 of the windows read do not exist%2")
+                                        .arg(missing)
+                                        .arg(cut ? QStringLiteral("; only the first %1 entries were read").arg(maxClientWindows)
+                                                 : QString()));
     }
     return windows;
 }

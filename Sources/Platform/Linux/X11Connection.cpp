@@ -3,6 +3,7 @@
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QSocketNotifier>
 
 #include <xcb/xcb_keysyms.h>
@@ -379,7 +380,10 @@ void X11Connection::checkConnection() {
     if (m_notifier) {
         m_notifier->setEnabled(false);
     }
-    x11Log().error(QStringLiteral("The X connection was lost: keys, windows and posting are unavailable"));
+    // A listener decides what the loss means and says so; without one, the loss is logged here.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&X11Connection::connectionLost))) {
+        x11Log().error(QStringLiteral("The X connection was lost: keys, windows and posting are unavailable"));
+    }
     emit connectionLost();
 }
 

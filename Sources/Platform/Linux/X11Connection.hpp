@@ -87,6 +87,7 @@ signals:
     void eventReceived(const xcb_generic_event_t* event);
     // An error of a request nobody waited for.
     void errorReceived(const tessarune::X11Error& error);
+    // Once, when the connection breaks; logged here only while nobody listens.
     void connectionLost();
     // The keyboard mapping or its controls changed; modifierKeycodes() and numLockMask() already
     // tell the new state. Several notifications in a row give one signal.

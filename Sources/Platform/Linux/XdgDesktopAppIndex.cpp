@@ -4,12 +4,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
+#include <QPromise>
 #include <QSet>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tessarune {
 
@@ -25,6 +29,40 @@ QString resolveProgram(const QString& program) {
     }
     const QFileInfo info(path);
     return info.isExecutable() ? info.canonicalFilePath() : QString();
+}
+
+// The content of a regular file, at most `limit` bytes. Anything else (a FIFO, a device, a socket,
+// also behind a link) is never opened for reading, so no entry can hold up a reading.
+std::optional<QByteArray> readRegularFile(const QString& path, qsizetype limit) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    // Non-blocking open, then checked again: the name may have been swapped since the stat.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<QByteArray> content;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        QByteArray bytes(limit, Qt::Uninitialized);
+        qsizetype filled = 0;
+        while (filled < limit) {
+            const ssize_t got = ::read(fd, bytes.data() + filled, size_t(limit - filled));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            filled += got;
+        }
+        bytes.truncate(filled);
+        content = std::move(bytes);
+    }
+    ::close(fd);
+    return content;
 }
 
 bool tryExecMissing(const QString& tryExec) {
@@ -119,11 +157,12 @@ std::shared_ptr<const XdgDesktopAppIndex::Snapshot> XdgDesktopAppIndex::Snapshot
             if (!id || seen.contains(*id)) {
                 continue;
             }
-            QFile file(base.filePath(relativePath));
-            if (!file.open(QIODevice::ReadOnly)) {
+            const QString filePath = base.filePath(relativePath);
+            const std::optional<QByteArray> content = readRegularFile(filePath, 1 << 20);
+            if (!content) {
                 continue;
             }
-            auto entry = DesktopEntry::parse(*id, file.read(1 << 20));
+            auto entry = DesktopEntry::parse(*id, *content);
             if (!entry) {
                 continue;
             }
@@ -131,7 +170,7 @@ std::shared_ptr<const XdgDesktopAppIndex::Snapshot> XdgDesktopAppIndex::Snapshot
             if (entry->hidden || tryExecMissing(entry->tryExec)) {
                 continue;
             }
-            entry->filePath = file.fileName();
+            entry->filePath = filePath;
             Indexed indexed{*entry, {}};
             for (const QString& program : {entry->command() ? entry->command()->program : QString(), entry->tryExec}) {
                 const QString resolved = resolveProgram(program);
@@ -163,7 +202,9 @@ const XdgDesktopAppIndex::Snapshot::Indexed* XdgDesktopAppIndex::Snapshot::find(
 
 XdgDesktopAppIndex::XdgDesktopAppIndex(QObject* parent)
     : QObject(parent)
-    , m_snapshot(std::make_shared<const Snapshot>()) {
+    , m_snapshot(std::make_shared<const Snapshot>())
+    , m_mailbox(std::make_shared<Mailbox>()) {
+    m_mailbox->index = this;
     m_firstReading.start();
     m_settle.setSingleShot(true);
     m_settle.setInterval(changeSettleMs);
@@ -172,7 +213,10 @@ XdgDesktopAppIndex::XdgDesktopAppIndex(QObject* parent)
     startReading();
 }
 
-XdgDesktopAppIndex::~XdgDesktopAppIndex() = default;
+XdgDesktopAppIndex::~XdgDesktopAppIndex() {
+    const std::lock_guard<std::mutex> lock(m_mailbox->mutex);
+    m_mailbox->index = nullptr;
+}
 
 void XdgDesktopAppIndex::reload() {
     m_settle.stop();
@@ -184,15 +228,21 @@ QFuture<void> XdgDesktopAppIndex::loaded() {
 }
 
 QFuture<std::vector<DesktopEntry>> XdgDesktopAppIndex::freshEntries() {
-    return QtConcurrent::run([folders = applicationFolders()] {
+    // On a thread nobody waits for, as the index's own readings are.
+    auto promise = std::make_shared<QPromise<std::vector<DesktopEntry>>>();
+    QFuture<std::vector<DesktopEntry>> future = promise->future();
+    promise->start();
+    std::thread([folders = applicationFolders(), promise] {
         const std::shared_ptr<const Snapshot> snapshot = Snapshot::read(folders);
         std::vector<DesktopEntry> out;
         out.reserve(snapshot->entries.size());
         for (const Snapshot::Indexed& indexed : snapshot->entries) {
             out.push_back(indexed.entry);
         }
-        return out;
-    });
+        promise->addResult(std::move(out));
+        promise->finish();
+    }).detach();
+    return future;
 }
 
 void XdgDesktopAppIndex::folderChanged() {
@@ -208,15 +258,17 @@ void XdgDesktopAppIndex::startReading() {
         return;
     }
     m_reading = true;
-    // The worker gets the folders and nothing of this object; the result comes back on this thread
-    // through a watcher that this object owns, so it is dropped if the index is gone by then (a
-    // continuation with a context object asserts in Qt 6.4 when the context goes first).
-    auto* watcher = new QFutureWatcher<std::shared_ptr<const Snapshot>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        publish(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([folders = applicationFolders()] { return Snapshot::read(folders); }));
+    // A thread of its own that nobody waits for: whatever a folder holds (a file on a stalled mount),
+    // neither start-up nor the end of the program waits on it, as they would on the shared pool. It
+    // gets the folders and the mailbox, nothing of this object; the result is posted to this object,
+    // and Qt drops the post if the object is gone by then.
+    std::thread([folders = applicationFolders(), mailbox = m_mailbox] {
+        std::shared_ptr<const Snapshot> snapshot = Snapshot::read(folders);
+        const std::lock_guard<std::mutex> lock(mailbox->mutex);
+        if (XdgDesktopAppIndex* index = mailbox->index) {
+            QMetaObject::invokeMethod(index, [index, snapshot] { index->publish(snapshot); }, Qt::QueuedConnection);
+        }
+    }).detach();
 }
 
 void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot) {

@@ -10,13 +10,14 @@
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tessarune {
 
 // The desktop entries of the XDG data folders ($XDG_DATA_HOME/applications first, then each of
 // $XDG_DATA_DIRS/applications); an id found in an earlier folder hides the same id further on.
-// The folders are read off the main thread when the index is made, and again when they change
+// The folders are read off the main thread (only regular files are read) when the index is made, and again when they change
 // (watched, a burst of changes gives one reading) or on reload(). Each reading is published as an
 // immutable snapshot on the main thread; a look-up never reads a file, it answers from the snapshot
 // in place (an empty one before the first reading is in). Main thread only.
@@ -73,7 +74,14 @@ private:
     void publish(std::shared_ptr<const Snapshot> snapshot);
     void folderChanged();
 
+    // Where a reading thread delivers: this index while it lives.
+    struct Mailbox {
+        std::mutex mutex;
+        XdgDesktopAppIndex* index = nullptr;
+    };
+
     std::shared_ptr<const Snapshot> m_snapshot;
+    std::shared_ptr<Mailbox> m_mailbox;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
     QPromise<void> m_firstReading;

@@ -31,8 +31,15 @@ public:
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
     // Whole Unicode scalars from every range that tends to break coders: controls and NUL, quotes and
-    // escapes, combining marks, the BMP's top, and characters beyond it.
+    // escapes, combining marks, the BMP's top, and characters beyond it; U+FEFF often at the start,
+    // where a decoder may take it for a byte-order mark.
     QString text() {
+        if (below(4) == 0) {
+            return QString(1 + below(2), QChar(0xFEFF)) + plainText();
+        }
+        return plainText();
+    }
+    QString plainText() {
         static const std::vector<std::pair<char32_t, char32_t>> ranges = {
             {0x00, 0x1F}, {0x20, 0x7E}, {0x80, 0x24F}, {0x300, 0x36F}, {0x3040, 0x30FF},
             {0xE000, 0xFFFD}, {0x1F300, 0x1FAFF}, {0x10000, 0x10FFFF}};
@@ -60,6 +67,8 @@ public:
             QStringLiteral("https://a.example/" ) + QString(2000, u'x'),
             QStringLiteral("?only=query"),
             QStringLiteral("#fragment"),
+            QStringLiteral("\uFEFF"),
+            QStringLiteral("\uFEFFhttps://example.com/"),
         };
         if (below(2) == 0) {
             return unusual[below(int(unusual.size()))];

@@ -41,8 +41,12 @@ TEST(SettingsStore, StoresEachValueAsBase64OfItsJsonAndReadsItBackInANewStore) {
         EXPECT_EQ(fileObject(), JsonValue::parse(R"({"flag":"dHJ1ZQ=="})"));
         test::awaitTask(store.set(JsonValue::parse(R"({"n":[1,2],"s":"テキスト"})"), QStringLiteral("obj")));
         test::awaitTask(store.set(JsonValue(3), QStringLiteral("flag")));
+        test::awaitTask(store.set(JsonValue("\xEF\xBB\xBFtext"), QStringLiteral("\uFEFFmarked")));
     }
     SettingsStore reopened(settingsPath());
+    EXPECT_EQ(test::awaitTask(reopened.get(QStringLiteral("\uFEFFmarked"))), JsonValue("\xEF\xBB\xBFtext"))
+        << "a key's leading U+FEFF stays";
+    test::awaitTask(reopened.remove(QStringLiteral("\uFEFFmarked")));
     EXPECT_EQ(test::awaitTask(reopened.get(QStringLiteral("flag"))), JsonValue(3));
     EXPECT_EQ(test::awaitTask(reopened.get(QStringLiteral("obj"))), JsonValue::parse(R"({"n":[1,2],"s":"テキスト"})"));
     EXPECT_FALSE(QFile::exists(settingsPath() + QStringLiteral(".tmp")));

@@ -186,6 +186,31 @@ TEST(DamagedBlobArchive, ABoardsUnreadableBlobsAreKeptAndAnUnreadableBoardCanBeR
     EXPECT_TRUE(raw.fetch({QString::fromLatin1(BoardModel::entityName), std::nullopt, {}, std::nullopt}).empty());
 }
 
+// A crash can leave the last line cut short: the next line still starts on a line of its own, so it
+// reads back, and the torn text stays as it was.
+TEST(AppendOnlyFile, EveryLineStartsOnAFreshLine) {
+    struct Case {
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"", "{\"b\":2}\n"},
+        {"{\"a\":1}\n", "{\"a\":1}\n{\"b\":2}\n"},
+        {"{\"a\":1}\n{\"torn", "{\"a\":1}\n{\"torn\n{\"b\":2}\n"},
+        {"x", "x\n{\"b\":2}\n"},
+        {"\n", "\n{\"b\":2}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        const QString path = folder() + QStringLiteral("/records-%1.jsonl").arg(&c - cases);
+        if (!c.before.isEmpty()) {
+            test::writeFile(path, c.before);
+        }
+        ASSERT_TRUE(AppendOnlyFile::appendLine(path, "{\"b\":2}").isEmpty());
+        EXPECT_EQ(test::readFile(path), c.after);
+    }
+}
+
 TEST(AppendOnlyFile, LinesFromManyThreadsStayWholeAndEarlierLinesStay) {
     const QString path = folder() + QStringLiteral("/lines.jsonl");
     test::writeFile(path, "first\n");

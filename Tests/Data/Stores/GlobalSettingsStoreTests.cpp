@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -80,8 +82,7 @@ TEST(GlobalSettingsStore, UpdateWritesEverythingAndUnreadableFilesAreSetAsideFir
     }));
     EXPECT_EQ(test::readFile(f.excluded + QStringLiteral(".corrupt-backup")), R"({"not": "a list"})");
     EXPECT_EQ(parseJson(test::readFile(f.excluded)), JsonValue::array({"org.example.A"}));
-    EXPECT_EQ(f.defaults.doubleValue(QStringLiteral("globalSettings.ring.hoverLift")), 1.05) << "every key is written";
-    EXPECT_EQ(f.defaults.stringValue(QStringLiteral("globalSettings.triggerMode")), QStringLiteral("both"));
+    EXPECT_FALSE(f.defaults.contains(QStringLiteral("globalSettings.ring.hoverLift"))) << "no key changed, none written";
 
     awaitTask(store->update([](GlobalSettings& s) { s.globalHotkey.reset(); }));
     EXPECT_EQ(parseJson(test::readFile(f.hotkey)), JsonValue(nullptr));
@@ -92,6 +93,62 @@ TEST(GlobalSettingsStore, UpdateWritesEverythingAndUnreadableFilesAreSetAsideFir
     EXPECT_EQ(reread.globalHotkey, std::nullopt);
 }
 
+namespace {
+
+// Which of the three files an update replaced: each write puts a new file (a new inode) in place.
+struct Inodes {
+    explicit Inodes(const Fixture& f)
+        : suite(inode(f.defaults.filePath())), excluded(inode(f.excluded)), hotkey(inode(f.hotkey)) {}
+    static quint64 inode(const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+    }
+    quint64 suite, excluded, hotkey;
+};
+
+} // namespace
+
+// A kill between two files can no longer mix old and new values of one change: a change of one
+// setting writes the one file that holds it, and a change that changes nothing writes nothing.
+TEST(GlobalSettingsStore, AnUpdateWritesOnlyTheFilesWhoseContentChanges) {
+    struct Case {
+        const char* name;
+        GlobalSettingsStore::Mutation change;
+        bool suite, excluded, hotkey;
+    };
+    const Case cases[] = {
+        {"one key", [](GlobalSettings& s) { s.longPressDurationMS = 610; }, true, false, false},
+        {"a ring key", [](GlobalSettings& s) {
+             RingAppearance::Fields ring = s.ringAppearance.fields();
+             ring.ringScale = 0.9;
+             s.ringAppearance = RingAppearance(ring);
+         }, true, false, false},
+        {"the exclusions", [](GlobalSettings& s) { s.excludedBundleIDs.push_back(QStringLiteral("org.example.B")); },
+         false, true, false},
+        {"the hotkey", [](GlobalSettings& s) { s.globalHotkey = KeyCombo(3, 0x100000); }, false, false, true},
+        {"the same values again", [](GlobalSettings& s) { s.soundEnabled = false; }, false, false, false},
+    };
+    Fixture f;
+    auto store = f.store();
+    awaitTask(store->update([](GlobalSettings& s) {
+        s.soundEnabled = false;
+        s.excludedBundleIDs = {QStringLiteral("org.example.A")};
+        s.globalHotkey = KeyCombo(49, 0x100000);
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Inodes before(f);
+        ASSERT_NE(before.suite * before.excluded * before.hotkey, 0u);
+        awaitTask(store->update(c.change));
+        const Inodes after(f);
+        EXPECT_EQ(after.suite != before.suite, c.suite);
+        EXPECT_EQ(after.excluded != before.excluded, c.excluded);
+        EXPECT_EQ(after.hotkey != before.hotkey, c.hotkey);
+    }
+    const GlobalSettings reread = awaitTask(f.store()->current());
+    EXPECT_EQ(reread, awaitTask(store->current())) << "what is on disk is what the store holds";
+}
+
 TEST(GlobalSettingsStore, FailedFileWriteIsThrownAndTheSettingsAreKept) {
     Fixture f;
     const QString blocked = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked");
@@ -99,9 +156,18 @@ TEST(GlobalSettingsStore, FailedFileWriteIsThrownAndTheSettingsAreKept) {
     f.excluded = blocked + u'/' + GlobalSettingsStore::excludedAppsFileName;
     f.hotkey = blocked + u'/' + GlobalSettingsStore::globalHotkeyFileName;
     auto store = f.store();
-    EXPECT_THROW(awaitTask(store->update([](GlobalSettings& s) { s.soundEnabled = false; })), SettingsPersistenceError);
+    EXPECT_THROW(awaitTask(store->update([](GlobalSettings& s) {
+                     s.soundEnabled = false;
+                     s.excludedBundleIDs = {QStringLiteral("org.example.A")};
+                 })),
+                 SettingsPersistenceError);
     EXPECT_FALSE(awaitTask(store->current()).soundEnabled);
     EXPECT_EQ(f.defaults.boolValue(QStringLiteral("globalSettings.soundEnabled")), false) << "the keys were written";
+
+    // The file that failed is written by the next update, even one that changes something else.
+    QFile::remove(blocked);
+    awaitTask(store->update([](GlobalSettings& s) { s.longPressDurationMS = 610; }));
+    EXPECT_EQ(parseJson(test::readFile(f.excluded)), JsonValue::array({"org.example.A"}));
 }
 
 // Updates started together (sliders and switches of one pane) each apply to the settings the one

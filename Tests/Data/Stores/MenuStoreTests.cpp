@@ -170,3 +170,29 @@ TEST(MenuStore, FailedWriteLeavesNothingBehindForALaterSave) {
     EXPECT_TRUE(awaitTask(store.menu(uuid(10))).has_value()) << "the failed removal is not saved by a later write";
     EXPECT_EQ(awaitTask(store.menu(uuid(11)))->items.size(), 1u);
 }
+
+// A leading U+FEFF is a character of the text like any other: it survives the store's columns and
+// its JSON, in names, titles and action texts, alone or before other text.
+TEST(MenuStore, TextsKeepALeadingByteOrderMark) {
+    const QString bom(QChar(0xFEFF));
+    {
+        MenuStore store(fileContainer());
+        awaitTask(store.addProfile(Profile(uuid(1), bom + QStringLiteral("Editor"), bom + QStringLiteral("org.example.Editor"))));
+        Menu menu(uuid(10), uuid(1), bom);
+        menu.items = {MenuItem(uuid(20), bom + bom + QStringLiteral("Title"), QStringLiteral("t"), Action::text(bom), 0),
+                      MenuItem(uuid(21), bom, QStringLiteral("t"), Action::urlOpen(bom), 1)};
+        awaitTask(store.updateMenu(menu));
+    }
+    MenuStore reopened(fileContainer());
+    const std::vector<Profile> profiles = awaitTask(reopened.allProfiles());
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles[0].name, bom + QStringLiteral("Editor"));
+    EXPECT_EQ(profiles[0].appBundleID, bom + QStringLiteral("org.example.Editor"));
+    const std::optional<Menu> menu = awaitTask(reopened.menu(uuid(10)));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->name, bom);
+    ASSERT_EQ(menu->items.size(), 2u);
+    EXPECT_EQ(menu->items[0].title, bom + bom + QStringLiteral("Title"));
+    EXPECT_EQ(menu->items[0].action, Action::text(bom));
+    EXPECT_EQ(menu->items[1].action, Action::urlOpen(bom)) << "accepted when built, so read back";
+}

@@ -5,12 +5,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QThreadPool>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tessarune;
@@ -123,12 +128,49 @@ TEST_F(XdgDesktopAppIndexTest, WindowsMapByClassThenIdThenExecutable) {
     EXPECT_EQ(keyOf(QStringLiteral("x"), QStringLiteral("unknown"), 0x7ffffff0), std::nullopt);
 }
 
+// Only regular files are read: a FIFO (named as an entry or behind a link), a device or a socket is
+// passed over without being opened for reading, so nothing holds the reading up.
+TEST_F(XdgDesktopAppIndexTest, EntriesThatAreNotRegularFilesArePassedOverWithoutBlocking) {
+    write(m_home, QStringLiteral("real.desktop"), app("Real"));
+    write(m_home, QStringLiteral("target.desktop"), app("Target"));
+    const QString fifo = test::TemporaryXdgFolders::root() + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_home + QStringLiteral("/fifo.desktop")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, m_home + QStringLiteral("/linked-fifo.desktop")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/tty"), m_home + QStringLiteral("/terminal.desktop")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), m_home + QStringLiteral("/zero.desktop")));
+    ASSERT_TRUE(QFile::link(m_home + QStringLiteral("/target.desktop"), m_home + QStringLiteral("/linked.desktop")));
+
+    // On its own thread, so that a reading that blocks fails the test instead of hanging it.
+    auto done = std::make_shared<std::promise<QStringList>>();
+    std::future<QStringList> result = done->get_future();
+    std::thread([folders = XdgDesktopAppIndex::applicationFolders(), done] {
+        QStringList found;
+        const auto snapshot = XdgDesktopAppIndex::Snapshot::read(folders);
+        for (const auto& indexed : snapshot->entries) {
+            found.append(indexed.entry.id);
+        }
+        done->set_value(found);
+    }).detach();
+    const bool finished = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!finished) {
+        for (const QString& path : {fifo, m_home + QStringLiteral("/fifo.desktop")}) {
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK)); // let the reader go
+        }
+    }
+    ASSERT_TRUE(finished) << "the reading blocked on an entry that is not a regular file";
+    EXPECT_EQ(result.get(), (QStringList{QStringLiteral("linked"), QStringLiteral("real"), QStringLiteral("target")}));
+}
+
 TEST_F(XdgDesktopAppIndexTest, AnIndexGoneWhileItReadsDropsTheReading) {
     for (int i = 0; i < 200; ++i) {
         write(m_system, QStringLiteral("app%1.desktop").arg(i), app("App" + QByteArray::number(i)));
     }
     { XdgDesktopAppIndex index; }
-    QThreadPool::globalInstance()->waitForDone();
+    // A later index still gets its own reading, and nothing of the first one lands on it.
+    XdgDesktopAppIndex later;
+    ASSERT_TRUE(awaitReading(later, 0));
+    EXPECT_EQ(later.generation(), 1);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
 }
