@@ -3,13 +3,12 @@
 #include "TessaruneApp/PlatformServices.hpp"
 #include "Utilities/RootInstance.hpp"
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
 #include <optional>
 
 namespace tessarune {
 
+class AccessibilityService;
 class ActionExecutor;
 class BoardStore;
 class BoardsController;
@@ -41,9 +40,6 @@ public:
     ApplicationRoot(const ApplicationRoot&) = delete;
     ApplicationRoot& operator=(const ApplicationRoot&) = delete;
 
-    // The launch steps of the menus. Keeps everything it uses alive until it returns, even if the
-    // root goes first.
-    QCoro::Task<> start();
     // Ends what must not outlive the program (the keep-awake child); also done by the destructor.
     void shutdown();
 
@@ -58,6 +54,7 @@ public:
     NotificationService& notifications() { return *m_notifications; }
     GrabTableGlobalHotkeys& hotkeys() { return *m_hotkeys; }
     ActionExecutor& executor() { return *m_executor; }
+    AccessibilityService& accessibility() { return *m_accessibility; }
     // Null when the boards cannot be opened.
     const std::shared_ptr<BoardStore>& boardStore() const { return m_boardStore; }
     // Why the menus cannot be opened; absent when they opened.
@@ -83,6 +80,7 @@ private:
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutFolderCatalog> m_shortcutFolders;
     std::shared_ptr<WifiCatalog> m_wifiNetworks;
+    std::shared_ptr<AccessibilityService> m_accessibility;
     std::shared_ptr<ActionExecutor> m_executor;
 
     // Last: the accessors stop answering before anything above goes.

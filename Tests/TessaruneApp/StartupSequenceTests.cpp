@@ -1,3 +1,5 @@
+#include "Core/Services/Implementations/AccessibilityService.hpp"
+#include "Data/Stores/BoardStore.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
@@ -13,6 +15,7 @@
 #include "TessaruneApp/AppWindowBridge.hpp"
 #include "TessaruneApp/RuntimeWiring.hpp"
 #include "TessaruneApp/ShellFakes.hpp"
+#include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
 #include "Utilities/TestAppClock.hpp"
 
@@ -174,4 +177,29 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
                            QStringLiteral("rebind 2")}));
     EXPECT_TRUE(launch.runtime.frontmostAppMenuResolver && launch.runtime.resolveDefaultMenuID &&
                 launch.runtime.onHotkeyTapDenied && launch.runtime.onRequestSettings);
+}
+
+TEST(StartupSequence, SeedsTheMenusTheApplicationRootOpened) {
+    test::FakePlatform fakes;
+    ApplicationRoot root(fakes.services());
+    test::RecordingRingRuntime runtime;
+    test::RecordingOnboarding onboarding;
+    test::RecordingNotifications notifications;
+    test::RecordingAlerts alerts;
+    TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+    AppRuntimeBridge bridge;
+    AppWindowBridge windows;
+    ActionFailures failures{{alerts, notifications, root.accessibility(), clock, {}}};
+    RuntimeWiring wiring{{runtime, root.menus(), root.boards(), bridge, windows, failures,
+                          [] { return std::optional<QString>(); },
+                          [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}}};
+    StartupSequence::Environment environment{
+        {QStringLiteral("tessarune")}, root.menus(), root.boards(), root.library(), root.settings(),
+        std::shared_ptr<BoardStoring>(root.boardStore()), root.menusFailure(), *fakes.applications,
+        *root.platform().defaultBrowser, runtime, wiring, onboarding, notifications, alerts, {}, {}, {}};
+    ASSERT_FALSE(root.menusFailure());
+    EXPECT_EQ(test::awaitTask(StartupSequence::run(std::move(environment))), std::nullopt);
+    test::drainEvents();
+    EXPECT_FALSE(root.menus().profiles().empty()); // the default profile, in the root's own store
+    EXPECT_EQ(runtime.count(QStringLiteral("rebind")), 1);
 }
