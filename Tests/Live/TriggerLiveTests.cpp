@@ -124,7 +124,7 @@ TEST_F(TriggerLiveTest, AHeldKeyRepeatsAsPressesAndEndsWithOneRelease) {
     keyboard.fakeKey(XCB_KEY_RELEASE, alt);
     ASSERT_TRUE(repeated);
     ASSERT_TRUE(waitUntil([&] { return ups == 1; }));
-    pump(100);
+    pump(100); // proves that no second release comes
     EXPECT_EQ(ups, 1);
     EXPECT_EQ(front.count(Qt::Key_J, true), 0);
     EXPECT_EQ(front.count(Qt::Key_J, false), 0);
@@ -188,7 +188,7 @@ TEST_F(TriggerLiveTest, ARawButtonWithModifiersFiresAndStillReachesTheWindowUnde
     xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(centre.x()),
                         std::int16_t(centre.y()), 0);
     input.sync();
-    pump(50);
+    ASSERT_TRUE(waitUntil([&] { return target.underMouse(); }));
     // Command is the Ctrl key (the window manager keeps Alt with the middle button for itself).
     const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(55);
 
@@ -196,7 +196,7 @@ TEST_F(TriggerLiveTest, ARawButtonWithModifiersFiresAndStillReachesTheWindowUnde
     input.fakeKey(XCB_BUTTON_PRESS, 2);
     input.fakeKey(XCB_BUTTON_RELEASE, 2);
     ASSERT_TRUE(waitUntil([&] { return target.presses.size() == 1; }));
-    pump(100);
+    pump(100); // proves that the button alone opens nothing
     EXPECT_EQ(panel.count(Call::showMenu), 0);
 
     // The modifiers are read when the event is handled, so Ctrl stays down until then.
@@ -207,7 +207,7 @@ TEST_F(TriggerLiveTest, ARawButtonWithModifiersFiresAndStillReachesTheWindowUnde
     input.fakeKey(XCB_KEY_RELEASE, ctrl);
     ASSERT_TRUE(opened);
     // One click fires once (the monitor sees each press once, not once per input device).
-    pump(100);
+    pump(100); // proves that no second opening comes
     EXPECT_EQ(panel.count(Call::showMenu), 1);
     EXPECT_EQ(panel.count(Call::hideImmediately), 0);
     EXPECT_TRUE(panel.shownMenus.back().releaseUsesMouseUp);
