@@ -3,6 +3,8 @@
 #include "TessaruneApp/PlatformServices.hpp"
 #include "Utilities/RootInstance.hpp"
 
+#include <QString>
+
 #include <memory>
 #include <optional>
 
