@@ -1,55 +1,93 @@
 #!/usr/bin/env bash
-# Rejects #include lines that point against the layer directions:
-#   Utilities is the foundation and includes only itself;
-#   values (Data/Models, the service contracts) include only values and Utilities;
-#   the platform interfaces include no implementation;
-#   only the start-up (TessaruneApp), tests and benchmarks name Platform/Linux or Platform/Fake;
-#   Core, Data and Platform include no DesignSystem, Features, start-up or widgets;
-#   the design system reads no store.
+# Checks every #include under Sources/ against the layer table in ARCHITECTURE.md: a file may include
+# its own folder and the folders its folder's row names, nothing else of the project and no Qt Widgets
+# header unless the row names `QtWidgets`. A folder holding C++ sources must have a row.
+# Usage: check-layers.sh [tree]   (the tree defaults to this repository)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+tree=${1:-"$(dirname "${BASH_SOURCE[0]}")/.."}
+cd "$tree"
 
-failures=0
+[[ -f ARCHITECTURE.md && -d Sources ]] || { echo "layer check: no ARCHITECTURE.md or Sources/ in $PWD" >&2; exit 2; }
 
-# reject <description> <include regex> <folder or file>...
-# Reports every project include in the given sources that matches the regex.
-reject() {
-    local description=$1 pattern=$2
-    shift 2
-    local hits
-    hits=$(grep -rnE --include='*.hpp' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]${pattern}" "$@" 2>/dev/null || true)
-    if [[ -n $hits ]]; then
-        echo "layer check: ${description}:" >&2
-        echo "$hits" | sed 's/^/  /' >&2
-        failures=$((failures + 1))
-    fi
-}
-
-# The flat files of a folder (its interfaces), not its subfolders.
-flat() { find "$1" -maxdepth 1 -type f \( -name '*.hpp' -o -name '*.cpp' \); }
-
-
-reject "Utilities include only Utilities" "(Core|Data|Platform|DesignSystem|Features|TessaruneApp|Distribution)/" \
-    Sources/Utilities
-reject "values include only values and Utilities" \
-    "(Core/(Logging|KeyBindings|Intents|Notifications|FoundationModels|Services/(Implementations|NoOps))|Data/(Stores|Database|Persistence|Backup)|Platform|DesignSystem|Features|TessaruneApp|Distribution)/" \
-    Sources/Data/Models Sources/Core/Services/Boundaries
-mapfile -t platformInterfaces < <(flat Sources/Platform)
-reject "platform interfaces include no implementation, store, service or view" \
-    "(Platform/(Linux|Fake)|Core/(KeyBindings|Intents|Notifications|FoundationModels|Services/(Implementations|NoOps))|Data/(Stores|Database|Persistence|Backup)|DesignSystem|Features|TessaruneApp)/" \
-    "${platformInterfaces[@]}"
-reject "only the start-up, tests and benchmarks name a platform implementation" "Platform/(Linux|Fake)/" \
-    Sources/Core Sources/Data Sources/Utilities Sources/DesignSystem Sources/Features "${platformInterfaces[@]}"
-reject "live and fake implementations stay apart" "Platform/Fake/" Sources/Platform/Linux
-reject "live and fake implementations stay apart" "Platform/Linux/" Sources/Platform/Fake
-reject "Core, Data and Platform include no view, widget or start-up" \
-    "((DesignSystem|Features|TessaruneApp)/|QtWidgets|Q(Widget|Application|MainWindow|Dialog|Label|PushButton|LineEdit|Layout|[HV]BoxLayout)>)" \
-    Sources/Core Sources/Data Sources/Utilities "${platformInterfaces[@]}"
-reject "the design system reads no store" "(Data/(Stores|Database|Persistence|Backup)|Platform/(Linux|Fake)|TessaruneApp)/" \
-    Sources/DesignSystem
-
-if ((failures > 0)); then
-    echo "layer check: ${failures} rule(s) broken" >&2
-    exit 1
+# The Qt Widgets header names (QWidget, QLabel, ...), so that <QLabel> counts as a widget include.
+qt_headers=""
+if command -v qmake6 >/dev/null 2>&1; then
+    qt_headers=$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || true)
 fi
-echo "layer check: all includes point the right way"
+if [[ -z $qt_headers || ! -d $qt_headers/QtWidgets ]]; then
+    qt_headers=$(find /usr/include -maxdepth 3 -type d -path '*/qt6/QtWidgets' -printf '%h\n' -quit 2>/dev/null || true)
+fi
+if [[ -z $qt_headers || ! -d $qt_headers/QtWidgets ]]; then
+    echo "layer check: cannot find the Qt Widgets headers (is qt6-base-dev installed?)" >&2
+    exit 2
+fi
+widget_headers=$(find "$qt_headers/QtWidgets" -maxdepth 1 -type f -name 'Q*' ! -name '*.h' -printf '%f\n')
+
+# The table: the rows between "## Layer table" and the next heading that start with a backticked folder.
+table=$(awk '
+    /^## / { inside = ($0 ~ /^## Layer table/); next }
+    inside && /^\| *`/ { print }
+' ARCHITECTURE.md)
+[[ -n $table ]] || { echo "layer check: ARCHITECTURE.md has no layer table" >&2; exit 2; }
+
+# Folders (relative to Sources/) that hold C++ sources.
+source_folders=$(find Sources -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.hpp.in' \) \
+    -printf '%h\n' | sed 's#^Sources/\{0,1\}##' | sort -u)
+top_folders=$(find Sources -mindepth 1 -maxdepth 1 -type d -printf '%f\n')
+
+# Every include line of every file under Sources/, as "path:line:text", on the checker's input.
+{ grep -rnE '^[[:space:]]*#[[:space:]]*include' Sources || true; } |
+awk -v table="$table" -v widgets="$widget_headers" -v sourceFolders="$source_folders" \
+    -v topFolders="$top_folders" '
+function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
+function dirname(p) { return (p ~ /\//) ? substr(p, 1, match(p, /\/[^\/]*$/) - 1) : "" }
+function fail(message) { print "layer check: " message > "/dev/stderr"; failures++ }
+BEGIN {
+    failures = 0
+    n = split(table, rows, "\n")
+    for (i = 1; i <= n; i++) {
+        cells = split(rows[i], cell, "|")
+        folder = trim(cell[2]); gsub(/`/, "", folder)
+        if (folder in known) { fail("ARCHITECTURE.md lists " folder " twice") }
+        known[folder] = 1
+        allowedText = cell[cells - 1]
+        while (match(allowedText, /`[^`]+`/)) {
+            allowed[folder, substr(allowedText, RSTART + 1, RLENGTH - 2)] = 1
+            allowedText = substr(allowedText, RSTART + RLENGTH)
+        }
+    }
+    split(widgets, list, "\n"); for (i in list) if (list[i] != "") widget[list[i]] = 1
+    split(topFolders, list, "\n"); for (i in list) if (list[i] != "") top[list[i]] = 1
+    split(sourceFolders, list, "\n")
+    for (i in list) {
+        if (list[i] != "") present[list[i]] = 1
+        if (list[i] != "" && !(list[i] in known)) fail("Sources/" list[i] " holds sources but has no row in ARCHITECTURE.md")
+    }
+    for (folder in known) if (!(folder in present)) fail("ARCHITECTURE.md lists " folder ", which holds no sources")
+}
+{
+    match($0, /:[0-9]+:/)
+    file = substr($0, 1, RSTART - 1)
+    where = substr($0, 1, RSTART + RLENGTH - 2)
+    text = substr($0, RSTART + RLENGTH)
+    if (!match(text, /["<][^">]+[">]/)) next
+    target = substr(text, RSTART + 1, RLENGTH - 2)
+    folder = dirname(substr(file, length("Sources/") + 1))
+
+    if (target ~ /(^|\/)\.\.?\//) { fail(where ": include by a path from Sources/, not a relative one: " target); next }
+    first = target; sub(/\/.*/, "", first)
+    if (target ~ /\// && (first in top)) {
+        wanted = dirname(target)
+    } else if (first == "QtWidgets" || (target in widget)) {
+        wanted = "QtWidgets"
+    } else {
+        next # the standard library, a third-party or non-widget Qt header, or a generated one
+    }
+    if (wanted == folder || (folder, wanted) in allowed) next
+    if (!(folder in known)) next # reported above
+    fail(where ": " folder " may not include " wanted " (" target ")")
+}
+END {
+    if (failures > 0) { print "layer check: " failures " problem(s)" > "/dev/stderr"; exit 1 }
+    print "layer check: every include follows ARCHITECTURE.md"
+}'

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb display with openbox managing its windows.
-# TESSARUNE_XVFB_MONITORS=2 gives the display two monitors side by side (Xinerama) instead of one.
+# TESSARUNE_XVFB_MONITORS=2 gives the display two monitors side by side, the second lower and
+# smaller, as RandR monitors on one screen (the server reports them through Xinerama too).
 set -euo pipefail
 display_number=$(( 90 + RANDOM % 400 ))
 while [ -e "/tmp/.X11-unix/X${display_number}" ] || [ -e "/tmp/.X${display_number}-lock" ]; do
   display_number=$(( display_number + 1 ))
 done
 export DISPLAY=":${display_number}"
+two_monitors=0
+[ "${TESSARUNE_XVFB_MONITORS:-1}" = "2" ] && two_monitors=1
 screens=(-screen 0 1920x1080x24)
-if [ "${TESSARUNE_XVFB_MONITORS:-1}" = "2" ]; then
-  screens=(-screen 0 1280x1024x24 -screen 1 1024x768x24 +xinerama)
+if [ "$two_monitors" = 1 ]; then
+  # Several Xvfb screens under +xinerama would all sit at 0,0; RandR monitors can be placed.
+  # -noreset: the server would forget the monitors when its last client leaves.
+  screens=(-screen 0 2304x1024x24 -noreset)
 fi
 Xvfb "$DISPLAY" "${screens[@]}" -nolisten tcp +extension XTEST +extension XInputExtension >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -23,6 +28,11 @@ for _ in $(seq 1 100); do
   xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
   sleep 0.05
 done
+if [ "$two_monitors" = 1 ]; then
+  # The first takes over the screen's own output; the second, at 1280,256, has none.
+  xrandr -display "$DISPLAY" --setmonitor left 1280/338x1024/270+0+0 screen >/dev/null
+  xrandr -display "$DISPLAY" --setmonitor right 1024/270x768/203+1280+256 none >/dev/null
+fi
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
 # Wait until the window manager has taken the screen (it announces itself on the root window).

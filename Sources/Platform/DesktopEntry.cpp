@@ -1,5 +1,6 @@
 #include "Platform/DesktopEntry.hpp"
 
+#include <QHash>
 #include <QHashFunctions>
 
 namespace tessarune {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QRegion>
 
-class QWidget;
+class QWindow;
 
 namespace tessarune {
 
@@ -19,8 +19,8 @@ public:
     // Known without asking the server; follows the compositor starting and stopping.
     virtual bool compositorRunning() const = 0;
     // `region` in the window's logical coordinates; an empty region lets every click through.
-    // The window must have been created (winId). False when it could not be set.
-    virtual bool setInputShape(QWidget* window, const QRegion& region) = 0;
+    // The window must have been created. False when it could not be set.
+    virtual bool setInputShape(QWindow* window, const QRegion& region) = 0;
 
 signals:
     void compositorRunningChanged(bool running);

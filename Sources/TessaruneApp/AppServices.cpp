@@ -26,19 +26,6 @@ public:
     }
 };
 
-// Any use is a fault of the test that reached it.
-class UnimplementedPreferencesService final : public PreferencesService {
-public:
-    QCoro::Task<std::optional<JsonValue>> get(QString key) override {
-        qFatal("unimplemented: PreferencesService.get(%s)", qUtf8Printable(key));
-        co_return std::nullopt;
-    }
-    QCoro::Task<> set(JsonValue, QString key) override {
-        qFatal("unimplemented: PreferencesService.set(%s)", qUtf8Printable(key));
-        co_return;
-    }
-};
-
 std::shared_ptr<URLOpener> desktopOpener(std::shared_ptr<ProcessRunner> processes) {
     return std::make_shared<URLOpener>(std::move(processes), URLOpener::liveConfig());
 }
@@ -66,18 +53,6 @@ const AppServices& AppServices::preview(std::shared_ptr<ProcessRunner> processes
         copy.preferencesService = std::make_shared<LiveSettingsStore>();
         return copy;
     }();
-    return services;
-}
-
-const AppServices& AppServices::test(std::shared_ptr<ProcessRunner> processes) {
-    static const AppServices services{
-        std::make_shared<UnimplementedPreferencesService>(),
-        std::make_shared<NoOpCrashReporter>(),
-        std::make_shared<NoOpAnalytics>(),
-        std::make_shared<ManualUpdateChannel>(placeholderReleaseURL, desktopOpener(processes)),
-        std::make_shared<MailtoFeedbackSender>(placeholderFeedbackAddress, desktopOpener(processes)),
-        std::make_shared<DirectDistribution>(),
-    };
     return services;
 }
 

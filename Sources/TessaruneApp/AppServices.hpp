@@ -14,8 +14,9 @@ class PreferencesService;
 class ProcessRunner;
 class UpdateChannel;
 
-// The application-wide services as one set, with the values for the running program, for previews
-// of views and for tests. The running program reads none of them: it makes its update channel itself.
+// The application-wide services as one set, with the values for the running program and for
+// previews of views (the tests' set is in their support library). The running program reads none of
+// them: it makes its update channel itself.
 struct AppServices {
     std::shared_ptr<PreferencesService> preferencesService;
     std::shared_ptr<CrashReporter> crashReporter;
@@ -31,9 +32,6 @@ struct AppServices {
     static const AppServices& live(std::shared_ptr<ProcessRunner> processes);
     // The live values, with the settings store kept as its own preview value.
     static const AppServices& preview(std::shared_ptr<ProcessRunner> processes);
-    // A preferences service that stops the test on any call, a manual update channel with a
-    // placeholder release page, the rest as live.
-    static const AppServices& test(std::shared_ptr<ProcessRunner> processes);
 };
 
 } // namespace tessarune

@@ -33,7 +33,6 @@
 #include "Features/Settings/ShortcutFolderCatalog.hpp"
 #include "Features/Settings/WifiCatalog.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
-#include "TessaruneApp/MenusStartup.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -117,7 +116,8 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     ActionExecutor::Services services;
     services.cgEvent = std::make_shared<CGEventPostService>(p.keyPoster);
     services.textInput = std::make_shared<PasteboardTextInputService>(p.clipboard, p.keyPoster);
-    services.accessibility = std::make_shared<AccessibilityService>(p.inputPermissions);
+    m_accessibility = std::make_shared<AccessibilityService>(p.inputPermissions);
+    services.accessibility = m_accessibility;
     services.appLauncher = std::make_shared<AppLauncher>(p.applications, p.windows, p.processes);
     services.urlOpener = std::make_shared<URLOpener>(p.processes, URLOpener::liveConfig());
     services.frontmost = std::make_shared<FrontmostAppProvider>(m_frontmost);
@@ -172,31 +172,6 @@ void ApplicationRoot::shutdown() {
     TESSARUNE_ASSERT_MAIN_THREAD();
     // The keep-awake child must not outlive the program.
     m_keepAwake->stop();
-}
-
-QCoro::Task<> ApplicationRoot::start() {
-    TESSARUNE_ASSERT_MAIN_THREAD();
-    // Copied into this frame: the steps wait on the stores and on a tool for seconds.
-    const std::shared_ptr<MenusController> menus = m_menus;
-    const std::shared_ptr<BoardStore> boardStore = m_boardStore;
-    const std::shared_ptr<GlobalSettingsStore> settings = m_settings;
-    const std::shared_ptr<GlobalLibraryController> library = m_library;
-    const PlatformServices platform = m_platform;
-
-    const bool menusOpened = !m_menusFailure;
-
-    auto loadingLibrary = library->load();
-    co_await loadingLibrary;
-    if (!menusOpened) {
-        AppLog::app().warning(QStringLiteral("The menus' launch steps are skipped: the menus cannot be opened"));
-        co_return;
-    }
-    auto reading = settings->current();
-    const GlobalSettings current = co_await reading;
-    MenusStartup::Environment environment{*platform.applications, *platform.defaultBrowser, {}};
-    // Without boards there is nothing to migrate; the menus are still seeded.
-    auto running = MenusStartup::run(*menus, boardStore.get(), current.globalHotkey, std::move(environment));
-    co_await running;
 }
 
 } // namespace tessarune

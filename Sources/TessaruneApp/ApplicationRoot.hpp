@@ -6,12 +6,14 @@
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <memory>
 #include <optional>
 
 namespace tessarune {
 
+class AccessibilityService;
 class ActionExecutor;
 class AppCatalog;
 class FrontmostAppTracker;
@@ -48,9 +50,6 @@ public:
     ApplicationRoot(const ApplicationRoot&) = delete;
     ApplicationRoot& operator=(const ApplicationRoot&) = delete;
 
-    // The launch steps of the menus. Keeps everything it uses alive until it returns, even if the
-    // root goes first.
-    QCoro::Task<> start();
     // Ends what must not outlive the program (the keep-awake child); also done by the destructor.
     void shutdown();
 
@@ -73,6 +72,7 @@ public:
     // The excluded applications as last published by the settings: the executor checks them on every
     // action without a trip to the settings thread.
     void setExcludedApplications(QStringList keys);
+    AccessibilityService& accessibility() { return *m_accessibility; }
     // Null when the boards cannot be opened.
     const std::shared_ptr<BoardStore>& boardStore() const { return m_boardStore; }
     // Why the menus cannot be opened; absent when they opened.
@@ -111,6 +111,7 @@ private:
     std::shared_ptr<WifiCatalog> m_wifiNetworks;
     std::shared_ptr<AppCatalog> m_installedApps;
     std::shared_ptr<RunningAppCatalog> m_runningApps;
+    std::shared_ptr<AccessibilityService> m_accessibility;
     std::shared_ptr<ActionExecutor> m_executor;
 
     // Last: the accessors stop answering before anything above goes.

@@ -34,13 +34,12 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
     const PlatformServices& platform = root.platform();
     std::shared_ptr<WindowSystem> windows = platform.windows;
     std::shared_ptr<DesktopAppIndex> apps = platform.applications;
-    m_accessibility = std::make_shared<AccessibilityService>(platform.inputPermissions);
 
     m_policy = std::make_unique<ActivationPolicy>(
         m_windowBridge, [windows](quint64 id) { return windows->activate(id); });
 
     m_failures = std::make_unique<ActionFailures>(ActionFailures::Environment{
-        *m_parts.alerts, root.notifications(), *m_accessibility, *platform.clock, m_parts.relaunch});
+        *m_parts.alerts, root.notifications(), root.accessibility(), *platform.clock, m_parts.relaunch});
 
     auto execute = [&root](Action action, std::optional<CapturedTarget> target) {
         return root.executor().execute(std::move(action), std::move(target));

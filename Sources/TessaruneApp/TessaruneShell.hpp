@@ -16,7 +16,6 @@
 
 namespace tessarune {
 
-class AccessibilityService;
 class ActionFailures;
 class ApplicationRoot;
 class GlobalSettingsViewModel;
@@ -69,7 +68,6 @@ private:
     Parts m_parts;
     AppRuntimeBridge m_settingsBridge;
     AppWindowBridge m_windowBridge;
-    std::shared_ptr<AccessibilityService> m_accessibility;
     std::unique_ptr<ActivationPolicy> m_policy;
     std::unique_ptr<ActionFailures> m_failures;
     std::unique_ptr<RuntimeWiring> m_wiring;

@@ -1,5 +1,7 @@
 #include "Utilities/SerialSection.hpp"
 
+#include <QPointer>
+
 #include <qcoro/qcorofuture.h>
 
 #include <utility>
@@ -36,6 +38,17 @@ QCoro::Task<SerialSection::Turn> SerialSection::enter() {
         co_await previous;
     }
     co_return turn;
+}
+
+QCoro::Task<std::optional<SerialSection::Turn>> SerialSection::enterFor(QObject* owner) {
+    QPointer<QObject> alive(owner);
+    // Only the frame is used after the wait: the section may have gone with its owner.
+    auto entering = enter();
+    Turn turn = co_await entering;
+    if (!alive) {
+        co_return std::nullopt;
+    }
+    co_return std::optional<Turn>(std::move(turn));
 }
 
 } // namespace tessarune

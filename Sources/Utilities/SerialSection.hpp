@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QFuture>
+#include <QObject>
 #include <QPromise>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace tessarune {
 
@@ -36,6 +38,9 @@ public:
 
     // Await it as a named local (g++ 12: no task temporaries inside a co_await expression).
     QCoro::Task<Turn> enter();
+    // A turn for work of `owner`, which holds this section: none when the owner went while it waited
+    // (the turn has then ended already).
+    QCoro::Task<std::optional<Turn>> enterFor(QObject* owner);
     // True while a turn is held or waited for.
     bool busy() const { return !m_tail.isFinished(); }
 

@@ -41,6 +41,6 @@ TEST(ActionExecutorLiveTest, AnEndedTargetGetsNothing) {
     } catch (const ActionExecutorError& error) {
         EXPECT_EQ(error.kind(), ActionExecutorError::Kind::targetNotFrontmost);
     }
-    pump(100);
+    pump(100); // proves that no key arrives
     EXPECT_TRUE(recorder.keys.empty());
 }

@@ -56,6 +56,6 @@ TEST(AppLauncherLiveTest, ARunningApplicationIsActivatedAndNotStartedAgain) {
 
     test::awaitTask(launcher.launch(u"tessarune-running"_qs));
     EXPECT_TRUE(awaitActive(*windows, running.id()));
-    pump(200);
+    pump(200); // proves that no second copy starts
     EXPECT_FALSE(QFile::exists(marker));
 }

@@ -24,12 +24,12 @@ TEST(GlobalHotkeysLiveTest, ThePressReachesTheHandlerOnlyWhileTheNameIsEnabled) 
     ASSERT_TRUE(table.isGrabbed(49, 0x120000));
     ASSERT_TRUE(poster.post(49, 0x120000));
     ASSERT_TRUE(waitUntil([&] { return presses == 1; }));
-    pump(100);
+    pump(100); // proves that the release runs nothing
     EXPECT_EQ(presses, 1) << "the release runs nothing";
 
     hotkeys.disable({name});
     EXPECT_FALSE(table.isGrabbed(49, 0x120000));
     ASSERT_TRUE(poster.post(49, 0x120000));
-    pump(150);
+    pump(150); // proves that a disabled hotkey runs nothing
     EXPECT_EQ(presses, 1);
 }

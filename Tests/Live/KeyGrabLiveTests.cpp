@@ -64,7 +64,7 @@ TEST_F(KeyGrabLiveTest, AGrabbedCombinationDeliversPressAndReleaseWhateverTheLoc
     // Another combination of the same key is not the grabbed one.
     events.clear();
     ASSERT_TRUE(poster.post(space, 0x100000));
-    pump(100);
+    pump(100); // proves that the table gets nothing
     EXPECT_TRUE(events.empty());
 }
 
@@ -328,7 +328,7 @@ TEST_F(KeyGrabLiveTest, APressAfterALostReleaseBeginsANewHold) {
         xcb_ungrab_keyboard(connection->xcb(), XCB_CURRENT_TIME);
         connection->sync();
         keyboard.fakeKey(XCB_KEY_RELEASE, key);
-        pump(50);
+        pump(50); // proves that the release does not reach the table
         ASSERT_EQ(events.back(), KeyGrabEvent::press) << "the release did not reach the table";
     };
     keyboard.fakeKey(XCB_KEY_PRESS, ctrl);
@@ -344,7 +344,7 @@ TEST_F(KeyGrabLiveTest, APressAfterALostReleaseBeginsANewHold) {
     // Pressing the same key again, later than any repeat could come, is a new press, not a repeat.
     events.clear();
     pressThenLoseRelease();
-    pump(1000);
+    pump(1000); // the time itself is what is tested: longer than the server's repeat delay
     keyboard.fakeKey(XCB_KEY_PRESS, key);
     keyboard.fakeKey(XCB_KEY_RELEASE, key);
     keyboard.fakeKey(XCB_KEY_RELEASE, shift);

@@ -34,7 +34,8 @@ TEST(KeyPostingLiveTest, CommandShiftAArrivesAsExactlyCtrlShiftAWhileAltIsHeld) 
 
     ASSERT_TRUE(poster.post(0, 0x120000));
     ASSERT_TRUE(waitUntil([&] { return window.count(Qt::Key_A, false) == 1; }));
-    pump(50);
+    // Posting ends by pressing the held Alt again.
+    ASSERT_TRUE(waitUntil([&] { return window.keys.back().key == Qt::Key_Alt && window.keys.back().press; }));
 
     ASSERT_EQ(window.count(Qt::Key_A, true), 1);
     const auto pressA = std::find_if(window.keys.begin(), window.keys.end(),
@@ -160,7 +161,7 @@ TEST(KeyPostingLiveTest, AModifierPressedAgainIsLetGoWhenThePersonLetsGoOfIt) {
 
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     ASSERT_TRUE(poster.post(0, 0x20000)); // Shift-A
-    pump(100);
+    pump(100); // proves that Alt stays held
     // Our own releases while posting are not the person's: Alt is held again, and stays so.
     EXPECT_TRUE(keyboard.keyIsDown(alt));
     EXPECT_EQ(poster.pressedAgain(), std::vector<xcb_keycode_t>{alt});

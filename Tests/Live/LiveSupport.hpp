@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
@@ -29,9 +30,30 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30
     return test::spinUntil(condition, timeoutMs);
 }
 
-// Lets the event loop run for a while.
+// Lets the event loop run for a fixed time. Only for proving that nothing happens in that time:
+// anything that is expected to happen is waited for with waitUntil.
 inline void pump(int ms) {
     waitUntil([] { return false; }, ms);
+}
+
+// Runs the event loop until `grab` gives the same image twice, `gapMs` or more apart: what it shows
+// has stopped moving (fades, springs and reveals have settled into a still frame).
+inline bool waitUntilStill(const std::function<QImage()>& grab, int gapMs = 50, int timeoutMs = 5000) {
+    QImage previous = grab();
+    QElapsedTimer since;
+    since.start();
+    return waitUntil(
+        [&] {
+            if (since.elapsed() < gapMs) {
+                return false;
+            }
+            QImage current = grab();
+            const bool still = current == previous;
+            previous = std::move(current);
+            since.restart();
+            return still;
+        },
+        timeoutMs);
 }
 
 // A second, plain client of the display: stands for another application.

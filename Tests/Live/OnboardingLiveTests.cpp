@@ -36,7 +36,7 @@ QString artefactFolder() {
 }
 
 void screenshot(QWidget& window, const QString& name) {
-    pump(400); // fades and springs settle
+    ASSERT_TRUE(waitUntilStill([&] { return window.grab().toImage(); })) << "fades and springs settle";
     const QString path = artefactFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
     ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
 }
@@ -181,7 +181,7 @@ TEST(OnboardingLiveTest, ThePracticeComboTypedWithXTestTurnsTheCardGreenAndAdvan
     ASSERT_TRUE(waitUntil([&] { return practice->succeeded(); }));
     EXPECT_EQ(view->currentPage(), 2) << "the page stays for 0.9 s";
     ASSERT_TRUE(waitUntil([&] { return view->currentPage() == 3; }, 3000));
-    pump(1200);
+    pump(1200); // proves that no second success moves the page on
     EXPECT_EQ(view->currentPage(), 3) << "exactly one success";
     presenter.window()->close();
 }
@@ -218,7 +218,7 @@ TEST(OnboardingLiveTest, TheGrabbedRingHotkeyGoesToThePracticeAndDoesNotOpenTheR
 
 // Stands in for the program in the relaunch test: run by that test as a child process, never by
 // itself. Generation 1 takes the lock and relaunches; generation 2 waits for it, takes the lock,
-// records itself and holds the lock for a while.
+// records itself and holds the lock until the test has looked (it writes probe.checked).
 TEST(OnboardingLiveTest, DISABLED_RelaunchProbe) {
     const QString folder = qEnvironmentVariable("TESSARUNE_RELAUNCH_PROBE");
     ASSERT_FALSE(folder.isEmpty());
@@ -236,7 +236,7 @@ TEST(OnboardingLiveTest, DISABLED_RelaunchProbe) {
         return;
     }
     if (relaunched) {
-        pump(1500);
+        waitUntil([&] { return QFile::exists(folder + QStringLiteral("/probe.checked")); }, 10000);
         return;
     }
     QEventLoop loop;
@@ -277,5 +277,8 @@ TEST(OnboardingLiveTest, RelaunchLeavesExactlyOneRunningCopy) {
     SingleInstanceLock third(folder + QStringLiteral("/probe.lock"));
     EXPECT_EQ(third.acquire(), SingleInstanceLock::Outcome::heldByAnotherProcess);
     EXPECT_EQ(third.holderPid(), second);
+    QFile checked(folder + QStringLiteral("/probe.checked"));
+    ASSERT_TRUE(checked.open(QIODevice::WriteOnly));
+    checked.close();
     ASSERT_TRUE(waitUntil([&] { return !AppRelauncher::processRunning(second); }, 5000));
 }

@@ -32,7 +32,7 @@ TEST(RingPanelKeyboardLiveTest, CapturedKeysTypeWithoutModifiersAndLeaveBoundTri
     ASSERT_TRUE(poster.post(keyA, shift));
     ASSERT_TRUE(poster.post(space, command | shift));
     ASSERT_TRUE(waitUntil([&] { return triggerPresses == 1; }));
-    pump(100);
+    pump(100); // proves that the trigger's key is not captured as well
     std::vector<QString> typed;
     int capturedSpaces = 0;
     for (const CapturedKey& key : keys) {

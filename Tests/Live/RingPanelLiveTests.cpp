@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/shape.h>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -190,11 +192,34 @@ protected:
         other.sync();
     }
 
-    // The screen where the panel is, as the user sees it, once the reveal has settled.
-    QImage screenshot() {
-        pump(450);
+    // The ring has opened and stands still (a list has no reveal).
+    bool revealEnded() {
+        const LurelRingView& ring = controller->panel().ringView();
+        return !ring.isVisible() || (controller->revealState()->isExpanded() && !ring.isAnimating());
+    }
+    // The server cuts the panel's input to what is drawn.
+    bool inputShapeCut() {
+        const auto window = static_cast<xcb_window_t>(controller->panel().winId());
+        auto* reply = xcb_shape_get_rectangles_reply(
+            other.xcb(), xcb_shape_get_rectangles(other.xcb(), window, XCB_SHAPE_SK_INPUT), nullptr);
+        const QSize size = controller->panel().size() * controller->panel().devicePixelRatio();
+        bool cut = false;
+        if (reply != nullptr) {
+            const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(reply);
+            cut = reply->rectangles_len != 1 || rectangles[0].width != size.width() || rectangles[0].height != size.height();
+        }
+        std::free(reply);
+        return cut;
+    }
+    QImage grabPanel() {
         const QRect frame = controller->panel().geometry();
         return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    }
+    // The screen where the panel is, as the user sees it, once the reveal has settled.
+    QImage screenshot() {
+        EXPECT_TRUE(waitUntil([&] { return revealEnded(); }));
+        EXPECT_TRUE(waitUntilStill([&] { return grabPanel(); }));
+        return grabPanel();
     }
     void save(const QImage& image, const char* name) {
         const QString path = test::artifactsDir() + QLatin1Char('/') + QString::fromLatin1(name);
@@ -223,7 +248,7 @@ TEST_F(RingPanelLiveTest, OpensAtThePointerAndWritesScreenshots) {
 
     typeKey(53); // Escape: back to the root, one level only
     ASSERT_TRUE(waitUntil([&] { return controller->navigationStack()->depth() == 1; }));
-    pump(100);
+    pump(100); // proves that it goes back no further
     EXPECT_EQ(controller->navigationStack()->depth(), 1);
     EXPECT_TRUE(controller->isVisible());
 
@@ -246,7 +271,7 @@ TEST_F(RingPanelLiveTest, AClickOutsideClosesItAndReachesTheWindowBelow) {
     warpPointer({900, 500});
     controller->showMenu(request());
     ASSERT_TRUE(waitUntil([&] { return controller->panel().windowHandle() && controller->panel().windowHandle()->isExposed(); }));
-    pump(50);
+    ASSERT_TRUE(waitUntil([&] { return inputShapeCut(); }));
     desktop.clicks();
 
     // Inside the 624 box, outside what is drawn: the click goes to the window below.
@@ -261,11 +286,11 @@ TEST_F(RingPanelLiveTest, AClickOutsideClosesItAndReachesTheWindowBelow) {
     warpPointer({900, 500});
     controller->showMenu(request());
     ASSERT_TRUE(waitUntil([&] { return controller->panel().windowHandle()->isExposed(); }));
-    pump(450);
+    ASSERT_TRUE(waitUntil([&] { return revealEnded(); }));
     int modeSwitches = 0;
     QObject::connect(controller.get(), &FloatingLurelPanelController::modeSwitchRequested, [&] { ++modeSwitches; });
     click({900, 500});
-    pump(150);
+    pump(150); // proves that it stays open and nothing passes through
     EXPECT_TRUE(controller->isVisible());
     EXPECT_EQ(desktop.clicks(), 1);
     controller->hideImmediately();
@@ -281,7 +306,7 @@ TEST_F(RingPanelLiveTest, ASelectionKeyPicksAnItemAndNoApplicationSeesIt) {
     ASSERT_TRUE(waitUntil([&] { return !activated.empty(); }));
     EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("ペースト")});
     EXPECT_FALSE(controller->isVisible());
-    pump(100);
+    pump(100); // proves that the key never reaches the application
     EXPECT_EQ(recorder.count(Qt::Key_2, true), 0);
     EXPECT_TRUE(keyboardIsFree());
 

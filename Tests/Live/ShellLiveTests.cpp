@@ -124,13 +124,14 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     keyboard.fakeKey(XCB_KEY_PRESS, space);
     ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(keyboard.xcb(), keyboard.root()); }, 5000))
         << qPrintable(program.log());
-    live::pump(300); // the reveal
+    // The reveal ends in a still frame.
+    EXPECT_TRUE(live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100));
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + QStringLiteral("/program-ring-open.png"));
     keyboard.fakeKey(XCB_KEY_RELEASE, space);
     keyboard.fakeKey(XCB_KEY_RELEASE, shift);
     keyboard.fakeKey(XCB_KEY_RELEASE, control);
     // Released over the centre: the ring stays, waiting for a choice. "2" picks the copy item.
-    live::pump(100);
+    live::pump(100); // proves that the release closes nothing
     EXPECT_TRUE(ringPanelShown(keyboard.xcb(), keyboard.root()));
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0) << "the hotkey never reached the window in front";
     keyboard.fakeKey(XCB_KEY_PRESS, two);
@@ -277,7 +278,7 @@ TEST(ShellLive, AFirstLaunchShowsTheFirstRunWindowAndALaterOneDoesNot) {
     markOnboardingFinished(); // as its last page does
     RunningProgram later;
     ASSERT_TRUE(later.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(later.log());
-    live::pump(500);
+    live::pump(500); // proves that no window opens
     EXPECT_EQ(windowsOf(windows, later.process().processId()), 0);
     EXPECT_FALSE(later.log().contains(QStringLiteral("Onboarding window shown")));
     later.process().terminate();
@@ -308,7 +309,7 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     third.start(builtProgram("tessarune"), {});
     ASSERT_TRUE(third.waitForFinished(15000));
     EXPECT_EQ(third.exitCode(), 0);
-    live::pump(300);
+    live::pump(300); // proves that no second window opens
     EXPECT_EQ(windowsOf(windows, first.process().processId()), 1);
 
     first.process().terminate();

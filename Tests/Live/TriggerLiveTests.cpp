@@ -140,7 +140,7 @@ TEST_F(TriggerLiveTest, AHeldKeyRepeatsAsPressesAndEndsWithOneRelease) {
     keyboard.fakeKey(XCB_KEY_RELEASE, alt);
     ASSERT_TRUE(repeated);
     ASSERT_TRUE(waitUntil([&] { return ups == 1; }));
-    pump(100);
+    pump(100); // proves that no second release comes
     EXPECT_EQ(ups, 1);
     EXPECT_EQ(front.count(Qt::Key_J, true), 0);
     EXPECT_EQ(front.count(Qt::Key_J, false), 0);
@@ -219,7 +219,7 @@ TEST_F(TriggerLiveTest, ABoundButtonWithModifiersFiresAndNeverReachesTheWindowUn
     // Without the modifier the click is the window's.
     clickMiddle(input);
     ASSERT_TRUE(waitUntil([&] { return target.presses.size() == 1; }));
-    pump(100);
+    pump(100); // proves that the button alone opens nothing
     EXPECT_EQ(panel.count(Call::showMenu), 0);
 
     // With it, and with Caps Lock on, the click opens the ring and the window never sees it.
@@ -241,7 +241,7 @@ TEST_F(TriggerLiveTest, ABoundButtonWithModifiersFiresAndNeverReachesTheWindowUn
             input.fakeKey(XCB_KEY_RELEASE, capsLock);
         }
     }
-    pump(100);
+    pump(100); // proves that no further opening comes
     EXPECT_EQ(panel.count(Call::showMenu), 2);
     EXPECT_TRUE(panel.shownMenus.back().releaseUsesMouseUp);
     EXPECT_EQ(target.presses.size(), 1u);

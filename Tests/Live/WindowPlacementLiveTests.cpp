@@ -184,6 +184,11 @@ TEST(WindowPlacementLiveTest, TwoMonitorsMovesARealWindowToTheNextMonitorAndBack
     if (displays.size() < 2) {
         GTEST_SKIP() << "the display has one monitor";
     }
+    // Side by side, not one over the other: moving between them really changes the place.
+    const ScreenRect a = displays[0].frame;
+    const ScreenRect b = displays[1].frame;
+    ASSERT_FALSE(a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+        << describe(a) << " overlaps " << describe(b);
     ProbeWindow probe(rig.client, "tessarune-placement", "TessarunePlacement");
     ASSERT_TRUE(rig.windows.activate(probe.id()));
     ASSERT_TRUE(awaitActive(rig.windows, probe.id()));

@@ -3,8 +3,22 @@
 #include "Core/Notifications/NotificationServicing.hpp"
 #include "Core/Services/Boundaries/AccessibilityServiceProtocol.hpp"
 #include "Platform/DesktopEntry.hpp"
+#include "Platform/Fake/FakeAudioDevices.hpp"
+#include "Platform/Fake/FakeBluetoothDevices.hpp"
+#include "Platform/Fake/FakeClipboard.hpp"
+#include "Platform/Fake/FakeDefaultBrowser.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Platform/Fake/FakeInputPermissions.hpp"
+#include "Platform/Fake/FakeKeyEventPoster.hpp"
+#include "Platform/Fake/FakeKeyGrabs.hpp"
+#include "Platform/Fake/FakeProcessRunner.hpp"
+#include "Platform/Fake/FakeSecureInputCheck.hpp"
+#include "Platform/Fake/FakeWindowPlacement.hpp"
+#include "Platform/Fake/FakeWindowSystem.hpp"
 #include "TessaruneApp/AlertPresenter.hpp"
+#include "TessaruneApp/PlatformServices.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
+#include "Utilities/LiveAppClock.hpp"
 
 #include <QFuture>
 #include <QMetaMethod>
@@ -24,6 +38,30 @@ inline DesktopEntry desktopEntry(const char* id, const char* name) {
     entry.name = QString::fromUtf8(name);
     return entry;
 }
+
+// The platform for an application root, all fakes but the clock.
+struct FakePlatform {
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    std::shared_ptr<FakeDesktopAppIndex> applications = std::make_shared<FakeDesktopAppIndex>();
+
+    PlatformServices services() const {
+        PlatformServices platform;
+        platform.processes = processes;
+        platform.windows = std::make_shared<FakeWindowSystem>();
+        platform.applications = applications;
+        platform.keyPoster = std::make_shared<FakeKeyEventPoster>();
+        platform.clipboard = std::make_shared<FakeClipboard>();
+        platform.inputPermissions = std::make_shared<FakeInputPermissions>();
+        platform.secureInput = std::make_shared<FakeSecureInputCheck>();
+        platform.keyGrabs = std::make_shared<FakeKeyGrabs>();
+        platform.bluetooth = std::make_shared<FakeBluetoothDevices>();
+        platform.audio = std::make_shared<FakeAudioDevices>();
+        platform.defaultBrowser = std::make_shared<FakeDefaultBrowser>();
+        platform.clock = std::make_shared<LiveAppClock>(); // waits really suspend
+        platform.placement = std::make_shared<FakeWindowPlacement>();
+        return platform;
+    }
+};
 
 // Records what the shell asks of the ring runtime, one line per call.
 class RecordingRingRuntime final : public RingRuntime {

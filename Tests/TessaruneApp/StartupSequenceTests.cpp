@@ -1,3 +1,5 @@
+#include "Core/Services/Implementations/AccessibilityService.hpp"
+#include "Data/Stores/BoardStore.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
@@ -13,6 +15,7 @@
 #include "TessaruneApp/AppWindowBridge.hpp"
 #include "TessaruneApp/RuntimeWiring.hpp"
 #include "TessaruneApp/ShellFakes.hpp"
+#include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/TestAppClock.hpp"
@@ -221,4 +224,28 @@ TEST(StartupSequence, StopsWhereItIsWhenTheShellGoesDuringAStep) {
     test::drainEvents();
     EXPECT_EQ(launch.runtime.count(QStringLiteral("rebind")), 0);
     EXPECT_EQ(launch.notifications.permissionRequests, 0);
+}
+
+TEST(StartupSequence, SeedsTheMenusTheApplicationRootOpened) {
+    test::FakePlatform fakes;
+    ApplicationRoot root(fakes.services());
+    test::RecordingRingRuntime runtime;
+    test::RecordingOnboarding onboarding;
+    test::RecordingNotifications notifications;
+    test::RecordingAlerts alerts;
+    TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+    AppRuntimeBridge bridge;
+    AppWindowBridge windows;
+    ActionFailures failures{{alerts, notifications, root.accessibility(), clock, {}}};
+    RuntimeWiring wiring{{runtime, root.menus(), root.boards(), bridge, windows, failures,
+                          [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}}};
+    StartupSequence::Environment environment{
+        {QStringLiteral("tessarune")}, root.menus(), root.boards(), root.library(), root.settings(),
+        std::shared_ptr<BoardStoring>(root.boardStore()), root.menusFailure(), *fakes.applications,
+        *root.platform().defaultBrowser, runtime, wiring, onboarding, notifications, alerts, {}, {}, {}};
+    ASSERT_FALSE(root.menusFailure());
+    EXPECT_EQ(test::awaitTask(StartupSequence::run(std::move(environment))), std::nullopt);
+    test::drainEvents();
+    EXPECT_FALSE(root.menus().profiles().empty()); // the default profile, in the root's own store
+    EXPECT_EQ(runtime.count(QStringLiteral("rebind")), 1);
 }

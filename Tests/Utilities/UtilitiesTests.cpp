@@ -234,6 +234,12 @@ QCoro::Task<> takeTurn(SerialSection& section, std::vector<int>& log, int n) {
     log.push_back(-n);
 }
 
+QCoro::Task<bool> turnFor(SerialSection& section, QObject* owner) {
+    auto entering = section.enterFor(owner);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    co_return turn.has_value();
+}
+
 QCoro::Task<int> answer(bool fail) {
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(1));
     co_await pause;
@@ -258,6 +264,24 @@ TEST(SerialSection, TurnsNeverOverlapAndKeepTheirOrder) {
     test::awaitTask(std::move(third));
     EXPECT_EQ(log, (std::vector{1, -1, 2, -2, 3, -3}));
     EXPECT_FALSE(section.busy());
+}
+
+TEST(SerialSection, AnOwnerThatGoesWhileItsTurnWaitsGetsNoTurn) {
+    for (const bool ownerGoes : {false, true}) {
+        SCOPED_TRACE(ownerGoes ? "the owner goes" : "the owner stays");
+        // As in a controller: the section lives and goes with its owner.
+        auto owner = std::make_unique<QObject>();
+        auto section = std::make_unique<SerialSection>();
+        std::optional<SerialSection::Turn> held = test::awaitTask(section->enterFor(owner.get()));
+        ASSERT_TRUE(held) << "a free section gives a turn at once";
+        auto waiting = turnFor(*section, owner.get());
+        if (ownerGoes) {
+            section.reset();
+            owner.reset();
+        }
+        held.reset();
+        EXPECT_EQ(test::awaitTask(std::move(waiting)), !ownerGoes);
+    }
 }
 
 TEST(SerialExecutor, CallOwnsItsOperationAndCarriesItsError) {

@@ -278,10 +278,9 @@ QCoro::Task<> BoardsController::editItems(const char* operation, Board board, It
     if (!ready(operation)) {
         co_return;
     }
-    QPointer<BoardsController> self(this);
-    auto entering = m_section.enter();
-    const SerialSection::Turn turn = co_await entering;
-    if (!self) {
+    auto entering = m_section.enterFor(this);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    if (!turn) {
         co_return;
     }
     // The board as the edits before this one left it; its other fields are not taken from the caller's
@@ -371,10 +370,9 @@ QCoro::Task<std::optional<Board>> BoardsController::addAppBoard(QString bundleID
     if (!ready("addAppBoard")) {
         co_return std::nullopt;
     }
-    QPointer<BoardsController> self(this);
-    auto entering = m_section.enter();
-    const SerialSection::Turn turn = co_await entering;
-    if (!self) {
+    auto entering = m_section.enterFor(this);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    if (!turn) {
         co_return std::nullopt;
     }
     const auto existing = std::find_if(m_boards.begin(), m_boards.end(), [&](const Board& b) {
@@ -400,10 +398,9 @@ QCoro::Task<> BoardsController::removeBoard(QUuid id) {
     if (!ready("removeBoard")) {
         co_return;
     }
-    QPointer<BoardsController> self(this);
-    auto entering = m_section.enter();
-    const SerialSection::Turn turn = co_await entering;
-    if (!self || id == m_globalBoard.id()) {
+    auto entering = m_section.enterFor(this);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    if (!turn || id == m_globalBoard.id()) {
         co_return;
     }
     std::vector<Board> boards = m_boards;
@@ -419,10 +416,9 @@ QCoro::Task<> BoardsController::renameBoard(QUuid id, QString name) {
     if (!ready("renameBoard")) {
         co_return;
     }
-    QPointer<BoardsController> self(this);
-    auto entering = m_section.enter();
-    const SerialSection::Turn turn = co_await entering;
-    if (!self) {
+    auto entering = m_section.enterFor(this);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    if (!turn) {
         co_return;
     }
     const auto found = std::find_if(m_boards.begin(), m_boards.end(), [&](const Board& b) { return b.id() == id; });

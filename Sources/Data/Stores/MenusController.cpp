@@ -149,10 +149,9 @@ QCoro::Task<> MenusController::load() {
     if (!ready("load")) {
         co_return;
     }
-    QPointer<MenusController> self(this);
-    auto entering = m_section.enter();
-    const SerialSection::Turn turn = co_await entering;
-    if (!self) {
+    auto entering = m_section.enterFor(this);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    if (!turn) {
         co_return;
     }
     auto reading = readSnapshot(false);
@@ -163,10 +162,9 @@ QCoro::Task<> MenusController::edit(const char* operation, QString label, Apply 
     if (!ready(operation)) {
         co_return;
     }
-    QPointer<MenusController> self(this);
-    auto entering = m_section.enter();
-    const SerialSection::Turn turn = co_await entering;
-    if (!self) {
+    auto entering = m_section.enterFor(this);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    if (!turn) {
         co_return;
     }
     std::optional<Body> body = apply();

@@ -12,7 +12,7 @@ public:
     using FloatingWindowSupport::FloatingWindowSupport;
 
     bool compositorRunning() const override { return m_compositor; }
-    bool setInputShape(QWidget* window, const QRegion& region) override {
+    bool setInputShape(QWindow* window, const QRegion& region) override {
         lastWindow = window;
         inputShape = region;
         ++shapeCount;
@@ -25,7 +25,7 @@ public:
         }
     }
 
-    const QWidget* lastWindow = nullptr;
+    const QWindow* lastWindow = nullptr;
     QRegion inputShape;
     int shapeCount = 0;
 

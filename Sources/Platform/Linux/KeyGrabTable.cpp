@@ -3,13 +3,9 @@
 #include "Utilities/Logging/AppLog.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/X11Connection.hpp"
+#include "Platform/Linux/XcbXkb.hpp"
 #include "Platform/ModifierMap.hpp"
 #include "Platform/MouseButtonMap.hpp"
-
-// xkb.h names a struct member `explicit`.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <algorithm>
 #include <iterator>

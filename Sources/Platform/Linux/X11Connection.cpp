@@ -1,5 +1,6 @@
 #include "Platform/Linux/X11Connection.hpp"
 
+#include "Platform/Linux/XcbXkb.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QCoreApplication>
@@ -8,10 +9,6 @@
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
-// xkb.h names a struct member `explicit`.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <array>
 #include <cstdlib>

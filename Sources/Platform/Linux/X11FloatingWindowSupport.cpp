@@ -2,7 +2,7 @@
 
 #include "Platform/Linux/X11Connection.hpp"
 
-#include <QWidget>
+#include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
@@ -74,12 +74,12 @@ void X11FloatingWindowSupport::handleEvent(const xcb_generic_event_t* event) {
     }
 }
 
-bool X11FloatingWindowSupport::setInputShape(QWidget* window, const QRegion& region) {
+bool X11FloatingWindowSupport::setInputShape(QWindow* window, const QRegion& region) {
     xcb_connection_t* c = m_connection->xcb();
-    if (c == nullptr || !m_hasShape || window == nullptr || !window->testAttribute(Qt::WA_WState_Created)) {
+    if (c == nullptr || !m_hasShape || window == nullptr || window->handle() == nullptr) {
         return false;
     }
-    const double scale = window->devicePixelRatioF();
+    const double scale = window->devicePixelRatio();
     std::vector<xcb_rectangle_t> rectangles;
     for (const QRect& rect : region) {
         // Whole device pixels covering the logical rectangle.

@@ -18,7 +18,7 @@ public:
     explicit X11FloatingWindowSupport(std::shared_ptr<X11Connection> connection, QObject* parent = nullptr);
 
     bool compositorRunning() const override { return m_compositor; }
-    bool setInputShape(QWidget* window, const QRegion& region) override;
+    bool setInputShape(QWindow* window, const QRegion& region) override;
 
 private:
     void handleEvent(const xcb_generic_event_t* event);

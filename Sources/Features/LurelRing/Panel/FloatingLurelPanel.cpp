@@ -99,7 +99,7 @@ void FloatingLurelPanel::updateShape() {
         clearMask();
     }
     if (m_window != nullptr && shape != m_shape && testAttribute(Qt::WA_WState_Created)) {
-        if (m_window->setInputShape(this, shape)) {
+        if (m_window->setInputShape(windowHandle(), shape)) {
             m_shape = shape;
         }
     }

@@ -96,6 +96,8 @@ public:
     bool isItemSelected(int index) const;
     bool isTooltipShown(int index) const;
     bool isCorePressed() const;
+    // True while something moves: the reveal, a hover or a tooltip.
+    bool isAnimating() const { return m_frameTimer.isActive(); }
     bool isEmptyButtonHovered() const;
 
     QSize sizeHint() const override;
