@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/ResultEmptyState.hpp"
 
 #include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -13,14 +14,8 @@ namespace tessarune {
 namespace {
 
 QLabel* makeLabel(double size, double opacity, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(Typography::font(size));
+    QLabel* label = plainLabel(QString(), size, opacity, parent);
     label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, opacity));
-    label->setPalette(palette);
     return label;
 }
 

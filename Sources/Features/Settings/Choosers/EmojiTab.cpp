@@ -21,12 +21,8 @@ namespace tessarune {
 namespace {
 
 IconGridView::Layout emojiGridLayout() {
-    IconGridView::Layout layout;
-    layout.columns = 8;
-    layout.columnSpacing = 5;
-    layout.rowSpacing = 5;
-    layout.cellHeight = 30;
-    layout.cellWidth = 30;
+    IconGridView::Layout layout; // eight square cells a row
+    layout.cellWidth = layout.cellHeight;
     return layout;
 }
 

@@ -3,6 +3,7 @@
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
@@ -23,19 +24,6 @@
 namespace tessarune {
 
 namespace {
-
-QLabel* textLabel(const QString& text, double size, double opacity, QWidget* parent,
-                  QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(text, parent);
-    QFont font = Typography::font(size, weight);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, opacity));
-    label->setPalette(palette);
-    return label;
-}
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QWidget(parent);
@@ -229,7 +217,7 @@ QWidget* IconPickerView::buildRecentStrip() {
     auto* layout = new QVBoxLayout(strip);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    auto* heading = textLabel(loc("最近使ったもの"), 9.5, 0.45, strip, QFont::DemiBold);
+    auto* heading = plainLabel(loc("最近使ったもの"), 9.5, 0.45, strip, QFont::DemiBold);
     QFont font = heading->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     heading->setFont(font);
@@ -275,7 +263,7 @@ QWidget* IconPickerView::buildContent(Tab tab) {
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        layout->addWidget(textLabel(loc("アプリを選ぶと、その本物のアイコンを Lurel に出します。"), 10.5, 0.5, page));
+        layout->addWidget(plainLabel(loc("アプリを選ぶと、その本物のアイコンを Lurel に出します。"), 10.5, 0.5, page));
         auto* grid = new AppPickerGrid(m_services.installed, m_services.appIcons, m_current.appIconBundleID(), page);
         connect(grid, &AppPickerGrid::picked, this,
                 [this](const InstalledApp& app) { pick(LurelIcon::appIcon(app.bundleID)); });
@@ -287,7 +275,7 @@ QWidget* IconPickerView::buildContent(Tab tab) {
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
-        layout->addWidget(textLabel(loc("好きな画像や SVG を取り込んでアイコンにできます。"), 11.5, 0.55, page));
+        layout->addWidget(plainLabel(loc("好きな画像や SVG を取り込んでアイコンにできます。"), 11.5, 0.55, page));
         auto* image = new ImportButton(QStringLiteral("photo"), loc("画像を取り込む…"), page);
         auto* svg = new ImportButton(QStringLiteral("square.and.arrow.down"), loc("SVG を取り込む…"), page);
         connect(image, &QAbstractButton::clicked, this, &IconPickerView::importImageRequested);
@@ -295,7 +283,7 @@ QWidget* IconPickerView::buildContent(Tab tab) {
         layout->addWidget(image);
         layout->addWidget(svg);
         layout->addWidget(
-            textLabel(loc("画像 (PNG/JPG 等) はフルカラーのまま表示。SVG は 1 色のシンボル向け (塗り分けは単色化)。"), 10, 0.4, page));
+            plainLabel(loc("画像 (PNG/JPG 等) はフルカラーのまま表示。SVG は 1 色のシンボル向け (塗り分けは単色化)。"), 10, 0.4, page));
         layout->addStretch(1);
         m_importImage = image;
         m_importSVG = svg;
