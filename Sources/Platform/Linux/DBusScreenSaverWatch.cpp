@@ -2,6 +2,8 @@
 
 #include "Utilities/Logging/AppLog.hpp"
 
+#include <QDBusError>
+
 namespace tessarune {
 
 const QString DBusScreenSaverWatch::serviceName = QStringLiteral("org.freedesktop.ScreenSaver");
