@@ -223,9 +223,9 @@ void LurelIconRenderer::paintSymbol(QPainter& painter, const QRectF& frame, cons
         painter.drawPixmap(snapped(square.topLeft(), dpr), *hit);
         return;
     }
-    QSvgRenderer* glyph = SymbolGlyphs::shared().renderer(name);
+    QSvgRenderer* glyph = style.parseGlyph ? SymbolGlyphs::shared().renderer(name) : SymbolGlyphs::shared().parsedRenderer(name);
     if (!glyph) {
-        return; // a name outside the vocabulary draws nothing
+        return; // a name outside the vocabulary draws nothing, nor does one not parsed yet
     }
     const QPixmap pixmap = tintedSvg(*glyph, pixels, dpr, style.foreground);
     cache().insert(key, pixmap);

@@ -30,6 +30,9 @@ struct IconStyle {
     std::optional<double> pointSize;
     QFont font;
     QColor foreground = Qt::black;
+    // False: a symbol whose glyph is not parsed yet draws nothing instead of parsing it now (grids
+    // that keep their frames short, and repaint once the glyphs are prepared).
+    bool parseGlyph = true;
 };
 
 // What an icon comes down to once its sources have been looked at.

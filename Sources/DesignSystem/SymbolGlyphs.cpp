@@ -2,8 +2,14 @@
 
 #include "Utilities/Logging/AppLog.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPromise>
 #include <QSvgRenderer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <vector>
 
 namespace tessarune {
 
@@ -84,6 +90,83 @@ std::optional<QString> SymbolGlyphs::derivedPath(const QString& name) {
         return std::nullopt;
     }
     return path;
+}
+
+QSvgRenderer* SymbolGlyphs::parsedRenderer(const QString& name) const {
+    const auto path = resourcePath(name);
+    if (!path) {
+        return nullptr;
+    }
+    const auto found = m_renderers.constFind(*path);
+    return found != m_renderers.cend() ? found->get() : nullptr;
+}
+
+bool SymbolGlyphs::isParsed(const QString& name) const {
+    const auto path = resourcePath(name);
+    return path && m_renderers.contains(*path);
+}
+
+QFuture<void> SymbolGlyphs::prepare(const QStringList& names) const {
+    QStringList paths;
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        const auto path = resourcePath(name);
+        if (!path || m_renderers.contains(*path) || m_preparing.contains(*path) || seen.contains(*path)) {
+            continue;
+        }
+        seen.insert(*path);
+        paths.append(*path);
+    }
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> future = done->future();
+    if (paths.isEmpty()) {
+        done->finish();
+        return future;
+    }
+    m_preparing.unite(seen);
+    // Parsing a glyph is the slow part of its first draw. The renderers are made on workers in small
+    // batches, handed to the main thread and published there batch by batch (the future's progress
+    // moves with each); the table itself is only ever touched on the main thread.
+    constexpr qsizetype batchSize = 48;
+    const int batches = int((paths.size() + batchSize - 1) / batchSize);
+    done->setProgressRange(0, batches);
+    auto published = std::make_shared<int>(0);
+    QThread* mainThread = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
+    for (qsizetype first = 0; first < paths.size(); first += batchSize) {
+        const QStringList batch = paths.mid(first, batchSize);
+        QThreadPool::globalInstance()->start([this, batch, done, published, batches, mainThread] {
+            std::vector<std::shared_ptr<QSvgRenderer>> parsed;
+            parsed.reserve(size_t(batch.size()));
+            for (const QString& path : batch) {
+                auto renderer = std::make_shared<QSvgRenderer>(path);
+                renderer->moveToThread(mainThread);
+                parsed.push_back(std::move(renderer));
+            }
+            auto publish = [this, batch, parsed, done, published, batches] {
+                for (qsizetype i = 0; i < batch.size(); ++i) {
+                    m_preparing.remove(batch[i]);
+                    if (m_renderers.contains(batch[i])) {
+                        continue; // drawn meanwhile, parsed then
+                    }
+                    std::shared_ptr<QSvgRenderer> renderer = parsed[size_t(i)];
+                    if (!renderer->isValid()) {
+                        AppLog::ui().error(QStringLiteral("Glyph %1 cannot be read").arg(batch[i]));
+                        renderer.reset();
+                    }
+                    m_renderers.insert(batch[i], std::move(renderer));
+                }
+                done->setProgressValue(++*published);
+                if (*published == batches) {
+                    done->finish();
+                }
+            };
+            if (QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(publish), Qt::QueuedConnection);
+            }
+        });
+    }
+    return future;
 }
 
 QSvgRenderer* SymbolGlyphs::renderer(const QString& name) const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +33,16 @@ public:
     // The glyph's SVG resource; absent for a name that neither the table nor the glyphs hold.
     std::optional<QString> resourcePath(const QString& name) const;
     // The parsed glyph (shared, owned by the table); null for an unknown name or an unreadable file.
+    // Parses on first use.
     QSvgRenderer* renderer(const QString& name) const;
+    // The glyph if it is parsed already; never parses, so a painter that must keep its frame short
+    // draws a placeholder instead and repaints once `prepare` is done.
+    QSvgRenderer* parsedRenderer(const QString& name) const;
+    bool isParsed(const QString& name) const;
+    // Parses the named glyphs on a worker thread; the returned future finishes on the main thread once
+    // they are available through `renderer`/`parsedRenderer` (glyphs an earlier call is still parsing
+    // arrive with that call's future). The table must outlive the parse, as the shared one does.
+    QFuture<void> prepare(const QStringList& names) const;
 
     // The resource of a name outside the table: "arrow.circle.down" is the regular Phosphor glyph
     // "arrow-circle-down", "arrow.circle.down.fill" its fill weight; absent when there is no such glyph.
@@ -48,6 +59,7 @@ private:
     QStringList m_names;
     QHash<QString, QString> m_paths;
     mutable QHash<QString, std::shared_ptr<QSvgRenderer>> m_renderers; // by resource path
+    mutable QSet<QString> m_preparing;                                // resource paths on a worker
 };
 
 } // namespace tessarune

@@ -11,8 +11,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QDeadlineTimer>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,41 @@ TEST_F(IconRenderTest, EverySymbolOfTheVocabularyDrawsPixels) {
                              "rectangle.lefthalf.inset.filled", "circle.hexagongrid.fill", "wand.and.stars"}) {
         EXPECT_TRUE(SymbolGlyphs::shared().contains(QString::fromLatin1(name))) << name;
     }
+}
+
+// A grid that must keep its frames short draws a glyph only once it is parsed: the glyphs are parsed
+// on workers and published on the main thread, with the preparation's progress moving batch by batch.
+TEST_F(IconRenderTest, AGlyphPreparedOnAWorkerIsDrawnOnlyOnceItIsIn) {
+    // Glyphs at the end of the set, which no other test here draws.
+    QStringList files = QDir(QStringLiteral(":/tessarune/glyphs/phosphor/regular")).entryList(QDir::Files, QDir::Name);
+    ASSERT_GT(files.size(), 100);
+    QStringList names;
+    for (const QString& file : files.mid(files.size() - 60)) {
+        names.append(file.chopped(4).replace(u'-', u'.'));
+    }
+    const SymbolGlyphs& glyphs = SymbolGlyphs::shared();
+    IconStyle withoutParsing = inColour(Qt::black);
+    withoutParsing.parseGlyph = false;
+    for (const QString& name : names) {
+        ASSERT_FALSE(glyphs.isParsed(name)) << name.toStdString();
+        EXPECT_EQ(coveredPixels(render(renderer, LurelIcon::sfSymbol(name), {32, 32}, withoutParsing)), 0);
+    }
+
+    QFuture<void> preparing = glyphs.prepare(names);
+    EXPECT_FALSE(glyphs.isParsed(names.front())) << "published on a later turn of the event loop";
+    EXPECT_EQ(preparing.progressMaximum(), 2) << "two batches";
+    const QDeadlineTimer deadline(10'000);
+    while (!preparing.isFinished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(preparing.isFinished());
+    EXPECT_EQ(preparing.progressValue(), 2);
+    for (const QString& name : names) {
+        EXPECT_TRUE(glyphs.isParsed(name)) << name.toStdString();
+        EXPECT_GT(coveredPixels(render(renderer, LurelIcon::sfSymbol(name), {32, 32}, withoutParsing)), 0)
+            << name.toStdString();
+    }
+    EXPECT_TRUE(glyphs.prepare(names).isFinished()) << "nothing left to parse";
 }
 
 TEST_F(IconRenderTest, FillNamesTakeTheFillWeightAndOthersTheRegular) {

@@ -20,11 +20,13 @@ QFont withEmojiFallback(QFont font) {
     return font;
 }
 
-void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, double size, const QColor& colour) {
+void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, double size, const QColor& colour,
+                 bool parseGlyph) {
     static const LurelIconRenderer renderer;
     IconStyle style;
     style.font = Typography::font(size);
     style.foreground = colour;
+    style.parseGlyph = parseGlyph;
     renderer.paint(painter, frame, LurelIcon::sfSymbol(name), style);
 }
 

@@ -15,7 +15,9 @@ namespace tessarune {
 QFont withEmojiFallback(QFont font);
 
 // Draws the symbol `name` at a font size of `size` design points, centred in `frame`, in `colour`.
-void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, double size, const QColor& colour);
+// `parseGlyph` false: a glyph not parsed yet (see SymbolGlyphs::prepare) draws nothing for now.
+void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, double size, const QColor& colour,
+                 bool parseGlyph = true);
 // The rounded backing of fields and buttons: `radius` corners, filled, with an optional 1 pt border
 // drawn inside the edge.
 void paintBacking(QPainter& painter, const QRectF& frame, double radius, const QColor& fill,

@@ -6,11 +6,13 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/IconPickerModel.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QFontMetricsF>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -109,7 +111,7 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
         paintBacking(painter, cell, 7, current ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
                      current ? LurelColors::ringLimeEdge : QColor(), 1.5);
         paintSymbol(painter, cell, name, 14,
-                    current ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.78));
+                    current ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.78), false);
     });
     m_grid->setTooltips([this](int index) { return m_visible.value(index); });
     connect(m_grid, &IconGridView::cellClicked, this, [this](int index) {
@@ -124,6 +126,23 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
 
     connect(m_search, &SearchField::textChanged, this, [this] { refresh(); });
     refresh();
+    // A glyph's first parse would cost a keystroke or a scroll its frame: the glyphs are parsed on
+    // workers, the ones shown first ahead of the rest, and a cell draws once its glyph is in.
+    watchGlyphs(SymbolGlyphs::shared().prepare(m_visible));
+    watchGlyphs(SymbolGlyphs::shared().prepare(SymbolCategories::symbols(SymbolCategory::all)));
+}
+
+void SymbolsTab::watchGlyphs(const QFuture<void>& preparing) {
+    if (preparing.isFinished()) {
+        return;
+    }
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::progressValueChanged, m_grid->viewport(), [this] { m_grid->viewport()->update(); });
+    connect(watcher, &QFutureWatcher<void>::finished, watcher, [this, watcher] {
+        m_grid->viewport()->update();
+        watcher->deleteLater();
+    });
+    watcher->setFuture(preparing);
 }
 
 void SymbolsTab::setCurrentIcon(const LurelIcon& icon) {

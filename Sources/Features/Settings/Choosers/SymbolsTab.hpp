@@ -3,6 +3,7 @@
 #include "Data/Models/LurelIcon.hpp"
 #include "Features/Settings/Choosers/SymbolCategory.hpp"
 
+#include <QFuture>
 #include <QStringList>
 #include <QAbstractButton>
 #include <QWidget>
@@ -42,6 +43,7 @@ signals:
 
 private:
     void refresh();
+    void watchGlyphs(const QFuture<void>& preparing);
 
     LurelIcon m_current;
     SymbolCategory m_category = SymbolCategory::frequent;
