@@ -63,7 +63,12 @@ std::optional<QString> SymbolGlyphs::resourcePath(const QString& name) const {
     if (found != m_paths.cend()) {
         return *found;
     }
-    return derivedPath(name);
+    // A derived name costs a look-up in the resources: remembered, so a grid's names cost hash look-ups.
+    auto derived = m_derivedPaths.constFind(name);
+    if (derived == m_derivedPaths.cend()) {
+        derived = m_derivedPaths.insert(name, derivedPath(name));
+    }
+    return *derived;
 }
 
 std::optional<QString> SymbolGlyphs::derivedPath(const QString& name) {
@@ -106,6 +111,23 @@ bool SymbolGlyphs::isParsed(const QString& name) const {
     return path && m_renderers.contains(*path);
 }
 
+namespace {
+
+// Two low-priority workers: parsing every glyph takes a second or two of processor time, which must
+// not come out of the main thread's frames.
+QThreadPool& glyphParsers() {
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(2);
+        pool.setThreadPriority(QThread::LowPriority);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+} // namespace
+
 QFuture<void> SymbolGlyphs::prepare(const QStringList& names) const {
     QStringList paths;
     QSet<QString> seen;
@@ -135,7 +157,7 @@ QFuture<void> SymbolGlyphs::prepare(const QStringList& names) const {
     QThread* mainThread = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
     for (qsizetype first = 0; first < paths.size(); first += batchSize) {
         const QStringList batch = paths.mid(first, batchSize);
-        QThreadPool::globalInstance()->start([this, batch, done, published, batches, mainThread] {
+        glyphParsers().start([this, batch, done, published, batches, mainThread] {
             std::vector<std::shared_ptr<QSvgRenderer>> parsed;
             parsed.reserve(size_t(batch.size()));
             for (const QString& path : batch) {

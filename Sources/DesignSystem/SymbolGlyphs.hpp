@@ -59,6 +59,7 @@ private:
     QStringList m_names;
     QHash<QString, QString> m_paths;
     mutable QHash<QString, std::shared_ptr<QSvgRenderer>> m_renderers; // by resource path
+    mutable QHash<QString, std::optional<QString>> m_derivedPaths;    // names outside the table
     mutable QSet<QString> m_preparing;                                // resource paths on a worker
 };
 
