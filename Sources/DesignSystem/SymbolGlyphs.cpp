@@ -111,23 +111,6 @@ bool SymbolGlyphs::isParsed(const QString& name) const {
     return path && m_renderers.contains(*path);
 }
 
-namespace {
-
-// Two low-priority workers: parsing every glyph takes a second or two of processor time, which must
-// not come out of the main thread's frames.
-QThreadPool& glyphParsers() {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(2);
-        pool.setThreadPriority(QThread::LowPriority);
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return pool;
-}
-
-} // namespace
-
 QFuture<void> SymbolGlyphs::prepare(const QStringList& names) const {
     QStringList paths;
     QSet<QString> seen;
@@ -147,7 +130,7 @@ QFuture<void> SymbolGlyphs::prepare(const QStringList& names) const {
         return future;
     }
     m_preparing.unite(seen);
-    // Parsing a glyph is the slow part of its first draw. The renderers are made on workers in small
+    // Parsing a glyph is the slow part of its first draw. The renderers are made on a worker in small
     // batches, handed to the main thread and published there batch by batch (the future's progress
     // moves with each); the table itself is only ever touched on the main thread.
     constexpr qsizetype batchSize = 48;
@@ -155,9 +138,14 @@ QFuture<void> SymbolGlyphs::prepare(const QStringList& names) const {
     done->setProgressRange(0, batches);
     auto published = std::make_shared<int>(0);
     QThread* mainThread = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
-    for (qsizetype first = 0; first < paths.size(); first += batchSize) {
-        const QStringList batch = paths.mid(first, batchSize);
-        glyphParsers().start([this, batch, done, published, batches, mainThread] {
+    // One low-priority job a preparation: parsing every glyph takes a second or two of processor
+    // time, which must not come out of the main thread's frames.
+    QThreadPool::globalInstance()->start([this, paths, done, published, batches, mainThread] {
+        QThread* worker = QThread::currentThread();
+        const QThread::Priority priority = worker->priority();
+        worker->setPriority(QThread::LowPriority);
+        for (qsizetype first = 0; first < paths.size() && !QCoreApplication::closingDown(); first += batchSize) {
+            const QStringList batch = paths.mid(first, batchSize);
             std::vector<std::shared_ptr<QSvgRenderer>> parsed;
             parsed.reserve(size_t(batch.size()));
             for (const QString& path : batch) {
@@ -186,8 +174,9 @@ QFuture<void> SymbolGlyphs::prepare(const QStringList& names) const {
             if (QCoreApplication::instance()) {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(publish), Qt::QueuedConnection);
             }
-        });
-    }
+        }
+        worker->setPriority(priority);
+    });
     return future;
 }
 
