@@ -13,6 +13,7 @@
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -69,10 +70,13 @@ TEST(AppChooserControls, ToggleAsksForTheOppositeAndShowsOnlyWhatItIsGiven) {
     EXPECT_EQ(requested, (std::vector<bool>{true, true}));
     EXPECT_FALSE(toggle.isOn());
     EXPECT_EQ(toggle.accessibleName(), u"除外しない"_s);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&toggle)->state().checked);
     toggle.setOn(true);
     click(&toggle);
     EXPECT_EQ(requested.back(), false);
+    EXPECT_TRUE(toggle.isOn()) << "a click leaves the state to the host";
     EXPECT_EQ(toggle.accessibleName(), u"除外中"_s);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&toggle)->state().checked) << "read as selected while on";
 }
 
 TEST(AppChooserControls, ReloadTurnsOnEveryClickAndRowsReportTapsOnlyWhenTappable) {

@@ -193,7 +193,10 @@ AppChooserToggle::AppChooserToggle(bool isOn, QWidget* parent)
     : QAbstractButton(parent), m_on(isOn), m_position(isOn ? 1 : 0) {
     setFixedSize(34, 20);
     setFocusPolicy(Qt::NoFocus);
-    setCheckable(false);
+    // Checkable so that a screen reader reads it as selected while on; a click only asks (see
+    // nextCheckState), the host decides.
+    setCheckable(true);
+    setChecked(m_on);
     setAccessibleName(m_on ? loc("除外中") : loc("除外しない"));
     m_slide.setDuration(150);
     m_slide.setEasingCurve(QEasingCurve::OutQuad);
@@ -209,6 +212,7 @@ void AppChooserToggle::setOn(bool on) {
         return;
     }
     m_on = on;
+    setChecked(on);
     setAccessibleName(m_on ? loc("除外中") : loc("除外しない"));
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);

@@ -108,6 +108,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click asks for the change (toggleRequested) and leaves the state to the host.
+    void nextCheckState() override {}
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
