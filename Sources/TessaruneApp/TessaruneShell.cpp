@@ -13,7 +13,7 @@
 #include "Platform/WindowSystem.hpp"
 #include "TessaruneApp/ActionFailures.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
-#include "TessaruneApp/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/GlobalSettingsViewModel.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/RuntimeWiring.hpp"

@@ -2,7 +2,7 @@
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/AppRuntimeBridge.hpp"
 #include "TessaruneApp/AppWindowBridge.hpp"
-#include "TessaruneApp/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/GlobalSettingsViewModel.hpp"
 #include "Utilities/AppPaths.hpp"
 
 #include <QDir>

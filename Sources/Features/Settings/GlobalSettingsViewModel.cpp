@@ -1,4 +1,4 @@
-#include "TessaruneApp/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/GlobalSettingsViewModel.hpp"
 
 #include "Data/Stores/GlobalSettingsStore.hpp"
 
