@@ -114,7 +114,10 @@ TEST_F(IconRenderTest, EverySymbolOfTheVocabularyDrawsPixels) {
 
 // A grid that must keep its frames short draws a glyph only once it is parsed: the glyphs are parsed
 // on workers and published on the main thread, with the preparation's progress moving batch by batch.
-TEST_F(IconRenderTest, AGlyphPreparedOnAWorkerIsDrawnOnlyOnceItIsIn) {
+// A suite of its own runs in a process of its own, where no other test has parsed these glyphs yet.
+class GlyphPreparationTest : public IconRenderTest {};
+
+TEST_F(GlyphPreparationTest, AGlyphPreparedOnAWorkerIsDrawnOnlyOnceItIsIn) {
     // Glyphs at the end of the set, which no other test here draws.
     QStringList files = QDir(QStringLiteral(":/tessarune/glyphs/phosphor/regular")).entryList(QDir::Files, QDir::Name);
     ASSERT_GT(files.size(), 100);

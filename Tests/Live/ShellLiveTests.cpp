@@ -444,9 +444,12 @@ TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
     ASSERT_TRUE(program.waitForExit()) << "still running without its display";
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_NE(program.process().exitCode(), 0);
-    // Whichever of its two connections notices first says so, once.
-    const int lines = program.log().count(QStringLiteral("The connection to the X display was lost; Tessarune ends")) +
-                      program.log().count(QStringLiteral("X11 connection broke"));
-    EXPECT_EQ(lines, 1) << qPrintable(program.log());
+    // Each of its two connections may notice (under load both do before the program is gone): the
+    // line is there, and neither says so twice.
+    const int ours = program.log().count(QStringLiteral("The connection to the X display was lost; Tessarune ends"));
+    const int qts = program.log().count(QStringLiteral("X11 connection broke"));
+    EXPECT_GE(ours + qts, 1) << qPrintable(program.log());
+    EXPECT_LE(ours, 1) << qPrintable(program.log());
+    EXPECT_LE(qts, 1) << qPrintable(program.log());
     EXPECT_FALSE(program.log().contains(QStringLiteral("X connection was lost")));
 }

@@ -1,0 +1,65 @@
+# Run at ctest time for one test binary: lists its tests (again only when the binary changed) and adds
+# one CTest entry per test suite, named <group>.<suite>, that runs the suite in one process. Starting a
+# test process costs more than most tests (loading Qt and relocating the binary), so one process per
+# suite keeps the suite fast while a failure still names its suite and, in its output, its test.
+# Tests whose name holds "TwoMonitors" get an entry each, so a display with two monitors can rerun them.
+#
+# Expects: cmake (its path), binary, group, listing (cache file), emulator (list, may be empty), labels, environment,
+# serial (TRUE/FALSE).
+
+if(NOT EXISTS "${binary}")
+  add_test("${group}.NOT_BUILT" "${binary}")
+  return()
+endif()
+
+if(NOT EXISTS "${listing}" OR "${binary}" IS_NEWER_THAN "${listing}")
+  execute_process(
+    COMMAND "${cmake}" -E env QT_QPA_PLATFORM=offscreen ${emulator} "${binary}" --gtest_list_tests
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result
+    TIMEOUT 60)
+  if(NOT result EQUAL 0)
+    message(WARNING "Listing the tests of ${binary} failed (${result}): ${errors}")
+    add_test("${group}.LISTING_FAILED" "${binary}" --gtest_list_tests)
+    return()
+  endif()
+  file(WRITE "${listing}" "${output}")
+endif()
+
+file(STRINGS "${listing}" lines)
+set(suite "")
+set(suites "")
+set(single "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+  elseif(line MATCHES "^  ([^ ]+)" AND suite)
+    set(name "${CMAKE_MATCH_1}")
+    if(name MATCHES "TwoMonitors")
+      list(APPEND single "${suite}.${name}")
+    endif()
+  endif()
+endforeach()
+
+set(properties LABELS "${labels}")
+if(serial)
+  list(APPEND properties RUN_SERIAL TRUE)
+endif()
+if(environment)
+  list(APPEND properties ENVIRONMENT "${environment}")
+endif()
+
+foreach(suite IN LISTS suites)
+  set(filter "${suite}.*")
+  if(single)
+    string(APPEND filter ":-*TwoMonitors*")
+  endif()
+  add_test("${group}.${suite}" ${emulator} "${binary}" "--gtest_filter=${filter}" --gtest_brief=1)
+  set_tests_properties("${group}.${suite}" PROPERTIES ${properties})
+endforeach()
+foreach(test IN LISTS single)
+  add_test("${group}.${test}" ${emulator} "${binary}" "--gtest_filter=${test}" --gtest_brief=1)
+  set_tests_properties("${group}.${test}" PROPERTIES ${properties})
+endforeach()
