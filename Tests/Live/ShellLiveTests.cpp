@@ -106,6 +106,15 @@ xcb_keycode_t xKey(std::uint16_t macKeyCode) {
     return KeyCodeMap::xKeycode(macKeyCode).value_or(0);
 }
 
+// The starter menu's copy item ran: Ctrl+C alone reached the window in front, and the ring closed.
+void expectCopyRan(const live::KeyRecorder& front, live::OtherClient& client, RunningProgram& program) {
+    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
+    EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier);
+    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(client.xcb(), client.root()); }, 2000));
+}
+
 } // namespace
 
 TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFront) {
@@ -182,12 +191,7 @@ TEST(ShellLive, AScreenReaderFindsTheOpenRingsItemsAndRunsOneByItsAction) {
                                  found);
     ASSERT_EQ(status, 0) << qPrintable(found);
     EXPECT_TRUE(found.contains(QStringLiteral("PRESSED コピー"))) << qPrintable(found);
-    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000))
-        << qPrintable(found) << qPrintable(program.log());
-    const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
-    EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
-              Qt::ControlModifier);
-    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(keyboard.xcb(), keyboard.root()); }, 2000));
+    expectCopyRan(front, keyboard, program);
 
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
@@ -299,11 +303,7 @@ TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
     live::pump(100);
     input.fakeKey(XCB_BUTTON_RELEASE, 2);
 
-    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
-    const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
-    EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
-              Qt::ControlModifier);
-    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(input.xcb(), input.root()); }, 2000));
+    expectCopyRan(front, input, program);
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
 }
