@@ -218,7 +218,7 @@ QWidget* ready(bool reduceTransparency, QWidget* parent) {
                             {QStringLiteral("magicmouse"), QStringLiteral("ミドル（対応マウス）")}},
                            OnboardingTile::Kind::triggerBadge, reduceTransparency);
     return page(Kind::ready, L("準備完了！", "onboarding ready title"),
-                L("%1 でメニューを呼び出せます（設定で変更可）。\nミドルボタン付きマウスならホイールクリックでも開けます。\n設定はアプリケーションメニューから Tessarune をもう一度起動すると開きます。",
+                L("%1 でメニューを呼び出せます\n（設定で変更可）。\nミドルボタン付きマウスならホイールクリックでも開けます。\n設定はアプリ一覧から Tessarune を起動し直すと開きます。",
                   "onboarding ready text")
                     .arg(LiveHotkeyPractice::display(practiceModifiers, practiceKeyCode)),
                 badges, parent);
