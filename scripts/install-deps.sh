@@ -13,7 +13,7 @@ packages=(
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-keysyms1-dev
   libxcb-ewmh-dev libxcb-shape0-dev libxcb-xinerama0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxkbcommon-x11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool x11-utils x11-xkb-utils x11-xserver-utils dbus dbus-x11
+  xvfb openbox xdotool x11-utils x11-xkb-utils x11-xserver-utils dbus dbus-x11 at-spi2-core python3-pyatspi
   fonts-noto-cjk fonts-noto-color-emoji
 )
 # Node.js may come from another packaging that bundles npm; ask for Debian's only when absent.

@@ -17,16 +17,16 @@ AlertText postEventAlert() {
     return {QStringLiteral("ショートカット送出の権限が必要です"),
             QStringLiteral("Lurel のキーを前面アプリへ送るには「アクセシビリティ」で Tessarune を許可してください。\n"
                            "許可は Tessarune を再起動すると有効になります。"),
-            {QStringLiteral("アクセシビリティを開く"), QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
+            {QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
 }
 
 AlertText inputMonitoringAlert() {
     return {QStringLiteral("他アプリのショートカットより先に奪うには「入力監視」が必要です"),
-            QStringLiteral("Raycast などが同じキー (例: ⌘⌥⌃⇧P) を使っていても Tessarune で開けるようにするには、"
+            QStringLiteral("他のアプリが同じキー (例: Ctrl+Alt+Shift+Super+P) を使っていても Tessarune で開けるようにするには、"
                            "「入力監視」で Tessarune を許可してください。\n"
                            "許可は Tessarune を再起動すると有効になります。\n"
                            "（許可しない間も、他アプリと競合しないキーなら今までどおり動きます。）"),
-            {QStringLiteral("入力監視を開く"), QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
+            {QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
 }
 
 } // namespace
@@ -89,7 +89,7 @@ QCoro::Task<> ActionFailures::promptPostEvent() {
     if (!alive) {
         co_return;
     }
-    auto running = runAlert(postEventAlert(), QStringLiteral("Accessibility"),
+    auto running = runAlert(postEventAlert(),
                             QStringLiteral("PostEvent denied — prompted user (relaunch required to take effect)"));
     co_await running;
 }
@@ -98,22 +98,20 @@ QCoro::Task<> ActionFailures::handleInputMonitoringDenied() {
     if (throttled(m_lastInputMonitoringPromptAt)) {
         co_return;
     }
-    auto running = runAlert(inputMonitoringAlert(), QStringLiteral("Input Monitoring"),
+    auto running = runAlert(inputMonitoringAlert(),
                             QStringLiteral("Input Monitoring denied — prompted user (relaunch required to take effect)"));
     co_await running;
 }
 
-QCoro::Task<> ActionFailures::runAlert(AlertText text, QString privacyPane, QString logLine) {
+QCoro::Task<> ActionFailures::runAlert(AlertText text, QString logLine) {
     QPointer<ActionFailures> alive(this);
     auto presenting = m_environment.alerts.present(std::move(text));
     const int answer = co_await presenting;
     if (!alive) {
         co_return;
     }
-    if (answer == AlertPresenter::firstButton) {
-        // The desktop has no privacy pane to open: the macOS deep link is never handed to a URL opener.
-        AppLog::app().notice(QStringLiteral("The %1 privacy settings cannot be opened on this desktop").arg(privacyPane));
-    } else if (answer == AlertPresenter::secondButton && m_environment.relaunch) {
+    // The desktop has no privacy pane to open, so the alerts offer no button for one.
+    if (answer == AlertPresenter::firstButton && m_environment.relaunch) {
         AppLog::app().info(logLine);
         m_environment.relaunch();
         co_return;

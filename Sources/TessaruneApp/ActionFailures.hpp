@@ -45,7 +45,7 @@ public:
 private:
     bool throttled(std::optional<std::chrono::nanoseconds>& last);
     QCoro::Task<> promptPostEvent();
-    QCoro::Task<> runAlert(AlertText text, QString privacyPane, QString logLine);
+    QCoro::Task<> runAlert(AlertText text, QString logLine);
     void notify(QString title, QString body, QString identifier);
 
     Environment m_environment;

@@ -261,7 +261,7 @@ const std::vector<MenuItem>& SelfTests::sampleItems() {
         sampleItem("スクショ", "camera.viewfinder", keys(20, shiftMask | commandMask), 0),
         sampleItem("クリップ履歴", "doc.on.clipboard", keys(9, shiftMask | commandMask), 1),
         sampleItem("Notion", "square.and.pencil", Action::appLaunch(QStringLiteral("notion.id")), 2),
-        sampleItem("⌘K", "command", keys(40, commandMask), 3),
+        sampleItem("Ctrl+K", "command", keys(40, commandMask), 3),
         sampleItem("集中モード", "moon.fill",
                    Action::urlOpen(QStringLiteral("x-apple.systempreferences:com.apple.preference.notifications")), 4),
         sampleItem("ターミナル", "terminal", Action::appLaunch(QStringLiteral("com.apple.Terminal")), 5),

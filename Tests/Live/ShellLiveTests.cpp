@@ -1,3 +1,4 @@
+#include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
@@ -105,6 +106,15 @@ xcb_keycode_t xKey(std::uint16_t macKeyCode) {
     return KeyCodeMap::xKeycode(macKeyCode).value_or(0);
 }
 
+// The starter menu's copy item ran: Ctrl+C alone reached the window in front, and the ring closed.
+void expectCopyRan(const live::KeyRecorder& front, live::OtherClient& client, RunningProgram& program) {
+    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
+    EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier);
+    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(client.xcb(), client.root()); }, 2000));
+}
+
 } // namespace
 
 TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFront) {
@@ -148,6 +158,43 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+// A screen reader finds the open ring's items, slots and core by name and runs an item by its
+// press action: the item's key reaches the window in front, as its selection key would send it.
+TEST(ShellLive, AScreenReaderFindsTheOpenRingsItemsAndRunsOneByItsAction) {
+    markOnboardingFinished();
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready()) << "no session or accessibility bus could be started";
+    live::KeyRecorder front;
+    RunningProgram program({}, bus.environment());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(live::showFocused(front));
+
+    live::OtherClient keyboard;
+    xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
+    keyboard.sync();
+    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    for (xcb_keycode_t key : {control, shift, space}) {
+        keyboard.fakeKey(XCB_KEY_PRESS, key);
+    }
+    for (xcb_keycode_t key : {space, shift, control}) {
+        keyboard.fakeKey(XCB_KEY_RELEASE, key);
+    }
+    ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(keyboard.xcb(), keyboard.root()); }, 5000))
+        << qPrintable(program.log());
+
+    QString found;
+    const int status = bus.press(QStringLiteral("Tessarune"), QStringLiteral("コピー"),
+                                 {QStringLiteral("アプリ"), QStringLiteral("画面をロック"), QStringLiteral("空きスロット"),
+                                  QStringLiteral("Main Menu モード")},
+                                 found);
+    ASSERT_EQ(status, 0) << qPrintable(found);
+    EXPECT_TRUE(found.contains(QStringLiteral("PRESSED コピー"))) << qPrintable(found);
+    expectCopyRan(front, keyboard, program);
+
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
 }
 
 // A stopped program (a debugger, Ctrl+Z on its terminal) never holds the keyboard: a hotkey pressed
@@ -256,11 +303,7 @@ TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
     live::pump(100);
     input.fakeKey(XCB_BUTTON_RELEASE, 2);
 
-    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
-    const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
-    EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
-              Qt::ControlModifier);
-    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(input.xcb(), input.root()); }, 2000));
+    expectCopyRan(front, input, program);
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
 }

@@ -53,15 +53,13 @@ protected:
 
 } // namespace
 
-TEST(LiveHotkeyPracticeTest, LabelsListTheModifiersInFixedOrderAndNameFourKeys) {
+TEST(LiveHotkeyPracticeTest, LabelsHeldKeysAsEveryCombinationIsWritten) {
     EXPECT_EQ(LiveHotkeyPractice::display(0, std::nullopt), QString());
-    EXPECT_EQ(LiveHotkeyPractice::display(command | shift | option | 0x40000, 49), QStringLiteral("⌃ ⌥ ⇧ ⌘ Space"));
-    EXPECT_EQ(LiveHotkeyPractice::display(capsLock | 0x800000 | shift, std::nullopt), QStringLiteral("⇧"));
-    const std::pair<std::uint16_t, const char*> names[] = {{36, "Return"}, {48, "Tab"}, {49, "Space"},
-                                                            {53, "Esc"},   {0, "Key"},   {18, "Key"}};
-    for (const auto& [code, name] : names) {
-        EXPECT_EQ(LiveHotkeyPractice::keyName(code), QString::fromLatin1(name)) << code;
-    }
+    EXPECT_EQ(LiveHotkeyPractice::display(command | shift | option | 0x40000, 49),
+              QStringLiteral("Ctrl+Alt+Shift+Super+Space"));
+    EXPECT_EQ(LiveHotkeyPractice::display(capsLock | 0x800000 | shift, std::nullopt), QStringLiteral("Shift"));
+    EXPECT_EQ(LiveHotkeyPractice::display(command, 36), QStringLiteral("Ctrl+Return"));
+    EXPECT_EQ(LiveHotkeyPractice::display(0, 18), QStringLiteral("1"));
 }
 
 TEST(LiveHotkeyPracticeTest, KeysOfTheWindowChangeTheLabelAndOnlyTheExactComboIsConsumed) {
@@ -69,7 +67,7 @@ TEST(LiveHotkeyPracticeTest, KeysOfTheWindowChangeTheLabelAndOnlyTheExactComboIs
     window.show();
     ASSERT_TRUE(window.practice->isMonitoring());
     LiveHotkeyPractice& practice = *window.practice;
-    EXPECT_EQ(practice.cardText(), QStringLiteral("⇧ ⌘ Space")) << "the target while nothing is held";
+    EXPECT_EQ(practice.cardText(), QStringLiteral("Ctrl+Shift+Space")) << "the target while nothing is held";
 
     struct Step {
         QEvent::Type type;
@@ -83,14 +81,14 @@ TEST(LiveHotkeyPracticeTest, KeysOfTheWindowChangeTheLabelAndOnlyTheExactComboIs
     const auto shiftMod = Qt::ShiftModifier;
     const auto alt = Qt::AltModifier;
     const Step steps[] = {
-        {QEvent::KeyPress, shiftKey, Qt::NoModifier, 0, "⇧", true},
-        {QEvent::KeyPress, controlKey, shiftMod, 0, "⇧ ⌘", true},
-        {QEvent::KeyRelease, controlKey, shiftMod | ctrl, 0, "⇧", false},
+        {QEvent::KeyPress, shiftKey, Qt::NoModifier, 0, "Shift", true},
+        {QEvent::KeyPress, controlKey, shiftMod, 0, "Ctrl+Shift", true},
+        {QEvent::KeyRelease, controlKey, shiftMod | ctrl, 0, "Shift", false},
         {QEvent::KeyRelease, shiftKey, shiftMod, 0, "", false},
-        {QEvent::KeyPress, letterA, shiftMod | ctrl, 0, "⇧ ⌘ Key", true},
+        {QEvent::KeyPress, letterA, shiftMod | ctrl, 0, "Ctrl+Shift+A", true},
         {QEvent::KeyPress, returnKey, Qt::NoModifier, 0, "Return", true},
-        {QEvent::KeyPress, space, shiftMod | ctrl | alt, 0, "⌥ ⇧ ⌘ Space", true},
-        {QEvent::KeyPress, space, shiftMod | ctrl, 2 /* Lock */, "⇧ ⌘ Space", true},
+        {QEvent::KeyPress, space, shiftMod | ctrl | alt, 0, "Ctrl+Alt+Shift+Space", true},
+        {QEvent::KeyPress, space, shiftMod | ctrl, 2 /* Lock */, "Ctrl+Shift+Space", true},
     };
     for (const Step& step : steps) {
         const std::size_t before = window.reached.size();
@@ -101,7 +99,7 @@ TEST(LiveHotkeyPracticeTest, KeysOfTheWindowChangeTheLabelAndOnlyTheExactComboIs
         }
         EXPECT_FALSE(practice.succeeded()) << step.label;
     }
-    EXPECT_EQ(practice.cardText(), QStringLiteral("⇧ ⌘ Space")) << "the live label, not the target";
+    EXPECT_EQ(practice.cardText(), QStringLiteral("Ctrl+Shift+Space")) << "the live label, not the target";
 
     const std::size_t before = window.reached.size();
     window.key(QEvent::KeyPress, space, shiftMod | ctrl);
@@ -121,7 +119,7 @@ TEST(LiveHotkeyPracticeTest, APressThroughTheGateSucceedsOnceAfterNineTenthsOfAS
     window.activateWindow();
     ASSERT_TRUE(test::spinUntil([&] { return gate.isOpen(); }, 2000)) << "open while in the active window";
     EXPECT_EQ(window.practice->instructionText(),
-              QStringLiteral("どこでもいいので押してみて。今 ⇧ ⌘ Space を押すと、いまカーソルがある場所にメニューが出ます。"));
+              QStringLiteral("どこでもいいので押してみて。今 Ctrl+Shift+Space を押すと、いまカーソルがある場所にメニューが出ます。"));
 
     QElapsedTimer clock;
     clock.start();
@@ -169,5 +167,5 @@ TEST(LiveHotkeyPracticeTest, ReducedMotionKeepsTheCardSizeAndShowingTwiceWatches
     EXPECT_DOUBLE_EQ(window.practice->currentCardScale(), 1.0);
     // One filter only: a key still changes the label once and is not handled twice.
     window.key(QEvent::KeyPress, shiftKey, Qt::NoModifier);
-    EXPECT_EQ(window.practice->liveLabel(), QStringLiteral("⇧"));
+    EXPECT_EQ(window.practice->liveLabel(), QStringLiteral("Shift"));
 }

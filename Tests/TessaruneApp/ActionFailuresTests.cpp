@@ -102,7 +102,7 @@ TEST(ActionFailures, AlertsAreThrottledTwentySecondsEachOnTheMonotonicClock) {
     // The other alert has its own date.
     test::awaitTask(f.failures.handleInputMonitoringDenied());
     EXPECT_EQ(f.alerts.shown.size(), 2u);
-    EXPECT_EQ(f.alerts.shown.back().buttons.first(), QStringLiteral("入力監視を開く"));
+    EXPECT_EQ(f.alerts.shown.back().buttons, (QStringList{QStringLiteral("許可したら再起動"), QStringLiteral("後で")}));
     EXPECT_EQ(log.count(inputMonitoringLine), 1);
 
     // Setting the wall clock back neither silences nor repeats an alert.
@@ -114,24 +114,22 @@ TEST(ActionFailures, AlertsAreThrottledTwentySecondsEachOnTheMonotonicClock) {
     EXPECT_EQ(f.alerts.shown.size(), 3u);
     EXPECT_EQ(f.alerts.shown.back().message, QStringLiteral("ショートカット送出の権限が必要です"));
     EXPECT_EQ(f.alerts.shown.back().buttons,
-              (QStringList{QStringLiteral("アクセシビリティを開く"), QStringLiteral("許可したら再起動"), QStringLiteral("後で")}));
+              (QStringList{QStringLiteral("許可したら再起動"), QStringLiteral("後で")}));
 }
 
-TEST(ActionFailures, AnswersOpenNothingRelaunchOrWait) {
+// The desktop has no privacy pane, so no answer opens one: the first relaunches, the rest wait.
+TEST(ActionFailures, AnswersRelaunchOrWait) {
     struct Case {
         int answer;
         int relaunches;
-        int unavailableLines;
     };
-    for (const Case c : {Case{1000, 0, 1}, Case{1001, 1, 0}, Case{1002, 0, 0}}) {
+    for (const Case c : {Case{1000, 1}, Case{1001, 0}, Case{1002, 0}}) {
         SCOPED_TRACE(c.answer);
         Failures f;
         f.alerts.answer = c.answer;
         LogCapture log;
         test::awaitTask(f.failures.handleInputMonitoringDenied());
         EXPECT_EQ(f.relaunches, c.relaunches);
-        // The macOS privacy pane has no counterpart: it is logged, never handed to an opener.
-        EXPECT_EQ(log.countContaining(QStringLiteral("privacy settings cannot be opened")), c.unavailableLines);
         EXPECT_EQ(log.count(inputMonitoringLine), 1) << "written whatever the answer";
     }
 }

@@ -54,7 +54,7 @@ TEST(SelfTests, SampleTablesAndRingItems) {
     for (const MenuItem& item : SelfTests::ringItems(Items::sparse)) {
         sparse << item.title;
     }
-    EXPECT_EQ(sparse, (QStringList{QStringLiteral("スクショ"), QStringLiteral("⌘K"), QStringLiteral("署名"), QStringLiteral("スリープ")}));
+    EXPECT_EQ(sparse, (QStringList{QStringLiteral("スクショ"), QStringLiteral("Ctrl+K"), QStringLiteral("署名"), QStringLiteral("スリープ")}));
     EXPECT_TRUE(SelfTests::ringItems(Items::empty).empty());
     EXPECT_EQ(SelfTests::hoverOrder(Items::empty), std::nullopt);
     EXPECT_EQ(SelfTests::hoverOrder(Items::sparse), 0);

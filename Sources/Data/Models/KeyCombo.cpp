@@ -1,5 +1,7 @@
 #include "Data/Models/KeyCombo.hpp"
 
+#include <QStringList>
+
 #include <array>
 #include <utility>
 
@@ -7,7 +9,8 @@ namespace tessarune {
 
 namespace {
 
-// The names of the keys a label can show, by macOS virtual key code.
+// The names of the keys a label can show, by macOS virtual key code: Qt's own names of the keys, as
+// Linux desktops show them (the Mac's Delete key sits where Backspace is).
 constexpr std::array<std::pair<uint16_t, const char16_t*>, 70> keyNames{{
     {0, u"A"},       {1, u"S"},       {2, u"D"},       {3, u"F"},       {4, u"H"},
     {5, u"G"},       {6, u"Z"},       {7, u"X"},       {8, u"C"},       {9, u"V"},
@@ -16,21 +19,21 @@ constexpr std::array<std::pair<uint16_t, const char16_t*>, 70> keyNames{{
     {21, u"4"},      {22, u"6"},      {23, u"5"},      {24, u"="},      {25, u"9"},
     {26, u"7"},      {27, u"-"},      {28, u"8"},      {29, u"0"},      {30, u"]"},
     {31, u"O"},      {32, u"U"},      {33, u"["},      {34, u"I"},      {35, u"P"},
-    {36, u"\u21A9"}, {37, u"L"},      {38, u"J"},      {39, u"'"},      {40, u"K"},
+    {36, u"Return"}, {37, u"L"},      {38, u"J"},      {39, u"'"},      {40, u"K"},
     {41, u";"},      {42, u"\\"},     {43, u","},      {44, u"/"},      {45, u"N"},
-    {46, u"M"},      {47, u"."},      {48, u"\u21E5"}, {49, u"Space"},  {50, u"`"},
-    {51, u"\u232B"}, {53, u"\u238B"}, {96, u"F5"},     {97, u"F6"},     {98, u"F7"},
+    {46, u"M"},      {47, u"."},      {48, u"Tab"}, {49, u"Space"},  {50, u"`"},
+    {51, u"Backspace"}, {53, u"Esc"}, {96, u"F5"},     {97, u"F6"},     {98, u"F7"},
     {99, u"F3"},     {100, u"F8"},    {101, u"F9"},    {103, u"F11"},   {109, u"F10"},
-    {111, u"F12"},   {115, u"\u2196"}, {116, u"\u21DE"}, {117, u"\u2326"}, {119, u"\u2198"},
-    {121, u"\u21DF"}, {123, u"\u2190"}, {124, u"\u2192"}, {125, u"\u2193"}, {126, u"\u2191"},
+    {111, u"F12"},   {115, u"Home"}, {116, u"PgUp"}, {117, u"Del"}, {119, u"End"},
+    {121, u"PgDown"}, {123, u"Left"}, {124, u"Right"}, {125, u"Down"}, {126, u"Up"},
 }};
 
-// Label order of the modifier glyphs.
-constexpr std::array<std::pair<uint64_t, char16_t>, 4> modifierGlyphs{{
-    {EventFlags::maskControl, u'\u2303'},
-    {EventFlags::maskAlternate, u'\u2325'},
-    {EventFlags::maskShift, u'\u21E7'},
-    {EventFlags::maskCommand, u'\u2318'},
+// Label order of the modifiers, by the stored bit of the key that plays each.
+constexpr std::array<std::pair<uint64_t, const char16_t*>, 4> modifierNames{{
+    {EventFlags::maskCommand, u"Ctrl"},
+    {EventFlags::maskAlternate, u"Alt"},
+    {EventFlags::maskShift, u"Shift"},
+    {EventFlags::maskControl, u"Super"},
 }};
 
 } // namespace
@@ -44,18 +47,25 @@ QString KeyCombo::charForKeyCode(uint16_t keyCode) {
     return QStringLiteral("?");
 }
 
-QString KeyCombo::modifierSymbols(uint64_t flags) {
-    QString text;
-    for (const auto& [bit, glyph] : modifierGlyphs) {
+QString KeyCombo::displayText(uint64_t flags, const QString& last) {
+    QStringList parts;
+    for (const auto& [bit, name] : modifierNames) {
         if (flags & bit) {
-            text += QChar(glyph);
+            parts.append(QString::fromUtf16(name));
         }
     }
-    return text;
+    if (!last.isEmpty()) {
+        parts.append(last);
+    }
+    return parts.join(QLatin1Char('+'));
+}
+
+QString KeyCombo::modifierSymbols(uint64_t flags) {
+    return displayText(flags);
 }
 
 QString KeyCombo::displayString() const {
-    return modifierSymbols(m_modifiersRaw) + charForKeyCode(m_keyCode);
+    return displayText(m_modifiersRaw, charForKeyCode(m_keyCode));
 }
 
 KeyEventPair KeyCombo::cgEvents(std::optional<KeyEventSource> source) const {

@@ -48,12 +48,16 @@ public:
     constexpr uint64_t modifiersRaw() const { return m_modifiersRaw; }
     constexpr uint64_t modifiers() const { return m_modifiersRaw; }
 
-    // Modifier glyphs in the order ⌃⌥⇧⌘, then the key's name, with nothing between them.
+    // The combination as Linux desktops write it: "Ctrl+Shift+Space" (see displayText).
     QString displayString() const;
-    // The key's short name, or "?" for a code without one.
+    // The key's name as the keyboard's own ("A", "Space", "Return", "F5"), or "?" for a code without one.
     static QString charForKeyCode(uint16_t keyCode);
-    // The glyphs of the set's modifier bits in the order ⌃⌥⇧⌘; other bits add nothing.
+    // The names of the set's modifiers joined by "+" ("Ctrl+Shift"), empty for none.
     static QString modifierSymbols(uint64_t flags);
+    // The one rule for every combination people read: the modifiers Ctrl, Alt, Shift, Super in that
+    // order, then `last` (a key's or a button's name) when not empty, all joined by "+". Stored flags
+    // keep their meaning: Command is the Ctrl key, Option Alt, Control Super; other bits add nothing.
+    static QString displayText(uint64_t flags, const QString& last = {});
 
     // Makes (down, up) for the key code, both flagged with modifiersRaw unchanged; posts nothing.
     // Throws KeyComboError when either event cannot be made.

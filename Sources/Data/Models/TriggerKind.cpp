@@ -13,7 +13,7 @@ const TriggerKind::Mouse* TriggerKind::mouseButton() const {
 
 QString TriggerKind::displayLabel() const {
     if (const auto* mouse = mouseButton()) {
-        return modifierSymbols(mouse->modifiersRaw) + mouseButtonName(mouse->button);
+        return KeyCombo::displayText(mouse->modifiersRaw, mouseButtonName(mouse->button));
     }
     return hotkeyCombo()->displayString();
 }

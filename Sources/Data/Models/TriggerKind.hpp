@@ -36,7 +36,7 @@ public:
     const KeyCombo* hotkeyCombo() const;
     const Mouse* mouseButton() const;
 
-    // One short text: modifier glyphs, then the key's or the button's name.
+    // One short text: the modifiers, then the key's or the button's name ("Ctrl+ミドル"), as KeyCombo writes it.
     QString displayLabel() const;
     static QString modifierSymbols(uint64_t flags) { return KeyCombo::modifierSymbols(flags); }
     static QString mouseButtonName(int64_t button);

@@ -50,7 +50,7 @@ private:
 };
 
 // Shown when a plain left or right click is offered as a trigger.
-inline const QString modifierRequiredHint = QStringLiteral("左右クリックには ⌃⌘⇧⌥ などを足してください");
+inline const QString modifierRequiredHint = QStringLiteral("左右クリックには Ctrl・Alt・Shift・Super などを足してください");
 
 inline constexpr uint16_t escapeKeyCode = 53;
 

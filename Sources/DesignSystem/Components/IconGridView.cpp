@@ -26,6 +26,26 @@ void IconGridView::setCount(int count, bool resetScroll) {
         verticalScrollBar()->setValue(0);
     }
     viewport()->update();
+    paintedElementsChanged();
+}
+
+PaintedElement IconGridView::paintedElement(int index) const {
+    PaintedElement element;
+    const QString tooltip = m_tooltip ? m_tooltip(index) : QString();
+    element.name = m_name ? m_name(index) : tooltip;
+    if (m_name) {
+        element.description = tooltip;
+    }
+    element.rect = cellRect(index).translated(viewport()->pos()).toAlignedRect();
+    element.selectable = static_cast<bool>(m_selected);
+    element.selected = m_selected && m_selected(index);
+    return element;
+}
+
+void IconGridView::pressPaintedElement(int index) {
+    if (index >= 0 && index < m_count) {
+        emit cellClicked(index);
+    }
 }
 
 int IconGridView::rows() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesignSystem/PaintedElements.hpp"
+
 #include <QAbstractScrollArea>
 
 #include <functional>
@@ -9,8 +11,9 @@ namespace tessarune {
 
 // A scrolling grid of equal cells in flexible columns that paints only the rows in view. The cells
 // are drawn by a callback; a click on a cell and the tooltip of the cell under the pointer are
-// reported by index. Used by the icon picker's grids and the application grid.
-class IconGridView : public QAbstractScrollArea {
+// reported by index. Each cell is an accessible button named by its tooltip (or its own name) that
+// presses as a click does. Used by the icon picker's grids and the application grid.
+class IconGridView : public QAbstractScrollArea, public PaintedElements {
     Q_OBJECT
 public:
     struct Layout {
@@ -25,11 +28,16 @@ public:
     };
     using PaintCell = std::function<void(QPainter&, const QRectF&, int index)>;
     using CellText = std::function<QString(int index)>;
+    using CellTest = std::function<bool(int index)>;
 
     explicit IconGridView(Layout layout, QWidget* parent = nullptr);
 
     void setPainter(PaintCell paint) { m_paint = std::move(paint); }
     void setTooltips(CellText tooltip) { m_tooltip = std::move(tooltip); }
+    // The accessible name of a cell where the tooltip is no name (the tooltip then describes it).
+    void setCellNames(CellText name) { m_name = std::move(name); }
+    // Which cell is drawn as the chosen one; without a test no cell is selectable.
+    void setCellSelected(CellTest selected) { m_selected = std::move(selected); }
     // The number of cells; the view scrolls back to the top when `resetScroll`.
     void setCount(int count, bool resetScroll = true);
     int count() const { return m_count; }
@@ -42,6 +50,10 @@ public:
     void scrollToCell(int index);
     // How many cells the last paint drew.
     int lastPaintedCells() const { return m_lastPainted; }
+
+    int paintedElementCount() const override { return m_count; }
+    PaintedElement paintedElement(int index) const override;
+    void pressPaintedElement(int index) override;
 
 signals:
     void cellClicked(int index);
@@ -60,6 +72,8 @@ private:
     Layout m_layout;
     PaintCell m_paint;
     CellText m_tooltip;
+    CellText m_name;
+    CellTest m_selected;
     int m_count = 0;
     int m_lastPainted = 0;
 };

@@ -1,6 +1,7 @@
 #include "Features/Onboarding/LiveHotkeyPractice.hpp"
 
 #include "Core/KeyBindings/HotkeyPracticeGate.hpp"
+#include "Data/Models/KeyCombo.hpp"
 #include "Data/Models/KeyboardEvent.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
@@ -116,38 +117,7 @@ LiveHotkeyPractice::~LiveHotkeyPractice() {
 }
 
 QString LiveHotkeyPractice::display(std::uint64_t mods, std::optional<std::uint16_t> keyCode) {
-    QStringList parts;
-    if (mods & EventFlags::maskControl) {
-        parts << QStringLiteral("⌃");
-    }
-    if (mods & EventFlags::maskAlternate) {
-        parts << QStringLiteral("⌥");
-    }
-    if (mods & EventFlags::maskShift) {
-        parts << QStringLiteral("⇧");
-    }
-    if (mods & EventFlags::maskCommand) {
-        parts << QStringLiteral("⌘");
-    }
-    if (keyCode) {
-        parts << keyName(*keyCode);
-    }
-    return parts.join(QLatin1Char(' '));
-}
-
-QString LiveHotkeyPractice::keyName(std::uint16_t keyCode) {
-    switch (keyCode) {
-    case 36:
-        return QStringLiteral("Return");
-    case 48:
-        return QStringLiteral("Tab");
-    case 49:
-        return QStringLiteral("Space");
-    case 53:
-        return QStringLiteral("Esc");
-    default:
-        return QStringLiteral("Key");
-    }
+    return KeyCombo::displayText(mods, keyCode ? KeyCombo::charForKeyCode(*keyCode) : QString());
 }
 
 QString LiveHotkeyPractice::displayTarget() const {

@@ -30,10 +30,8 @@ public:
                        bool reduceMotion, HotkeyPracticeGate* gate, QWidget* parent = nullptr);
     ~LiveHotkeyPractice() override;
 
-    // "⌃ ⌥ ⇧ ⌘" in that order for the modifiers present, then the key's name, joined by spaces.
+    // The held modifiers and the pressed key as every combination is written ("Ctrl+Shift+Space").
     static QString display(std::uint64_t mods, std::optional<std::uint16_t> keyCode);
-    // Return, Tab, Space and Esc by name; every other key is "Key".
-    static QString keyName(std::uint16_t keyCode);
     QString displayTarget() const;
 
     // One keyboard event in stored terms: a key press (with its key code) or a change of the held

@@ -214,12 +214,13 @@ QWidget* practice(std::function<void()> onSuccess, bool reduceMotion, HotkeyPrac
 
 QWidget* ready(bool reduceTransparency, QWidget* parent) {
     auto* badges = tileRow(12,
-                           {{QStringLiteral("command"), QStringLiteral("⌘ ⇧ Space")},
+                           {{QStringLiteral("command"), LiveHotkeyPractice::display(practiceModifiers, practiceKeyCode)},
                             {QStringLiteral("magicmouse"), QStringLiteral("ミドル（対応マウス）")}},
                            OnboardingTile::Kind::triggerBadge, reduceTransparency);
     return page(Kind::ready, L("準備完了！", "onboarding ready title"),
-                L("⌘⇧Space でメニューを呼び出せます（設定で変更可）。\nミドルボタン付きマウスならホイールクリックでも開けます。\n設定は Dock アイコンをクリックして開きます。",
-                  "onboarding ready text"),
+                L("%1 でメニューを呼び出せます\n（設定で変更可）。\nミドルボタン付きマウスならホイールクリックでも開けます。\n設定はアプリ一覧から Tessarune を起動し直すと開きます。",
+                  "onboarding ready text")
+                    .arg(LiveHotkeyPractice::display(practiceModifiers, practiceKeyCode)),
                 badges, parent);
 }
 

@@ -107,7 +107,7 @@ TEST_F(GrabTableGlobalHotkeysTest, ARefusedCombinationLeavesTheNameWithoutAGrabA
         c.refuse(table);
         LogCapture log;
         facility.onKeyDown(ring, record(QStringLiteral("ring")));
-        EXPECT_EQ(log.count(QStringLiteral("Global hotkey ring: ⇧⌘Space not grabbed, ") + c.logged, QStringLiteral("app")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("Global hotkey ring: Ctrl+Shift+Space not grabbed, ") + c.logged, QStringLiteral("app")), 1);
 
         // Nothing of the facility answers the combination; the next change of the name tries again.
         calls.clear();

@@ -13,13 +13,13 @@ TEST(KeyCombo, NamesExactlyTheSeventyKnownKeys) {
         {13, u"W"_qs},   {14, u"E"_qs},   {15, u"R"_qs},   {16, u"Y"_qs},   {17, u"T"_qs},    {18, u"1"_qs},
         {19, u"2"_qs},   {20, u"3"_qs},   {21, u"4"_qs},   {22, u"6"_qs},   {23, u"5"_qs},    {24, u"="_qs},
         {25, u"9"_qs},   {26, u"7"_qs},   {27, u"-"_qs},   {28, u"8"_qs},   {29, u"0"_qs},    {30, u"]"_qs},
-        {31, u"O"_qs},   {32, u"U"_qs},   {33, u"["_qs},   {34, u"I"_qs},   {35, u"P"_qs},    {36, u"↩"_qs},
+        {31, u"O"_qs},   {32, u"U"_qs},   {33, u"["_qs},   {34, u"I"_qs},   {35, u"P"_qs},    {36, u"Return"_qs},
         {37, u"L"_qs},   {38, u"J"_qs},   {39, u"'"_qs},   {40, u"K"_qs},   {41, u";"_qs},    {42, u"\\"_qs},
-        {43, u","_qs},   {44, u"/"_qs},   {45, u"N"_qs},   {46, u"M"_qs},   {47, u"."_qs},    {48, u"⇥"_qs},
-        {49, u"Space"_qs}, {50, u"`"_qs}, {51, u"⌫"_qs},   {53, u"⎋"_qs},   {96, u"F5"_qs},   {97, u"F6"_qs},
+        {43, u","_qs},   {44, u"/"_qs},   {45, u"N"_qs},   {46, u"M"_qs},   {47, u"."_qs},    {48, u"Tab"_qs},
+        {49, u"Space"_qs}, {50, u"`"_qs}, {51, u"Backspace"_qs},   {53, u"Esc"_qs},   {96, u"F5"_qs},   {97, u"F6"_qs},
         {98, u"F7"_qs},  {99, u"F3"_qs},  {100, u"F8"_qs}, {101, u"F9"_qs}, {103, u"F11"_qs}, {109, u"F10"_qs},
-        {111, u"F12"_qs}, {115, u"↖"_qs}, {116, u"⇞"_qs},  {117, u"⌦"_qs},  {119, u"↘"_qs},   {121, u"⇟"_qs},
-        {123, u"←"_qs},  {124, u"→"_qs},  {125, u"↓"_qs},  {126, u"↑"_qs},
+        {111, u"F12"_qs}, {115, u"Home"_qs}, {116, u"PgUp"_qs},  {117, u"Del"_qs},  {119, u"End"_qs},   {121, u"PgDown"_qs},
+        {123, u"Left"_qs},  {124, u"Right"_qs},  {125, u"Down"_qs},  {126, u"Up"_qs},
     };
     ASSERT_EQ(names.size(), 70u);
     for (uint32_t code = 0; code <= 0xFFFF; ++code) {
@@ -29,30 +29,39 @@ TEST(KeyCombo, NamesExactlyTheSeventyKnownKeys) {
     }
 }
 
-TEST(KeyCombo, LabelsModifiersInFixedOrderBeforeTheKey) {
+// Every combination people read, in the names of a Linux desktop: Command is Ctrl, Option Alt,
+// Control Super; the order is Ctrl, Alt, Shift, Super whatever the bits' order.
+TEST(KeyCombo, LabelsCombinationsAsLinuxDesktopsDo) {
     const struct {
         uint16_t keyCode;
         uint64_t modifiers;
         QString label;
     } cases[] = {
-        {49, 0x120000, u"⇧⌘Space"_qs},
+        {49, 0x120000, u"Ctrl+Shift+Space"_qs},
         {49, 0, u"Space"_qs},
         {0, 0, u"A"_qs},
-        {1, 0x1E0000, u"⌃⌥⇧⌘S"_qs},
-        {1, 0x100000 | 0x20000 | 0x80000, u"⌥⇧⌘S"_qs},
-        {1, 0x40000, u"⌃S"_qs},
-        {122, 0x100000, u"⌘?"_qs},
-        {99, 0x100000, u"⌘F3"_qs},
-        {53, 0, u"⎋"_qs},
-        {36, 0, u"↩"_qs},
+        {1, 0x1E0000, u"Ctrl+Alt+Shift+Super+S"_qs},
+        {1, 0x100000 | 0x20000 | 0x80000, u"Ctrl+Alt+Shift+S"_qs},
+        {1, 0x40000, u"Super+S"_qs},
+        {122, 0x100000, u"Ctrl+?"_qs},
+        {99, 0x100000, u"Ctrl+F3"_qs},
+        {96, 0x80000, u"Alt+F5"_qs},
+        {53, 0, u"Esc"_qs},
+        {36, 0, u"Return"_qs},
+        {36, 0x100000, u"Ctrl+Return"_qs},
         {42, 0, u"\\"_qs},
-        {12, 0x10000, u"Q"_qs},                     // Caps Lock adds nothing
-        {12, 0xFFFFFFFFFFFFFFFFull, u"⌃⌥⇧⌘Q"_qs}, // nor does any other stray bit
+        {24, 0x20000, u"Shift+="_qs}, // "+" joins, a key's own sign stays as it is
+        {12, 0x10000, u"Q"_qs},                                  // Caps Lock adds nothing
+        {12, 0xFFFFFFFFFFFFFFFFull, u"Ctrl+Alt+Shift+Super+Q"_qs}, // nor does any other stray bit
         {200, 0, u"?"_qs},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KeyCombo(c.keyCode, c.modifiers).displayString(), c.label) << c.keyCode << " " << c.modifiers;
     }
+    // Held modifiers alone, and a button's name after them, follow the same rule.
+    EXPECT_EQ(KeyCombo::modifierSymbols(0x40000 | 0x100000), u"Ctrl+Super"_qs);
+    EXPECT_EQ(KeyCombo::modifierSymbols(0x10000), QString());
+    EXPECT_EQ(KeyCombo::displayText(0x20000, u"ミドル"_qs), u"Shift+ミドル"_qs);
 }
 
 TEST(KeyCombo, NamedCombinations) {

@@ -47,7 +47,7 @@ TEST(TriggerRecording, MouseClicks) {
             EXPECT_EQ(result, TriggerRecordingResult::accepted(*c.accepted));
         } else {
             EXPECT_EQ(result, TriggerRecordingResult::rejected(
-                                  QStringLiteral("左右クリックには ⌃⌘⇧⌥ などを足してください")));
+                                  QStringLiteral("左右クリックには Ctrl・Alt・Shift・Super などを足してください")));
         }
     }
 }
@@ -91,14 +91,14 @@ TEST(TriggerKindLabel, LabelsHotkeysAndButtons) {
         const char* label;
     };
     const std::vector<Case> cases = {
-        {TriggerKind::hotkey(KeyCombo(49, 0x120000)), "⇧⌘Space"},
-        {TriggerKind::hotkey(KeyCombo(122, command)), "⌘?"},
+        {TriggerKind::hotkey(KeyCombo(49, 0x120000)), "Ctrl+Shift+Space"},
+        {TriggerKind::hotkey(KeyCombo(122, command)), "Ctrl+?"},
         {TriggerKind::hotkey(KeyCombo(200, 0)), "?"},
-        {TriggerKind::hotkey(KeyCombo(1, UINT64_MAX)), "⌃⌥⇧⌘S"},
+        {TriggerKind::hotkey(KeyCombo(1, UINT64_MAX)), "Ctrl+Alt+Shift+Super+S"},
         {TriggerKind::mouse(2, 0), "ミドル"},
-        {TriggerKind::mouse(1, command), "⌘右クリック"},
-        {TriggerKind::mouse(4, control), "⌃ボタン 4"},
-        {TriggerKind::mouse(0, option | shift), "⌥⇧左クリック"},
+        {TriggerKind::mouse(1, command), "Ctrl+右クリック"},
+        {TriggerKind::mouse(4, control), "Super+ボタン 4"},
+        {TriggerKind::mouse(0, option | shift), "Alt+Shift+左クリック"},
         {TriggerKind::mouse(0, capsLock), "左クリック"},
         {TriggerKind::mouse(-7, 0), "ボタン -7"},
         {TriggerKind::mouse(INT64_MIN, 0), "ボタン -9223372036854775808"},

@@ -10,6 +10,7 @@
 #include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -306,6 +307,7 @@ void LurelRingView::setContent(LurelRingContent content) {
         }
     }
     update();
+    paintedElementsChanged();
 }
 
 void LurelRingView::setMotionSettings(const DesktopMotionSettings* settings) { m_motionSettings = settings; }
@@ -544,6 +546,7 @@ void LurelRingView::itemHoverChanged(int index, bool hovering) {
     if (tile.hovered != hovering) {
         tile.hovered = hovering;
         tile.hover.retarget(hovering ? 1 : 0, now, suppressed ? hoverEase : hoverSpring);
+        paintedElementStateChanged(index);
         if (onDrawnRegionChanged) {
             onDrawnRegionChanged();
         }
@@ -739,6 +742,88 @@ void LurelRingView::mouseReleaseEvent(QMouseEvent* event) {
         break;
     case LurelRingHit::Kind::none:
         break;
+    }
+}
+
+int LurelRingView::paintedElementCount() const {
+    if (m_content.items.empty()) {
+        return 2;
+    }
+    return static_cast<int>(m_content.items.size() + m_state->emptyOrders.size()) + 1;
+}
+
+PaintedElement LurelRingView::paintedElement(int index) const {
+    const State& s = *m_state;
+    const double scale = m_content.scale > 0 ? m_content.scale : 1.0;
+    auto widgetRect = [&](const QRectF& ringRect) {
+        return QRectF(fromRing(ringRect.topLeft()), fromRing(ringRect.bottomRight())).toAlignedRect();
+    };
+    PaintedElement element;
+    if (m_content.items.empty()) {
+        const EmptyRingLayout layout = emptyRingLayout(s.metrics.plateSize, LurelFonts::lurelLabel(), s.buttonFont);
+        if (index == 0) {
+            element.name = emptyRingTitle;
+            element.role = QAccessible::StaticText;
+            element.rect = widgetRect(layout.title);
+            element.pressable = false;
+        } else {
+            element.name = emptyRingButton;
+            element.rect = widgetRect(layout.button);
+        }
+        return element;
+    }
+    const int items = static_cast<int>(m_content.items.size());
+    const int emptySlots = static_cast<int>(s.emptyOrders.size());
+    auto tileRect = [&](int64_t order) {
+        const QPointF centre = fromRing(Geo::itemOffset(order, s.metrics));
+        const double side = s.metrics.itemDiameter * scale;
+        return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toAlignedRect();
+    };
+    if (index < items) {
+        const MenuItem& item = m_content.items[static_cast<size_t>(index)];
+        element.name = item.displayTitle();
+        if (const auto* keystroke = item.action.as<Action::Keystroke>()) {
+            element.value = keystroke->combo.displayString();
+        }
+        element.identifier = A11y::lurelRing::item(static_cast<int>(item.order));
+        element.rect = tileRect(item.order);
+        element.selectable = true;
+        element.selected = isItemSelected(index);
+        element.focused = s.tiles[static_cast<size_t>(index)].hovered;
+    } else if (index < items + emptySlots) {
+        element.name = loc("空きスロット");
+        element.rect = tileRect(s.emptyOrders[static_cast<size_t>(index - items)]);
+    } else {
+        element.name = loc("%1 モード").arg(m_content.currentMode);
+        element.identifier = A11y::lurelRing::core;
+        const double side = LurelDimensions::coreDiameter * scale;
+        const QPointF centre = fromRing({0, 0});
+        element.rect = QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toAlignedRect();
+    }
+    return element;
+}
+
+void LurelRingView::pressPaintedElement(int index) {
+    if (index < 0 || index >= paintedElementCount()) {
+        return;
+    }
+    const int items = static_cast<int>(m_content.items.size());
+    const int emptySlots = static_cast<int>(m_state->emptyOrders.size());
+    if (items == 0) {
+        if (index == 1 && onRequestSettings) {
+            onRequestSettings();
+        }
+    } else if (index < items) {
+        if (onActivate) {
+            const MenuItem item = m_content.items[static_cast<size_t>(index)]; // the host may replace the content
+            onActivate(item);
+        }
+    } else if (index < items + emptySlots) {
+        if (onRequestSettings) {
+            onRequestSettings();
+        }
+    } else if (onModeSwitch) {
+        onModeSwitch();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "Data/Models/MenuItem.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/PaintedElements.hpp"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -47,8 +48,10 @@ struct LurelRingHit {
 // centred in the widget (scaled by the content's scale), so a host makes it as large as its panel
 // and tooltips above the top tiles have room. Configured in place: setContent creates no widget and
 // reads no file. Hover and clicks come from the pointer or from `hoverAt` (raw motion of a ring
-// whose trigger holds the pointer). Main thread only.
-class LurelRingView : public QWidget {
+// whose trigger holds the pointer). Every painted element is an accessible child: the items, the
+// empty slots and the core (or the empty ring's text and button), each pressing as a click does.
+// Main thread only.
+class LurelRingView : public QWidget, public PaintedElements {
     Q_OBJECT
 public:
     explicit LurelRingView(QWidget* parent = nullptr);
@@ -101,6 +104,12 @@ public:
     bool isEmptyButtonHovered() const;
 
     QSize sizeHint() const override;
+
+    // Accessible children: the items in the content's order, the empty slots in slot order, then
+    // the core; without items, the empty ring's title and its button.
+    int paintedElementCount() const override;
+    PaintedElement paintedElement(int index) const override;
+    void pressPaintedElement(int index) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -44,6 +44,7 @@ struct ListRow {
     LurelIcon icon = LurelIcon::sfSymbol(QStringLiteral("chevron.left"));
     QString title;      // elided to its room
     bool showsChevron = false;
+    QString fullTitle;  // what a reader says
     QString key;        // upper case; empty: no badge
     double badgeWidth = 0;
 };
@@ -62,7 +63,7 @@ struct MenuListRuntimeView::State {
     QFont headerFont = Typography::font(11, QFont::DemiBold);
     QFont iconFont = Typography::font(15);
     QFont titleFont = Typography::font(13.5);
-    QFont keyFont = Typography::font(10, QFont::DemiBold);
+    QFont keyFont = Typography::font(10, QFont::DemiBold, Typography::Design::monospaced); // digits line up
     QFont chevronFont = Typography::font(11, QFont::DemiBold);
     double headerHeight = 0;
     double rowHeight = 0;
@@ -106,6 +107,7 @@ void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
             room -= L::rowSpacing + s.chevronSide;
         }
         row.title = elidedLine(title, s.titleFont, std::max(0.0, room));
+        row.fullTitle = title;
         s.rows.push_back(std::move(row));
     };
     if (canGoBack) {
@@ -121,8 +123,35 @@ void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
         row.key = keys.value(item.id()).toUpper();
         fill(std::move(row), item.displayTitle());
     }
+    setAccessibleName(menu.name);
     updateGeometry();
     update();
+    paintedElementsChanged();
+}
+
+PaintedElement MenuListRuntimeView::paintedElement(int row) const {
+    const ListRow& r = m_state->rows[static_cast<size_t>(row)];
+    PaintedElement element;
+    element.name = r.fullTitle;
+    element.rect = rowRect(row).toAlignedRect();
+    element.selectable = true;
+    element.selected = element.focused = m_state->hovered == row;
+    return element;
+}
+
+void MenuListRuntimeView::pressPaintedElement(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    const int itemIndex = m_state->rows[static_cast<size_t>(row)].itemIndex;
+    if (itemIndex < 0) {
+        if (onBack) {
+            onBack();
+        }
+    } else if (onActivate) {
+        const MenuItem item = m_state->menu->items[static_cast<size_t>(itemIndex)]; // the host may replace the menu
+        onActivate(item);
+    }
 }
 
 void MenuListRuntimeView::setIconSources(LurelIconRenderer::FileResolver files, DesktopAppIndex* apps) {
@@ -179,6 +208,8 @@ void MenuListRuntimeView::hoverAt(const std::optional<QPointF>& widgetPoint) {
     if (target == s.hovered) {
         return;
     }
+    const std::optional<int> previous = s.hovered;
+    const int before = s.generation;
     // Leave the old row, then enter the new one; the back row reports nothing.
     if (s.hovered) {
         const int left = s.rows[*s.hovered].itemIndex;
@@ -198,6 +229,11 @@ void MenuListRuntimeView::hoverAt(const std::optional<QPointF>& widgetPoint) {
             // A copy: the host may set new content from inside the callback.
             const MenuItem item = s.menu->items[entered];
             onHoverItem(item);
+        }
+    }
+    for (const std::optional<int>& row : {previous, target}) {
+        if (row && before == s.generation) {
+            paintedElementStateChanged(*row);
         }
     }
     update();
@@ -228,15 +264,7 @@ void MenuListRuntimeView::mouseReleaseEvent(QMouseEvent* event) {
     if (!pressed || rowAt(event->position()) != pressed) {
         return;
     }
-    const int itemIndex = s.rows[*pressed].itemIndex;
-    if (itemIndex < 0) {
-        if (onBack) {
-            onBack();
-        }
-    } else if (onActivate) {
-        const MenuItem item = s.menu->items[itemIndex];
-        onActivate(item);
-    }
+    pressPaintedElement(*pressed);
 }
 
 void MenuListRuntimeView::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 
 #include "Data/Models/Menu.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/PaintedElements.hpp"
 
 #include <QWidget>
 
@@ -33,9 +34,10 @@ double cardHeight(double headerHeight, double rowHeight, int rows);
 
 // A list menu at run time: a 240 pt card with the menu's name, an optional back row ("戻る") and one
 // row per item in ascending order (icon, title, selection key, a chevron for sub-menus). The card is
-// drawn centred in the widget and grows with its rows. Configured in place; nothing animates.
-// Main thread only.
-class MenuListRuntimeView : public QWidget {
+// drawn centred in the widget and grows with its rows. Configured in place; nothing animates. Each
+// row is an accessible button, named by its title, that presses as a click does; the view is named
+// by the menu. Main thread only.
+class MenuListRuntimeView : public QWidget, public PaintedElements {
     Q_OBJECT
 public:
     explicit MenuListRuntimeView(QWidget* parent = nullptr);
@@ -60,6 +62,10 @@ public:
     void hoverAt(const std::optional<QPointF>& widgetPoint);
 
     QSize sizeHint() const override;
+
+    int paintedElementCount() const override { return rowCount(); }
+    PaintedElement paintedElement(int row) const override;
+    void pressPaintedElement(int row) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

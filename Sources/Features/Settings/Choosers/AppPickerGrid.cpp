@@ -117,6 +117,9 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
     m_grid->setFixedHeight(210);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) { paintCell(painter, cell, index); });
     m_grid->setTooltips([this](int index) { return m_visible.at(static_cast<size_t>(index)).bundleID; });
+    // A reader says the name shown under the icon; the identifier is the cell's description.
+    m_grid->setCellNames([this](int index) { return m_visible.at(static_cast<size_t>(index)).name; });
+    m_grid->setCellSelected([this](int index) { return m_selected && *m_selected == m_visible.at(static_cast<size_t>(index)).bundleID; });
     connect(m_grid, &IconGridView::cellClicked, this, [this](int index) {
         if (static_cast<size_t>(index) < m_visible.size()) {
             const InstalledApp app = m_visible[static_cast<size_t>(index)];

@@ -77,6 +77,9 @@ EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_
     m_grid->setTooltips([this](int index) {
         return IconPickerModel::emojiTooltip(m_results.at(static_cast<size_t>(index)));
     });
+    m_grid->setCellSelected([this](int index) {
+        return IconPickerModel::isCurrentEmoji(m_current, m_results.at(static_cast<size_t>(index)).emoji);
+    });
     connect(m_grid, &IconGridView::cellClicked, this, [this](int index) {
         if (static_cast<size_t>(index) < m_results.size()) {
             emit picked(m_results[static_cast<size_t>(index)].emoji);

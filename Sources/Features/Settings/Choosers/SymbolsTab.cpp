@@ -114,6 +114,8 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
                     current ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.78), false);
     });
     m_grid->setTooltips([this](int index) { return m_visible.value(index); });
+    m_grid->setCellSelected(
+        [this](int index) { return IconPickerModel::isCurrentSymbol(m_current, m_visible.value(index)); });
     connect(m_grid, &IconGridView::cellClicked, this, [this](int index) {
         if (index < m_visible.size()) {
             emit picked(m_visible[index]);

@@ -1,0 +1,263 @@
+#include "DesignSystem/PaintedElements.hpp"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <mutex>
+#include <vector>
+
+namespace tessarune {
+
+// The widget's interface: its painted elements first, then its child widgets as Qt exposes them.
+// The element interfaces it hands out are registered with Qt's accessibility cache by id, so that a
+// reader keeps one element across queries; they are dropped when the elements change.
+class PaintedElementsAccessible : public QAccessibleWidget {
+public:
+    PaintedElementsAccessible(QWidget* widget, PaintedElements* source)
+        : QAccessibleWidget(widget, QAccessible::Grouping), m_source(source) {
+        m_source->m_accessible = this;
+    }
+    ~PaintedElementsAccessible() override {
+        if (m_source != nullptr) {
+            m_source->m_accessible = nullptr;
+        }
+        dropChildren();
+    }
+
+    PaintedElements* source() const { return m_source; }
+    QWidget* view() const { return widget(); }
+    int generation() const { return m_generation; }
+
+    // The widget is going away: no element answers any more.
+    void detach() {
+        m_source = nullptr;
+        dropChildren();
+    }
+    void dropChildren() {
+        ++m_generation;
+        for (QAccessible::Id id : m_children) {
+            if (id != 0) {
+                QAccessible::deleteAccessibleInterface(id);
+            }
+        }
+        m_children.clear();
+    }
+    // The element's interface if one was handed out.
+    QAccessibleInterface* existingChild(int index) const {
+        if (index < 0 || index >= static_cast<int>(m_children.size()) || m_children[index] == 0) {
+            return nullptr;
+        }
+        return QAccessible::accessibleInterface(m_children[index]);
+    }
+
+    int paintedCount() const { return m_source != nullptr ? m_source->paintedElementCount() : 0; }
+
+    int childCount() const override { return paintedCount() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
+        for (int index = paintedCount() - 1; index >= 0; --index) {
+            if (m_source->paintedElement(index).rect.contains(local)) {
+                return child(index);
+            }
+        }
+        return QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    PaintedElements* m_source;
+    mutable std::vector<QAccessible::Id> m_children; // by element index; 0: none handed out
+    int m_generation = 0;
+};
+
+namespace {
+
+class PaintedElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    PaintedElementAccessible(PaintedElementsAccessible* parent, QWidget* widget, int index)
+        : m_parent(parent), m_widget(widget), m_index(index), m_generation(parent->generation()) {}
+
+    bool isValid() const override {
+        return m_widget && m_parent->source() != nullptr && m_index < m_parent->paintedCount();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_widget ? m_widget->window()->windowHandle() : nullptr; }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation) const override {
+        return {};
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return m_parent; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) {
+            return {};
+        }
+        const PaintedElement element = m_parent->source()->paintedElement(m_index);
+        switch (t) {
+        case QAccessible::Name:
+            return element.name;
+        case QAccessible::Description:
+            return element.description;
+        case QAccessible::Value:
+            return element.value;
+        case PaintedElements::identifierText:
+            return element.identifier;
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) {
+            return {};
+        }
+        const QRect local = m_parent->source()->paintedElement(m_index).rect;
+        return {m_widget->mapToGlobal(local.topLeft()), local.size()};
+    }
+    QAccessible::Role role() const override {
+        return isValid() ? m_parent->source()->paintedElement(m_index).role : QAccessible::NoRole;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const PaintedElement element = m_parent->source()->paintedElement(m_index);
+        state.selectable = element.selectable;
+        state.selected = element.selected;
+        state.focused = element.focused;
+        state.invisible = !m_widget->isVisible();
+        // A cell scrolled out of its view.
+        state.offscreen = !m_widget->rect().intersects(element.rect);
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        if (!isValid() || !m_parent->source()->paintedElement(m_index).pressable) {
+            return {};
+        }
+        return {PaintedElements::pressAction()};
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (name != PaintedElements::pressAction() || !actionNames().contains(name)) {
+            return;
+        }
+        // The press may replace the elements, and with them this interface, while a reader is still
+        // inside this call: it runs from the event loop, and only while the elements are the same.
+        QPointer<QWidget> widget = m_widget;
+        const int index = m_index;
+        const int generation = m_generation;
+        PaintedElementsAccessible* parent = m_parent;
+        QTimer::singleShot(0, widget, [widget, parent, index, generation] {
+            auto* current = dynamic_cast<PaintedElementsAccessible*>(QAccessible::queryAccessibleInterface(widget));
+            if (current == parent && current->source() != nullptr && current->generation() == generation &&
+                index < current->paintedCount()) {
+                current->source()->pressPaintedElement(index);
+            }
+        });
+    }
+
+private:
+    PaintedElementsAccessible* m_parent;
+    QPointer<QWidget> m_widget;
+    int m_index;
+    int m_generation;
+};
+
+QAccessibleInterface* paintedElementsFactory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    auto* source = dynamic_cast<PaintedElements*>(widget);
+    return source != nullptr ? new PaintedElementsAccessible(widget, source) : nullptr;
+}
+
+} // namespace
+
+QAccessibleInterface* PaintedElementsAccessible::child(int index) const {
+    const int painted = paintedCount();
+    if (index < 0) {
+        return nullptr;
+    }
+    if (index >= painted) {
+        return QAccessibleWidget::child(index - painted);
+    }
+    if (QAccessibleInterface* existing = existingChild(index)) {
+        return existing;
+    }
+    if (static_cast<int>(m_children.size()) <= index) {
+        m_children.resize(static_cast<size_t>(index) + 1, 0);
+    }
+    auto* element = new PaintedElementAccessible(const_cast<PaintedElementsAccessible*>(this), widget(), index);
+    m_children[static_cast<size_t>(index)] = QAccessible::registerAccessibleInterface(element);
+    return element;
+}
+
+int PaintedElementsAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    for (size_t index = 0; index < m_children.size(); ++index) {
+        if (m_children[index] != 0 && QAccessible::accessibleInterface(m_children[index]) == child) {
+            return static_cast<int>(index);
+        }
+    }
+    const int widgetIndex = QAccessibleWidget::indexOfChild(child);
+    return widgetIndex < 0 ? -1 : widgetIndex + paintedCount();
+}
+
+QString PaintedElements::pressAction() { return QAccessibleActionInterface::pressAction(); }
+
+PaintedElements::PaintedElements() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(paintedElementsFactory); });
+}
+
+PaintedElements::~PaintedElements() {
+    if (m_accessible != nullptr) {
+        m_accessible->detach();
+    }
+}
+
+void PaintedElements::paintedElementsChanged() {
+    if (m_accessible == nullptr) {
+        return; // nobody has asked yet
+    }
+    m_accessible->dropChildren();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(m_accessible->view(), QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void PaintedElements::paintedElementStateChanged(int index) {
+    if (m_accessible == nullptr || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleInterface* element = m_accessible->child(index);
+    if (element == nullptr) {
+        return;
+    }
+    QAccessible::State changed;
+    changed.selected = true;
+    changed.focused = true;
+    QAccessibleStateChangeEvent stateEvent(element, changed);
+    QAccessible::updateAccessibility(&stateEvent);
+    if (element->state().focused) {
+        QAccessibleEvent focusEvent(element, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focusEvent);
+    }
+}
+
+} // namespace tessarune

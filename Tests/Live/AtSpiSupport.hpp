@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Live/LiveSupport.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace tessarune::live {
+
+// What a screen reader does, in Debian's own AT-SPI client: waits until the application shows every
+// named element, prints what it found, then runs the press action of one of them.
+// Arguments: application name, the element to press, further names that must be there.
+inline constexpr const char* atSpiPressScript = R"PY(
+import sys, time
+import pyatspi
+
+app_name, target, wanted = sys.argv[1], sys.argv[2], set(sys.argv[2:])
+
+def walk(node, found, depth=0):
+    if node is None or depth > 12:
+        return
+    try:
+        name, role = node.name, node.getRoleName()
+        count = node.childCount
+    except Exception:
+        return
+    found.append((node, name, role, depth))
+    for i in range(count):
+        try:
+            walk(node.getChildAtIndex(i), found, depth + 1)
+        except Exception:
+            pass
+
+deadline = time.time() + 15
+found = []
+while time.time() < deadline:
+    found = []
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == app_name:
+            app.clearCache()
+            walk(app, found)
+    names = {name for (_, name, role, _) in found if role == "push button"}
+    if wanted <= names:
+        break
+    time.sleep(0.2)
+
+for (_, name, role, depth) in found:
+    print("  " * depth + "[%s] %s" % (role, name))
+missing = wanted - {name for (_, name, role, _) in found if role == "push button"}
+if missing:
+    print("MISSING %s" % ", ".join(sorted(missing)))
+    sys.exit(2)
+buttons = [node for (node, name, role, _) in found if role == "push button" and name == target]
+action = buttons[0].queryAction()
+names = [action.getName(i) for i in range(action.nActions)]
+print("ACTIONS %s" % ",".join(names))
+index = next((i for i, n in enumerate(names) if n.lower() == "press"), None)
+if index is None:
+    sys.exit(3)
+action.doAction(index)
+print("PRESSED %s" % target)
+)PY";
+
+// A session bus of the test's own with the accessibility bus started on it, so that the program
+// and the AT-SPI client meet there and nowhere else (an earlier test's bus is long gone).
+class AccessibilityBus {
+public:
+    AccessibilityBus() {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(5000) || !waitUntil([&] { return m_daemon.canReadLine(); }, 5000)) {
+            return;
+        }
+        const QString session = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session);
+        m_environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        // Asking for the address starts the accessibility bus. The client is told it directly rather
+        // than through the display's root window, where an earlier test's bus may have left its own.
+        QProcess ask;
+        ask.setProcessEnvironment(m_environment);
+        ask.start(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("--print-reply=literal"),
+                   QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
+        if (!ask.waitForFinished(10000) || ask.exitCode() != 0) {
+            return;
+        }
+        const QString accessibility = QString::fromUtf8(ask.readAllStandardOutput()).trimmed();
+        if (accessibility.isEmpty()) {
+            return;
+        }
+        // Qt 6.4 finds the bus through the session bus only (it ignores AT_SPI_BUS_ADDRESS).
+        m_clientEnvironment = m_environment;
+        m_clientEnvironment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), accessibility);
+        m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_ready = true;
+    }
+    ~AccessibilityBus() {
+        m_daemon.kill();
+        m_daemon.waitForFinished(3000);
+    }
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    bool ready() const { return m_ready; }
+    // The environment a program joins the bus with.
+    const QProcessEnvironment& environment() const { return m_environment; }
+
+    // Runs the AT-SPI client (Debian's python3 with pyatspi) against `app`: presses `target` once
+    // every name is there. Answers its exit code; its output is left in `output`.
+    int press(const QString& app, const QString& target, const QStringList& alsoThere, QString& output) {
+        QTemporaryDir dir;
+        QFile script(dir.filePath(QStringLiteral("press.py")));
+        if (!script.open(QIODevice::WriteOnly) || script.write(atSpiPressScript) < 0) {
+            return -1;
+        }
+        script.close();
+        QProcess client;
+        client.setProcessEnvironment(m_clientEnvironment);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QStringLiteral("/usr/bin/python3"), QStringList{script.fileName(), app, target} + alsoThere);
+        // The program under test runs in this process's event loop in some tests: keep it turning.
+        waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
+        if (client.state() != QProcess::NotRunning) {
+            client.kill();
+            client.waitForFinished(3000);
+        }
+        output = QString::fromUtf8(client.readAll());
+        return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    }
+
+private:
+    QProcess m_daemon;
+    QProcessEnvironment m_environment;
+    QProcessEnvironment m_clientEnvironment;
+    bool m_ready = false;
+};
+
+} // namespace tessarune::live
