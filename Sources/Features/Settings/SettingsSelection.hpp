@@ -22,6 +22,8 @@ struct SettingsSelection {
     // Who the detail pane is: a new identity builds a new pane, the same one keeps it. The global
     // profile is "__global__", an application's profile its bundle identifier.
     QString paneIdentity() const;
+    // "profile", "library", "appearance", "permissions", "excludedApps" or "about".
+    static QString kindName(Kind kind);
 };
 
 } // namespace tessarune
