@@ -44,7 +44,7 @@ void click(QWidget* widget, QPoint at) {
 }
 
 int rowTitled(const SidebarList* list, const QString& title) {
-    return list->find([&](const SidebarRow& row) { return row.title == title; });
+    return list->find([&](const SidebarRow& row) { return row.kind != SidebarRow::Kind::header && row.title == title; });
 }
 
 void clickRow(SidebarList* list, const QString& title) {

@@ -33,7 +33,8 @@ AppBundleIcon::IconLookup AppBundleIcon::lookupIn(DesktopAppIndex& applications)
             return std::nullopt;
         }
         const std::optional<DesktopEntry> entry = applications.entry(bundleID);
-        return entry ? std::optional(entry->icon) : std::nullopt;
+        // An entry without an icon of its own gets the tile: it says more than a generic icon.
+        return entry && !entry->icon.trimmed().isEmpty() ? std::optional(entry->icon) : std::nullopt;
     };
 }
 

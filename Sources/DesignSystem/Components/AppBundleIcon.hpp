@@ -19,8 +19,8 @@ class DesktopAppIndex;
 class AppBundleIcon : public QWidget {
     Q_OBJECT
 public:
-    // The icon name (a desktop entry's Icon=, possibly empty) of the application with that
-    // identifier, or absent when there is no such application.
+    // The icon name (a desktop entry's Icon=) of the application with that identifier, or absent
+    // when there is no such application or it names no icon.
     using IconLookup = std::function<std::optional<QString>(const QString& bundleID)>;
 
     AppBundleIcon(QString bundleID, double size, double cornerRadius, IconLookup lookup, AppIconLoader& icons,

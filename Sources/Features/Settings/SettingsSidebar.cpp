@@ -32,7 +32,6 @@ namespace {
 // The flyout's curve: 0.24 s on (0.22, 1.0) (0.36, 1.0).
 const MotionCurve flyoutCurve{TimedCurve{0.24, 0.22, 1.0, 0.36, 1.0}};
 constexpr int panelWidthPx = static_cast<int>(SidebarRows::panelWidth);
-const QSize popoverSize{340, 440};
 
 // Clips the panel to its shown width and keeps it against its right edge, so it slides in from the
 // leading edge as the width grows.
@@ -51,17 +50,16 @@ private:
     QWidget* m_panel;
 };
 
-// The backing of the panel.
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), LurelColors::sidebarPanel);
-    }
-};
+// The panel's backing, which its scroll area and rows inherit.
+QWidget* makePanel() {
+    auto* panel = new QWidget;
+    QPalette palette = panel->palette();
+    palette.setBrush(QPalette::Window, LurelColors::sidebarPanel);
+    palette.setBrush(QPalette::Base, LurelColors::sidebarPanel);
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
 
 } // namespace
 
@@ -76,7 +74,7 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     m_rail = new SidebarRail(this);
     layout->addWidget(m_rail);
 
-    m_panel = new Panel(nullptr);
+    m_panel = makePanel();
     m_panel->setObjectName(QStringLiteral("sidebar.panel"));
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -241,7 +239,8 @@ void SettingsSidebar::openAddPopover(const QRect& anchor) {
         }
         startDetached(&m_model, m_model.addAppProfile(key, name), QStringLiteral("Adding an application's profile"));
     });
-    popover->resize(popoverSize);
+    popover->adjustSize();
+    const QSize popoverSize = popover->size();
     // To the right of the row, kept on its screen.
     QRect frame(QPoint(anchor.right() + 8, anchor.center().y() - popoverSize.height() / 2), popoverSize);
     if (const QScreen* screen = QGuiApplication::screenAt(anchor.center())) {
