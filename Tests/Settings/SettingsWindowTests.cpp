@@ -152,7 +152,7 @@ TEST(SettingsSidebar, ListsRowsInOrderWithTheirCounts) {
     EXPECT_EQ(count(settings, QStringLiteral("除外アプリ")), 1);
 }
 
-TEST(SettingsSidebar, DeleteAsksFirstWithTheMenuCountAndEscapeCancels) {
+TEST(SettingsSidebar, DeleteAsksFirstWithTheMenuCountAndEscapeOrClosingCancels) {
     test::SettingsWorld world;
     world.put({Profile(settingsUuid(1), QStringLiteral("グローバル")), app(2, QStringLiteral("Text"), QStringLiteral("org.gnome.gedit")),
                app(3, QStringLiteral("Empty"), QStringLiteral("org.kde.kate"))},
@@ -178,8 +178,12 @@ TEST(SettingsSidebar, DeleteAsksFirstWithTheMenuCountAndEscapeCancels) {
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), QStringLiteral("「%1」を削除しますか？").arg(k.row));
         EXPECT_EQ(box->informativeText(), k.message);
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(box, &escape);
+        if (k.row == QStringLiteral("Text")) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+        } else {
+            box->close(); // the window's close button
+        }
         ASSERT_TRUE(test::spinUntil([&] { return !window.sidebar()->deleteDialog(); }));
         EXPECT_EQ(window.model().profilePendingDelete(), std::nullopt);
         EXPECT_EQ(world.menus.profiles().size(), 3u) << "nothing deleted";
