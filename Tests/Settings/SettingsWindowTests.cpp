@@ -304,3 +304,32 @@ TEST(AppBundleIcon, InitialsAndTheTileForAnUnknownApplication) {
     EXPECT_NEAR(corner.redF(), 0.55, 0.06);
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white)) << "rounded corner stays clear";
 }
+
+TEST(SettingsSidebar, RowsEaseIntoHoverAndSelectionButTheAddRowDoesNot) {
+    test::SettingsWorld world;
+    world.put({Profile(settingsUuid(1), QStringLiteral("グローバル")), app(2, QStringLiteral("Text"), QStringLiteral("org.gnome.gedit"))}, {});
+    SettingsWindow window(world.settingsEnvironment());
+    window.present();
+    SidebarList* profiles = window.sidebar()->profileList();
+    const int text = rowTitled(profiles, QStringLiteral("Text"));
+    const int global = rowTitled(profiles, QStringLiteral("グローバル"));
+    EXPECT_EQ(profiles->look(global).selected, 1.0) << "the window opens in its look, not on its way there";
+
+    mouse(profiles, QEvent::MouseMove, profiles->rowRect(text).center());
+    EXPECT_LT(profiles->look(text).hover, 1.0) << "hover eases in";
+    ASSERT_TRUE(test::spinUntil([&] { return profiles->look(text).hover == 1.0; }));
+
+    click(profiles, profiles->rowRect(text).center() - QPoint(40, 0));
+    EXPECT_LT(profiles->look(text).selected, 1.0);
+    EXPECT_GT(profiles->look(global).selected, 0.0) << "the old row fades out";
+    ASSERT_TRUE(test::spinUntil([&] { return profiles->look(text).selected == 1.0 && profiles->look(global).selected == 0.0; }));
+
+    const int add = rowTitled(profiles, QStringLiteral("プロファイルを追加"));
+    mouse(profiles, QEvent::MouseMove, profiles->rowRect(add).center());
+    EXPECT_EQ(profiles->look(add).hover, 1.0) << "at once";
+    EXPECT_LT(profiles->look(text).hover, 1.0);
+    ASSERT_TRUE(test::spinUntil([&] { return profiles->look(text).hover == 0.0; }));
+    if (window.sidebar()->addPopover()) {
+        window.sidebar()->addPopover()->close();
+    }
+}

@@ -1,5 +1,8 @@
 #include "Features/Settings/SidebarList.hpp"
 
+#include "DesignSystem/LurelMotion.hpp"
+
+#include <QHash>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -10,9 +13,25 @@
 
 namespace tessarune {
 
+namespace {
+constexpr double hoverSeconds = 0.12;
+constexpr double selectSeconds = 0.16;
+} // namespace
+
+double SidebarList::Ease::value(qint64 nowMs, double seconds) const {
+    if (from == to) {
+        return to;
+    }
+    const double t = std::clamp(double(nowMs - startMs) / (seconds * 1000.0), 0.0, 1.0);
+    return from + (to - from) * TimedCurve::easeOut(seconds).ease(t);
+}
+
 SidebarList::SidebarList(SidebarRows::IconPainter appIcon, QWidget* parent)
     : QWidget(parent)
     , m_appIcon(std::move(appIcon)) {
+    m_clock.start();
+    m_animationTick.setInterval(16);
+    connect(&m_animationTick, &QTimer::timeout, this, &SidebarList::tick);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -20,12 +39,94 @@ SidebarList::SidebarList(SidebarRows::IconPainter appIcon, QWidget* parent)
     setSizePolicy(policy);
 }
 
+QString SidebarList::key(const SidebarRow& row) {
+    if (row.target) {
+        return row.target->paneIdentity();
+    }
+    return QString::number(int(row.kind)) + QLatin1Char(':') + row.title;
+}
+
+SidebarRows::RowLook SidebarList::look(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_looks.size())) {
+        return {};
+    }
+    const Looks& looks = m_looks[static_cast<size_t>(index)];
+    const qint64 now = m_clock.elapsed();
+    return {looks.hover.value(now, hoverSeconds), looks.selected.value(now, selectSeconds)};
+}
+
+void SidebarList::retarget() {
+    const qint64 now = m_clock.elapsed();
+    bool moving = false;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Looks& looks = m_looks[i];
+        const SidebarRow& row = m_rows[i];
+        const double hoverTarget = static_cast<int>(i) == m_hovered ? 1.0 : 0.0;
+        const double selectedTarget = row.selected ? 1.0 : 0.0;
+        auto aim = [&](Ease& ease, double target, double seconds, bool animated) {
+            if (ease.to == target) {
+                moving |= ease.from != ease.to && now - ease.startMs < seconds * 1000;
+                return;
+            }
+            ease = animated ? Ease{ease.value(now, seconds), target, now} : Ease{target, target, now};
+            moving |= animated;
+            update(rowRect(static_cast<int>(i)));
+        };
+        const bool animated = row.kind == SidebarRow::Kind::profile || row.kind == SidebarRow::Kind::utility;
+        aim(looks.hover, hoverTarget, hoverSeconds, animated);
+        aim(looks.selected, selectedTarget, selectSeconds, animated);
+    }
+    if (moving && !m_animationTick.isActive()) {
+        m_animationTick.start();
+    }
+}
+
+void SidebarList::tick() {
+    const qint64 now = m_clock.elapsed();
+    bool moving = false;
+    for (size_t i = 0; i < m_looks.size(); ++i) {
+        const Looks& looks = m_looks[i];
+        const bool hoverMoving = looks.hover.from != looks.hover.to && now - looks.hover.startMs <= hoverSeconds * 1000;
+        const bool selectMoving =
+            looks.selected.from != looks.selected.to && now - looks.selected.startMs <= selectSeconds * 1000;
+        if (hoverMoving || selectMoving) {
+            moving = true;
+            update(rowRect(static_cast<int>(i)));
+        }
+    }
+    if (!moving) {
+        m_animationTick.stop();
+        update();
+    }
+}
+
 void SidebarList::setRows(std::vector<SidebarRow> rows) {
+    // Looks follow their row, wherever it moves in the new list.
+    QHash<QString, Looks> previous;
+    for (size_t i = 0; i < m_rows.size() && i < m_looks.size(); ++i) {
+        previous.insert(key(m_rows[i]), m_looks[i]);
+    }
+    const bool first = m_rows.empty();
     m_rows = std::move(rows);
+    m_looks.assign(m_rows.size(), Looks{});
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const auto it = previous.constFind(key(m_rows[i]));
+        if (it != previous.constEnd()) {
+            m_looks[i] = *it;
+        } else if (first || m_rows[i].selected) {
+            // A row that comes with the list starts in its look.
+            const double selected = m_rows[i].selected ? 1.0 : 0.0;
+            m_looks[i].selected = Ease{selected, selected, 0};
+        }
+    }
     layoutRows();
     // The pointer may now be over another row (or none).
     const QPoint pointer = mapFromGlobal(QCursor::pos());
-    setHovered(underMouse() ? rowAt(pointer) : -1);
+    const int hovered = underMouse() ? rowAt(pointer) : -1;
+    if (hovered != m_hovered) {
+        setHovered(hovered);
+    }
+    retarget();
     update();
 }
 
@@ -95,6 +196,7 @@ void SidebarList::setHovered(int index) {
     m_hovered = index;
     update(before);
     update(rowRect(m_hovered));
+    retarget();
 }
 
 void SidebarList::paintEvent(QPaintEvent* event) {
@@ -102,7 +204,7 @@ void SidebarList::paintEvent(QPaintEvent* event) {
     const QRectF dirty = event->rect();
     for (size_t i = 0; i < m_rows.size(); ++i) {
         if (m_frames[i].intersects(dirty)) {
-            SidebarRows::paint(painter, m_frames[i], m_rows[i], static_cast<int>(i) == m_hovered, m_appIcon);
+            SidebarRows::paint(painter, m_frames[i], m_rows[i], look(static_cast<int>(i)), m_appIcon);
         }
     }
 }

@@ -85,6 +85,13 @@ SidebarRow utility(const QString& title, const QString& symbol, std::optional<in
     return row;
 }
 
+// `a` turned `t` of the way into `b`, opacity included.
+QColor mix(const QColor& a, const QColor& b, double t) {
+    auto lerp = [t](double x, double y) { return x + (y - x) * t; };
+    return QColor::fromRgbF(static_cast<float>(lerp(a.redF(), b.redF())), static_cast<float>(lerp(a.greenF(), b.greenF())),
+                            static_cast<float>(lerp(a.blueF(), b.blueF())), static_cast<float>(lerp(a.alphaF(), b.alphaF())));
+}
+
 void paintCount(QPainter& painter, const QRectF& frame, int count, bool bold, const QColor& colour) {
     painter.setFont(countFont(bold));
     painter.setPen(colour);
@@ -157,7 +164,7 @@ QRectF deleteControl(const QRectF& frame) {
     return QRectF(frame.right() - padX - 16, frame.center().y() - 8, 16, 16);
 }
 
-void paint(QPainter& painter, const QRectF& frame, const SidebarRow& row, bool hovering, const IconPainter& appIcon) {
+void paint(QPainter& painter, const QRectF& frame, const SidebarRow& row, RowLook look, const IconPainter& appIcon) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -175,7 +182,7 @@ void paint(QPainter& painter, const QRectF& frame, const SidebarRow& row, bool h
         painter.drawLine(QPointF(frame.left() + padX, frame.top() + 0.5), QPointF(frame.right() - padX, frame.top() + 0.5));
         break;
     case SidebarRow::Kind::add: {
-        if (hovering) {
+        if (look.hover > 0) {
             paintBacking(painter, frame, 7, LurelColors::sidebarRowHover);
         }
         const QRectF chip(frame.left() + padX, frame.center().y() - leadingSide / 2, leadingSide, leadingSide);
@@ -189,42 +196,46 @@ void paint(QPainter& painter, const QRectF& frame, const SidebarRow& row, bool h
     }
     case SidebarRow::Kind::profile:
     case SidebarRow::Kind::utility: {
-        const bool selected = row.selected;
-        if (selected) {
-            paintBacking(painter, frame, 7, LurelColors::sidebarSelected);
-        } else if (hovering) {
-            paintBacking(painter, frame, 7, LurelColors::sidebarRowHover);
+        const double sel = look.selected;
+        const QColor clear = withOpacity(LurelColors::sidebarRowHover, 0);
+        if (look.hover > 0 && sel < 1) {
+            paintBacking(painter, frame, 7, mix(clear, LurelColors::sidebarRowHover, look.hover * (1 - sel)));
+        }
+        if (sel > 0) {
+            paintBacking(painter, frame, 7, withOpacity(LurelColors::sidebarSelected, sel));
         }
         const QRectF leading(frame.left() + padX, frame.center().y() - leadingSide / 2, leadingSide, leadingSide);
         if (row.kind == SidebarRow::Kind::utility) {
-            paintSymbol(painter, leading, row.symbol, 12, selected ? LurelColors::sidebarSelectedText : withOpacity(ink, 0.5));
+            paintSymbol(painter, leading, row.symbol, 12, mix(withOpacity(ink, 0.5), LurelColors::sidebarSelectedText, sel));
         } else if (row.appBundleID) {
             if (appIcon) {
                 appIcon(painter, leading, *row.appBundleID);
             }
         } else {
-            paintBacking(painter, leading, 5, selected ? LurelColors::railHover : LurelColors::glassControlFill);
+            paintBacking(painter, leading, 5, mix(LurelColors::glassControlFill, LurelColors::railHover, sel));
             paintSymbol(painter, leading, QStringLiteral("globe"), 11,
-                        selected ? LurelColors::sidebarSelectedText : withOpacity(LurelColors::brass, 0.95));
+                        mix(withOpacity(LurelColors::brass, 0.95), LurelColors::sidebarSelectedText, sel));
         }
-        const QColor sub = selected ? LurelColors::sidebarSelectedSub : withOpacity(ink, 0.4);
-        const bool showDelete = hovering && row.deletable();
+        const QColor sub = mix(withOpacity(ink, 0.4), LurelColors::sidebarSelectedSub, sel);
+        // In a row that can be deleted, the count gives way to the delete control as the pointer comes.
+        const double control = row.deletable() ? look.hover : 0;
         double trailingLeft = frame.right() - padX;
-        if (showDelete) {
-            const QRectF control = deleteControl(frame);
-            paintSymbol(painter, control, QStringLiteral("xmark"), 9, sub);
-            trailingLeft = control.left();
-        } else if (row.count) {
-            const QFont font = countFont(selected && row.kind == SidebarRow::Kind::profile);
-            const double width = QFontMetricsF(font).horizontalAdvance(QString::number(*row.count));
+        if (control > 0) {
+            const QRectF controlFrame = deleteControl(frame);
+            paintSymbol(painter, controlFrame, QStringLiteral("xmark"), 9, withOpacity(sub, control));
+            trailingLeft = controlFrame.left();
+        }
+        if (row.count && control < 1) {
+            const bool bold = sel >= 0.5 && row.kind == SidebarRow::Kind::profile;
+            const double width = QFontMetricsF(countFont(bold)).horizontalAdvance(QString::number(*row.count));
             const QRectF countFrame(frame.right() - padX - width, frame.top(), width, frame.height());
-            paintCount(painter, countFrame, *row.count, selected && row.kind == SidebarRow::Kind::profile, sub);
-            trailingLeft = countFrame.left();
+            paintCount(painter, countFrame, *row.count, bold, withOpacity(sub, 1 - control));
+            trailingLeft = std::min(trailingLeft, countFrame.left());
         }
         const double titleLeft = leading.right() + gap;
         const double titleWidth = std::max(0.0, trailingLeft - 4 - titleLeft);
         painter.setFont(titleFont());
-        painter.setPen(selected ? LurelColors::sidebarSelectedText : ink);
+        painter.setPen(mix(ink, LurelColors::sidebarSelectedText, sel));
         const QString title = QFontMetricsF(titleFont()).elidedText(row.title, Qt::ElideRight, titleWidth);
         painter.drawText(QRectF(titleLeft, frame.top(), titleWidth, frame.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
         break;

@@ -54,9 +54,14 @@ std::vector<SidebarRow> settingsRows(const SettingsWindowModel& model);
 double height(const SidebarRow& row, double width);
 // Where the delete control sits in a profile row of `frame`.
 QRectF deleteControl(const QRectF& frame);
+// How far a row is into its hovered and its selected look, 0 to 1 each (they animate).
+struct RowLook {
+    double hover = 0;
+    double selected = 0;
+};
 // Draws a row into `frame` (its full padded rectangle).
 using IconPainter = std::function<void(QPainter&, const QRectF&, const QString& bundleID)>;
-void paint(QPainter& painter, const QRectF& frame, const SidebarRow& row, bool hovering, const IconPainter& appIcon);
+void paint(QPainter& painter, const QRectF& frame, const SidebarRow& row, RowLook look, const IconPainter& appIcon);
 
 } // namespace SidebarRows
 
