@@ -8,6 +8,8 @@
 #include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
@@ -23,12 +25,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace tessarune;
 
@@ -88,6 +92,13 @@ private:
     std::vector<double> m_ms;
 };
 
+// The main thread's processor time: what a frame costs whatever else the machine is doing.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Lays out and paints the whole window once, as its first frame on screen would.
 void renderWindow(QWidget& window) {
     static QPixmap target(1080, 700);
@@ -100,9 +111,25 @@ void BM_SettingsWindowFirstFrame(benchmark::State& state) {
     SettingsBenchWorld& w = world();
     Samples samples;
     qint64 cold = -1;
+    // What the first frame in a process pays before any of the window's own work: the Japanese
+    // face's first layout and the first symbol drawn. Measured apart so the cold figure can be read.
+    QElapsedTimer process;
+    process.start();
+    {
+        QPixmap scratch(64, 64);
+        QPainter painter(&scratch);
+        painter.setFont(Typography::font(12.5));
+        painter.drawText(QRectF(scratch.rect()), QStringLiteral("グローバル"));
+        state.counters["font_ms"] = double(process.nsecsElapsed()) / 1e6;
+        process.restart();
+        paintSymbol(painter, QRectF(scratch.rect()), QStringLiteral("globe"), 12, Qt::black);
+        state.counters["symbol_ms"] = double(process.nsecsElapsed()) / 1e6;
+    }
+    double coldCpu = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuStart = threadCpuNs();
         auto window = std::make_unique<SettingsWindow>(w.environment());
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
@@ -110,6 +137,7 @@ void BM_SettingsWindowFirstFrame(benchmark::State& state) {
         const qint64 elapsed = timer.nsecsElapsed();
         if (cold < 0) {
             cold = elapsed;
+            coldCpu = double(threadCpuNs() - cpuStart) / 1e6;
             state.SetIterationTime(double(elapsed) / 1e9);
         } else {
             samples.add(elapsed, state);
@@ -119,6 +147,7 @@ void BM_SettingsWindowFirstFrame(benchmark::State& state) {
     }
     samples.report(state);
     state.counters["cold_ms"] = double(cold) / 1e6;
+    state.counters["cold_cpu_ms"] = coldCpu;
 }
 BENCHMARK(BM_SettingsWindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -144,17 +173,22 @@ void BM_SettingsRowClickShowsPane(benchmark::State& state) {
     const std::vector<std::pair<SidebarList*, int>> targets{
         {profiles, 10}, {settings, about}, {profiles, 120}, {profiles, library}, {profiles, 60}};
     Samples samples;
+    std::vector<double> cpu;
     size_t next = 0;
     for (auto _ : state) {
         const auto [list, index] = targets[next++ % targets.size()];
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuStart = threadCpuNs();
         clickRow(list, index);
         renderWindow(window);
         samples.add(timer.nsecsElapsed(), state);
+        cpu.push_back(double(threadCpuNs() - cpuStart) / 1e6);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     samples.report(state);
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["p99_cpu_ms"] = cpu.empty() ? 0 : cpu[std::min(cpu.size() - 1, std::size_t(0.99 * double(cpu.size())))];
 }
 BENCHMARK(BM_SettingsRowClickShowsPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
