@@ -9,6 +9,7 @@
 #include "Features/Settings/SettingsWindow.hpp"
 #include "Features/Settings/SidebarList.hpp"
 #include "Features/Settings/SidebarRail.hpp"
+#include "Support/TestArtifacts.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
 #include <QAbstractButton>
@@ -332,4 +333,35 @@ TEST(SettingsSidebar, RowsEaseIntoHoverAndSelectionButTheAddRowDoesNot) {
     if (window.sidebar()->addPopover()) {
         window.sidebar()->addPopover()->close();
     }
+}
+
+// Long, emoji, combining and blank names, and two profiles of one application, drawn for people to
+// look at; each title stays on one line inside its row.
+TEST(SettingsSidebar, DrawsAwkwardNamesOnOneLine) {
+    test::SettingsWorld world;
+    world.put({Profile(settingsUuid(1), QStringLiteral("グローバル")),
+               app(2, QString(300, QLatin1Char('W')), QStringLiteral("org.example.long")),
+               app(3, QStringLiteral("🎨 Paint ✨"), QStringLiteral("org.example.paint")),
+               app(4, QStringLiteral("Cafe\u0301 e\u0301clair"), QStringLiteral("org.example.cafe")),
+               app(5, QStringLiteral("   "), QStringLiteral("org.example.blank")),
+               app(6, QStringLiteral("Twin"), QStringLiteral("org.example.twin")),
+               app(7, QStringLiteral("Twin"), QStringLiteral("org.example.twin")),
+               app(8, QStringLiteral("No id"), QString())},
+              {});
+    SettingsWindow window(world.settingsEnvironment());
+    window.present();
+    SidebarList* profiles = window.sidebar()->profileList();
+    const int single = profiles->rowRect(rowTitled(profiles, QStringLiteral("Twin"))).height();
+    for (int i = 0; i < static_cast<int>(profiles->rows().size()); ++i) {
+        if (profiles->rows()[size_t(i)].kind == SidebarRow::Kind::profile) {
+            EXPECT_NEAR(profiles->rowRect(i).height(), single, 1) << profiles->rows()[size_t(i)].title.left(20).toStdString();
+        }
+    }
+    EXPECT_EQ(std::count_if(profiles->rows().begin(), profiles->rows().end(),
+                            [](const SidebarRow& r) { return r.title == QStringLiteral("Twin"); }),
+              2);
+    world.navigator.requestEdit(QStringLiteral("org.example.twin"));
+    QImage image(window.size(), QImage::Format_ARGB32);
+    window.render(&image);
+    EXPECT_TRUE(image.save(test::artifactsDir() + QStringLiteral("/settings-sidebar-awkward-names.png")));
 }

@@ -40,6 +40,9 @@ SidebarList::SidebarList(SidebarRows::IconPainter appIcon, QWidget* parent)
 }
 
 QString SidebarList::key(const SidebarRow& row) {
+    if (row.profile) {
+        return row.profile->id().toString(); // two profiles of one application stay apart
+    }
     if (row.target) {
         return row.target->paneIdentity();
     }
