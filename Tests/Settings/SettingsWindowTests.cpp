@@ -13,6 +13,7 @@
 #include "Utilities/Logging/LogSink.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -364,4 +365,41 @@ TEST(SettingsSidebar, DrawsAwkwardNamesOnOneLine) {
     QImage image(window.size(), QImage::Format_ARGB32);
     window.render(&image);
     EXPECT_TRUE(image.save(test::artifactsDir() + QStringLiteral("/settings-sidebar-awkward-names.png")));
+}
+
+// Assistive tools find the painted rows by name and press them as a click would.
+TEST(SettingsSidebar, RowsAreAccessibleItemsThatCanBePressed) {
+    test::SettingsWorld world;
+    world.put({Profile(settingsUuid(1), QStringLiteral("グローバル")), app(2, QStringLiteral("Text"), QStringLiteral("org.gnome.gedit"))},
+              {Menu(settingsUuid(10), settingsUuid(2), QStringLiteral("m"))});
+    SettingsWindow window(world.settingsEnvironment());
+    window.present();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window.sidebar()->profileList());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    QStringList names;
+    QAccessibleInterface* textRow = nullptr;
+    QAccessibleInterface* textDelete = nullptr;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* item = list->child(i);
+        ASSERT_TRUE(item);
+        names << item->text(QAccessible::Name);
+        if (item->text(QAccessible::Name) == QStringLiteral("Text 1")) {
+            textRow = item;
+            textDelete = list->child(i + 1);
+        }
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("グローバル 0"), QStringLiteral("ライブラリ 0"), QStringLiteral("Text 1"),
+                                  QStringLiteral("このプロファイルを削除"), QStringLiteral("プロファイルを追加")}));
+    ASSERT_TRUE(textRow && textDelete);
+    EXPECT_TRUE(list->child(0)->state().selected);
+    textRow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(window.model().selection(), SettingsSelection::profile(QStringLiteral("org.gnome.gedit")));
+    QAccessibleInterface* again = QAccessible::queryAccessibleInterface(window.sidebar()->profileList());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->child(2)->state().selected);
+    again->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(window.sidebar()->deleteDialog());
+    window.sidebar()->deleteDialog()->close();
+    ASSERT_TRUE(test::spinUntil([&] { return !window.sidebar()->deleteDialog(); }));
 }

@@ -1,6 +1,9 @@
 #include "Features/Settings/SidebarList.hpp"
 
 #include "DesignSystem/LurelMotion.hpp"
+#include "Features/Settings/SidebarListAccessible.hpp"
+
+#include <QAccessible>
 
 #include <QHash>
 #include <QHelpEvent>
@@ -29,6 +32,7 @@ double SidebarList::Ease::value(qint64 nowMs, double seconds) const {
 SidebarList::SidebarList(SidebarRows::IconPainter appIcon, QWidget* parent)
     : QWidget(parent)
     , m_appIcon(std::move(appIcon)) {
+    SidebarListAccessible::install();
     m_clock.start();
     m_animationTick.setInterval(16);
     connect(&m_animationTick, &QTimer::timeout, this, &SidebarList::tick);
@@ -123,6 +127,14 @@ void SidebarList::setRows(std::vector<SidebarRow> rows) {
         }
     }
     layoutRows();
+    // Assistive tools ask again for items that stand for the new rows.
+    if (QAccessible::isActive()) {
+        if (auto* accessible = static_cast<SidebarListAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+            accessible->forgetRows();
+        }
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
     // The pointer may now be over another row (or none).
     const QPoint pointer = mapFromGlobal(QCursor::pos());
     const int hovered = underMouse() ? rowAt(pointer) : -1;
