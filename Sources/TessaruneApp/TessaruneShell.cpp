@@ -8,6 +8,9 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Distribution/UpdateChannel.hpp"
+#include "Core/Services/Implementations/URLOpener.hpp"
+#include "DesignSystem/Components/AppIconLoader.hpp"
+#include "Features/Settings/SettingsNavigator.hpp"
 #include "Features/Settings/SettingsWindow.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Platform/WindowSystem.hpp"
@@ -30,7 +33,8 @@ namespace tessarune {
 TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* parent)
     : QObject(parent)
     , m_root(root)
-    , m_parts(std::move(parts)) {
+    , m_parts(std::move(parts))
+    , m_navigator(std::make_unique<SettingsNavigator>()) {
     const PlatformServices& platform = root.platform();
     std::shared_ptr<WindowSystem> windows = platform.windows;
     std::shared_ptr<DesktopAppIndex> apps = platform.applications;
@@ -47,7 +51,7 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
     m_wiring = std::make_unique<RuntimeWiring>(RuntimeWiring::Environment{
         *m_parts.runtime, root.menus(), root.boards(), m_settingsBridge, m_windowBridge, *m_failures,
         execute, [this] { m_policy->activate(); },
-        [this](std::optional<QString> bundleID) { settingsWindow().requestEdit(std::move(bundleID)); }});
+        [this](std::optional<QString> bundleID) { m_navigator->requestEdit(std::move(bundleID)); }});
     connect(m_wiring.get(), &RuntimeWiring::excludedAppsChanged, this,
             [&root](const QStringList& appKeys) { root.setExcludedApplications(appKeys); });
 
@@ -95,7 +99,14 @@ TessaruneShell::~TessaruneShell() {
 
 SettingsWindow& TessaruneShell::settingsWindow() {
     if (!m_settingsWindow) {
-        m_settingsWindow = std::make_unique<SettingsWindow>();
+        const PlatformServices& platform = m_root.platform();
+        if (!m_urlOpener) {
+            m_urlOpener = std::make_shared<URLOpener>(platform.processes, URLOpener::liveConfig());
+        }
+        m_settingsWindow = std::make_unique<SettingsWindow>(SettingsEnvironment{
+            m_root.menus(), m_root.library(), *m_viewModel, *m_navigator, m_root.runningApps(), m_root.installedApps(),
+            AppIconLoader::shared(), *platform.applications, platform.inputPermissions, m_urlOpener, platform.motion,
+            m_parts.relaunch});
     }
     return *m_settingsWindow;
 }

@@ -24,8 +24,10 @@ class ReopenChannel;
 class RingRuntime;
 class RuntimeWiring;
 class SelfTests;
+class SettingsNavigator;
 class SettingsWindow;
 class UpdateChannel;
+class URLOpenerProtocol;
 
 // The running program around the application root: the ring runtime's wiring, the windows, the
 // alerts, the activation policy, reopening and the self-tests. Main thread only; made after the
@@ -58,6 +60,8 @@ public:
     ActivationPolicy& activationPolicy() { return *m_policy; }
     GlobalSettingsViewModel& globalSettings() { return *m_viewModel; }
     RingRuntime& runtime() { return *m_parts.runtime; }
+    // Where the rest of the program asks the Settings window to show a profile.
+    SettingsNavigator& navigator() { return *m_navigator; }
     // Made on first use.
     SettingsWindow& settingsWindow();
 
@@ -74,6 +78,8 @@ private:
     std::unique_ptr<GlobalSettingsViewModel> m_viewModel;
     std::unique_ptr<SelfTests> m_selfTests;
     std::unique_ptr<ReopenChannel> m_reopen;
+    std::unique_ptr<SettingsNavigator> m_navigator;
+    std::shared_ptr<URLOpenerProtocol> m_urlOpener;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
 };
 

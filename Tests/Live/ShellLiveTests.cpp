@@ -346,6 +346,16 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, first.process().processId()) == 1; }, 5000))
         << "the Settings window of the running copy";
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Reopen requested by another launch")));
+    for (const WindowInfo& window : windows.clientWindows()) {
+        if (window.pid && *window.pid == first.process().processId()) {
+            live::pump(400); // drawn and settled
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(window.id)).toImage();
+            EXPECT_EQ(shot.size(), QSize(1080, 700)) << "the Settings window at its size";
+            // The rail's black column at its left edge shows that the window has its content.
+            EXPECT_EQ(shot.pixelColor(10, 350), QColor(17, 17, 20));
+            EXPECT_TRUE(shot.save(test::artifactsDir() + QStringLiteral("/settings-real-program.png")));
+        }
+    }
 
     // A second request while the window is open brings it forward without a second window.
     QProcess third;

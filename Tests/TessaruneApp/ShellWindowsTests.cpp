@@ -1,4 +1,3 @@
-#include "Features/Settings/SettingsWindow.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/ActivationPolicy.hpp"
 #include "TessaruneApp/AlertPresenter.hpp"
@@ -15,22 +14,6 @@
 #include <gtest/gtest.h>
 
 using namespace tessarune;
-
-TEST(SettingsWindow, SizedTitledAndKeepsTheLastEditRequest) {
-    SettingsWindow window;
-    EXPECT_EQ(window.objectName(), QStringLiteral("tessarune-main"));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tessarune"));
-    EXPECT_EQ(window.size(), QSize(1080, 700));
-    EXPECT_EQ(window.minimumSize(), QSize(920, 600));
-    EXPECT_FALSE(window.isVisible()) << "not opened when made";
-    window.present();
-    EXPECT_TRUE(window.isVisible());
-
-    window.requestEdit(QStringLiteral("google-chrome"));
-    window.requestEdit(std::nullopt);
-    EXPECT_EQ(window.pendingEditBundleID(), std::nullopt) << "the last request wins";
-    EXPECT_EQ(window.editRequestToken(), 2);
-}
 
 TEST(ActivationPolicy, FollowsTheVisibleTitledWindowsAndAnswersReopen) {
     AppWindowBridge bridge;

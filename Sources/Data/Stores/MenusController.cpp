@@ -207,6 +207,36 @@ QCoro::Task<> MenusController::removeProfile(QUuid id) {
     co_await editing;
 }
 
+QCoro::Task<MenusController::AppProfileOutcome> MenusController::addAppProfile(QString bundleID, QString name) {
+    if (!ready("addAppProfile")) {
+        co_return AppProfileOutcome::noStore;
+    }
+    QPointer<MenusController> self(this);
+    std::optional<AppProfileOutcome> outcome;
+    auto editing = edit("addAppProfile", QStringLiteral("プロファイル作成"),
+                        [this, bundleID, name, &outcome]() -> std::optional<Body> {
+        // Decided on the latest snapshot, so a second pick of the same application finds the first.
+        if (profile(bundleID)) {
+            outcome = AppProfileOutcome::existed;
+            return std::nullopt;
+        }
+        SeedResult made = makeAppProfile(bundleID, name);
+        const bool profilesChange = upsertInNameOrder(m_profiles, made.profile);
+        const bool menusChange = upsertInNameOrder(m_menus, made.menus.front());
+        announce(profilesChange, menusChange);
+        outcome = AppProfileOutcome::created;
+        return [made = std::move(made)](MenuStoring& s) { return s.addProfilesAndMenus({made.profile}, made.menus); };
+    });
+    co_await editing;
+    if (!self) {
+        co_return AppProfileOutcome::failed;
+    }
+    if (outcome == AppProfileOutcome::created && !profile(bundleID)) {
+        co_return AppProfileOutcome::failed; // read back without it
+    }
+    co_return outcome.value_or(AppProfileOutcome::failed);
+}
+
 QCoro::Task<std::optional<Menu>> MenusController::addMenu(Menu menu) {
     if (!ready("addMenu")) {
         co_return std::nullopt;

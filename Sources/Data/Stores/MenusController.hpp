@@ -74,6 +74,10 @@ public:
     QCoro::Task<std::optional<Profile>> addProfile(Profile profile);
     QCoro::Task<> updateProfile(Profile profile);
     QCoro::Task<> removeProfile(QUuid id);
+    // The profile of an application with its starter menu, unless that application has one already
+    // when this change's turn comes: both in one write, so neither is ever stored without the other.
+    enum class AppProfileOutcome { existed, created, failed, noStore };
+    QCoro::Task<AppProfileOutcome> addAppProfile(QString bundleID, QString name);
     QCoro::Task<std::optional<Menu>> addMenu(Menu menu);
     QCoro::Task<> updateMenu(Menu menu);
     QCoro::Task<> removeMenu(QUuid id);
@@ -114,6 +118,9 @@ public:
     static SeedResult makeBrowserStarter(const QString& bundleID, const QString& name, const LurelIcon& icon,
                                          const IDProvider& idProvider = randomID);
     static SeedResult makeArcStarter(const IDProvider& idProvider = randomID);
+    // A per-application profile whose one empty ring "Main Menu" is its default menu.
+    static SeedResult makeAppProfile(const QString& bundleID, const QString& name,
+                                     const IDProvider& idProvider = randomID);
     static SeedResult makeMediaAppStarter(const QString& bundleID, const QString& name, const LurelIcon& icon,
                                           const IDProvider& idProvider = randomID);
 

@@ -131,6 +131,15 @@ MenusController::SeedResult MenusController::makeArcStarter(const IDProvider& id
     return makeBrowserStarter(arcBundleID, QStringLiteral("Arc"), LurelIcon::sfSymbol(QStringLiteral("globe")), idProvider);
 }
 
+MenusController::SeedResult MenusController::makeAppProfile(const QString& bundleID, const QString& name,
+                                                            const IDProvider& idProvider) {
+    const QUuid profileID = idProvider();
+    const QUuid menuID = idProvider();
+    Menu menu(menuID, profileID, QStringLiteral("Main Menu"), MenuType::pie, std::nullopt, {}, {}, std::nullopt);
+    Profile profile(profileID, name, bundleID, std::nullopt, {menuID}, menuID);
+    return {std::move(profile), {std::move(menu)}};
+}
+
 MenusController::SeedResult MenusController::makeMediaAppStarter(const QString& bundleID, const QString& name,
                                                                  const LurelIcon& icon, const IDProvider& idProvider) {
     std::vector<MenuItem> items{

@@ -1,8 +1,13 @@
 #include "Features/Settings/SettingsWindow.hpp"
 
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
+#include "Features/Settings/SettingsPanes.hpp"
+#include "Features/Settings/SettingsSidebar.hpp"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -10,8 +15,10 @@ namespace tessarune {
 
 const QString SettingsWindow::windowID = QStringLiteral("tessarune-main");
 
-SettingsWindow::SettingsWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+SettingsWindow::SettingsWindow(SettingsEnvironment environment, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_env(std::move(environment))
+    , m_model({m_env.menus, m_env.library, m_env.settings, m_env.navigator}) {
     setObjectName(windowID);
     setWindowTitle(QStringLiteral("Tessarune"));
     setMinimumSize(minimumContentSize);
@@ -19,8 +26,52 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_root = new QWidget(this);
-    m_root->setObjectName(QStringLiteral("settings.root"));
+    m_root->setObjectName(A11y::settings::root);
+    QPalette backdrop = m_root->palette();
+    backdrop.setBrush(QPalette::Window, LurelColors::darkCanvas);
+    m_root->setPalette(backdrop);
+    m_root->setAutoFillBackground(true);
     layout->addWidget(m_root);
+
+    auto* row = new QHBoxLayout(m_root);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new SettingsSidebar(m_model, m_env, m_root);
+    row->addWidget(m_sidebar);
+    auto* divider = new QWidget(m_root);
+    divider->setFixedWidth(1);
+    QPalette line = divider->palette();
+    line.setBrush(QPalette::Window, LurelColors::glassFieldStroke);
+    divider->setPalette(line);
+    divider->setAutoFillBackground(true);
+    row->addWidget(divider);
+    m_detailHost = new QWidget(m_root);
+    m_detailHost->setObjectName(QStringLiteral("settings.detail"));
+    auto* detailLayout = new QVBoxLayout(m_detailHost);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_detailHost, 1);
+
+    connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsWindow::showSelection);
+    showSelection();
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::showSelection() {
+    const SettingsSelection selection = m_model.selection();
+    const QString identity = selection.paneIdentity();
+    if (m_pane && identity == m_paneIdentity) {
+        return;
+    }
+    if (m_pane) {
+        // The old pane may be the sender of what led here.
+        m_pane->hide();
+        m_pane->deleteLater();
+    }
+    m_paneIdentity = identity;
+    m_pane = SettingsPanes::make(selection, m_model, m_env, m_detailHost);
+    m_detailHost->layout()->addWidget(m_pane);
+    m_pane->show();
 }
 
 void SettingsWindow::present() {
@@ -41,10 +92,14 @@ void SettingsWindow::present() {
     activateWindow();
 }
 
-void SettingsWindow::requestEdit(std::optional<QString> bundleID) {
-    m_pendingEdit = std::move(bundleID);
-    ++m_editToken;
-    emit editRequested();
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_model.setOnScreen(true);
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_model.setOnScreen(false);
 }
 
 } // namespace tessarune

@@ -1,41 +1,54 @@
 #pragma once
 
-#include <QWidget>
+#include "Features/Settings/SettingsEnvironment.hpp"
+#include "Features/Settings/SettingsWindowModel.hpp"
 
-#include <optional>
+#include <QPointer>
+#include <QWidget>
 
 namespace tessarune {
 
+class SettingsSidebar;
+
 // The Settings window "tessarune-main": one window, 1080 x 700 by default, never smaller than
-// 920 x 600, centred when it first opens, not restored between launches. Its content hangs in the
-// root area. It also keeps the last request to edit a profile (absent: the global profile).
+// 920 x 600, centred when it first opens, not restored between launches. Its root area lays the
+// sidebar beside the pane of the current selection; the pane is rebuilt only when the selection
+// names another profile or pane. Hiding or closing it takes every pane off the screen.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
     static const QString windowID;
     static constexpr QSize minimumContentSize{920, 600};
 
-    explicit SettingsWindow(QWidget* parent = nullptr);
+    explicit SettingsWindow(SettingsEnvironment environment, QWidget* parent = nullptr);
+    ~SettingsWindow() override;
 
     // Where the window's content goes.
     QWidget* rootArea() const { return m_root; }
+    SettingsWindowModel& model() { return m_model; }
+    SettingsSidebar* sidebar() const { return m_sidebar; }
+    // The pane on the right now, and its identity.
+    QWidget* detailPane() const { return m_pane; }
+    const QString& detailIdentity() const { return m_paneIdentity; }
 
     // Shows the window, or brings it forward when it is open already.
     void present();
 
-    // The last request wins; each request raises the token.
-    void requestEdit(std::optional<QString> bundleID);
-    const std::optional<QString>& pendingEditBundleID() const { return m_pendingEdit; }
-    qint64 editRequestToken() const { return m_editToken; }
-
-signals:
-    void editRequested();
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void showSelection();
+
+    SettingsEnvironment m_env;
+    SettingsWindowModel m_model;
     QWidget* m_root = nullptr;
+    SettingsSidebar* m_sidebar = nullptr;
+    QWidget* m_detailHost = nullptr;
+    QPointer<QWidget> m_pane;
+    QString m_paneIdentity;
     bool m_placed = false;
-    std::optional<QString> m_pendingEdit;
-    qint64 m_editToken = 0;
 };
 
 } // namespace tessarune

@@ -247,3 +247,65 @@ TEST(MenusController, PublishedSnapshotMatchesTheStore) {
     EXPECT_TRUE(matchesStore()) << "with its menus";
     EXPECT_EQ(f.store->count("snapshot"), 0);
 }
+
+// Adding an application's profile is one change: the profile and its starter menu are written
+// together or not at all, and a second pick of the same application finds the first.
+TEST(MenusController, AddAppProfileStoresProfileAndStarterMenuInOneWrite) {
+    Fixture f;
+    f.put({Profile(uuid(1), QStringLiteral("グローバル"))}, {});
+    using Outcome = MenusController::AppProfileOutcome;
+    EXPECT_EQ(awaitTask(f.controller.addAppProfile(QStringLiteral("org.gnome.gedit"), QStringLiteral("Text"))),
+              Outcome::created);
+    EXPECT_EQ(f.store->calls, QStringList{QStringLiteral("addProfilesAndMenus")});
+
+    const std::optional<Profile> stored = awaitTask(f.store->inner->profileForBundleID(QStringLiteral("org.gnome.gedit")));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, QStringLiteral("Text"));
+    EXPECT_EQ(stored->ringEntry, RingEntryMode::globalFirst);
+    ASSERT_EQ(stored->menuIDs.size(), 1u);
+    EXPECT_EQ(stored->defaultMenuID, stored->menuIDs.front());
+    const std::optional<Menu> menu = awaitTask(f.store->inner->menu(stored->menuIDs.front()));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->profileID, stored->id());
+    EXPECT_EQ(menu->name, QStringLiteral("Main Menu"));
+    EXPECT_EQ(menu->type, MenuType::pie);
+    EXPECT_TRUE(menu->items.empty());
+    EXPECT_TRUE(menu->triggers.empty());
+    EXPECT_EQ(menu->icon, std::nullopt);
+    EXPECT_EQ(f.controller.profile(QStringLiteral("org.gnome.gedit")), stored);
+    EXPECT_EQ(f.controller.menusFor(stored->id()).size(), 1u);
+
+    f.store->calls.clear();
+    EXPECT_EQ(awaitTask(f.controller.addAppProfile(QStringLiteral("org.gnome.gedit"), QStringLiteral("Other"))),
+              Outcome::existed);
+    EXPECT_TRUE(f.store->calls.isEmpty()) << "an application with a profile writes nothing";
+}
+
+TEST(MenusController, TwoQuickPicksOfOneApplicationMakeOneProfile) {
+    Fixture f;
+    f.put({}, {});
+    f.store->holdWrites = true;
+    auto first = f.controller.addAppProfile(QStringLiteral("org.gnome.gedit"), QStringLiteral("Text"));
+    auto second = f.controller.addAppProfile(QStringLiteral("org.gnome.gedit"), QStringLiteral("Text"));
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
+    EXPECT_EQ(f.controller.profiles().size(), 1u) << "published before the write ends";
+    f.store->release(0);
+    using Outcome = MenusController::AppProfileOutcome;
+    EXPECT_EQ(awaitTask(std::move(first)), Outcome::created);
+    EXPECT_EQ(awaitTask(std::move(second)), Outcome::existed);
+    EXPECT_EQ(awaitTask(f.store->inner->allProfiles()).size(), 1u);
+    EXPECT_EQ(awaitTask(f.store->inner->allMenus()).size(), 1u);
+}
+
+TEST(MenusController, FailedAppProfileWriteLeavesNeitherProfileNorMenu) {
+    Fixture f;
+    f.put({}, {});
+    f.store->failMenuWrites = true;
+    EXPECT_EQ(awaitTask(f.controller.addAppProfile(QStringLiteral("org.gnome.gedit"), QStringLiteral("Text"))),
+              MenusController::AppProfileOutcome::failed);
+    EXPECT_EQ(f.controller.lastWriteError(), QStringLiteral("保存に失敗しました（プロファイル作成）"));
+    EXPECT_TRUE(awaitTask(f.store->inner->allProfiles()).empty());
+    EXPECT_TRUE(awaitTask(f.store->inner->allMenus()).empty()) << "no orphan menu";
+    EXPECT_TRUE(f.controller.profiles().empty()) << "the published change is taken back";
+    EXPECT_TRUE(f.controller.menus().empty());
+}

@@ -46,7 +46,12 @@ public:
         co_return snapshot;
     }
     QCoro::Task<> addProfilesAndMenus(std::vector<Profile> profiles, std::vector<Menu> menus) override {
-        check("addProfilesAndMenus", failProfileWrites || failMenuWrites);
+        calls << QStringLiteral("addProfilesAndMenus");
+        auto holding = hold();
+        co_await holding;
+        if (failProfileWrites || failMenuWrites) {
+            throw std::runtime_error("disk full");
+        }
         auto done = inner->addProfilesAndMenus(std::move(profiles), std::move(menus));
         co_await done;
     }

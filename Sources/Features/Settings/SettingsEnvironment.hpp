@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace tessarune {
+
+class AppCatalog;
+class AppIconLoader;
+class DesktopAppIndex;
+class DesktopMotionSettings;
+class GlobalLibraryController;
+class GlobalSettingsViewModel;
+class InputPermissions;
+class MenusController;
+class RunningAppCatalog;
+class SettingsNavigator;
+class URLOpenerProtocol;
+
+// What the Settings window and its panes work with; the application makes it once.
+struct SettingsEnvironment {
+    MenusController& menus;
+    GlobalLibraryController& library;
+    GlobalSettingsViewModel& settings;
+    SettingsNavigator& navigator;
+    RunningAppCatalog& runningApps;
+    AppCatalog& installedApps;
+    AppIconLoader& appIcons;
+    DesktopAppIndex& applications;
+    std::shared_ptr<InputPermissions> permissions;
+    std::shared_ptr<URLOpenerProtocol> urlOpener;
+    // May be null: motion is then never reduced.
+    std::shared_ptr<DesktopMotionSettings> motion;
+    // Starts a new copy of the program and ends this one (the permissions pane offers it).
+    std::function<void()> relaunch;
+};
+
+} // namespace tessarune

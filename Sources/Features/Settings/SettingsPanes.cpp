@@ -1,0 +1,65 @@
+#include "Features/Settings/SettingsPanes.hpp"
+
+#include "Features/Onboarding/PermissionChecklist.hpp"
+#include "Features/Onboarding/PermissionSpec.hpp"
+#include "Features/Settings/Panes/AboutPane.hpp"
+#include "Features/Settings/SettingsEnvironment.hpp"
+#include "Features/Settings/SettingsWindowModel.hpp"
+
+#include <QWidget>
+
+namespace tessarune {
+
+namespace SettingsPanes {
+
+namespace {
+
+// A pane whose issue has not landed yet: an empty page with the pane's name for assistive tools.
+QWidget* emptyHost(const QString& accessibleName, QWidget* parent) {
+    auto* host = new QWidget(parent);
+    host->setAccessibleName(accessibleName);
+    return host;
+}
+
+} // namespace
+
+QString objectName(SettingsSelection::Kind kind) {
+    return QStringLiteral("settings.pane.") + SettingsSelection::kindName(kind);
+}
+
+QWidget* make(const SettingsSelection& selection, SettingsWindowModel& model, const SettingsEnvironment& environment,
+              QWidget* parent) {
+    using Kind = SettingsSelection::Kind;
+    Q_UNUSED(model); // the profile editor will take its menu and item selection from it
+    QWidget* pane = nullptr;
+    switch (selection.kind) {
+    case Kind::profile:
+        // The profile editor of `selection.bundleID` (absent: the global profile).
+        pane = emptyHost(QStringLiteral("プロファイル"), parent);
+        break;
+    case Kind::library:
+        pane = emptyHost(QStringLiteral("ライブラリ"), parent);
+        break;
+    case Kind::appearance:
+        pane = emptyHost(QStringLiteral("Lurel の見た目"), parent);
+        break;
+    case Kind::excludedApps:
+        pane = emptyHost(QStringLiteral("除外アプリ"), parent);
+        break;
+    case Kind::permissions:
+        pane = new PermissionsPane(PermissionSpec::all(environment.permissions), environment.relaunch, parent);
+        break;
+    case Kind::about:
+        pane = new AboutPane(environment.settings, environment.urlOpener, parent);
+        break;
+    }
+    // The About pane's root keeps its own identifier; the host carries the pane's.
+    if (pane->objectName().isEmpty()) {
+        pane->setObjectName(objectName(selection.kind));
+    }
+    return pane;
+}
+
+} // namespace SettingsPanes
+
+} // namespace tessarune

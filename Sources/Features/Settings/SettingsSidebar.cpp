@@ -1,0 +1,256 @@
+#include "Features/Settings/SettingsSidebar.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/AppBundleIcon.hpp"
+#include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/MotionAnimation.hpp"
+#include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
+#include "Features/Settings/SettingsEnvironment.hpp"
+#include "Features/Settings/SettingsWindowModel.hpp"
+#include "Features/Settings/SidebarList.hpp"
+#include "Features/Settings/SidebarRail.hpp"
+#include "Platform/DesktopMotionSettings.hpp"
+#include "Utilities/DetachedTask.hpp"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+// The flyout's curve: 0.24 s on (0.22, 1.0) (0.36, 1.0).
+const MotionCurve flyoutCurve{TimedCurve{0.24, 0.22, 1.0, 0.36, 1.0}};
+constexpr int panelWidthPx = static_cast<int>(SidebarRows::panelWidth);
+
+// Clips the panel to its shown width and keeps it against its right edge, so it slides in from the
+// leading edge as the width grows.
+class Flyout : public QWidget {
+public:
+    Flyout(QWidget* panel, QWidget* parent)
+        : QWidget(parent), m_panel(panel) {
+        m_panel->setParent(this);
+        setFixedWidth(panelWidthPx);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_panel->setGeometry(width() - panelWidthPx, 0, panelWidthPx, height()); }
+
+private:
+    QWidget* m_panel;
+};
+
+// The panel's backing, which its scroll area and rows inherit.
+QWidget* makePanel() {
+    auto* panel = new QWidget;
+    QPalette palette = panel->palette();
+    palette.setBrush(QPalette::Window, LurelColors::sidebarPanel);
+    palette.setBrush(QPalette::Base, LurelColors::sidebarPanel);
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+} // namespace
+
+SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvironment& environment, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_env(environment) {
+    setObjectName(A11y::sidebar::root);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_rail = new SidebarRail(this);
+    layout->addWidget(m_rail);
+
+    m_panel = makePanel();
+    m_panel->setObjectName(QStringLiteral("sidebar.panel"));
+    auto* column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    SidebarRows::IconPainter icon = [this, lookup = AppBundleIcon::lookupIn(environment.applications)](
+                                        QPainter& painter, const QRectF& frame, const QString& bundleID) {
+        AppBundleIcon::paint(painter, frame, bundleID, 5, lookup(bundleID), m_env.appIcons, devicePixelRatioF());
+    };
+    m_scroll = new QScrollArea(m_panel);
+    m_scroll->setObjectName(QStringLiteral("sidebar.profiles"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* contentLayout = new QVBoxLayout(content);
+    const int inset = static_cast<int>(SidebarRows::horizontalInset);
+    contentLayout->setContentsMargins(inset, 14, inset, 0);
+    m_profiles = new SidebarList(icon, content);
+    m_profiles->setAccessibleName(QStringLiteral("プロファイル"));
+    contentLayout->addWidget(m_profiles);
+    contentLayout->addStretch(1);
+    m_scroll->setWidget(content);
+    column->addWidget(m_scroll, 1);
+    column->addSpacing(8);
+
+    auto* section = new QWidget(m_panel);
+    auto* sectionLayout = new QVBoxLayout(section);
+    sectionLayout->setContentsMargins(inset, 0, inset, 12);
+    m_settings = new SidebarList(icon, section);
+    m_settings->setAccessibleName(QStringLiteral("設定"));
+    sectionLayout->addWidget(m_settings);
+    column->addWidget(section);
+
+    m_flyout = new Flyout(m_panel, this);
+    layout->addWidget(m_flyout);
+
+    m_slide = new MotionAnimation(flyoutCurve, this);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_flyout->setFixedWidth(static_cast<int>(std::lround(value.toDouble())));
+    });
+    connect(m_slide, &QVariantAnimation::finished, this, [this] { m_flyout->setVisible(m_model.sidebarVisible()); });
+
+    connect(m_rail->toggle(), &QAbstractButton::clicked, this, [this] { m_model.setSidebarVisible(!m_model.sidebarVisible()); });
+    connect(&m_model, &SettingsWindowModel::sidebarVisibleChanged, this, [this] { showPanel(m_model.sidebarVisible()); });
+    connect(&m_model, &SettingsWindowModel::sidebarContentChanged, this, &SettingsSidebar::refreshRows);
+    connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::refreshSelection);
+    connect(&m_model, &SettingsWindowModel::pendingDeleteChanged, this, &SettingsSidebar::openDeleteDialog);
+    connect(m_profiles, &SidebarList::rowClicked, this, [this](int index) { rowClicked(m_profiles, index); });
+    connect(m_settings, &SidebarList::rowClicked, this, [this](int index) { rowClicked(m_settings, index); });
+    connect(m_profiles, &SidebarList::deleteClicked, this, [this](int index) {
+        const SidebarRow& row = m_profiles->rows().at(static_cast<size_t>(index));
+        if (row.profile) {
+            m_model.requestDelete(*row.profile);
+        }
+    });
+    connect(&m_env.appIcons, &AppIconLoader::iconReady, m_profiles, qOverload<>(&QWidget::update));
+    refreshRows();
+    m_flyout->setVisible(m_model.sidebarVisible());
+    m_flyout->setFixedWidth(m_model.sidebarVisible() ? panelWidthPx : 0);
+    m_rail->toggle()->setPanelVisible(m_model.sidebarVisible());
+}
+
+SettingsSidebar::~SettingsSidebar() {
+    if (m_addPopover) {
+        delete m_addPopover;
+    }
+}
+
+int SettingsSidebar::panelWidth() const {
+    return m_flyout->isVisible() ? m_flyout->width() : 0;
+}
+
+void SettingsSidebar::refreshRows() {
+    m_profiles->setRows(SidebarRows::profileRows(m_model));
+    m_settings->setRows(SidebarRows::settingsRows(m_model));
+}
+
+void SettingsSidebar::refreshSelection() {
+    // Only the marks move: the lists and their order stay.
+    for (SidebarList* list : {m_profiles, m_settings}) {
+        std::vector<SidebarRow> rows = list->rows();
+        for (SidebarRow& row : rows) {
+            row.selected = row.target && *row.target == m_model.selection();
+        }
+        list->setRows(std::move(rows));
+    }
+}
+
+void SettingsSidebar::rowClicked(SidebarList* list, int index) {
+    const SidebarRow& row = list->rows().at(static_cast<size_t>(index));
+    if (row.kind == SidebarRow::Kind::add) {
+        const QRect frame = list->rowRect(index);
+        openAddPopover(QRect(list->mapToGlobal(frame.topLeft()), frame.size()));
+        return;
+    }
+    if (row.target) {
+        m_model.select(*row.target);
+    }
+}
+
+void SettingsSidebar::showPanel(bool visible) {
+    m_rail->toggle()->setPanelVisible(visible);
+    const bool reduce = m_env.motion && m_env.motion->reduceMotion();
+    m_slide->cancel();
+    m_flyout->setVisible(true);
+    m_slide->setStartValue(static_cast<double>(m_flyout->width()));
+    m_slide->setEndValue(visible ? static_cast<double>(panelWidthPx) : 0.0);
+    m_slide->startAfter(0, reduce);
+}
+
+void SettingsSidebar::openDeleteDialog() {
+    const std::optional<Profile>& pending = m_model.profilePendingDelete();
+    if (!pending || m_deleteDialog) {
+        return;
+    }
+    auto* box = new QMessageBox(window());
+    box->setObjectName(QStringLiteral("settings.sidebar.deleteDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(QStringLiteral("Tessarune"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(SettingsWindowModel::deleteTitle(pending->name));
+    box->setInformativeText(SettingsWindowModel::deleteMessage(m_model.menuCount(pending->id())));
+    QPushButton* remove = box->addButton(QStringLiteral("削除"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("settings.sidebar.deleteDialog.delete"));
+    QPushButton* cancel = box->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("settings.sidebar.deleteDialog.cancel"));
+    box->setEscapeButton(cancel);
+    box->setDefaultButton(cancel);
+    QPointer<QMessageBox> guard(box);
+    connect(box, &QMessageBox::finished, this, [this, guard, remove] {
+        if (guard && guard->clickedButton() == remove) {
+            m_model.confirmDelete();
+        } else {
+            m_model.cancelDelete();
+        }
+    });
+    m_deleteDialog = box;
+    box->open();
+}
+
+void SettingsSidebar::openAddPopover(const QRect& anchor) {
+    if (m_addPopover) {
+        m_addPopover->close();
+    }
+    auto* popover = new QFrame(this, Qt::Popup);
+    popover->setObjectName(QStringLiteral("settings.addAppProfile.popover"));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new RunningAppProfilePicker(m_env.runningApps, m_env.installedApps, m_env.appIcons,
+                                               m_model.existingBundleIDs(), popover);
+    layout->addWidget(picker);
+    QPointer<QFrame> guard(popover);
+    connect(picker, &RunningAppProfilePicker::picked, this, [this, guard](const QString& key, const QString& name) {
+        // Closed before the pick is handed on.
+        if (guard) {
+            guard->close();
+        }
+        startDetached(&m_model, m_model.addAppProfile(key, name), QStringLiteral("Adding an application's profile"));
+    });
+    popover->adjustSize();
+    const QSize popoverSize = popover->size();
+    // To the right of the row, kept on its screen.
+    QRect frame(QPoint(anchor.right() + 8, anchor.center().y() - popoverSize.height() / 2), popoverSize);
+    if (const QScreen* screen = QGuiApplication::screenAt(anchor.center())) {
+        const QRect area = screen->availableGeometry();
+        frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
+    }
+    popover->move(frame.topLeft());
+    m_addPopover = popover;
+    popover->show();
+}
+
+} // namespace tessarune

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QFrame>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+
+namespace tessarune {
+
+class MotionAnimation;
+class SettingsWindowModel;
+class SidebarList;
+class SidebarRail;
+struct SettingsEnvironment;
+
+// The left column of the Settings window: the rail, and beside it the panel of profiles, the library
+// and the global panes, which the rail's button slides out and back in. A profile's delete control
+// asks for confirmation; the add row opens the application picker beside it. Everything it decides
+// goes to the window's model.
+class SettingsSidebar : public QWidget {
+    Q_OBJECT
+public:
+    SettingsSidebar(SettingsWindowModel& model, const SettingsEnvironment& environment, QWidget* parent = nullptr);
+    ~SettingsSidebar() override;
+
+    SidebarRail* rail() const { return m_rail; }
+    SidebarList* profileList() const { return m_profiles; }
+    SidebarList* settingsList() const { return m_settings; }
+    QScrollArea* profileScroll() const { return m_scroll; }
+    // The panel's shown width now: 0 hidden, the full width shown, in between while it slides.
+    int panelWidth() const;
+    // The confirmation and the picker while they are open, else null.
+    QMessageBox* deleteDialog() const { return m_deleteDialog; }
+    QFrame* addPopover() const { return m_addPopover; }
+
+private:
+    void refreshRows();
+    void refreshSelection();
+    void rowClicked(SidebarList* list, int index);
+    void showPanel(bool visible);
+    void openDeleteDialog();
+    void openAddPopover(const QRect& anchor);
+
+    SettingsWindowModel& m_model;
+    const SettingsEnvironment& m_env;
+    SidebarRail* m_rail;
+    QWidget* m_flyout;
+    QWidget* m_panel;
+    QScrollArea* m_scroll;
+    SidebarList* m_profiles;
+    SidebarList* m_settings;
+    MotionAnimation* m_slide;
+    QPointer<QMessageBox> m_deleteDialog;
+    QPointer<QFrame> m_addPopover;
+};
+
+} // namespace tessarune

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Features/Settings/SidebarRows.hpp"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+namespace tessarune {
+
+// A column of sidebar rows painted in one widget: only the rows in view are drawn, so hundreds of
+// profiles cost nothing until they scroll in. The pointer's row is hovered; a click reports the row
+// (or its delete control). Replacing the rows keeps the hover where the pointer is. Profile and
+// utility rows ease into and out of their hovered look over 0.12 s and their selected look over
+// 0.16 s; the add row changes at once.
+class SidebarList : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarList(SidebarRows::IconPainter appIcon, QWidget* parent = nullptr);
+
+    void setRows(std::vector<SidebarRow> rows);
+    const std::vector<SidebarRow>& rows() const { return m_rows; }
+    // The row's rectangle in this widget's coordinates; empty for an index out of range.
+    QRect rowRect(int index) const;
+    // The first row that `match` accepts, or -1.
+    int find(const std::function<bool(const SidebarRow&)>& match) const;
+    int hoveredRow() const { return m_hovered; }
+    // How far the row is into its looks now.
+    SidebarRows::RowLook look(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    void rowClicked(int index);
+    void deleteClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // One eased change of a look, from where it was towards 0 or 1.
+    struct Ease {
+        double from = 0;
+        double to = 0;
+        qint64 startMs = 0;
+        double value(qint64 nowMs, double seconds) const;
+    };
+    struct Looks {
+        Ease hover;
+        Ease selected;
+    };
+    static QString key(const SidebarRow& row);
+    void retarget();
+    void tick();
+
+    void layoutRows();
+    int rowAt(const QPointF& point) const;
+    void setHovered(int index);
+
+    SidebarRows::IconPainter m_appIcon;
+    std::vector<SidebarRow> m_rows;
+    std::vector<QRectF> m_frames;
+    double m_height = 0;
+    int m_hovered = -1;
+    std::vector<Looks> m_looks;
+    QElapsedTimer m_clock;
+    QTimer m_animationTick;
+};
+
+} // namespace tessarune

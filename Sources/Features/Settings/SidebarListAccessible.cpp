@@ -1,0 +1,183 @@
+#include "Features/Settings/SidebarListAccessible.hpp"
+
+#include "Features/Settings/SidebarList.hpp"
+
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+namespace tessarune {
+
+namespace {
+
+// The clickable rows, in order: what the list's items stand for.
+std::vector<int> clickableRows(const SidebarList* list) {
+    std::vector<int> rows;
+    for (size_t i = 0; i < list->rows().size(); ++i) {
+        if (list->rows()[i].clickable()) {
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+    return rows;
+}
+
+class RowItem : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowItem(SidebarList* list, int row, bool deleteControl)
+        : m_list(list), m_row(row), m_delete(deleteControl) {}
+
+    bool isValid() const override { return m_list && m_row < static_cast<int>(m_list->rows().size()); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid() || kind != QAccessible::Name) {
+            return {};
+        }
+        const SidebarRow& row = m_list->rows()[static_cast<size_t>(m_row)];
+        if (m_delete) {
+            return QStringLiteral("このプロファイルを削除");
+        }
+        return row.count ? QStringLiteral("%1 %2").arg(row.title).arg(*row.count) : row.title;
+    }
+    QRect rect() const override {
+        if (!isValid()) {
+            return {};
+        }
+        QRect frame = m_list->rowRect(m_row);
+        if (m_delete) {
+            frame = SidebarRows::deleteControl(frame).toAlignedRect();
+        }
+        return QRect(m_list->mapToGlobal(frame.topLeft()), frame.size());
+    }
+    QAccessible::Role role() const override { return m_delete ? QAccessible::Button : QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (isValid() && !m_delete) {
+            state.selectable = true;
+            state.selected = m_list->rows()[static_cast<size_t>(m_row)].selected;
+        }
+        state.invisible = !m_list || !m_list->isVisible();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (!isValid() || name != pressAction()) {
+            return;
+        }
+        if (m_delete) {
+            emit m_list->deleteClicked(m_row);
+        } else {
+            emit m_list->rowClicked(m_row);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<SidebarList> m_list;
+    int m_row;
+    bool m_delete;
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object) {
+    if (className == QLatin1String("tessarune::SidebarList") && object && object->isWidgetType()) {
+        return new SidebarListAccessible(static_cast<SidebarList*>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SidebarListAccessible::SidebarListAccessible(SidebarList* list)
+    : QAccessibleWidget(list, QAccessible::List) {}
+
+SidebarListAccessible::~SidebarListAccessible() {
+    forgetRows();
+}
+
+void SidebarListAccessible::install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+SidebarList* SidebarListAccessible::list() const {
+    return static_cast<SidebarList*>(widget());
+}
+
+void SidebarListAccessible::forgetRows() {
+    for (QAccessibleInterface* item : m_items) {
+        if (item) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+        }
+    }
+    m_items.clear();
+}
+
+int SidebarListAccessible::childCount() const {
+    int count = 0;
+    for (int row : clickableRows(list())) {
+        count += list()->rows()[static_cast<size_t>(row)].deletable() ? 2 : 1;
+    }
+    return count;
+}
+
+QAccessibleInterface* SidebarListAccessible::child(int index) const {
+    // Rows in order; a deletable row is followed by its delete control.
+    std::vector<std::pair<int, bool>> items;
+    for (int row : clickableRows(list())) {
+        items.emplace_back(row, false);
+        if (list()->rows()[static_cast<size_t>(row)].deletable()) {
+            items.emplace_back(row, true);
+        }
+    }
+    if (index < 0 || index >= static_cast<int>(items.size())) {
+        return nullptr;
+    }
+    if (m_items.size() != items.size()) {
+        const_cast<SidebarListAccessible*>(this)->forgetRows();
+        m_items.assign(items.size(), nullptr);
+    }
+    QAccessibleInterface*& item = m_items[static_cast<size_t>(index)];
+    if (!item) {
+        const auto [row, isDelete] = items[static_cast<size_t>(index)];
+        item = new RowItem(list(), row, isDelete);
+        QAccessible::registerAccessibleInterface(item);
+    }
+    return item;
+}
+
+int SidebarListAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i] == child) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QAccessibleInterface* SidebarListAccessible::childAt(int x, int y) const {
+    for (int i = childCount() - 1; i >= 0; --i) {
+        QAccessibleInterface* item = child(i);
+        if (item && item->rect().contains(x, y)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace tessarune

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+#include <vector>
+
+namespace tessarune {
+
+class SidebarList;
+
+// What assistive tools see of a painted sidebar column: one list item per row that can be clicked,
+// named by its title (and count), selected like the row, pressed like a click; the delete control of
+// an application's row is a button of its own inside it.
+class SidebarListAccessible : public QAccessibleWidget {
+public:
+    explicit SidebarListAccessible(SidebarList* list);
+    ~SidebarListAccessible() override;
+
+    // Makes the tools ask this class for every SidebarList.
+    static void install();
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+
+    // The list's rows changed: the old items go.
+    void forgetRows();
+
+private:
+    SidebarList* list() const;
+    mutable std::vector<QAccessibleInterface*> m_items; // one per clickable row, made on demand
+};
+
+} // namespace tessarune
