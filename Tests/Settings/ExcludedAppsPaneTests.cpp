@@ -14,6 +14,10 @@
 #include "Settings/ChooserTestSupport.hpp"
 #include "Settings/PaneTestSupport.hpp"
 #include "Support/TestArtifacts.hpp"
+#include "TessaruneApp/ApplicationRoot.hpp"
+#include "TessaruneApp/ShellFakes.hpp"
+#include "TessaruneApp/TessaruneShell.hpp"
+#include "Distribution/UpdateChannel.hpp"
 
 #include <QLabel>
 
@@ -206,4 +210,33 @@ TEST(ExcludedAppsPane, AClickedSwitchExcludesUnderTheRowsKeyAndAFailedSaveShowsT
     pane.hide();
     pane.show();
     ASSERT_TRUE(test::spinUntil([&] { return pane.banner()->parentWidget()->isHidden(); }));
+}
+
+// The whole road of an exclusion in the running program: the pane's switch, the view model's save,
+// the settings bridge and the wiring, up to the ring runtime's excluded keys, without a restart.
+TEST(ExcludedAppsPane, AnExclusionReachesTheRunningRingRuntime) {
+    test::FakePlatform fakes;
+    ApplicationRoot root(fakes.services());
+    auto runtime = std::make_unique<test::RecordingRingRuntime>();
+    test::RecordingRingRuntime& ring = *runtime;
+    TessaruneShell::Parts parts;
+    parts.runtime = std::move(runtime);
+    parts.onboarding = std::make_unique<test::RecordingOnboarding>();
+    parts.alerts = std::make_unique<test::RecordingAlerts>();
+    parts.writeLine = [](const QString&) {};
+    TessaruneShell shell(root, std::move(parts));
+    ASSERT_EQ(test::awaitTask(shell.start({})), std::nullopt);
+    test::drainEvents();
+    EXPECT_TRUE(ring.excluded.isEmpty());
+
+    PaneWorld world;
+    ExcludedAppsPane pane(shell.globalSettings(), world.running, world.installed, world.icons);
+    pane.resize(640, 480);
+    pane.show();
+    test::drainEvents();
+    ASSERT_NE(pane.toggle(u"mail"_s), nullptr);
+    test::clickAt(pane.toggle(u"mail"_s), {17, 10});
+    ASSERT_TRUE(test::spinUntil([&] { return ring.excluded.contains(u"mail"_s); })) << ring.calls.join(u", "_s).toStdString();
+    test::clickAt(pane.toggle(u"mail"_s), {17, 10});
+    ASSERT_TRUE(test::spinUntil([&] { return ring.excluded.isEmpty(); }));
 }
