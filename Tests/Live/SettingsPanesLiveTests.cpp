@@ -66,23 +66,13 @@ protected:
 
 class SettingsPanesLiveTest : public ::testing::Test {
 protected:
-    void warpPointer(QPoint to) {
-        xcb_warp_pointer(m_input.xcb(), XCB_WINDOW_NONE, m_input.root(), 0, 0, 0, 0, std::int16_t(to.x()),
-                         std::int16_t(to.y()));
-        m_input.sync();
-        ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == to; }));
-    }
+    void warpPointer(QPoint to) { ASSERT_TRUE(live::warpPointer(m_input, to)); }
     void button(std::uint8_t type) {
         xcb_test_fake_input(m_input.xcb(), type, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         m_input.sync();
         pump(30);
     }
-    void click(QPoint at) {
-        warpPointer(at);
-        button(XCB_BUTTON_PRESS);
-        button(XCB_BUTTON_RELEASE);
-        pump(60);
-    }
+    void click(QPoint at) { ASSERT_TRUE(live::clickAt(m_input, at)); }
     void click(QWidget* widget, QPointF local = QPointF(-1, -1)) {
         const QPointF point = local.x() < 0 ? QRectF(widget->rect()).center() : local;
         click(widget->mapToGlobal(point.toPoint()));
