@@ -1,7 +1,7 @@
 // The appearance pane's speed on a live display: a step of a slider to the preview's repainted frame
 // on the X server (a Damage notification, as a compositor would see it) while the saves the steps
-// start run behind; and showing the pane with its preview, from the show call until both the pane and
-// the preview's ring have painted.
+// start run behind; and showing the pane with its preview inside an open window, from the show call
+// until both the pane and the preview's ring have painted.
 #include "DamageWatch.hpp"
 #include "PumpUntil.hpp"
 
@@ -132,30 +132,60 @@ void BM_AppearancePaneShowWithPreview(benchmark::State& state) {
         return;
     }
     PaneBenchWorld world;
-    AppearancePane pane(*world.settings, {world.screens, &world.floating});
+    // The pane shows inside a window that is open already, as in the Settings window.
+    QWidget window;
+    window.resize(560, 980);
+    AppearancePane pane(*world.settings, {world.screens, &world.floating}, &window);
     pane.resize(560, 980);
+    pane.hide();
+    window.show();
+    if (!bench::pumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); })) {
+        state.SkipWithError("the window did not come up");
+        return;
+    }
     PaintCounter panePaints;
     pane.installEventFilter(&panePaints);
     Percentiles samples;
+    Percentiles inCall;
+    Percentiles paneFrames;
+    Percentiles ringFrames;
     for (auto _ : state) {
         const int before = panePaints.paints;
         QElapsedTimer timer;
         timer.start();
         pane.show();
+        inCall.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         PaintCounter ringPaints;
         pane.preview().panel()->ringView().installEventFilter(&ringPaints);
-        if (!bench::pumpUntil([&] { return panePaints.paints > before && ringPaints.paints > 0; })) {
+        double paneAt = -1, ringAt = -1;
+        if (!bench::pumpUntil([&] {
+                if (paneAt < 0 && panePaints.paints > before) {
+                    paneAt = double(timer.nsecsElapsed()) / 1e6;
+                }
+                if (ringAt < 0 && ringPaints.paints > 0) {
+                    ringAt = double(timer.nsecsElapsed()) / 1e6;
+                }
+                return paneAt >= 0 && ringAt >= 0;
+            })) {
             state.SkipWithError("the pane or its preview never painted");
             return;
         }
         const qint64 elapsed = timer.nsecsElapsed();
         samples.ms.push_back(double(elapsed) / 1e6);
+        paneFrames.ms.push_back(paneAt);
+        ringFrames.ms.push_back(ringAt);
         state.SetIterationTime(double(elapsed) / 1e9);
         pane.preview().panel()->ringView().removeEventFilter(&ringPaints);
         pane.hide();
         bench::pumpUntil([] { return false; }, 30);
     }
     samples.report(state);
+    std::sort(inCall.ms.begin(), inCall.ms.end());
+    std::sort(paneFrames.ms.begin(), paneFrames.ms.end());
+    std::sort(ringFrames.ms.begin(), ringFrames.ms.end());
+    state.counters["pane_painted_p50_ms"] = paneFrames.ms.empty() ? 0.0 : paneFrames.ms[paneFrames.ms.size() / 2];
+    state.counters["ring_painted_p50_ms"] = ringFrames.ms.empty() ? 0.0 : ringFrames.ms[ringFrames.ms.size() / 2];
+    state.counters["in_show_call_p50_ms"] = inCall.ms.empty() ? 0.0 : inCall.ms[inCall.ms.size() / 2];
 }
 BENCHMARK(BM_AppearancePaneShowWithPreview)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 

@@ -354,9 +354,11 @@ TEST(AppearancePane, ShowsAStoredOutOfRangeWidthUntilMovedAndDimsTheBubbleSectio
 TEST(AppearancePane, AStoreThatRefusesWritesShowsTheBannerWhileThePreviewFollows) {
     GlobalSettingsViewModel settings(test::paneSettingsStore(true));
     FakeScreenLayout screens;
-    AppearancePane pane(settings, {screens, nullptr});
+    QWidget window; // the Settings window around the pane
+    AppearancePane pane(settings, {screens, nullptr}, &window);
     pane.resize(560, 1100);
-    pane.show();
+    window.resize(560, 1100);
+    window.show();
     test::drainEvents();
     test::clickAt(pane.shapeRow()->chips()[1], {10, 8});
     EXPECT_DOUBLE_EQ(pane.preview().panel()->ringView().content().ringAppearance.lurelCorner(), 1.0);
@@ -366,4 +368,10 @@ TEST(AppearancePane, AStoreThatRefusesWritesShowsTheBannerWhileThePreviewFollows
     QImage shot(pane.size(), QImage::Format_ARGB32);
     pane.render(&shot);
     shot.save(test::artifactsDir() + u"/appearance-write-error.png"_s);
+
+    // Closing the window takes the preview away as leaving the pane does; reopening brings it back.
+    window.close();
+    EXPECT_EQ(pane.preview().panel(), nullptr);
+    window.show();
+    EXPECT_NE(pane.preview().panel(), nullptr);
 }
