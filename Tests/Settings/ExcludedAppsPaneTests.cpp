@@ -180,7 +180,15 @@ TEST(ExcludedAppsPane, ShowsSectionsSearchAndEmptyStatesFromTheCatalogsAndTheLis
             EXPECT_EQ(pane.emptyState()->textLabel()->text(), c.empty);
         }
     }
+    // The reload button reads the running list at once and scans the installed ones again, every time.
     pane.searchField()->setText(QString());
+    const int readings = world.index.freshReadings;
+    world.windows.windows.pop_back();
+    test::clickAt(pane.reloadButton(), {15, 14});
+    test::clickAt(pane.reloadButton(), {15, 14});
+    EXPECT_EQ(world.index.freshReadings, readings + 2);
+    EXPECT_EQ(rowKeys(pane.shownSections().running), (QStringList{u"editor"_s, u"mail"_s}));
+
     world.windows.windows.clear();
     world.settings.setExcludedBundleIDs({});
     world.running.refresh();

@@ -1,5 +1,6 @@
 #include "Features/Settings/Panes/AppearancePreviewController.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
 #include "Features/LurelRing/Views/LurelRingView.hpp"
 #include "Features/Settings/Panes/AppearancePreviewPlacement.hpp"
@@ -46,7 +47,7 @@ QString AppearancePreviewController::modeName() {
 void AppearancePreviewController::show(const RingAppearance& appearance) {
     if (!m_panel) {
         m_panel = new FloatingLurelPanel(m_windows);
-        m_panel->setObjectName(QStringLiteral("settings.appearance.preview"));
+        m_panel->setObjectName(A11y::settings::appearancePreview);
         LurelRingView& ring = m_panel->ringView();
         ring.setMotionSettings(m_motion);
         ring.onActivate = [](const MenuItem&) {}; // a sample item runs nothing
