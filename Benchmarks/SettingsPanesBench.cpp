@@ -187,6 +187,6 @@ void BM_AppearancePaneShowWithPreview(benchmark::State& state) {
     state.counters["ring_painted_p50_ms"] = ringFrames.ms.empty() ? 0.0 : ringFrames.ms[ringFrames.ms.size() / 2];
     state.counters["in_show_call_p50_ms"] = inCall.ms.empty() ? 0.0 : inCall.ms[inCall.ms.size() / 2];
 }
-BENCHMARK(BM_AppearancePaneShowWithPreview)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
+BENCHMARK(BM_AppearancePaneShowWithPreview)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace

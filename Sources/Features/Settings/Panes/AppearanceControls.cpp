@@ -197,6 +197,7 @@ AppearanceText::AppearanceText(const QString& text, double size, double opacity,
 void AppearanceText::setText(const QString& text) {
     if (text != m_text) {
         m_text = text;
+        m_measuredWidth = -1;
         setAccessibleName(text);
         updateGeometry();
         update();
@@ -233,8 +234,12 @@ double layOut(QTextLayout& layout, double width, double extra) {
 } // namespace
 
 int AppearanceText::heightForWidth(int width) const {
-    QTextLayout layout(m_text, m_font);
-    return int(std::ceil(layOut(layout, width, m_extra)));
+    if (width != m_measuredWidth) {
+        QTextLayout layout(m_text, m_font);
+        m_measuredHeight = int(std::ceil(layOut(layout, width, m_extra)));
+        m_measuredWidth = width;
+    }
+    return m_measuredHeight;
 }
 
 QSize AppearanceText::sizeHint() const {

@@ -111,6 +111,9 @@ private:
     QFont m_font;
     QColor m_colour;
     double m_extra;
+    // Layout passes ask for the same width many times; shaping the text once per width is enough.
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
 };
 
 // The short grey note under a row.
