@@ -19,6 +19,10 @@ AppearancePreviewController::~AppearancePreviewController() {
     delete m_panel.data();
 }
 
+FloatingLurelPanel* AppearancePreviewController::panel() const {
+    return m_panel.data();
+}
+
 const std::vector<MenuItem>& AppearancePreviewController::previewItems() {
     static const std::vector<MenuItem> items = [] {
         const std::pair<const char*, const char*> samples[] = {

@@ -43,7 +43,7 @@ public:
     void hide() override;
 
     // The shown panel, if any.
-    FloatingLurelPanel* panel() const { return m_panel.data(); }
+    FloatingLurelPanel* panel() const;
     const std::optional<QPoint>& grabOffset() const { return m_grabOffset; }
 
     // The ring centre's drag: every movement, then its end.
