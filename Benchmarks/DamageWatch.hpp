@@ -47,6 +47,13 @@ public:
         m_drawn = false;
         m_mapReportPending = m_skipMapReport;
     }
+    // Forgets what was drawn so far; the window is mapped already and stays so.
+    void resetMapped() {
+        sync();
+        drain();
+        m_drawn = false;
+        m_mapReportPending = false;
+    }
     // Whether drawing was reported since the last reset (past the map's own report).
     bool drawn() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {

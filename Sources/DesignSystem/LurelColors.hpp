@@ -91,6 +91,8 @@ inline constexpr QColor sidebarSelectedText = rgb8(244, 245, 247);
 inline constexpr QColor sidebarSelectedSub = rgb8(255, 255, 255, 0.55);
 inline constexpr QColor logWarning = rgbF(0.9, 0.6, 0.2);
 inline constexpr QColor logError = rgbF(0.85, 0.3, 0.3);
+// The platform's red of warnings (a failed save), at full strength; callers apply their opacity.
+inline constexpr QColor systemRed = rgb8(255, 59, 48);
 
 // The platform accent (the palette's highlight) and secondary label colour, resolved when called.
 QColor systemAccent();

@@ -67,19 +67,8 @@ protected:
                   "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + id.toUtf8() + "\n" + extra + "\n");
     }
 
-    void warpPointer(QPoint to) {
-        xcb_warp_pointer(m_input.xcb(), XCB_WINDOW_NONE, m_input.root(), 0, 0, 0, 0, std::int16_t(to.x()),
-                         std::int16_t(to.y()));
-        m_input.sync();
-        ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == to; }));
-    }
-    void click(QPoint at) {
-        warpPointer(at);
-        xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        m_input.sync();
-        pump(60);
-    }
+    void warpPointer(QPoint to) { ASSERT_TRUE(live::warpPointer(m_input, to)); }
+    void click(QPoint at) { ASSERT_TRUE(live::clickAt(m_input, at)); }
     void click(QWidget* widget, QPointF local = QPointF(-1, -1)) {
         const QPointF point = local.x() < 0 ? QRectF(widget->rect()).center() : local;
         click(widget->mapToGlobal(point.toPoint()));

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QThread>
@@ -86,6 +87,25 @@ private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
 };
+
+// Moves the pointer as a hand would (through the server) and waits until the program sees it there.
+inline bool warpPointer(OtherClient& input, QPoint to) {
+    xcb_warp_pointer(input.xcb(), XCB_WINDOW_NONE, input.root(), 0, 0, 0, 0, std::int16_t(to.x()), std::int16_t(to.y()));
+    input.sync();
+    return waitUntil([&] { return QCursor::pos() == to; });
+}
+
+// A left click at `at` through XTest.
+inline bool clickAt(OtherClient& input, QPoint at) {
+    if (!warpPointer(input, at)) {
+        return false;
+    }
+    xcb_test_fake_input(input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_test_fake_input(input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    input.sync();
+    pump(60);
+    return true;
+}
 
 // A top-level window of "another application": its own connection, class and pid (by default ours).
 class ProbeWindow {

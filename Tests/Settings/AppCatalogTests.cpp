@@ -263,7 +263,7 @@ TEST(AppChooserModel, BuildsTheExcludedSectionsAndProfileCandidates) {
         {u"notes"_s, u"Notes copy"_s, u"/apps/other/notes.desktop"_s, {}},
         {u"player"_s, u"Player"_s, u"/apps/player.desktop"_s, {}},
     };
-    const QStringList excluded = {u"mail"_s, u"notes"_s, u"gone.app"_s, u"notes"_s, u"exec:/usr/bin/x"_s};
+    const QStringList excluded = {u"mail"_s, u"notes"_s, u"gone.app"_s, u"notes"_s, u""_s, u"exec:/usr/bin/x"_s};
     struct Row {
         QString query;
         QStringList running, other, search;

@@ -30,13 +30,7 @@ void click(QWidget* widget, QPointF at = QPointF(-1, -1)) {
 }
 
 
-QStringList keys(const std::vector<AppRowItem>& rows) {
-    QStringList out;
-    for (const auto& row : rows) {
-        out.append(row.key);
-    }
-    return out;
-}
+using test::rowKeys;
 
 // Three running applications (one without a desktop entry) and four installed ones.
 struct PickerWorld {
@@ -120,7 +114,7 @@ TEST(RunningAppProfilePicker, ListsRunningApplicationsAndInstalledOnesForASearch
                                                             QStringList{u"editor"_s});
     picker->show();
     EXPECT_EQ(world.running.viewers(), 1);
-    EXPECT_EQ(keys(picker->runningRows()), (QStringList{u"editor"_s, u"mail"_s, u"exec:/opt/zeta/zeta"_s}));
+    EXPECT_EQ(rowKeys(picker->runningRows()), (QStringList{u"editor"_s, u"mail"_s, u"exec:/opt/zeta/zeta"_s}));
     EXPECT_TRUE(picker->installedRows().empty());
     EXPECT_TRUE(picker->installedHeader()->isHidden());
     ASSERT_NE(picker->row(u"editor"_s), nullptr);
@@ -138,8 +132,8 @@ TEST(RunningAppProfilePicker, ListsRunningApplicationsAndInstalledOnesForASearch
 
     // A search: running matches first, then installed ones that are not running (this program too).
     picker->searchField()->setText(u"e"_s);
-    EXPECT_EQ(keys(picker->runningRows()), (QStringList{u"editor"_s, u"exec:/opt/zeta/zeta"_s}));
-    EXPECT_EQ(keys(picker->installedRows()), (QStringList{u"notes"_s, u"tessarune"_s}));
+    EXPECT_EQ(rowKeys(picker->runningRows()), (QStringList{u"editor"_s, u"exec:/opt/zeta/zeta"_s}));
+    EXPECT_EQ(rowKeys(picker->installedRows()), (QStringList{u"notes"_s, u"tessarune"_s}));
     EXPECT_FALSE(picker->installedHeader()->isHidden());
 
     picker->searchField()->setText(u" qq "_s);
@@ -150,7 +144,7 @@ TEST(RunningAppProfilePicker, ListsRunningApplicationsAndInstalledOnesForASearch
     picker->searchField()->setText(QString());
     world.windows.windows.pop_back();
     world.windows.announceClientListChange();
-    EXPECT_EQ(keys(picker->runningRows()), (QStringList{u"editor"_s, u"mail"_s}));
+    EXPECT_EQ(rowKeys(picker->runningRows()), (QStringList{u"editor"_s, u"mail"_s}));
     picker->hide();
     EXPECT_EQ(world.running.viewers(), 0);
     EXPECT_FALSE(static_cast<bool>(world.windows.clientListObserver));
@@ -172,6 +166,6 @@ TEST(RunningAppProfilePicker, ReloadEnumeratesAgainAndRescans) {
     const int readings = world.index.freshReadings;
     world.windows.windows.pop_back();
     click(picker.reloadButton());
-    EXPECT_EQ(keys(picker.runningRows()), (QStringList{u"editor"_s, u"mail"_s}));
+    EXPECT_EQ(rowKeys(picker.runningRows()), (QStringList{u"editor"_s, u"mail"_s}));
     EXPECT_EQ(world.index.freshReadings, readings + 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Settings/Choosers/AppChooserModel.hpp"
 #include "Platform/DesktopEntry.hpp"
 
 #include <QString>
@@ -22,6 +23,15 @@ inline DesktopEntry appEntry(const QString& id, const QString& name, bool noDisp
     entry.filePath = QStringLiteral("/apps/") + id + QStringLiteral(".desktop");
     entry.icon = id;
     return entry;
+}
+
+// The keys of chooser rows, in order.
+inline QStringList rowKeys(const std::vector<AppRowItem>& rows) {
+    QStringList out;
+    for (const auto& row : rows) {
+        out.append(row.key);
+    }
+    return out;
 }
 
 } // namespace tessarune::test

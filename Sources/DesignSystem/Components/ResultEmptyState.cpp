@@ -22,14 +22,17 @@ QLabel* makeLabel(double size, double opacity, QWidget* parent) {
 } // namespace
 
 ResultEmptyState::ResultEmptyState(const QString& symbol, double symbolSize, double padding, QWidget* parent)
+    : ResultEmptyState(symbol, symbolSize, padding, Look{}, parent) {}
+
+ResultEmptyState::ResultEmptyState(const QString& symbol, double symbolSize, double padding, Look look, QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, qRound(padding), 0, qRound(padding));
-    layout->setSpacing(7);
+    layout->setSpacing(look.spacing);
     auto* glyph = new GlyphButton(symbol, symbolSize, withOpacity(LurelColors::textOnLight, 0.28), this);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(glyph, 0, Qt::AlignHCenter);
-    m_text = makeLabel(11, 0.42, this);
+    m_text = makeLabel(look.textSize, look.textOpacity, this);
     m_hint = makeLabel(10, 0.34, this);
     m_hint->hide();
     layout->addWidget(m_text);

@@ -13,7 +13,14 @@ class GlyphButton;
 class ResultEmptyState : public QWidget {
     Q_OBJECT
 public:
+    // The text's size and opacity and the gap below the symbol; the choosers' defaults.
+    struct Look {
+        double textSize = 11;
+        double textOpacity = 0.42;
+        int spacing = 7;
+    };
     ResultEmptyState(const QString& symbol, double symbolSize, double padding, QWidget* parent = nullptr);
+    ResultEmptyState(const QString& symbol, double symbolSize, double padding, Look look, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     void setHint(const QString& hint); // empty: no hint line

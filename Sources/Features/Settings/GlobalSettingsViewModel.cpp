@@ -99,6 +99,15 @@ QCoro::Task<> GlobalSettingsViewModel::load() {
 QCoro::Task<> GlobalSettingsViewModel::save() {
     QPointer<GlobalSettingsViewModel> self(this);
     const std::shared_ptr<GlobalSettingsStore> store = m_store;
+    const quint64 asked = ++m_savesAsked;
+    auto entering = m_saves.enterFor(this);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    if (!turn || !self) {
+        co_return;
+    }
+    if (m_savesAsked != asked) {
+        co_return; // a newer save waits behind this one and writes the same values, or later ones
+    }
     std::optional<QString> failure;
     try {
         // The values are read when the store runs the change, on this thread.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Models/GlobalSettings.hpp"
+#include "Utilities/SerialSection.hpp"
 
 #include <QObject>
 
@@ -45,6 +46,8 @@ public:
 
     QCoro::Task<> load();
     // A failure shows in lastWriteError; the edited values stay and are announced all the same.
+    // Saves take turns; as each writes the values as they are when its turn comes, a save that
+    // waited while a newer one was asked for returns without writing and leaves it to that one.
     QCoro::Task<> save();
     void checkForUpdates();
 
@@ -77,6 +80,8 @@ private:
     RingAppearance m_ringAppearance = defaultAppearance();
     std::vector<QString> m_excludedBundleIDs;
     std::optional<QString> m_lastWriteError;
+    SerialSection m_saves;
+    quint64 m_savesAsked = 0;
 };
 
 } // namespace tessarune

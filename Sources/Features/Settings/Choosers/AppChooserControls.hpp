@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignSystem/Components/SwitchToggle.hpp"
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
 
 #include <QAbstractButton>
@@ -94,30 +95,10 @@ private:
 };
 
 // The switch of the excluded-applications rows: shows the caller's value and asks for its opposite.
-class AppChooserToggle : public QAbstractButton {
+class AppChooserToggle : public SwitchToggle {
     Q_OBJECT
 public:
     explicit AppChooserToggle(bool isOn, QWidget* parent = nullptr);
-
-    bool isOn() const { return m_on; }
-    void setOn(bool on);
-    QSize sizeHint() const override { return {34, 20}; }
-
-signals:
-    void toggleRequested(bool on);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    // A click asks for the change (toggleRequested) and leaves the state to the host.
-    void nextCheckState() override {}
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    bool m_on;
-    bool m_hovering = false;
-    double m_position; // 0 off .. 1 on, animated
-    QVariantAnimation m_slide;
 };
 
 } // namespace tessarune

@@ -40,7 +40,8 @@ ExcludedAppSections excludedSections(const std::vector<RunningApp>& running, con
         }
     }
     for (const QString& id : excluded) {
-        if (shown.contains(id)) {
+        // An empty key names no application: it stays in the list but gets no row.
+        if (id.isEmpty() || shown.contains(id)) {
             continue;
         }
         const InstalledApp* app = byID.value(id, nullptr);

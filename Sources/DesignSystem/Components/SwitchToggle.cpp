@@ -1,0 +1,77 @@
+#include "DesignSystem/Components/SwitchToggle.hpp"
+
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+
+#include <QAccessible>
+#include <QPainter>
+
+namespace tessarune {
+
+SwitchToggle::SwitchToggle(bool isOn, QString onName, QString offName, QColor onFill, QWidget* parent)
+    : QAbstractButton(parent), m_on(isOn), m_onName(std::move(onName)), m_offName(std::move(offName)),
+      m_onFill(onFill), m_position(isOn ? 1 : 0) {
+    setFixedSize(34, 20);
+    setFocusPolicy(Qt::NoFocus);
+    // Checkable so that a screen reader reads it as selected while on; a click only asks (see
+    // nextCheckState), the host decides.
+    setCheckable(true);
+    setChecked(m_on);
+    setAccessibleName(m_on ? m_onName : m_offName);
+    m_slide.setDuration(150);
+    m_slide.setEasingCurve(QEasingCurve::OutQuad);
+    connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_position = value.toDouble();
+        update();
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] { emit toggleRequested(!m_on); });
+}
+
+void SwitchToggle::setOn(bool on) {
+    if (m_on == on) {
+        return;
+    }
+    m_on = on;
+    setChecked(on);
+    setAccessibleName(m_on ? m_onName : m_offName);
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+    m_slide.stop();
+    m_slide.setStartValue(m_position);
+    m_slide.setEndValue(on ? 1.0 : 0.0);
+    m_slide.start();
+}
+
+void SwitchToggle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, 0, 34, 20);
+    const QColor off = withOpacity(LurelColors::textOnLight, 0.16);
+    const QColor& on = m_onFill;
+    QColor fill;
+    fill.setRgbF(off.redF() + (on.redF() - off.redF()) * m_position, off.greenF() + (on.greenF() - off.greenF()) * m_position,
+                 off.blueF() + (on.blueF() - off.blueF()) * m_position,
+                 off.alphaF() + (on.alphaF() - off.alphaF()) * m_position);
+    paintBacking(painter, track, 10, fill, withOpacity(LurelColors::textOnLight, m_hovering ? 0.22 : 0.1));
+    const double knob = 16;
+    const double x = 2 + (34 - 4 - knob) * m_position;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(Qt::black, 0.2));
+    painter.drawEllipse(QRectF(x, 2.5, knob, knob));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, 2, knob, knob));
+}
+
+void SwitchToggle::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SwitchToggle::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace tessarune

@@ -1,0 +1,375 @@
+#include "Features/Settings/Panes/AppearanceControls.hpp"
+
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/SwitchToggle.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/Panes/AppearancePaneModel.hpp"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSlider>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+constexpr int chipGap = 6;
+constexpr double wideSymbolSize = 11.5;
+constexpr double wideSymbolGap = 5;
+
+QLabel* textLabel(const QString& text, const QFont& font, double opacity, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, opacity));
+    label->setPalette(palette);
+    return label;
+}
+
+QHBoxLayout* chipLayout(QWidget* row) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(chipGap);
+    return layout;
+}
+
+} // namespace
+
+// MARK: Chips
+
+AppearanceChip::AppearanceChip(Kind kind, const QString& text, const QString& symbol, QWidget* parent)
+    : QAbstractButton(parent), m_kind(kind), m_symbol(symbol) {
+    setText(text);
+    setAccessibleName(text);
+    setCheckable(true); // read as selected by screen readers; a click only reports
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(kind == Kind::wide ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The row decides what is selected; the button's own toggling would race it.
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked != m_selected) {
+            setChecked(m_selected);
+        }
+    });
+}
+
+void AppearanceChip::setSelected(bool selected) {
+    if (selected != m_selected) {
+        m_selected = selected;
+        setChecked(selected);
+        updateGeometry(); // the weight changes the width
+        update();
+    }
+}
+
+QFont AppearanceChip::font() const {
+    const QFont::Weight weight = m_selected ? QFont::DemiBold : QFont::Normal;
+    return withEmojiFallback(Typography::font(m_kind == Kind::compact ? 11 : 11.5, weight));
+}
+
+QSize AppearanceChip::sizeHint() const {
+    // Measured in the bold weight, so that selecting a chip never moves its neighbours.
+    const QFont bold = Typography::font(m_kind == Kind::compact ? 11 : 11.5, QFont::DemiBold);
+    const QFontMetricsF metrics(bold);
+    const double textWidth = metrics.horizontalAdvance(text());
+    if (m_kind == Kind::compact) {
+        return {int(std::ceil(textWidth + 18)), int(std::ceil(metrics.height() + 10))};
+    }
+    const double content = wideSymbolSize + wideSymbolGap + textWidth;
+    return {int(std::ceil(content + 16)), int(std::ceil(metrics.height() + 14))};
+}
+
+void AppearanceChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(rect());
+    const double radius = m_kind == Kind::compact ? 7 : 8;
+    const QColor fill = m_selected ? LurelColors::sidebarSelected : LurelColors::glassControlFill;
+    const QColor ink = m_selected ? LurelColors::sidebarSelectedText : withOpacity(LurelColors::textOnLight, 0.7);
+    paintBacking(painter, frame, radius, fill);
+    const QFont face = font();
+    const QFontMetricsF metrics(face);
+    painter.setFont(face);
+    painter.setPen(ink);
+    if (m_kind == Kind::compact) {
+        painter.drawText(frame, Qt::AlignCenter, text());
+        return;
+    }
+    const double textWidth = std::min(metrics.horizontalAdvance(text()), frame.width() - wideSymbolSize - wideSymbolGap - 8);
+    const double content = wideSymbolSize + wideSymbolGap + textWidth;
+    const double left = frame.center().x() - content / 2;
+    const QRectF symbolFrame(left, frame.center().y() - wideSymbolSize / 2 - 2, wideSymbolSize + 4, wideSymbolSize + 4);
+    paintSymbol(painter, symbolFrame.adjusted(-2, 0, -2, 0), m_symbol, wideSymbolSize, ink);
+    const QRectF textFrame(left + wideSymbolSize + wideSymbolGap, frame.top(), textWidth, frame.height());
+    painter.drawText(textFrame, Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(text(), Qt::ElideRight, textFrame.width()));
+}
+
+// MARK: Chip rows
+
+ShapePresetRow::ShapePresetRow(Binding<RingAppearance> appearance, QWidget* parent)
+    : QWidget(parent), m_appearance(std::move(appearance)) {
+    QHBoxLayout* layout = chipLayout(this);
+    for (const RingAppearance::ShapePreset preset : allCases<RingAppearance::ShapePreset>()) {
+        auto* chip = new AppearanceChip(AppearanceChip::Kind::compact, label(preset), QString(), this);
+        connect(chip, &QAbstractButton::clicked, this, [this, preset] {
+            m_appearance.write(m_appearance.read().applyingShape(preset));
+        });
+        layout->addWidget(chip);
+        m_chips.push_back(chip);
+    }
+    layout->addStretch(1);
+    refresh();
+}
+
+void ShapePresetRow::refresh() {
+    const std::optional<RingAppearance::ShapePreset> matching = m_appearance.read().matchingShapePreset();
+    const auto presets = allCases<RingAppearance::ShapePreset>();
+    for (size_t i = 0; i < m_chips.size(); ++i) {
+        m_chips[i]->setSelected(matching && *matching == presets[i]);
+    }
+}
+
+LabelDisplayPickerRow::LabelDisplayPickerRow(Binding<RingAppearance::LabelDisplay> selection, QWidget* parent)
+    : QWidget(parent), m_selection(std::move(selection)) {
+    QHBoxLayout* layout = chipLayout(this);
+    for (const RingAppearance::LabelDisplay display : allCases<RingAppearance::LabelDisplay>()) {
+        auto* chip = new AppearanceChip(AppearanceChip::Kind::wide, label(display), symbol(display), this);
+        chip->setObjectName(QStringLiteral("settings.appearance.labelDisplay.") + toText(display));
+        connect(chip, &QAbstractButton::clicked, this, [this, display] { m_selection.write(display); });
+        layout->addWidget(chip, 1);
+        m_chips.push_back(chip);
+    }
+    refresh();
+}
+
+void LabelDisplayPickerRow::refresh() {
+    const RingAppearance::LabelDisplay current = m_selection.read();
+    const auto displays = allCases<RingAppearance::LabelDisplay>();
+    for (size_t i = 0; i < m_chips.size(); ++i) {
+        m_chips[i]->setSelected(displays[i] == current);
+    }
+}
+
+BackgroundPickerRow::BackgroundPickerRow(Binding<RingAppearance::Background> selection, QWidget* parent)
+    : QWidget(parent), m_selection(std::move(selection)) {
+    QHBoxLayout* layout = chipLayout(this);
+    const std::pair<RingAppearance::Background, std::pair<QString, QString>> choices[] = {
+        {RingAppearance::Background::plate, {QStringLiteral("板あり"), QStringLiteral("rectangle.fill")}},
+        {RingAppearance::Background::transparent, {QStringLiteral("透明"), QStringLiteral("square.dashed")}},
+    };
+    for (const auto& [value, look] : choices) {
+        auto* chip = new AppearanceChip(AppearanceChip::Kind::wide, look.first, look.second, this);
+        connect(chip, &QAbstractButton::clicked, this, [this, value = value] { m_selection.write(value); });
+        layout->addWidget(chip, 1);
+        m_chips.push_back(chip);
+    }
+    refresh();
+}
+
+void BackgroundPickerRow::refresh() {
+    const RingAppearance::Background current = m_selection.read();
+    m_chips[0]->setSelected(current == RingAppearance::Background::plate);
+    m_chips[1]->setSelected(current == RingAppearance::Background::transparent);
+}
+
+// MARK: Text
+
+AppearanceText::AppearanceText(const QString& text, double size, double opacity, double extraLineSpacing, QWidget* parent)
+    : QWidget(parent), m_text(text), m_font(withEmojiFallback(Typography::font(size))),
+      m_colour(withOpacity(LurelColors::textOnLight, opacity)), m_extra(extraLineSpacing) {
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void AppearanceText::setText(const QString& text) {
+    if (text != m_text) {
+        m_text = text;
+        m_measuredWidth = -1;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+}
+
+namespace {
+
+// Lays the text out in `width`; the height it takes, with the extra spacing between lines.
+double layOut(QTextLayout& layout, double width, double extra) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    bool first = true;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(std::max(1.0, width));
+        if (!first) {
+            y += extra;
+        }
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        first = false;
+    }
+    layout.endLayout();
+    return y;
+}
+
+} // namespace
+
+int AppearanceText::heightForWidth(int width) const {
+    if (width != m_measuredWidth) {
+        QTextLayout layout(m_text, m_font);
+        m_measuredHeight = int(std::ceil(layOut(layout, width, m_extra)));
+        m_measuredWidth = width;
+    }
+    return m_measuredHeight;
+}
+
+QSize AppearanceText::sizeHint() const {
+    const int width = 360;
+    return {width, heightForWidth(width)};
+}
+
+QSize AppearanceText::minimumSizeHint() const {
+    return {40, heightForWidth(width() > 0 ? width() : 360)};
+}
+
+void AppearanceText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QTextLayout layout(m_text, m_font);
+    layOut(layout, width(), m_extra);
+    painter.setPen(m_colour);
+    layout.draw(&painter, QPointF(0, 0));
+}
+
+AppearanceNote::AppearanceNote(const QString& text, QWidget* parent)
+    : AppearanceText(text, 10.5, 0.42, 1.5, parent) {}
+
+// MARK: Slider
+
+AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, RingAppearance::Range range,
+                                   std::function<QString(double)> format, QWidget* parent)
+    : QWidget(parent), m_value(std::move(value)), m_range(range), m_format(std::move(format)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(textLabel(title, Typography::font(12), 0.75, this));
+    header->addStretch(1);
+    m_readout = textLabel(QString(), Typography::font(11, QFont::Medium, Typography::Design::monospaced), 0.5, this);
+    m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    header->addWidget(m_readout);
+    layout->addLayout(header);
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setRange(0, positions);
+    m_slider->setAccessibleName(title);
+    m_slider->setFixedHeight(16);
+    QPalette palette = m_slider->palette();
+    palette.setColor(QPalette::Highlight, withOpacity(LurelColors::textOnLight, 0.55));
+    m_slider->setPalette(palette);
+    layout->addWidget(m_slider);
+    // Only the person moves the slider: refresh() sets it with its signals blocked.
+    connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
+        const double fraction = double(position) / positions;
+        m_value.write(m_range.clamp(m_range.low + fraction * (m_range.high - m_range.low)));
+        refresh();
+    });
+    refresh();
+}
+
+void AppearanceSlider::refresh() {
+    const double value = m_value.read();
+    m_readout->setText(m_format(value));
+    const double span = m_range.high - m_range.low;
+    const double fraction = span > 0 ? (m_range.clamp(value) - m_range.low) / span : 0;
+    const QSignalBlocker quiet(m_slider);
+    m_slider->setValue(int(std::lround(fraction * positions)));
+}
+
+QString AppearanceSlider::valueText() const {
+    return m_readout->text();
+}
+
+// MARK: Toggle
+
+AppearanceToggle::AppearanceToggle(const QString& title, Binding<bool> isOn, QWidget* parent)
+    : QWidget(parent), m_isOn(std::move(isOn)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(textLabel(title, Typography::font(12), 0.75, this));
+    layout->addStretch(1);
+    m_toggle = new SwitchToggle(m_isOn.read(), title, title, withOpacity(LurelColors::textOnLight, 0.55), this);
+    connect(m_toggle, &SwitchToggle::toggleRequested, this, [this](bool on) {
+        m_isOn.write(on);
+        refresh();
+    });
+    layout->addWidget(m_toggle);
+}
+
+void AppearanceToggle::refresh() {
+    m_toggle->setOn(m_isOn.read());
+}
+
+// MARK: Stepper
+
+AppearanceStepper::AppearanceStepper(const QString& title, Binding<int64_t> value, int64_t low, int64_t high,
+                                     int64_t step, const QString& unit, QWidget* parent)
+    : QWidget(parent), m_value(std::move(value)), m_low(low), m_high(high), m_step(step), m_unit(unit) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(textLabel(title, Typography::font(12), 0.75, this));
+    layout->addStretch(1);
+    m_readout = textLabel(QString(), Typography::font(11, QFont::Medium, Typography::Design::monospaced), 0.55, this);
+    layout->addWidget(m_readout);
+    auto* arrows = new QVBoxLayout;
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    const QColor ink = withOpacity(LurelColors::textOnLight, 0.7);
+    m_up = new GlyphButton(QStringLiteral("chevron.up"), 9, ink, this);
+    m_down = new GlyphButton(QStringLiteral("chevron.down"), 9, ink, this);
+    m_up->setAccessibleName(title + QStringLiteral(" +"));
+    m_down->setAccessibleName(title + QStringLiteral(" −"));
+    for (GlyphButton* button : {m_up, m_down}) {
+        button->setFixedSize(18, 11);
+        arrows->addWidget(button);
+    }
+    layout->addLayout(arrows);
+    connect(m_up, &QAbstractButton::clicked, this, [this] { stepBy(true); });
+    connect(m_down, &QAbstractButton::clicked, this, [this] { stepBy(false); });
+    refresh();
+}
+
+void AppearanceStepper::stepBy(bool up) {
+    if (const std::optional<int64_t> next = AppearancePaneModel::stepped(m_value.read(), m_low, m_high, m_step, up)) {
+        m_value.write(*next);
+    }
+    refresh();
+}
+
+void AppearanceStepper::refresh() {
+    m_readout->setText(QString::number(m_value.read()) + m_unit);
+}
+
+QString AppearanceStepper::valueText() const {
+    return m_readout->text();
+}
+
+} // namespace tessarune

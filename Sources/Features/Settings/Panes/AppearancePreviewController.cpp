@@ -1,0 +1,125 @@
+#include "Features/Settings/Panes/AppearancePreviewController.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
+#include "Features/LurelRing/Views/LurelRingView.hpp"
+#include "Features/Settings/Panes/AppearancePreviewPlacement.hpp"
+#include "Platform/ScreenLayout.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QUuid>
+
+namespace tessarune {
+
+AppearancePreviewController::AppearancePreviewController(ScreenLayout& screens, FloatingWindowSupport* windows,
+                                                         const DesktopMotionSettings* motion, QObject* parent)
+    : QObject(parent), m_screens(screens), m_windows(windows), m_motion(motion) {}
+
+AppearancePreviewController::~AppearancePreviewController() {
+    delete m_panel.data();
+}
+
+FloatingLurelPanel* AppearancePreviewController::panel() const {
+    return m_panel.data();
+}
+
+const std::vector<MenuItem>& AppearancePreviewController::previewItems() {
+    static const std::vector<MenuItem> items = [] {
+        const std::pair<const char*, const char*> samples[] = {
+            {"スクショ", "camera.viewfinder"},      {"クリップボード履歴", "doc.on.clipboard"},
+            {"Notion", "square.and.pencil"},         {"コピー", "doc.on.doc"},
+            {"集中モード", "moon.fill"},             {"ターミナル", "terminal"},
+            {"署名", "signature"},                   {"アプリ別", "arrow.right.circle"},
+            {"再読み込み", "arrow.clockwise"},       {"スリープ", "powersleep"},
+            {"ミュート", "speaker.slash.fill"},      {"Spotlight", "magnifyingglass"},
+        };
+        std::vector<MenuItem> made;
+        int64_t order = 0;
+        for (const auto& [title, symbol] : samples) {
+            made.emplace_back(QUuid::createUuid(), QString::fromUtf8(title), LurelIcon::sfSymbol(QString::fromLatin1(symbol)),
+                              Action::text(QStringLiteral("preview")), order++);
+        }
+        return made;
+    }();
+    return items;
+}
+
+QString AppearancePreviewController::modeName() {
+    return loc("プレビュー");
+}
+
+void AppearancePreviewController::show(const RingAppearance& appearance) {
+    if (!m_panel) {
+        m_panel = new FloatingLurelPanel(m_windows);
+        m_panel->setObjectName(A11y::settings::appearancePreview);
+        LurelRingView& ring = m_panel->ringView();
+        ring.setMotionSettings(m_motion);
+        ring.onActivate = [](const MenuItem&) {}; // a sample item runs nothing
+        QPointer<AppearancePreviewController> self(this);
+        ring.onCoreDrag = [self] {
+            if (self) {
+                self->dragMoved();
+            }
+        };
+        ring.onCoreDragEnded = [self] {
+            if (self) {
+                self->dragEnded();
+            }
+        };
+    }
+    setRing(appearance);
+    if (const std::optional<QPoint> origin =
+            AppearancePreviewPlacement::centredOrigin(m_screens.pointerPosition(), m_screens.screens())) {
+        m_panel->move(*origin);
+    }
+    m_panel->show();
+    m_panel->raise();
+}
+
+void AppearancePreviewController::update(const RingAppearance& appearance) {
+    if (m_panel) {
+        setRing(appearance);
+    }
+}
+
+void AppearancePreviewController::hide() {
+    m_grabOffset.reset();
+    if (FloatingLurelPanel* panel = m_panel.data()) {
+        m_panel.clear();
+        panel->hide();
+        // Later: a hide may come from inside one of the panel's own events.
+        panel->deleteLater();
+    }
+}
+
+void AppearancePreviewController::setRing(const RingAppearance& appearance) {
+    LurelRingContent content;
+    content.items = previewItems();
+    content.currentMode = modeName();
+    content.longPressDurationMS = longPressDurationMS;
+    content.ringAppearance = appearance;
+    content.scale = appearance.ringScale();
+    m_panel->ringView().setContent(std::move(content));
+    // The shape follows what the ring now draws, scale included.
+    m_panel->setContent(FloatingLurelPanel::Content::ring);
+}
+
+void AppearancePreviewController::dragMoved() {
+    if (!m_panel) {
+        return;
+    }
+    const std::optional<QPoint> pointer = m_screens.pointerPosition();
+    if (!pointer) {
+        return;
+    }
+    if (!m_grabOffset) {
+        m_grabOffset = *pointer - m_panel->pos();
+    }
+    m_panel->move(AppearancePreviewPlacement::draggedOrigin(*pointer, *m_grabOffset));
+}
+
+void AppearancePreviewController::dragEnded() {
+    m_grabOffset.reset();
+}
+
+} // namespace tessarune

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Features/Settings/Panes/AppearancePreviewing.hpp"
+
+#include "Data/Models/MenuItem.hpp"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessarune {
+
+class DesktopMotionSettings;
+class FloatingLurelPanel;
+class FloatingWindowSupport;
+class ScreenLayout;
+
+// The live preview of the appearance pane: a ring panel and ring view of its own (never the runtime's
+// panel controller) over twelve sample items, in front of everything without ever taking focus, its
+// input cut to the ring as drawn so that clicks beside it reach the window below. Dragging the ring's
+// centre moves the panel with the pointer; choosing a sample item runs nothing. Keeps nothing between
+// showings. Main thread.
+class AppearancePreviewController : public QObject, public AppearancePreviewing {
+    Q_OBJECT
+public:
+    static constexpr int longPressDurationMS = 200;
+
+    // `windows` cuts the input shape (none: clicks anywhere on the panel are its own).
+    AppearancePreviewController(ScreenLayout& screens, FloatingWindowSupport* windows,
+                                const DesktopMotionSettings* motion = nullptr, QObject* parent = nullptr);
+    ~AppearancePreviewController() override;
+
+    // The twelve sample items, one per slot; made once per process.
+    static const std::vector<MenuItem>& previewItems();
+    static QString modeName();
+
+    void show(const RingAppearance& appearance) override;
+    void update(const RingAppearance& appearance) override;
+    void hide() override;
+
+    // The shown panel, if any.
+    FloatingLurelPanel* panel() const;
+    const std::optional<QPoint>& grabOffset() const { return m_grabOffset; }
+
+    // The ring centre's drag: every movement, then its end.
+    void dragMoved();
+    void dragEnded();
+
+private:
+    void setRing(const RingAppearance& appearance);
+
+    ScreenLayout& m_screens;
+    FloatingWindowSupport* m_windows;
+    const DesktopMotionSettings* m_motion;
+    QPointer<FloatingLurelPanel> m_panel;
+    std::optional<QPoint> m_grabOffset; // pointer minus panel origin, from a drag's first movement
+};
+
+} // namespace tessarune

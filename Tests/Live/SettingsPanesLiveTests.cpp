@@ -1,0 +1,247 @@
+#include "LiveSupport.hpp"
+
+#include "Data/Stores/GlobalSettingsStore.hpp"
+#include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/IconPixmapCache.hpp"
+#include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
+#include "Features/LurelRing/Views/LurelRingView.hpp"
+#include "Features/Settings/Choosers/AppCatalog.hpp"
+#include "Features/Settings/Choosers/AppChooserControls.hpp"
+#include "Features/Settings/Choosers/RunningAppCatalog.hpp"
+#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Panes/AppearanceControls.hpp"
+#include "Features/Settings/Panes/AppearancePane.hpp"
+#include "Features/Settings/Panes/AppearancePreviewController.hpp"
+#include "Features/Settings/Panes/ExcludedAppsPane.hpp"
+#include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/QtScreenLayout.hpp"
+#include "Platform/Linux/X11Connection.hpp"
+#include "Platform/Linux/X11FloatingWindowSupport.hpp"
+#include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Utilities/AppPaths.hpp"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSlider>
+#include <QStyleOptionSlider>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace tessarune::live;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::shared_ptr<GlobalSettingsStore> settingsStore() {
+    return std::make_shared<GlobalSettingsStore>(UserDefaults(), AppPaths::dataDir() + u"/excluded_apps.json"_s,
+                                                 AppPaths::dataDir() + u"/global_hotkey.json"_s);
+}
+
+// What a fresh copy of the program would read.
+GlobalSettings stored() {
+    auto store = settingsStore();
+    auto reading = store->current();
+    return test::awaitTask(std::move(reading));
+}
+
+// A plain window that counts the presses it receives.
+class ClickCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(70, 120, 200));
+    }
+};
+
+class SettingsPanesLiveTest : public ::testing::Test {
+protected:
+    void warpPointer(QPoint to) { ASSERT_TRUE(live::warpPointer(m_input, to)); }
+    void button(std::uint8_t type) {
+        xcb_test_fake_input(m_input.xcb(), type, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        m_input.sync();
+        pump(30);
+    }
+    void click(QPoint at) { ASSERT_TRUE(live::clickAt(m_input, at)); }
+    void click(QWidget* widget, QPointF local = QPointF(-1, -1)) {
+        const QPointF point = local.x() < 0 ? QRectF(widget->rect()).center() : local;
+        click(widget->mapToGlobal(point.toPoint()));
+    }
+    // Presses at `from`, moves to `to` in small steps and lets go, as a hand would.
+    void drag(QPoint from, QPoint to, int steps = 12) {
+        warpPointer(from);
+        button(XCB_BUTTON_PRESS);
+        for (int i = 1; i <= steps; ++i) {
+            warpPointer(from + (to - from) * i / steps);
+            pump(20);
+        }
+        button(XCB_BUTTON_RELEASE);
+        pump(60);
+    }
+    static bool showAt(QWidget& widget, QPoint at) {
+        widget.move(at);
+        widget.show();
+        widget.raise();
+        widget.activateWindow();
+        return waitUntil([&] { return widget.windowHandle() != nullptr && widget.windowHandle()->isExposed(); });
+    }
+    // What is on the screen in `area` (global coordinates).
+    static void screenshot(const QRect& area, const QString& name) {
+        pump(250);
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const QString path = test::artifactsDir() + u'/' + name;
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+    static QPoint sliderHandle(QSlider* slider) {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        return slider->mapToGlobal(handle.center());
+    }
+
+    OtherClient m_input;
+};
+
+} // namespace
+
+TEST_F(SettingsPanesLiveTest, ExcludingARunningApplicationWithARealClickStoresIt) {
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
+    QDir().mkpath(applications);
+    QFile entry(applications + u"/alpha-probe.desktop"_s);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Alpha Probe\nExec=alpha-probe\nStartupWMClass=AlphaProbe\n");
+    entry.close();
+    XdgDesktopAppIndex index;
+    const QFuture<void> loaded = index.loaded();
+    ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }, 10000));
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    IconPixmapCache cache;
+    AppIconLoader icons(cache);
+    AppCatalog installed(index);
+    RunningAppCatalog running(windows, index, u"tessarune"_s, QCoreApplication::applicationPid());
+    OtherClient alphaClient;
+    ProbeWindow alpha(alphaClient, "alpha", "AlphaProbe", 1);
+
+    GlobalSettingsViewModel settings(settingsStore());
+    ExcludedAppsPane pane(settings, running, installed, icons);
+    pane.resize(640, 480);
+    ASSERT_TRUE(showAt(pane, {120, 80}));
+    ASSERT_TRUE(waitUntil([&] { return pane.toggle(u"alpha-probe"_s) != nullptr; }, 5000));
+    screenshot(pane.frameGeometry(), u"excluded-apps-pane.png"_s);
+
+    click(pane.toggle(u"alpha-probe"_s));
+    EXPECT_TRUE(pane.toggle(u"alpha-probe"_s)->isOn());
+    ASSERT_TRUE(waitUntil([&] { return stored().excludedBundleIDs == std::vector<QString>{u"alpha-probe"_s}; }, 5000));
+    screenshot(pane.frameGeometry(), u"excluded-apps-pane-excluded.png"_s);
+
+    // Off again: the stored list empties.
+    click(pane.toggle(u"alpha-probe"_s));
+    ASSERT_TRUE(waitUntil([&] { return stored().excludedBundleIDs.empty(); }, 5000));
+    pane.hide();
+    EXPECT_EQ(running.viewers(), 0);
+}
+
+TEST_F(SettingsPanesLiveTest, DraggingASliderRedrawsThePreviewAndStoresTheValue) {
+    auto connection = std::make_shared<X11Connection>();
+    QtScreenLayout screens;
+    X11FloatingWindowSupport floating(connection);
+    GlobalSettingsViewModel settings(settingsStore());
+    warpPointer({300, 300});
+    AppearancePane pane(settings, {screens, &floating});
+    pane.resize(560, 980);
+    ASSERT_TRUE(showAt(pane, {20, 40}));
+    FloatingLurelPanel* panel = pane.preview().panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+    const QRect screen = QGuiApplication::screenAt(QPoint(300, 300))->geometry();
+    EXPECT_EQ(panel->geometry().center(), screen.center()) << "centred on the screen under the pointer";
+    EXPECT_FALSE(panel->isActiveWindow()) << "never focused";
+    screenshot(pane.frameGeometry(), u"appearance-pane.png"_s);
+    screenshot(panel->geometry(), u"appearance-preview.png"_s);
+
+    // The whole-menu slider, dragged to its right end by hand.
+    QSlider* slider = pane.ringScaleSlider()->slider();
+    const QPoint handle = sliderHandle(slider);
+    drag(handle, slider->mapToGlobal(QPoint(slider->width() + 40, slider->height() / 2)));
+    EXPECT_DOUBLE_EQ(settings.ringAppearance().ringScale(), 1.2);
+    EXPECT_EQ(pane.ringScaleSlider()->valueText(), u"1.20×"_s);
+    EXPECT_DOUBLE_EQ(panel->ringView().content().scale, 1.2) << "the preview follows";
+    ASSERT_TRUE(waitUntil([&] { return stored().ringAppearance.ringScale() == 1.2; }, 5000));
+    screenshot(panel->geometry(), u"appearance-preview-scaled.png"_s);
+
+    // The preview's centre, dragged by hand: the panel follows, the pointer keeping the spot it grabbed.
+    const QPoint before = panel->pos();
+    const QPoint centre = panel->geometry().center();
+    warpPointer(centre);
+    button(XCB_BUTTON_PRESS);
+    for (int i = 1; i <= 12; ++i) {
+        warpPointer(centre + QPoint(-150, 90) * i / 12);
+        pump(20);
+    }
+    ASSERT_TRUE(pane.preview().grabOffset().has_value());
+    EXPECT_TRUE(waitUntil([&] { return panel->pos() == QCursor::pos() - *pane.preview().grabOffset(); }));
+    EXPECT_LT(panel->pos().x(), before.x() - 120);
+    EXPECT_GT(panel->pos().y(), before.y() + 70);
+    button(XCB_BUTTON_RELEASE);
+    pump(60);
+    EXPECT_FALSE(pane.preview().grabOffset().has_value());
+
+    // Leaving the pane takes the preview away; coming back centres a new one.
+    pane.hide();
+    EXPECT_EQ(pane.preview().panel(), nullptr);
+    pane.show();
+    ASSERT_NE(pane.preview().panel(), nullptr);
+    EXPECT_EQ(pane.preview().panel()->geometry().center(), screen.center());
+}
+
+// Runs on two monitors: scripts/with-xvfb.sh with TESSARUNE_XVFB_MONITORS=2.
+TEST_F(SettingsPanesLiveTest, TwoMonitorsThePreviewOpensOnThePointersMonitorAndItsEmptyCornerLetsClicksThrough) {
+    const QList<QScreen*> all = QGuiApplication::screens();
+    if (all.size() < 2) {
+        GTEST_SKIP() << "the display has one monitor";
+    }
+    QScreen* second = all.at(1);
+    const QRect monitor = second->geometry();
+    ClickCounter below;
+    below.setWindowTitle(u"below"_s);
+    below.resize(monitor.size() - QSize(80, 80));
+    ASSERT_TRUE(showAt(below, monitor.topLeft() + QPoint(40, 40)));
+
+    auto connection = std::make_shared<X11Connection>();
+    QtScreenLayout screens;
+    X11FloatingWindowSupport floating(connection);
+    GlobalSettingsViewModel settings(settingsStore());
+    warpPointer(monitor.center() + QPoint(100, 50));
+    AppearancePane pane(settings, {screens, &floating});
+    pane.resize(560, 900);
+    ASSERT_TRUE(showAt(pane, all.at(0)->geometry().topLeft() + QPoint(20, 20)));
+    FloatingLurelPanel* panel = pane.preview().panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+    EXPECT_EQ(panel->geometry().center(), monitor.center()) << "on the pointer's monitor, centred on its full frame";
+    screenshot(panel->geometry(), u"appearance-preview-second-monitor.png"_s);
+
+    // The panel's corner draws nothing: the click goes to the window below.
+    click(panel->geometry().topLeft() + QPoint(12, 12));
+    EXPECT_TRUE(waitUntil([&] { return below.presses == 1; })) << below.presses;
+    // Its centre is the ring's: the window below hears nothing.
+    click(panel->geometry().center());
+    pump(150);
+    EXPECT_EQ(below.presses, 1);
+}

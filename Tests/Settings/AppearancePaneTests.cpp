@@ -1,0 +1,377 @@
+#include "DesignSystem/Components/FieldGroup.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/SwitchToggle.hpp"
+#include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
+#include "Features/LurelRing/Views/LurelRingView.hpp"
+#include "Features/Settings/Panes/AppearanceControls.hpp"
+#include "Features/Settings/Panes/AppearancePane.hpp"
+#include "Features/Settings/Panes/AppearancePaneModel.hpp"
+#include "Features/Settings/Panes/AppearancePreviewController.hpp"
+#include "Features/Settings/Panes/AppearancePreviewPlacement.hpp"
+#include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
+#include "Platform/Fake/FakeFloatingWindowSupport.hpp"
+#include "Platform/Fake/FakeScreenLayout.hpp"
+#include "Settings/ChooserTestSupport.hpp"
+#include "Settings/PaneTestSupport.hpp"
+#include "Support/TestArtifacts.hpp"
+
+#include <QScrollArea>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using PaneDisplay = RingAppearance::LabelDisplay;
+using PanePreset = RingAppearance::ShapePreset;
+using PaneFields = RingAppearance::Fields;
+
+// Records what the pane asks of its preview.
+struct RecordingPreview final : AppearancePreviewing {
+    QStringList calls;
+    RingAppearance last;
+    void show(const RingAppearance& appearance) override {
+        calls << u"show"_s;
+        last = appearance;
+    }
+    void update(const RingAppearance& appearance) override {
+        calls << u"update"_s;
+        last = appearance;
+    }
+    void hide() override { calls << u"hide"_s; }
+};
+
+// Two monitors side by side, the second one larger and not primary.
+std::vector<ScreenArea> twoScreens() {
+    return {ScreenArea{QRect(0, 0, 1920, 1080), QRect(0, 25, 1920, 1055), 1.0, true},
+            ScreenArea{QRect(1920, 0, 2560, 1440), QRect(1920, 0, 2560, 1400), 1.0, false}};
+}
+
+} // namespace
+
+TEST(AppearancePaneModel, ValueTextsAtTheirBoundsAndTheStepperRule) {
+    struct Format {
+        QString (*format)(double);
+        double value;
+        QString text;
+    };
+    const std::vector<Format> formats{
+        {&AppearancePaneModel::multiplierFormat, 0.85, u"0.85×"_s},
+        {&AppearancePaneModel::multiplierFormat, 1.0, u"1.00×"_s},
+        {&AppearancePaneModel::multiplierFormat, 1.25, u"1.25×"_s},
+        {&AppearancePaneModel::multiplierFormat, 1.2, u"1.20×"_s},
+        {&AppearancePaneModel::percentFormat, 0.0, u"0%"_s},
+        {&AppearancePaneModel::percentFormat, 0.46, u"46%"_s},
+        {&AppearancePaneModel::percentFormat, 0.005, u"1%"_s}, // half away from zero
+        {&AppearancePaneModel::percentFormat, 1.0, u"100%"_s},
+        {&AppearancePaneModel::hoverPercentFormat, 1.0, u"0%"_s},
+        {&AppearancePaneModel::hoverPercentFormat, 1.05, u"42%"_s},
+        {&AppearancePaneModel::hoverPercentFormat, 1.12, u"100%"_s},
+    };
+    for (const Format& f : formats) {
+        EXPECT_EQ(f.format(f.value), f.text) << f.value;
+    }
+
+    struct Step {
+        int64_t value;
+        bool up;
+        std::optional<int64_t> result;
+    };
+    const std::vector<Step> steps{
+        {180, true, 190},   {180, false, 170},  {320, true, std::nullopt}, {120, false, std::nullopt},
+        {315, true, 320},   {125, false, 120},  // never past a bound
+        {1000, true, std::nullopt}, {1000, false, 320}, // a stored value above the range only comes back into it
+        {50, false, std::nullopt},  {50, true, 120},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(AppearancePaneModel::stepped(s.value, 120, 320, 10, s.up), s.result) << s.value << (s.up ? " up" : " down");
+    }
+    EXPECT_EQ(AppearancePaneModel::stepped(std::numeric_limits<int64_t>::max() - 3, 0, std::numeric_limits<int64_t>::max(), 10, true),
+              std::numeric_limits<int64_t>::max())
+        << "no overflow at the top";
+}
+
+TEST(ShapePresetRow, HighlightsTheMatchingPresetAndAClickWritesItsShapeOnly) {
+    RingAppearance appearance;
+    int writes = 0;
+    ShapePresetRow row(Binding<RingAppearance>{[&] { return appearance; }, [&](RingAppearance value) {
+                                                   appearance = value;
+                                                   ++writes;
+                                               }});
+    struct Case {
+        const char* name;
+        PaneFields fields;
+        int selected; // -1: none
+    };
+    const std::vector<Case> cases{
+        {"defaults: standard", PaneFields{}, 0},
+        {"round", PaneFields{.lurelCorner = 1.0}, 1},
+        {"square", PaneFields{.lurelCorner = 0.12}, 2},
+        {"dense", PaneFields{.lurelSize = 0.95, .lurelSpacing = 0.88}, 3},
+        {"spacious", PaneFields{.lurelSize = 1.1, .lurelSpacing = 1.15, .lurelCorner = 0.5}, 4},
+        {"just inside the tolerance", PaneFields{.lurelCorner = 0.4649}, 0},
+        {"at the tolerance: custom", PaneFields{.lurelCorner = 0.465}, -1},
+        {"custom size", PaneFields{.lurelSize = 1.2}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appearance = RingAppearance(c.fields);
+        row.refresh();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(row.chips()[size_t(i)]->isSelected(), i == c.selected) << i;
+        }
+    }
+
+    // From a custom shape, a click moves the three shape values and nothing else, in one write.
+    const PaneFields custom{.ringScale = 1.2, .hoverLift = 1.1, .animationsEnabled = false, .tooltipMaxWidth = 1000,
+                        .lurelSize = 1.2, .background = RingAppearance::Background::transparent,
+                        .labelDisplay = PaneDisplay::textOnly, .itemShadowOpacity = 0.3, .hoverShadowOpacity = 0.2,
+                        .tooltipShadowOpacity = 0.1};
+    appearance = RingAppearance(custom);
+    row.refresh();
+    test::clickAt(row.chips()[3], QRectF(row.chips()[3]->rect()).center());
+    EXPECT_EQ(writes, 1);
+    PaneFields expected = custom;
+    expected.lurelSize = 0.95;
+    expected.lurelSpacing = 0.88;
+    expected.lurelCorner = 0.46;
+    EXPECT_EQ(appearance.fields(), expected);
+    row.refresh();
+    EXPECT_TRUE(row.chips()[3]->isSelected());
+    test::clickAt(row.chips()[3], QRectF(row.chips()[3]->rect()).center());
+    EXPECT_EQ(writes, 2) << "the selected chip writes its shape again";
+    EXPECT_TRUE(row.chips()[3]->isSelected());
+}
+
+TEST(AppearancePaneModel, EveryChangeOnScreenRedrawsThePreviewAndSavesOnceAndAResetAtDefaultsNothing) {
+    GlobalSettingsViewModel settings(test::paneSettingsStore());
+    test::SaveCounter saves(settings);
+    RecordingPreview preview;
+    AppearancePaneModel model(settings, preview);
+
+    // Off screen: changes are neither previewed nor saved by the pane.
+    model.edit([](PaneFields& f) { f.ringScale = 1.1; });
+    test::drainEvents();
+    EXPECT_TRUE(preview.calls.isEmpty());
+    EXPECT_EQ(saves.announced, 0);
+
+    model.appeared();
+    EXPECT_EQ(preview.calls, QStringList{u"show"_s});
+    // The store holds the defaults: the load brings them back, which is a change (one redraw, one save).
+    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 2; })) << saves.announced; // load + save
+    EXPECT_EQ(preview.calls, (QStringList{u"show"_s, u"update"_s}));
+    EXPECT_EQ(settings.ringAppearance(), GlobalSettingsViewModel::defaultAppearance());
+
+    // Reset at the defaults: nothing at all.
+    model.reset();
+    test::drainEvents(5);
+    EXPECT_EQ(saves.announced, 2);
+    EXPECT_EQ(preview.calls.size(), 2);
+
+    // A preset: one change. Then the reset restores all twelve fields in one change, and only once.
+    settings.setRingAppearance(RingAppearance(PaneFields{.itemShadowOpacity = 0.4, .hoverShadowOpacity = 0.5}));
+    model.applyShape(PanePreset::round);
+    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 4; }));
+    model.reset();
+    model.reset();
+    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 5; }));
+    test::drainEvents(5);
+    EXPECT_EQ(saves.announced, 5);
+    EXPECT_EQ(preview.calls.count(u"update"_s), 4);
+    EXPECT_EQ(preview.last, GlobalSettingsViewModel::defaultAppearance());
+
+    model.disappeared();
+    EXPECT_EQ(preview.calls.last(), u"hide"_s);
+    GlobalSettingsViewModel reader(test::paneSettingsStore());
+    test::awaitTask(reader.load());
+    EXPECT_EQ(reader.ringAppearance(), GlobalSettingsViewModel::defaultAppearance());
+}
+
+TEST(AppearancePreviewPlacement, CentresOnTheFullFrameOfThePointersScreenElseThePrimary) {
+    std::vector<ScreenArea> primarySecond = twoScreens();
+    primarySecond[0].primary = false;
+    primarySecond[1].primary = true;
+    struct Case {
+        const char* name;
+        std::optional<QPoint> pointer;
+        std::vector<ScreenArea> screens;
+        std::optional<QPoint> origin;
+    };
+    const std::vector<Case> cases{
+        {"pointer on the first screen", QPoint(100, 100), twoScreens(), QPoint(960 - 312, 540 - 312)},
+        {"pointer on the second screen", QPoint(3000, 1300), twoScreens(), QPoint(1920 + 1280 - 312, 720 - 312)},
+        {"the work area is ignored", QPoint(1920, 0), twoScreens(), QPoint(1920 + 1280 - 312, 720 - 312)},
+        {"pointer outside every screen: the primary", QPoint(-50, -50), primarySecond, QPoint(1920 + 1280 - 312, 720 - 312)},
+        {"no pointer: the primary", std::nullopt, twoScreens(), QPoint(960 - 312, 540 - 312)},
+        {"no primary: the first", QPoint(-50, -50), {ScreenArea{QRect(0, 0, 800, 600), {}, 1.0, false}}, QPoint(400 - 312, 300 - 312)},
+        {"no screen: stays", QPoint(10, 10), {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppearancePreviewPlacement::centredOrigin(c.pointer, c.screens), c.origin);
+    }
+}
+
+TEST(AppearancePreviewController, ShowsCentredDragsByItsGrabAndStartsAfreshAfterAHide) {
+    FakeScreenLayout screens;
+    screens.areas = twoScreens();
+    screens.pointer = QPoint(3000, 1300);
+    FakeFloatingWindowSupport windows;
+    AppearancePreviewController preview(screens, &windows);
+
+    preview.update(RingAppearance());
+    EXPECT_EQ(preview.panel(), nullptr) << "no panel before the first show";
+
+    preview.show(RingAppearance());
+    FloatingLurelPanel* panel = preview.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), QPoint(2888, 408));
+    EXPECT_EQ(panel->size(), QSize(624, 624));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    const LurelRingContent& content = panel->ringView().content();
+    ASSERT_EQ(content.items.size(), 12u);
+    EXPECT_EQ(content.items[0].title, u"スクショ"_s);
+    EXPECT_EQ(content.items[11].icon, LurelIcon::sfSymbol(u"magnifyingglass"_s));
+    EXPECT_EQ(content.items[7].order, 7);
+    EXPECT_EQ(content.currentMode, u"プレビュー"_s);
+    EXPECT_EQ(content.longPressDurationMS, 200);
+    EXPECT_EQ(content.items[0].id(), AppearancePreviewController::previewItems()[0].id()) << "made once";
+
+    // The input shape is the ring as drawn: a larger scale draws, and takes clicks, further out.
+    const QRect normal = windows.inputShape.boundingRect();
+    ASSERT_FALSE(normal.isEmpty());
+    EXPECT_TRUE(normal.width() < 624) << "the empty corners let clicks through";
+    preview.update(RingAppearance(PaneFields{.ringScale = 1.2}));
+    const QRect larger = windows.inputShape.boundingRect();
+    EXPECT_GT(larger.width(), normal.width());
+    EXPECT_EQ(larger.center(), normal.center()) << "scaled about the centre";
+    EXPECT_EQ(panel->ringView().content().scale, 1.2);
+    EXPECT_EQ(panel->pos(), QPoint(2888, 408)) << "an update does not move the panel";
+
+    // Two drags: each keeps the spot the pointer grabbed at its first movement.
+    screens.pointer = QPoint(3200, 720);
+    preview.dragMoved();
+    EXPECT_EQ(preview.grabOffset(), QPoint(312, 312));
+    screens.pointer = QPoint(3000, 600);
+    preview.dragMoved();
+    EXPECT_EQ(panel->pos(), QPoint(2688, 288));
+    preview.dragEnded();
+    EXPECT_EQ(preview.grabOffset(), std::nullopt);
+    screens.pointer = QPoint(2700, 300);
+    preview.dragMoved();
+    EXPECT_EQ(preview.grabOffset(), QPoint(12, 12));
+    screens.pointer = QPoint(100, 100); // onto the other screen
+    preview.dragMoved();
+    EXPECT_EQ(panel->pos(), QPoint(88, 88));
+    preview.dragEnded();
+
+    // A click on a sample item runs nothing (and does not crash); the panel stays.
+    test::clickAt(&panel->ringView(), panel->ringView().fromRing(QPointF(0, -150)));
+
+    QPointer<FloatingLurelPanel> old(panel);
+    preview.hide();
+    EXPECT_EQ(preview.panel(), nullptr);
+    test::drainEvents();
+    EXPECT_TRUE(old.isNull()) << "the hidden panel is let go";
+    preview.update(RingAppearance());
+    EXPECT_EQ(preview.panel(), nullptr);
+    preview.show(RingAppearance());
+    ASSERT_NE(preview.panel(), nullptr);
+    EXPECT_EQ(preview.panel()->pos(), QPoint(960 - 312, 540 - 312)) << "centred again on the pointer's screen";
+}
+
+TEST(AppearancePane, ShowsAStoredOutOfRangeWidthUntilMovedAndDimsTheBubbleSectionForTitles) {
+    {
+        GlobalSettingsViewModel writer(test::paneSettingsStore());
+        writer.setRingAppearance(RingAppearance(PaneFields{.tooltipMaxWidth = 1000, .labelDisplay = PaneDisplay::iconAndText}));
+        test::awaitTask(writer.save());
+    }
+    GlobalSettingsViewModel settings(test::paneSettingsStore());
+    test::SaveCounter saves(settings);
+    FakeScreenLayout screens;
+    FakeFloatingWindowSupport windows;
+    AppearancePane pane(settings, {screens, &windows});
+    pane.resize(560, 1100);
+    pane.show();
+    ASSERT_TRUE(test::spinUntil([&] { return pane.tooltipStepper()->valueText() == u"1000pt"_s; }));
+    test::drainEvents(5);
+    EXPECT_EQ(pane.scrollArea()->objectName(), u"settings.appearance"_s);
+    ASSERT_NE(pane.preview().panel(), nullptr);
+    EXPECT_TRUE(pane.preview().panel()->isVisible());
+    // The load brought a different look: one save, which writes the width as it is.
+    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 2; }));
+    EXPECT_EQ(settings.ringAppearance().tooltipMaxWidth(), 1000);
+    EXPECT_DOUBLE_EQ(pane.tooltipSectionOpacity(), 0.45);
+    EXPECT_EQ(pane.tooltipNote()->text(), u"Lurel にタイトルを出しているので、この吹き出しは出ません。"_s);
+    EXPECT_EQ(pane.labelDisplayNote()->text(),
+              u"アイコンの下にタイトルが入ります。入りきらない分は末尾を省きます。タイトルの分、Lurel は一回り大きくなります。"_s);
+    EXPECT_TRUE(pane.banner()->isHidden());
+    EXPECT_EQ(pane.ringScaleSlider()->valueText(), u"1.00×"_s);
+    EXPECT_EQ(pane.cornerSlider()->valueText(), u"46%"_s);
+    EXPECT_EQ(pane.hoverSlider()->valueText(), u"42%"_s);
+    QImage shot(pane.size(), QImage::Format_ARGB32);
+    pane.render(&shot);
+    shot.save(test::artifactsDir() + u"/appearance-offscreen.png"_s);
+
+    // The arrow above the range does nothing; the one below brings it to the top of the range.
+    test::clickAt(pane.tooltipStepper()->increaseButton(), {9, 5});
+    EXPECT_EQ(settings.ringAppearance().tooltipMaxWidth(), 1000);
+    test::clickAt(pane.tooltipStepper()->decreaseButton(), {9, 5});
+    EXPECT_EQ(settings.ringAppearance().tooltipMaxWidth(), 320);
+    EXPECT_EQ(pane.tooltipStepper()->valueText(), u"320pt"_s);
+
+    // A chip: the bubble section comes back to full strength.
+    test::clickAt(pane.labelDisplayRow()->chips()[0], {20, 10});
+    EXPECT_EQ(settings.ringAppearance().labelDisplay(), PaneDisplay::iconOnly);
+    EXPECT_DOUBLE_EQ(pane.tooltipSectionOpacity(), 1.0);
+    EXPECT_EQ(pane.labelDisplayRow()->chips()[0]->objectName(), u"settings.appearance.labelDisplay.iconOnly"_s);
+
+    // A slider moved by the keyboard: the read-out, the preview and the store follow.
+    const int before = saves.announced;
+    pane.ringScaleSlider()->slider()->setFocus();
+    for (int i = 0; i < 100; ++i) {
+        pane.ringScaleSlider()->slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    }
+    EXPECT_DOUBLE_EQ(settings.ringAppearance().ringScale(), 1.2);
+    EXPECT_EQ(pane.ringScaleSlider()->valueText(), u"1.20×"_s);
+    EXPECT_DOUBLE_EQ(pane.preview().panel()->ringView().content().scale, 1.2);
+    ASSERT_TRUE(test::spinUntil([&] { return saves.announced > before; }));
+    test::awaitTask(settings.save()); // ends after every save the slider started
+    GlobalSettingsViewModel reader(test::paneSettingsStore());
+    test::awaitTask(reader.load());
+    EXPECT_DOUBLE_EQ(reader.ringAppearance().ringScale(), 1.2);
+
+    // Leaving the pane takes the preview away.
+    pane.hide();
+    EXPECT_EQ(pane.preview().panel(), nullptr);
+}
+
+TEST(AppearancePane, AStoreThatRefusesWritesShowsTheBannerWhileThePreviewFollows) {
+    GlobalSettingsViewModel settings(test::paneSettingsStore(true));
+    FakeScreenLayout screens;
+    QWidget window; // the Settings window around the pane
+    AppearancePane pane(settings, {screens, nullptr}, &window);
+    pane.resize(560, 1100);
+    window.resize(560, 1100);
+    window.show();
+    test::drainEvents();
+    test::clickAt(pane.shapeRow()->chips()[1], {10, 8});
+    EXPECT_DOUBLE_EQ(pane.preview().panel()->ringView().content().ringAppearance.lurelCorner(), 1.0);
+    ASSERT_TRUE(test::spinUntil([&] { return !pane.banner()->isHidden(); }));
+    EXPECT_TRUE(pane.banner()->message().startsWith(u"設定を保存できませんでした："_s));
+    EXPECT_DOUBLE_EQ(settings.ringAppearance().lurelCorner(), 1.0) << "the edit stays";
+    QImage shot(pane.size(), QImage::Format_ARGB32);
+    pane.render(&shot);
+    shot.save(test::artifactsDir() + u"/appearance-write-error.png"_s);
+
+    // Closing the window takes the preview away as leaving the pane does; reopening brings it back.
+    window.close();
+    EXPECT_EQ(pane.preview().panel(), nullptr);
+    window.show();
+    EXPECT_NE(pane.preview().panel(), nullptr);
+}
