@@ -18,6 +18,7 @@
 #include "Features/Settings/SettingsSidebar.hpp"
 #include "Features/Settings/SettingsWindow.hpp"
 #include "Features/Settings/SidebarList.hpp"
+#include "Platform/Fake/FakeScreenLayout.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeInputPermissions.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
@@ -62,7 +63,7 @@ struct SettingsBenchWorld {
     SettingsEnvironment environment() {
         return SettingsEnvironment{menus, *library, settings, navigator, running, installed, icons, index,
                                    std::make_shared<FakeInputPermissions>(), std::make_shared<RecordingURLOpener>(),
-                                   nullptr, [] {}};
+                                   nullptr, std::make_shared<FakeScreenLayout>(), nullptr, [] {}};
     }
 };
 

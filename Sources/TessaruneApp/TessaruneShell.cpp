@@ -106,7 +106,7 @@ SettingsWindow& TessaruneShell::settingsWindow() {
         m_settingsWindow = std::make_unique<SettingsWindow>(SettingsEnvironment{
             m_root.menus(), m_root.library(), *m_viewModel, *m_navigator, m_root.runningApps(), m_root.installedApps(),
             AppIconLoader::shared(), *platform.applications, platform.inputPermissions, m_urlOpener, platform.motion,
-            m_parts.relaunch});
+            platform.screens, platform.floatingWindows, m_parts.relaunch});
     }
     return *m_settingsWindow;
 }

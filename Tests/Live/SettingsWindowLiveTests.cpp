@@ -19,6 +19,7 @@
 #include "Features/Settings/SidebarRail.hpp"
 #include "Platform/Fake/FakeInputPermissions.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/QtScreenLayout.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -69,7 +70,8 @@ protected:
         test::awaitTask(m_menus.load());
         m_window = std::make_unique<SettingsWindow>(SettingsEnvironment{
             m_menus, *m_library, m_settings, m_navigator, *m_running, *m_installed, m_icons, *m_index,
-            std::make_shared<FakeInputPermissions>(), std::make_shared<RecordingURLOpener>(), nullptr, [] {}});
+            std::make_shared<FakeInputPermissions>(), std::make_shared<RecordingURLOpener>(), nullptr,
+            std::make_shared<QtScreenLayout>(), nullptr, [] {}});
         m_window->present();
         ASSERT_TRUE(waitUntil([&] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); }));
     }

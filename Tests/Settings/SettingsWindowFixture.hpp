@@ -14,6 +14,7 @@
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/SettingsEnvironment.hpp"
+#include "Platform/Fake/FakeScreenLayout.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeDesktopMotionSettings.hpp"
 #include "Platform/Fake/FakeInputPermissions.hpp"
@@ -82,7 +83,8 @@ struct SettingsWorld : SettingsControllers {
 
     SettingsEnvironment settingsEnvironment() {
         return SettingsEnvironment{menus,  *library, settings, navigator, running, installed, icons,
-                                   index,  permissions, opener, motion, [] {}};
+                                   index,  permissions, opener, motion, std::make_shared<FakeScreenLayout>(), nullptr,
+                                   [] {}};
     }
 };
 

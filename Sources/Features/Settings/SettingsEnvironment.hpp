@@ -9,11 +9,13 @@ class AppCatalog;
 class AppIconLoader;
 class DesktopAppIndex;
 class DesktopMotionSettings;
+class FloatingWindowSupport;
 class GlobalLibraryController;
 class GlobalSettingsViewModel;
 class InputPermissions;
 class MenusController;
 class RunningAppCatalog;
+class ScreenLayout;
 class SettingsNavigator;
 class URLOpenerProtocol;
 
@@ -31,6 +33,10 @@ struct SettingsEnvironment {
     std::shared_ptr<URLOpenerProtocol> urlOpener;
     // May be null: motion is then never reduced.
     std::shared_ptr<DesktopMotionSettings> motion;
+    // The appearance pane's preview floats on the screen under the pointer.
+    std::shared_ptr<ScreenLayout> screens;
+    // May be null: the preview then keeps the window manager's defaults.
+    std::shared_ptr<FloatingWindowSupport> floatingWindows;
     // Starts a new copy of the program and ends this one (the permissions pane offers it).
     std::function<void()> relaunch;
 };

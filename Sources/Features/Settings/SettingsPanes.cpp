@@ -3,6 +3,8 @@
 #include "Features/Onboarding/PermissionChecklist.hpp"
 #include "Features/Onboarding/PermissionSpec.hpp"
 #include "Features/Settings/Panes/AboutPane.hpp"
+#include "Features/Settings/Panes/AppearancePane.hpp"
+#include "Features/Settings/Panes/ExcludedAppsPane.hpp"
 #include "Features/Settings/SettingsEnvironment.hpp"
 #include "Features/Settings/SettingsWindowModel.hpp"
 
@@ -41,10 +43,18 @@ QWidget* make(const SettingsSelection& selection, SettingsWindowModel& model, co
         pane = emptyHost(QStringLiteral("ライブラリ"), parent);
         break;
     case Kind::appearance:
-        pane = emptyHost(QStringLiteral("Lurel の見た目"), parent);
+        if (environment.screens) {
+            pane = new AppearancePane(environment.settings,
+                                      {*environment.screens, environment.floatingWindows.get(), environment.motion.get()},
+                                      parent);
+        } else {
+            // Without a screen layout there is nowhere to float the preview.
+            pane = emptyHost(QStringLiteral("Lurel の見た目"), parent);
+        }
         break;
     case Kind::excludedApps:
-        pane = emptyHost(QStringLiteral("除外アプリ"), parent);
+        pane = new ExcludedAppsPane(environment.settings, environment.runningApps, environment.installedApps,
+                                    environment.appIcons, parent);
         break;
     case Kind::permissions:
         pane = new PermissionsPane(PermissionSpec::all(environment.permissions), environment.relaunch, parent);
