@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace tessarune;
@@ -124,7 +125,11 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
     controller->showMenu(request(OperationMode::releaseOrClick, true));
     ASSERT_TRUE(controller->isVisible());
     EXPECT_TRUE(controller->panel().isVisible());
-    EXPECT_EQ(controller->panel().pos(), QPoint(8, 228));
+    // Near the left edge the drawn ring, not the whole panel, stays 8 inside the screen.
+    const QRectF reach = controller->panel().reachRect();
+    EXPECT_GT(reach.left(), 100) << "the ring draws well inside its panel";
+    const QPoint nearEdge(int(std::lround(8 - reach.left())), 228);
+    EXPECT_EQ(controller->panel().pos(), nearEdge);
     EXPECT_EQ(controller->capturedTarget(), (CapturedTarget{4242, QStringLiteral("editor")}));
     EXPECT_TRUE(keyboard.isRunning());
     EXPECT_EQ(mouse.combinedMask(), unsigned(GlobalMouseMonitor::leftDown | GlobalMouseMonitor::rightDown |
@@ -138,7 +143,7 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
     // A second show while shown is ignored.
     screens.pointer = QPoint(960, 540);
     controller->show({}, QStringLiteral("x"), 200, RingAppearance());
-    EXPECT_EQ(controller->panel().pos(), QPoint(8, 228));
+    EXPECT_EQ(controller->panel().pos(), nearEdge);
 
     controller->hideImmediately();
     EXPECT_FALSE(controller->panel().isVisible());
