@@ -59,7 +59,8 @@ QFuture<bool> loadedWithin(QFuture<void> loaded, int limitMs, QObject* context) 
 
 std::optional<QString> MenusStartup::installedAppID(const QString& bundleID, DesktopAppIndex& apps) {
     for (const QString& id : AppAliases::linuxIDs(bundleID)) {
-        if (apps.entry(id)) {
+        // Exactly this entry, not one standing in for it.
+        if (const std::optional<DesktopEntry> entry = apps.entry(id); entry && entry->id == id) {
             return id;
         }
     }
@@ -67,6 +68,9 @@ std::optional<QString> MenusStartup::installedAppID(const QString& bundleID, Des
 }
 
 QString MenusStartup::resolvedAppID(const QString& bundleID, DesktopAppIndex& apps) {
+    if (AppAliases::followsDesktop(bundleID)) {
+        return bundleID;
+    }
     if (auto installed = installedAppID(bundleID, apps)) {
         return *installed;
     }

@@ -81,9 +81,10 @@ TEST(MenusStartup, StartersFollowTheInstalledApplicationsUnderTheirDesktopIds) {
     const auto apps = std::find_if(controller.menus().begin(), controller.menus().end(),
                                    [](const Menu& m) { return m.name == QStringLiteral("Apps"); });
     ASSERT_NE(apps, controller.menus().end());
-    EXPECT_EQ(apps->items[0].action, Action::appLaunch(QStringLiteral("org.kde.dolphin"))) << "the installed file manager";
-    EXPECT_EQ(apps->items[2].action, Action::appLaunch(QStringLiteral("org.gnome.Settings"))) << "none installed: the usual one";
-    EXPECT_EQ(apps->items[1].action, Action::appLaunch(QStringLiteral("com.apple.Safari"))) << "no counterpart: kept";
+    // The desktop's own browser, file manager and settings are stored as named and looked up when used.
+    EXPECT_EQ(apps->items[0].action, Action::appLaunch(QStringLiteral("com.apple.finder")));
+    EXPECT_EQ(apps->items[1].action, Action::appLaunch(QStringLiteral("com.apple.Safari")));
+    EXPECT_EQ(apps->items[2].action, Action::appLaunch(QStringLiteral("com.apple.systempreferences")));
 
     EXPECT_TRUE(controller.hasSeeded(QStringLiteral("seed.browser.google-chrome.v2")));
     EXPECT_TRUE(controller.hasSeeded(QStringLiteral("seed.app.com.spotify.Client.v2")));
