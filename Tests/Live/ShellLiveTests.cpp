@@ -4,6 +4,7 @@
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Platform/ModifierMap.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -261,6 +262,29 @@ TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
     EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
               Qt::ControlModifier);
     EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(input.xcb(), input.root()); }, 2000));
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
+}
+
+// The default hotkey already held by another application: the program says so in an alert that
+// names the combination, once, and the rest of it runs.
+TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
+    markOnboardingFinished();
+    live::OtherClient other;
+    xcb_generic_error_t* refused =
+        xcb_request_check(other.xcb(), xcb_grab_key_checked(other.xcb(), 0, other.root(), ModifierMap::xMask(0x120000),
+                                                            xKey(49), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(refused, nullptr);
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("is held by another application — told the user"))) << qPrintable(program.log());
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, program.process().processId()) == 1; }, 5000))
+        << "the alert is up";
+    EXPECT_TRUE(live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + QStringLiteral("/program-trigger-held-alert.png"));
+    EXPECT_EQ(program.log().count(QStringLiteral("told the user")), 1) << qPrintable(program.log());
+    EXPECT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << "the start-up goes on";
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
 }

@@ -606,3 +606,37 @@ TEST(TriggerRegistryRebind, PressOnlyHotkeysLeaveThePractisedPressToThePractice)
     EXPECT_EQ(practised, 1);
     EXPECT_EQ(panel.count(Call::showMenu), 0);
 }
+
+// A key or button another application holds is reported at each binding (full and press-only
+// paths alike); once it is free, the next binding takes it and reports nothing.
+TEST(TriggerRegistryRebind, TriggersAnotherApplicationHoldsAreReportedAndTakenOnceFree) {
+    for (const bool holds : {true, false}) {
+        test::RecordingLurelPanel panel;
+        FakeKeyGrabs grabs;
+        grabs.holds = holds;
+        grabs.takenElsewhere = {{space, commandShift}, {2, 0, true}};
+        Menu a(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("A"));
+        a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::click), hotkeyTrigger(kKey, commandShift, OperationMode::click),
+                      mouseTrigger(2, 0)};
+        auto controller = MenusController::preview({}, {a});
+        TriggerRegistry registry(panel, TriggerSources{&grabs, nullptr, nullptr, {}});
+        registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
+        std::vector<TriggerKind> reported;
+        QObject::connect(&registry, &TriggerRegistry::triggerHeldElsewhere,
+                         [&](const TriggerKind& kind) { reported.push_back(kind); });
+
+        registry.rebind({a});
+        EXPECT_EQ(reported, (std::vector<TriggerKind>{TriggerKind::hotkey(KeyCombo(space, commandShift)),
+                                                      TriggerKind::mouse(2, 0)}))
+            << "holds " << holds;
+        EXPECT_FALSE(grabs.isGrabbed(space, commandShift));
+        EXPECT_TRUE(grabs.isGrabbed(kKey, commandShift)) << "the others are taken";
+
+        grabs.takenElsewhere.clear();
+        reported.clear();
+        registry.rebind({a});
+        EXPECT_TRUE(reported.empty());
+        EXPECT_TRUE(grabs.isGrabbed(space, commandShift)) << "tried again at the next binding";
+        EXPECT_TRUE(grabs.isButtonGrabbed(2, 0));
+    }
+}

@@ -36,6 +36,8 @@ TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, Trigger
     if (m_sources.keyGrabs != nullptr) {
         m_hotkeyRegistrar = std::make_unique<PressOnlyHotkeyRegistrar>(*m_sources.keyGrabs);
         connect(m_hotkeyRegistrar.get(), &PressOnlyHotkeyRegistrar::fired, this, &TriggerRegistry::handleHotkeyFire);
+        connect(m_hotkeyRegistrar.get(), &PressOnlyHotkeyRegistrar::heldByAnotherClient, this,
+                [this](const KeyCombo& combo) { emit triggerHeldElsewhere(TriggerKind::hotkey(combo)); });
     }
     // Every close, whoever starts it, ends the shown menus' states: a state left from an earlier
     // opening must not decide what a later key does. Held keys stay tracked, so a hotkey still down
@@ -144,6 +146,8 @@ void TriggerRegistry::grabHotkeys() {
         auto tap = std::make_unique<RuntimeHotkeyTap>(*m_sources.keyGrabs);
         if (tap->start()) {
             connect(tap.get(), &RuntimeHotkeyTap::keyEvent, this, &TriggerRegistry::handleTapKey);
+            connect(tap.get(), &RuntimeHotkeyTap::heldByAnotherClient, this,
+                    [this](const KeyCombo& combo) { emit triggerHeldElsewhere(TriggerKind::hotkey(combo)); });
             m_hotkeyTap = std::move(tap);
         } else if (!m_hotkeyTapAccessRequested) {
             m_hotkeyTapAccessRequested = true;
@@ -195,6 +199,9 @@ void TriggerRegistry::grabButtons() {
             triggerLog().warning(QStringLiteral("[LurelTrigger] mouse button %1 not grabbed: %2")
                                      .arg(button)
                                      .arg(keyGrabRefusalText(*result.refusal)));
+            if (result.refusal == KeyGrabRefusal::grabbedByAnotherClient) {
+                emit triggerHeldElsewhere(binding.trigger.kind());
+            }
         }
         watched.push_back(binding);
     }
