@@ -26,6 +26,7 @@ class RuntimeWiring;
 class SelfTests;
 class SettingsWindow;
 class UpdateChannel;
+class WindowShortcuts;
 
 // The running program around the application root: the ring runtime's wiring, the windows, the
 // alerts, the activation policy, reopening and the self-tests. Main thread only; made after the
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<SelfTests> m_selfTests;
     std::unique_ptr<ReopenChannel> m_reopen;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<WindowShortcuts> m_shortcuts;
 };
 
 } // namespace tessarune

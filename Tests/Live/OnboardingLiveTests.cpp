@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QAbstractButton>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTextStream>
 
@@ -115,6 +117,49 @@ TEST(OnboardingLiveTest, EveryPageIsDrawnIntoAScreenshot) {
     practice->handle(0x120000, 49);
     screenshot(*view, QStringLiteral("2-practice-success"));
     presenter.window()->close();
+}
+
+// The window draws its own title area: no window manager bar, moved by dragging its background,
+// closed by its own control; all with real pointer input.
+TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClosesByItsControl) {
+    LiveOnboarding live;
+    live.motion.setReduceMotion(true);
+    OnboardingPresenter presenter(live.services());
+    ASSERT_TRUE(presenter.showIfNeeded());
+    ASSERT_NE(shownView(presenter), nullptr);
+    QPointer<OnboardingWindow> window = presenter.window();
+    EXPECT_EQ(window->frameGeometry(), window->geometry()) << "no frame of the window manager's";
+    ASSERT_TRUE(waitUntilStill([&] { return window->grab().toImage(); }));
+    const QString path = artefactFolder() + QStringLiteral("/own-title-area.png");
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, window->x() - 20, window->y() - 20, 520, 580).save(path));
+
+    OtherClient pointer;
+    const auto moveTo = [&](QPoint at) {
+        xcb_test_fake_input(pointer.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), std::int16_t(at.x()),
+                            std::int16_t(at.y()), 0);
+        pointer.sync();
+        pump(30);
+    };
+    const QPoint before = window->pos();
+    const QPoint grip = window->mapToGlobal(QPoint(200, 20)); // the title area, left of the close control
+    moveTo(grip);
+    pointer.fakeKey(XCB_BUTTON_PRESS, 1);
+    for (int step = 1; step <= 6; ++step) {
+        moveTo(grip + QPoint(10, 8) * step);
+    }
+    pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
+    EXPECT_TRUE(waitUntil([&] { return window->pos() == before + QPoint(60, 48); }, 3000))
+        << window->pos().x() << "," << window->pos().y();
+
+    QAbstractButton* close = window->closeControl();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->accessibleName(), QStringLiteral("閉じる"));
+    moveTo(close->mapToGlobal(close->rect().center()));
+    pointer.fakeKey(XCB_BUTTON_PRESS, 1);
+    pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
+    ASSERT_TRUE(waitUntil([&] { return window.isNull(); })) << "closed and deleted";
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("hasFinishedOnboarding")).value_or(false))
+        << "closing is not finishing";
 }
 
 TEST(OnboardingLiveTest, AGrantedPermissionPageIsDrawnIntoAScreenshot) {

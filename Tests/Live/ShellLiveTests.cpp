@@ -289,6 +289,41 @@ TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
     ASSERT_TRUE(program.waitForExit());
 }
 
+// In the program's own window (the first-run window, focused at a first launch) Ctrl+, opens the
+// Settings window and Ctrl+Q quits the program, as a regular application's menu bar would.
+TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
+    const qint64 pid = program.process().processId();
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; }, 5000));
+    ASSERT_TRUE(live::waitUntil([&] {
+        const std::optional<WindowInfo> active = windows.activeWindow();
+        return active && active->pid && *active->pid == pid;
+    }, 5000)) << "the first-run window has the focus";
+
+    live::OtherClient keyboard;
+    const xcb_keycode_t control = xKey(55) /* the Ctrl key */, comma = xKey(43), q = xKey(12);
+    const auto chord = [&](xcb_keycode_t key) {
+        keyboard.fakeKey(XCB_KEY_PRESS, control);
+        keyboard.fakeKey(XCB_KEY_PRESS, key);
+        keyboard.fakeKey(XCB_KEY_RELEASE, key);
+        keyboard.fakeKey(XCB_KEY_RELEASE, control);
+    };
+    chord(comma);
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; }, 5000)) << "the Settings window opened";
+    ASSERT_TRUE(live::waitUntil([&] {
+        const std::optional<WindowInfo> active = windows.activeWindow();
+        return active && active->pid && *active->pid == pid;
+    }, 5000));
+    chord(q);
+    ASSERT_TRUE(program.waitForExit(5000)) << qPrintable(program.log());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_TRUE(program.log().contains(QStringLiteral("Tessarune ended")));
+}
+
 TEST(ShellLive, AFirstLaunchShowsTheFirstRunWindowAndALaterOneDoesNot) {
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);

@@ -113,8 +113,16 @@ TEST(OnboardingViewTest, ThePollLeavesOnlyThePermissionPageOnceKeysMayBePosted) 
     ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 1500));
     test::spinUntil([] { return false; }, 900);
     EXPECT_EQ(view.currentPage(), 2) << "nor on the practice page";
+    // "戻る" to the permission page stays there, though posting is allowed; going on leaves it.
     view.back();
-    ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 1500)) << "back on page 1 it moves on again";
+    test::spinUntil([] { return false; }, 900);
+    EXPECT_EQ(view.currentPage(), 1);
+    view.rightButton()->click();
+    EXPECT_EQ(view.currentPage(), 2);
+    view.back();
+    view.back();
+    view.advance();
+    ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 1500)) << "reached going forward: it moves on";
 
     view.hide();
     EXPECT_FALSE(view.isPolling());
