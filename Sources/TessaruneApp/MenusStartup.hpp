@@ -36,7 +36,8 @@ public:
     MenusStartup() = delete;
 
     // Without a board store (the boards cannot be opened) nothing is migrated; the rest runs.
-    static QCoro::Task<> run(MenusController& controller, BoardStoring* boards,
+    // Answers whether this launch converted boards.
+    static QCoro::Task<bool> run(MenusController& controller, BoardStoring* boards,
                              std::optional<KeyCombo> globalHotkey, Environment environment);
 
     // The installed desktop entry of an application named by its macOS identifier.

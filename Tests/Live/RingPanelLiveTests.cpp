@@ -427,7 +427,7 @@ TEST_F(RingPanelLiveTest, TheKeyboardIsGivenBackOnEveryClosePath) {
     second.showMenu(request());
     EXPECT_TRUE(second.isVisible());
     EXPECT_FALSE(second.isKeyCaptureRunning());
-    EXPECT_EQ(log.countContaining(QStringLiteral("key capture install FAILED")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("[LurelRing] key capture tap install FAILED — number-key selection disabled (mouse/Esc still work)")), 1);
     xcb_ungrab_keyboard(other.xcb(), XCB_CURRENT_TIME);
     other.sync();
     second.hideImmediately();

@@ -379,6 +379,33 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Tessarune ended"))) << "the stores were closed on the way out";
 }
 
+// --help and --version print and end at once, as Linux programs do: no display, no lock, no start,
+// even while another copy runs.
+TEST(ShellLive, HelpAndVersionPrintAndEndWithoutStarting) {
+    markOnboardingFinished();
+    RunningProgram running;
+    ASSERT_TRUE(running.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(running.log());
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    noDisplay.remove(QStringLiteral("DISPLAY"));
+    const struct {
+        const char* argument;
+        const char* starts;
+    } cases[] = {{"--help", "Usage: tessarune"}, {"--version", "Tessarune "}, {"-h", "Usage: tessarune"}};
+    for (const auto& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(noDisplay);
+        program.start(builtProgram("tessarune"), {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(program.waitForFinished(5000)) << c.argument;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << c.argument;
+        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardOutput()).startsWith(QString::fromLatin1(c.starts))) << c.argument;
+        EXPECT_TRUE(program.readAllStandardError().isEmpty()) << c.argument;
+    }
+    EXPECT_FALSE(running.log().contains(QStringLiteral("opens its Settings window"))) << "no reopen was asked";
+    running.process().terminate();
+    ASSERT_TRUE(running.waitForExit());
+}
+
 TEST(ShellLive, WithoutADisplayItSaysSoInOneLineAndFails) {
     for (const char* display : {"", ":987"}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

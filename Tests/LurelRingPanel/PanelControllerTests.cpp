@@ -500,7 +500,7 @@ TEST_F(PanelFixture, KeyboardIsGivenBackOnFailures) {
         controller->showMenu(request(OperationMode::click));
         EXPECT_TRUE(controller->isVisible());
         EXPECT_FALSE(controller->isKeyCaptureRunning());
-        EXPECT_EQ(log.countContaining(QStringLiteral("key capture install FAILED")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("[LurelRing] key capture tap install FAILED — number-key selection disabled (mouse/Esc still work)")), 1);
         ring().onActivate(rootItem(0));
         EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("r0")});
         keyboard.refuse = false;

@@ -152,6 +152,7 @@ TEST(MenusStartup, EndToEndLaunches) {
         awaitTask(boards.addBoard(Board(QUuid::createUuid(), QStringLiteral("Editor"), QStringLiteral("org.example.Editor"),
                                         std::nullopt, {}, std::nullopt)));
     }
+    bool migrated = false;
     const auto launch = [&](const char* what) {
         SCOPED_TRACE(what);
         const MenusContainerOpening opening = MenusController::makeLiveContainerRecovering();
@@ -160,7 +161,7 @@ TEST(MenusStartup, EndToEndLaunches) {
         BoardStore boards(BoardsController::makeLiveContainer());
         MenusController controller;
         controller.setup(store);
-        awaitTask(MenusStartup::run(controller, &boards, KeyCombo(49, 0x40000), desktop.environment()));
+        migrated = awaitTask(MenusStartup::run(controller, &boards, KeyCombo(49, 0x40000), desktop.environment()));
         EXPECT_EQ(controller.lastWriteError(), std::nullopt);
         std::vector<QString> names;
         for (const Profile& p : controller.profiles()) {
@@ -171,17 +172,18 @@ TEST(MenusStartup, EndToEndLaunches) {
 
     LogCapture log;
     auto [first, firstNames] = launch("first launch");
+    EXPECT_TRUE(migrated);
     EXPECT_FALSE(first.recoveredFromCorruption);
     EXPECT_EQ(firstNames, (std::vector<QString>{QStringLiteral("Editor"), QStringLiteral("Google Chrome"),
                                                 QStringLiteral("Old global"), QStringLiteral("Spotify")}))
         << "migrated boards, then the starters; no default profile beside the migrated global one";
-    EXPECT_EQ(log.countContaining(QStringLiteral("Migrated the boards: 2 profiles, 3 menus")), 1);
     first = {};
 
     log.clear();
     const auto [second, secondNames] = launch("second launch");
+    EXPECT_FALSE(migrated);
     EXPECT_EQ(secondNames, firstNames);
-    EXPECT_EQ(log.countContaining(QStringLiteral("Seeded")) + log.countContaining(QStringLiteral("Migrated")), 0);
+    EXPECT_EQ(log.countContaining(QStringLiteral("Seeded")), 0);
 
     // The menus store is damaged: it is set aside, and only the default profile comes back.
     const QString storePath = AppPaths::dataDir() + QStringLiteral("/menus.store");

@@ -29,7 +29,7 @@ bool RuntimeHotkeyTap::start() {
         return false;
     }
     m_running = true;
-    triggerLog().info(QStringLiteral("[LurelTrigger] runtime hotkey tap installed"));
+    triggerLog().info(QStringLiteral("[LurelTrigger] runtime hotkey tap installed (assigned combos beat system/other apps)"));
     return true;
 }
 
