@@ -149,7 +149,7 @@ TEST(OnboardingViewTest, APracticeSuccessThroughTheGateAdvancesOnceAndNotAfterTh
     view->advance();
     view->advance();
     ASSERT_TRUE(test::spinUntil([&] { return fixture.gate.isOpen(); }, 2000));
-    EXPECT_TRUE(fixture.gate.offer(49, 0x120000));
+    EXPECT_TRUE(fixture.gate.notice(49, 0x120000));
     EXPECT_EQ(view->currentPage(), 2);
     ASSERT_TRUE(test::spinUntil([&] { return view->currentPage() == 3; }, 2000));
     test::spinUntil([] { return false; }, 1000);
@@ -159,7 +159,7 @@ TEST(OnboardingViewTest, APracticeSuccessThroughTheGateAdvancesOnceAndNotAfterTh
     // A success pending when the window goes away changes nothing.
     view->back();
     ASSERT_TRUE(test::spinUntil([&] { return fixture.gate.isOpen(); }, 2000));
-    EXPECT_TRUE(fixture.gate.offer(49, 0x120000));
+    EXPECT_TRUE(fixture.gate.notice(49, 0x120000));
     window.reset();
     EXPECT_FALSE(fixture.gate.isOpen());
     test::spinUntil([] { return false; }, 1200); // would crash on a dangling view

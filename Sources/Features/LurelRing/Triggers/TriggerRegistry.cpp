@@ -215,9 +215,9 @@ void TriggerRegistry::handleTapKey(std::uint16_t keyCode, std::uint64_t modifier
         TriggerMatching::matchHotkey(keyCode, modifierFlags, m_hotkeyBindingList);
     switch (m_holdTracker.interpret(keyCode, isKeyDown, match.has_value())) {
     case HotkeyHoldTracker::Decision::open:
-        if (!m_panel.isVisible() && m_sources.practiceGate != nullptr
-            && m_sources.practiceGate->offer(keyCode, modifierFlags)) {
-            return; // the practice took it
+        // The first-run practice counts its combination; the ring opens all the same.
+        if (!m_panel.isVisible() && m_sources.practiceGate != nullptr) {
+            m_sources.practiceGate->notice(keyCode, modifierFlags);
         }
         QMetaObject::invokeMethod(
             this, [this, binding = *match] { fire(binding); }, Qt::QueuedConnection);
@@ -238,11 +238,10 @@ void TriggerRegistry::handleHotkeyFire(std::uint32_t id) {
     if (found == m_hotkeyBindings.end()) {
         return;
     }
-    // The practice of the first-run window takes its combination on this path too.
+    // The practice of the first-run window counts its combination on this path too.
     const KeyCombo* combo = found->second.trigger.kind().hotkeyCombo();
-    if (combo != nullptr && !m_panel.isVisible() && m_sources.practiceGate != nullptr
-        && m_sources.practiceGate->offer(combo->keyCode(), combo->modifiers())) {
-        return;
+    if (combo != nullptr && !m_panel.isVisible() && m_sources.practiceGate != nullptr) {
+        m_sources.practiceGate->notice(combo->keyCode(), combo->modifiers());
     }
     // Run after the key has been handled: choosing the menu may wait on the shell's resolvers.
     QMetaObject::invokeMethod(this, [this, binding = found->second] { fire(binding); }, Qt::QueuedConnection);
