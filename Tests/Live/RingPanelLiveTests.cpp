@@ -344,6 +344,7 @@ TEST_F(RingPanelLiveTest, AClickOutsideClosesItAndReachesTheWindowBelow) {
     pump(150); // proves that it stays open and nothing passes through
     EXPECT_TRUE(controller->isVisible());
     EXPECT_EQ(desktop.clicks(), 1);
+    EXPECT_EQ(modeSwitches, 1) << "the tap on the core asks for the mode switch";
     controller->hideImmediately();
 }
 
