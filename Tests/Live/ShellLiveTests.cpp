@@ -268,6 +268,50 @@ TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
 
 // The default hotkey already held by another application: the program says so in an alert that
 // names the combination, once, and the rest of it runs.
+// The default hotkey held down: moving onto a tile and letting the key go runs that tile in the
+// window in front (the hold-and-release way of the default trigger, end to end).
+TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
+    markOnboardingFinished();
+    live::KeyRecorder front;
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(live::showFocused(front));
+
+    live::OtherClient input;
+    const auto moveTo = [&](QPoint at) {
+        xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(at.x()),
+                            std::int16_t(at.y()), 0);
+        input.sync();
+    };
+    const QPoint centre(960, 540);
+    moveTo(centre);
+    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    input.fakeKey(XCB_KEY_PRESS, control);
+    input.fakeKey(XCB_KEY_PRESS, shift);
+    input.fakeKey(XCB_KEY_PRESS, space);
+    ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(input.xcb(), input.root()); }, 5000)) << qPrintable(program.log());
+    live::pump(300); // the reveal
+    // The second slot (the copy item), up and to the right of the centre, while the key stays down.
+    const QPoint tile = centre + QPoint(64, -111);
+    for (int step = 1; step <= 8; ++step) {
+        moveTo(centre + (tile - centre) * step / 8);
+        live::pump(15);
+    }
+    live::pump(100);
+    input.fakeKey(XCB_KEY_RELEASE, space);
+    input.fakeKey(XCB_KEY_RELEASE, shift);
+    input.fakeKey(XCB_KEY_RELEASE, control);
+
+    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
+    EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier);
+    EXPECT_EQ(front.count(Qt::Key_Space, true), 0) << "the hotkey never reached the window";
+    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(input.xcb(), input.root()); }, 2000));
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
+}
+
 TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
     markOnboardingFinished();
     live::OtherClient other;
