@@ -21,7 +21,8 @@ const std::vector<Alias>& table() {
           QStringLiteral("nemo"), QStringLiteral("caja"), QStringLiteral("pcmanfm")}},
         {"com.apple.systempreferences",
          {QStringLiteral("org.gnome.Settings"), QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
-          QStringLiteral("xfce-settings-manager"), QStringLiteral("cinnamon-settings")}},
+          QStringLiteral("xfce-settings-manager"), QStringLiteral("cinnamon-settings"), QStringLiteral("matecc"),
+          QStringLiteral("lxqt-config")}},
         {"com.apple.Music", {QStringLiteral("org.gnome.Music"), QStringLiteral("org.kde.elisa")}},
         {"com.apple.TextEdit",
          {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("org.gnome.gedit"), QStringLiteral("org.kde.kwrite"),
@@ -43,6 +44,33 @@ const std::vector<Alias>& table() {
         {"com.spotify.client", {QStringLiteral("spotify"), QStringLiteral("com.spotify.Client"), QStringLiteral("spotify_spotify")}},
     };
     return aliases;
+}
+
+// The applications that play a part of the desktop itself: whichever the desktop names (or has
+// installed) takes their place.
+enum class DesktopRole { webBrowser, fileManager, settings };
+
+std::optional<DesktopRole> roleOf(const QString& bundleID) {
+    if (bundleID == u"com.apple.Safari") {
+        return DesktopRole::webBrowser;
+    }
+    if (bundleID == u"com.apple.finder") {
+        return DesktopRole::fileManager;
+    }
+    if (bundleID == u"com.apple.systempreferences") {
+        return DesktopRole::settings;
+    }
+    return std::nullopt;
+}
+
+// Browsers tried in order when the desktop names none.
+const std::vector<QString>& usualBrowsers() {
+    static const std::vector<QString> browsers{
+        QStringLiteral("firefox-esr"), QStringLiteral("firefox"), QStringLiteral("org.mozilla.firefox"),
+        QStringLiteral("chromium"), QStringLiteral("google-chrome"), QStringLiteral("org.chromium.Chromium"),
+        QStringLiteral("brave-browser"), QStringLiteral("microsoft-edge"), QStringLiteral("vivaldi-stable"),
+        QStringLiteral("org.gnome.Epiphany"), QStringLiteral("org.kde.falkon")};
+    return browsers;
 }
 
 } // namespace
@@ -72,6 +100,38 @@ std::optional<QString> AppAliases::bundleID(const QString& linuxID) {
     }();
     if (const auto found = byLinuxID.constFind(linuxID); found != byLinuxID.constEnd()) {
         return *found;
+    }
+    return std::nullopt;
+}
+
+bool AppAliases::followsDesktop(const QString& bundleID) {
+    return roleOf(bundleID).has_value();
+}
+
+std::optional<QString> AppAliases::standIn(const QString& id, const DesktopDefaults& defaults,
+                                           const std::function<bool(const QString&)>& installed) {
+    std::optional<DesktopRole> role = roleOf(id);
+    QString group = id;
+    if (!role) {
+        if (const std::optional<QString> named = bundleID(id)) {
+            role = roleOf(*named);
+            group = *named;
+        }
+    }
+    if (!role) {
+        return std::nullopt;
+    }
+    const std::optional<QString>& named = *role == DesktopRole::webBrowser    ? defaults.webBrowser
+                                          : *role == DesktopRole::fileManager ? defaults.fileManager
+                                                                              : std::optional<QString>();
+    if (named && *named != id && installed(*named)) {
+        return named;
+    }
+    const std::vector<QString>& usual = *role == DesktopRole::webBrowser ? usualBrowsers() : linuxIDs(group);
+    for (const QString& candidate : usual) {
+        if (candidate != id && installed(candidate)) {
+            return candidate;
+        }
     }
     return std::nullopt;
 }

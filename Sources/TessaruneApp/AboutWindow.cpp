@@ -1,6 +1,7 @@
 #include "TessaruneApp/AboutWindow.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/WindowCloseButton.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Distribution/AppVersion.hpp"
 
@@ -50,6 +51,11 @@ AboutWindow::AboutWindow(QWidget* parent)
     notice->setStyleSheet(QStringLiteral("color: %1").arg(secondary.name()));
     layout->addWidget(notice, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+
+    // Without a title bar the window offers its own way to close it with the mouse.
+    auto* close = new WindowCloseButton(this);
+    close->setObjectName(QStringLiteral("about.close"));
+    close->place();
 }
 
 QString AboutWindow::versionString(const QString& shortVersion, const QString& build) {

@@ -5,7 +5,7 @@
 namespace tessarune {
 
 // The About window "about": a fixed 360 x 280 window without a title bar showing the program's icon,
-// its name, the version line and a notice. Escape closes it.
+// its name, the version line and a notice. Escape and its close control close it.
 class AboutWindow : public QWidget {
     Q_OBJECT
 public:

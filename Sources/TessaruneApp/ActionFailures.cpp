@@ -29,6 +29,18 @@ AlertText inputMonitoringAlert() {
             {QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
 }
 
+// The conflict alert: here no permission lets the program take a combination first, so it says
+// which combination another application holds and what the user can do instead.
+AlertText heldElsewhereAlert(const QString& combination, bool isMouse) {
+    const QString what = isMouse ? QStringLiteral("ボタン") : QStringLiteral("キー");
+    return {QStringLiteral("%1 は他のアプリが使っています").arg(combination),
+            QStringLiteral("他のアプリが同じ%1 (%2) を先に使っているため、Tessarune では開けません。\n"
+                           "そのアプリで%1を外すか、Tessarune で別の%1を割り当ててください。\n"
+                           "（他アプリと競合しない%1なら今までどおり動きます。）")
+                .arg(what, combination),
+            {QStringLiteral("OK")}};
+}
+
 } // namespace
 
 ActionFailures::ActionFailures(Environment environment, QObject* parent)
@@ -101,6 +113,16 @@ QCoro::Task<> ActionFailures::handleInputMonitoringDenied() {
     auto running = runAlert(inputMonitoringAlert(),
                             QStringLiteral("Input Monitoring denied — prompted user (relaunch required to take effect)"));
     co_await running;
+}
+
+QCoro::Task<> ActionFailures::handleTriggerHeldElsewhere(QString combination, bool isMouse) {
+    if (m_toldHeldElsewhere.contains(combination)) {
+        co_return;
+    }
+    m_toldHeldElsewhere.insert(combination);
+    AppLog::app().info(QStringLiteral("Trigger %1 is held by another application — told the user").arg(combination));
+    auto presenting = m_environment.alerts.present(heldElsewhereAlert(combination, isMouse));
+    co_await presenting;
 }
 
 QCoro::Task<> ActionFailures::runAlert(AlertText text, QString logLine) {

@@ -3,6 +3,7 @@
 #include "TessaruneApp/AlertPresenter.hpp"
 
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <exception>
@@ -41,6 +42,9 @@ public:
     void handlePostEventDenied();
     // Throttles, then shows the alert; resumes once the user has answered.
     QCoro::Task<> handleInputMonitoringDenied();
+    // Tells the user that another application holds a trigger's combination, once per combination
+    // in the life of the process; resumes once the user has answered.
+    QCoro::Task<> handleTriggerHeldElsewhere(QString combination, bool isMouse);
 
 private:
     bool throttled(std::optional<std::chrono::nanoseconds>& last);
@@ -51,6 +55,7 @@ private:
     Environment m_environment;
     std::optional<std::chrono::nanoseconds> m_lastPostEventPromptAt;
     std::optional<std::chrono::nanoseconds> m_lastInputMonitoringPromptAt;
+    QSet<QString> m_toldHeldElsewhere;
 };
 
 } // namespace tessarune

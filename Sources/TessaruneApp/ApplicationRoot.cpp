@@ -61,13 +61,15 @@ QCoro::Task<QStringList> excludedApplications(std::shared_ptr<GlobalSettingsStor
 
 std::shared_ptr<MenuStore> openMenuStore(std::optional<QString>& failure, QStringList& setAside) {
     MenusContainerOpening opening = MenusController::makeLiveContainerRecovering();
+    if (opening.recoveredFromCorruption) {
+        AppLog::data().notice(QStringLiteral(
+            "[Tessarune] menus.store を退避して作り直しました (.corrupt-backup に保全)。メニューは既定から復活します。"));
+        setAside = opening.backups;
+    }
     if (!opening.container) {
-        AppLog::data().error(QStringLiteral("The menus cannot be opened: %1").arg(opening.failure));
+        AppLog::data().error(QStringLiteral("[Tessarune] MenuStore container open FAILED (復旧も不可) — 新メニューモデルが使えません"));
         failure = opening.failure;
         return nullptr;
-    }
-    if (opening.recoveredFromCorruption) {
-        setAside = opening.backups;
     }
     return std::make_shared<MenuStore>(opening.container);
 }
@@ -76,7 +78,8 @@ std::shared_ptr<BoardStore> openBoardStore() {
     try {
         return std::make_shared<BoardStore>(BoardsController::makeLiveContainer());
     } catch (const std::exception& error) {
-        AppLog::data().error(QStringLiteral("The boards cannot be opened: %1").arg(QString::fromUtf8(error.what())));
+        AppLog::data().error(QStringLiteral("[Tessarune] BoardStore container open FAILED: ") + QString::fromUtf8(error.what()) +
+                             QStringLiteral(" — ボードが永続化されません"));
         return nullptr;
     }
 }

@@ -112,6 +112,8 @@ void LiveRingRuntime::installForwarders() {
         return resolveDefaultMenuID ? resolveDefaultMenuID() : std::nullopt;
     };
     connect(m_registry.get(), &TriggerRegistry::hotkeyTapDenied, this, &RingRuntime::hotkeyTapDenied);
+    connect(m_registry.get(), &TriggerRegistry::triggerHeldElsewhere, this,
+            [this](const TriggerKind& kind) { emit triggerHeldElsewhere(kind.displayLabel(), kind.isMouse()); });
 }
 
 void LiveRingRuntime::show(std::vector<MenuItem> items, QString currentMode, int64_t longPressDurationMS,

@@ -59,7 +59,8 @@ QFuture<bool> loadedWithin(QFuture<void> loaded, int limitMs, QObject* context) 
 
 std::optional<QString> MenusStartup::installedAppID(const QString& bundleID, DesktopAppIndex& apps) {
     for (const QString& id : AppAliases::linuxIDs(bundleID)) {
-        if (apps.entry(id)) {
+        // Exactly this entry, not one standing in for it.
+        if (const std::optional<DesktopEntry> entry = apps.entry(id); entry && entry->id == id) {
             return id;
         }
     }
@@ -67,6 +68,9 @@ std::optional<QString> MenusStartup::installedAppID(const QString& bundleID, Des
 }
 
 QString MenusStartup::resolvedAppID(const QString& bundleID, DesktopAppIndex& apps) {
+    if (AppAliases::followsDesktop(bundleID)) {
+        return bundleID;
+    }
     if (auto installed = installedAppID(bundleID, apps)) {
         return *installed;
     }
@@ -74,7 +78,7 @@ QString MenusStartup::resolvedAppID(const QString& bundleID, DesktopAppIndex& ap
     return aliases.empty() ? bundleID : aliases.front();
 }
 
-QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring* boards, std::optional<KeyCombo> globalHotkey,
+QCoro::Task<bool> MenusStartup::run(MenusController& controller, BoardStoring* boards, std::optional<KeyCombo> globalHotkey,
                                 Environment environment) {
     QPointer<MenusController> alive(&controller);
     const std::vector<Trigger> triggers = MenuMigration::defaultGlobalMainMenuTriggers(globalHotkey);
@@ -84,13 +88,8 @@ QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring* board
         auto migrating = controller.migrateIfNeeded(*boards, triggers);
         migrated = co_await migrating;
         if (!alive) {
-            co_return;
+            co_return migrated;
         }
-    }
-    if (migrated) {
-        AppLog::app().info(QStringLiteral("Migrated the boards: %1 profiles, %2 menus")
-                               .arg(controller.profiles().size())
-                               .arg(controller.menus().size()));
     }
 
     DesktopAppIndex& apps = environment.apps;
@@ -99,7 +98,7 @@ QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring* board
     QFuture<bool> appsLoaded = loadedWithin(apps.loaded(), environment.appsWaitLimitMs, &controller);
     const bool inTime = co_await appsLoaded;
     if (!alive) {
-        co_return;
+        co_return migrated;
     }
     if (!inTime) {
         AppLog::app().warning(QStringLiteral("The applications folders are still being read after %1 ms; the menus are "
@@ -110,7 +109,7 @@ QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring* board
         triggers, [&apps](const QString& bundleID) { return resolvedAppID(bundleID, apps); });
     logSeeded(co_await seedingDefault, QStringLiteral("the default profile"));
     if (!alive) {
-        co_return;
+        co_return migrated;
     }
 
     const std::optional<QString> arc = installedAppID(MenusController::arcBundleID, apps);
@@ -118,14 +117,14 @@ QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring* board
         auto seeding = controller.seedBrowserStarterIfNeeded(*arc, QStringLiteral("Arc"));
         logSeeded(co_await seeding, QStringLiteral("the Arc starter"));
         if (!alive) {
-            co_return;
+            co_return migrated;
         }
     }
 
     auto asking = environment.defaultBrowser.defaultBrowserID();
     const std::optional<QString> browser = co_await asking;
     if (!alive) {
-        co_return;
+        co_return migrated;
     }
     if (browser && *browser != arc && *browser != MenusController::arcBundleID && environment.isKnownBrowser &&
         environment.isKnownBrowser(*browser)) {
@@ -133,7 +132,7 @@ QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring* board
             auto seeding = controller.seedBrowserStarterIfNeeded(*browser, entry->name);
             logSeeded(co_await seeding, QStringLiteral("the starter of the default browser %1").arg(*browser));
             if (!alive) {
-                co_return;
+                co_return migrated;
             }
         }
     }
@@ -147,12 +146,13 @@ QCoro::Task<> MenusStartup::run(MenusController& controller, BoardStoring* board
                                                               LurelIcon::sfSymbol(QString::fromLatin1(starter.symbol)));
         logSeeded(co_await seeding, QStringLiteral("the starter of %1").arg(*installed));
         if (!alive) {
-            co_return;
+            co_return migrated;
         }
     }
 
     auto ensuring = controller.ensureGlobalMainMenuHasTrigger(triggers);
     logSeeded(co_await ensuring, QStringLiteral("the triggers of the global main menu"));
+    co_return migrated;
 }
 
 } // namespace tessarune

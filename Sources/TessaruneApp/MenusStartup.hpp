@@ -36,13 +36,15 @@ public:
     MenusStartup() = delete;
 
     // Without a board store (the boards cannot be opened) nothing is migrated; the rest runs.
-    static QCoro::Task<> run(MenusController& controller, BoardStoring* boards,
+    // Answers whether this launch converted boards.
+    static QCoro::Task<bool> run(MenusController& controller, BoardStoring* boards,
                              std::optional<KeyCombo> globalHotkey, Environment environment);
 
     // The installed desktop entry of an application named by its macOS identifier.
     static std::optional<QString> installedAppID(const QString& bundleID, DesktopAppIndex& apps);
-    // The id the starter content stores for it: the installed alias, else the most common alias, else
-    // the identifier unchanged.
+    // The id the starter content stores for it: the identifier unchanged for the applications that
+    // follow the desktop's defaults (looked up when used), else the installed alias, else the most
+    // common alias, else the identifier unchanged.
     static QString resolvedAppID(const QString& bundleID, DesktopAppIndex& apps);
 };
 

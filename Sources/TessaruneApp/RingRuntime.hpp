@@ -75,6 +75,9 @@ signals:
     void openDefaultRingRequested();
     // At most once per process, when a rebinding cannot take the keyboard.
     void hotkeyTapDenied();
+    // A trigger (its combination as people read it) that another application holds; at every
+    // binding that finds it so.
+    void triggerHeldElsewhere(const QString& combination, bool isMouse);
 };
 
 // The first-run window.

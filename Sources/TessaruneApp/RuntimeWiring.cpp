@@ -60,6 +60,11 @@ void RuntimeWiring::installTapDenied() {
         startDetached(this, m_environment.failures.handleInputMonitoringDenied(),
                       QStringLiteral("The Input Monitoring prompt"));
     });
+    connect(&m_environment.runtime, &RingRuntime::triggerHeldElsewhere, this,
+            [this](const QString& combination, bool isMouse) {
+                startDetached(this, m_environment.failures.handleTriggerHeldElsewhere(combination, isMouse),
+                              QStringLiteral("The alert about a trigger another application holds"));
+            });
 }
 
 void RuntimeWiring::installSettingsObservers() {

@@ -89,11 +89,12 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
         MenusStartup::Environment seeding{env.apps, env.defaultBrowser,
                                           [&runtime](const QString& key) { return runtime.isKnownBrowser(key); }};
         auto running = MenusStartup::run(env.menus, env.boardStore.get(), first.globalHotkey, std::move(seeding));
-        co_await running;
+        const bool migrated = co_await running;
         if (!shell) {
             co_return std::nullopt;
         }
-        AppLog::app().info(QStringLiteral("Menu migration finished — profiles=%1 menus=%2")
+        AppLog::app().info(QStringLiteral("Menu migration %1 — profiles=%2 menus=%3")
+                               .arg(migrated ? QStringLiteral("executed") : QStringLiteral("skipped (idempotent)"))
                                .arg(env.menus.profiles().size())
                                .arg(env.menus.menus().size()));
         env.runtime.setMenuNavigator(env.menus);

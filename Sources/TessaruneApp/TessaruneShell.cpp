@@ -22,8 +22,10 @@
 #include "TessaruneApp/RuntimeWiring.hpp"
 #include "TessaruneApp/SelfTests.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
+#include "TessaruneApp/WindowShortcuts.hpp"
 #include "Utilities/DetachedTask.hpp"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -90,6 +92,10 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
             settingsWindow().present();
         }
     });
+
+    // Ctrl+, and Ctrl+Q in any window of the program.
+    m_shortcuts = std::make_unique<WindowShortcuts>([this] { m_windowBridge.requestSettings(); },
+                                                    [] { QCoreApplication::quit(); });
 }
 
 TessaruneShell::~TessaruneShell() {

@@ -28,6 +28,7 @@ class SettingsNavigator;
 class SettingsWindow;
 class UpdateChannel;
 class URLOpenerProtocol;
+class WindowShortcuts;
 
 // The running program around the application root: the ring runtime's wiring, the windows, the
 // alerts, the activation policy, reopening and the self-tests. Main thread only; made after the
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<SettingsNavigator> m_navigator;
     std::shared_ptr<URLOpenerProtocol> m_urlOpener;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<WindowShortcuts> m_shortcuts;
 };
 
 } // namespace tessarune

@@ -2,6 +2,7 @@
 #include "Distribution/UpdateChannel.hpp"
 #include "Features/Onboarding/AppRelauncher.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
+#include "TessaruneApp/CommandLine.hpp"
 #include "TessaruneApp/DisplayCheck.hpp"
 #include "TessaruneApp/LivePlatform.hpp"
 #include "TessaruneApp/QuitSignals.hpp"
@@ -58,6 +59,18 @@ void writeResultLine(const QString& line) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // --help and --version print and end before anything starts, without a display.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) {
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        }
+        if (const std::optional<QString> output = tessarune::CommandLine::immediateOutput(arguments)) {
+            const QByteArray bytes = output->toUtf8();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
     tessarune::LogSink::install();
     // Without a reachable display the toolkit would abort; say so in one line instead.
     if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb")).startsWith(QStringLiteral("xcb"))) {

@@ -1,6 +1,10 @@
 #include "LiveSupport.hpp"
 
 #include "Core/KeyBindings/HotkeyPracticeGate.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Features/LurelRing/Panel/MenuNavigator.hpp"
+#include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
+#include "RingPanelLiveSupport.hpp"
 #include "Features/Onboarding/AppRelauncher.hpp"
 #include "Features/Onboarding/LiveHotkeyPractice.hpp"
 #include "Features/Onboarding/OnboardingComponents.hpp"
@@ -16,9 +20,13 @@
 #include "Utilities/SingleInstanceLock.hpp"
 #include "Utilities/UserDefaults.hpp"
 
+#include <QCursor>
 #include <QDir>
+#include <QWindow>
 #include <QFile>
 #include <QProcess>
+#include <QAbstractButton>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTextStream>
 
@@ -117,6 +125,53 @@ TEST(OnboardingLiveTest, EveryPageIsDrawnIntoAScreenshot) {
     presenter.window()->close();
 }
 
+// The window draws its own title area: no window manager bar, moved by dragging its background,
+// closed by its own control; all with real pointer input.
+TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClosesByItsControl) {
+    LiveOnboarding live;
+    live.motion.setReduceMotion(true);
+    OnboardingPresenter presenter(live.services());
+    ASSERT_TRUE(presenter.showIfNeeded());
+    ASSERT_NE(shownView(presenter), nullptr);
+    QPointer<OnboardingWindow> window = presenter.window();
+    EXPECT_EQ(window->frameGeometry(), window->geometry()) << "no frame of the window manager's";
+    ASSERT_TRUE(waitUntilStill([&] { return window->grab().toImage(); }));
+    const QString path = artefactFolder() + QStringLiteral("/own-title-area.png");
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, window->x() - 20, window->y() - 20, 520, 580).save(path));
+
+    OtherClient pointer;
+    const auto moveTo = [&](QPoint at) {
+        xcb_test_fake_input(pointer.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), std::int16_t(at.x()),
+                            std::int16_t(at.y()), 0);
+        pointer.sync();
+        pump(30);
+    };
+    const QPoint before = window->pos();
+    const QPoint grip = window->mapToGlobal(QPoint(200, 20)); // the title area, left of the close control
+    moveTo(grip);
+    pointer.fakeKey(XCB_BUTTON_PRESS, 1);
+    pump(100); // the window manager takes the pointer for the move
+    for (int step = 1; step <= 6; ++step) {
+        moveTo(grip + QPoint(10, 8) * step);
+    }
+    pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
+    // The window follows the pointer (the move may start one step late).
+    EXPECT_TRUE(waitUntil([&] {
+        const QPoint moved = window->pos() - before;
+        return moved.x() >= 50 && moved.x() <= 60 && moved.y() >= 40 && moved.y() <= 48;
+    }, 3000)) << window->pos().x() << "," << window->pos().y();
+
+    QAbstractButton* close = window->closeControl();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->accessibleName(), QStringLiteral("閉じる"));
+    moveTo(close->mapToGlobal(close->rect().center()));
+    pointer.fakeKey(XCB_BUTTON_PRESS, 1);
+    pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
+    ASSERT_TRUE(waitUntil([&] { return window.isNull(); })) << "closed and deleted";
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("hasFinishedOnboarding")).value_or(false))
+        << "closing is not finishing";
+}
+
 TEST(OnboardingLiveTest, AGrantedPermissionPageIsDrawnIntoAScreenshot) {
     LiveOnboarding live;
     live.motion.setReduceMotion(true);
@@ -187,17 +242,24 @@ TEST(OnboardingLiveTest, ThePracticeComboTypedWithXTestTurnsTheCardGreenAndAdvan
 }
 
 // The practice combination is also the ring's default hotkey. While the program grabs it, the key
-// never reaches a window: the trigger path hands it to the practice through the gate instead.
-TEST(OnboardingLiveTest, TheGrabbedRingHotkeyGoesToThePracticeAndDoesNotOpenTheRing) {
+// never reaches a window: the trigger path shows it to the practice through the gate, which counts
+// it, and opens the ring as it would, so that the card's "開いた！" is true.
+TEST(OnboardingLiveTest, TheGrabbedRingHotkeyTurnsTheCardGreenAndOpensTheRing) {
     LiveOnboarding live;
-    KeyGrabTable table(live.connection);
-    int ringOpened = 0;
-    QObject grabOwner;
-    ASSERT_TRUE(table.grab(49, 0x120000, &grabOwner, [&](KeyGrabEvent event) {
-        if (event == KeyGrabEvent::press && !live.gate.offer(49, 0x120000)) {
-            ++ringOpened;
-        }
-    }));
+    RingPanelPlatform platform;
+    FloatingLurelPanelController panel(platform.services());
+    TriggerSources sources{&platform.triggers, &platform.mouse, nullptr, {}};
+    sources.practiceGate = &live.gate;
+    TriggerRegistry registry(panel, sources);
+    Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main"));
+    menu.items = {MenuItem(QUuid::createUuid(), QStringLiteral("コピー"), LurelIcon::sfSymbol(QStringLiteral("doc.on.doc")),
+                           Action::keystroke(KeyCombo(8, 0x100000)), 0)};
+    menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(49, 0x120000)), OperationMode::click)};
+    auto controller = MenusController::preview({}, {menu});
+    registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
+    registry.rebind({menu});
+    ASSERT_TRUE(registry.isHotkeyTapRunning());
+
     OnboardingPresenter presenter(live.services());
     OnboardingView* view = nullptr;
     LiveHotkeyPractice* practice = showPracticePage(presenter, view);
@@ -207,12 +269,19 @@ TEST(OnboardingLiveTest, TheGrabbedRingHotkeyGoesToThePracticeAndDoesNotOpenTheR
     XTestKeyEventPoster poster(live.connection);
     ASSERT_TRUE(poster.post(49, 0x120000));
     ASSERT_TRUE(waitUntil([&] { return practice->succeeded(); }));
-    EXPECT_EQ(ringOpened, 0);
+    EXPECT_EQ(practice->cardText(), QStringLiteral("開いた！"));
+    ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.panel().windowHandle() &&
+                                       panel.panel().windowHandle()->isExposed(); }))
+        << "the ring's panel maps";
+    const QRect frame = panel.panel().geometry();
+    EXPECT_TRUE(frame.contains(QCursor::pos())) << "at the pointer";
+    panel.hideImmediately();
     ASSERT_TRUE(waitUntil([&] { return view->currentPage() == 3; }, 3000));
     EXPECT_FALSE(live.gate.isOpen()) << "the practice page has gone";
 
     ASSERT_TRUE(poster.post(49, 0x120000));
-    ASSERT_TRUE(waitUntil([&] { return ringOpened == 1; })) << "past the practice the hotkey opens the ring";
+    EXPECT_TRUE(waitUntil([&] { return panel.isVisible(); })) << "past the practice the hotkey opens the ring";
+    panel.hideImmediately();
     presenter.window()->close();
 }
 

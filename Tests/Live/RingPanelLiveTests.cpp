@@ -258,12 +258,63 @@ TEST_F(RingPanelLiveTest, OpensAtThePointerAndWritesScreenshots) {
     controller->hideImmediately();
     EXPECT_TRUE(keyboardIsFree());
 
-    // Near the screen's corner the panel stays 8 pixels inside the work area.
+    // Near the screen's corner what the ring draws stays 8 pixels inside the work area.
     warpPointer({5, 5});
     controller->show(root.items, QStringLiteral("Global"), 200, RingAppearance());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(controller->panel().pos(), QPoint(area.left() + 8, area.top() + 8));
+    const QRectF reach = controller->panel().reachRect().translated(controller->panel().pos());
+    EXPECT_NEAR(reach.left(), area.left() + 8, 1);
+    EXPECT_NEAR(reach.top(), area.top() + 8, 1);
     controller->hideImmediately();
+}
+
+// On each monitor of two, the ring opens centred on the pointer, and at every corner and edge it
+// moves only as far as keeps its plate and tooltips 8 pixels inside that monitor. Runs on two
+// monitors: scripts/with-xvfb.sh with TESSARUNE_XVFB_MONITORS=2.
+TEST_F(RingPanelLiveTest, TwoMonitorsTheRingOpensAtThePointerAndKeepsWhatItDrawsOnThatMonitor) {
+    const QList<QScreen*> monitors = QGuiApplication::screens();
+    if (monitors.size() < 2) {
+        GTEST_SKIP() << "the display has one monitor";
+    }
+    Backdrop desktop(other);
+    const QColor backdrop(0x78, 0x80, 0x8c);
+    for (int m = 0; m < monitors.size(); ++m) {
+        const QRect area = monitors[m]->availableGeometry();
+        const QPoint c = area.center();
+        const QPoint points[] = {c,
+                                 area.topLeft(), {c.x(), area.top()}, area.topRight(), {area.right(), c.y()},
+                                 area.bottomRight(), {c.x(), area.bottom()}, area.bottomLeft(), {area.left(), c.y()}};
+        for (const QPoint& pointer : points) {
+            const std::string where = "monitor " + std::to_string(m) + " at " + std::to_string(pointer.x()) + "," +
+                                      std::to_string(pointer.y());
+            warpPointer(pointer);
+            controller->showMenu(request());
+            ASSERT_TRUE(waitUntil([&] { return controller->panel().windowHandle() &&
+                                               controller->panel().windowHandle()->isExposed(); })) << where;
+            const QRect frame = controller->panel().geometry();
+            const QRectF reach = controller->panel().reachRect().translated(frame.topLeft());
+            const QRectF inside = QRectF(area).adjusted(7, 7, -6, -6); // 8 in, a pixel of rounding
+            EXPECT_TRUE(inside.contains(reach)) << where;
+            // Each axis is centred on the pointer unless the drawn part meets the margin on that side.
+            const QPoint centre = frame.topLeft() + QPoint(312, 312);
+            const bool xAtEdge = std::abs(reach.left() - (area.left() + 8)) <= 1 ||
+                                 std::abs(reach.right() - (area.left() + area.width() - 8)) <= 1;
+            const bool yAtEdge = std::abs(reach.top() - (area.top() + 8)) <= 1 ||
+                                 std::abs(reach.bottom() - (area.top() + area.height() - 8)) <= 1;
+            EXPECT_TRUE(centre.x() == pointer.x() || xAtEdge) << where;
+            EXPECT_TRUE(centre.y() == pointer.y() || yAtEdge) << where;
+            if (pointer == c) {
+                EXPECT_EQ(centre, pointer) << where;
+            }
+            // The plate is drawn on this monitor, under the ring's centre.
+            const QImage shot = screenshot();
+            EXPECT_NE(shot.pixelColor(312, 312), backdrop) << where;
+            if (m == 1 && pointer == area.bottomRight()) {
+                save(monitors[m]->grabWindow(0).toImage(), "ring-panel-two-monitors-corner.png");
+            }
+            controller->hideImmediately();
+        }
+    }
 }
 
 TEST_F(RingPanelLiveTest, AClickOutsideClosesItAndReachesTheWindowBelow) {
@@ -293,6 +344,7 @@ TEST_F(RingPanelLiveTest, AClickOutsideClosesItAndReachesTheWindowBelow) {
     pump(150); // proves that it stays open and nothing passes through
     EXPECT_TRUE(controller->isVisible());
     EXPECT_EQ(desktop.clicks(), 1);
+    EXPECT_EQ(modeSwitches, 1) << "the tap on the core asks for the mode switch";
     controller->hideImmediately();
 }
 
@@ -376,7 +428,7 @@ TEST_F(RingPanelLiveTest, TheKeyboardIsGivenBackOnEveryClosePath) {
     second.showMenu(request());
     EXPECT_TRUE(second.isVisible());
     EXPECT_FALSE(second.isKeyCaptureRunning());
-    EXPECT_EQ(log.countContaining(QStringLiteral("key capture install FAILED")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("[LurelRing] key capture tap install FAILED — number-key selection disabled (mouse/Esc still work)")), 1);
     xcb_ungrab_keyboard(other.xcb(), XCB_CURRENT_TIME);
     other.sync();
     second.hideImmediately();

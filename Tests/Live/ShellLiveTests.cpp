@@ -5,6 +5,7 @@
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Platform/ModifierMap.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -308,6 +309,108 @@ TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
     ASSERT_TRUE(program.waitForExit());
 }
 
+// The default hotkey already held by another application: the program says so in an alert that
+// names the combination, once, and the rest of it runs.
+// The default hotkey held down: moving onto a tile and letting the key go runs that tile in the
+// window in front (the hold-and-release way of the default trigger, end to end).
+TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
+    markOnboardingFinished();
+    live::KeyRecorder front;
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(live::showFocused(front));
+
+    live::OtherClient input;
+    const auto moveTo = [&](QPoint at) {
+        xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(at.x()),
+                            std::int16_t(at.y()), 0);
+        input.sync();
+    };
+    const QPoint centre(960, 540);
+    moveTo(centre);
+    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    input.fakeKey(XCB_KEY_PRESS, control);
+    input.fakeKey(XCB_KEY_PRESS, shift);
+    input.fakeKey(XCB_KEY_PRESS, space);
+    ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(input.xcb(), input.root()); }, 5000)) << qPrintable(program.log());
+    live::pump(300); // the reveal
+    // The second slot (the copy item), up and to the right of the centre, while the key stays down.
+    const QPoint tile = centre + QPoint(64, -111);
+    for (int step = 1; step <= 8; ++step) {
+        moveTo(centre + (tile - centre) * step / 8);
+        live::pump(15);
+    }
+    live::pump(100);
+    input.fakeKey(XCB_KEY_RELEASE, space);
+    input.fakeKey(XCB_KEY_RELEASE, shift);
+    input.fakeKey(XCB_KEY_RELEASE, control);
+
+    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
+    EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier);
+    EXPECT_EQ(front.count(Qt::Key_Space, true), 0) << "the hotkey never reached the window";
+    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(input.xcb(), input.root()); }, 2000));
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
+}
+
+TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
+    markOnboardingFinished();
+    live::OtherClient other;
+    xcb_generic_error_t* refused =
+        xcb_request_check(other.xcb(), xcb_grab_key_checked(other.xcb(), 0, other.root(), ModifierMap::xMask(0x120000),
+                                                            xKey(49), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(refused, nullptr);
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("is held by another application — told the user"))) << qPrintable(program.log());
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, program.process().processId()) == 1; }, 5000))
+        << "the alert is up";
+    EXPECT_TRUE(live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + QStringLiteral("/program-trigger-held-alert.png"));
+    EXPECT_EQ(program.log().count(QStringLiteral("told the user")), 1) << qPrintable(program.log());
+    EXPECT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << "the start-up goes on";
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
+}
+
+// In the program's own window (the first-run window, focused at a first launch) Ctrl+, opens the
+// Settings window and Ctrl+Q quits the program, as a regular application's menu bar would.
+TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    RunningProgram program;
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
+    const qint64 pid = program.process().processId();
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; }, 5000));
+    ASSERT_TRUE(live::waitUntil([&] {
+        const std::optional<WindowInfo> active = windows.activeWindow();
+        return active && active->pid && *active->pid == pid;
+    }, 5000)) << "the first-run window has the focus";
+
+    live::OtherClient keyboard;
+    const xcb_keycode_t control = xKey(55) /* the Ctrl key */, comma = xKey(43), q = xKey(12);
+    const auto chord = [&](xcb_keycode_t key) {
+        keyboard.fakeKey(XCB_KEY_PRESS, control);
+        keyboard.fakeKey(XCB_KEY_PRESS, key);
+        keyboard.fakeKey(XCB_KEY_RELEASE, key);
+        keyboard.fakeKey(XCB_KEY_RELEASE, control);
+    };
+    chord(comma);
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; }, 5000)) << "the Settings window opened";
+    ASSERT_TRUE(live::waitUntil([&] {
+        const std::optional<WindowInfo> active = windows.activeWindow();
+        return active && active->pid && *active->pid == pid;
+    }, 5000));
+    chord(q);
+    ASSERT_TRUE(program.waitForExit(5000)) << qPrintable(program.log());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_TRUE(program.log().contains(QStringLiteral("Tessarune ended")));
+}
+
 TEST(ShellLive, AFirstLaunchShowsTheFirstRunWindowAndALaterOneDoesNot) {
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);
@@ -371,6 +474,33 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     EXPECT_EQ(first.process().exitCode(), 0);
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Ending on signal 15")));
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Tessarune ended"))) << "the stores were closed on the way out";
+}
+
+// --help and --version print and end at once, as Linux programs do: no display, no lock, no start,
+// even while another copy runs.
+TEST(ShellLive, HelpAndVersionPrintAndEndWithoutStarting) {
+    markOnboardingFinished();
+    RunningProgram running;
+    ASSERT_TRUE(running.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(running.log());
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    noDisplay.remove(QStringLiteral("DISPLAY"));
+    const struct {
+        const char* argument;
+        const char* starts;
+    } cases[] = {{"--help", "Usage: tessarune"}, {"--version", "Tessarune "}, {"-h", "Usage: tessarune"}};
+    for (const auto& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(noDisplay);
+        program.start(builtProgram("tessarune"), {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(program.waitForFinished(5000)) << c.argument;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << c.argument;
+        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardOutput()).startsWith(QString::fromLatin1(c.starts))) << c.argument;
+        EXPECT_TRUE(program.readAllStandardError().isEmpty()) << c.argument;
+    }
+    EXPECT_FALSE(running.log().contains(QStringLiteral("opens its Settings window"))) << "no reopen was asked";
+    running.process().terminate();
+    ASSERT_TRUE(running.waitForExit());
 }
 
 TEST(ShellLive, WithoutADisplayItSaysSoInOneLineAndFails) {

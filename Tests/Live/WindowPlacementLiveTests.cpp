@@ -210,3 +210,32 @@ TEST(WindowPlacementLiveTest, TwoMonitorsMovesARealWindowToTheNextMonitorAndBack
         return frame && frame->x >= first.x && frame->x + frame->width <= first.x + first.width + 1;
     })) << describe(rig.activeFrame());
 }
+
+// With no window active (the desktop was clicked), placement takes the first listed window, the
+// one in front, as the service does with an application that reports no focused window.
+TEST(WindowPlacementLiveTest, WithoutAnActiveWindowTheWindowInFrontIsPlaced) {
+    PlacementRig rig;
+    ProbeWindow behind(rig.client, "tessarune-behind", "TessaruneBehind");
+    ProbeWindow front(rig.client, "tessarune-front", "TessaruneFront");
+    ASSERT_TRUE(rig.windows.activate(behind.id()));
+    ASSERT_TRUE(rig.windows.activate(front.id()));
+    ASSERT_TRUE(awaitActive(rig.windows, front.id()));
+    ASSERT_TRUE(rig.framed(front.id()));
+    pump(300); // the window manager's own focus changes are over
+    // The desktop is told of no active window, as after a click on the desktop.
+    const xcb_window_t none = XCB_WINDOW_NONE;
+    xcb_change_property(rig.client.xcb(), XCB_PROP_MODE_REPLACE, rig.client.root(),
+                        rig.connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &none);
+    rig.client.sync();
+    ASSERT_TRUE(waitUntil([&] { return !rig.windows.activeWindow().has_value(); }));
+
+    const auto placed = rig.placement->activeWindow();
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(placed->id, front.id());
+    const ScreenRect area = rig.placement->displays().front().workArea;
+    test::awaitTask(rig.service.apply(WindowOp::leftHalf));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto frame = rig.placement->activeWindow();
+        return frame && frame->id == front.id() && std::abs(frame->frame.width - area.width / 2) <= 1;
+    }, 5000)) << describe(rig.activeFrame());
+}

@@ -2,6 +2,8 @@
 #include "Features/LurelRing/Views/LurelRingRevealState.hpp"
 #include "Features/LurelRing/Views/LurelRingView.hpp"
 #include "Features/LurelRing/Views/MenuListRuntimeView.hpp"
+#include "Features/LurelRing/Views/LurelRingGeometry.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
 
 #include "Platform/Fake/FakeFloatingWindowSupport.hpp"
 #include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace tessarune;
@@ -124,7 +127,11 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
     controller->showMenu(request(OperationMode::releaseOrClick, true));
     ASSERT_TRUE(controller->isVisible());
     EXPECT_TRUE(controller->panel().isVisible());
-    EXPECT_EQ(controller->panel().pos(), QPoint(8, 228));
+    // Near the left edge the drawn ring, not the whole panel, stays 8 inside the screen.
+    const QRectF reach = controller->panel().reachRect();
+    EXPECT_GT(reach.left(), 100) << "the ring draws well inside its panel";
+    const QPoint nearEdge(int(std::lround(8 - reach.left())), 228);
+    EXPECT_EQ(controller->panel().pos(), nearEdge);
     EXPECT_EQ(controller->capturedTarget(), (CapturedTarget{4242, QStringLiteral("editor")}));
     EXPECT_TRUE(keyboard.isRunning());
     EXPECT_EQ(mouse.combinedMask(), unsigned(GlobalMouseMonitor::leftDown | GlobalMouseMonitor::rightDown |
@@ -138,7 +145,7 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
     // A second show while shown is ignored.
     screens.pointer = QPoint(960, 540);
     controller->show({}, QStringLiteral("x"), 200, RingAppearance());
-    EXPECT_EQ(controller->panel().pos(), QPoint(8, 228));
+    EXPECT_EQ(controller->panel().pos(), nearEdge);
 
     controller->hideImmediately();
     EXPECT_FALSE(controller->panel().isVisible());
@@ -495,7 +502,7 @@ TEST_F(PanelFixture, KeyboardIsGivenBackOnFailures) {
         controller->showMenu(request(OperationMode::click));
         EXPECT_TRUE(controller->isVisible());
         EXPECT_FALSE(controller->isKeyCaptureRunning());
-        EXPECT_EQ(log.countContaining(QStringLiteral("key capture install FAILED")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("[LurelRing] key capture tap install FAILED — number-key selection disabled (mouse/Esc still work)")), 1);
         ring().onActivate(rootItem(0));
         EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("r0")});
         keyboard.refuse = false;
@@ -532,3 +539,52 @@ TEST_F(PanelFixture, KeyboardIsGivenBackOnFailures) {
 }
 
 } // namespace
+
+// A tap on the core at the root asks for the mode switch and leaves the ring open; in a sub-menu it
+// goes back one level. reroot swaps the root in place; update replaces a flat ring's items; both do
+// nothing on a hidden panel. A click on an empty slot closes the ring and asks for Settings.
+TEST_F(PanelFixture, CentreTapRerootUpdateAndTheEmptySlotPathToSettings) {
+    int modeSwitches = 0;
+    int settingsRequests = 0;
+    QObject::connect(controller.get(), &FloatingLurelPanelController::modeSwitchRequested, [&] { ++modeSwitches; });
+    QObject::connect(controller.get(), &FloatingLurelPanelController::settingsRequested, [&] { ++settingsRequests; });
+    const QPointF core = [&] { return ring().fromRing({0, 0}); }();
+
+    controller->showMenu(request(OperationMode::click, false, false));
+    const QPoint at = controller->panel().pos();
+    test::clickAt(&ring(), core);
+    EXPECT_EQ(modeSwitches, 1);
+    EXPECT_TRUE(controller->isVisible());
+    ring().onActivate(rootItem(2)); // into the sub-menu
+    ASSERT_EQ(controller->navigationStack()->depth(), 2);
+    test::clickAt(&ring(), core);
+    EXPECT_EQ(controller->navigationStack()->depth(), 1) << "back one level";
+    EXPECT_EQ(modeSwitches, 1);
+
+    const auto mode = controller->modeState();
+    controller->reroot(sub, nullptr, QStringLiteral("ignored"), QStringLiteral("Sub core"), QStringLiteral("sub.app"));
+    EXPECT_EQ(controller->navigationStack()->current().id(), sub.id());
+    EXPECT_EQ(controller->navigationStack()->depth(), 1);
+    EXPECT_EQ(controller->currentItems().size(), sub.items.size());
+    EXPECT_EQ(ring().content().currentMode, QStringLiteral("Sub core"));
+    EXPECT_EQ(ring().content().coreIconBundleID, QStringLiteral("sub.app"));
+    EXPECT_EQ(controller->panel().pos(), at) << "in place";
+    EXPECT_EQ(controller->modeState(), mode);
+    EXPECT_EQ(controller->capturedTarget(), (CapturedTarget{4242, QStringLiteral("editor")}));
+    controller->hideImmediately();
+    controller->reroot(root, nullptr, QString(), std::nullopt, std::nullopt);
+    controller->update({itemAt(0, QStringLiteral("late"))}, QStringLiteral("late"));
+    EXPECT_EQ(controller->navigationStack(), std::nullopt);
+    EXPECT_EQ(controller->currentItems().size(), sub.items.size()) << "a hidden panel takes no update";
+
+    controller->show({itemAt(0, QStringLiteral("a"))}, QStringLiteral("Global"), 200, appearance(false));
+    controller->update({itemAt(0, QStringLiteral("b")), itemAt(5, QStringLiteral("c"))}, QStringLiteral("Editor"));
+    ASSERT_EQ(controller->currentItems().size(), 2u);
+    EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
+    EXPECT_EQ(ring().content().items.at(1).title, QStringLiteral("c"));
+    const QPointF emptySlot = ring().fromRing(LurelRingGeometry::itemOffset(3, ring().metrics()));
+    test::clickAt(&ring(), emptySlot);
+    EXPECT_EQ(settingsRequests, 1);
+    EXPECT_FALSE(controller->isVisible()) << "closed at once for Settings";
+    EXPECT_EQ(modeSwitches, 1);
+}

@@ -41,6 +41,36 @@ TEST(RingPanelPlacement, OriginAtPointerConvertsTopLeftCoordinatesOnce) {
     EXPECT_EQ(RingPanelPlacement::originAtPointer({700, 450}, {}), QPoint(388, 900 - 138 - 624));
 }
 
+// Only what the panel draws stays on screen: a ring whose plate and tooltips reach `keep` opens centred
+// on the pointer until that part would come within 8 pixels of the work area's edge.
+TEST(RingPanelPlacement, KeepsTheDrawnPartOnScreenAndOtherwiseCentresOnThePointer) {
+    // A 1080p screen under a 25 px top panel; the drawn part 180 around the centre, more above it.
+    const std::vector<ScreenArea> one{{QRect(0, 0, 1920, 1080), QRect(0, 25, 1920, 1055), 1.0, true}};
+    const QRectF keep(312 - 180, 312 - 270, 360, 450); // top 42, bottom 492, left 132, right 492
+    const struct {
+        QPoint pointer;
+        QPoint origin;
+    } cases[] = {
+        {{960, 540}, {648, 228}},                           // middle: centred
+        {{400, 400}, {400 - 312, 400 - 312}},               // 400 from the top-left: still centred
+        {{188, 540}, {188 - 312, 228}},                     // the plate just fits at the left
+        {{100, 540}, {8 - 132, 228}},                       // nearer: the plate 8 from the left edge
+        {{1800, 540}, {1920 - 8 - 492, 228}},               // right edge
+        {{960, 303}, {648, 303 - 312}},                     // the tooltip room just fits below the panel
+        {{960, 40}, {648, 25 + 8 - 42}},                    // top: 8 below the work area's top
+        {{960, 1070}, {648, 1080 - 8 - 492}},               // bottom
+        {{0, 0}, {8 - 132, 25 + 8 - 42}},                   // corners
+        {{1919, 1079}, {1920 - 8 - 492, 1080 - 8 - 492}},
+    };
+    for (const auto& example : cases) {
+        EXPECT_EQ(RingPanelPlacement::originAtPointer(example.pointer, one, keep), example.origin)
+            << example.pointer.x() << "," << example.pointer.y();
+    }
+    // A work area lower than the drawn part: its bottom edge wins, as for the whole panel.
+    const std::vector<ScreenArea> low{{QRect(0, 0, 800, 400), QRect(0, 0, 800, 400), 1.0, true}};
+    EXPECT_EQ(RingPanelPlacement::originAtPointer({400, 200}, low, keep).y(), 400 - 8 - 492);
+}
+
 TEST(RingPanelPlacement, TwoMonitorsOfDifferentScale) {
     // A 2x laptop panel (2880 x 1800 device pixels, 1440 x 900 logical) left of a 1x monitor that is
     // taller and sits lower. Each screen keeps its device top-left corner in logical coordinates.

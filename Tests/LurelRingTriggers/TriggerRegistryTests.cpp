@@ -129,9 +129,9 @@ TEST(TriggerRegistryKeys, TakesEachKeyEventAndDrivesThePanel) {
     }
 }
 
-// While the first-run window practises the hotkey, its press goes there and opens nothing; once the
-// practice is gone the same press opens the ring again.
-TEST(TriggerRegistryKeys, APractisedPressGoesToThePracticeInsteadOfTheRing) {
+// While the first-run window practises the hotkey, its press counts for the practice and opens the
+// ring as any press does, so that the card's "開いた！" is true.
+TEST(TriggerRegistryKeys, APractisedPressCountsForThePracticeAndOpensTheRing) {
     RegistryRig rig(OperationMode::click);
     HotkeyPracticeGate gate;
     TriggerSources sources = rig.sources();
@@ -145,12 +145,13 @@ TEST(TriggerRegistryKeys, APractisedPressGoesToThePracticeInsteadOfTheRing) {
         EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press));
         EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::repeat));
         rig.key(space, commandShift, KeyGrabEvent::release);
-        EXPECT_EQ(practised, 1);
-        EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
+        EXPECT_EQ(practised, 1) << "a repeat is no second press";
+        EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
     }
+    rig.panel.hideImmediately();
     EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press));
-    EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
-    EXPECT_EQ(practised, 1);
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 2);
+    EXPECT_EQ(practised, 1) << "the practice has gone";
 }
 
 TEST(TriggerRegistryKeys, ModifiersOtherThanTheBoundOnesDoNotMatch) {
@@ -583,8 +584,8 @@ TEST(TriggerRegistryRebind, FallsBackToPressOnlyHotkeysWhenHoldsCannotBeFollowed
     EXPECT_EQ(panel.calls.size(), 1u);
 }
 
-// The first-run practice takes its combination on the press-only path as well.
-TEST(TriggerRegistryRebind, PressOnlyHotkeysLeaveThePractisedPressToThePractice) {
+// The first-run practice counts its combination on the press-only path as well.
+TEST(TriggerRegistryRebind, PressOnlyHotkeysCountThePractisedPressAndOpenTheRing) {
     test::RecordingLurelPanel panel;
     FakeKeyGrabs grabs;
     grabs.holds = false;
@@ -604,5 +605,39 @@ TEST(TriggerRegistryRebind, PressOnlyHotkeysLeaveThePractisedPressToThePractice)
     grabs.fire(space, commandShift, KeyGrabEvent::press);
     test::drainEvents();
     EXPECT_EQ(practised, 1);
-    EXPECT_EQ(panel.count(Call::showMenu), 0);
+    EXPECT_EQ(panel.count(Call::showMenu), 1);
+}
+
+// A key or button another application holds is reported at each binding (full and press-only
+// paths alike); once it is free, the next binding takes it and reports nothing.
+TEST(TriggerRegistryRebind, TriggersAnotherApplicationHoldsAreReportedAndTakenOnceFree) {
+    for (const bool holds : {true, false}) {
+        test::RecordingLurelPanel panel;
+        FakeKeyGrabs grabs;
+        grabs.holds = holds;
+        grabs.takenElsewhere = {{space, commandShift}, {2, 0, true}};
+        Menu a(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("A"));
+        a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::click), hotkeyTrigger(kKey, commandShift, OperationMode::click),
+                      mouseTrigger(2, 0)};
+        auto controller = MenusController::preview({}, {a});
+        TriggerRegistry registry(panel, TriggerSources{&grabs, nullptr, nullptr, {}});
+        registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
+        std::vector<TriggerKind> reported;
+        QObject::connect(&registry, &TriggerRegistry::triggerHeldElsewhere,
+                         [&](const TriggerKind& kind) { reported.push_back(kind); });
+
+        registry.rebind({a});
+        EXPECT_EQ(reported, (std::vector<TriggerKind>{TriggerKind::hotkey(KeyCombo(space, commandShift)),
+                                                      TriggerKind::mouse(2, 0)}))
+            << "holds " << holds;
+        EXPECT_FALSE(grabs.isGrabbed(space, commandShift));
+        EXPECT_TRUE(grabs.isGrabbed(kKey, commandShift)) << "the others are taken";
+
+        grabs.takenElsewhere.clear();
+        reported.clear();
+        registry.rebind({a});
+        EXPECT_TRUE(reported.empty());
+        EXPECT_TRUE(grabs.isGrabbed(space, commandShift)) << "tried again at the next binding";
+        EXPECT_TRUE(grabs.isButtonGrabbed(2, 0));
+    }
 }

@@ -123,9 +123,9 @@ TEST(LiveHotkeyPracticeTest, APressThroughTheGateSucceedsOnceAfterNineTenthsOfAS
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(gate.offer(49, command | shift));
+    EXPECT_TRUE(gate.notice(49, command | shift));
     EXPECT_TRUE(window.practice->succeeded());
-    EXPECT_TRUE(gate.offer(49, command | shift)) << "held again: still the practice's, no second success";
+    EXPECT_TRUE(gate.notice(49, command | shift)) << "held again: still the practice's, no second success";
     test::spinUntil([&] { return window.successes > 0; }, 3000);
     EXPECT_GE(clock.elapsed(), 850);
     test::spinUntil([] { return false; }, 1100);

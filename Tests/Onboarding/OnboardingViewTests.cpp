@@ -113,8 +113,16 @@ TEST(OnboardingViewTest, ThePollLeavesOnlyThePermissionPageOnceKeysMayBePosted) 
     ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 1500));
     test::spinUntil([] { return false; }, 900);
     EXPECT_EQ(view.currentPage(), 2) << "nor on the practice page";
+    // "戻る" to the permission page stays there, though posting is allowed; going on leaves it.
     view.back();
-    ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 1500)) << "back on page 1 it moves on again";
+    test::spinUntil([] { return false; }, 900);
+    EXPECT_EQ(view.currentPage(), 1);
+    view.rightButton()->click();
+    EXPECT_EQ(view.currentPage(), 2);
+    view.back();
+    view.back();
+    view.advance();
+    ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 1500)) << "reached going forward: it moves on";
 
     view.hide();
     EXPECT_FALSE(view.isPolling());
@@ -141,7 +149,7 @@ TEST(OnboardingViewTest, APracticeSuccessThroughTheGateAdvancesOnceAndNotAfterTh
     view->advance();
     view->advance();
     ASSERT_TRUE(test::spinUntil([&] { return fixture.gate.isOpen(); }, 2000));
-    EXPECT_TRUE(fixture.gate.offer(49, 0x120000));
+    EXPECT_TRUE(fixture.gate.notice(49, 0x120000));
     EXPECT_EQ(view->currentPage(), 2);
     ASSERT_TRUE(test::spinUntil([&] { return view->currentPage() == 3; }, 2000));
     test::spinUntil([] { return false; }, 1000);
@@ -151,7 +159,7 @@ TEST(OnboardingViewTest, APracticeSuccessThroughTheGateAdvancesOnceAndNotAfterTh
     // A success pending when the window goes away changes nothing.
     view->back();
     ASSERT_TRUE(test::spinUntil([&] { return fixture.gate.isOpen(); }, 2000));
-    EXPECT_TRUE(fixture.gate.offer(49, 0x120000));
+    EXPECT_TRUE(fixture.gate.notice(49, 0x120000));
     window.reset();
     EXPECT_FALSE(fixture.gate.isOpen());
     test::spinUntil([] { return false; }, 1200); // would crash on a dangling view

@@ -144,3 +144,23 @@ TEST(ActionFailures, TheInputMonitoringAlertResumesOnlyOnceAnswered) {
     f.alerts.release(0, AlertPresenter::thirdButton);
     EXPECT_TRUE(test::spinUntil([&] { return done; }));
 }
+
+// A trigger another application holds: one alert per combination for the life of the program,
+// naming the combination and that another application holds it, with nothing to open.
+TEST(ActionFailures, ATriggerHeldElsewhereIsToldOncePerCombination) {
+    Failures f;
+    LogCapture log;
+    test::awaitTask(f.failures.handleTriggerHeldElsewhere(QStringLiteral("Ctrl+Shift+Space"), false));
+    test::awaitTask(f.failures.handleTriggerHeldElsewhere(QStringLiteral("Ctrl+Shift+Space"), false));
+    test::awaitTask(f.failures.handleTriggerHeldElsewhere(QStringLiteral("Alt+ミドル"), true));
+    ASSERT_EQ(f.alerts.shown.size(), 2u);
+    const AlertText& key = f.alerts.shown[0];
+    EXPECT_EQ(key.message, QStringLiteral("Ctrl+Shift+Space は他のアプリが使っています"));
+    EXPECT_TRUE(key.informative.contains(QStringLiteral("他のアプリが同じキー (Ctrl+Shift+Space) を先に使っている")));
+    EXPECT_EQ(key.buttons, QStringList{QStringLiteral("OK")}) << "no button that would open nothing";
+    EXPECT_TRUE(f.alerts.shown[1].informative.contains(QStringLiteral("同じボタン (Alt+ミドル)")));
+    EXPECT_EQ(log.count(QStringLiteral("Trigger Ctrl+Shift+Space is held by another application — told the user"),
+                        QStringLiteral("app")),
+              1);
+    EXPECT_EQ(f.relaunches, 0);
+}

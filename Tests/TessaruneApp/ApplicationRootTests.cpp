@@ -11,6 +11,11 @@
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/ShellFakes.hpp"
+#include "Support/TestFiles.hpp"
+#include "Utilities/AppPaths.hpp"
+#include "Utilities/Logging/LogSink.hpp"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -70,4 +75,25 @@ TEST(ApplicationRoot, TheExecutorChecksTheExclusionsLastPublished) {
     // A list without it: the keystroke goes on to the target (which is not in front here).
     root.setExcludedApplications({});
     EXPECT_ANY_THROW(test::awaitTask(root.executor().execute(copy, excluded)));
+}
+
+// Damaged store files: the menus are set aside and made anew, the boards are left out; each with
+// its line as written.
+TEST(ApplicationRoot, DamagedStoresAreReportedInTheirOwnLines) {
+    QDir().mkpath(AppPaths::dataDir());
+    test::writeFile(AppPaths::dataDir() + QStringLiteral("/menus.store"), "garbage over the menus");
+    test::writeFile(AppPaths::dataDir() + QStringLiteral("/boards.store"), "garbage over the boards");
+    test::FakePlatform fakes;
+    LogCapture log;
+    {
+        ApplicationRoot root(fakes.services());
+        EXPECT_EQ(root.boardStore(), nullptr);
+        EXPECT_FALSE(root.menusFailure().has_value());
+    }
+    EXPECT_EQ(log.count(QStringLiteral("[Tessarune] menus.store を退避して作り直しました (.corrupt-backup に保全)。"
+                                       "メニューは既定から復活します。")),
+              1);
+    EXPECT_EQ(log.countContaining(QStringLiteral("[Tessarune] BoardStore container open FAILED: ")), 1);
+    EXPECT_EQ(log.countContaining(QStringLiteral(" — ボードが永続化されません")), 1);
+    EXPECT_EQ(log.countContaining(QStringLiteral("MenuStore container open FAILED")), 0);
 }

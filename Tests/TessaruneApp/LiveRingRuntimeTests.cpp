@@ -20,6 +20,10 @@
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/LiveRingRuntime.hpp"
+#include "TessaruneApp/ShellFakes.hpp"
+#include "TessaruneApp/TessaruneShell.hpp"
+#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/LurelRing/Views/LurelRingView.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
 #include <gtest/gtest.h>
@@ -112,4 +116,39 @@ TEST(LiveRingRuntime, ATriggerOpensOnTheReadingOfTheLastActiveWindowChange) {
     fakes.watch->announce();
     EXPECT_TRUE(fakes.grabs->isGrabbed(space, commandShift));
 
+}
+
+// The whole chain from the Settings' view model to the running ring: a saved change of the ring's
+// look reaches the next open through the runtime bridge, with no rebinding of its own.
+TEST(LiveRingRuntime, AChangedSettingReachesTheNextOpen) {
+    RingPlatform fakes;
+    ApplicationRoot root(fakes.services());
+    TessaruneShell::Parts parts;
+    auto runtime = std::make_unique<LiveRingRuntime>(root);
+    LiveRingRuntime& ring = *runtime;
+    parts.runtime = std::move(runtime);
+    parts.onboarding = std::make_unique<test::RecordingOnboarding>();
+    parts.alerts = std::make_unique<test::RecordingAlerts>();
+    parts.writeLine = [](const QString&) {};
+    TessaruneShell shell(root, std::move(parts));
+    ASSERT_EQ(test::awaitTask(shell.start({QStringLiteral("tessarune")})), std::nullopt);
+
+    const auto open = [&] {
+        EXPECT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press)) << "the starter hotkey";
+        fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+        test::drainEvents();
+        return ring.panel().isVisible();
+    };
+    ASSERT_TRUE(open());
+    EXPECT_EQ(ring.panel().ringAppearance(), GlobalSettingsViewModel::defaultAppearance());
+    ring.panel().hideImmediately();
+
+    const RingAppearance larger(RingAppearance::Fields{.ringScale = 1.2, .labelDisplay = RingAppearance::LabelDisplay::textOnly});
+    shell.globalSettings().setRingAppearance(larger);
+    test::awaitTask(shell.globalSettings().save());
+    test::drainEvents();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(ring.panel().ringAppearance(), larger);
+    EXPECT_DOUBLE_EQ(ring.panel().panel().ringView().content().scale, 1.2);
+    ring.panel().hideImmediately();
 }

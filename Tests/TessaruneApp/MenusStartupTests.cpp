@@ -81,9 +81,10 @@ TEST(MenusStartup, StartersFollowTheInstalledApplicationsUnderTheirDesktopIds) {
     const auto apps = std::find_if(controller.menus().begin(), controller.menus().end(),
                                    [](const Menu& m) { return m.name == QStringLiteral("Apps"); });
     ASSERT_NE(apps, controller.menus().end());
-    EXPECT_EQ(apps->items[0].action, Action::appLaunch(QStringLiteral("org.kde.dolphin"))) << "the installed file manager";
-    EXPECT_EQ(apps->items[2].action, Action::appLaunch(QStringLiteral("org.gnome.Settings"))) << "none installed: the usual one";
-    EXPECT_EQ(apps->items[1].action, Action::appLaunch(QStringLiteral("com.apple.Safari"))) << "no counterpart: kept";
+    // The desktop's own browser, file manager and settings are stored as named and looked up when used.
+    EXPECT_EQ(apps->items[0].action, Action::appLaunch(QStringLiteral("com.apple.finder")));
+    EXPECT_EQ(apps->items[1].action, Action::appLaunch(QStringLiteral("com.apple.Safari")));
+    EXPECT_EQ(apps->items[2].action, Action::appLaunch(QStringLiteral("com.apple.systempreferences")));
 
     EXPECT_TRUE(controller.hasSeeded(QStringLiteral("seed.browser.google-chrome.v2")));
     EXPECT_TRUE(controller.hasSeeded(QStringLiteral("seed.app.com.spotify.Client.v2")));
@@ -151,6 +152,7 @@ TEST(MenusStartup, EndToEndLaunches) {
         awaitTask(boards.addBoard(Board(QUuid::createUuid(), QStringLiteral("Editor"), QStringLiteral("org.example.Editor"),
                                         std::nullopt, {}, std::nullopt)));
     }
+    bool migrated = false;
     const auto launch = [&](const char* what) {
         SCOPED_TRACE(what);
         const MenusContainerOpening opening = MenusController::makeLiveContainerRecovering();
@@ -159,7 +161,7 @@ TEST(MenusStartup, EndToEndLaunches) {
         BoardStore boards(BoardsController::makeLiveContainer());
         MenusController controller;
         controller.setup(store);
-        awaitTask(MenusStartup::run(controller, &boards, KeyCombo(49, 0x40000), desktop.environment()));
+        migrated = awaitTask(MenusStartup::run(controller, &boards, KeyCombo(49, 0x40000), desktop.environment()));
         EXPECT_EQ(controller.lastWriteError(), std::nullopt);
         std::vector<QString> names;
         for (const Profile& p : controller.profiles()) {
@@ -170,17 +172,18 @@ TEST(MenusStartup, EndToEndLaunches) {
 
     LogCapture log;
     auto [first, firstNames] = launch("first launch");
+    EXPECT_TRUE(migrated);
     EXPECT_FALSE(first.recoveredFromCorruption);
     EXPECT_EQ(firstNames, (std::vector<QString>{QStringLiteral("Editor"), QStringLiteral("Google Chrome"),
                                                 QStringLiteral("Old global"), QStringLiteral("Spotify")}))
         << "migrated boards, then the starters; no default profile beside the migrated global one";
-    EXPECT_EQ(log.countContaining(QStringLiteral("Migrated the boards: 2 profiles, 3 menus")), 1);
     first = {};
 
     log.clear();
     const auto [second, secondNames] = launch("second launch");
+    EXPECT_FALSE(migrated);
     EXPECT_EQ(secondNames, firstNames);
-    EXPECT_EQ(log.countContaining(QStringLiteral("Seeded")) + log.countContaining(QStringLiteral("Migrated")), 0);
+    EXPECT_EQ(log.countContaining(QStringLiteral("Seeded")), 0);
 
     // The menus store is damaged: it is set aside, and only the default profile comes back.
     const QString storePath = AppPaths::dataDir() + QStringLiteral("/menus.store");

@@ -288,4 +288,14 @@ TEST(RuntimeWiring, MenuChangesRebindAndTheGlobalBoardFeedsTheCoordinator) {
     EXPECT_TRUE(test::spinUntil([&] { return w.alerts.shown.size() == 1; }));
     w.alerts.release(0, AlertPresenter::thirdButton);
     test::drainEvents();
+
+    // So does the alert about a trigger another application holds; a rebinding that finds it
+    // held again tells nothing more.
+    emit w.runtime.triggerHeldElsewhere(QStringLiteral("Ctrl+Shift+Space"), false);
+    EXPECT_TRUE(test::spinUntil([&] { return w.alerts.shown.size() == 2; }));
+    emit w.runtime.triggerHeldElsewhere(QStringLiteral("Ctrl+Shift+Space"), false);
+    w.alerts.release(1, AlertPresenter::firstButton);
+    test::drainEvents();
+    EXPECT_EQ(w.alerts.shown.size(), 2u);
+    EXPECT_TRUE(w.alerts.shown[1].message.startsWith(QStringLiteral("Ctrl+Shift+Space")));
 }

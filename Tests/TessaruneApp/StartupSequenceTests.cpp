@@ -180,7 +180,10 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
         s.longPressDurationMS = 900;
         s.excludedBundleIDs = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")};
     }));
+    LogCapture log;
     launch.run();
+    EXPECT_EQ(log.count(QStringLiteral("Menu migration skipped (idempotent) — profiles=1 menus=2"), QStringLiteral("app")), 1)
+        << "no boards: nothing converted; the counts include the seeded profile";
     EXPECT_EQ(launch.runtime.calls,
               (QStringList{QStringLiteral("navigator"),
                            QStringLiteral("coordinatorItems 0"), // the board feed, as the boards load
@@ -189,6 +192,7 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
                            QStringLiteral("rebind 2")}));
     EXPECT_TRUE(launch.runtime.frontmostAppMenuResolver && launch.runtime.resolveDefaultMenuID &&
                 launch.runtime.isHeard(&RingRuntime::hotkeyTapDenied) &&
+                launch.runtime.isHeard(&RingRuntime::triggerHeldElsewhere) &&
                 launch.runtime.isHeard(&RingRuntime::settingsRequested));
 }
 

@@ -35,7 +35,7 @@ bool HotkeyPracticeGate::isOpen() const {
     return m_owner != nullptr;
 }
 
-bool HotkeyPracticeGate::offer(std::uint16_t keyCode, std::uint64_t flags) {
+bool HotkeyPracticeGate::notice(std::uint16_t keyCode, std::uint64_t flags) {
     if (!m_owner || keyCode != m_keyCode || (flags & practiceModifierMask) != m_modifiers) {
         return false;
     }

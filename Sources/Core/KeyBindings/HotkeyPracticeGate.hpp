@@ -9,12 +9,12 @@ namespace tessarune {
 
 // Lets the onboarding's hotkey practice see its combination although the program's own global grab
 // takes that key before any window does. While a practice holds the gate open, the trigger path
-// offers every grabbed press here first; a press of the practised combination goes to the practice
-// and is consumed (the ring does not open). Main thread only.
+// shows it every grabbed press; a press of the practised combination counts for the practice, and
+// the ring opens as it would, so the user sees what the combination does. Main thread only.
 class HotkeyPracticeGate : public QObject {
     Q_OBJECT
 public:
-    // Receives a consumed press: macOS key code and event flags.
+    // Receives the practised press: macOS key code and event flags.
     using Handler = std::function<void(std::uint16_t keyCode, std::uint64_t flags)>;
 
     explicit HotkeyPracticeGate(QObject* parent = nullptr);
@@ -26,10 +26,10 @@ public:
     void close(const QObject* owner);
     bool isOpen() const;
 
-    // Asked by the trigger path before it acts on a grabbed key press. True when the press was the
-    // practised combination (every modifier bit equal, Caps Lock included) and went to the practice:
-    // the caller must then do nothing more with it.
-    bool offer(std::uint16_t keyCode, std::uint64_t flags);
+    // Told by the trigger path of a grabbed key press before it opens the ring. True when the press
+    // was the practised combination (every modifier bit equal, Caps Lock included) and went to the
+    // practice; the caller goes on as for any press.
+    bool notice(std::uint16_t keyCode, std::uint64_t flags);
 
 private:
     QObject* m_owner = nullptr;

@@ -140,11 +140,15 @@ bool OnboardingView::finished() const {
 }
 
 void OnboardingView::advance() {
+    m_cameBack = false;
     showPage(m_page + 1, !reduceMotion());
 }
 
 void OnboardingView::back() {
     if (m_page > 0) {
+        // Here posting is always allowed: the poll would move straight on again from the
+        // permission page the user came back to.
+        m_cameBack = true;
         showPage(m_page - 1, false);
     }
 }
@@ -260,7 +264,7 @@ void OnboardingView::pollOnce() {
         return;
     }
     m_postEventGranted = m_services.permissions && m_services.permissions->canPostEvents();
-    if (m_postEventGranted && m_page == 1) {
+    if (m_postEventGranted && m_page == 1 && !m_cameBack) {
         advance();
     }
 }
@@ -302,6 +306,9 @@ void OnboardingView::mousePressEvent(QMouseEvent* event) {
 void OnboardingView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), LurelColors::darkCanvas);
+    // The window has no frame of the window manager's: a hairline keeps its edge on a light desktop.
+    painter.setPen(QPen(LurelColors::lurelSolidStroke, 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 } // namespace tessarune

@@ -74,7 +74,7 @@ public:
 
     // Next page (animated unless motion is reduced); no upper bound.
     void advance();
-    // One page back at once.
+    // One page back at once; the page gone back to stays until the user moves on.
     void back();
     // Records the finished onboarding and closes this view's own window.
     void finish();
@@ -102,6 +102,7 @@ private:
     UserDefaults m_defaults;
     int m_page = 0;
     bool m_postEventGranted = false;
+    bool m_cameBack = false; // the page shown was reached with "戻る"
     QTimer m_poll;
     QVBoxLayout* m_pageArea = nullptr;
     QPointer<QWidget> m_pageWidget;

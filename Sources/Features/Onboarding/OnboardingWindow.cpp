@@ -1,5 +1,6 @@
 #include "Features/Onboarding/OnboardingWindow.hpp"
 
+#include "DesignSystem/Components/WindowCloseButton.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -12,7 +13,7 @@
 namespace tessarune {
 
 OnboardingWindow::OnboardingWindow(OnboardingServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tessarune"));
     auto* layout = new QVBoxLayout(this);
@@ -20,6 +21,12 @@ OnboardingWindow::OnboardingWindow(OnboardingServices services, QWidget* parent)
     m_view = new OnboardingView(std::move(services), this);
     layout->addWidget(m_view);
     setFixedSize(LurelWindowSize::onboarding);
+    // The window draws its own title area: the page runs up to the top edge, with only the close
+    // control over it; the background moves the window.
+    auto* close = new WindowCloseButton(this);
+    close->setObjectName(QStringLiteral("onboarding.close"));
+    close->place();
+    m_close = close;
 }
 
 QPoint OnboardingWindow::centredOrigin(const QRect& area, const QSize& size) {

@@ -7,16 +7,19 @@
 #include <QRect>
 #include <QWidget>
 
+class QAbstractButton;
+
 namespace tessarune {
 
-// The first-run window: 480 x 540, fixed size, closable, moved by dragging its background, deleted
-// when it closes.
+// The first-run window: 480 x 540, fixed size, without the window manager's title bar (it draws its
+// own: a close control over the page), moved by dragging its background, deleted when it closes.
 class OnboardingWindow : public QWidget {
     Q_OBJECT
 public:
     explicit OnboardingWindow(OnboardingServices services, QWidget* parent = nullptr);
 
     OnboardingView* view() const { return m_view; }
+    QAbstractButton* closeControl() const { return m_close; }
 
     // Where a window of `size` sits centred in `area` (a screen's available area).
     static QPoint centredOrigin(const QRect& area, const QSize& size);
@@ -25,6 +28,7 @@ public:
 
 private:
     OnboardingView* m_view = nullptr;
+    QAbstractButton* m_close = nullptr;
 };
 
 // Shows the first-run window at launch when the onboarding was never finished, and keeps at most

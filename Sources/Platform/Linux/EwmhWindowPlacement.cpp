@@ -201,10 +201,15 @@ std::optional<PlacedWindow> EwmhWindowPlacement::activeWindow() {
     }
     X11Connection& connection = *m_connection;
     const auto active = placementCardinals(connection, connection.rootWindow(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 1);
-    if (active.empty() || active.front() == XCB_WINDOW_NONE || active.front() == connection.rootWindow()) {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (!active.empty() && active.front() != XCB_WINDOW_NONE && active.front() != connection.rootWindow()) {
+        window = active.front();
+    } else if (const std::optional<std::uint32_t> listed = frontListedWindow()) {
+        // No window is active (the desktop was clicked): the first listed window, the one in front.
+        window = *listed;
+    } else {
         return std::nullopt;
     }
-    const xcb_window_t window = active.front();
     xcb_connection_t* c = connection.xcb();
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto originCookie = xcb_translate_coordinates(c, window, connection.rootWindow(), 0, 0);
@@ -222,6 +227,27 @@ std::optional<PlacedWindow> EwmhWindowPlacement::activeWindow() {
     std::free(geometry);
     std::free(origin);
     return placed;
+}
+
+std::optional<std::uint32_t> EwmhWindowPlacement::frontListedWindow() {
+    X11Connection& connection = *m_connection;
+    const auto stacking =
+        placementCardinals(connection, connection.rootWindow(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, clientCap);
+    const xcb_atom_t hidden = connection.atom("_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t normal = connection.atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t dialog = connection.atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    // Bottom to top: the last one that is an ordinary window on screen is in front.
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        const auto window = static_cast<xcb_window_t>(*it);
+        const auto types = placementCardinals(connection, window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, 16);
+        const bool ordinary = types.empty() || types.front() == normal || types.front() == dialog;
+        const auto states = placementCardinals(connection, window, "_NET_WM_STATE", XCB_ATOM_ATOM, 64);
+        const bool shown = std::find(states.begin(), states.end(), hidden) == states.end();
+        if (ordinary && shown) {
+            return window;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<DisplayArea> EwmhWindowPlacement::displays() {

@@ -52,11 +52,15 @@ public:
     explicit EwmhWindowPlacement(std::shared_ptr<X11Connection> connection);
 
     bool isAvailable() const override;
+    // The active window; when none is, the first listed one: the ordinary window in front that is
+    // not minimised.
     std::optional<PlacedWindow> activeWindow() override;
     std::vector<DisplayArea> displays() override;
     QCoro::Task<bool> place(std::uint64_t window, ScreenRect frame) override;
 
 private:
+    std::optional<std::uint32_t> frontListedWindow(); // an X window id
+
     std::shared_ptr<X11Connection> m_connection;
 };
 

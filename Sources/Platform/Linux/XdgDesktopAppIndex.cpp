@@ -201,8 +201,12 @@ const XdgDesktopAppIndex::Snapshot::Indexed* XdgDesktopAppIndex::Snapshot::find(
 }
 
 XdgDesktopAppIndex::XdgDesktopAppIndex(QObject* parent)
+    : XdgDesktopAppIndex(XdgDefaultApplications::Tools::found(), parent) {}
+
+XdgDesktopAppIndex::XdgDesktopAppIndex(XdgDefaultApplications::Tools tools, QObject* parent)
     : QObject(parent)
     , m_snapshot(std::make_shared<const Snapshot>())
+    , m_tools(std::move(tools))
     , m_mailbox(std::make_shared<Mailbox>()) {
     m_mailbox->index = this;
     m_firstReading.start();
@@ -262,11 +266,27 @@ void XdgDesktopAppIndex::startReading() {
     // neither start-up nor the end of the program waits on it, as they would on the shared pool. It
     // gets the folders and the mailbox, nothing of this object; the result is posted to this object,
     // and Qt drops the post if the object is gone by then.
-    std::thread([folders = applicationFolders(), mailbox = m_mailbox] {
+    std::thread([folders = applicationFolders(), tools = m_tools, mailbox = m_mailbox] {
         std::shared_ptr<const Snapshot> snapshot = Snapshot::read(folders);
+        {
+            const std::lock_guard<std::mutex> lock(mailbox->mutex);
+            XdgDesktopAppIndex* index = mailbox->index;
+            if (index == nullptr) {
+                return;
+            }
+            QMetaObject::invokeMethod(index, [index, snapshot] { index->publish(snapshot); }, Qt::QueuedConnection);
+        }
+        // The entries are in without waiting for the tools, which may take their time limit.
+        const DesktopDefaults defaults = XdgDefaultApplications::read(tools);
         const std::lock_guard<std::mutex> lock(mailbox->mutex);
         if (XdgDesktopAppIndex* index = mailbox->index) {
-            QMetaObject::invokeMethod(index, [index, snapshot] { index->publish(snapshot); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                index,
+                [index, defaults] {
+                    index->m_defaults = defaults;
+                    emit index->desktopDefaultsPublished();
+                },
+                Qt::QueuedConnection);
         }
     }).detach();
 }
@@ -314,8 +334,13 @@ std::vector<DesktopEntry> XdgDesktopAppIndex::entries() {
 }
 
 std::optional<DesktopEntry> XdgDesktopAppIndex::entry(const QString& id) {
-    if (const Snapshot::Indexed* found = m_snapshot->find(id)) {
+    const Snapshot& snapshot = *m_snapshot;
+    if (const Snapshot::Indexed* found = snapshot.find(id)) {
         return found->entry;
+    }
+    const auto installed = [&snapshot](const QString& candidate) { return snapshot.find(candidate) != nullptr; };
+    if (const std::optional<QString> standIn = AppAliases::standIn(id, m_defaults, installed)) {
+        return snapshot.find(*standIn)->entry;
     }
     return std::nullopt;
 }

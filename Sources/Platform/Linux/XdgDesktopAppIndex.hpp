@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/DesktopAppIndex.hpp"
+#include "Platform/Linux/XdgDefaultApplications.hpp"
 
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -20,7 +21,11 @@ namespace tessarune {
 // The folders are read off the main thread (only regular files are read) when the index is made, and again when they change
 // (watched, a burst of changes gives one reading) or on reload(). Each reading is published as an
 // immutable snapshot on the main thread; a look-up never reads a file, it answers from the snapshot
-// in place (an empty one before the first reading is in). Main thread only.
+// in place (an empty one before the first reading is in). After each reading the desktop's tools are
+// asked, on the same thread, for its default browser and file manager: an id of the other
+// platform's browser, file manager or settings that no entry has is looked up as the application
+// that stands in for it (AppAliases::standIn), so its items launch and show that application.
+// Main thread only.
 class XdgDesktopAppIndex final : public QObject, public DesktopAppIndex {
     Q_OBJECT
 public:
@@ -28,6 +33,8 @@ public:
     static constexpr int changeSettleMs = 500;
 
     explicit XdgDesktopAppIndex(QObject* parent = nullptr);
+    // Asks these tools for the desktop's defaults (the found ones by default).
+    explicit XdgDesktopAppIndex(XdgDefaultApplications::Tools tools, QObject* parent = nullptr);
     ~XdgDesktopAppIndex() override;
 
     std::vector<DesktopEntry> entries() override;
@@ -63,11 +70,14 @@ public:
     };
 
     std::shared_ptr<const Snapshot> snapshot() const { return m_snapshot; }
+    // The defaults of the last answer of the tools; empty until the first is in.
+    const DesktopDefaults& desktopDefaults() const { return m_defaults; }
     // How many readings have been published.
     int generation() const { return m_generation; }
 
 signals:
     void snapshotPublished();
+    void desktopDefaultsPublished();
 
 private:
     void startReading();
@@ -81,6 +91,8 @@ private:
     };
 
     std::shared_ptr<const Snapshot> m_snapshot;
+    XdgDefaultApplications::Tools m_tools;
+    DesktopDefaults m_defaults;
     std::shared_ptr<Mailbox> m_mailbox;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;

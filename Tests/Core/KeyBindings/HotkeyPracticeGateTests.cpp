@@ -11,9 +11,9 @@ namespace {
 constexpr std::uint64_t commandShift = 0x120000;
 } // namespace
 
-TEST(HotkeyPracticeGateTest, OnlyTheExactCombinationIsConsumedWhileAPracticeHoldsTheGate) {
+TEST(HotkeyPracticeGateTest, OnlyTheExactCombinationCountsWhileAPracticeHoldsTheGate) {
     HotkeyPracticeGate gate;
-    EXPECT_FALSE(gate.offer(49, commandShift)) << "closed: the ring opens as usual";
+    EXPECT_FALSE(gate.notice(49, commandShift)) << "closed: the ring opens as usual";
 
     QObject practice;
     std::vector<std::pair<std::uint16_t, std::uint64_t>> received;
@@ -23,7 +23,7 @@ TEST(HotkeyPracticeGateTest, OnlyTheExactCombinationIsConsumedWhileAPracticeHold
     struct Case {
         std::uint16_t key;
         std::uint64_t flags;
-        bool consumed;
+        bool counted;
     };
     const Case cases[] = {
         {49, commandShift, true},
@@ -34,7 +34,7 @@ TEST(HotkeyPracticeGateTest, OnlyTheExactCombinationIsConsumedWhileAPracticeHold
         {0, commandShift, false},               // another key
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gate.offer(c.key, c.flags), c.consumed) << c.key << " " << std::hex << c.flags;
+        EXPECT_EQ(gate.notice(c.key, c.flags), c.counted) << c.key << " " << std::hex << c.flags;
     }
     EXPECT_EQ(received.size(), 2u);
 }
@@ -50,14 +50,14 @@ TEST(HotkeyPracticeGateTest, TheGateClosesForItsOwnerOnlyAndWhenTheOwnerGoes) {
 
     first.reset();
     EXPECT_FALSE(gate.isOpen());
-    EXPECT_FALSE(gate.offer(49, commandShift));
+    EXPECT_FALSE(gate.notice(49, commandShift));
 
     // A handler that closes the gate while it runs (the practice page goes away) is safe.
     gate.open(&second, 49, commandShift, [&](auto, auto) {
         ++calls;
         gate.close(&second);
     });
-    EXPECT_TRUE(gate.offer(49, commandShift));
+    EXPECT_TRUE(gate.notice(49, commandShift));
     EXPECT_FALSE(gate.isOpen());
     EXPECT_EQ(calls, 1);
 }

@@ -33,14 +33,15 @@ QCoro::Task<> AppLauncher::launch(QString bundleID) {
     if (!loaded.isFinished()) {
         co_await loaded;
     }
-    if (const std::optional<WindowInfo> window = runningWindow(bundleID)) {
+    // The entry may be another application standing in for the one named (the desktop's browser).
+    const std::optional<DesktopEntry> entry = m_applications->entry(bundleID);
+    if (const std::optional<WindowInfo> window = runningWindow(entry ? entry->id : bundleID)) {
         if (!m_windows->activate(window->id)) {
             throw AppLauncherError::launchFailed(
                 bundleID, QStringLiteral("The window of the running application could not be brought forward."));
         }
         co_return;
     }
-    const std::optional<DesktopEntry> entry = m_applications->entry(bundleID);
     if (!entry) {
         throw AppLauncherError::appNotFound(bundleID);
     }

@@ -88,6 +88,12 @@ QRegion FloatingLurelPanel::computeDrawnRegion() const {
     return m_ring->drawnRegion() & QRegion(rect());
 }
 
+QRectF FloatingLurelPanel::reachRect() const {
+    const QRectF whole(rect());
+    const QRectF reach = m_content == Content::list ? QRectF(m_drawn.boundingRect()) : m_ring->reachRect();
+    return reach.isEmpty() ? whole : reach & whole;
+}
+
 void FloatingLurelPanel::updateShape() {
     const QRegion& shape = m_drawn;
     // Without a compositor the unpainted corners would be black: cut them away.

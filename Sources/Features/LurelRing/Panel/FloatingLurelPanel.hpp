@@ -34,6 +34,9 @@ public:
     // What the shown view draws, in panel coordinates: the ring's disc (room for lifted tiles and
     // their tooltips) and plate, or the list's card and its shadow. As of the last setContent.
     const QRegion& drawnRegion() const { return m_drawn; }
+    // The part of the panel the shown content may paint while it stays open (the ring's plate, tiles
+    // and any tile's tooltip; the list's card): what placement keeps on screen.
+    QRectF reachRect() const;
     // Cuts the window (without a compositor) and its input to the drawn region.
     void updateShape();
     bool hasBackdrop() const;

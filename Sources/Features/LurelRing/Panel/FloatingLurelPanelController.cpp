@@ -175,7 +175,6 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
 
     const std::vector<ScreenArea> screens = m_services.screens->screens();
     const std::optional<QPoint> pointer = m_services.screens->pointerPosition();
-    const QPoint origin = RingPanelPlacement::originAtPointer(pointer.value_or(QPoint()), screens);
 
     if (items) {
         m_currentItems = *items;
@@ -188,6 +187,8 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
     } else {
         renderFlatRing(m_currentItems, currentMode);
     }
+    // Centred on the pointer unless what the content draws would leave the screen.
+    const QPoint origin = RingPanelPlacement::originAtPointer(pointer.value_or(QPoint()), screens, m_panel.reachRect());
 
     m_panel.endPrewarm();
     m_panel.move(origin);

@@ -16,10 +16,11 @@ bool RingKeyCaptureTap::start(KeyDownHandler onKeyDown, KeyUpHandler onKeyUp) {
     m_onKeyUp = std::move(onKeyUp);
     m_running = m_keyboard.start([this](const CapturedKey& key) { deliver(key); });
     if (m_running) {
-        AppLog::ui().info(QStringLiteral("[LurelRing] key capture installed (ring selection keys without taking focus)"));
+        AppLog::ui().info(
+            QStringLiteral("[LurelRing] key capture tap installed (ring selection keys without stealing key window)"));
     } else {
         AppLog::ui().warning(QStringLiteral(
-            "[LurelRing] key capture install FAILED — number-key selection disabled (mouse/Esc still work)"));
+            "[LurelRing] key capture tap install FAILED — number-key selection disabled (mouse/Esc still work)"));
         m_onKeyDown = nullptr;
         m_onKeyUp = nullptr;
     }

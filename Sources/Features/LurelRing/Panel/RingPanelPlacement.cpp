@@ -5,16 +5,18 @@
 
 namespace tessarune::RingPanelPlacement {
 
-QPointF clampedOrigin(const QPointF& point, const std::optional<QRectF>& area) {
+QPointF clampedOrigin(const QPointF& point, const std::optional<QRectF>& area, const QRectF& keep) {
+    // QRectF's top() is its lowest y: here the bottom edge.
     const QRectF bounds = area.value_or(fallbackArea);
     const QPointF wanted(point.x() - panelSize / 2, point.y() - panelSize / 2);
-    const double x = std::max(bounds.left() + edgeMargin, std::min(wanted.x(), bounds.right() - panelSize - edgeMargin));
-    const double y =
-        std::max(bounds.top() + edgeMargin, std::min(wanted.y(), bounds.bottom() - panelSize - edgeMargin));
+    const double x = std::max(bounds.left() + edgeMargin - keep.left(),
+                              std::min(wanted.x(), bounds.right() - edgeMargin - keep.right()));
+    const double y = std::max(bounds.top() + edgeMargin - keep.top(),
+                              std::min(wanted.y(), bounds.bottom() - edgeMargin - keep.bottom()));
     return {x, y};
 }
 
-QPoint originAtPointer(const QPoint& pointer, const std::vector<ScreenArea>& screens) {
+QPoint originAtPointer(const QPoint& pointer, const std::vector<ScreenArea>& screens, const QRectF& keep) {
     const ScreenArea* holding = nullptr;
     const ScreenArea* primary = nullptr;
     for (const ScreenArea& screen : screens) {
@@ -37,7 +39,8 @@ QPoint originAtPointer(const QPoint& pointer, const std::vector<ScreenArea>& scr
     } else {
         area = QRectF(fallbackArea);
     }
-    const QPointF origin = clampedOrigin(QPointF(pointer.x(), flip - pointer.y()), area);
+    const QRectF keepUp(keep.left(), panelSize - keep.bottom(), keep.width(), keep.height());
+    const QPointF origin = clampedOrigin(QPointF(pointer.x(), flip - pointer.y()), area, keepUp);
     return {int(std::lround(origin.x())), int(std::lround(flip - (origin.y() + panelSize)))};
 }
 

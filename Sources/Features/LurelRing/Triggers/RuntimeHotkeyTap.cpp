@@ -29,7 +29,7 @@ bool RuntimeHotkeyTap::start() {
         return false;
     }
     m_running = true;
-    triggerLog().info(QStringLiteral("[LurelTrigger] runtime hotkey tap installed"));
+    triggerLog().info(QStringLiteral("[LurelTrigger] runtime hotkey tap installed (assigned combos beat system/other apps)"));
     return true;
 }
 
@@ -74,6 +74,9 @@ size_t RuntimeHotkeyTap::setCombinations(const std::vector<KeyCombo>& combinatio
         if (result.refusal) {
             triggerLog().warning(QStringLiteral("[LurelTrigger] hotkey %1 not grabbed: %2")
                                  .arg(combo.displayString(), keyGrabRefusalText(*result.refusal)));
+            if (*result.refusal == KeyGrabRefusal::grabbedByAnotherClient) {
+                emit heldByAnotherClient(combo);
+            }
             continue;
         }
         m_grabs.push_back({combo, result.id});
@@ -104,6 +107,9 @@ std::optional<std::uint32_t> PressOnlyHotkeyRegistrar::registerCombo(const KeyCo
     if (result.refusal) {
         triggerLog().warning(QStringLiteral("[LurelTrigger] press-only hotkey %1 not grabbed: %2")
                              .arg(combo.displayString(), keyGrabRefusalText(*result.refusal)));
+        if (*result.refusal == KeyGrabRefusal::grabbedByAnotherClient) {
+            emit heldByAnotherClient(combo);
+        }
         return std::nullopt;
     }
     m_refs.emplace_back(id, result.id);

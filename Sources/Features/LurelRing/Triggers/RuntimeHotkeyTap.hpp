@@ -34,6 +34,8 @@ public:
 signals:
     // Key code and event-flag modifiers of the combination, whether it is a key down (a repeat is one).
     void keyEvent(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown);
+    // A combination was not grabbed because another application holds it.
+    void heldByAnotherClient(const tessarune::KeyCombo& combo);
 
 private:
     struct Held {
@@ -60,6 +62,7 @@ public:
 
 signals:
     void fired(std::uint32_t id);
+    void heldByAnotherClient(const tessarune::KeyCombo& combo);
 
 private:
     GlobalKeyGrabs& m_grabs;

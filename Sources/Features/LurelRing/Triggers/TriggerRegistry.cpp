@@ -36,6 +36,8 @@ TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, Trigger
     if (m_sources.keyGrabs != nullptr) {
         m_hotkeyRegistrar = std::make_unique<PressOnlyHotkeyRegistrar>(*m_sources.keyGrabs);
         connect(m_hotkeyRegistrar.get(), &PressOnlyHotkeyRegistrar::fired, this, &TriggerRegistry::handleHotkeyFire);
+        connect(m_hotkeyRegistrar.get(), &PressOnlyHotkeyRegistrar::heldByAnotherClient, this,
+                [this](const KeyCombo& combo) { emit triggerHeldElsewhere(TriggerKind::hotkey(combo)); });
     }
     // Every close, whoever starts it, ends the shown menus' states: a state left from an earlier
     // opening must not decide what a later key does. Held keys stay tracked, so a hotkey still down
@@ -144,6 +146,8 @@ void TriggerRegistry::grabHotkeys() {
         auto tap = std::make_unique<RuntimeHotkeyTap>(*m_sources.keyGrabs);
         if (tap->start()) {
             connect(tap.get(), &RuntimeHotkeyTap::keyEvent, this, &TriggerRegistry::handleTapKey);
+            connect(tap.get(), &RuntimeHotkeyTap::heldByAnotherClient, this,
+                    [this](const KeyCombo& combo) { emit triggerHeldElsewhere(TriggerKind::hotkey(combo)); });
             m_hotkeyTap = std::move(tap);
         } else if (!m_hotkeyTapAccessRequested) {
             m_hotkeyTapAccessRequested = true;
@@ -195,6 +199,9 @@ void TriggerRegistry::grabButtons() {
             triggerLog().warning(QStringLiteral("[LurelTrigger] mouse button %1 not grabbed: %2")
                                      .arg(button)
                                      .arg(keyGrabRefusalText(*result.refusal)));
+            if (result.refusal == KeyGrabRefusal::grabbedByAnotherClient) {
+                emit triggerHeldElsewhere(binding.trigger.kind());
+            }
         }
         watched.push_back(binding);
     }
@@ -208,9 +215,9 @@ void TriggerRegistry::handleTapKey(std::uint16_t keyCode, std::uint64_t modifier
         TriggerMatching::matchHotkey(keyCode, modifierFlags, m_hotkeyBindingList);
     switch (m_holdTracker.interpret(keyCode, isKeyDown, match.has_value())) {
     case HotkeyHoldTracker::Decision::open:
-        if (!m_panel.isVisible() && m_sources.practiceGate != nullptr
-            && m_sources.practiceGate->offer(keyCode, modifierFlags)) {
-            return; // the practice took it
+        // The first-run practice counts its combination; the ring opens all the same.
+        if (!m_panel.isVisible() && m_sources.practiceGate != nullptr) {
+            m_sources.practiceGate->notice(keyCode, modifierFlags);
         }
         QMetaObject::invokeMethod(
             this, [this, binding = *match] { fire(binding); }, Qt::QueuedConnection);
@@ -231,11 +238,10 @@ void TriggerRegistry::handleHotkeyFire(std::uint32_t id) {
     if (found == m_hotkeyBindings.end()) {
         return;
     }
-    // The practice of the first-run window takes its combination on this path too.
+    // The practice of the first-run window counts its combination on this path too.
     const KeyCombo* combo = found->second.trigger.kind().hotkeyCombo();
-    if (combo != nullptr && !m_panel.isVisible() && m_sources.practiceGate != nullptr
-        && m_sources.practiceGate->offer(combo->keyCode(), combo->modifiers())) {
-        return;
+    if (combo != nullptr && !m_panel.isVisible() && m_sources.practiceGate != nullptr) {
+        m_sources.practiceGate->notice(combo->keyCode(), combo->modifiers());
     }
     // Run after the key has been handled: choosing the menu may wait on the shell's resolvers.
     QMetaObject::invokeMethod(this, [this, binding = found->second] { fire(binding); }, Qt::QueuedConnection);

@@ -105,6 +105,9 @@ public:
 signals:
     // Once in the registry's life, when the full hotkey path cannot start.
     void hotkeyTapDenied();
+    // A trigger's key or button was not taken because another application holds it; at every
+    // (re)binding that finds it so. The next binding tries again.
+    void triggerHeldElsewhere(const tessarune::TriggerKind& kind);
 
 private:
     struct CoreLabel {

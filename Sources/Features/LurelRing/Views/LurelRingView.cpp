@@ -402,6 +402,20 @@ QRegion LurelRingView::drawnRegion() const {
     return region;
 }
 
+QRectF LurelRingView::reachRect() const {
+    const State& s = *m_state;
+    QRectF reach = QRectF(drawnRegion().boundingRect());
+    for (size_t index = 0; index < s.tiles.size(); ++index) {
+        const State::Tile& tile = s.tiles[index];
+        if (tile.labelDisplay == LabelDisplay::iconOnly) {
+            const QRectF tooltip =
+                Geo::tooltipRect(Geo::itemOffset(m_content.items[index].order, s.metrics), s.metrics, tile.tooltipSize);
+            reach |= QRectF(fromRing(tooltip.topLeft()), fromRing(tooltip.bottomRight())).adjusted(-1, -1, 1, 1);
+        }
+    }
+    return reach;
+}
+
 QPointF LurelRingView::toRing(const QPointF& widgetPoint) const {
     const double scale = m_content.scale > 0 ? m_content.scale : 1.0;
     return (widgetPoint - QRectF(rect()).center()) / scale;

@@ -90,6 +90,9 @@ public:
     // item circle (where elements travel while they open), every slot's tile lifted with its badge,
     // and the tooltip of a hovered or selected icon-only tile.
     QRegion drawnRegion() const;
+    // The bounds of all the current content may paint while it is open: what drawnRegion holds now,
+    // and the tooltip of any icon-only tile, hovered or not. Widget coordinates.
+    QRectF reachRect() const;
 
     // Hover from a pointer position in widget coordinates; none: the pointer left the ring.
     void hoverAt(const std::optional<QPointF>& widgetPoint);
