@@ -6,6 +6,8 @@
 #include "Features/Onboarding/PermissionChecklist.hpp"
 #include "Features/Settings/Panes/AboutPane.hpp"
 #include "Features/Settings/SettingsSidebar.hpp"
+#include "Features/Settings/Panes/AppearancePane.hpp"
+#include "Features/Settings/Panes/ExcludedAppsPane.hpp"
 #include "Features/Settings/SettingsWindow.hpp"
 #include "Features/Settings/SidebarList.hpp"
 #include "Features/Settings/SidebarRail.hpp"
@@ -101,7 +103,7 @@ TEST(SettingsWindow, OpensOnTheGlobalProfileAndRebuildsThePaneOnlyForAnotherIden
     for (const Case& k : std::vector<Case>{{QStringLiteral("ライブラリ"), Kind::library, QStringLiteral("settings.pane.library")},
                                            {QStringLiteral("Lurel の見た目"), Kind::appearance, QStringLiteral("settings.pane.appearance")},
                                            {QStringLiteral("権限"), Kind::permissions, QStringLiteral("settings.permissions")},
-                                           {QStringLiteral("除外アプリ"), Kind::excludedApps, QStringLiteral("settings.pane.excludedApps")},
+                                           {QStringLiteral("除外アプリ"), Kind::excludedApps, QStringLiteral("settings.excludedApps")},
                                            {QStringLiteral("About"), Kind::about, QStringLiteral("about.root")}}) {
         SCOPED_TRACE(k.row.toStdString());
         SidebarList* list = rowTitled(profiles, k.row) >= 0 ? profiles : window.sidebar()->settingsList();
@@ -111,6 +113,12 @@ TEST(SettingsWindow, OpensOnTheGlobalProfileAndRebuildsThePaneOnlyForAnotherIden
         EXPECT_EQ(window.detailPane()->objectName(), k.objectName);
         if (k.kind == Kind::permissions) {
             EXPECT_TRUE(qobject_cast<PermissionsPane*>(window.detailPane())) << "the onboarding's pane";
+        }
+        if (k.kind == Kind::appearance) {
+            EXPECT_TRUE(qobject_cast<AppearancePane*>(window.detailPane()));
+        }
+        if (k.kind == Kind::excludedApps) {
+            EXPECT_TRUE(qobject_cast<ExcludedAppsPane*>(window.detailPane()));
         }
         const int index = list->find([](const SidebarRow& row) { return row.selected; });
         EXPECT_EQ(index, rowTitled(list, k.row)) << "the clicked row is marked";
