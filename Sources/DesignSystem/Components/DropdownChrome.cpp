@@ -63,8 +63,7 @@ QFont DropdownChrome::chevronFont() {
 }
 
 DropdownChrome::DropdownChrome(QWidget* parent)
-    : QAbstractButton(parent) {
-    setAttribute(Qt::WA_Hover);
+    : HoverButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -104,7 +103,7 @@ QSize DropdownChrome::minimumSizeHint() const {
 void DropdownChrome::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Look colours = look(m_isPlaceholder, m_hovering);
+    const Look colours = look(m_isPlaceholder, hovering());
     const QRectF bounds(rect());
     paintBacking(painter, bounds, radius, colours.fill, colours.stroke);
     const Layout parts = layout(bounds.size(), m_systemImage.has_value());
@@ -116,18 +115,6 @@ void DropdownChrome::paintEvent(QPaintEvent*) {
     painter.drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
     painter.fillRect(parts.rule, colours.rule);
     paintSymbol(painter, parts.chevron, chevronSymbol, Typography::pixelSize(chevronFont()), colours.chevron);
-}
-
-void DropdownChrome::enterEvent(QEnterEvent* event) {
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DropdownChrome::leaveEvent(QEvent* event) {
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace tessarune

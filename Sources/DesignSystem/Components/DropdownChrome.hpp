@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "DesignSystem/Components/HoverButton.hpp"
+
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -14,7 +15,7 @@ namespace tessarune {
 // placeholder), and the up-down chevron behind a hairline. The face is the dropdown's button: a click
 // emits clicked(), and it draws its hover look while the pointer is over it. It shows its texts as
 // given.
-class DropdownChrome : public QAbstractButton {
+class DropdownChrome : public HoverButton {
     Q_OBJECT
 public:
     // Where the parts go in a face of the given size. Pure, for tests.
@@ -55,7 +56,6 @@ public:
     const std::optional<QString>& systemImage() const { return m_systemImage; }
     const QString& title() const { return m_title; }
     bool isPlaceholder() const { return m_isPlaceholder; }
-    bool hovering() const { return m_hovering; }
     // The title as drawn in the current width: one line, cut with "…" when it does not fit.
     QString shownTitle() const;
 
@@ -64,14 +64,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     std::optional<QString> m_systemImage;
     QString m_title;
     bool m_isPlaceholder = false;
-    bool m_hovering = false;
 };
 
 } // namespace tessarune

@@ -90,9 +90,8 @@ void DropdownOptionRow::paint(QPainter& painter, const QRectF& frame, const Opti
 }
 
 DropdownOptionRow::DropdownOptionRow(Option option, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_option(std::move(option)) {
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(m_option.title);
@@ -114,19 +113,7 @@ QSize DropdownOptionRow::sizeHint() const {
 
 void DropdownOptionRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, QRectF(rect()), m_option, m_hovering);
-}
-
-void DropdownOptionRow::enterEvent(QEnterEvent* event) {
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DropdownOptionRow::leaveEvent(QEvent* event) {
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    paint(painter, QRectF(rect()), m_option, hovering());
 }
 
 } // namespace tessarune

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "DesignSystem/Components/HoverButton.hpp"
+
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -16,7 +17,7 @@ namespace tessarune {
 // mark on the current choice. A click emits clicked(); the row is highlighted while the pointer is
 // over it. Long lists draw their rows through `paint` (see DropdownOptionList) instead of one widget
 // per row.
-class DropdownOptionRow : public QAbstractButton {
+class DropdownOptionRow : public HoverButton {
     Q_OBJECT
 public:
     struct Option {
@@ -54,18 +55,14 @@ public:
 
     const Option& option() const { return m_option; }
     void setOption(Option option);
-    bool hovering() const { return m_hovering; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     Option m_option;
-    bool m_hovering = false;
 };
 
 } // namespace tessarune
