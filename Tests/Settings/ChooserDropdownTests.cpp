@@ -139,6 +139,46 @@ TEST(ChooserDropdown, FirstOpeningShowsLoadingThenRowsAndLaterOpeningsShowTheLas
     EXPECT_EQ(marks(*chooser), (std::vector<bool>{false}));
 }
 
+TEST(ChooserDropdown, ThePopoverTakesItsPlaceAgainWhenTheRowsArrive) {
+    PendingNames names;
+    auto chooser = wifiChooser(names);
+    // Low on the screen: the loading text fits below the face, twenty rows do not.
+    const QRect area = chooser->screen()->availableGeometry();
+    chooser->move(area.left() + 40, area.bottom() - 100);
+    test::drainEvents();
+    openFace(*chooser);
+    const int loadingHeight = chooser->popover()->height();
+    QStringList twenty;
+    for (int i = 0; i < 20; ++i) {
+        twenty.append(u"Net %1"_s.arg(i));
+    }
+    names.answer(0, twenty);
+    PopoverFrame* popover = chooser->popover();
+    EXPECT_GT(popover->height(), loadingHeight);
+    EXPECT_GE(popover->height(), chooser->list()->height() + 2 * ChooserDropdown::popoverPadding);
+    const QRect anchor(chooser->face()->mapToGlobal(QPoint(0, 0)), chooser->face()->size());
+    EXPECT_EQ(popover->pos(), PopoverFrame::placement(anchor, popover->size(), area));
+    EXPECT_LT(popover->geometry().bottom(), anchor.top()) << "moved above the face";
+}
+
+TEST(PopoverFrame, OpensBelowItsAnchorElseAboveAndStaysOnTheScreen) {
+    const QRect screen(0, 0, 800, 600);
+    const QSize size(250, 200);
+    const struct {
+        QRect anchor;
+        QPoint expected;
+    } rows[] = {
+        {QRect(100, 100, 200, 30), QPoint(74, 134)},  // centred below
+        {QRect(100, 500, 200, 30), QPoint(74, 296)},  // no room below: above
+        {QRect(-50, 100, 60, 30), QPoint(0, 134)},    // kept on the left edge
+        {QRect(780, 100, 60, 30), QPoint(550, 134)},  // and on the right one
+        {QRect(100, 150, 200, 430), QPoint(74, 400)}, // room on neither side: kept on screen
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PopoverFrame::placement(row.anchor, size, screen), row.expected) << row.anchor.y();
+    }
+}
+
 TEST(ChooserDropdown, OverlappingLoadsLetTheLastToFinishWinAndAnEmptyResultShowsTheEmptyText) {
     PendingNames names;
     auto chooser = wifiChooser(names);
@@ -255,6 +295,6 @@ TEST(RecipeChooserDropdown, ShowsItsOwnTextsAndThePlaceholderWhileNothingIsChose
     EXPECT_EQ(chooser.face()->systemImage(), u"wand.and.stars"_s);
     openFace(chooser);
     names.answer(0, {});
-    EXPECT_EQ(chooser.message()->text(), u"ショートカットがありません。\nショートカット.app で作ると、ここに出ます。"_s);
+    EXPECT_EQ(chooser.message()->text(), u"ショートカットがありません。\nショートカットを作ると、ここに出ます。"_s);
     EXPECT_EQ(chooser.recipeName(), QString());
 }

@@ -39,7 +39,6 @@ PopoverFrame::PopoverFrame(QWidget* content, int width, int padding, QWidget* an
 }
 
 void PopoverFrame::open() {
-    adjustSize();
     reposition();
     show();
 }
@@ -48,6 +47,13 @@ void PopoverFrame::reposition() {
     if (!m_anchor) {
         return;
     }
+    // The content may have just changed its height; its layout would tell ours only on a later event
+    // turn, so both are laid out now and the placement uses the new size.
+    if (m_content->layout()) {
+        m_content->layout()->activate();
+    }
+    layout()->invalidate();
+    layout()->activate();
     adjustSize();
     const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     QScreen* screen = m_anchor->screen() ? m_anchor->screen() : QGuiApplication::primaryScreen();

@@ -19,7 +19,7 @@ NameChooserDropdown* NameChooserDropdown::wifi(NamesProvider provider, const QSt
 
 NameChooserDropdown* NameChooserDropdown::shortcutFolder(NamesProvider provider, QWidget* parent) {
     return new NameChooserDropdown(QStringLiteral("folder"), L("フォルダを選択…"), L("フォルダを読み込んでいます…"),
-                                   L("フォルダがありません。\nショートカット.app でフォルダを作ると出ます。"),
+                                   L("フォルダがありません。\nショートカットのフォルダを作ると出ます。"),
                                    std::move(provider), A11y::actionPickers::folderChooser, parent);
 }
 

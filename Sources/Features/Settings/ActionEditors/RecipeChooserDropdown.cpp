@@ -19,7 +19,7 @@ QCoro::Task<QStringList> listRecipes(std::shared_ptr<ShortcutRunnerProtocol> run
 
 RecipeChooserDropdown::RecipeChooserDropdown(NamesProvider provider, QWidget* parent)
     : ChooserDropdown({recipeSymbol, L("ショートカットを選択…"), L("ショートカットを読み込んでいます…"),
-                       L("ショートカットがありません。\nショートカット.app で作ると、ここに出ます。")},
+                       L("ショートカットがありません。\nショートカットを作ると、ここに出ます。")},
                       namesProvider(std::move(provider), recipeSymbol), A11y::actionPickers::recipeChooser, parent) {}
 
 ChooserDropdown::NamesProvider RecipeChooserDropdown::provider(std::shared_ptr<ShortcutRunnerProtocol> runner) {
