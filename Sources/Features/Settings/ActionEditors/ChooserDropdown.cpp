@@ -106,8 +106,10 @@ void ChooserDropdown::fillPopover() {
     }
     std::vector<DropdownOptionRow::Option> options;
     options.reserve(m_state.choices().size());
+    const QString current = nfc(m_current); // once, not once per row
     for (const ChooserChoice& choice : m_state.choices()) {
-        options.push_back({choice.rowSymbol, choice.name, !m_current.isEmpty() && nfcEquals(choice.name, m_current)});
+        const bool selected = !current.isEmpty() && (choice.name == m_current || nfc(choice.name) == current);
+        options.push_back({choice.rowSymbol, choice.name, selected});
     }
     m_list->setOptions(std::move(options));
     m_popover->reposition();
