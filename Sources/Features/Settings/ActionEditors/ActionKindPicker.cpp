@@ -22,6 +22,11 @@ ActionKindPicker::ActionKindPicker(ActionKind selected, QWidget* parent)
     connect(m_face, &DropdownChrome::clicked, this, &ActionKindPicker::open);
 }
 
+ActionKindPicker::~ActionKindPicker() {
+    // An open popover goes first, while what its closing reports to still exists.
+    delete m_popover;
+}
+
 void ActionKindPicker::setSelected(ActionKind kind) {
     m_selected = kind;
     m_face->setSystemImage(ActionKinds::symbol(kind));

@@ -20,6 +20,7 @@ public:
     static constexpr int popoverPadding = 6;
 
     explicit ActionKindPicker(ActionKind selected = ActionKind::keystroke, QWidget* parent = nullptr);
+    ~ActionKindPicker() override;
 
     ActionKind selected() const { return m_selected; }
     // The owner's value changed.

@@ -56,6 +56,11 @@ ChooserDropdown::ChooserDropdown(Texts texts, ChooserListState::Provider provide
     connect(&m_state, &ChooserListState::listChanged, this, &ChooserDropdown::fillPopover);
 }
 
+ChooserDropdown::~ChooserDropdown() {
+    // An open popover goes first, while the state its closing reports to still exists.
+    delete m_popover;
+}
+
 void ChooserDropdown::setCurrentName(const QString& name) {
     m_current = name;
     m_face->setTitle(name.isEmpty() ? m_texts.placeholder : name, name.isEmpty());

@@ -33,6 +33,8 @@ public:
     static constexpr int popoverPadding = 6;
     static constexpr int listMaximumHeight = 260;
 
+    ~ChooserDropdown() override;
+
     ChooserListState& state() { return m_state; }
     DropdownChrome* face() const { return m_face; }
     // The open popover, its rows and its message (loading or empty text); null when not shown.
