@@ -20,6 +20,12 @@ QString triggerDelete(const QString& triggerID) {
 }
 } // namespace settings
 
+namespace actionPickers {
+QString windowOp(const QString& op) { return QStringLiteral("settings.inspector.windowOp.") + op; }
+QString systemOp(const QString& op) { return QStringLiteral("settings.inspector.systemOp.") + op; }
+QString deviceOp(const QString& op) { return QStringLiteral("settings.inspector.deviceOp.") + op; }
+} // namespace actionPickers
+
 namespace lurelRing {
 QString item(int order) { return QStringLiteral("lurelRing.item.") + QString::number(order); }
 } // namespace lurelRing

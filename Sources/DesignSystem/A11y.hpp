@@ -77,6 +77,21 @@ QString triggerMode(const QString& triggerID);   // "settings.triggerSection.mod
 QString triggerDelete(const QString& triggerID); // "settings.triggerSection.delete." + UUID text
 } // namespace settings
 
+// The action pickers and choosers that the item inspector, the macro steps and the library editor embed.
+namespace actionPickers {
+inline const QString actionKind = QStringLiteral("settings.inspector.actionKind");
+inline const QString deviceChooser = QStringLiteral("settings.inspector.deviceChooser");
+inline const QString recipeChooser = QStringLiteral("settings.inspector.recipeChooser");
+inline const QString wifiChooser = QStringLiteral("settings.inspector.wifiChooser");
+inline const QString macroWifiChooser = QStringLiteral("settings.inspector.macro.wifiChooser");
+inline const QString libraryWifiChooser = QStringLiteral("library.editor.wifiChooser");
+inline const QString folderChooser = QStringLiteral("settings.inspector.folderChooser");
+
+QString windowOp(const QString& op); // "settings.inspector.windowOp." + the operation's case name
+QString systemOp(const QString& op); // "settings.inspector.systemOp." + the operation's case name
+QString deviceOp(const QString& op); // "settings.inspector.deviceOp." + the operation's case name
+} // namespace actionPickers
+
 namespace logViewer {
 inline const QString root = QStringLiteral("logViewer.root");
 inline const QString reload = QStringLiteral("logViewer.reload");

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "DesignSystem/Components/HoverButton.hpp"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+namespace tessarune {
+
+// The closed face of every Settings dropdown: an optional symbol, the current choice (or a
+// placeholder), and the up-down chevron behind a hairline. The face is the dropdown's button: a click
+// emits clicked(), and it draws its hover look while the pointer is over it. It shows its texts as
+// given.
+class DropdownChrome : public HoverButton {
+    Q_OBJECT
+public:
+    // Where the parts go in a face of the given size. Pure, for tests.
+    struct Layout {
+        std::optional<QRectF> symbol; // absent without a symbol
+        QRectF title;
+        QRectF chevron;
+        QRectF rule; // the 1 pt line over the leading edge of the chevron's padding
+    };
+    // Colours of a face in a state.
+    struct Look {
+        QColor symbol;
+        QColor title;
+        QColor chevron;
+        QColor rule;
+        QColor fill;
+        QColor stroke;
+    };
+
+    static constexpr double paddingX = 11;
+    static constexpr double paddingY = 8;
+    static constexpr double spacing = 8;
+    static constexpr double symbolFrameWidth = 16;
+    static constexpr double minimumGap = 6;
+    static constexpr double chevronPadding = 9;
+    static constexpr double radius = 8;
+
+    static Layout layout(const QSizeF& size, bool hasSymbol);
+    static Look look(bool isPlaceholder, bool hovering);
+    static QFont titleFont();   // 12.5 medium
+    static QFont symbolFont();  // 12 medium
+    static QFont chevronFont(); // 10 semibold
+
+    explicit DropdownChrome(QWidget* parent = nullptr);
+
+    void setSystemImage(std::optional<QString> systemImage);
+    void setTitle(const QString& title, bool isPlaceholder);
+    const std::optional<QString>& systemImage() const { return m_systemImage; }
+    const QString& title() const { return m_title; }
+    bool isPlaceholder() const { return m_isPlaceholder; }
+    // The title as drawn in the current width: one line, cut with "…" when it does not fit.
+    QString shownTitle() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<QString> m_systemImage;
+    QString m_title;
+    bool m_isPlaceholder = false;
+};
+
+} // namespace tessarune

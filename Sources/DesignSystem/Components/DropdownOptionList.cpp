@@ -1,0 +1,155 @@
+#include "DesignSystem/Components/DropdownOptionList.hpp"
+
+#include <QAbstractListModel>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarune {
+
+class DropdownOptionModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    std::vector<DropdownOptionRow::Option> options;
+
+    void replace(std::vector<DropdownOptionRow::Option> next) {
+        beginResetModel();
+        options = std::move(next);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(options.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= int(options.size())) {
+            return {};
+        }
+        const auto& option = options[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return option.title;
+        case Qt::CheckStateRole:
+            return option.isSelected ? Qt::Checked : Qt::Unchecked;
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+};
+
+namespace {
+
+double rowPitch() {
+    return DropdownOptionRow::rowHeight() + DropdownOptionList::rowSpacing;
+}
+
+class OptionDelegate : public QStyledItemDelegate {
+public:
+    OptionDelegate(const DropdownOptionModel& model, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.row() >= int(m_model.options.size())) {
+            return;
+        }
+        QRectF frame(option.rect);
+        frame.setHeight(DropdownOptionRow::rowHeight());
+        DropdownOptionRow::paint(*painter, frame, m_model.options[size_t(index.row())],
+                                 option.state.testFlag(QStyle::State_MouseOver));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), int(std::ceil(rowPitch()))};
+    }
+
+private:
+    const DropdownOptionModel& m_model;
+};
+
+} // namespace
+
+DropdownOptionList::DropdownOptionList(QWidget* parent)
+    : QListView(parent)
+    , m_model(new DropdownOptionModel(this)) {
+    setModel(m_model);
+    setItemDelegate(new OptionDelegate(*m_model, this));
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit picked(index.row()); });
+}
+
+DropdownOptionList::~DropdownOptionList() = default;
+
+void DropdownOptionList::setOptions(std::vector<DropdownOptionRow::Option> options) {
+    m_model->replace(std::move(options));
+    fitHeight();
+}
+
+const std::vector<DropdownOptionRow::Option>& DropdownOptionList::options() const {
+    return m_model->options;
+}
+
+void DropdownOptionList::setMaximumListHeight(double height) {
+    m_maximumHeight = height;
+    fitHeight();
+}
+
+QRect DropdownOptionList::rowRect(int row) const {
+    if (row < 0 || row >= int(m_model->options.size())) {
+        return {};
+    }
+    QRect rect = visualRect(m_model->index(row));
+    rect.setHeight(int(DropdownOptionRow::rowHeight()));
+    return rect;
+}
+
+int DropdownOptionList::hoveredRow() const {
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    if (!viewport()->rect().contains(at)) {
+        return -1;
+    }
+    return indexAt(at).row();
+}
+
+QSize DropdownOptionList::sizeHint() const {
+    return {QListView::sizeHint().width(), height()};
+}
+
+void DropdownOptionList::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        emit picked(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void DropdownOptionList::fitHeight() {
+    const double content = double(m_model->options.size()) * rowPitch();
+    const double shown = m_maximumHeight > 0 ? std::min(content, m_maximumHeight) : content;
+    setFixedHeight(int(std::ceil(shown)));
+}
+
+} // namespace tessarune

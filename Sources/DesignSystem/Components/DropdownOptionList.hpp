@@ -1,0 +1,48 @@
+#pragma once
+
+#include "DesignSystem/Components/DropdownOptionRow.hpp"
+
+#include <QListView>
+
+#include <vector>
+
+namespace tessarune {
+
+class DropdownOptionModel;
+
+// The option rows of an open dropdown as one list view: rows are drawn as DropdownOptionRow draws
+// them, 2 pt apart, and only those in view, so a list of thousands opens as fast as a short one.
+// A click on a row (or Return on the current one) emits picked() with the row's position.
+class DropdownOptionList : public QListView {
+    Q_OBJECT
+public:
+    static constexpr double rowSpacing = 2;
+
+    explicit DropdownOptionList(QWidget* parent = nullptr);
+    ~DropdownOptionList() override;
+
+    // Replaces the rows; the list is as tall as its rows, at most `maximumListHeight` (then it scrolls).
+    void setOptions(std::vector<DropdownOptionRow::Option> options);
+    const std::vector<DropdownOptionRow::Option>& options() const;
+    void setMaximumListHeight(double height);
+    // Where row `row` is drawn, in the viewport's coordinates (empty for a row out of range).
+    QRect rowRect(int row) const;
+    // The row under the pointer, or -1.
+    int hoveredRow() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void picked(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fitHeight();
+
+    DropdownOptionModel* m_model;
+    double m_maximumHeight = 0; // 0: as tall as the rows
+};
+
+} // namespace tessarune

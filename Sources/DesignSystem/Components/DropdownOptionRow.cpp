@@ -1,0 +1,119 @@
+#include "DesignSystem/Components/DropdownOptionRow.hpp"
+
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+constexpr double contentHeight = 16;
+constexpr double checkmarkWidth = 11;
+constexpr double symbolSize = 11.5;
+constexpr double checkmarkSize = 10;
+const QString checkmarkSymbol = QStringLiteral("checkmark");
+
+QString oneLine(QString text) {
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+} // namespace
+
+double DropdownOptionRow::rowHeight() {
+    return contentHeight + 2 * paddingY;
+}
+
+DropdownOptionRow::Layout DropdownOptionRow::layout(const QSizeF& size, const Option& option) {
+    Layout result;
+    const double top = paddingY;
+    const double height = std::max(0.0, size.height() - 2 * paddingY);
+    double x = paddingX;
+    if (option.systemImage) {
+        result.symbol = QRectF(x, top, symbolFrameWidth, height);
+        x += symbolFrameWidth + spacing;
+    }
+    double titleRight = size.width() - paddingX;
+    if (option.isSelected) {
+        const double left = std::max(x, size.width() - paddingX - checkmarkWidth);
+        result.checkmark = QRectF(left, top, checkmarkWidth, height);
+        titleRight = left - minimumGap;
+    }
+    result.title = QRectF(x, top, std::max(0.0, titleRight - x), height);
+    return result;
+}
+
+QColor DropdownOptionRow::fill(bool isSelected, bool hovering) {
+    if (hovering) {
+        return LurelColors::glassRowHover;
+    }
+    return isSelected ? LurelColors::glassSelectionFill : QColor();
+}
+
+QFont DropdownOptionRow::titleFont() {
+    return withEmojiFallback(Typography::font(12.5, QFont::Medium));
+}
+
+QString DropdownOptionRow::shownTitle(const Option& option, double width) {
+    const Layout parts = layout(QSizeF(width, rowHeight()), option);
+    return QFontMetricsF(titleFont()).elidedText(oneLine(option.title), Qt::ElideRight, parts.title.width());
+}
+
+void DropdownOptionRow::paint(QPainter& painter, const QRectF& frame, const Option& option, bool hovering) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (const QColor backing = fill(option.isSelected, hovering); backing.isValid()) {
+        paintBacking(painter, frame, radius, backing);
+    }
+    const Layout parts = layout(frame.size(), option);
+    const QPointF origin = frame.topLeft();
+    if (parts.symbol) {
+        paintSymbol(painter, parts.symbol->translated(origin), *option.systemImage, symbolSize,
+                    withOpacity(LurelColors::textOnLight, 0.7));
+    }
+    painter.setFont(titleFont());
+    painter.setPen(LurelColors::textOnLight);
+    painter.drawText(parts.title.translated(origin), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     shownTitle(option, frame.width()));
+    if (parts.checkmark) {
+        paintSymbol(painter, parts.checkmark->translated(origin), checkmarkSymbol, checkmarkSize,
+                    withOpacity(LurelColors::textOnLight, 0.65));
+    }
+    painter.restore();
+}
+
+DropdownOptionRow::DropdownOptionRow(Option option, QWidget* parent)
+    : HoverButton(parent)
+    , m_option(std::move(option)) {
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(m_option.title);
+    setCheckable(false);
+}
+
+void DropdownOptionRow::setOption(Option option) {
+    m_option = std::move(option);
+    setAccessibleName(m_option.title);
+    update();
+}
+
+QSize DropdownOptionRow::sizeHint() const {
+    const double titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(oneLine(m_option.title));
+    const double width = 2 * paddingX + (m_option.systemImage ? symbolFrameWidth + spacing : 0) + titleWidth +
+                         (m_option.isSelected ? minimumGap + checkmarkWidth : 0);
+    return {int(std::ceil(width)), int(std::ceil(rowHeight()))};
+}
+
+void DropdownOptionRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, QRectF(rect()), m_option, hovering());
+}
+
+} // namespace tessarune

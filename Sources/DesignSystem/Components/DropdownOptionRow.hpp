@@ -1,0 +1,68 @@
+#pragma once
+
+#include "DesignSystem/Components/HoverButton.hpp"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace tessarune {
+
+// One option of an open Settings dropdown: an optional symbol, the title on one line, and a check
+// mark on the current choice. A click emits clicked(); the row is highlighted while the pointer is
+// over it. Long lists draw their rows through `paint` (see DropdownOptionList) instead of one widget
+// per row.
+class DropdownOptionRow : public HoverButton {
+    Q_OBJECT
+public:
+    struct Option {
+        std::optional<QString> systemImage;
+        QString title;
+        bool isSelected = false;
+
+        bool operator==(const Option&) const = default;
+    };
+    struct Layout {
+        std::optional<QRectF> symbol;
+        QRectF title;
+        std::optional<QRectF> checkmark; // only on the selected row
+    };
+
+    static constexpr double paddingX = 9;
+    static constexpr double paddingY = 7;
+    static constexpr double spacing = 9;
+    static constexpr double symbolFrameWidth = 16;
+    static constexpr double minimumGap = 6;
+    static constexpr double radius = 7;
+    // The height of one row.
+    static double rowHeight();
+
+    static Layout layout(const QSizeF& size, const Option& option);
+    // The fill behind the row: the hover fill over the selection fill; none (invalid) on a plain row.
+    static QColor fill(bool isSelected, bool hovering);
+    static QFont titleFont(); // 12.5 medium
+    // Draws a row into `frame` of the painter's device.
+    static void paint(QPainter& painter, const QRectF& frame, const Option& option, bool hovering);
+    // The title as drawn in a row of that width.
+    static QString shownTitle(const Option& option, double width);
+
+    explicit DropdownOptionRow(Option option, QWidget* parent = nullptr);
+
+    const Option& option() const { return m_option; }
+    void setOption(Option option);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Option m_option;
+};
+
+} // namespace tessarune

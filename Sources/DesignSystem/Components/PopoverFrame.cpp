@@ -1,0 +1,89 @@
+#include "DesignSystem/Components/PopoverFrame.hpp"
+
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessarune {
+
+QPoint PopoverFrame::placement(const QRect& anchor, const QSize& size, const QRect& screen) {
+    int x = anchor.center().x() - size.width() / 2;
+    int y = anchor.bottom() + 1 + anchorGap;
+    const int above = anchor.top() - anchorGap - size.height();
+    if (y + size.height() > screen.bottom() + 1 && above >= screen.top()) {
+        y = above;
+    }
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+PopoverFrame::PopoverFrame(QWidget* content, int width, int padding, QWidget* anchor)
+    : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint)
+    , m_content(content)
+    , m_anchor(anchor) {
+    setFixedWidth(width);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    content->setFixedWidth(width - 2 * padding);
+}
+
+void PopoverFrame::open() {
+    reposition();
+    show();
+}
+
+void PopoverFrame::reposition() {
+    if (!m_anchor) {
+        return;
+    }
+    // The content may have just changed its height; its layout would tell ours only on a later event
+    // turn, so both are laid out now and the placement uses the new size.
+    if (m_content->layout()) {
+        m_content->layout()->activate();
+    }
+    layout()->invalidate();
+    layout()->activate();
+    adjustSize();
+    const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    QScreen* screen = m_anchor->screen() ? m_anchor->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), size());
+    move(placement(anchor, size(), area));
+}
+
+void PopoverFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Square corners: a popup window is opaque without a compositing manager, so rounded ones would
+    // show the fill's corners anyway.
+    paintBacking(painter, QRectF(rect()), 0, LurelColors::darkElevated, LurelColors::glassFieldStroke);
+}
+
+void PopoverFrame::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void PopoverFrame::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    if (!m_reported) {
+        m_reported = true;
+        emit closed();
+        // However it was hidden (outside click, Escape, its owner), a popover is used once.
+        deleteLater();
+    }
+}
+
+} // namespace tessarune

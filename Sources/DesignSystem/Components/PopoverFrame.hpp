@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QRect>
+
+namespace tessarune {
+
+// A popover of the Settings window: a popup window of a fixed width on the elevated light
+// background, opened below its anchor and kept on the anchor's screen. A click outside it or Escape
+// closes it; closed() then tells its owner, which keeps its own "showing" state. It deletes itself
+// once hidden, so every opening starts with fresh content.
+class PopoverFrame : public QFrame {
+    Q_OBJECT
+public:
+    // Space between the anchor's edge and the popover.
+    static constexpr int anchorGap = 4;
+
+    // Where a popover of `size` goes for an anchor at `anchor` (global coordinates) on a screen whose
+    // usable area is `screen`: centred under the anchor, else above it when only there it fits,
+    // moved sideways and up or down as far as needed to stay on the screen.
+    static QPoint placement(const QRect& anchor, const QSize& size, const QRect& screen);
+
+    // `content` is laid out with `padding` on every side, the frame `width` wide.
+    PopoverFrame(QWidget* content, int width, int padding, QWidget* anchor);
+
+    QWidget* content() const { return m_content; }
+    // Shows the popover at its place by the anchor.
+    void open();
+    // Places it again (after the content's height changed).
+    void reposition();
+
+signals:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* m_content;
+    QPointer<QWidget> m_anchor;
+    bool m_reported = false;
+};
+
+} // namespace tessarune

@@ -1,0 +1,64 @@
+#include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+
+#include <QVBoxLayout>
+
+namespace tessarune {
+
+ActionKindPicker::ActionKindPicker(ActionKind selected, QWidget* parent)
+    : QWidget(parent)
+    , m_selected(selected)
+    , m_face(new DropdownChrome(this)) {
+    setObjectName(A11y::actionPickers::actionKind);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_face);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSelected(selected);
+    connect(m_face, &DropdownChrome::clicked, this, &ActionKindPicker::open);
+}
+
+ActionKindPicker::~ActionKindPicker() {
+    // An open popover goes first, while what its closing reports to still exists.
+    delete m_popover;
+}
+
+void ActionKindPicker::setSelected(ActionKind kind) {
+    m_selected = kind;
+    m_face->setSystemImage(ActionKinds::symbol(kind));
+    m_face->setTitle(ActionKinds::label(kind), false);
+}
+
+void ActionKindPicker::open() {
+    if (m_showing) {
+        return;
+    }
+    m_showing = true;
+    const std::vector<ActionKind> kinds = allCases<ActionKind>();
+    std::vector<DropdownOptionRow::Option> options;
+    for (const ActionKind kind : kinds) {
+        options.push_back({ActionKinds::symbol(kind), ActionKinds::label(kind), kind == m_selected});
+    }
+    m_list = new DropdownOptionList;
+    m_list->setOptions(std::move(options));
+    connect(m_list, &DropdownOptionList::picked, this, [this, kinds](int row) {
+        if (row < 0 || row >= int(kinds.size())) {
+            return;
+        }
+        setSelected(kinds[size_t(row)]);
+        emit kindPicked(m_selected);
+        if (m_popover) {
+            m_popover->close();
+        }
+    });
+    m_popover = new PopoverFrame(m_list, popoverWidth, popoverPadding, m_face);
+    m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
+    connect(m_popover, &PopoverFrame::closed, this, [this] { m_showing = false; });
+    m_popover->open();
+}
+
+} // namespace tessarune

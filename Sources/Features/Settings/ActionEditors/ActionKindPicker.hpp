@@ -1,0 +1,47 @@
+#pragma once
+
+#include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Features/Settings/ActionEditors/ActionKind.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tessarune {
+
+// The dropdown that chooses the kind of an item's action: the face shows the chosen kind, the popover
+// lists all thirteen in editor order. A click on the face opens it (never closes it); a pick writes
+// the kind, even the one already chosen, then closes it; closing it otherwise writes nothing.
+class ActionKindPicker : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int popoverWidth = 230;
+    static constexpr int popoverPadding = 6;
+
+    explicit ActionKindPicker(ActionKind selected = ActionKind::keystroke, QWidget* parent = nullptr);
+    ~ActionKindPicker() override;
+
+    ActionKind selected() const { return m_selected; }
+    // The owner's value changed.
+    void setSelected(ActionKind kind);
+    bool showing() const { return m_showing; }
+
+    DropdownChrome* face() const { return m_face; }
+    PopoverFrame* popover() const { return m_popover; }
+    DropdownOptionList* list() const { return m_list; }
+
+signals:
+    void kindPicked(ActionKind kind);
+
+private:
+    void open();
+
+    ActionKind m_selected;
+    bool m_showing = false;
+    DropdownChrome* m_face;
+    QPointer<PopoverFrame> m_popover;
+    QPointer<DropdownOptionList> m_list;
+};
+
+} // namespace tessarune

@@ -1,0 +1,111 @@
+#include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/DropdownOptionRow.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
+
+#include <QApplication>
+#include <QEnterEvent>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void hover(QWidget* widget, bool inside) {
+    if (inside) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+} // namespace
+
+TEST(DropdownChrome, TitleStartsAfterThePaddingOrTheSymbolAndKeepsItsGapToTheChevron) {
+    const QSizeF size(240, 32);
+    const auto plain = DropdownChrome::layout(size, false);
+    const auto withSymbol = DropdownChrome::layout(size, true);
+    EXPECT_FALSE(plain.symbol.has_value());
+    EXPECT_EQ(plain.title.left(), 11);
+    EXPECT_EQ(withSymbol.symbol->left(), 11);
+    EXPECT_EQ(withSymbol.symbol->width(), 16);
+    EXPECT_EQ(withSymbol.title.left(), 11 + 16 + 8);
+    for (const auto& parts : {plain, withSymbol}) {
+        EXPECT_EQ(parts.chevron.right(), 240 - 11);
+        EXPECT_EQ(parts.rule.left(), parts.chevron.left() - 9) << "the rule sits over the chevron's padding";
+        EXPECT_EQ(parts.rule.width(), 1);
+        EXPECT_LE(parts.title.right(), parts.rule.left() - 6);
+    }
+    // Too narrow for any title: nothing overlaps or turns negative.
+    const auto cramped = DropdownChrome::layout(QSizeF(30, 32), true);
+    EXPECT_GE(cramped.title.width(), 0);
+}
+
+TEST(DropdownChrome, PlaceholderAndHoverLooks) {
+    const auto text = LurelColors::textOnLight;
+    const struct {
+        bool placeholder, hovering;
+        double symbol, title, stroke;
+        QColor fill;
+    } rows[] = {
+        {true, false, 0.4, 0.45, 0.18, LurelColors::glassFieldFill},
+        {false, false, 0.78, 1.0, 0.18, LurelColors::glassFieldFill},
+        {false, true, 0.78, 1.0, 0.26, LurelColors::glassRowHover},
+    };
+    for (const auto& row : rows) {
+        const auto look = DropdownChrome::look(row.placeholder, row.hovering);
+        EXPECT_EQ(look.symbol, withOpacity(text, row.symbol));
+        EXPECT_EQ(look.title, withOpacity(text, row.title));
+        EXPECT_EQ(look.stroke, withOpacity(text, row.stroke));
+        EXPECT_EQ(look.fill, row.fill);
+        EXPECT_EQ(look.chevron, withOpacity(text, 0.55));
+    }
+}
+
+TEST(DropdownChrome, ClicksAndFollowsThePointerAndCutsALongTitleOnOneLine) {
+    DropdownChrome face;
+    face.setSystemImage(u"wifi"_s);
+    face.setTitle(u"とても長いネットワークの名前 "_s.repeated(12) + u"\nnext line"_s, false);
+    face.resize(220, face.sizeHint().height());
+    int clicks = 0;
+    QObject::connect(&face, &DropdownChrome::clicked, [&clicks] { ++clicks; });
+    test::clickAt(&face, QPointF(200, 10)); // on the chevron: the whole face is the button
+    EXPECT_EQ(clicks, 1);
+    hover(&face, true);
+    EXPECT_TRUE(face.hovering());
+    hover(&face, false);
+    EXPECT_FALSE(face.hovering());
+    EXPECT_TRUE(face.shownTitle().endsWith(u'…'));
+    EXPECT_FALSE(face.shownTitle().contains(u'\n'));
+}
+
+TEST(DropdownOptionRow, HoverFillWinsOverSelectionAndOnlyTheSelectedRowHasACheckmark) {
+    EXPECT_EQ(DropdownOptionRow::fill(true, true), LurelColors::glassRowHover);
+    EXPECT_EQ(DropdownOptionRow::fill(false, true), LurelColors::glassRowHover);
+    EXPECT_EQ(DropdownOptionRow::fill(true, false), LurelColors::glassSelectionFill);
+    EXPECT_FALSE(DropdownOptionRow::fill(false, false).isValid());
+
+    const QSizeF size(238, DropdownOptionRow::rowHeight());
+    const auto selected = DropdownOptionRow::layout(size, {u"wifi"_s, u"Home"_s, true});
+    const auto plain = DropdownOptionRow::layout(size, {std::nullopt, u"Home"_s, false});
+    ASSERT_TRUE(selected.checkmark.has_value());
+    EXPECT_EQ(selected.checkmark->right(), 238 - 9);
+    EXPECT_LE(selected.title.right(), selected.checkmark->left() - 6);
+    EXPECT_EQ(selected.title.left(), 9 + 16 + 9);
+    EXPECT_FALSE(plain.checkmark.has_value());
+    EXPECT_EQ(plain.title.left(), 9) << "no symbol, no slot";
+
+    DropdownOptionRow row({std::nullopt, QString(300, u'W'), true});
+    row.resize(238, int(DropdownOptionRow::rowHeight()));
+    int clicks = 0;
+    QObject::connect(&row, &DropdownOptionRow::clicked, [&clicks] { ++clicks; });
+    test::clickAt(&row, QPointF(230, 5)); // the empty right end takes clicks too
+    EXPECT_EQ(clicks, 1);
+    hover(&row, true);
+    EXPECT_TRUE(row.hovering());
+    EXPECT_TRUE(DropdownOptionRow::shownTitle(row.option(), 238).endsWith(u'…'));
+}
