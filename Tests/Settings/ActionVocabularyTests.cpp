@@ -1,6 +1,5 @@
 #include "Features/Settings/ActionEditors/ActionDescription.hpp"
 #include "Features/Settings/ActionEditors/ActionKind.hpp"
-#include "Features/Settings/ActionEditors/KeyComboText.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Settings/ChooserTestSupport.hpp"
@@ -74,23 +73,6 @@ TEST(OperationNames, NamesAreDistinctWhileTheThirdsShareShortNamesAndGlyphs) {
     EXPECT_EQ(OperationNames::displayName(DeviceOp::connectAndRouteOutput), u"つなぐ\uFF0B音の出口にする"_s);
     EXPECT_EQ(OperationNames::glyph(DeviceOp::routeInput), u"mic"_s);
     EXPECT_EQ(OperationNames::glyph(SystemOp::sleep), u"moon.fill"_s);
-}
-
-TEST(KeyComboText, WritesModifiersByLinuxNameInDesktopOrder) {
-    const std::pair<KeyCombo, const char*> rows[] = {
-        {KeyCombo(9, cmd | shift), "Ctrl+Shift+V"},
-        {KeyCombo(49, ctrl | opt | shift | cmd), "Ctrl+Alt+Shift+Super+Space"},
-        {KeyCombo(0, 0), "A"},
-        {KeyCombo(36, opt), "Alt+Return"},
-        {KeyCombo(123, 0), "Left"},
-        {KeyCombo(53, 0x1'0000'0000), "Esc"}, // bits beyond the four modifiers add nothing
-        {KeyCombo(200, cmd), "Ctrl+?"},
-    };
-    for (const auto& [combo, text] : rows) {
-        EXPECT_EQ(keyComboText(combo), QString::fromUtf8(text));
-    }
-    EXPECT_EQ(modifierNamesText(shift | cmd), u"Ctrl+Shift"_s);
-    EXPECT_EQ(modifierNamesText(0), QString());
 }
 
 TEST(ActionDescription, SubtitleOfEveryActionAndItsBounds) {

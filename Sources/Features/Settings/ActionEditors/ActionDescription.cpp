@@ -1,6 +1,6 @@
 #include "Features/Settings/ActionEditors/ActionDescription.hpp"
 
-#include "Features/Settings/ActionEditors/KeyComboText.hpp"
+#include "Data/Models/KeyCombo.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Utilities/Localization.hpp"
@@ -35,7 +35,7 @@ QString urlSubtitle(const QString& url) {
 QString ActionDescription::subtitle(const Action& action, DesktopAppIndex& apps) {
     return std::visit(
         Overloaded{
-            [](const Action::Keystroke& p) { return L("ショートカット: %1").arg(keyComboText(p.combo)); },
+            [](const Action::Keystroke& p) { return L("ショートカット: %1").arg(p.combo.displayString()); },
             [](const Action::Text& p) { return textSubtitle(p.text); },
             [](const Action::UrlOpen& p) { return urlSubtitle(p.url); },
             [&apps](const Action::AppLaunch& p) { return L("アプリ: %1").arg(appName(p.bundleID, apps)); },
