@@ -38,6 +38,22 @@ qsizetype graphemeCount(const QString& text) {
     return count;
 }
 
+QString graphemePrefix(const QString& text, qsizetype count) {
+    if (count <= 0) {
+        return {};
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1) {
+            break;
+        }
+        end = next;
+    }
+    return text.left(end);
+}
+
 namespace {
 
 // The Unicode White_Space property (which includes the line and paragraph separators).

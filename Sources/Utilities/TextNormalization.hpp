@@ -16,6 +16,8 @@ size_t nfcHash(const std::optional<QString>& text, size_t seed = 0);
 
 // Number of user-perceived characters (grapheme clusters).
 qsizetype graphemeCount(const QString& text);
+// The first `count` user-perceived characters of `text` (all of it when it has no more).
+QString graphemePrefix(const QString& text, qsizetype count);
 
 // Unicode White_Space characters and line breaks removed from both ends.
 QString trimWhitespaceAndNewlines(const QString& text);

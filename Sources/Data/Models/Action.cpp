@@ -1,5 +1,7 @@
 #include "Data/Models/Action.hpp"
 
+#include "Utilities/Overloaded.hpp"
+
 #include <QUrl>
 
 #include <algorithm>
@@ -19,13 +21,6 @@ struct NestingGuard {
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 };
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 QString readUrl(const JsonReader& reader) {
     const QString text = reader.string();

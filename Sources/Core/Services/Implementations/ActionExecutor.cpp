@@ -9,19 +9,13 @@
 #include "Utilities/ExceptionText.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
+#include "Utilities/Overloaded.hpp"
 
 #include <exception>
 
 namespace tessarune {
 
 namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
-template <class... Visitors>
-Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 const Logger& logger() {
     static const Logger log = AppLog::make(QStringLiteral("ActionExecutor"));
