@@ -77,7 +77,7 @@ TEST_F(KeyRecorderTest, CommandShiftThenVRecordsKeyNineAndGivesTheKeyboardBackOn
     capture(shiftKey, command);
     EXPECT_EQ(view.session().liveModifiers(), command | shift);
     ASSERT_EQ(view.texts().size(), 2);
-    EXPECT_EQ(view.texts()[0], KeyCombo::modifierSymbols(command | shift));
+    EXPECT_EQ(view.texts()[0], QStringLiteral("Ctrl+Shift"));
     EXPECT_EQ(view.texts()[1], QStringLiteral("＋キーで確定（Esc で取消）"));
 
     capture(keyV, command | shift);

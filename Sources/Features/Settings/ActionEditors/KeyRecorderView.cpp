@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/KeyComboText.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QPainter>
@@ -34,7 +35,7 @@ std::vector<Piece> pieces(const KeyRecorderSession& session) {
     const QFont large = Typography::font(15, QFont::DemiBold, Design::monospaced);
     if (session.isRecording()) {
         if (session.liveModifiers() != 0) {
-            return {{KeyCombo::modifierSymbols(session.liveModifiers()), large, primary},
+            return {{modifierNamesText(session.liveModifiers()), large, primary},
                     {L("＋キーで確定（Esc で取消）", "key recorder: modifiers held"), Typography::font(11), tertiary}};
         }
         return {{L("キーを押してください…（Esc で取消）", "key recorder: waiting"), Typography::font(12.5), secondary}};
