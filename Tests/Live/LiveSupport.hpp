@@ -209,11 +209,11 @@ inline bool waitExposed(QWidget& window) {
 
 // The window as the user sees it on the screen, saved under `path`.
 inline bool screenshotTo(QWidget& widget, const QString& path) {
-    pump(150);
+    pump(250);
     const QRect frame = widget.frameGeometry();
     const QImage image =
         QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-    return !image.isNull() && image.save(path);
+    return image.size() == frame.size() && image.save(path);
 }
 
 // Shows the widget and waits until it has the keyboard focus.

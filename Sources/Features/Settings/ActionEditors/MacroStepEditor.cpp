@@ -60,6 +60,9 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     void setContent(const QString& symbol, const QString& title) {
+        if (symbol == m_symbol && title == text()) {
+            return;
+        }
         m_symbol = symbol;
         setText(title);
         setAccessibleName(title);
@@ -232,7 +235,10 @@ public:
     // Shows the step now at the card's position.
     void show(int index, int count, const MacroStep& step) {
         m_index = index;
-        m_number->setText(QString::number(index + 1));
+        const QString number = QString::number(index + 1);
+        if (m_number->text() != number) {
+            m_number->setText(number);
+        }
         m_up->setEnabled(index > 0);
         m_up->setColour(ink(index > 0 ? 0.5 : 0.18));
         m_down->setEnabled(index < count - 1);
@@ -420,6 +426,13 @@ void MacroStepEditor::deleteStep(int index) {
     }
     endRecordings();
     write(std::move(changed));
+    // The card of the deleted step goes; the ones after it already show the steps that move up, so
+    // they only take their new positions.
+    Card* gone = m_cards[size_t(index)];
+    m_cards.erase(m_cards.begin() + index);
+    m_cardLayout->removeWidget(gone);
+    gone->hide();
+    gone->deleteLater();
     syncCards(index, -1);
 }
 
