@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

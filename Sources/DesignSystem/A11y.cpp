@@ -18,6 +18,10 @@ QString triggerMode(const QString& triggerID) { return QStringLiteral("settings.
 QString triggerDelete(const QString& triggerID) {
     return QStringLiteral("settings.triggerSection.delete.") + triggerID;
 }
+namespace macro {
+QString deleteStep(int position) { return QStringLiteral("settings.inspector.macro.delete.") + QString::number(position); }
+QString delay(int position) { return QStringLiteral("settings.inspector.macro.delay.") + QString::number(position); }
+} // namespace macro
 } // namespace settings
 
 namespace actionPickers {

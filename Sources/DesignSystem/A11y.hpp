@@ -75,6 +75,15 @@ QString menuRow(const QString& menuID);   // "settings.menuColumn.row." + the me
 QString menuListRow(int order);           // "settings.menuList.row." + the item's slot
 QString triggerMode(const QString& triggerID);   // "settings.triggerSection.mode." + UUID text
 QString triggerDelete(const QString& triggerID); // "settings.triggerSection.delete." + UUID text
+
+namespace macro {
+inline const QString root = QStringLiteral("settings.inspector.macro");
+inline const QString add = QStringLiteral("settings.inspector.macro.add");
+inline const QString delayToggle = QStringLiteral("settings.inspector.macro.delayToggle");
+inline const QString wifiChooser = QStringLiteral("settings.inspector.macro.wifiChooser");
+QString deleteStep(int position); // "settings.inspector.macro.delete." + the 0-based position
+QString delay(int position);      // "settings.inspector.macro.delay." + the 0-based position
+} // namespace macro
 } // namespace settings
 
 // The action pickers and choosers that the item inspector, the macro steps and the library editor embed.

@@ -89,6 +89,8 @@ inline constexpr QColor sidebarRowHover = rgb8(239, 241, 244);
 inline constexpr QColor sidebarSelected = rgb8(27, 27, 30);
 inline constexpr QColor sidebarSelectedText = rgb8(244, 245, 247);
 inline constexpr QColor sidebarSelectedSub = rgb8(255, 255, 255, 0.55);
+// The recording light of the key recorders.
+inline constexpr QColor recordingRed = rgb8(255, 59, 48);
 inline constexpr QColor logWarning = rgbF(0.9, 0.6, 0.2);
 inline constexpr QColor logError = rgbF(0.85, 0.3, 0.3);
 // The platform's red of warnings (a failed save), at full strength; callers apply their opacity.

@@ -50,6 +50,8 @@ public:
     virtual void onKeyDown(const GlobalHotkeyName& name, Handler handler) = 0;
     virtual void enable(const std::vector<GlobalHotkeyName>& names) = 0;
     virtual void disable(const std::vector<GlobalHotkeyName>& names) = 0;
+    // Whether the name is enabled now (a name never mentioned is).
+    virtual bool isEnabled(const GlobalHotkeyName& name) const = 0;
     // Of every name.
     virtual void removeAllHandlers() = 0;
 };

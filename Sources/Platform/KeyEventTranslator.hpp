@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Models/KeyboardEvent.hpp"
+#include "Platform/KeyboardCapture.hpp"
 
 #include <Qt>
 
@@ -19,6 +20,8 @@ public:
                                                bool keyDown);
     // From an X key event: its keycode and state mask (the state before the event, as X reports it).
     static std::optional<KeyboardEvent> fromX(std::uint32_t keycode, std::uint32_t state, bool keyDown);
+    // From a key of the keyboard capture, whose flags give the state before the event.
+    static std::optional<KeyboardEvent> fromCaptured(const CapturedKey& key);
 };
 
 } // namespace tessarune

@@ -19,9 +19,15 @@ struct CapturedKey {
     std::uint64_t modifierFlags = 0;
 };
 
+struct KeyboardCaptureOptions {
+    // Also take the combinations bound as triggers: they are reported here and no trigger's handler
+    // hears them while the capture runs (a recorder records the ring's own hotkey).
+    bool takeBoundTriggers = false;
+};
+
 // Takes every key of the keyboard while it runs, so that no other application sees them (the ring's
 // selection keys and Escape). Key combinations the program has bound as triggers still reach their
-// own handlers and are not reported here. Main thread only.
+// own handlers and are not reported here, unless the options take them too. Main thread only.
 class KeyboardCapture {
 public:
     using Handler = std::function<void(const CapturedKey&)>;
@@ -29,8 +35,8 @@ public:
     virtual ~KeyboardCapture() = default;
 
     // False when the keyboard cannot be taken (another client holds it, no display); the refusal is
-    // logged by the caller. Starting while running replaces the handler.
-    virtual bool start(Handler handler) = 0;
+    // logged by the caller. Starting while running replaces the handler and the options.
+    virtual bool start(Handler handler, KeyboardCaptureOptions options = {}) = 0;
     // Asks for the keyboard ahead of `start`, so that the answer is on its way while the caller does
     // other work; `start` then takes that answer instead of asking and waiting. `stop` withdraws a
     // request that no `start` took.

@@ -91,13 +91,8 @@ protected:
     }
     // The window as the user sees it on the screen.
     static void screenshot(QWidget& widget, const QString& name) {
-        pump(250);
-        const QRect frame = widget.frameGeometry();
-        const QImage image =
-            QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-        EXPECT_EQ(image.size(), frame.size()) << name.toStdString();
         const QString path = test::artifactsDir() + u'/' + name;
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        EXPECT_TRUE(screenshotTo(widget, path)) << path.toStdString();
     }
 
     QString m_applications;

@@ -4,6 +4,9 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QCursor>
@@ -11,6 +14,7 @@
 #include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -183,6 +187,54 @@ protected:
     void keyPressEvent(QKeyEvent* event) override { keys.push_back({event->key(), event->modifiers(), true}); }
     void keyReleaseEvent(QKeyEvent* event) override { keys.push_back({event->key(), event->modifiers(), false}); }
 };
+
+// Real pointer and key input through XTest from a client of its own.
+class LiveInput {
+public:
+    void warpPointer(QPoint to) {
+        xcb_warp_pointer(m_client.xcb(), XCB_WINDOW_NONE, m_client.root(), 0, 0, 0, 0, std::int16_t(to.x()),
+                         std::int16_t(to.y()));
+        m_client.sync();
+        waitUntil([&] { return QCursor::pos() == to; });
+    }
+    void click(QPoint at) {
+        warpPointer(at);
+        xcb_test_fake_input(m_client.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_client.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        m_client.sync();
+        pump(60);
+    }
+    void click(QWidget* widget) { click(widget->mapToGlobal(widget->rect().center())); }
+    void click(QWidget* widget, QPoint local) { click(widget->mapToGlobal(local)); }
+    // X keycodes pressed in order, then released in reverse: a combination as fingers type it.
+    void chord(const std::vector<xcb_keycode_t>& keycodes) {
+        for (const xcb_keycode_t keycode : keycodes) {
+            m_client.fakeKey(XCB_KEY_PRESS, keycode);
+        }
+        for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode) {
+            m_client.fakeKey(XCB_KEY_RELEASE, *keycode);
+        }
+        pump(60);
+    }
+    OtherClient& client() { return m_client; }
+
+private:
+    OtherClient m_client;
+};
+
+// Waits until the (shown) window is on the screen.
+inline bool waitExposed(QWidget& window) {
+    return waitUntil([&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); });
+}
+
+// The window as the user sees it on the screen, saved under `path`.
+inline bool screenshotTo(QWidget& widget, const QString& path) {
+    pump(250);
+    const QRect frame = widget.frameGeometry();
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    return image.size() == frame.size() && image.save(path);
+}
 
 // Shows the widget and waits until it has the keyboard focus.
 inline bool showFocused(QWidget& widget) {

@@ -32,6 +32,11 @@ TEST(KeyEventTranslator, GivesKeyCodeAndFlagsAfterTheEvent) {
         {"X: Escape with Lock and NumLock", KeyEventTranslator::fromX(9, 2 | 16 | 64, true),
          {53, control, true, std::nullopt}},
         {"X: Caps Lock holds no stored bit", KeyEventTranslator::fromX(66, 0, true), {57, 0, true, std::nullopt}},
+        // A captured key carries stored codes with the flags before the event, as X does.
+        {"capture: Shift_L released under Command", KeyEventTranslator::fromCaptured({false, 56, {}, command | shift}),
+         {56, command, false, std::nullopt}},
+        {"capture: V under Command-Shift", KeyEventTranslator::fromCaptured({true, 9, {}, command | shift}),
+         {9, command | shift, true, std::nullopt}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.actual.has_value()) << c.name;
@@ -43,4 +48,5 @@ TEST(KeyEventTranslator, KeysOutsideTheTableGiveNothing) {
     EXPECT_FALSE(KeyEventTranslator::fromQt(0, Qt::NoModifier, true).has_value()); // synthetic Qt events
     EXPECT_FALSE(KeyEventTranslator::fromQt(90, Qt::KeypadModifier, true).has_value());
     EXPECT_FALSE(KeyEventTranslator::fromX(118, 0, true).has_value()); // Insert
+    EXPECT_FALSE(KeyEventTranslator::fromCaptured({true, std::nullopt, {}, 0}).has_value());
 }

@@ -63,6 +63,11 @@ void GrabTableGlobalHotkeys::disable(const std::vector<GlobalHotkeyName>& names)
     }
 }
 
+bool GrabTableGlobalHotkeys::isEnabled(const GlobalHotkeyName& name) const {
+    const auto found = m_entries.find(name.text());
+    return found == m_entries.end() || found->second.enabled;
+}
+
 void GrabTableGlobalHotkeys::removeAllHandlers() {
     for (auto& [text, entry] : m_entries) {
         entry.handlers.clear();

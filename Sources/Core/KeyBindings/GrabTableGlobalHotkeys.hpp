@@ -29,6 +29,7 @@ public:
     void onKeyDown(const GlobalHotkeyName& name, Handler handler) override;
     void enable(const std::vector<GlobalHotkeyName>& names) override;
     void disable(const std::vector<GlobalHotkeyName>& names) override;
+    bool isEnabled(const GlobalHotkeyName& name) const override;
     void removeAllHandlers() override;
 
 private:

@@ -12,6 +12,11 @@ public:
     GlyphButton(QString symbol, double size, QColor colour, QWidget* parent = nullptr);
 
     const QString& symbol() const { return m_symbol; }
+    const QColor& colour() const { return m_colour; }
+    void setColour(const QColor& colour) {
+        m_colour = colour;
+        update();
+    }
     QSize sizeHint() const override;
 
 protected:

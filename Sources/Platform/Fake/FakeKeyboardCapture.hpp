@@ -10,12 +10,13 @@ namespace tessarune {
 class FakeKeyboardCapture final : public KeyboardCapture, public KeyStateReader {
 public:
     void prepare() override { prepared = true; }
-    bool start(Handler handler) override {
+    bool start(Handler handler, KeyboardCaptureOptions options = {}) override {
         prepared = false;
         ++startCount;
         if (refuse) {
             return false;
         }
+        lastOptions = options;
         m_handler = std::move(handler);
         return true;
     }
@@ -52,6 +53,7 @@ public:
     bool refuse = false;
     bool prepared = false; // asked for ahead, not yet started nor withdrawn
     std::set<std::uint16_t> keysDown;
+    KeyboardCaptureOptions lastOptions;
     int startCount = 0;
     int stopCount = 0;
 

@@ -427,6 +427,10 @@ void KeyGrabTable::handleKey(const xcb_key_press_event_t* key, bool press) {
         deliver(id, KeyGrabEvent::release);
     }
     endHoldsLetGo(keycode);
+    // A recorder holds the whole keyboard: the press is its to record, no trigger's.
+    if (m_connection->keyPressesClaimed()) {
+        return;
+    }
     // A press of no grab (one typed while a grabbed key is held, or of a grab that has just ended)
     // is nobody's here.
     const auto id = findGrab({keycode, combinationModifiers(key->state, m_lockMasks), false});

@@ -75,6 +75,11 @@ public:
     // every user adds its bits under a key of its own and the union is what the server gets.
     void setRootRawEventMask(const void* user, std::uint32_t mask);
 
+    // While set, the key grabs of this connection hand no key press to their handlers: a recorder has
+    // taken the whole keyboard and records bound combinations instead.
+    void setKeyPressesClaimed(bool claimed) { m_keyPressesClaimed = claimed; }
+    bool keyPressesClaimed() const { return m_keyPressesClaimed; }
+
     void flush();
     // Returns once the server has handled everything sent so far; false when the connection is gone.
     bool sync();
@@ -112,6 +117,7 @@ private:
     std::uint16_t m_modeSwitchMask = 0;
     std::uint8_t m_xkbEventBase = 0;
     bool m_lost = false;
+    bool m_keyPressesClaimed = false;
     bool m_drainScheduled = false;
     bool m_keyboardRereadScheduled = false;
     std::optional<bool> m_xinput2;

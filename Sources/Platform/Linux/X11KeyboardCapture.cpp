@@ -63,7 +63,7 @@ void X11KeyboardCapture::prepare() {
     m_connection->flush();
 }
 
-bool X11KeyboardCapture::start(Handler handler) {
+bool X11KeyboardCapture::start(Handler handler, KeyboardCaptureOptions options) {
     xcb_connection_t* c = m_connection->xcb();
     if (c == nullptr || !handler) {
         return false;
@@ -82,7 +82,9 @@ bool X11KeyboardCapture::start(Handler handler) {
         return false;
     }
     m_handler = std::move(handler);
+    m_options = options;
     m_running = true;
+    m_connection->setKeyPressesClaimed(options.takeBoundTriggers);
     return true;
 }
 
@@ -99,6 +101,8 @@ void X11KeyboardCapture::stop() {
     }
     m_running = false;
     m_handler = nullptr;
+    m_options = {};
+    m_connection->setKeyPressesClaimed(false);
     if (c != nullptr) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         m_connection->flush();
@@ -151,7 +155,7 @@ void X11KeyboardCapture::handleEvent(const xcb_generic_event_t* event) {
     captured.modifierFlags = ModifierMap::flagsFromXMask(key->state);
     if (captured.pressed) {
         // A bound trigger belongs to the trigger's own grab, as if the ring never saw it.
-        if (m_triggers != nullptr && captured.macKeyCode &&
+        if (!m_options.takeBoundTriggers && m_triggers != nullptr && captured.macKeyCode &&
             m_triggers->isGrabbed(*captured.macKeyCode, captured.modifierFlags)) {
             return;
         }

@@ -29,7 +29,7 @@ public:
                        QObject* parent = nullptr);
     ~X11KeyboardCapture() override;
 
-    bool start(Handler handler) override;
+    bool start(Handler handler, KeyboardCaptureOptions options = {}) override;
     void prepare() override;
     void stop() override;
     bool isRunning() const override { return m_running; }
@@ -44,6 +44,7 @@ private:
     std::shared_ptr<X11Connection> m_connection;
     const GlobalKeyGrabs* m_triggers;
     Handler m_handler;
+    KeyboardCaptureOptions m_options;
     bool m_running = false;
     std::optional<xcb_grab_keyboard_cookie_t> m_prepared;
     xkb_context* m_context = nullptr;

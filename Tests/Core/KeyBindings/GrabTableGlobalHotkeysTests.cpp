@@ -33,6 +33,7 @@ protected:
 } // namespace
 
 TEST_F(GrabTableGlobalHotkeysTest, ANameHoldsItsGrabExactlyWhileEnabledWithAHandler) {
+    EXPECT_TRUE(hotkeys->isEnabled(ring)) << "a name never mentioned is enabled";
     hotkeys->enable({ring});
     EXPECT_FALSE(ringGrabbed()) << "no handler yet";
 
@@ -48,6 +49,8 @@ TEST_F(GrabTableGlobalHotkeysTest, ANameHoldsItsGrabExactlyWhileEnabledWithAHand
     EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
 
     hotkeys->disable({ring});
+    EXPECT_FALSE(hotkeys->isEnabled(ring));
+    EXPECT_TRUE(hotkeys->isEnabled(other));
     EXPECT_FALSE(ringGrabbed());
     EXPECT_FALSE(grabs.fire(space, commandShift, KeyGrabEvent::press));
     EXPECT_TRUE(grabs.isGrabbed(keyJ, option)) << "other names keep theirs";

@@ -1,0 +1,152 @@
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Data/Models/KeyCombo.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tessarune {
+
+namespace {
+
+constexpr double dotSize = 9;
+constexpr double spacing = 9;
+constexpr double horizontalInset = 11;
+constexpr double verticalInset = 10;
+constexpr double symbolSize = 13;
+
+struct Piece {
+    QString text;
+    QFont font;
+    QColor colour;
+};
+
+// The texts of the field by state: the held modifiers or the combination in the large monospaced
+// style with a small hint after it, or one prompt.
+std::vector<Piece> pieces(const KeyRecorderSession& session) {
+    using Typography::Design;
+    const QColor primary = LurelColors::textOnLight;
+    const QColor secondary = LurelColors::systemSecondary();
+    const QColor tertiary = withOpacity(LurelColors::systemSecondary(), 0.6);
+    const QFont large = Typography::font(15, QFont::DemiBold, Design::monospaced);
+    if (session.isRecording()) {
+        if (session.liveModifiers() != 0) {
+            return {{KeyCombo::modifierSymbols(session.liveModifiers()), large, primary},
+                    {L("＋キーで確定（Esc で取消）", "key recorder: modifiers held"), Typography::font(11), tertiary}};
+        }
+        return {{L("キーを押してください…（Esc で取消）", "key recorder: waiting"), Typography::font(12.5), secondary}};
+    }
+    if (session.hasBinding()) {
+        return {{session.keyCombo()->displayString(), large, primary},
+                {L("クリックで変更", "key recorder: change"), Typography::font(11), tertiary}};
+    }
+    return {{L("クリックして記録", "key recorder: empty"), Typography::font(13, QFont::Medium), secondary}};
+}
+
+} // namespace
+
+KeyRecorderView::KeyRecorderView(KeyRecordingHub& hub, KeyRecorderSession::Binding binding, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_session(new KeyRecorderSession(hub, std::move(binding), this)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, m_session, &KeyRecorderSession::toggle);
+    connect(m_session, &KeyRecorderSession::changed, this, &KeyRecorderView::refresh);
+    refresh();
+}
+
+KeyRecorderView::~KeyRecorderView() { m_session->stop(); }
+
+QStringList KeyRecorderView::texts() const {
+    QStringList result;
+    for (const Piece& piece : pieces(*m_session)) {
+        result << piece.text;
+    }
+    return result;
+}
+
+void KeyRecorderView::refresh() {
+    setAccessibleName(texts().join(QLatin1Char(' ')));
+    updateGeometry();
+    update();
+}
+
+QSize KeyRecorderView::sizeHint() const {
+    double width = horizontalInset * 2 + dotSize + spacing + symbolSize + spacing;
+    double height = symbolSize;
+    for (const Piece& piece : pieces(*m_session)) {
+        const QFontMetricsF metrics(piece.font);
+        width += metrics.horizontalAdvance(piece.text) + spacing;
+        height = std::max(height, metrics.height());
+    }
+    // The large monospaced line decides the height in every state, so the field never jumps.
+    height = std::max(height, QFontMetricsF(Typography::font(15, QFont::DemiBold, Typography::Design::monospaced)).height());
+    return QSize(int(std::ceil(width)), int(std::ceil(height + verticalInset * 2)));
+}
+
+QSize KeyRecorderView::minimumSizeHint() const { return QSize(120, sizeHint().height()); }
+
+void KeyRecorderView::hideEvent(QHideEvent* event) {
+    m_session->stop();
+    QAbstractButton::hideEvent(event);
+}
+
+void KeyRecorderView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool recording = m_session->isRecording();
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor accent = LurelColors::systemAccent();
+    const QColor secondary = LurelColors::systemSecondary();
+
+    // Backing: tinted and solid-edged while recording, else faint with a dashed edge.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(recording ? withOpacity(accent, 0.12) : withOpacity(secondary, 0.07));
+    painter.drawRoundedRect(frame, 8, 8);
+    QPen edge(recording ? withOpacity(accent, 0.6) : withOpacity(secondary, 0.22), 1);
+    if (!recording) {
+        edge.setDashPattern({4, 3});
+    }
+    painter.setPen(edge);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+
+    const double midY = height() / 2.0;
+    double x = horizontalInset;
+    const QColor red = LurelColors::recordingRed;
+    const QRectF dot(x, midY - dotSize / 2, dotSize, dotSize);
+    if (recording) {
+        // A halo reaching 3 pt beyond the dot.
+        painter.setPen(QPen(withOpacity(red, 0.25), 4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(dot.adjusted(-1, -1, 1, 1));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(recording ? red : withOpacity(secondary, 0.45));
+    painter.drawEllipse(dot);
+    x += dotSize + spacing;
+
+    const double symbolLeft = width() - horizontalInset - symbolSize;
+    for (const Piece& piece : pieces(*m_session)) {
+        const QFontMetricsF metrics(piece.font);
+        const double available = symbolLeft - spacing - x;
+        if (available <= 0) {
+            break;
+        }
+        const QString shown = metrics.elidedText(piece.text, Qt::ElideRight, available);
+        painter.setFont(piece.font);
+        painter.setPen(piece.colour);
+        painter.drawText(QPointF(x, midY + (metrics.ascent() - metrics.descent()) / 2), shown);
+        x += metrics.horizontalAdvance(shown) + spacing;
+    }
+    paintSymbol(painter, QRectF(symbolLeft, midY - symbolSize / 2, symbolSize, symbolSize),
+                recording ? QStringLiteral("record.circle.fill") : QStringLiteral("keyboard"), symbolSize,
+                recording ? red : secondary);
+}
+
+} // namespace tessarune

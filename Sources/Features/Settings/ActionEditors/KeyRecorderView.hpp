@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Features/Settings/ActionEditors/KeyRecorderSession.hpp"
+
+#include <QAbstractButton>
+
+namespace tessarune {
+
+// The key recorder field: a click starts recording into the binding, a second click stops it; it
+// shows the held modifiers live, the prompt, or the recorded combination. It stops recording when it
+// is hidden (its window hides or closes) and when it goes away.
+class KeyRecorderView final : public QAbstractButton {
+    Q_OBJECT
+public:
+    KeyRecorderView(KeyRecordingHub& hub, KeyRecorderSession::Binding binding, QWidget* parent = nullptr);
+    ~KeyRecorderView() override;
+
+    KeyRecorderSession& session() { return *m_session; }
+    // The texts the field shows now, in order (what the paint draws).
+    QStringList texts() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void refresh();
+
+    KeyRecorderSession* m_session;
+};
+
+} // namespace tessarune

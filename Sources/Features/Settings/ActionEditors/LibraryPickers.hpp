@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Data/Models/SavedAction.hpp"
+#include "Data/Models/SavedTrigger.hpp"
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+
+namespace tessarune {
+
+// How a library row sums up an action or a trigger: the kind's symbol, a one-line value (may be
+// empty) and whether that value is set in the monospaced design.
+namespace LibrarySummary {
+QString pickerSymbol(const Action& action);
+QString pickerValueText(const Action& action);
+bool pickerValueIsMono(const Action& action);
+bool isHotkeyKind(const TriggerKind& kind);
+} // namespace LibrarySummary
+
+// One row of a library picker, as drawn.
+struct SavedPickRowContent {
+    QString symbol;
+    QString name;
+    QString value;
+    bool valueIsMono = false;
+    friend bool operator==(const SavedPickRowContent&, const SavedPickRowContent&) = default;
+};
+
+// The painted list of a library picker: every row drawn from its content, only the visible ones
+// painted; it grows with its rows up to `maximumListHeight` and scrolls beyond. A row under the
+// pointer is highlighted; a click reports the row's position.
+class SavedPickList final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 36;
+    static constexpr int rowSpacing = 4;
+
+    SavedPickList(int maximumListHeight, QWidget* parent = nullptr);
+
+    void setRows(std::vector<SavedPickRowContent> rows);
+    const std::vector<SavedPickRowContent>& rows() const { return m_rows; }
+    int hoveredRow() const { return m_hovered; }
+    // The row's rectangle in the viewport (scrolled), for tests and clicks.
+    QRect rowRect(int row) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void rowClicked(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int rowAt(const QPoint& position) const;
+    void setHovered(int row);
+    void updateScrollRange();
+    int contentHeight() const;
+
+    std::vector<SavedPickRowContent> m_rows;
+    int m_maximumHeight;
+    int m_hovered = -1;
+};
+
+// The panel of saved triggers: a header, the rows (or a hint when there are none), a divider and the
+// button that asks for a new recording. It reports picks and never closes itself.
+class TriggerLibraryPicker final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 320;
+
+    TriggerLibraryPicker(std::vector<SavedTrigger> savedTriggers, std::function<void(const SavedTrigger&)> onPickSaved,
+                         std::function<void()> onRecordNew, QWidget* parent = nullptr);
+
+    void setSavedTriggers(std::vector<SavedTrigger> savedTriggers);
+    SavedPickList* list() const { return m_list; }
+    QWidget* hint() const { return m_hint; }
+    QAbstractButton* footerButton() const { return m_footer; }
+
+    static SavedPickRowContent rowOf(const SavedTrigger& trigger);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<SavedTrigger> m_triggers;
+    std::function<void(const SavedTrigger&)> m_onPickSaved;
+    SavedPickList* m_list;
+    QWidget* m_hint;
+    QWidget* m_listGap;
+    QAbstractButton* m_footer;
+};
+
+// The panel of saved actions: a header and the rows, or a hint when there are none.
+class ActionLibraryPicker final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 300;
+
+    ActionLibraryPicker(std::vector<SavedAction> savedActions, std::function<void(const SavedAction&)> onPick,
+                        QWidget* parent = nullptr);
+
+    void setSavedActions(std::vector<SavedAction> savedActions);
+    SavedPickList* list() const { return m_list; }
+    QWidget* hint() const { return m_hint; }
+
+    static SavedPickRowContent rowOf(const SavedAction& action);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<SavedAction> m_actions;
+    std::function<void(const SavedAction&)> m_onPick;
+    SavedPickList* m_list;
+    QWidget* m_hint;
+    QWidget* m_listGap;
+};
+
+} // namespace tessarune

@@ -1,0 +1,462 @@
+#include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/FieldBacking.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
+#include "Features/Settings/ActionEditors/MacroSteps.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tessarune {
+
+namespace {
+
+QColor ink(double opacity) {
+    return withOpacity(LurelColors::textOnLight, opacity);
+}
+
+// Short fixed texts of a card: a wrapping label would make every card's height depend on its width,
+// which lays out a long macro again and again.
+QLabel* oneLineLabel(const QString& text, double size, double opacity, QWidget* parent) {
+    QLabel* label = plainLabel(text, size, opacity, parent);
+    label->setWordWrap(false);
+    return label;
+}
+
+QPixmap symbolPixmap(const QString& symbol, double size, const QColor& colour) {
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(16, 16) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSymbol(painter, QRectF(0, 0, 16, 16), symbol, size, colour);
+    return pixmap;
+}
+
+// A painted label: symbol, text and chevron on the field fill (the closed kind menu), or symbol and
+// text on a capsule (the add button).
+class PaintedButton final : public QAbstractButton {
+public:
+    enum class Style { kindMenu, capsule };
+
+    PaintedButton(Style style, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_style(style) {
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    void setContent(const QString& symbol, const QString& title) {
+        if (symbol == m_symbol && title == text()) {
+            return;
+        }
+        m_symbol = symbol;
+        setText(title);
+        setAccessibleName(title);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(titleFont());
+        const bool menu = m_style == Style::kindMenu;
+        const double symbol = menu ? 12 : 11;
+        double width = (menu ? 8 : 9) * 2 + symbol + 5 + metrics.horizontalAdvance(text());
+        if (menu) {
+            width += 5 + 9;
+        }
+        return QSize(int(std::ceil(width)), int(std::ceil(metrics.height() + 8)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame(rect());
+        const bool menu = m_style == Style::kindMenu;
+        if (menu) {
+            paintBacking(painter, frame, 7, LurelColors::glassFieldFill, ink(0.10));
+        } else {
+            paintBacking(painter, frame, frame.height() / 2, withOpacity(LurelColors::brass, 0.14));
+        }
+        const double midY = height() / 2.0;
+        double x = menu ? 8 : 9;
+        const double symbolSide = menu ? 12 : 11;
+        paintSymbol(painter, QRectF(x, midY - symbolSide / 2, symbolSide, symbolSide), m_symbol, menu ? 10 : 10,
+                    menu ? ink(0.75) : withOpacity(LurelColors::brass, 0.95));
+        x += symbolSide + 5;
+        const QFont font = titleFont();
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(menu ? LurelColors::textOnLight : withOpacity(LurelColors::brass, 0.95));
+        painter.drawText(QPointF(x, midY + (metrics.ascent() - metrics.descent()) / 2), text());
+        if (menu) {
+            x += metrics.horizontalAdvance(text()) + 5;
+            paintSymbol(painter, QRectF(x, midY - 5, 9, 10), QStringLiteral("chevron.up.chevron.down"), 8, ink(0.4));
+        }
+    }
+
+private:
+    QFont titleFont() const { return Typography::font(11, QFont::Medium); }
+
+    Style m_style;
+    QString m_symbol;
+};
+
+// The dashed card shown while the macro has no steps.
+class EmptyStepsCard final : public QWidget {
+public:
+    explicit EmptyStepsCard(QWidget* parent)
+        : QWidget(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(9 + 13 + 8, 9, 9, 9);
+        QLabel* text = plainLabel(
+            L("ステップがありません。「ステップを追加」で 1 つずつ並べます。", "macro editor: empty"), 10.5, 0.45, this);
+        layout->addWidget(text, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(LurelColors::glassFieldFill);
+        painter.drawRoundedRect(frame, 8, 8);
+        QPen dashed(ink(0.10), 1);
+        dashed.setDashPattern({4, 3});
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame, 8, 8);
+        paintSymbol(painter, QRectF(9, height() / 2.0 - 7, 14, 14), QStringLiteral("square.stack.3d.down.right"), 13,
+                    ink(0.30));
+    }
+};
+
+} // namespace
+
+// One step's card. It shows whatever step is at its position.
+class MacroStepEditor::Card final : public QWidget {
+public:
+    Card(MacroStepEditor& editor, int index)
+        : QWidget(&editor)
+        , m_editor(editor)
+        , m_index(index) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(9, 8, 9, 8);
+        layout->setSpacing(6);
+
+        auto* header = new QHBoxLayout;
+        header->setSpacing(7);
+        m_number = new QLabel(this);
+        m_number->setFont(Typography::font(9.5, QFont::DemiBold, Typography::Design::monospaced));
+        m_number->setFixedWidth(14);
+        m_number->setAlignment(Qt::AlignCenter);
+        QPalette numberPalette = m_number->palette();
+        numberPalette.setColor(QPalette::WindowText, ink(0.40));
+        m_number->setPalette(numberPalette);
+        header->addWidget(m_number);
+
+        m_kind = new PaintedButton(PaintedButton::Style::kindMenu, this);
+        QObject::connect(m_kind, &QAbstractButton::clicked, this,
+                         [this] { menu()->popup(m_kind->mapToGlobal(QPoint(0, m_kind->height()))); });
+        header->addWidget(m_kind);
+        header->addStretch(1);
+        header->addSpacing(4);
+        m_up = new GlyphButton(QStringLiteral("chevron.up"), 9, ink(0.5), this);
+        m_up->setToolTip(L("上へ", "macro step: move up"));
+        m_down = new GlyphButton(QStringLiteral("chevron.down"), 9, ink(0.5), this);
+        m_down->setToolTip(L("下へ", "macro step: move down"));
+        m_delete = new GlyphButton(QStringLiteral("xmark.circle.fill"), 11, ink(0.32), this);
+        m_delete->setToolTip(L("このステップを削除", "macro step: delete"));
+        m_delete->setAccessibleName(m_delete->toolTip());
+        for (GlyphButton* button : {m_up, m_down, m_delete}) {
+            button->setCursor(Qt::PointingHandCursor);
+            header->addWidget(button);
+        }
+        QObject::connect(m_up, &QAbstractButton::clicked, this, [this] { m_editor.moveStep(m_index, -1); });
+        QObject::connect(m_down, &QAbstractButton::clicked, this, [this] { m_editor.moveStep(m_index, +1); });
+        QObject::connect(m_delete, &QAbstractButton::clicked, this, [this] { m_editor.deleteStep(m_index); });
+        layout->addLayout(header);
+
+        m_valueArea = new QVBoxLayout;
+        m_valueArea->setContentsMargins(0, 0, 0, 0);
+        layout->addLayout(m_valueArea);
+
+        auto* delayRow = new QHBoxLayout;
+        delayRow->setSpacing(6);
+        auto* timer = new GlyphButton(QStringLiteral("timer"), 9.5, ink(0.45), this);
+        timer->setEnabled(false);
+        delayRow->addWidget(timer);
+        delayRow->addWidget(oneLineLabel(L("ディレイ", "macro step: delay"), 10, 0.50, this));
+        m_delay = FieldBacking::plainLineEdit(11, true, QStringLiteral("0"));
+        auto* delayField = new FieldBacking(m_delay, 6, QMargins(6, 3, 6, 3), this);
+        delayField->setFixedWidth(48 + 12);
+        QObject::connect(m_delay, &QLineEdit::editingFinished, this,
+                         [this] { m_editor.commitDelayText(m_index, m_delay->text()); });
+        delayRow->addWidget(delayField);
+        delayRow->addWidget(oneLineLabel(QStringLiteral("ms"), 10, 0.45, this));
+        delayRow->addStretch(1);
+        layout->addLayout(delayRow);
+    }
+
+    int index() const { return m_index; }
+    MacroStepValueEditor* valueEditor() const { return m_value; }
+    // Made on first use: a long macro opens without building a menu per card.
+    QMenu* menu() {
+        if (m_menu == nullptr) {
+            m_menu = new QMenu(m_kind);
+            for (const MacroActionKind kind : allCases<MacroActionKind>()) {
+                QAction* item = m_menu->addAction(QIcon(symbolPixmap(MacroActionKinds::symbol(kind), 11, ink(0.75))),
+                                                  MacroActionKinds::label(kind));
+                QObject::connect(item, &QAction::triggered, this, [this, kind] { m_editor.chooseKind(m_index, kind); });
+            }
+        }
+        return m_menu;
+    }
+    void endRecording() {
+        if (m_value != nullptr && m_value->recorder() != nullptr) {
+            m_value->recorder()->session().stop();
+        }
+    }
+
+    // Shows the step now at the card's position.
+    void show(int index, int count, const MacroStep& step) {
+        m_index = index;
+        const QString number = QString::number(index + 1);
+        if (m_number->text() != number) {
+            m_number->setText(number);
+        }
+        m_up->setEnabled(index > 0);
+        m_up->setColour(ink(index > 0 ? 0.5 : 0.18));
+        m_down->setEnabled(index < count - 1);
+        m_down->setColour(ink(index < count - 1 ? 0.5 : 0.18));
+        A11y::apply(m_delete, A11y::settings::macro::deleteStep(index));
+        A11y::apply(m_delay, A11y::settings::macro::delay(index));
+        const MacroActionKind kind = MacroActionKinds::from(step.action);
+        m_kind->setContent(MacroActionKinds::symbol(kind), MacroActionKinds::label(kind));
+        if (m_value == nullptr || m_value->kind() != kind) {
+            delete m_value;
+            m_value = new MacroStepValueEditor(
+                m_editor.m_services, kind,
+                {[this] { return MacroSteps::at(m_editor.steps(), m_index).action; },
+                 [this](Action action) {
+                     std::vector<MacroStep> steps = m_editor.steps();
+                     if (MacroSteps::setAction(steps, m_index, std::move(action))) {
+                         m_editor.write(std::move(steps));
+                         m_editor.syncCards(m_index, m_index + 1);
+                     }
+                 }},
+                this);
+            m_valueArea->addWidget(m_value);
+        } else {
+            m_value->refresh();
+        }
+        if (!m_delay->hasFocus()) {
+            m_delay->setText(MacroSteps::formatDelay(step.delayMS, QLocale::system()));
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintBacking(painter, QRectF(rect()), 9, LurelColors::glassControlFill, ink(0.08));
+    }
+
+private:
+    MacroStepEditor& m_editor;
+    int m_index;
+    QLabel* m_number = nullptr;
+    PaintedButton* m_kind = nullptr;
+    QMenu* m_menu = nullptr;
+    GlyphButton* m_up = nullptr;
+    GlyphButton* m_down = nullptr;
+    GlyphButton* m_delete = nullptr;
+    QVBoxLayout* m_valueArea = nullptr;
+    MacroStepValueEditor* m_value = nullptr;
+    QLineEdit* m_delay = nullptr;
+};
+
+MacroStepEditor::MacroStepEditor(MacroEditorServices services, StepsBinding binding, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_binding(std::move(binding)) {
+    A11y::apply(this, A11y::settings::macro::root);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    m_empty = new EmptyStepsCard(this);
+    layout->addWidget(m_empty);
+    m_cardArea = new QWidget(this);
+    m_cardLayout = new QVBoxLayout(m_cardArea);
+    m_cardLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardLayout->setSpacing(6);
+    layout->addWidget(m_cardArea);
+
+    auto* addRow = new QHBoxLayout;
+    addRow->setSpacing(8);
+    auto* add = new PaintedButton(PaintedButton::Style::capsule, this);
+    add->setContent(QStringLiteral("plus"), L("ステップを追加", "macro editor: add"));
+    A11y::apply(add, A11y::settings::macro::add);
+    connect(add, &QAbstractButton::clicked, this, &MacroStepEditor::addStep);
+    m_add = add;
+    addRow->addWidget(add);
+    addRow->addStretch(1);
+    layout->addLayout(addRow);
+
+    m_delayToggle = new QCheckBox(L("追加時に %1ms のディレイを入れる").arg(MacroSteps::defaultDelayMS), this);
+    m_delayToggle->setChecked(true);
+    m_delayToggle->setFont(Typography::font(10.5));
+    QPalette togglePalette = m_delayToggle->palette();
+    togglePalette.setColor(QPalette::WindowText, ink(0.55));
+    m_delayToggle->setPalette(togglePalette);
+    A11y::apply(m_delayToggle, A11y::settings::macro::delayToggle);
+    layout->addWidget(m_delayToggle);
+    layout->addStretch(1); // the editor keeps its height when its host is taller
+
+    refresh();
+}
+
+MacroStepEditor::~MacroStepEditor() = default;
+
+const std::vector<MacroStep>& MacroStepEditor::steps() {
+    if (!m_cache) {
+        m_cache = m_binding.read ? m_binding.read() : std::vector<MacroStep>();
+    }
+    return *m_cache;
+}
+
+void MacroStepEditor::write(std::vector<MacroStep> steps) {
+    m_cache = steps;
+    if (m_binding.write) {
+        m_binding.write(std::move(steps));
+    }
+}
+
+bool MacroStepEditor::insertDelayOnAdd() const { return m_delayToggle->isChecked(); }
+
+MacroStepValueEditor* MacroStepEditor::valueEditor(int index) const {
+    return index >= 0 && index < cardCount() ? m_cards[size_t(index)]->valueEditor() : nullptr;
+}
+
+QWidget* MacroStepEditor::card(int index) const {
+    return index >= 0 && index < cardCount() ? m_cards[size_t(index)] : nullptr;
+}
+
+QMenu* MacroStepEditor::kindMenu(int index) const {
+    return index >= 0 && index < cardCount() ? m_cards[size_t(index)]->menu() : nullptr;
+}
+
+void MacroStepEditor::refresh() {
+    m_cache.reset();
+    syncCards(0, -1);
+}
+
+// Brings the number of cards to the number of steps and shows the steps at positions [from, to)
+// (to -1: up to the end) again.
+void MacroStepEditor::syncCards(int from, int to) {
+    const std::vector<MacroStep>& current = steps();
+    const int count = int(current.size());
+    while (cardCount() > count) {
+        // Later, not now: the click that deletes may come from this very card.
+        Card* last = m_cards.back();
+        m_cards.pop_back();
+        last->endRecording();
+        m_cardLayout->removeWidget(last);
+        last->hide();
+        last->deleteLater();
+    }
+    const int firstNew = cardCount();
+    while (cardCount() < count) {
+        auto* card = new Card(*this, cardCount());
+        m_cards.push_back(card);
+        m_cardLayout->addWidget(card);
+    }
+    const int end = to < 0 ? count : std::min(to, count);
+    for (int i = std::max(0, from); i < count; ++i) {
+        // The new cards, the range asked for, and the card that stopped or started being last.
+        if (i >= firstNew || i < end || i == count - 1 || i == firstNew - 1) {
+            m_cards[size_t(i)]->show(i, count, current[size_t(i)]);
+        }
+    }
+    m_empty->setVisible(count == 0);
+    m_cardArea->setVisible(count > 0);
+}
+
+void MacroStepEditor::endRecordings() {
+    for (Card* card : m_cards) {
+        card->endRecording();
+    }
+}
+
+void MacroStepEditor::addStep() {
+    std::vector<MacroStep> changed = steps();
+    MacroSteps::add(changed, insertDelayOnAdd());
+    write(std::move(changed));
+    syncCards(cardCount() - 1, cardCount() - 1);
+}
+
+void MacroStepEditor::moveStep(int index, int by) {
+    std::vector<MacroStep> changed = steps();
+    if (!MacroSteps::move(changed, index, by)) {
+        return;
+    }
+    endRecordings(); // the card's step moves away from it
+    write(std::move(changed));
+    syncCards(std::min(index, index + by), std::max(index, index + by) + 1);
+}
+
+void MacroStepEditor::deleteStep(int index) {
+    std::vector<MacroStep> changed = steps();
+    if (!MacroSteps::remove(changed, index)) {
+        return;
+    }
+    endRecordings();
+    write(std::move(changed));
+    // The card of the deleted step goes; the ones after it already show the steps that move up, so
+    // they only take their new positions.
+    Card* gone = m_cards[size_t(index)];
+    m_cards.erase(m_cards.begin() + index);
+    m_cardLayout->removeWidget(gone);
+    gone->hide();
+    gone->deleteLater();
+    syncCards(index, -1);
+}
+
+void MacroStepEditor::chooseKind(int index, MacroActionKind kind) {
+    std::vector<MacroStep> changed = steps();
+    if (MacroSteps::chooseKind(changed, index, kind)) {
+        write(std::move(changed));
+        syncCards(index, index + 1);
+    }
+}
+
+void MacroStepEditor::commitDelayText(int index, const QString& text) {
+    if (const auto delay = MacroSteps::parseDelay(text, QLocale::system())) {
+        std::vector<MacroStep> changed = steps();
+        if (MacroSteps::setDelay(changed, index, *delay)) {
+            write(std::move(changed));
+        }
+    }
+    // The field shows what is stored: the clamped value, or the old one for text that did not parse.
+    if (Card* shown = static_cast<Card*>(card(index))) {
+        const MacroStep step = MacroSteps::at(steps(), index);
+        shown->findChild<QLineEdit*>(A11y::settings::macro::delay(index))
+            ->setText(MacroSteps::formatDelay(step.delayMS, QLocale::system()));
+    }
+}
+
+} // namespace tessarune

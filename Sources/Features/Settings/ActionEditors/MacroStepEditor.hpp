@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Data/Models/MacroStep.hpp"
+#include "Features/Settings/ActionEditors/MacroActionKind.hpp"
+#include "Features/Settings/ActionEditors/MacroEditorServices.hpp"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QVBoxLayout;
+
+namespace tessarune {
+
+class MacroStepValueEditor;
+
+// The editor of a macro's steps: one card per step in run order (number, kind menu, move and delete
+// buttons, the step's value editor, its delay in milliseconds), an empty state, the add button and the
+// option that gives new steps a delay. Every edit is written through the binding at once; the host
+// calls refresh() when the steps change elsewhere. Cards belong to positions, so moving or deleting a
+// step ends any key recording in this editor: a recording belongs to its step.
+class MacroStepEditor final : public QWidget {
+    Q_OBJECT
+public:
+    struct StepsBinding {
+        std::function<std::vector<MacroStep>()> read;
+        std::function<void(std::vector<MacroStep>)> write;
+    };
+
+    MacroStepEditor(MacroEditorServices services, StepsBinding binding, QWidget* parent = nullptr);
+    ~MacroStepEditor() override;
+
+    void refresh();
+
+    bool insertDelayOnAdd() const;
+    void addStep();
+    void moveStep(int index, int by);
+    void deleteStep(int index);
+    void chooseKind(int index, MacroActionKind kind);
+    // What the delay field of the card commits when editing ends (the user's locale).
+    void commitDelayText(int index, const QString& text);
+
+    int cardCount() const { return int(m_cards.size()); }
+    MacroStepValueEditor* valueEditor(int index) const;
+    QWidget* card(int index) const;
+    QWidget* emptyState() const { return m_empty; }
+    QAbstractButton* addButton() const { return m_add; }
+    QCheckBox* delayToggle() const { return m_delayToggle; }
+    QMenu* kindMenu(int index) const;
+
+private:
+    class Card;
+    friend class Card;
+
+    const std::vector<MacroStep>& steps();
+    void write(std::vector<MacroStep> steps);
+    void endRecordings();
+    void syncCards(int from, int to);
+
+    MacroEditorServices m_services;
+    StepsBinding m_binding;
+    std::optional<std::vector<MacroStep>> m_cache;
+    QVBoxLayout* m_cardLayout = nullptr;
+    QWidget* m_cardArea = nullptr;
+    QWidget* m_empty = nullptr;
+    QAbstractButton* m_add = nullptr;
+    QCheckBox* m_delayToggle = nullptr;
+    std::vector<Card*> m_cards;
+};
+
+} // namespace tessarune

@@ -1,0 +1,368 @@
+#include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
+
+#include "DesignSystem/Components/FieldBacking.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/MacroSteps.hpp"
+#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/Choosers/AppPickerGrid.hpp"
+#include "Platform/DesktopAppIndex.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace tessarune {
+
+namespace {
+
+constexpr double fieldRadius = 7;
+const QMargins fieldMargins(8, 5, 8, 5);
+
+// The application step's field: the chosen application's name and "選ぶ", looking like a field.
+class AppField final : public QAbstractButton {
+public:
+    explicit AppField(QWidget* parent)
+        : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void show(const QString& name, bool chosen) {
+        m_name = name;
+        m_chosen = chosen;
+        setAccessibleName(name);
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(Typography::font(11.5));
+        return QSize(160, int(std::ceil(metrics.height() + 10)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), fieldRadius, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+        const double midY = height() / 2.0;
+        paintSymbol(painter, QRectF(8, midY - 6, 12, 12), QStringLiteral("app.dashed"), 10.5,
+                    withOpacity(LurelColors::textOnLight, 0.55));
+        const QFont chooseFont = Typography::font(10, QFont::Medium);
+        const QString choose = L("選ぶ", "macro step: choose application");
+        const QFontMetricsF chooseMetrics(chooseFont);
+        const double chooseWidth = chooseMetrics.horizontalAdvance(choose);
+        painter.setFont(chooseFont);
+        painter.setPen(withOpacity(LurelColors::brass, 0.9));
+        painter.drawText(QPointF(width() - 8 - chooseWidth, midY + (chooseMetrics.ascent() - chooseMetrics.descent()) / 2),
+                         choose);
+        const QFont nameFont = withEmojiFallback(Typography::font(11.5, m_chosen ? QFont::Medium : QFont::Normal));
+        const QFontMetricsF metrics(nameFont);
+        const double left = 8 + 12 + 6;
+        const double available = width() - 8 - chooseWidth - 6 - left;
+        painter.setFont(nameFont);
+        painter.setPen(m_chosen ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.45));
+        painter.drawText(QPointF(left, midY + (metrics.ascent() - metrics.descent()) / 2),
+                         metrics.elidedText(m_name, Qt::ElideRight, std::max(0.0, available)));
+    }
+
+private:
+    QString m_name;
+    bool m_chosen = false;
+};
+
+template <class Op>
+QComboBox* makeOperationPicker(const std::vector<Op>& ops, QWidget* parent) {
+    auto* picker = new QComboBox(parent);
+    for (const Op op : ops) {
+        picker->addItem(OperationNames::displayName(op));
+    }
+    picker->setFont(Typography::font(11));
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return picker;
+}
+
+template <class Op>
+int indexOf(Op op) {
+    return int(caseIndex(op));
+}
+
+} // namespace
+
+MacroStepValueEditor::MacroStepValueEditor(const MacroEditorServices& services, MacroActionKind kind,
+                                           ActionBinding binding, QWidget* parent)
+    : QWidget(parent)
+    , m_kind(kind)
+    , m_binding(std::move(binding)) {
+    build(services);
+    refresh();
+}
+
+QString MacroStepValueEditor::appDisplayName(const QString& bundleID, DesktopAppIndex* apps) {
+    if (bundleID.isEmpty()) {
+        return L("アプリ未選択", "macro step: no application");
+    }
+    if (apps != nullptr) {
+        if (const auto entry = apps->entry(bundleID); entry && !entry->name.isEmpty()) {
+            return entry->name;
+        }
+    }
+    return bundleID;
+}
+
+void MacroStepValueEditor::write(Action action) {
+    m_writing = true;
+    m_binding.write(std::move(action));
+    m_writing = false;
+}
+
+TextBinding MacroStepValueEditor::textBinding(std::function<QString(const Action&)> read,
+                                              std::function<Action(const QString&)> make) {
+    QPointer<MacroStepValueEditor> self(this);
+    return {[self, read] { return self ? read(self->m_binding.read()) : QString(); },
+            [self, make](const QString& value) {
+                if (self) {
+                    self->write(make(value));
+                }
+            }};
+}
+
+void MacroStepValueEditor::refresh() {
+    if (!m_writing && m_refreshControl) {
+        m_refreshControl();
+    }
+}
+
+void MacroStepValueEditor::build(const MacroEditorServices& services) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    // A one-line field writing on every keystroke; the stored value shows again when editing ends.
+    const auto addField = [&](const QString& placeholder, std::function<QString(const Action&)> read,
+                              std::function<Action(const QString&)> make) {
+        m_edit = FieldBacking::plainLineEdit(11.5, false, placeholder);
+        m_edit->setMaxLength(std::numeric_limits<int>::max()); // long texts are kept whole
+        layout->addWidget(new FieldBacking(m_edit, fieldRadius, fieldMargins, this));
+        connect(m_edit, &QLineEdit::textEdited, this, [this, make](const QString& text) { write(make(text)); });
+        connect(m_edit, &QLineEdit::editingFinished, this, [this, read] {
+            const QString stored = read(m_binding.read());
+            if (m_edit->text() != stored) {
+                m_edit->setText(stored);
+            }
+        });
+        m_refreshControl = [this, read] {
+            const QString stored = read(m_binding.read());
+            if (m_edit->text() != stored) {
+                m_edit->setText(stored);
+            }
+        };
+    };
+    // A chooser from the services, or a plain field editing the same name.
+    const auto addNameControl = [&](const std::function<QWidget*(TextBinding)>& makeChooser,
+                                    std::function<QString(const Action&)> read,
+                                    std::function<Action(const QString&)> make, const QString& placeholder) {
+        if (makeChooser) {
+            QWidget* chooser = makeChooser(textBinding(read, make));
+            chooser->setParent(this);
+            layout->addWidget(chooser);
+            return;
+        }
+        addField(placeholder, std::move(read), std::move(make));
+    };
+
+    switch (m_kind) {
+    case MacroActionKind::keystroke: {
+        KeyRecordingHub* hub = services.recording;
+        if (hub == nullptr) {
+            hub = new KeyRecordingHub(nullptr, nullptr, this); // the window's own keys only
+        }
+        QPointer<MacroStepValueEditor> self(this);
+        m_recorder = new KeyRecorderView(
+            *hub,
+            {[self]() -> std::optional<KeyCombo> {
+                 if (!self) {
+                     return std::nullopt;
+                 }
+                 const Action action = self->m_binding.read();
+                 const auto* keystroke = action.as<Action::Keystroke>();
+                 return keystroke ? std::optional(keystroke->combo) : std::nullopt;
+             },
+             [self](std::optional<KeyCombo> combo) {
+                 if (self) {
+                     self->write(Action::keystroke(combo.value_or(KeyCombo(0, 0))));
+                 }
+             }},
+            this);
+        layout->addWidget(m_recorder);
+        m_refreshControl = [this] { m_recorder->update(); };
+        break;
+    }
+    case MacroActionKind::text:
+        addField(
+            L("入力するテキスト", "macro step: text placeholder"),
+            [](const Action& action) {
+                const auto* text = action.as<Action::Text>();
+                return text ? text->text : QString();
+            },
+            [](const QString& value) { return Action::text(value); });
+        break;
+    case MacroActionKind::url:
+        addField(
+            L("https://…", "macro step: URL placeholder"),
+            [](const Action& action) {
+                const auto* url = action.as<Action::UrlOpen>();
+                return url ? url->url : QString();
+            },
+            [](const QString& value) { return Action::urlOpen(MacroSteps::storedUrl(value)); });
+        break;
+    case MacroActionKind::appLaunch: {
+        auto* field = new AppField(this);
+        m_appField = field;
+        layout->addWidget(field);
+        DesktopAppIndex* apps = services.apps;
+        const auto bundleID = [this] {
+            const Action action = m_binding.read();
+            const auto* app = action.as<Action::AppLaunch>();
+            return app ? app->bundleID : QString();
+        };
+        m_refreshControl = [field, apps, bundleID] {
+            const QString id = bundleID();
+            field->show(appDisplayName(id, apps), !id.isEmpty());
+        };
+        AppCatalog* catalog = services.appCatalog;
+        AppIconLoader* icons = services.appIcons;
+        connect(field, &QAbstractButton::clicked, this, [this, field, catalog, icons, bundleID] {
+            if (catalog == nullptr || icons == nullptr) {
+                return;
+            }
+            // The application grid in a popover under the field; a pick writes and closes it.
+            auto* popover = new QFrame(field, Qt::Popup);
+            popover->setAttribute(Qt::WA_DeleteOnClose);
+            popover->setObjectName(QStringLiteral("settings.inspector.macro.appPopover"));
+            auto* popLayout = new QVBoxLayout(popover);
+            popLayout->setContentsMargins(12, 12, 12, 12);
+            const QString id = bundleID();
+            auto* grid = new AppPickerGrid(*catalog, *icons, id.isEmpty() ? std::nullopt : std::optional(id), popover);
+            popLayout->addWidget(grid);
+            popover->setFixedWidth(340);
+            QPointer<QFrame> guard(popover);
+            connect(grid, &AppPickerGrid::picked, this, [this, guard](const InstalledApp& app) {
+                write(Action::appLaunch(app.bundleID));
+                refresh();
+                if (guard) {
+                    guard->close();
+                }
+            });
+            popover->adjustSize();
+            popover->move(field->mapToGlobal(QPoint(0, field->height())));
+            popover->show();
+        });
+        break;
+    }
+    case MacroActionKind::windowManagement: {
+        m_picker = makeOperationPicker(allCases<WindowOp>(), this);
+        layout->addWidget(m_picker, 0, Qt::AlignLeft);
+        connect(m_picker, &QComboBox::activated, this,
+                [this](int index) { write(Action::windowManagement(allCases<WindowOp>().at(size_t(index)))); });
+        m_refreshControl = [this] {
+            const Action action = m_binding.read();
+            const auto* op = action.as<Action::WindowManagement>();
+            m_picker->setCurrentIndex(indexOf(op ? op->op : WindowOp::leftHalf));
+        };
+        break;
+    }
+    case MacroActionKind::systemAction: {
+        m_picker = makeOperationPicker(allCases<SystemOp>(), this);
+        layout->addWidget(m_picker, 0, Qt::AlignLeft);
+        connect(m_picker, &QComboBox::activated, this,
+                [this](int index) { write(Action::systemAction(allCases<SystemOp>().at(size_t(index)))); });
+        m_refreshControl = [this] {
+            const Action action = m_binding.read();
+            const auto* op = action.as<Action::SystemAction>();
+            m_picker->setCurrentIndex(indexOf(op ? op->op : SystemOp::sleep));
+        };
+        break;
+    }
+    case MacroActionKind::deviceControl: {
+        const auto spec = [this] {
+            const Action action = m_binding.read();
+            const auto* device = action.as<Action::DeviceControl>();
+            return device ? device->spec : DeviceControlSpec{QString(), std::nullopt, DeviceOp::connectAndRouteOutput};
+        };
+        const auto readName = [spec](const Action&) { return spec().name; };
+        const auto makeWithName = [spec](const QString& value) {
+            DeviceControlSpec changed = spec();
+            changed.name = value;
+            return Action::deviceControl(changed);
+        };
+        QPointer<MacroStepValueEditor> self(this);
+        const OptionalTextBinding address{[self, spec]() -> std::optional<QString> {
+                                              return self ? spec().btAddress : std::nullopt;
+                                          },
+                                          [self, spec](const std::optional<QString>& value) {
+                                              if (self) {
+                                                  DeviceControlSpec changed = spec();
+                                                  changed.btAddress = value;
+                                                  self->write(Action::deviceControl(changed));
+                                              }
+                                          }};
+        std::function<QWidget*(TextBinding)> chooser;
+        if (services.deviceChooser) {
+            chooser = [&services, address](TextBinding name) { return services.deviceChooser(std::move(name), address); };
+        }
+        addNameControl(chooser, readName, makeWithName, L("デバイスを選択…", "macro step: device placeholder"));
+        const auto refreshName = m_refreshControl;
+        m_picker = makeOperationPicker(allCases<DeviceOp>(), this);
+        layout->addWidget(m_picker, 0, Qt::AlignLeft);
+        connect(m_picker, &QComboBox::activated, this, [this, spec](int index) {
+            DeviceControlSpec changed = spec();
+            changed.op = allCases<DeviceOp>().at(size_t(index));
+            write(Action::deviceControl(changed));
+        });
+        m_refreshControl = [this, spec, refreshName] {
+            if (refreshName) {
+                refreshName();
+            }
+            m_picker->setCurrentIndex(indexOf(spec().op));
+        };
+        break;
+    }
+    case MacroActionKind::runShortcut: {
+        addNameControl(
+            services.shortcutChooser,
+            [](const Action& action) {
+                const auto* shortcut = action.as<Action::RunShortcut>();
+                return shortcut ? shortcut->name : QString();
+            },
+            [this](const QString& value) {
+                const Action current = m_binding.read();
+                const auto* shortcut = current.as<Action::RunShortcut>();
+                return Action::runShortcut(value, shortcut != nullptr && shortcut->passClipboard);
+            },
+            L("ショートカットを選択…", "macro step: Shortcut placeholder"));
+        break;
+    }
+    case MacroActionKind::wifiConnect: {
+        addNameControl(
+            services.wifiChooser,
+            [](const Action& action) {
+                const auto* wifi = action.as<Action::WifiConnect>();
+                return wifi ? wifi->ssid : QString();
+            },
+            [](const QString& value) { return Action::wifiConnect(value); }, L("Wi-Fi を選択…"));
+        break;
+    }
+    }
+}
+
+} // namespace tessarune

@@ -1,0 +1,143 @@
+#include "LiveSupport.hpp"
+
+#include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
+#include "Core/KeyBindings/RingHotkeySetup.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/SettingsWindow.hpp"
+#include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Platform/Linux/KeyGrabTable.hpp"
+#include "Platform/Linux/X11Connection.hpp"
+#include "Platform/Linux/X11KeyboardCapture.hpp"
+#include "Support/TestArtifacts.hpp"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace tessarune::live;
+
+namespace {
+
+constexpr std::uint16_t keyV = 9;
+constexpr std::uint16_t keyA = 0;
+constexpr std::uint16_t space = 49;
+constexpr std::uint16_t commandKey = 55; // the Ctrl key
+constexpr std::uint16_t shiftKey = 56;
+constexpr std::uint64_t command = EventFlags::maskCommand;
+constexpr std::uint64_t shift = EventFlags::maskShift;
+
+xcb_keycode_t x(std::uint16_t macKeyCode) { return *KeyCodeMap::xKeycode(macKeyCode); }
+
+// The program's display, triggers and keyboard, with a Settings window holding one key recorder.
+class KeyRecorderLiveTest : public ::testing::Test {
+protected:
+    std::shared_ptr<X11Connection> connection = std::make_shared<X11Connection>();
+    KeyGrabTable triggers{connection};
+    X11KeyboardCapture keyboard{connection, &triggers};
+    GrabTableGlobalHotkeys hotkeys{triggers};
+    std::unique_ptr<KeyRecordingHub> hub;
+    std::optional<KeyCombo> stored;
+    SettingsWindow window;
+    KeyRecorderView* view = nullptr;
+    LiveInput input;
+
+    void SetUp() override {
+        ASSERT_TRUE(connection->isAvailable());
+        RingHotkeySetup::configure(hotkeys, [] {});
+        RingHotkeySetup::setRingHotkeyEnabled(hotkeys, false);
+    }
+    void TearDown() override {
+        delete view;
+        hub.reset();
+    }
+    void build(KeyboardCapture* capture) {
+        hub = std::make_unique<KeyRecordingHub>(capture, &hotkeys);
+        view = new KeyRecorderView(*hub, {[this] { return stored; }, [this](std::optional<KeyCombo> c) { stored = c; }},
+                                   window.rootArea());
+        auto* layout = new QVBoxLayout(window.rootArea());
+        layout->addWidget(view);
+        layout->addStretch(1);
+        window.present();
+        ASSERT_TRUE(waitExposed(window));
+    }
+    void shoot(const QString& name) {
+        EXPECT_TRUE(screenshotTo(window, test::artifactsDir() + QStringLiteral("/key-recorder-%1.png").arg(name)));
+    }
+};
+
+} // namespace
+
+TEST_F(KeyRecorderLiveTest, CtrlShiftVIsRecordedAndNeverReachesTheFocusedWindow) {
+    build(&keyboard);
+    shoot(QStringLiteral("empty"));
+    KeyRecorder focused;
+    ASSERT_TRUE(showFocused(focused));
+    view->click(); // the field is clicked while another window has the keyboard focus
+    ASSERT_TRUE(view->session().holdsKeyboard());
+    shoot(QStringLiteral("waiting"));
+
+    // Ctrl and Shift held show live; V finishes the combination.
+    input.client().fakeKey(XCB_KEY_PRESS, x(commandKey));
+    input.client().fakeKey(XCB_KEY_PRESS, x(shiftKey));
+    ASSERT_TRUE(waitUntil([&] { return view->session().liveModifiers() == (command | shift); }));
+    shoot(QStringLiteral("modifiers"));
+    input.client().fakeKey(XCB_KEY_PRESS, x(keyV));
+    input.client().fakeKey(XCB_KEY_RELEASE, x(keyV));
+    input.client().fakeKey(XCB_KEY_RELEASE, x(shiftKey));
+    input.client().fakeKey(XCB_KEY_RELEASE, x(commandKey));
+    ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
+    EXPECT_EQ(stored, KeyCombo(keyV, command | shift));
+    EXPECT_TRUE(waitUntil([&] { return !keyboard.isRunning(); }));
+    shoot(QStringLiteral("recorded"));
+    EXPECT_EQ(focused.count(Qt::Key_V, true), 0);
+
+    // The focused window takes typing again.
+    ASSERT_TRUE(showFocused(focused));
+    input.chord({x(keyA)});
+    EXPECT_TRUE(waitUntil([&] { return focused.count(Qt::Key_A, true) == 1; }));
+}
+
+TEST_F(KeyRecorderLiveTest, TheRingsHotkeyIsRecordedWithoutOpeningTheRing) {
+    int ringOpenings = 0;
+    ASSERT_TRUE(triggers.grab(space, command | shift, &window, [&](KeyGrabEvent event) {
+        ringOpenings += event == KeyGrabEvent::press ? 1 : 0;
+    }));
+    build(&keyboard);
+    view->click();
+    ASSERT_TRUE(view->session().isRecording());
+    input.chord({x(commandKey), x(shiftKey), x(space)});
+    ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
+    EXPECT_EQ(stored, KeyCombo(space, command | shift));
+    pump(100);
+    EXPECT_EQ(ringOpenings, 0);
+
+    // Once the recording is over the trigger works again.
+    ASSERT_TRUE(waitUntil([&] { return !keyboard.isRunning(); }));
+    input.chord({x(commandKey), x(shiftKey), x(space)});
+    EXPECT_TRUE(waitUntil([&] { return ringOpenings == 1; }));
+}
+
+TEST_F(KeyRecorderLiveTest, WithTheGrabRefusedKeysTypedIntoTheWindowStillRecord) {
+    FakeKeyboardCapture refusing;
+    refusing.refuse = true;
+    build(&refusing);
+    window.activateWindow();
+    view->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return view->hasFocus() && window.isActiveWindow(); }));
+    input.click(view); // real click: starts recording
+    ASSERT_TRUE(view->session().isRecording());
+    EXPECT_FALSE(view->session().holdsKeyboard());
+    input.chord({x(commandKey), x(shiftKey), x(keyV)});
+    ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
+    EXPECT_EQ(stored, KeyCombo(keyV, command | shift));
+
+    // Escape after a second click cancels and keeps the combination.
+    input.click(view);
+    ASSERT_TRUE(view->session().isRecording());
+    input.chord({x(53)});
+    EXPECT_TRUE(waitUntil([&] { return !view->session().isRecording(); }));
+    EXPECT_EQ(stored, KeyCombo(keyV, command | shift));
+}

@@ -1,0 +1,369 @@
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/MacroActionKind.hpp"
+#include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
+#include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
+#include "Features/Settings/ActionEditors/MacroSteps.hpp"
+#include "DesignSystem/A11y.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+
+namespace {
+
+constexpr std::uint64_t command = EventFlags::maskCommand;
+
+MacroStep step(Action action, std::int64_t delay = 0) {
+    return MacroStep{std::move(action), delay};
+}
+MacroStep key(std::uint16_t code, std::int64_t delay = 0) {
+    return step(Action::keystroke(KeyCombo(code, command)), delay);
+}
+
+// Types into the widget as the keyboard would, one key event per character.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+void pressReturn(QWidget* widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+} // namespace
+
+TEST(MacroActionKind, NineKindsWithTheirDefaultsAndTheKindShownForEveryAction) {
+    const auto kinds = allCases<MacroActionKind>();
+    ASSERT_EQ(kinds.size(), 9u);
+    EXPECT_EQ(kinds.front(), MacroActionKind::keystroke);
+    EXPECT_EQ(kinds.back(), MacroActionKind::wifiConnect);
+    for (const MacroActionKind kind : kinds) {
+        const Action first = MacroActionKinds::defaultAction(kind);
+        EXPECT_EQ(MacroActionKinds::from(first), kind) << toText(kind).toStdString();
+        EXPECT_EQ(first, MacroActionKinds::defaultAction(kind));
+        EXPECT_TRUE(MacroStep::isAllowed(first));
+        EXPECT_EQ(MacroActionKinds::fromRawValue(toText(kind)), kind);
+        EXPECT_EQ(MacroActionKinds::label(kind), toText(kind)) << "no translation: the raw value";
+        EXPECT_FALSE(MacroActionKinds::symbol(kind).isEmpty());
+    }
+    EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::keystroke), Action::keystroke(KeyCombo(0, 0)));
+    EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::url), Action::urlOpen(QStringLiteral("https://")));
+    EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::deviceControl),
+              Action::deviceControl({QString(), std::nullopt, DeviceOp::connectAndRouteOutput}));
+    EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::runShortcut), Action::runShortcut(QString(), false));
+    EXPECT_EQ(MacroActionKinds::symbol(MacroActionKind::keystroke), QStringLiteral("command"));
+    EXPECT_EQ(MacroActionKinds::symbol(MacroActionKind::wifiConnect), QStringLiteral("wifi"));
+
+    for (const QString& text : {QStringLiteral("url"), QStringLiteral("URL "), QString()}) {
+        EXPECT_FALSE(MacroActionKinds::fromRawValue(text).has_value()) << text.toStdString();
+    }
+    // The four actions a macro cannot hold read as the keystroke kind; a URL reads as URL whatever it is.
+    for (const Action& action : {Action::openMenu(QUuid::createUuid()), Action::macro({}),
+                                 Action::openShortcutFolder(QStringLiteral("x")), Action::openRing()}) {
+        EXPECT_EQ(MacroActionKinds::from(action), MacroActionKind::keystroke);
+    }
+    EXPECT_EQ(MacroActionKinds::from(Action::urlOpen(QStringLiteral("mailto:a@b.c"))), MacroActionKind::url);
+}
+
+TEST(MacroSteps, AddMoveDeleteAndWritesIgnorePositionsOutsideTheList) {
+    std::vector<MacroStep> steps;
+    MacroSteps::add(steps, true);
+    MacroSteps::add(steps, false);
+    EXPECT_EQ(steps, (std::vector<MacroStep>{step(Action::keystroke(KeyCombo(0, 0)), 100),
+                                             step(Action::keystroke(KeyCombo(0, 0)), 0)}));
+
+    steps = {key(1, 10), key(2, 20), key(3, 30), key(4, 40), key(5, 50)};
+    struct Move {
+        std::ptrdiff_t index, by;
+        bool done;
+    };
+    // The third of five up swaps steps two and three, each keeping its delay.
+    EXPECT_TRUE(MacroSteps::move(steps, 2, -1));
+    EXPECT_EQ(steps, (std::vector<MacroStep>{key(1, 10), key(3, 30), key(2, 20), key(4, 40), key(5, 50)}));
+    const auto before = steps;
+    for (const Move& m : {Move{0, -1, false}, Move{4, +1, false}, Move{-1, +1, false}, Move{7, -1, false}}) {
+        EXPECT_EQ(MacroSteps::move(steps, m.index, m.by), m.done) << m.index << " by " << m.by;
+    }
+    EXPECT_EQ(steps, before);
+
+    EXPECT_FALSE(MacroSteps::remove(steps, 5));
+    EXPECT_FALSE(MacroSteps::remove(steps, -1));
+    EXPECT_TRUE(MacroSteps::remove(steps, 0));
+    EXPECT_EQ(steps.front(), key(3, 30));
+
+    // A position that is gone reads as the placeholder and takes no writes.
+    EXPECT_EQ(MacroSteps::at(steps, 9), step(Action::text(QString()), 0));
+    EXPECT_FALSE(MacroSteps::setAction(steps, 9, Action::text(QStringLiteral("x"))));
+    EXPECT_FALSE(MacroSteps::setDelay(steps, 9, 5));
+
+    // Delays below 0 are stored as 0; picking a kind, the same one too, resets the value, not the delay.
+    EXPECT_TRUE(MacroSteps::setDelay(steps, 0, -50));
+    EXPECT_EQ(steps[0].delayMS, 0);
+    EXPECT_TRUE(MacroSteps::setDelay(steps, 1, 5000));
+    EXPECT_TRUE(MacroSteps::chooseKind(steps, 1, MacroActionKind::keystroke));
+    EXPECT_EQ(steps[1], step(Action::keystroke(KeyCombo(0, 0)), 5000));
+    EXPECT_TRUE(MacroSteps::chooseKind(steps, 1, MacroActionKind::wifiConnect));
+    EXPECT_EQ(steps[1], step(Action::wifiConnect(QString()), 5000));
+}
+
+TEST(MacroSteps, DelaysParseAsWholeNumbersOfTheLocale) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    struct Case {
+        QString text;
+        QLocale locale;
+        std::optional<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("5000"), english, 5000},
+        {QStringLiteral("-50"), english, -50}, // stored as 0 by the edit
+        {QStringLiteral(" 1,000 "), english, 1000},
+        {QStringLiteral("1.000"), english, std::nullopt},
+        {QStringLiteral("1.000"), german, 1000},
+        {QStringLiteral("abc"), english, std::nullopt},
+        {QString(), english, std::nullopt},
+        {QStringLiteral("99999999999999999999"), english, std::nullopt},
+        {QStringLiteral("9223372036854775807"), english, std::int64_t(9223372036854775807)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MacroSteps::parseDelay(c.text, c.locale), c.expected)
+            << c.text.toStdString() << " in " << c.locale.name().toStdString();
+    }
+    EXPECT_EQ(MacroSteps::formatDelay(1000, english), QStringLiteral("1,000"));
+    EXPECT_EQ(MacroSteps::formatDelay(1000, german), QStringLiteral("1.000"));
+}
+
+namespace {
+
+class MacroStepEditorTest : public ::testing::Test {
+protected:
+    FakeKeyboardCapture keyboard;
+    KeyRecordingHub hub{&keyboard, nullptr};
+    FakeDesktopAppIndex apps;
+    std::vector<MacroStep> stored;
+    int writes = 0;
+
+    // Inside a scrolling area, as the inspector holds it.
+    std::unique_ptr<QScrollArea> area;
+
+    MacroStepEditor* makeEditor() {
+        MacroEditorServices services;
+        services.recording = &hub;
+        services.apps = &apps;
+        auto* editor = new MacroStepEditor(
+            services, MacroStepEditor::StepsBinding{[this] { return stored; },
+                                                    [this](std::vector<MacroStep> steps) {
+                                                        ++writes;
+                                                        stored = std::move(steps);
+                                                    }});
+        area = std::make_unique<QScrollArea>();
+        area->setWidgetResizable(true);
+        area->setWidget(editor);
+        area->resize(380, 420);
+        area->show();
+        return editor;
+    }
+    static QLabel* numberOf(MacroStepEditor& editor, int index) {
+        return editor.card(index)->findChildren<QLabel*>().front();
+    }
+    static QAbstractButton* deleteButton(MacroStepEditor& editor, int index) {
+        return editor.findChild<QAbstractButton*>(A11y::settings::macro::deleteStep(index));
+    }
+};
+
+} // namespace
+
+TEST_F(MacroStepEditorTest, AddsWithOrWithoutTheDelayAndShowsArrowsByPosition) {
+    MacroStepEditor* editor = makeEditor();
+    EXPECT_TRUE(editor->emptyState()->isVisible());
+    EXPECT_EQ(editor->cardCount(), 0);
+    EXPECT_TRUE(editor->delayToggle()->isChecked());
+    EXPECT_TRUE(editor->addButton()->isVisible());
+    area->grab().save(test::artifactsDir() + QStringLiteral("/macro-editor-empty.png"));
+
+    editor->addButton()->click();
+    ASSERT_EQ(editor->cardCount(), 1);
+    EXPECT_FALSE(editor->emptyState()->isVisible());
+    EXPECT_EQ(stored, (std::vector<MacroStep>{step(Action::keystroke(KeyCombo(0, 0)), 100)}));
+    // A single card: both arrows off, delete on.
+    const auto arrows = [&](int index) {
+        auto buttons = editor->card(index)->findChildren<QAbstractButton*>();
+        std::vector<bool> enabled;
+        for (QAbstractButton* button : buttons) {
+            if (button->toolTip() == QStringLiteral("上へ") || button->toolTip() == QStringLiteral("下へ") ||
+                button->objectName().startsWith(QStringLiteral("settings.inspector.macro.delete."))) {
+                enabled.push_back(button->isEnabled());
+            }
+        }
+        return enabled;
+    };
+    EXPECT_EQ(arrows(0), (std::vector<bool>{false, false, true}));
+
+    editor->delayToggle()->setChecked(false);
+    editor->addButton()->click();
+    editor->addButton()->click();
+    EXPECT_EQ(stored.back().delayMS, 0);
+    EXPECT_EQ(arrows(0), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(arrows(1), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(arrows(2), (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(MacroStepEditorTest, CardsFollowPositionsThroughMovesDeletesKindsAndDelays) {
+    stored = {key(1, 10), key(2, 20), step(Action::text(QStringLiteral("three")), 30)};
+    MacroStepEditor* editor = makeEditor();
+    ASSERT_EQ(editor->cardCount(), 3);
+
+    editor->moveStep(2, -1);
+    EXPECT_EQ(stored, (std::vector<MacroStep>{key(1, 10), step(Action::text(QStringLiteral("three")), 30), key(2, 20)}));
+    EXPECT_EQ(editor->valueEditor(1)->kind(), MacroActionKind::text);
+    EXPECT_EQ(editor->valueEditor(1)->lineEdit()->text(), QStringLiteral("three"));
+
+    // Deleting the first leaves the former second at position 0, numbered 1, with identifiers ending 0.
+    deleteButton(*editor, 0)->click();
+    test::drainEvents();
+    ASSERT_EQ(editor->cardCount(), 2);
+    EXPECT_EQ(stored.front(), step(Action::text(QStringLiteral("three")), 30));
+    EXPECT_EQ(numberOf(*editor, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(editor->valueEditor(0)->lineEdit()->text(), QStringLiteral("three"));
+    EXPECT_NE(editor->findChild<QLineEdit*>(A11y::settings::macro::delay(0)), nullptr);
+    EXPECT_EQ(deleteButton(*editor, 2), nullptr);
+
+    // The kind menu: a new kind, then the same kind again, each resets the value and keeps the delay.
+    editor->kindMenu(0)->actions().at(2)->trigger();
+    EXPECT_EQ(stored[0], step(Action::urlOpen(QStringLiteral("https://")), 30));
+    EXPECT_EQ(editor->valueEditor(0)->kind(), MacroActionKind::url);
+
+    struct Delay {
+        const char* typed;
+        std::int64_t stored;
+        const char* shown;
+    };
+    for (const Delay& d : {Delay{"5000", 5000, nullptr}, Delay{"-50", 0, "0"}, Delay{"abc", 0, "0"}}) {
+        editor->commitDelayText(1, QString::fromUtf8(d.typed));
+        EXPECT_EQ(stored[1].delayMS, d.stored) << d.typed;
+        if (d.shown != nullptr) {
+            EXPECT_EQ(editor->findChild<QLineEdit*>(A11y::settings::macro::delay(1))->text(), QString::fromUtf8(d.shown));
+        }
+    }
+}
+
+TEST_F(MacroStepEditorTest, MovingOrDeletingAStepEndsARecordingInTheEditor) {
+    for (const bool deleting : {false, true}) {
+        stored = {key(1), key(2), key(3)};
+        MacroStepEditor* editor = makeEditor();
+        KeyRecorderView* recorder = editor->valueEditor(1)->recorder();
+        ASSERT_NE(recorder, nullptr);
+        recorder->click();
+        ASSERT_TRUE(recorder->session().isRecording());
+        if (deleting) {
+            editor->deleteStep(0);
+        } else {
+            editor->moveStep(0, +1); // another step slides under the recording card
+        }
+        const auto afterEdit = stored;
+        keyboard.type({true, 38, {}, 0});
+        EXPECT_EQ(stored, afterEdit) << (deleting ? "delete" : "move");
+        EXPECT_FALSE(hub.isAnyRecording());
+        test::drainEvents();
+    }
+}
+
+TEST_F(MacroStepEditorTest, AUrlFieldKeepsWhatIsTypedAndShowsTheStoredUrlWhenEditingEnds) {
+    stored = {step(Action::urlOpen(QStringLiteral("https://")))};
+    MacroStepEditor* editor = makeEditor();
+    QLineEdit* field = editor->valueEditor(0)->lineEdit();
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    typeText(field, QStringLiteral("https://exa"));
+    EXPECT_EQ(stored[0].action, Action::urlOpen(QStringLiteral("https://exa")));
+    typeText(field, QStringLiteral(" mple.com")); // a space in the host does not parse
+    EXPECT_EQ(stored[0].action, Action::urlOpen(QStringLiteral("https://")));
+    EXPECT_EQ(field->text(), QStringLiteral("https://exa mple.com")) << "what was typed stays";
+
+    pressReturn(field); // editing ends
+    EXPECT_EQ(field->text(), QStringLiteral("https://"));
+
+    // A change made elsewhere shows at once.
+    stored[0].action = Action::urlOpen(QStringLiteral("https://example.org/a"));
+    editor->refresh();
+    EXPECT_EQ(field->text(), QStringLiteral("https://example.org/a"));
+}
+
+TEST_F(MacroStepEditorTest, ValueEditorsWriteWholeActionsOfTheirKind) {
+    const QString megabyte(1024 * 1024, QLatin1Char('x'));
+    stored = {step(Action::openMenu(QUuid::createUuid())),
+              step(Action::text(megabyte)),
+              step(Action::deviceControl({QStringLiteral("Buds"), QStringLiteral("AA:BB"), DeviceOp::connect})),
+              step(Action::runShortcut(QStringLiteral("Old"), true)),
+              step(Action::appLaunch(QString()))};
+    DesktopEntry editorEntry;
+    editorEntry.id = QStringLiteral("org.example.Editor");
+    editorEntry.name = QStringLiteral("Editor");
+    apps.scriptedEntries = {editorEntry};
+    MacroStepEditor* editor = makeEditor();
+
+    // A step a macro cannot hold shows the recorder without a combination; a recorded key replaces it.
+    KeyRecorderView* recorder = editor->valueEditor(0)->recorder();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_FALSE(recorder->session().hasBinding());
+    recorder->click();
+    keyboard.type({true, 9, {}, command});
+    EXPECT_EQ(stored[0].action, Action::keystroke(KeyCombo(9, command)));
+
+    // A 1 MB text is shown whole and one more keystroke keeps it all.
+    QLineEdit* text = editor->valueEditor(1)->lineEdit();
+    EXPECT_EQ(text->text().size(), megabyte.size());
+    text->end(false);
+    typeText(text, QStringLiteral("y"));
+    EXPECT_EQ(stored[1].action, Action::text(megabyte + QLatin1Char('y')));
+
+    // The device operation keeps the device; the Shortcut's name keeps pass-clipboard.
+    QComboBox* op = editor->valueEditor(2)->operationPicker();
+    op->setCurrentIndex(int(caseIndex(DeviceOp::routeInput)));
+    emit op->activated(op->currentIndex());
+    EXPECT_EQ(stored[2].action, Action::deviceControl({QStringLiteral("Buds"), QStringLiteral("AA:BB"), DeviceOp::routeInput}));
+    QLineEdit* shortcut = editor->valueEditor(3)->lineEdit();
+    shortcut->end(false);
+    typeText(shortcut, QStringLiteral("!"));
+    EXPECT_EQ(stored[3].action, Action::runShortcut(QStringLiteral("Old!"), true));
+
+    EXPECT_EQ(MacroStepValueEditor::appDisplayName(QString(), &apps), QStringLiteral("アプリ未選択"));
+    EXPECT_EQ(MacroStepValueEditor::appDisplayName(QStringLiteral("org.example.Editor"), &apps), QStringLiteral("Editor"));
+    EXPECT_EQ(MacroStepValueEditor::appDisplayName(QStringLiteral("gone.app"), &apps), QStringLiteral("gone.app"));
+    area->resize(380, 560);
+    test::drainEvents();
+    area->grab().save(test::artifactsDir() + QStringLiteral("/macro-editor-kinds.png"));
+}
+
+TEST_F(MacroStepEditorTest, AThousandStepsOpenAndEditAtEitherEnd) {
+    for (int i = 0; i < 1000; ++i) {
+        stored.push_back(key(std::uint16_t(i % 50), i));
+    }
+    MacroStepEditor* editor = makeEditor();
+    test::drainEvents();
+    ASSERT_EQ(editor->cardCount(), 1000);
+    editor->moveStep(999, -1);
+    EXPECT_EQ(stored[998].delayMS, 999);
+    editor->deleteStep(0);
+    test::drainEvents();
+    EXPECT_EQ(editor->cardCount(), 999);
+    EXPECT_EQ(numberOf(*editor, 998)->text(), QStringLiteral("999"));
+    EXPECT_EQ(editor->findChild<QLineEdit*>(A11y::settings::macro::delay(997))->text(), QStringLiteral("999"));
+}
