@@ -4,7 +4,7 @@
 #include "Core/KeyBindings/RingHotkeySetup.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
-#include "Features/Settings/SettingsWindow.hpp"
+#include <QWidget>
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/KeyGrabTable.hpp"
@@ -40,7 +40,7 @@ protected:
     GrabTableGlobalHotkeys hotkeys{triggers};
     std::unique_ptr<KeyRecordingHub> hub;
     std::optional<KeyCombo> stored;
-    SettingsWindow window;
+    QWidget window; // stands in for the Settings window that will host it
     KeyRecorderView* view = nullptr;
     LiveInput input;
 
@@ -56,11 +56,12 @@ protected:
     void build(KeyboardCapture* capture) {
         hub = std::make_unique<KeyRecordingHub>(capture, &hotkeys);
         view = new KeyRecorderView(*hub, {[this] { return stored; }, [this](std::optional<KeyCombo> c) { stored = c; }},
-                                   window.rootArea());
-        auto* layout = new QVBoxLayout(window.rootArea());
+                                   &window);
+        auto* layout = new QVBoxLayout(&window);
         layout->addWidget(view);
         layout->addStretch(1);
-        window.present();
+        window.resize(520, 420);
+        window.show();
         ASSERT_TRUE(waitExposed(window));
     }
     void shoot(const QString& name) {

@@ -4,7 +4,7 @@
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
 #include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
-#include "Features/Settings/SettingsWindow.hpp"
+#include <QWidget>
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 
@@ -23,17 +23,18 @@ using namespace tessarune::live;
 TEST(MacroEditorLiveTest, AThreeStepMacroIsBuiltAndReorderedByClicks) {
     KeyRecordingHub hub(nullptr, nullptr);
     std::vector<MacroStep> stored;
-    SettingsWindow window;
-    auto* area = new QScrollArea(window.rootArea());
+    QWidget window; // stands in for the Settings window that will host it
+    auto* area = new QScrollArea(&window);
     area->setWidgetResizable(true);
     MacroEditorServices services;
     services.recording = &hub;
     auto* editor = new MacroStepEditor(
         services, {[&] { return stored; }, [&](std::vector<MacroStep> steps) { stored = std::move(steps); }});
     area->setWidget(editor);
-    auto* layout = new QVBoxLayout(window.rootArea());
+    auto* layout = new QVBoxLayout(&window);
     layout->addWidget(area);
-    window.present();
+    window.resize(520, 420);
+    window.show();
     ASSERT_TRUE(waitExposed(window));
     LiveInput input;
 
