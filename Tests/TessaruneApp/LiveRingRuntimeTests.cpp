@@ -1,6 +1,9 @@
 #include "Data/Stores/MenusController.hpp"
+#include "Distribution/UpdateChannel.hpp"
 #include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
+#include "Features/LurelRing/Views/LurelRingView.hpp"
+#include "Features/Settings/GlobalSettingsViewModel.hpp"
 #include "Platform/Fake/FakeActiveWindowWatch.hpp"
 #include "Platform/Fake/FakeAudioDevices.hpp"
 #include "Platform/Fake/FakeBluetoothDevices.hpp"
@@ -22,8 +25,6 @@
 #include "TessaruneApp/LiveRingRuntime.hpp"
 #include "TessaruneApp/ShellFakes.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
-#include "Features/LurelRing/Views/LurelRingView.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
 #include <gtest/gtest.h>
