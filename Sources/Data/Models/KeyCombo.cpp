@@ -11,7 +11,7 @@ namespace {
 
 // The names of the keys a label can show, by macOS virtual key code: Qt's own names of the keys, as
 // Linux desktops show them (the Mac's Delete key sits where Backspace is).
-constexpr std::array<std::pair<uint16_t, const char16_t*>, 70> keyNames{{
+constexpr std::array<std::pair<uint16_t, const char16_t*>, 73> keyNames{{
     {0, u"A"},       {1, u"S"},       {2, u"D"},       {3, u"F"},       {4, u"H"},
     {5, u"G"},       {6, u"Z"},       {7, u"X"},       {8, u"C"},       {9, u"V"},
     {11, u"B"},      {12, u"Q"},      {13, u"W"},      {14, u"E"},      {15, u"R"},
@@ -24,8 +24,9 @@ constexpr std::array<std::pair<uint16_t, const char16_t*>, 70> keyNames{{
     {46, u"M"},      {47, u"."},      {48, u"Tab"}, {49, u"Space"},  {50, u"`"},
     {51, u"Backspace"}, {53, u"Esc"}, {96, u"F5"},     {97, u"F6"},     {98, u"F7"},
     {99, u"F3"},     {100, u"F8"},    {101, u"F9"},    {103, u"F11"},   {109, u"F10"},
-    {111, u"F12"},   {115, u"Home"}, {116, u"PgUp"}, {117, u"Del"}, {119, u"End"},
-    {121, u"PgDown"}, {123, u"Left"}, {124, u"Right"}, {125, u"Down"}, {126, u"Up"},
+    {111, u"F12"},   {115, u"Home"}, {116, u"PgUp"}, {117, u"Del"}, {118, u"F4"},
+    {119, u"End"},   {120, u"F2"},   {121, u"PgDown"}, {122, u"F1"}, {123, u"Left"},
+    {124, u"Right"}, {125, u"Down"}, {126, u"Up"},
 }};
 
 // Label order of the modifiers, by the stored bit of the key that plays each.

@@ -1,12 +1,15 @@
 #include "Data/Models/KeyCombo.hpp"
+#include "Data/Models/TriggerRecording.hpp"
+#include "Platform/KeyCodeMap.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace tessarune;
 
-TEST(KeyCombo, NamesExactlyTheSeventyKnownKeys) {
+TEST(KeyCombo, NamesExactlyTheSeventyThreeKnownKeys) {
     const std::map<uint16_t, QString> names = {
         {0, u"A"_qs},    {1, u"S"_qs},    {2, u"D"_qs},    {3, u"F"_qs},    {4, u"H"_qs},     {5, u"G"_qs},
         {6, u"Z"_qs},    {7, u"X"_qs},    {8, u"C"_qs},    {9, u"V"_qs},    {11, u"B"_qs},    {12, u"Q"_qs},
@@ -18,14 +21,27 @@ TEST(KeyCombo, NamesExactlyTheSeventyKnownKeys) {
         {43, u","_qs},   {44, u"/"_qs},   {45, u"N"_qs},   {46, u"M"_qs},   {47, u"."_qs},    {48, u"Tab"_qs},
         {49, u"Space"_qs}, {50, u"`"_qs}, {51, u"Backspace"_qs},   {53, u"Esc"_qs},   {96, u"F5"_qs},   {97, u"F6"_qs},
         {98, u"F7"_qs},  {99, u"F3"_qs},  {100, u"F8"_qs}, {101, u"F9"_qs}, {103, u"F11"_qs}, {109, u"F10"_qs},
-        {111, u"F12"_qs}, {115, u"Home"_qs}, {116, u"PgUp"_qs},  {117, u"Del"_qs},  {119, u"End"_qs},   {121, u"PgDown"_qs},
-        {123, u"Left"_qs},  {124, u"Right"_qs},  {125, u"Down"_qs},  {126, u"Up"_qs},
+        {111, u"F12"_qs}, {115, u"Home"_qs}, {116, u"PgUp"_qs},  {117, u"Del"_qs},  {118, u"F4"_qs},  {119, u"End"_qs},
+        {120, u"F2"_qs},  {121, u"PgDown"_qs}, {122, u"F1"_qs}, {123, u"Left"_qs},  {124, u"Right"_qs},  {125, u"Down"_qs},
+        {126, u"Up"_qs},
     };
-    ASSERT_EQ(names.size(), 70u);
+    ASSERT_EQ(names.size(), 73u);
     for (uint32_t code = 0; code <= 0xFFFF; ++code) {
         const auto it = names.find(uint16_t(code));
         const QString expected = it == names.end() ? u"?"_qs : it->second;
         ASSERT_EQ(KeyCombo::charForKeyCode(uint16_t(code)), expected) << code;
+    }
+}
+
+// A key the keyboard can give a recorder never reads "?": every key of the platform's table but the
+// modifiers has a name.
+TEST(KeyCombo, EveryKeyARecorderCanTakeHasAName) {
+    for (const KeyCodeMap::Entry& entry : KeyCodeMap::entries()) {
+        if (std::ranges::find(TriggerRecording::modifierKeyCodes, entry.macKeyCode) !=
+            TriggerRecording::modifierKeyCodes.end()) {
+            continue;
+        }
+        EXPECT_NE(KeyCombo::charForKeyCode(entry.macKeyCode), u"?"_qs) << entry.macKeyCode;
     }
 }
 
@@ -43,7 +59,9 @@ TEST(KeyCombo, LabelsCombinationsAsLinuxDesktopsDo) {
         {1, 0x1E0000, u"Ctrl+Alt+Shift+Super+S"_qs},
         {1, 0x100000 | 0x20000 | 0x80000, u"Ctrl+Alt+Shift+S"_qs},
         {1, 0x40000, u"Super+S"_qs},
-        {122, 0x100000, u"Ctrl+?"_qs},
+        {122, 0x100000, u"Ctrl+F1"_qs},
+        {120, 0, u"F2"_qs},
+        {118, 0x80000, u"Alt+F4"_qs},
         {99, 0x100000, u"Ctrl+F3"_qs},
         {96, 0x80000, u"Alt+F5"_qs},
         {53, 0, u"Esc"_qs},

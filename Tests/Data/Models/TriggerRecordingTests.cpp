@@ -92,7 +92,7 @@ TEST(TriggerKindLabel, LabelsHotkeysAndButtons) {
     };
     const std::vector<Case> cases = {
         {TriggerKind::hotkey(KeyCombo(49, 0x120000)), "Ctrl+Shift+Space"},
-        {TriggerKind::hotkey(KeyCombo(122, command)), "Ctrl+?"},
+        {TriggerKind::hotkey(KeyCombo(122, command)), "Ctrl+F1"},
         {TriggerKind::hotkey(KeyCombo(200, 0)), "?"},
         {TriggerKind::hotkey(KeyCombo(1, UINT64_MAX)), "Ctrl+Alt+Shift+Super+S"},
         {TriggerKind::mouse(2, 0), "ミドル"},
