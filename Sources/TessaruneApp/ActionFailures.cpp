@@ -13,19 +13,22 @@ namespace tessarune {
 
 namespace {
 
+// Both facilities come with the session: posting keys needs the X server's XTEST, listening its
+// XInput2 and key grabs. There is nothing to switch on; under Wayland neither reaches other
+// applications, so the alerts send the user to an X11 session.
 AlertText postEventAlert() {
     return {QStringLiteral("ショートカット送出の権限が必要です"),
-            QStringLiteral("Lurel のキーを前面アプリへ送るには「アクセシビリティ」で Tessarune を許可してください。\n"
-                           "許可は Tessarune を再起動すると有効になります。"),
+            QStringLiteral("Lurel のキーを前面アプリへ送るには、ログイン画面で X11（Xorg）のセッションを選んでください。\n"
+                           "Wayland のセッションではキーを送れません。"),
             {QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
 }
 
 AlertText inputMonitoringAlert() {
-    return {QStringLiteral("他アプリのショートカットより先に奪うには「入力監視」が必要です"),
+    return {QStringLiteral("他アプリのショートカットより先に奪うには「キー監視」が必要です"),
             QStringLiteral("他のアプリが同じキー (例: Ctrl+Alt+Shift+Super+P) を使っていても Tessarune で開けるようにするには、"
-                           "「入力監視」で Tessarune を許可してください。\n"
-                           "許可は Tessarune を再起動すると有効になります。\n"
-                           "（許可しない間も、他アプリと競合しないキーなら今までどおり動きます。）"),
+                           "ログイン画面で X11（Xorg）のセッションを選んでください。\n"
+                           "Wayland のセッションでは他アプリより先にキーを受け取れません。\n"
+                           "（それまでも、他アプリと競合しないキーなら今までどおり動きます。）"),
             {QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
 }
 

@@ -31,11 +31,11 @@ TEST(PermissionSpecTest, TheTwoPermissionsInRowOrderReadTheirOwnXFacility) {
     const std::vector<PermissionSpec> specs = PermissionSpec::all(permissions);
     ASSERT_EQ(specs.size(), 2u);
     EXPECT_EQ(specs[0].id, QStringLiteral("accessibility"));
-    EXPECT_EQ(specs[0].title, QStringLiteral("アクセシビリティ"));
+    EXPECT_EQ(specs[0].title, QStringLiteral("キー送出"));
     EXPECT_EQ(specs[0].symbol, QStringLiteral("keyboard.fill"));
     EXPECT_TRUE(specs[0].required);
     EXPECT_EQ(specs[1].id, QStringLiteral("inputMonitoring"));
-    EXPECT_EQ(specs[1].title, QStringLiteral("入力監視"));
+    EXPECT_EQ(specs[1].title, QStringLiteral("キー監視"));
     EXPECT_EQ(specs[1].symbol, QStringLiteral("dot.radiowaves.left.and.right"));
     EXPECT_FALSE(specs[1].required);
 
@@ -77,7 +77,8 @@ TEST(PermissionChecklistTest, BeforeTheFirstPollEveryRowLooksMissingAndAPreviewI
     PermissionChecklist hidden(PermissionSpec::all(permissions), [] {});
     EXPECT_EQ(rowLooks(hidden), (std::vector<bool>{false, false}));
     EXPECT_NE(hidden.relaunchButton(), nullptr);
-    EXPECT_NE(hidden.footer(), nullptr);
+    ASSERT_NE(hidden.footer(), nullptr);
+    EXPECT_TRUE(hidden.footer()->text().contains(QStringLiteral("ログイン画面で X11（Xorg）のセッションを選ぶと有効になります。")));
 
     PermissionChecklist preview(PermissionSpec::all(permissions), [] {},
                                 PermissionChecklist::States{{QStringLiteral("accessibility"), true}});

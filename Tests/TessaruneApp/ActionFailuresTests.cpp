@@ -89,6 +89,24 @@ TEST(ActionFailures, NotificationsAreNeverThrottled) {
     EXPECT_EQ(f.notifications.posted.size(), 3);
 }
 
+// The two permission alerts say what the user does on this desktop (an X11 session), and send
+// nobody to a settings pane that does not exist here.
+TEST(ActionFailures, PermissionAlertsPointToAnX11SessionAndNameNoSettingsPane) {
+    Failures f;
+    f.fail(ActionExecutorError(K::accessibilityDenied));
+    test::awaitTask(f.failures.handleInputMonitoringDenied());
+    ASSERT_EQ(f.alerts.shown.size(), 2u);
+    for (const auto& alert : f.alerts.shown) {
+        SCOPED_TRACE(alert.message.toStdString());
+        EXPECT_TRUE(alert.informative.contains(QStringLiteral("ログイン画面で X11（Xorg）のセッションを選んでください。")));
+        for (const QString& elsewhere : {QStringLiteral("アクセシビリティ"), QStringLiteral("入力監視"),
+                                         QStringLiteral("システム設定"), QStringLiteral("許可して")}) {
+            EXPECT_FALSE(alert.message.contains(elsewhere) || alert.informative.contains(elsewhere)) << elsewhere.toStdString();
+        }
+    }
+    EXPECT_EQ(f.alerts.shown[1].message, QStringLiteral("他アプリのショートカットより先に奪うには「キー監視」が必要です"));
+}
+
 TEST(ActionFailures, AlertsAreThrottledTwentySecondsEachOnTheMonotonicClock) {
     Failures f;
     LogCapture log;

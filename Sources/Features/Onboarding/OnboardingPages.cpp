@@ -189,7 +189,7 @@ QWidget* permission(std::vector<PermissionSpec> specs, std::function<void()> onR
     checklist->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     A11y::apply(checklist, A11y::onboarding::grantPermission);
     QWidget* result = page(Kind::permission, L("権限を許可してください", "onboarding permission title"),
-                           L("キーを前面アプリへ送るための「アクセシビリティ」と、\n他アプリより先にキーを受け取る「入力監視」を使います。",
+                           L("キーを前面アプリへ送るための「キー送出」と、\n他アプリより先にキーを受け取る「キー監視」を使います。",
                              "onboarding permission text"),
                            checklist, parent);
     // The checklist takes the page's width (up to its maximum) rather than its own narrow hint.

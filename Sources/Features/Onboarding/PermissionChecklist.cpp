@@ -200,7 +200,7 @@ void PermissionChecklist::rebuild() {
                                       },
                                       this);
         m_layout->addWidget(m_relaunch, 0, Qt::AlignHCenter);
-        m_footer = OnboardingStyle::label(L("システム設定でオンにしたら「再起動」を押すと有効になります。", "permission footer"),
+        m_footer = OnboardingStyle::label(L("ログイン画面で X11（Xorg）のセッションを選ぶと有効になります。", "permission footer"),
                                           11, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.45), this,
                                           Qt::AlignCenter, true);
         m_layout->addWidget(m_footer);

@@ -20,7 +20,7 @@ PermissionSpec PermissionSpec::accessibility(std::shared_ptr<InputPermissions> p
     auto granted = [permissions] { return permissions && permissions->canPostEvents(); };
     return PermissionSpec{
         QStringLiteral("accessibility"),
-        QStringLiteral("アクセシビリティ"),
+        QStringLiteral("キー送出"),
         QStringLiteral("keyboard.fill"),
         QStringLiteral("Lurel に割り当てたキー（Ctrl+N など）を前面のアプリへ送るのに必要です。"),
         true,
@@ -33,7 +33,7 @@ PermissionSpec PermissionSpec::inputMonitoring(std::shared_ptr<InputPermissions>
     auto granted = [permissions] { return permissions && permissions->canListen(); };
     return PermissionSpec{
         QStringLiteral("inputMonitoring"),
-        QStringLiteral("入力監視"),
+        QStringLiteral("キー監視"),
         QStringLiteral("dot.radiowaves.left.and.right"),
         QStringLiteral("他のアプリが同じキー（Ctrl+Alt+Shift+Super+P など）を使っていても、Tessarune で先に開けるようにします。"),
         false,
