@@ -109,8 +109,9 @@ public:
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;
 
     bool ready() const { return m_ready; }
-    // The environment a program joins the bus with.
+    // The environment a program joins the bus with, and the one an AT-SPI client is run with.
     const QProcessEnvironment& environment() const { return m_environment; }
+    const QProcessEnvironment& clientEnvironment() const { return m_clientEnvironment; }
 
     // Runs the AT-SPI client (Debian's python3 with pyatspi) against `app`: presses `target` once
     // every name is there. Answers its exit code; its output is left in `output`.

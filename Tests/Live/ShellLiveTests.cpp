@@ -13,11 +13,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -635,4 +637,172 @@ TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
     EXPECT_LE(ours, 1) << qPrintable(program.log());
     EXPECT_LE(qts, 1) << qPrintable(program.log());
     EXPECT_FALSE(program.log().contains(QStringLiteral("X connection was lost")));
+}
+
+namespace {
+
+// Where a screen reader finds an element of the program on the screen: the shown element named by the
+// last argument, found inside the one named before it, and so on. Prints "EXTENTS x y w h".
+constexpr const char* atSpiLocateScript = R"PY(
+import sys, time
+import pyatspi
+
+app_name, path = sys.argv[1], sys.argv[2:]
+
+def shown(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+def find(node, name, depth=0):
+    if node is None or depth > 16:
+        return None
+    try:
+        count = node.childCount
+    except Exception:
+        return None
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+            if child is not None and child.name == name and shown(child):
+                return child
+            found = find(child, name, depth + 1)
+            if found is not None:
+                return found
+        except Exception:
+            pass
+    return None
+
+deadline = time.time() + 15
+while time.time() < deadline:
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != app_name:
+            continue
+        app.clearCache()
+        node = app
+        for name in path:
+            node = find(node, name)
+            if node is None:
+                break
+        if node is not None:
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print("EXTENTS %d %d %d %d" % (box.x, box.y, box.width, box.height))
+            sys.exit(0)
+    time.sleep(0.2)
+def dump(node, depth=0):
+    if node is None or depth > 16:
+        return
+    try:
+        print("  " * depth + "[%s] %s%s" % (node.getRoleName(), node.name, "" if shown(node) else " (hidden)"))
+        for i in range(node.childCount):
+            dump(node.getChildAtIndex(i), depth + 1)
+    except Exception:
+        pass
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == app_name:
+        dump(app)
+print("MISSING %s" % " > ".join(path))
+sys.exit(2)
+)PY";
+
+// The centre of an element of the running program, as the accessibility bus reports it.
+std::optional<QPoint> locate(live::AccessibilityBus& bus, const QStringList& path, QString& output) {
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("locate.py")));
+    if (!script.open(QIODevice::WriteOnly) || script.write(atSpiLocateScript) < 0) {
+        return std::nullopt;
+    }
+    script.close();
+    QProcess client;
+    client.setProcessEnvironment(bus.clientEnvironment());
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral("/usr/bin/python3"), QStringList{script.fileName(), QStringLiteral("Tessarune")} + path);
+    live::waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
+    output = QString::fromUtf8(client.readAll());
+    const QStringList parts = output.section(QStringLiteral("EXTENTS "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() < 4) {
+        return std::nullopt;
+    }
+    const QRect box(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].trimmed().toInt());
+    return box.isValid() ? std::optional(box.center()) : std::nullopt;
+}
+
+bool storedExclusionsContain(const QString& key) {
+    QFile file(AppPaths::dataDir() + QStringLiteral("/excluded_apps.json"));
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(QStringLiteral("\"%1\"").arg(key));
+}
+
+} // namespace
+
+// The whole road of an exclusion in the real program, by hand and without a restart: the switch of
+// the application in front is turned on in Settings, and the ring's hotkey pressed over that
+// application opens nothing; turned off again, the same press opens the ring.
+TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAgain) {
+    markOnboardingFinished();
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready()) << "no session or accessibility bus could be started";
+    // The application in front is this test program; its window lies below where Settings opens.
+    const QString self = *XdgDesktopAppIndex::executableOfProcess(getpid());
+    const QString key = QStringLiteral("exec:") + self;
+    const QString name = QFileInfo(self).fileName();
+    live::KeyRecorder front;
+    front.setWindowTitle(QStringLiteral("front"));
+    front.setGeometry(1400, 820, 420, 200);
+    ASSERT_TRUE(live::showFocused(front));
+
+    RunningProgram program({}, bus.environment());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    QProcess second; // the reopen path opens Settings in the running copy
+    second.setProcessEnvironment(bus.environment());
+    second.start(builtProgram("tessarune"), {});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("Reopen requested by another launch"))) << qPrintable(program.log());
+
+    live::OtherClient input;
+    QString found;
+    const auto clickElement = [&](const QStringList& path) {
+        const std::optional<QPoint> at = locate(bus, path, found);
+        ASSERT_TRUE(at.has_value()) << qPrintable(found) << qPrintable(program.log());
+        ASSERT_FALSE(front.frameGeometry().contains(*at)) << "the test window would take the click";
+        ASSERT_TRUE(live::clickAt(input, *at));
+    };
+    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    // Brings the test window forward by a click on it, then presses and lets go of the ring's hotkey.
+    const auto pressHotkeyOverFront = [&] {
+        ASSERT_TRUE(live::clickAt(input, front.mapToGlobal(front.rect().center())));
+        ASSERT_TRUE(live::waitUntil([&] { return front.isActiveWindow(); }, 5000));
+        live::pump(300); // the program follows the active window
+        for (xcb_keycode_t k : {control, shift, space}) {
+            input.fakeKey(XCB_KEY_PRESS, k);
+        }
+        for (xcb_keycode_t k : {space, shift, control}) {
+            input.fakeKey(XCB_KEY_RELEASE, k);
+        }
+    };
+
+    // Excluded by hand on the pane's switch.
+    clickElement({QStringLiteral("除外アプリ 0")}); // the row reads its count
+    clickElement({name, QStringLiteral("除外しない")});
+    ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(key); }, 5000)) << qPrintable(program.log());
+    live::pump(400);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir()
+                                                                     + QStringLiteral("/exclusion-real-program.png")));
+    pressHotkeyOverFront();
+    EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_Space, true) == 1; }, 3000))
+        << "the excluded application gets its key";
+    live::pump(500); // proves that the ring stays closed
+    EXPECT_FALSE(ringPanelShown(input.xcb(), input.root())) << qPrintable(program.log());
+    EXPECT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"), 3000)) << qPrintable(program.log());
+
+    // Included again: the same press opens the ring over it.
+    clickElement({name, QStringLiteral("除外中")});
+    ASSERT_TRUE(live::waitUntil([&] { return !storedExclusionsContain(key); }, 5000)) << qPrintable(program.log());
+    pressHotkeyOverFront();
+    EXPECT_TRUE(live::waitUntil([&] { return ringPanelShown(input.xcb(), input.root()); }, 5000))
+        << qPrintable(program.log());
+    EXPECT_EQ(front.count(Qt::Key_Space, true), 1) << "the ring took this press";
+
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit());
 }
