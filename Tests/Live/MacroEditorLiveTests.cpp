@@ -1,6 +1,10 @@
 #include "LiveSupport.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Features/Settings/ActionEditors/ChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
 #include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
@@ -10,8 +14,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -20,21 +26,33 @@
 using namespace tessarune;
 using namespace tessarune::live;
 
-TEST(MacroEditorLiveTest, AThreeStepMacroIsBuiltAndReorderedByClicks) {
-    KeyRecordingHub hub(nullptr, nullptr);
-    std::vector<MacroStep> stored;
-    QWidget window; // stands in for the Settings window that will host it
+namespace {
+
+// The editor in a scrolling area of a plain window, which stands in for the Settings window that
+// will host it; the steps are stored in `stored`.
+MacroStepEditor* showEditor(QWidget& window, const MacroEditorServices& services, std::vector<MacroStep>& stored,
+                            QSize size) {
     auto* area = new QScrollArea(&window);
     area->setWidgetResizable(true);
-    MacroEditorServices services;
-    services.recording = &hub;
     auto* editor = new MacroStepEditor(
         services, {[&] { return stored; }, [&](std::vector<MacroStep> steps) { stored = std::move(steps); }});
     area->setWidget(editor);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(area);
-    window.resize(520, 420);
+    window.resize(size);
     window.show();
+    return editor;
+}
+
+} // namespace
+
+TEST(MacroEditorLiveTest, AThreeStepMacroIsBuiltAndReorderedByClicks) {
+    KeyRecordingHub hub(nullptr, nullptr);
+    std::vector<MacroStep> stored;
+    QWidget window;
+    MacroEditorServices services;
+    services.recording = &hub;
+    MacroStepEditor* editor = showEditor(window, services, stored, {520, 420});
     ASSERT_TRUE(waitExposed(window));
     LiveInput input;
 
@@ -83,4 +101,56 @@ TEST(MacroEditorLiveTest, AThreeStepMacroIsBuiltAndReorderedByClicks) {
     input.click(editor->findChild<QAbstractButton*>(A11y::settings::macro::deleteStep(0)));
     ASSERT_TRUE(waitUntil([&] { return stored.size() == 2; }));
     EXPECT_EQ(stored[0].action, Action::text(QStringLiteral("j")));
+}
+
+namespace {
+
+QCoro::Task<QStringList> knownNames(QStringList names) {
+    co_return names;
+}
+QCoro::Task<std::vector<SelectableDevice>> knownDevices() {
+    co_return std::vector<SelectableDevice>{{QStringLiteral("Desk Speaker"), std::nullopt, true, false},
+                                            {QStringLiteral("Buds"), QStringLiteral("AA:BB:CC"), true, true}};
+}
+
+} // namespace
+
+// The device, Shortcut and Wi-Fi steps of a macro pick from their choosers by real clicks: the face
+// opens the list under it, a row writes the step.
+TEST(MacroEditorLiveTest, DeviceShortcutAndWifiStepsPickFromTheirChoosersByClicks) {
+    std::vector<MacroStep> stored = {{Action::deviceControl({QString(), std::nullopt, DeviceOp::connectAndRouteOutput}), 0},
+                                     {Action::runShortcut(QString(), false), 0},
+                                     {Action::wifiConnect(QString()), 0}};
+    QWidget window;
+    MacroEditorServices services;
+    services.devices = [] { return knownDevices(); };
+    services.shortcuts = [] { return knownNames({QStringLiteral("Backup"), QStringLiteral("Morning")}); };
+    services.wifiNetworks = [] { return knownNames({QStringLiteral("Office"), QStringLiteral("Café 5G")}); };
+    MacroStepEditor* editor = showEditor(window, services, stored, {440, 600});
+    ASSERT_TRUE(waitExposed(window));
+    LiveInput input;
+
+    const auto pick = [&](int step, int row, const QString& shot) {
+        ChooserDropdown* chooser = editor->valueEditor(step)->chooser();
+        ASSERT_NE(chooser, nullptr);
+        input.click(chooser->face());
+        ASSERT_TRUE(waitUntil([&] { return chooser->popover() && chooser->popover()->isVisible() && chooser->list()->isVisible(); }));
+        pump(150);
+        if (!shot.isEmpty()) {
+            const QRect area = window.frameGeometry().united(chooser->popover()->frameGeometry());
+            EXPECT_TRUE(QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .save(test::artifactsDir() + shot));
+        }
+        input.click(chooser->list()->viewport(), chooser->list()->rowRect(row).center());
+        ASSERT_TRUE(waitUntil([&] { return !chooser->state().showing(); }));
+    };
+    pick(0, 1, QStringLiteral("/macro-editor-device-chooser-live.png"));
+    EXPECT_EQ(stored[0].action, Action::deviceControl({QStringLiteral("Buds"), QStringLiteral("AA:BB:CC"),
+                                                       DeviceOp::connectAndRouteOutput}));
+    pick(1, 1, QString());
+    EXPECT_EQ(stored[1].action, Action::runShortcut(QStringLiteral("Morning"), false));
+    pick(2, 1, QStringLiteral("/macro-editor-wifi-chooser-live.png"));
+    EXPECT_EQ(stored[2].action, Action::wifiConnect(QStringLiteral("Café 5G")));
+    EXPECT_EQ(editor->valueEditor(2)->chooser()->face()->title(), QStringLiteral("Café 5G"));
 }

@@ -1,9 +1,13 @@
+#include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
+#include "Features/Settings/ActionEditors/ChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/MacroActionKind.hpp"
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
 #include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
 #include "Features/Settings/ActionEditors/MacroSteps.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
@@ -159,6 +163,7 @@ protected:
     FakeDesktopAppIndex apps;
     std::vector<MacroStep> stored;
     int writes = 0;
+    bool withChoosers = false; // the device, Shortcut and Wi-Fi lists in the services
 
     // Inside a scrolling area, as the inspector holds it.
     std::unique_ptr<QScrollArea> area;
@@ -167,6 +172,11 @@ protected:
         MacroEditorServices services;
         services.recording = &hub;
         services.apps = &apps;
+        if (withChoosers) {
+            services.devices = [] { return listedDevices(); };
+            services.shortcuts = [] { return listedNames({QStringLiteral("Backup"), QStringLiteral("New")}); };
+            services.wifiNetworks = [] { return listedNames({QStringLiteral("Office"), QStringLiteral("Home")}); };
+        }
         auto* editor = new MacroStepEditor(
             services, MacroStepEditor::StepsBinding{[this] { return stored; },
                                                     [this](std::vector<MacroStep> steps) {
@@ -179,6 +189,19 @@ protected:
         area->resize(380, 420);
         area->show();
         return editor;
+    }
+    static QCoro::Task<std::vector<SelectableDevice>> listedDevices() {
+        co_return std::vector<SelectableDevice>{{QStringLiteral("Buds Pro"), QStringLiteral("CC:DD"), true, true},
+                                                {QStringLiteral("Speaker"), std::nullopt, true, false}};
+    }
+    static QCoro::Task<QStringList> listedNames(QStringList names) { co_return names; }
+    // Opens the step's chooser with a click on its face and clicks the row at `row`.
+    static void pickInChooser(ChooserDropdown& chooser, int row) {
+        test::clickAt(chooser.face(), QRectF(chooser.face()->rect()).center());
+        test::drainEvents();
+        ASSERT_NE(chooser.list(), nullptr);
+        test::clickAt(chooser.list()->viewport(), QRectF(chooser.list()->rowRect(row)).center());
+        test::drainEvents();
     }
     static QLabel* numberOf(MacroStepEditor& editor, int index) {
         return editor.card(index)->findChildren<QLabel*>().front();
@@ -350,6 +373,66 @@ TEST_F(MacroStepEditorTest, ValueEditorsWriteWholeActionsOfTheirKind) {
     area->resize(380, 560);
     test::drainEvents();
     area->grab().save(test::artifactsDir() + QStringLiteral("/macro-editor-kinds.png"));
+}
+
+// Device, Shortcut and Wi-Fi steps pick from their choosers: a pick writes a whole action of the
+// step's kind and keeps what the chooser does not edit, and a card shows the step now at its place.
+TEST_F(MacroStepEditorTest, DeviceShortcutAndWifiStepsPickFromTheirChoosers) {
+    const QString buds = QStringLiteral("Buds"), budsPro = QStringLiteral("Buds Pro"), speaker = QStringLiteral("Speaker");
+    stored = {step(Action::deviceControl({buds, QStringLiteral("AA:BB"), DeviceOp::connect})),
+              step(Action::runShortcut(QStringLiteral("Old"), true)), step(Action::wifiConnect(QStringLiteral("Home"))),
+              step(Action::wifiConnect(QString()))};
+    withChoosers = true;
+    MacroStepEditor* editor = makeEditor();
+    const auto chooser = [&](int index) { return editor->valueEditor(index)->chooser(); };
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(chooser(i), nullptr) << i;
+        EXPECT_EQ(editor->valueEditor(i)->lineEdit(), nullptr) << "no plain field beside a chooser";
+    }
+    EXPECT_EQ(chooser(0)->currentName(), buds);
+    EXPECT_EQ(chooser(1)->currentName(), QStringLiteral("Old"));
+    EXPECT_EQ(chooser(2)->objectName(), A11y::settings::macro::wifiChooser);
+    EXPECT_EQ(chooser(3)->face()->title(), QStringLiteral("Wi-Fi を選択…"));
+    EXPECT_TRUE(chooser(3)->face()->isPlaceholder());
+
+    struct Pick {
+        int step;
+        int row;
+        Action written;
+    };
+    const Pick picks[] = {
+        {0, 1, Action::deviceControl({speaker, std::nullopt, DeviceOp::connect})}, // the old address goes
+        {0, 0, Action::deviceControl({budsPro, QStringLiteral("CC:DD"), DeviceOp::connect})},
+        {1, 1, Action::runShortcut(QStringLiteral("New"), true)}, // pass-clipboard stays on
+        {3, 0, Action::wifiConnect(QStringLiteral("Office"))},
+    };
+    for (const Pick& pick : picks) {
+        SCOPED_TRACE(pick.step);
+        const int before = writes;
+        pickInChooser(*chooser(pick.step), pick.row);
+        EXPECT_EQ(stored[size_t(pick.step)].action, pick.written);
+        EXPECT_EQ(writes, before + 1) << "one pick, one write";
+        EXPECT_FALSE(chooser(pick.step)->state().showing());
+    }
+    EXPECT_EQ(chooser(0)->currentName(), budsPro);
+    QComboBox* op = editor->valueEditor(0)->operationPicker();
+    op->setCurrentIndex(int(caseIndex(DeviceOp::disconnect)));
+    emit op->activated(op->currentIndex());
+    EXPECT_EQ(stored[0].action, Action::deviceControl({budsPro, QStringLiteral("CC:DD"), DeviceOp::disconnect}));
+    area->resize(380, 480);
+    test::drainEvents();
+    area->grab().save(test::artifactsDir() + QStringLiteral("/macro-editor-choosers.png"));
+
+    // Moved, a step's card shows the value now at its place.
+    editor->moveStep(2, +1);
+    EXPECT_EQ(chooser(2)->currentName(), QStringLiteral("Office"));
+    EXPECT_EQ(chooser(3)->currentName(), QStringLiteral("Home"));
+    // A Shortcut step made from another kind has pass-clipboard off.
+    editor->chooseKind(3, MacroActionKind::runShortcut);
+    ASSERT_NE(chooser(3), nullptr);
+    EXPECT_TRUE(chooser(3)->currentName().isEmpty());
+    pickInChooser(*chooser(3), 0);
+    EXPECT_EQ(stored[3].action, Action::runShortcut(QStringLiteral("Backup"), false));
 }
 
 TEST_F(MacroStepEditorTest, AThousandStepsOpenAndEditAtEitherEnd) {

@@ -1,13 +1,17 @@
 #include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/MacroSteps.hpp"
+#include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
 #include "Features/Settings/Choosers/AppPickerGrid.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Utilities/Localization.hpp"
@@ -125,17 +129,6 @@ void MacroStepValueEditor::write(Action action) {
     m_writing = false;
 }
 
-TextBinding MacroStepValueEditor::textBinding(std::function<QString(const Action&)> read,
-                                              std::function<Action(const QString&)> make) {
-    QPointer<MacroStepValueEditor> self(this);
-    return {[self, read] { return self ? read(self->m_binding.read()) : QString(); },
-            [self, make](const QString& value) {
-                if (self) {
-                    self->write(make(value));
-                }
-            }};
-}
-
 void MacroStepValueEditor::refresh() {
     if (!m_writing && m_refreshControl) {
         m_refreshControl();
@@ -167,19 +160,6 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
             }
         };
     };
-    // A chooser from the services, or a plain field editing the same name.
-    const auto addNameControl = [&](const std::function<QWidget*(TextBinding)>& makeChooser,
-                                    std::function<QString(const Action&)> read,
-                                    std::function<Action(const QString&)> make, const QString& placeholder) {
-        if (makeChooser) {
-            QWidget* chooser = makeChooser(textBinding(read, make));
-            chooser->setParent(this);
-            layout->addWidget(chooser);
-            return;
-        }
-        addField(placeholder, std::move(read), std::move(make));
-    };
-
     switch (m_kind) {
     case MacroActionKind::keystroke: {
         KeyRecordingHub* hub = services.recording;
@@ -299,29 +279,33 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
             const auto* device = action.as<Action::DeviceControl>();
             return device ? device->spec : DeviceControlSpec{QString(), std::nullopt, DeviceOp::connectAndRouteOutput};
         };
-        const auto readName = [spec](const Action&) { return spec().name; };
-        const auto makeWithName = [spec](const QString& value) {
-            DeviceControlSpec changed = spec();
-            changed.name = value;
-            return Action::deviceControl(changed);
-        };
-        QPointer<MacroStepValueEditor> self(this);
-        const OptionalTextBinding address{[self, spec]() -> std::optional<QString> {
-                                              return self ? spec().btAddress : std::nullopt;
-                                          },
-                                          [self, spec](const std::optional<QString>& value) {
-                                              if (self) {
-                                                  DeviceControlSpec changed = spec();
-                                                  changed.btAddress = value;
-                                                  self->write(Action::deviceControl(changed));
-                                              }
-                                          }};
-        std::function<QWidget*(TextBinding)> chooser;
-        if (services.deviceChooser) {
-            chooser = [&services, address](TextBinding name) { return services.deviceChooser(std::move(name), address); };
+        std::function<void()> refreshName;
+        if (services.devices) {
+            // A pick writes the name and the address (none for a device without one) in one edit.
+            auto* chooser = new DeviceChooserDropdown(services.devices, this);
+            m_chooser = chooser;
+            layout->addWidget(chooser);
+            connect(chooser, &DeviceChooserDropdown::devicePicked, this,
+                    [this, spec](const QString& name, const std::optional<QString>& address) {
+                        DeviceControlSpec changed = spec();
+                        changed.name = name;
+                        changed.btAddress = address;
+                        write(Action::deviceControl(changed));
+                    });
+            refreshName = [chooser, spec] {
+                const DeviceControlSpec current = spec();
+                chooser->setDevice(current.name, current.btAddress);
+            };
+        } else {
+            addField(L("デバイスを選択…", "macro step: device placeholder"),
+                     [spec](const Action&) { return spec().name; },
+                     [spec](const QString& value) {
+                         DeviceControlSpec changed = spec();
+                         changed.name = value;
+                         return Action::deviceControl(changed);
+                     });
+            refreshName = m_refreshControl;
         }
-        addNameControl(chooser, readName, makeWithName, L("デバイスを選択…", "macro step: device placeholder"));
-        const auto refreshName = m_refreshControl;
         m_picker = makeOperationPicker(allCases<DeviceOp>(), this);
         layout->addWidget(m_picker, 0, Qt::AlignLeft);
         connect(m_picker, &QComboBox::activated, this, [this, spec](int index) {
@@ -330,36 +314,53 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
             write(Action::deviceControl(changed));
         });
         m_refreshControl = [this, spec, refreshName] {
-            if (refreshName) {
-                refreshName();
-            }
+            refreshName();
             m_picker->setCurrentIndex(indexOf(spec().op));
         };
         break;
     }
     case MacroActionKind::runShortcut: {
-        addNameControl(
-            services.shortcutChooser,
-            [](const Action& action) {
-                const auto* shortcut = action.as<Action::RunShortcut>();
-                return shortcut ? shortcut->name : QString();
-            },
-            [this](const QString& value) {
-                const Action current = m_binding.read();
-                const auto* shortcut = current.as<Action::RunShortcut>();
-                return Action::runShortcut(value, shortcut != nullptr && shortcut->passClipboard);
-            },
-            L("ショートカットを選択…", "macro step: Shortcut placeholder"));
+        const auto name = [this] {
+            const Action action = m_binding.read();
+            const auto* shortcut = action.as<Action::RunShortcut>();
+            return shortcut ? shortcut->name : QString();
+        };
+        // A new name keeps the step's pass-clipboard flag (off for a step of another kind).
+        const auto withName = [this](const QString& value) {
+            const Action current = m_binding.read();
+            const auto* shortcut = current.as<Action::RunShortcut>();
+            return Action::runShortcut(value, shortcut != nullptr && shortcut->passClipboard);
+        };
+        if (services.shortcuts) {
+            auto* chooser = new RecipeChooserDropdown(services.shortcuts, this);
+            m_chooser = chooser;
+            layout->addWidget(chooser);
+            connect(chooser, &RecipeChooserDropdown::recipePicked, this,
+                    [this, withName](const QString& picked) { write(withName(picked)); });
+            m_refreshControl = [chooser, name] { chooser->setRecipeName(name()); };
+        } else {
+            addField(L("ショートカットを選択…", "macro step: Shortcut placeholder"),
+                     [name](const Action&) { return name(); }, withName);
+        }
         break;
     }
     case MacroActionKind::wifiConnect: {
-        addNameControl(
-            services.wifiChooser,
-            [](const Action& action) {
-                const auto* wifi = action.as<Action::WifiConnect>();
-                return wifi ? wifi->ssid : QString();
-            },
-            [](const QString& value) { return Action::wifiConnect(value); }, L("Wi-Fi を選択…"));
+        const auto ssid = [this] {
+            const Action action = m_binding.read();
+            const auto* wifi = action.as<Action::WifiConnect>();
+            return wifi ? wifi->ssid : QString();
+        };
+        if (services.wifiNetworks) {
+            NameChooserDropdown* chooser = NameChooserDropdown::wifi(services.wifiNetworks, A11y::settings::macro::wifiChooser, this);
+            m_chooser = chooser;
+            layout->addWidget(chooser);
+            connect(chooser, &NameChooserDropdown::selectedPicked, this,
+                    [this](const QString& picked) { write(Action::wifiConnect(picked)); });
+            m_refreshControl = [chooser, ssid] { chooser->setSelected(ssid()); };
+        } else {
+            addField(L("Wi-Fi を選択…"), [ssid](const Action&) { return ssid(); },
+                     [](const QString& value) { return Action::wifiConnect(value); });
+        }
         break;
     }
     }

@@ -13,6 +13,7 @@ class QLineEdit;
 
 namespace tessarune {
 
+class ChooserDropdown;
 class KeyRecorderView;
 
 // The value part of one macro step, one control per kind: the key recorder, a text or URL field, the
@@ -38,6 +39,8 @@ public:
     KeyRecorderView* recorder() const { return m_recorder; }
     QLineEdit* lineEdit() const { return m_edit; }
     QComboBox* operationPicker() const { return m_picker; }
+    // The device, Shortcut or Wi-Fi chooser; null without its list in the services.
+    ChooserDropdown* chooser() const { return m_chooser; }
 
     // The name shown for an application step: "アプリ未選択" for none, the desktop entry's name, else
     // the identifier.
@@ -46,7 +49,6 @@ public:
 private:
     void build(const MacroEditorServices& services);
     void write(Action action);
-    TextBinding textBinding(std::function<QString(const Action&)> read, std::function<Action(const QString&)> make);
 
     MacroActionKind m_kind;
     ActionBinding m_binding;
@@ -54,6 +56,7 @@ private:
     KeyRecorderView* m_recorder = nullptr;
     QLineEdit* m_edit = nullptr;
     QComboBox* m_picker = nullptr;
+    ChooserDropdown* m_chooser = nullptr;
     QWidget* m_appField = nullptr;
     std::function<void()> m_refreshControl;
 };
