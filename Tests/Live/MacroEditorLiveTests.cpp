@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -153,4 +154,58 @@ TEST(MacroEditorLiveTest, DeviceShortcutAndWifiStepsPickFromTheirChoosersByClick
     pick(2, 1, QStringLiteral("/macro-editor-wifi-chooser-live.png"));
     EXPECT_EQ(stored[2].action, Action::wifiConnect(QStringLiteral("Café 5G")));
     EXPECT_EQ(editor->valueEditor(2)->chooser()->face()->title(), QStringLiteral("Café 5G"));
+}
+
+// Steps deleted and added by clicks in a long macro repaint only what moved: what the screen shows is
+// exactly what the editor draws afresh, with no card left stale.
+TEST(MacroEditorLiveTest, DeletingAndAddingInALongMacroLeavesNothingStaleOnTheScreen) {
+    std::vector<MacroStep> stored;
+    for (int i = 0; i < 40; ++i) {
+        stored.push_back({Action::text(QStringLiteral("step %1").arg(i + 1)), i});
+    }
+    QWidget window;
+    MacroStepEditor* editor = showEditor(window, MacroEditorServices(), stored, {440, 600});
+    ASSERT_TRUE(waitExposed(window));
+    auto* area = window.findChild<QScrollArea*>();
+    QWidget* viewport = area->viewport();
+    LiveInput input;
+    const auto expectScreenShowsTheEditor = [&](const char* when) {
+        pump(200);
+        const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // A stale card differs in thousands of pixels; the two ways of drawing differ in a few edges.
+        int differing = 0;
+        for (int y = 0; y < fresh.height() && screen.size() == fresh.size(); ++y) {
+            for (int x = 0; x < fresh.width(); ++x) {
+                differing += screen.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(screen.size(), fresh.size()) << when;
+        EXPECT_LT(differing, 64) << when;
+        if (differing >= 64) {
+            screen.save(test::artifactsDir() + QStringLiteral("/macro-editor-stale-screen.png"));
+            fresh.save(test::artifactsDir() + QStringLiteral("/macro-editor-stale-fresh.png"));
+        }
+    };
+
+    input.click(editor->findChild<QAbstractButton*>(A11y::settings::macro::deleteStep(1)));
+    ASSERT_TRUE(waitUntil([&] { return stored.size() == 39; }));
+    EXPECT_EQ(stored[1].action, Action::text(QStringLiteral("step 3")));
+    expectScreenShowsTheEditor("a step deleted near the top");
+
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    pump(100);
+    input.click(editor->addButton());
+    ASSERT_TRUE(waitUntil([&] { return stored.size() == 40; }));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    expectScreenShowsTheEditor("a step added at the end");
+
+    input.click(editor->findChild<QAbstractButton*>(A11y::settings::macro::deleteStep(38)));
+    ASSERT_TRUE(waitUntil([&] { return stored.size() == 39; }));
+    EXPECT_EQ(stored[38].action, Action::keystroke(KeyCombo(0, 0)));
+    expectScreenShowsTheEditor("a step deleted near the end");
 }

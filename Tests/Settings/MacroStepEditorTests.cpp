@@ -435,6 +435,40 @@ TEST_F(MacroStepEditorTest, DeviceShortcutAndWifiStepsPickFromTheirChoosers) {
     EXPECT_EQ(stored[3].action, Action::runShortcut(QStringLiteral("Backup"), false));
 }
 
+// The cards stand one under the other, 6 px apart, each as tall as it asks and as wide as the editor,
+// through adds, deletes, a kind that makes a card taller and a narrower editor.
+TEST_F(MacroStepEditorTest, CardsStayStackedAtTheirHeightsThroughEdits) {
+    stored = {key(1), step(Action::text(QStringLiteral("two"))), key(3), key(4)};
+    MacroStepEditor* editor = makeEditor();
+    const auto expectStacked = [&](const char* when) {
+        test::drainEvents(10); // a card's new height reaches the editor through a few nested layouts
+        int top = 0;
+        for (int i = 0; i < editor->cardCount(); ++i) {
+            const QWidget* card = editor->card(i);
+            EXPECT_TRUE(card->isVisible()) << when << " " << i;
+            EXPECT_EQ(card->y(), top) << when << " " << i;
+            EXPECT_EQ(card->height(), card->sizeHint().height()) << when << " " << i;
+            EXPECT_EQ(card->width(), card->parentWidget()->width()) << when << " " << i;
+            top = card->geometry().bottom() + 1 + 6;
+        }
+        EXPECT_EQ(editor->card(0)->parentWidget()->height(), top - 6) << when;
+        EXPECT_GE(editor->addButton()->mapTo(editor, QPoint(0, 0)).y(), editor->card(0)->parentWidget()->geometry().bottom())
+            << when << ": the add button stays below the cards";
+    };
+    expectStacked("opened");
+    editor->deleteStep(1);
+    expectStacked("deleted");
+    editor->addStep();
+    editor->addStep();
+    expectStacked("added");
+    const int before = editor->card(1)->height();
+    editor->chooseKind(1, MacroActionKind::deviceControl);
+    expectStacked("a taller kind");
+    EXPECT_GT(editor->card(1)->height(), before);
+    area->resize(300, 420);
+    expectStacked("narrower");
+}
+
 TEST_F(MacroStepEditorTest, AThousandStepsOpenAndEditAtEitherEnd) {
     for (int i = 0; i < 1000; ++i) {
         stored.push_back(key(std::uint16_t(i % 50), i));

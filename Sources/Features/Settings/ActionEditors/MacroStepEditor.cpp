@@ -18,7 +18,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace tessarune {
 
@@ -147,11 +151,108 @@ protected:
 
 } // namespace
 
+// The cards, one under the other at their own heights and the column's width. A long macro is not
+// laid out again on every edit, as a box layout would: inserting or removing a card moves only the
+// cards below it, and a card whose size hint changes moves only the cards from it on.
+class MacroStepEditor::Column final : public QWidget {
+public:
+    static constexpr int spacing = 6;
+
+    explicit Column(QWidget* parent)
+        : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // It paints nothing of its own, so growing or shrinking repaints no card that stays put.
+        setAttribute(Qt::WA_StaticContents);
+    }
+
+    int count() const { return int(m_items.size()); }
+    // Insertions and removals take effect with the next place().
+    void insert(int index, QWidget* item) {
+        m_items.insert(m_items.begin() + index, {item, QRect()});
+        m_firstChanged = std::min(m_firstChanged, index);
+    }
+    // Takes the card out of the column; the caller disposes of it.
+    void remove(int index) {
+        m_items[size_t(index)].widget->hide();
+        m_items.erase(m_items.begin() + index);
+        m_firstChanged = std::min(m_firstChanged, index);
+    }
+    // Puts the cards from the first one inserted or removed on in their places.
+    void place() {
+        if (m_firstChanged < count()) {
+            place(m_firstChanged);
+        } else {
+            place(count()); // only the height may have changed
+        }
+        m_firstChanged = std::numeric_limits<int>::max();
+    }
+
+    QSize sizeHint() const override { return {m_widthHint, m_height}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            place(0); // a card's size hint changed
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) {
+            place(0);
+        }
+    }
+
+private:
+    struct Item {
+        QWidget* widget;
+        QRect placed; // where this column last put it
+    };
+
+    int heightOf(const QWidget* item) const {
+        const int height = item->hasHeightForWidth() ? item->heightForWidth(width()) : item->sizeHint().height();
+        return std::clamp(height, item->minimumHeight(), item->maximumHeight());
+    }
+    // Puts the cards from `from` on in their places; those already there are not touched.
+    void place(int from) {
+        int y = from > 0 ? m_items[size_t(from - 1)].placed.bottom() + 1 + spacing : 0;
+        for (size_t i = size_t(from); i < m_items.size(); ++i) {
+            Item& item = m_items[i];
+            const QRect wanted(0, y, width(), heightOf(item.widget));
+            if (wanted != item.placed || item.widget->geometry() != wanted) {
+                item.widget->setGeometry(wanted);
+                item.placed = wanted;
+            }
+            if (item.widget->isHidden()) {
+                item.widget->show();
+            }
+            y += wanted.height() + spacing;
+        }
+        int widthHint = 0;
+        for (const Item& item : m_items) {
+            widthHint = std::max(widthHint, item.widget->sizeHint().width());
+        }
+        const int height = m_items.empty() ? 0 : y - spacing;
+        if (height != m_height || widthHint != m_widthHint) {
+            m_height = height;
+            m_widthHint = widthHint;
+            updateGeometry();
+        }
+    }
+
+    std::vector<Item> m_items;
+    int m_firstChanged = std::numeric_limits<int>::max();
+    int m_height = 0;
+    int m_widthHint = 0;
+};
+
 // One step's card. It shows whatever step is at its position.
 class MacroStepEditor::Card final : public QWidget {
 public:
     Card(MacroStepEditor& editor, int index)
-        : QWidget(&editor)
+        : QWidget(editor.m_column)
         , m_editor(editor)
         , m_index(index) {
         auto* layout = new QVBoxLayout(this);
@@ -162,7 +263,8 @@ public:
         header->setSpacing(7);
         m_number = new QLabel(this);
         m_number->setFont(Typography::font(9.5, QFont::DemiBold, Typography::Design::monospaced));
-        m_number->setFixedWidth(14);
+        // A fixed size: a new number after a delete lays out nothing.
+        m_number->setFixedSize(14, QFontMetrics(m_number->font()).height());
         m_number->setAlignment(Qt::AlignCenter);
         QPalette numberPalette = m_number->palette();
         numberPalette.setColor(QPalette::WindowText, ink(0.40));
@@ -294,17 +396,16 @@ MacroStepEditor::MacroStepEditor(MacroEditorServices services, StepsBinding bind
     , m_services(std::move(services))
     , m_binding(std::move(binding)) {
     A11y::apply(this, A11y::settings::macro::root);
+    // Nothing painted of its own either: a step added or deleted repaints only what moved.
+    setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
     m_empty = new EmptyStepsCard(this);
     layout->addWidget(m_empty);
-    m_cardArea = new QWidget(this);
-    m_cardLayout = new QVBoxLayout(m_cardArea);
-    m_cardLayout->setContentsMargins(0, 0, 0, 0);
-    m_cardLayout->setSpacing(6);
-    layout->addWidget(m_cardArea);
+    m_column = new Column(this);
+    layout->addWidget(m_column);
 
     auto* addRow = new QHBoxLayout;
     addRow->setSpacing(8);
@@ -375,15 +476,14 @@ void MacroStepEditor::syncCards(int from, int to) {
         Card* last = m_cards.back();
         m_cards.pop_back();
         last->endRecording();
-        m_cardLayout->removeWidget(last);
-        last->hide();
+        m_column->remove(m_column->count() - 1);
         last->deleteLater();
     }
     const int firstNew = cardCount();
     while (cardCount() < count) {
         auto* card = new Card(*this, cardCount());
         m_cards.push_back(card);
-        m_cardLayout->addWidget(card);
+        m_column->insert(m_column->count(), card);
     }
     const int end = to < 0 ? count : std::min(to, count);
     for (int i = std::max(0, from); i < count; ++i) {
@@ -392,8 +492,9 @@ void MacroStepEditor::syncCards(int from, int to) {
             m_cards[size_t(i)]->show(i, count, current[size_t(i)]);
         }
     }
+    m_column->place();
     m_empty->setVisible(count == 0);
-    m_cardArea->setVisible(count > 0);
+    m_column->setVisible(count > 0);
 }
 
 void MacroStepEditor::endRecordings() {
@@ -430,8 +531,7 @@ void MacroStepEditor::deleteStep(int index) {
     // they only take their new positions.
     Card* gone = m_cards[size_t(index)];
     m_cards.erase(m_cards.begin() + index);
-    m_cardLayout->removeWidget(gone);
-    gone->hide();
+    m_column->remove(index);
     gone->deleteLater();
     syncCards(index, -1);
 }

@@ -14,7 +14,6 @@ class QAbstractButton;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
-class QVBoxLayout;
 
 namespace tessarune {
 
@@ -56,6 +55,7 @@ public:
 
 private:
     class Card;
+    class Column;
     friend class Card;
 
     const std::vector<MacroStep>& steps();
@@ -66,8 +66,7 @@ private:
     MacroEditorServices m_services;
     StepsBinding m_binding;
     std::optional<std::vector<MacroStep>> m_cache;
-    QVBoxLayout* m_cardLayout = nullptr;
-    QWidget* m_cardArea = nullptr;
+    Column* m_column = nullptr;
     QWidget* m_empty = nullptr;
     QAbstractButton* m_add = nullptr;
     QCheckBox* m_delayToggle = nullptr;
