@@ -770,7 +770,8 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
     const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
     // Brings the test window forward by a click on it, then presses and lets go of the ring's hotkey.
     const auto pressHotkeyOverFront = [&] {
-        ASSERT_TRUE(live::clickAt(input, front.mapToGlobal(front.rect().center())));
+        // Near its right edge, away from wherever the Settings window opens.
+        ASSERT_TRUE(live::clickAt(input, front.mapToGlobal(QPoint(front.width() - 24, front.height() / 2))));
         ASSERT_TRUE(live::waitUntil([&] { return front.isActiveWindow(); }, 5000));
         live::pump(300); // the program follows the active window
         for (xcb_keycode_t k : {control, shift, space}) {
