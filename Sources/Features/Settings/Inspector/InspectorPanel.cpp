@@ -406,6 +406,20 @@ QWidget* InspectorPanel::buildFooter() {
     return footer;
 }
 
+void InspectorPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elideFooter();
+}
+
+void InspectorPanel::elideFooter() {
+    // One line, cut short when the name is too long for the column.
+    const QString menuLine = QStringLiteral("メニュー: ") + m_editor->menu().name;
+    const int room = m_footerMenu->width() > 0 ? m_footerMenu->width() : 200;
+    m_footerMenu->setText(QFontMetricsF(m_footerMenu->font()).elidedText(menuLine, Qt::ElideRight, room));
+    m_footerMenu->setToolTip(menuLine);
+    m_footerMenu->setAccessibleName(menuLine);
+}
+
 QString InspectorPanel::labelCaption(const std::optional<RingAppearance::LabelDisplay>& own,
                                      RingAppearance::LabelDisplay global) {
     if (!own) {
@@ -466,9 +480,7 @@ void InspectorPanel::refresh() {
     m_labelDisplay->setSelection(s.labelDisplay);
     m_labelCaption->setText(labelCaption(s.labelDisplay, global));
 
-    const QString menuLine = QStringLiteral("メニュー: ") + e.menu().name;
-    m_footerMenu->setText(QFontMetricsF(m_footerMenu->font()).elidedText(menuLine, Qt::ElideRight, std::max(40, m_footerMenu->width())));
-    m_footerMenu->setToolTip(menuLine);
+    elideFooter();
     // The note claims a save: not while the commit is held back or the menus' last write failed.
     const bool writeFailed = m_services.menus && m_services.menus->lastWriteError().has_value();
     m_savedNote->setVisible(!e.commitHeldBack() && !writeFailed);

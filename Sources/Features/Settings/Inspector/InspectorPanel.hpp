@@ -69,7 +69,11 @@ public:
                                 RingAppearance::LabelDisplay global);
     static QString keyCaption(const QString& input, const QString& assigned);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void elideFooter();
     QWidget* buildHeader();
     QWidget* buildTitle();
     QWidget* buildIcon();

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 
@@ -21,7 +22,8 @@ QWidget* makeEmptyState() {
     column->setContentsMargins(0, 30, 0, 30);
     column->setSpacing(10);
     auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("hand.tap")), 26, {}, empty);
-    symbol->setFixedSize(30, 30);
+    symbol->setFont(Typography::font(26));
+    symbol->setFixedSize(34, 34);
     QPalette palette = symbol->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.3));
     symbol->setPalette(palette);

@@ -311,7 +311,8 @@ void ValueEditor::build() {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(7);
         auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("circle.hexagongrid.fill")), 12, {}, content);
-        symbol->setFixedSize(14, 14);
+        symbol->setFont(Typography::font(12));
+        symbol->setFixedSize(16, 16);
         QPalette palette = symbol->palette();
         palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.55));
         symbol->setPalette(palette);
