@@ -421,10 +421,21 @@ TEST(InspectorEditor, OpenMenuCandidatesLeaveOutOtherProfilesAndCycles) {
                          0, std::nullopt, uuid(310))})},
          {}, QStringLiteral("M20")},
         {"a target that names no menu ends its branch", {menu(20, {opener(1, uuid(99))})}, {}, QStringLiteral("M20")},
+        {"a menu that opens itself, and one leading to it", {menu(20, {opener(1, uuid(20))}), menu(21, {opener(2, uuid(20))}), menu(22, {opener(3, uuid(23))}), menu(23)},
+         {}, QStringLiteral("M22,M23")},
+        {"a diamond is no cycle", {menu(20, {opener(1, uuid(21)), opener(2, uuid(22))}), menu(21, {opener(3, uuid(23))}), menu(22, {opener(4, uuid(23))}), menu(23)},
+         {opener(5, uuid(21))}, QStringLiteral("M20,M21,M22,M23")},
     };
     for (const Case& c : cases) {
         Harness h(item(Action::openMenu(uuid(20)), QStringLiteral("T"), LurelIcon::emoji(QStringLiteral("x"))), c.others, c.siblings);
         EXPECT_EQ(names(h.editor->openMenuCandidates()), c.expected) << c.name;
+        std::vector<Menu> bySearch;
+        for (const Menu& m : h.editor->allMenus()) {
+            if (m.profileID == profileA && m.id() != menuID && !h.editor->wouldCycle(m.id())) {
+                bySearch.push_back(m);
+            }
+        }
+        EXPECT_EQ(names(bySearch), c.expected) << c.name << ": the one-pass rule agrees with the search";
     }
     {
         // The edited item's own target is replaced, not added to: it opens B, and C is judged alone.

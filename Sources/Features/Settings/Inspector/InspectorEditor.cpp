@@ -7,6 +7,7 @@
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Overloaded.hpp"
 
+#include <QHash>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
@@ -482,9 +483,79 @@ bool InspectorEditor::wouldCycle(const QUuid& target) const {
 }
 
 std::vector<Menu> InspectorEditor::openMenuCandidates() const {
+    // One pass over the graph instead of a cycle search per candidate. Let G be the menus with the
+    // edited item's own target left out. When a cycle is reachable from the edited menu in G, every
+    // target leaves one reachable. Otherwise a target closes a cycle exactly when it leads back to
+    // the edited menu, or to a cycle of its own, in G. Agrees with wouldCycle for every target.
+    std::vector<const Menu*> nodes{&m_menu};
+    QHash<QUuid, int> index{{m_menu.id(), 0}};
+    for (const Menu& other : m_allMenus) {
+        if (!index.contains(other.id())) {
+            index.insert(other.id(), int(nodes.size()));
+            nodes.push_back(&other);
+        }
+    }
+    const size_t count = nodes.size();
+    std::vector<std::vector<int>> incoming(count);
+    std::vector<int> outDegree(count, 0);
+    for (size_t from = 0; from < count; ++from) {
+        for (const MenuItem& item : nodes[from]->items) {
+            if (from == 0 && item.id() == m_item.id()) {
+                continue;
+            }
+            const auto* open = item.action.as<Action::OpenMenu>();
+            if (!open) {
+                continue;
+            }
+            const auto to = index.constFind(open->menuID);
+            if (to != index.constEnd()) {
+                incoming[size_t(*to)].push_back(int(from));
+                ++outDegree[from];
+            }
+        }
+    }
+    // Peel the menus that reach no cycle: those whose every target was peeled already.
+    std::vector<bool> reachesNoCycle(count, false);
+    std::vector<int> ready;
+    for (size_t i = 0; i < count; ++i) {
+        if (outDegree[i] == 0) {
+            ready.push_back(int(i));
+        }
+    }
+    while (!ready.empty()) {
+        const int node = ready.back();
+        ready.pop_back();
+        reachesNoCycle[size_t(node)] = true;
+        for (const int source : incoming[size_t(node)]) {
+            if (--outDegree[size_t(source)] == 0) {
+                ready.push_back(source);
+            }
+        }
+    }
     std::vector<Menu> out;
+    if (!reachesNoCycle[0]) {
+        return out;
+    }
+    // The menus that lead back to the edited one.
+    std::vector<bool> reachesEdited(count, false);
+    std::vector<int> walk{0};
+    reachesEdited[0] = true;
+    while (!walk.empty()) {
+        const int node = walk.back();
+        walk.pop_back();
+        for (const int source : incoming[size_t(node)]) {
+            if (!reachesEdited[size_t(source)]) {
+                reachesEdited[size_t(source)] = true;
+                walk.push_back(source);
+            }
+        }
+    }
     for (const Menu& candidate : m_allMenus) {
-        if (candidate.profileID == m_menu.profileID && candidate.id() != m_menu.id() && !wouldCycle(candidate.id())) {
+        if (candidate.profileID != m_menu.profileID || candidate.id() == m_menu.id()) {
+            continue;
+        }
+        const size_t node = size_t(index.value(candidate.id()));
+        if (reachesNoCycle[node] && !reachesEdited[node]) {
             out.push_back(candidate);
         }
     }

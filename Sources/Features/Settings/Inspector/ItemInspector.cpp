@@ -53,6 +53,8 @@ ItemInspector::~ItemInspector() {
     delete takeWidget();
 }
 
+InspectorPanel* ItemInspector::panel() const { return m_panel.data(); }
+
 InspectorEditor* ItemInspector::editor() const { return m_panel ? &m_panel->editor() : nullptr; }
 
 void ItemInspector::showWidget(QWidget* content) {

@@ -31,7 +31,7 @@ public:
                  InspectorEditor::CommitHandler onCommit);
 
     // The editor's widgets, or null while the placeholder shows.
-    InspectorPanel* panel() const { return m_panel; }
+    InspectorPanel* panel() const;
     InspectorEditor* editor() const;
     QWidget* emptyState() const { return m_empty; }
 
