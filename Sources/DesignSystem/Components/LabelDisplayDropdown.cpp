@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/LabelDisplayDropdown.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
@@ -21,7 +22,7 @@ const QString followSymbol = QStringLiteral("link");
 LabelDisplayDropdown::LabelDisplayDropdown(QWidget* parent)
     : QWidget(parent)
     , m_face(new DropdownChrome(this)) {
-    setObjectName(QStringLiteral("settings.item.labelDisplay"));
+    setObjectName(A11y::inspector::labelDisplay);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_face);

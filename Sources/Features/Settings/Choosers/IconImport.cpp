@@ -1,5 +1,6 @@
 #include "Features/Settings/Choosers/IconImport.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Utilities/DetachedTask.hpp"
 
@@ -36,7 +37,7 @@ QStringList DialogIconFileChooser::mimeTypeFilters(IconFileKind kind) {
 void DialogIconFileChooser::choose(IconFileKind kind, QWidget* parent,
                                    std::function<void(std::optional<QString>)> done) {
     auto* dialog = new QFileDialog(parent, title(kind));
-    dialog->setObjectName(QStringLiteral("settings.iconImport.dialog"));
+    dialog->setObjectName(A11y::inspector::iconImportDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -122,7 +122,7 @@ InspectorPanel::InspectorPanel(std::unique_ptr<InspectorEditor> editor, const In
     : QWidget(parent)
     , m_editor(std::move(editor))
     , m_services(services) {
-    setObjectName(QStringLiteral("settings.inspector"));
+    setObjectName(A11y::inspector::root);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(17);
@@ -164,7 +164,7 @@ QWidget* InspectorPanel::buildHeader() {
     row->addWidget(line(QStringLiteral("アクションを編集"), 13, LurelColors::textOnLight, header, QFont::DemiBold));
     row->addStretch(1);
     m_slot = line(QString(), 10, withOpacity(LurelColors::textOnLight, 0.4), header);
-    m_slot->setObjectName(QStringLiteral("settings.inspector.slot"));
+    m_slot->setObjectName(A11y::inspector::slot);
     row->addWidget(m_slot);
     return header;
 }
@@ -176,12 +176,12 @@ QWidget* InspectorPanel::buildTitle() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     m_title = FieldBacking::plainLineEdit(12.5, false, QStringLiteral("例: Spotlight"));
-    m_title->setObjectName(QStringLiteral("settings.inspector.title"));
+    m_title->setObjectName(A11y::inspector::title);
     m_title->setAccessibleName(QStringLiteral("タイトル"));
     m_titleBacking = new FieldBacking(m_title, 8, QMargins(9, 7, 9, 7), content);
     column->addWidget(m_titleBacking);
     m_titleMessage = plainLabel(QString(), 10, 0.45, content);
-    m_titleMessage->setObjectName(QStringLiteral("settings.inspector.title.message"));
+    m_titleMessage->setObjectName(A11y::inspector::titleMessage);
     column->addWidget(m_titleMessage);
     group->addContent(content);
     // Only the user's typing is an edit; setText from the state is not.
@@ -400,7 +400,7 @@ QWidget* InspectorPanel::buildFooter() {
     m_footerMenu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_footerMenu, 1);
     m_savedNote = line(QStringLiteral("自動保存済み"), 10, withOpacity(LurelColors::brass, 0.95), footer, QFont::DemiBold);
-    m_savedNote->setObjectName(QStringLiteral("settings.inspector.savedNote"));
+    m_savedNote->setObjectName(A11y::inspector::savedNote);
     row->addWidget(m_savedNote);
     column->addLayout(row);
     return footer;

@@ -17,7 +17,7 @@ namespace {
 
 QWidget* makeEmptyState() {
     auto* empty = new QWidget;
-    empty->setObjectName(QStringLiteral("settings.inspector.empty"));
+    empty->setObjectName(A11y::inspector::empty);
     auto* column = new QVBoxLayout(empty);
     column->setContentsMargins(0, 30, 0, 30);
     column->setSpacing(10);

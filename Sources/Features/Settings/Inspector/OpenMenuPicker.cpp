@@ -1,5 +1,6 @@
 #include "Features/Settings/Inspector/OpenMenuPicker.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
@@ -22,7 +23,7 @@ OpenMenuPicker::OpenMenuPicker(std::optional<QUuid> selectedID, std::vector<Menu
     , m_selectedID(selectedID)
     , m_candidates(std::move(candidates))
     , m_face(new DropdownChrome(this)) {
-    setObjectName(QStringLiteral("settings.inspector.openMenu"));
+    setObjectName(A11y::inspector::openMenu);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_face);

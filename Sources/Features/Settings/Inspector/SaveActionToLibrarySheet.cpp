@@ -1,5 +1,6 @@
 #include "Features/Settings/Inspector/SaveActionToLibrarySheet.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
@@ -20,7 +21,7 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
                                                    std::function<void(const QString&)> onSave,
                                                    std::function<void()> onCancel, QWidget* parent)
     : QWidget(parent) {
-    setObjectName(QStringLiteral("settings.inspector.saveToLibrary"));
+    setObjectName(A11y::inspector::saveToLibrary);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -38,7 +39,7 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
     icon->setPalette(palette);
     row->addWidget(icon);
     m_name = FieldBacking::plainLineEdit(12.5, false, QStringLiteral("名前"));
-    m_name->setObjectName(QStringLiteral("settings.inspector.saveToLibrary.name"));
+    m_name->setObjectName(A11y::inspector::saveToLibraryName);
     m_name->setAccessibleName(QStringLiteral("名前"));
     // The field opens with the item's title, which the user may change.
     m_name->setText(defaultName);
@@ -50,12 +51,12 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    m_cancel->setObjectName(QStringLiteral("settings.inspector.saveToLibrary.cancel"));
+    m_cancel->setObjectName(A11y::inspector::saveToLibraryCancel);
     m_cancel->setFlat(true);
     m_cancel->setFont(Typography::font(12));
     m_cancel->setAutoDefault(false);
     m_save = new QPushButton(QStringLiteral("保存"), this);
-    m_save->setObjectName(QStringLiteral("settings.inspector.saveToLibrary.save"));
+    m_save->setObjectName(A11y::inspector::saveToLibrarySave);
     m_save->setAutoDefault(false);
     m_save->setFont(Typography::font(11.5, QFont::Medium));
     QPalette savePalette = m_save->palette();

@@ -73,7 +73,7 @@ ValueEditor::ValueEditor(InspectorEditor& editor, const InspectorServices& servi
     , m_editor(editor)
     , m_services(services)
     , m_kind(editor.state().actionKind) {
-    setObjectName(QStringLiteral("settings.inspector.value"));
+    setObjectName(A11y::inspector::value);
     build();
     refresh();
 }
@@ -115,7 +115,7 @@ std::vector<ValueEditor::Message> ValueEditor::messages(const InspectorEditor& e
 
 QLabel* ValueEditor::addMessageLabel(QVBoxLayout* layout) {
     auto* label = plainLabel(QString(), 10, 0.4, this);
-    label->setObjectName(QStringLiteral("settings.inspector.value.message"));
+    label->setObjectName(A11y::inspector::valueMessage);
     layout->addWidget(label);
     m_messageLabels.push_back(label);
     return label;
@@ -173,7 +173,7 @@ void ValueEditor::build() {
             KeyRecorderSession::Binding binding{[&e] { return e.state().combo; },
                                                 [&e](std::optional<KeyCombo> combo) { e.setCombo(combo); }};
             auto* recorder = new KeyRecorderView(*m_services.recording, binding, this);
-            recorder->setObjectName(QStringLiteral("settings.inspector.keystroke"));
+            recorder->setObjectName(A11y::inspector::keystroke);
             column->addWidget(recorder);
             m_refreshers.push_back([recorder] { recorder->update(); });
         }
@@ -184,7 +184,7 @@ void ValueEditor::build() {
     case ActionKind::url: {
         const bool url = m_kind == ActionKind::url;
         auto [backing, edit] = inputBox(url ? QStringLiteral("https://…") : QStringLiteral("入力するテキスト"), this);
-        edit->setObjectName(url ? QStringLiteral("settings.inspector.url") : QStringLiteral("settings.inspector.text"));
+        edit->setObjectName(url ? A11y::inspector::url : A11y::inspector::text);
         column->setSpacing(3);
         column->addWidget(backing);
         connect(edit, &QLineEdit::textEdited, this, [&e, url](const QString& text) {
@@ -222,7 +222,7 @@ void ValueEditor::build() {
         names->addWidget(bundle);
         row->addLayout(names, 1);
         auto* pick = new InspectorButton(QStringLiteral("選択…"), content);
-        pick->setObjectName(QStringLiteral("settings.inspector.appLaunch.pick"));
+        pick->setObjectName(A11y::inspector::appLaunchPick);
         row->addWidget(pick);
         auto* backing = new FieldBacking(content, 8, QMargins(9, 7, 9, 7), this);
         column->addWidget(backing);
@@ -234,7 +234,7 @@ void ValueEditor::build() {
             auto* grid = new AppPickerGrid(*m_services.appCatalog, *m_services.appIcons,
                                            current.isEmpty() ? std::nullopt : std::optional(current));
             m_appPopover = new PopoverFrame(grid, 340, 12, pick);
-            m_appPopover->setObjectName(QStringLiteral("settings.inspector.appLaunch.popover"));
+            m_appPopover->setObjectName(A11y::inspector::appLaunchPopover);
             connect(grid, &AppPickerGrid::picked, this, [this, &e](const InstalledApp& app) {
                 e.setApp(app.bundleID, app.name);
                 if (m_appPopover) {
@@ -271,7 +271,7 @@ void ValueEditor::build() {
     }
     case ActionKind::windowManagement: {
         auto* picker = new WindowOpPicker(e.state().windowOp, this);
-        picker->setObjectName(QStringLiteral("settings.inspector.windowOp"));
+        picker->setObjectName(A11y::inspector::windowOp);
         column->addWidget(picker);
         connect(picker, &WindowOpPicker::opPicked, this, [&e](WindowOp op) { e.setWindowOp(op); });
         m_refreshers.push_back([&e, picker] { picker->setSelected(e.state().windowOp); });
@@ -279,7 +279,7 @@ void ValueEditor::build() {
     }
     case ActionKind::systemAction: {
         auto* picker = new SystemOpPicker(e.state().systemOp, this);
-        picker->setObjectName(QStringLiteral("settings.inspector.systemOp"));
+        picker->setObjectName(A11y::inspector::systemOp);
         column->addWidget(picker);
         connect(picker, &SystemOpPicker::opPicked, this, [&e](SystemOp op) { e.setSystemOp(op); });
         m_refreshers.push_back([&e, picker] { picker->setSelected(e.state().systemOp); });
@@ -319,7 +319,7 @@ void ValueEditor::build() {
         row->addWidget(symbol, 0, Qt::AlignTop);
         row->addWidget(plainLabel(QStringLiteral("設定なし — 既定の出し方で Tessa Rune を開きます"), 11, 0.55, content), 1);
         auto* info = new FieldBacking(content, 8, QMargins(9, 8, 9, 8), this);
-        info->setObjectName(QStringLiteral("settings.inspector.openRing"));
+        info->setObjectName(A11y::inspector::openRing);
         column->addWidget(info);
         break;
     }
@@ -347,7 +347,7 @@ void ValueEditor::build() {
         connect(chooser, &RecipeChooserDropdown::recipePicked, this, [&e](const QString& name) { e.setRecipeName(name); });
         addMessageLabel(column);
         auto* pass = new QCheckBox(QStringLiteral("クリップボードの内容を渡して実行する"), this);
-        pass->setObjectName(QStringLiteral("settings.inspector.recipePassClipboard"));
+        pass->setObjectName(A11y::inspector::recipePassClipboard);
         pass->setFont(Typography::font(10.5));
         column->addWidget(pass);
         connect(pass, &QCheckBox::toggled, this, [&e](bool on) { e.setRecipePassClipboard(on); });
