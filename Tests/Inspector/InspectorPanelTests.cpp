@@ -354,3 +354,22 @@ TEST(InspectorPanel, InspectorButtonDrawsItsTitleAndReportsClicks) {
     EXPECT_GE(button.sizeHint().width(), int(2 * InspectorButton::paddingX));
     EXPECT_EQ(button.accessibleName(), QStringLiteral("選択…"));
 }
+
+TEST(InspectorPanel, TheSameItemHandedInAgainKeepsTheEditingState) {
+    Host host;
+    host.open(textItem(QStringLiteral("A")));
+    InspectorPanel* panel = host.inspector->panel();
+    panel->titleField()->end(false);
+    typeInto(panel->titleField(), QStringLiteral("B"));
+    // The store sends the item back, moved to slot 8, while the title is still being typed.
+    MenuItem moved = textItem(QStringLiteral("A"), 7);
+    host.menu.items = {moved};
+    host.inspector->setItem(host.menu, {host.menu}, moved, [&](const QUuid&, const MenuItemEdit& e) { host.commits.push_back(e); });
+    test::drainEvents();
+    EXPECT_EQ(host.inspector->panel(), panel);
+    EXPECT_EQ(panel->titleField()->text(), QStringLiteral("AB"));
+    EXPECT_EQ(panel->slotLabel()->text(), QStringLiteral("#8"));
+    host.advance(0.3);
+    ASSERT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.commits[0].title, QStringLiteral("AB"));
+}

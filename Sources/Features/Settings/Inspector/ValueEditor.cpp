@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/InspectorButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tessarune {
@@ -59,6 +61,19 @@ std::pair<FieldBacking*, QLineEdit*> inputBox(const QString& placeholder, QWidge
     edit->setAccessibleName(placeholder);
     return {new FieldBacking(edit, 8, QMargins(9, 7, 9, 7), parent), edit};
 }
+
+// The open-ring information row's backing: the control fill, no border.
+class InfoRow : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
+    }
+};
 
 void setTextKeepingCursor(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) {
@@ -306,9 +321,9 @@ void ValueEditor::build() {
         break;
     }
     case ActionKind::openRing: {
-        auto* content = new QWidget;
+        auto* content = new InfoRow(this);
         auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(9, 8, 9, 8);
         row->setSpacing(7);
         auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("circle.hexagongrid.fill")), 12, {}, content);
         symbol->setFont(Typography::font(12));
@@ -318,9 +333,8 @@ void ValueEditor::build() {
         symbol->setPalette(palette);
         row->addWidget(symbol, 0, Qt::AlignTop);
         row->addWidget(plainLabel(QStringLiteral("設定なし — 既定の出し方で Tessa Rune を開きます"), 11, 0.55, content), 1);
-        auto* info = new FieldBacking(content, 8, QMargins(9, 8, 9, 8), this);
-        info->setObjectName(A11y::inspector::openRing);
-        column->addWidget(info);
+        content->setObjectName(A11y::inspector::openRing);
+        column->addWidget(content);
         break;
     }
     case ActionKind::deviceControl: {
