@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Data/Models/RingAppearance.hpp"
 #include "Features/Settings/Inspector/InspectorServices.hpp"
 
 #include <QPointer>
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
