@@ -101,6 +101,34 @@ QString systemOp(const QString& op); // "settings.inspector.systemOp." + the ope
 QString deviceOp(const QString& op); // "settings.inspector.deviceOp." + the operation's case name
 } // namespace actionPickers
 
+// The item inspector's controls.
+namespace inspector {
+inline const QString appLaunchPick = QStringLiteral("settings.inspector.appLaunch.pick");
+inline const QString appLaunchPopover = QStringLiteral("settings.inspector.appLaunch.popover");
+inline const QString empty = QStringLiteral("settings.inspector.empty");
+inline const QString iconImportDialog = QStringLiteral("settings.iconImport.dialog");
+inline const QString keystroke = QStringLiteral("settings.inspector.keystroke");
+inline const QString labelDisplay = QStringLiteral("settings.item.labelDisplay");
+inline const QString openMenu = QStringLiteral("settings.inspector.openMenu");
+inline const QString openRing = QStringLiteral("settings.inspector.openRing");
+inline const QString recipePassClipboard = QStringLiteral("settings.inspector.recipePassClipboard");
+inline const QString root = QStringLiteral("settings.inspector");
+inline const QString saveToLibrary = QStringLiteral("settings.inspector.saveToLibrary");
+inline const QString saveToLibraryCancel = QStringLiteral("settings.inspector.saveToLibrary.cancel");
+inline const QString saveToLibraryName = QStringLiteral("settings.inspector.saveToLibrary.name");
+inline const QString saveToLibrarySave = QStringLiteral("settings.inspector.saveToLibrary.save");
+inline const QString savedNote = QStringLiteral("settings.inspector.savedNote");
+inline const QString slot = QStringLiteral("settings.inspector.slot");
+inline const QString systemOp = QStringLiteral("settings.inspector.systemOp");
+inline const QString text = QStringLiteral("settings.inspector.text");
+inline const QString title = QStringLiteral("settings.inspector.title");
+inline const QString titleMessage = QStringLiteral("settings.inspector.title.message");
+inline const QString url = QStringLiteral("settings.inspector.url");
+inline const QString value = QStringLiteral("settings.inspector.value");
+inline const QString valueMessage = QStringLiteral("settings.inspector.value.message");
+inline const QString windowOp = QStringLiteral("settings.inspector.windowOp");
+} // namespace inspector
+
 namespace logViewer {
 inline const QString root = QStringLiteral("logViewer.root");
 inline const QString reload = QStringLiteral("logViewer.reload");

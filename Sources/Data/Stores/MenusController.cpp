@@ -1,5 +1,6 @@
 #include "Data/Stores/MenusController.hpp"
 
+#include "Data/Models/MenuItemEdit.hpp"
 #include "Data/Models/MenuRemoval.hpp"
 #include "Data/Stores/NameOrderedList.hpp"
 #include "Utilities/RootInstance.hpp"
@@ -272,6 +273,23 @@ QCoro::Task<> MenusController::removeMenu(QUuid id) {
             announce(profilesChange, true);
         }
         return [id](MenuStoring& s) { return s.removeMenu(id); };
+    });
+    co_await editing;
+}
+
+QCoro::Task<> MenusController::commitItem(QUuid menuID, MenuItemEdit change) {
+    auto editing = edit("commitItem", QStringLiteral("メニュー更新"), [this, menuID, change = std::move(change)]() -> std::optional<Body> {
+        std::optional<Menu> changed = menu(menuID);
+        if (!changed) {
+            return std::nullopt;
+        }
+        const bool applied = std::any_of(changed->items.begin(), changed->items.end(),
+                                         [&](MenuItem& item) { return change.applyTo(item); });
+        if (!applied) {
+            return std::nullopt;
+        }
+        announce(false, upsertInNameOrder(m_menus, *changed));
+        return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
     });
     co_await editing;
 }

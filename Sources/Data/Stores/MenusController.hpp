@@ -25,6 +25,7 @@ namespace tessarune {
 
 class BoardStoring;
 class KeyCombo;
+struct MenuItemEdit;
 
 // How opening menus.store at start-up went.
 struct MenusContainerOpening {
@@ -81,6 +82,9 @@ public:
     QCoro::Task<std::optional<Menu>> addMenu(Menu menu);
     QCoro::Task<> updateMenu(Menu menu);
     QCoro::Task<> removeMenu(QUuid id);
+    // Applies an item editor's fields to the item with that id in the menu as it stands when this
+    // change's turn comes; the item keeps its slot. A menu or item that is gone by then is left alone.
+    QCoro::Task<> commitItem(QUuid menuID, MenuItemEdit edit);
     // Replaces the trigger with the same id in place, else appends it.
     QCoro::Task<> addTrigger(Trigger trigger, QUuid menuID);
     QCoro::Task<> setOperationMode(OperationMode mode, QUuid triggerID, QUuid menuID);

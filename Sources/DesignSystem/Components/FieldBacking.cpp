@@ -35,9 +35,20 @@ QLineEdit* FieldBacking::plainLineEdit(double fontSize, bool monospaced, const Q
     return edit;
 }
 
+void FieldBacking::setError(bool error) {
+    if (m_error != error) {
+        m_error = error;
+        update();
+    }
+}
+
+QColor FieldBacking::strokeColour(bool error) {
+    return error ? withOpacity(LurelColors::logError, 0.6) : LurelColors::glassFieldStroke;
+}
+
 void FieldBacking::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintBacking(painter, QRectF(rect()), m_radius, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+    paintBacking(painter, QRectF(rect()), m_radius, LurelColors::glassFieldFill, strokeColour(m_error));
 }
 
 } // namespace tessarune

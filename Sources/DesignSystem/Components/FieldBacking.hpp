@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMargins>
 #include <QWidget>
 
@@ -15,6 +16,10 @@ public:
     FieldBacking(QWidget* content, double radius, QMargins margins, QWidget* parent = nullptr);
 
     QWidget* content() const { return m_content; }
+    // The error look: the border in the error colour.
+    void setError(bool error);
+    bool error() const { return m_error; }
+    static QColor strokeColour(bool error);
 
     // A one-line field without a frame of its own, in the given font size and design, for a backing.
     static QLineEdit* plainLineEdit(double fontSize, bool monospaced, const QString& placeholder);
@@ -25,6 +30,7 @@ protected:
 private:
     QWidget* m_content;
     double m_radius;
+    bool m_error = false;
 };
 
 } // namespace tessarune

@@ -1,0 +1,98 @@
+// The item inspector's speed: selecting an item to the painted inspector (a text item and an
+// open-menu item, whose editor computes its candidates), and the open-menu candidates of a profile
+// of 200 menus, each with a full ring of which some items open other menus.
+#include "Features/Settings/Inspector/InspectorEditor.hpp"
+#include "Features/Settings/Inspector/ItemInspector.hpp"
+#include "Utilities/LiveAppClock.hpp"
+
+#include "BenchSamples.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+
+#include <benchmark/benchmark.h>
+
+using namespace tessarune;
+using bench::Samples;
+
+namespace {
+
+QUuid benchID(int kind, int n) {
+    return QUuid(QStringLiteral("00000000-0000-0000-%1-%2").arg(kind, 4, 10, QLatin1Char('0')).arg(n, 12, 10, QLatin1Char('0')));
+}
+
+// 200 menus of one profile; in each, twelve items, the first opening the next menu (a chain with no
+// cycle), the rest text items.
+std::vector<Menu> profileMenus(int count) {
+    const QUuid profile = benchID(1, 1);
+    std::vector<Menu> menus;
+    for (int m = 0; m < count; ++m) {
+        Menu menu(benchID(2, m), profile, QStringLiteral("メニュー %1").arg(m));
+        for (int i = 0; i < 12; ++i) {
+            const Action action = i == 0 && m + 1 < count ? Action::openMenu(benchID(2, m + 1))
+                                                          : Action::text(QStringLiteral("t%1").arg(i));
+            menu.items.emplace_back(benchID(3, m * 12 + i), QStringLiteral("項目 %1").arg(i), QStringLiteral("command"), action, i);
+        }
+        menus.push_back(std::move(menu));
+    }
+    return menus;
+}
+
+void settle() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void measureSelection(benchmark::State& state, int itemIndex) {
+    const std::vector<Menu> menus = profileMenus(200);
+    const Menu& menu = menus[100];
+    InspectorServices services;
+    services.clock = std::make_shared<LiveAppClock>();
+    ItemInspector inspector(services);
+    inspector.resize(ItemInspector::columnWidth, 900);
+    inspector.show();
+    settle();
+    QPixmap target(ItemInspector::columnWidth, 900);
+    Samples samples;
+    int flip = 0;
+    for (auto _ : state) {
+        // Alternate between two items so that every iteration builds a new editor.
+        const MenuItem& item = menu.items[size_t(itemIndex + (flip++ % 2) * 2)];
+        QElapsedTimer timer;
+        timer.start();
+        inspector.setItem(menu, menus, item, {});
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        inspector.render(&target, {}, {}, QWidget::DrawChildren);
+        samples.add(timer.nsecsElapsed(), state);
+        settle();
+    }
+    samples.report(state);
+}
+
+void BM_InspectorSelectTextItem(benchmark::State& state) { measureSelection(state, 1); }
+BENCHMARK(BM_InspectorSelectTextItem)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+void BM_InspectorSelectOpenMenuItem(benchmark::State& state) { measureSelection(state, 0); }
+BENCHMARK(BM_InspectorSelectOpenMenuItem)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+void BM_InspectorOpenMenuCandidates200(benchmark::State& state) {
+    const std::vector<Menu> menus = profileMenus(200);
+    InspectorEditor editor(menus[100], menus, menus[100].items[0], {}, nullptr, {});
+    Samples samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::vector<Menu> candidates = editor.openMenuCandidates();
+        benchmark::DoNotOptimize(candidates.size());
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_InspectorOpenMenuCandidates200)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+} // namespace

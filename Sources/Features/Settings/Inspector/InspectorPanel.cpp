@@ -1,0 +1,489 @@
+#include "Features/Settings/Inspector/InspectorPanel.hpp"
+
+#include "Data/Models/SavedAction.hpp"
+#include "Data/Stores/GlobalLibraryController.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Data/Stores/RecentIconsStore.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/FieldBacking.hpp"
+#include "DesignSystem/Components/FieldGroup.hpp"
+#include "DesignSystem/Components/InspectorButton.hpp"
+#include "DesignSystem/Components/LabelDisplayDropdown.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
+#include "Features/Settings/ActionEditors/ActionLibraryButton.hpp"
+#include "Features/Settings/ActionEditors/LibraryPickers.hpp"
+#include "Features/Settings/Choosers/IconImport.hpp"
+#include "Features/Settings/Choosers/IconPickerView.hpp"
+#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Inspector/InspectorEditor.hpp"
+#include "Features/Settings/Inspector/SaveActionToLibrarySheet.hpp"
+#include "Features/Settings/Inspector/ValueEditor.hpp"
+#include "Utilities/DetachedTask.hpp"
+
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+// An icon on a rounded tile: the header's badge and the icon field's preview.
+class IconTile : public QWidget {
+public:
+    IconTile(const LurelIcon& icon, int side, double pointSize, QColor fill, QColor stroke, QColor colour,
+             DesktopAppIndex* apps, QWidget* parent)
+        : QWidget(parent)
+        , m_fill(fill)
+        , m_stroke(stroke) {
+        setFixedSize(side, side);
+        const SVGIconStore files;
+        m_icon = new LurelIconView(icon, pointSize, [files](const LurelIcon& i) { return files.url(i); }, this);
+        m_icon->setAppIndex(apps);
+        m_icon->setFont(Typography::font(pointSize));
+        QPalette palette = m_icon->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        m_icon->setPalette(palette);
+        const int inner = int(std::ceil(pointSize)) + 4;
+        m_icon->setGeometry((side - inner) / 2, (side - inner) / 2, inner, inner);
+    }
+    LurelIconView* view() const { return m_icon; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 8, m_fill, m_stroke);
+    }
+
+private:
+    LurelIconView* m_icon;
+    QColor m_fill;
+    QColor m_stroke;
+};
+
+// The library row's save entry: a star and "ライブラリに保存" in brass.
+class SaveEntryButton : public QAbstractButton {
+public:
+    explicit SaveEntryButton(QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(QStringLiteral("ライブラリに保存"));
+        setAccessibleName(text());
+        setObjectName(A11y::settings::actionSaveToLibrary);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return QSize(int(std::ceil(14 + 4 + metrics.horizontalAdvance(text()))), int(std::ceil(metrics.height() + 4)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSymbol(painter, QRectF(0, 0, 14, height()), QStringLiteral("star"), 11, LurelColors::brass);
+        painter.setPen(LurelColors::brass);
+        painter.setFont(font());
+        painter.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
+void setColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* line(const QString& text, double size, QColor colour, QWidget* parent, QFont::Weight weight = QFont::Normal) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(withEmojiFallback(Typography::font(size, weight)));
+    setColour(label, colour);
+    return label;
+}
+
+} // namespace
+
+InspectorPanel::InspectorPanel(std::unique_ptr<InspectorEditor> editor, const InspectorServices& services,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_editor(std::move(editor))
+    , m_services(services) {
+    setObjectName(A11y::inspector::root);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(17);
+    column->addWidget(buildHeader());
+    column->addWidget(buildTitle());
+    column->addWidget(buildIcon());
+    column->addWidget(buildAction());
+    column->addWidget(buildSelectionKey());
+    column->addWidget(buildLabelDisplay());
+    column->addWidget(buildFooter());
+    column->addStretch(1);
+
+    connect(m_editor.get(), &InspectorEditor::changed, this, &InspectorPanel::refresh);
+    if (m_services.menus) {
+        connect(m_services.menus, &MenusController::lastWriteErrorChanged, this, &InspectorPanel::refresh);
+    }
+    if (m_services.settings) {
+        connect(m_services.settings, &GlobalSettingsViewModel::ringAppearanceChanged, this, &InspectorPanel::refresh);
+    }
+    refresh();
+}
+
+InspectorPanel::~InspectorPanel() {
+    // Popovers first, while what their closing reports to still exists.
+    delete m_iconPopover;
+    delete m_libraryPopover;
+    delete m_savePopover;
+}
+
+QWidget* InspectorPanel::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(9);
+    auto* tile = new IconTile(m_editor->state().icon, 30, 14, withOpacity(LurelColors::brass, 0.18), QColor(),
+                              withOpacity(LurelColors::brass, 0.95), m_services.apps, header);
+    m_headerIcon = tile->view();
+    row->addWidget(tile);
+    row->addWidget(line(QStringLiteral("アクションを編集"), 13, LurelColors::textOnLight, header, QFont::DemiBold));
+    row->addStretch(1);
+    m_slot = line(QString(), 10, withOpacity(LurelColors::textOnLight, 0.4), header);
+    m_slot->setObjectName(A11y::inspector::slot);
+    row->addWidget(m_slot);
+    return header;
+}
+
+QWidget* InspectorPanel::buildTitle() {
+    auto* group = new FieldGroup(QStringLiteral("タイトル"), this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_title = FieldBacking::plainLineEdit(12.5, false, QStringLiteral("例: Spotlight"));
+    m_title->setObjectName(A11y::inspector::title);
+    m_title->setAccessibleName(QStringLiteral("タイトル"));
+    m_titleBacking = new FieldBacking(m_title, 8, QMargins(9, 7, 9, 7), content);
+    column->addWidget(m_titleBacking);
+    m_titleMessage = plainLabel(QString(), 10, 0.45, content);
+    m_titleMessage->setObjectName(A11y::inspector::titleMessage);
+    column->addWidget(m_titleMessage);
+    group->addContent(content);
+    // Only the user's typing is an edit; setText from the state is not.
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) { m_editor->setTitle(text); });
+    return group;
+}
+
+QWidget* InspectorPanel::buildIcon() {
+    auto* group = new FieldGroup(QStringLiteral("アイコン"), this);
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* tile = new IconTile(m_editor->state().icon, 32, 15, LurelColors::glassPreviewFill,
+                              LurelColors::glassFieldStroke, LurelColors::textOnLight, m_services.apps, content);
+    m_iconPreview = tile->view();
+    row->addWidget(tile);
+    m_iconButton = new InspectorButton(QStringLiteral("アイコンを変更…"), content);
+    m_iconButton->setObjectName(A11y::settings::iconPickerTrigger);
+    row->addWidget(m_iconButton);
+    row->addStretch(1);
+    group->addContent(content);
+    connect(m_iconButton, &InspectorButton::clicked, this, &InspectorPanel::openIconPicker);
+    return group;
+}
+
+void InspectorPanel::openIconPicker() {
+    if (m_iconPopover || !m_services.appCatalog || !m_services.appIcons) {
+        return;
+    }
+    auto* picker = new IconPickerView(m_editor->state().icon,
+                                      IconPickerView::Services{*m_services.appCatalog, *m_services.appIcons, m_services.apps});
+    m_iconPopover = new PopoverFrame(picker, 360, 10, m_iconButton);
+    m_iconPopover->setObjectName(A11y::settings::iconPicker + QStringLiteral(".popover"));
+    // A pick leaves the popover open; an import closes it before its dialog opens.
+    connect(picker, &IconPickerView::selected, this, [this](const LurelIcon& icon) { m_editor->chooseIcon(icon); });
+    connect(picker, &IconPickerView::importSVGRequested, this, [this] { importIcon(true); });
+    connect(picker, &IconPickerView::importImageRequested, this, [this] { importIcon(false); });
+    m_iconPopover->open();
+}
+
+void InspectorPanel::importIcon(bool svg) {
+    if (m_iconPopover) {
+        m_iconPopover->close();
+    }
+    if (!m_services.iconFiles) {
+        return;
+    }
+    IconImport::run(*m_services.iconFiles, svg ? IconFileKind::svg : IconFileKind::image, window(), this, SVGIconStore(),
+                    [this](const LurelIcon& icon) {
+                        m_editor->chooseIcon(icon);
+                        RecentIconsStore::record(icon);
+                        if (m_iconPopover) {
+                            m_iconPopover->close();
+                        }
+                    });
+}
+
+QWidget* InspectorPanel::buildAction() {
+    auto* group = new FieldGroup(QStringLiteral("実行内容"), this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    m_kindPicker = new ActionKindPicker(m_editor->state().actionKind, content);
+    column->addWidget(m_kindPicker);
+    connect(m_kindPicker, &ActionKindPicker::kindPicked, this, [this](ActionKind kind) { m_editor->setActionKind(kind); });
+
+    auto* value = new QWidget(content);
+    m_valueHost = new QVBoxLayout(value);
+    m_valueHost->setContentsMargins(0, 0, 0, 0);
+    m_valueHost->setSpacing(5);
+    m_valueCaption = new QLabel(value);
+    m_valueCaption->setTextFormat(Qt::PlainText);
+    QFont captionFont = Typography::font(10, QFont::DemiBold);
+    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    m_valueCaption->setFont(captionFont);
+    setColour(m_valueCaption, withOpacity(LurelColors::textOnLight, 0.4));
+    m_valueHost->addWidget(m_valueCaption);
+    column->addWidget(value);
+    rebuildValueEditor();
+
+    auto* libraryRow = new QHBoxLayout;
+    libraryRow->setSpacing(12);
+    libraryRow->addStretch(1);
+    auto* save = new SaveEntryButton(content);
+    save->setFont(Typography::font(11, QFont::Medium));
+    m_saveButton = save;
+    libraryRow->addWidget(save);
+    m_libraryButton = new ActionLibraryButton(content);
+    m_libraryButton->setObjectName(A11y::settings::actionLibraryPick);
+    libraryRow->addWidget(m_libraryButton);
+    column->addLayout(libraryRow);
+    connect(save, &QAbstractButton::clicked, this, &InspectorPanel::openSaveSheet);
+    connect(m_libraryButton, &ActionLibraryButton::clicked, this, &InspectorPanel::openLibrary);
+
+    group->addContent(content);
+    return group;
+}
+
+void InspectorPanel::rebuildValueEditor() {
+    if (m_valueEditor) {
+        m_valueHost->removeWidget(m_valueEditor);
+        delete m_valueEditor;
+    }
+    m_valueEditor = new ValueEditor(*m_editor, m_services, m_valueCaption->parentWidget());
+    m_valueHost->addWidget(m_valueEditor);
+    m_valueCaption->setText(ActionKinds::valueLabel(m_editor->state().actionKind).toUpper());
+}
+
+void InspectorPanel::openLibrary() {
+    if (m_libraryPopover) {
+        return;
+    }
+    std::vector<SavedAction> saved;
+    if (m_services.library) {
+        saved = m_services.library->library().savedActions;
+    }
+    auto* picker = new ActionLibraryPicker(std::move(saved), [this](const SavedAction& action) {
+        if (m_libraryPopover) {
+            m_libraryPopover->close();
+        }
+        m_editor->pickSavedAction(action);
+    });
+    m_libraryPopover = new PopoverFrame(picker, ActionLibraryPicker::panelWidth, 0, m_libraryButton);
+    m_libraryPopover->setObjectName(A11y::settings::actionLibraryPick + QStringLiteral(".popover"));
+    m_libraryPopover->open();
+}
+
+void InspectorPanel::openSaveSheet() {
+    if (m_savePopover) {
+        return;
+    }
+    auto* sheet = new SaveActionToLibrarySheet(
+        m_editor->state().title, m_editor->state().icon,
+        [this](const QString& name) {
+            if (const std::optional<SavedAction> saved = m_editor->savedActionNamed(name); saved && m_services.library) {
+                GlobalLibraryController* library = m_services.library;
+                startDetached(library, library->addAction(*saved), QStringLiteral("save action to library"));
+            }
+            if (m_savePopover) {
+                m_savePopover->close();
+            }
+        },
+        [this] {
+            if (m_savePopover) {
+                m_savePopover->close();
+            }
+        });
+    m_savePopover = new PopoverFrame(sheet, SaveActionToLibrarySheet::width, SaveActionToLibrarySheet::padding, m_saveButton);
+    m_savePopover->setObjectName(A11y::settings::actionSaveToLibrary + QStringLiteral(".popover"));
+    m_savePopover->open();
+    sheet->nameField()->setFocus();
+}
+
+QWidget* InspectorPanel::buildSelectionKey() {
+    auto* group = new FieldGroup(QStringLiteral("選択キー"), this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(9);
+    m_key = FieldBacking::plainLineEdit(13, true, QString());
+    m_key->setFont(withEmojiFallback(Typography::font(13, QFont::Medium, Typography::Design::monospaced)));
+    m_key->setAlignment(Qt::AlignCenter);
+    m_key->setObjectName(A11y::settings::selectionKey);
+    m_key->setAccessibleName(QStringLiteral("選択キー"));
+    m_keyBacking = new FieldBacking(m_key, 8, QMargins(4, 7, 4, 7), content);
+    m_keyBacking->setFixedWidth(56);
+    row->addWidget(m_keyBacking);
+    m_keyCaption = plainLabel(QString(), 10, 0.45, content);
+    row->addWidget(m_keyCaption, 1);
+    column->addLayout(row);
+    m_keyWarning = plainLabel(QString(), 10, 1.0, content);
+    setColour(m_keyWarning, LurelColors::logError);
+    column->addWidget(m_keyWarning);
+    group->addContent(content);
+    // textEdited only: an input method's composition is not input until it is committed.
+    connect(m_key, &QLineEdit::textEdited, this, [this](const QString& text) { m_editor->setSelectionKeyInput(text); });
+    return group;
+}
+
+QWidget* InspectorPanel::buildLabelDisplay() {
+    auto* group = new FieldGroup(QStringLiteral("表示"), this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    m_labelDisplay = new LabelDisplayDropdown(content);
+    column->addWidget(m_labelDisplay);
+    m_labelCaption = plainLabel(QString(), 10, 0.45, content);
+    column->addWidget(m_labelCaption);
+    group->addContent(content);
+    connect(m_labelDisplay, &LabelDisplayDropdown::selectionPicked, this,
+            [this](std::optional<RingAppearance::LabelDisplay> display) { m_editor->setLabelDisplay(display); });
+    return group;
+}
+
+QWidget* InspectorPanel::buildFooter() {
+    auto* footer = new QWidget(this);
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(9);
+    auto* rule = new QFrame(footer);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, withOpacity(LurelColors::textOnLight, 0.08));
+    rule->setPalette(palette);
+    column->addWidget(rule);
+    auto* row = new QHBoxLayout;
+    m_footerMenu = line(QString(), 10, withOpacity(LurelColors::textOnLight, 0.4), footer);
+    m_footerMenu->setMinimumWidth(0);
+    m_footerMenu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_footerMenu, 1);
+    m_savedNote = line(QStringLiteral("自動保存済み"), 10, withOpacity(LurelColors::brass, 0.95), footer, QFont::DemiBold);
+    m_savedNote->setObjectName(A11y::inspector::savedNote);
+    row->addWidget(m_savedNote);
+    column->addLayout(row);
+    return footer;
+}
+
+void InspectorPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elideFooter();
+}
+
+void InspectorPanel::elideFooter() {
+    // One line, cut short when the name is too long for the column.
+    const QString menuLine = QStringLiteral("メニュー: ") + m_editor->menu().name;
+    const int room = m_footerMenu->width() > 0 ? m_footerMenu->width() : 200;
+    m_footerMenu->setText(QFontMetricsF(m_footerMenu->font()).elidedText(menuLine, Qt::ElideRight, room));
+    m_footerMenu->setToolTip(menuLine);
+    m_footerMenu->setAccessibleName(menuLine);
+}
+
+QString InspectorPanel::labelCaption(const std::optional<RingAppearance::LabelDisplay>& own,
+                                     RingAppearance::LabelDisplay global) {
+    if (!own) {
+        return QStringLiteral("Lurel の見た目の設定に合わせます（いま: ") + label(global) + QStringLiteral("）");
+    }
+    return QStringLiteral("この Lurel は ") + label(*own) + QStringLiteral(" で表示します");
+}
+
+QString InspectorPanel::keyCaption(const QString& input, const QString& assigned) {
+    if (input.isEmpty()) {
+        return QStringLiteral("自動で「") + assigned + QStringLiteral("」。好きな 1 文字に変えられます。");
+    }
+    return QStringLiteral("Tessa Rune 表示中に「") + input + QStringLiteral("」でこの Lurel を選びます。");
+}
+
+void InspectorPanel::refresh() {
+    const InspectorEditor& e = *m_editor;
+    const InspectorEditor::State& s = e.state();
+
+    m_slot->setText(QStringLiteral("#%1").arg(e.initialItem().order + 1));
+    m_headerIcon->setIcon(s.icon);
+    m_iconPreview->setIcon(s.icon);
+
+    if (m_title->text() != s.title) {
+        m_title->setText(s.title);
+    }
+    const bool blank = e.titleIsEmpty();
+    m_titleBacking->setError(blank);
+    m_titleMessage->setText(blank ? QStringLiteral("タイトルは必須です")
+                                  : QStringLiteral("#n と入れると、配置スロットの番号 (1〜12) に変わります。"));
+    setColour(m_titleMessage, blank ? LurelColors::logError : withOpacity(LurelColors::textOnLight, 0.45));
+
+    m_kindPicker->setSelected(s.actionKind);
+    if (m_valueEditor->kind() != s.actionKind) {
+        rebuildValueEditor();
+    } else {
+        m_valueEditor->refresh();
+    }
+    m_saveButton->setVisible(e.savableAction().has_value());
+
+    if (m_key->text() != s.selectionKeyInput) {
+        m_key->setText(s.selectionKeyInput);
+    }
+    const QString assigned = e.assignedSelectionKey();
+    m_key->setPlaceholderText(assigned);
+    m_keyCaption->setText(keyCaption(s.selectionKeyInput, assigned));
+    const std::optional<MenuItem> clash = e.selectionKeyClash();
+    m_keyBacking->setError(clash.has_value());
+    m_keyWarning->setVisible(clash.has_value());
+    if (clash) {
+        m_keyWarning->setText(QStringLiteral("「") + s.selectionKeyInput + QStringLiteral("」は「") + clash->displayTitle() +
+                              QStringLiteral("」が先に使っています。この Lurel には自動で別のキーが配られます。"));
+    }
+
+    const RingAppearance::LabelDisplay global =
+        m_services.settings ? m_services.settings->ringAppearance().labelDisplay() : RingAppearance::LabelDisplay::iconOnly;
+    m_labelDisplay->setInherited(global);
+    m_labelDisplay->setSelection(s.labelDisplay);
+    m_labelCaption->setText(labelCaption(s.labelDisplay, global));
+
+    elideFooter();
+    // The note claims a save: not while the commit is held back or the menus' last write failed.
+    const bool writeFailed = m_services.menus && m_services.menus->lastWriteError().has_value();
+    m_savedNote->setVisible(!e.commitHeldBack() && !writeFailed);
+}
+
+} // namespace tessarune

@@ -1,0 +1,99 @@
+#include "Features/Settings/Inspector/ItemInspector.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/Inspector/InspectorPanel.hpp"
+#include "Platform/DesktopAppIndex.hpp"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessarune {
+
+namespace {
+
+QWidget* makeEmptyState() {
+    auto* empty = new QWidget;
+    empty->setObjectName(A11y::inspector::empty);
+    auto* column = new QVBoxLayout(empty);
+    column->setContentsMargins(0, 30, 0, 30);
+    column->setSpacing(10);
+    auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("hand.tap")), 26, {}, empty);
+    symbol->setFont(Typography::font(26));
+    symbol->setFixedSize(34, 34);
+    QPalette palette = symbol->palette();
+    palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.3));
+    symbol->setPalette(palette);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto* text = plainLabel(QStringLiteral("アクションを選ぶと\nここで編集できます"), 12, 0.45, empty);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    column->addStretch(1);
+    return empty;
+}
+
+} // namespace
+
+ItemInspector::ItemInspector(InspectorServices services, QWidget* parent)
+    : QScrollArea(parent)
+    , m_services(std::move(services)) {
+    setObjectName(A11y::settings::itemEditor);
+    setFixedWidth(columnWidth);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    showWidget(m_empty = makeEmptyState());
+}
+
+ItemInspector::~ItemInspector() {
+    // The editor goes first, so a pending commit is made while everything it reaches exists.
+    delete takeWidget();
+}
+
+InspectorPanel* ItemInspector::panel() const { return m_panel.data(); }
+
+InspectorEditor* ItemInspector::editor() const { return m_panel ? &m_panel->editor() : nullptr; }
+
+void ItemInspector::showWidget(QWidget* content) {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(18, 20, 18, 20);
+    column->addWidget(content);
+    column->addStretch(1);
+    delete takeWidget();
+    setWidget(holder);
+}
+
+void ItemInspector::setItem(Menu menu, std::vector<Menu> allMenus, std::optional<MenuItem> item,
+                            InspectorEditor::CommitHandler onCommit) {
+    if (!item) {
+        m_panel = nullptr;
+        showWidget(m_empty = makeEmptyState());
+        return;
+    }
+    if (m_panel && m_panel->editor().initialItem().id() == item->id()) {
+        m_panel->editor().setInputs(std::move(menu), std::move(allMenus), std::move(*item));
+        return;
+    }
+    DesktopAppIndex* apps = m_services.apps;
+    auto names = [apps](const QString& id) -> std::optional<QString> {
+        if (!apps) {
+            return std::nullopt;
+        }
+        const std::optional<DesktopEntry> entry = apps->entry(id);
+        return entry ? std::optional(entry->name) : std::nullopt;
+    };
+    // The old editor ends (and commits what is pending) before the new one starts.
+    m_panel = nullptr;
+    delete takeWidget();
+    auto editor = std::make_unique<InspectorEditor>(std::move(menu), std::move(allMenus), std::move(*item),
+                                                    std::move(onCommit), m_services.clock, names);
+    auto* panel = new InspectorPanel(std::move(editor), m_services);
+    m_panel = panel;
+    showWidget(panel);
+}
+
+} // namespace tessarune

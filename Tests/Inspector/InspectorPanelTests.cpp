@@ -1,0 +1,375 @@
+#include "Data/Models/SavedAction.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Data/Stores/ScriptableMenuStore.hpp"
+#include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
+#include "DesignSystem/Components/DropdownOptionRow.hpp"
+#include "DesignSystem/Components/FieldBacking.hpp"
+#include "DesignSystem/Components/InspectorButton.hpp"
+#include "DesignSystem/Components/LabelDisplayDropdown.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
+#include "Features/Settings/Inspector/InspectorEditor.hpp"
+#include "Features/Settings/Inspector/InspectorPanel.hpp"
+#include "Features/Settings/Inspector/ItemInspector.hpp"
+#include "Features/Settings/Inspector/OpenMenuPicker.hpp"
+#include "Features/Settings/Inspector/SaveActionToLibrarySheet.hpp"
+#include "Features/Settings/Inspector/ValueEditor.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
+#include "Support/ManualAppClock.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+
+namespace inspector_panel_tests {
+
+QUuid pid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0001-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+
+const QUuid menuID = pid(10);
+
+// Types text into a field as a keyboard would, one key event per character.
+void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+    test::drainEvents();
+}
+
+void click(QWidget* widget) {
+    test::clickAt(widget, QRectF(widget->rect()).center());
+    test::drainEvents();
+}
+
+struct Host {
+    std::shared_ptr<test::ManualAppClock> clock = std::make_shared<test::ManualAppClock>();
+    std::vector<MenuItemEdit> commits;
+    std::unique_ptr<ItemInspector> inspector;
+    Menu menu{menuID, pid(1), QStringLiteral("作業メニュー")};
+
+    explicit Host(InspectorServices services = {}) {
+        services.clock = clock;
+        inspector = std::make_unique<ItemInspector>(services);
+        inspector->resize(ItemInspector::columnWidth, 900);
+        inspector->show();
+    }
+    void open(const MenuItem& item, std::vector<Menu> others = {}) {
+        menu.items = {item};
+        std::vector<Menu> all{menu};
+        all.insert(all.end(), others.begin(), others.end());
+        inspector->setItem(menu, all, item, [this](const QUuid&, const MenuItemEdit& e) { commits.push_back(e); });
+        test::drainEvents();
+    }
+    InspectorPanel& panel() const { return *inspector->panel(); }
+    InspectorEditor& editor() const { return *inspector->editor(); }
+    void advance(double seconds) {
+        clock->advance(seconds);
+        test::drainEvents();
+    }
+    void screenshot(const QString& name) const {
+        inspector->grab().save(test::artifactsDir() + QStringLiteral("/inspector-") + name + QStringLiteral(".png"));
+    }
+};
+
+MenuItem textItem(QString title = QStringLiteral("挨拶"), int64_t order = 0) {
+    return MenuItem(pid(100), std::move(title), LurelIcon::emoji(QStringLiteral("👋")), Action::text(QStringLiteral("こんにちは")),
+                    order);
+}
+
+} // namespace inspector_panel_tests
+
+using namespace inspector_panel_tests;
+
+TEST(InspectorPanel, EmptyStateHeaderTitleAndFooter) {
+    Host host;
+    host.inspector->setItem(host.menu, {host.menu}, std::nullopt, {});
+    ASSERT_NE(host.inspector->emptyState(), nullptr);
+    EXPECT_EQ(host.inspector->panel(), nullptr);
+    EXPECT_EQ(host.inspector->objectName(), QStringLiteral("settings.itemEditor"));
+    host.screenshot(QStringLiteral("empty"));
+
+    host.open(textItem(QStringLiteral("挨拶"), 14));
+    InspectorPanel& panel = host.panel();
+    EXPECT_EQ(panel.slotLabel()->text(), QStringLiteral("#15"));
+    EXPECT_EQ(panel.titleField()->text(), QStringLiteral("挨拶"));
+    EXPECT_EQ(panel.titleMessage()->text(), QStringLiteral("#n と入れると、配置スロットの番号 (1〜12) に変わります。"));
+    EXPECT_FALSE(panel.titleBacking()->error());
+    EXPECT_TRUE(panel.footerMenuName()->text().startsWith(QStringLiteral("メニュー: 作業")));
+    EXPECT_TRUE(panel.savedNote()->isVisible());
+    EXPECT_EQ(panel.valueCaption()->text(), QStringLiteral("送るテキスト"));
+    host.screenshot(QStringLiteral("text"));
+
+    panel.titleField()->selectAll();
+    typeInto(panel.titleField(), QStringLiteral("\u3000"));
+    EXPECT_EQ(panel.titleMessage()->text(), QStringLiteral("タイトルは必須です"));
+    EXPECT_TRUE(panel.titleBacking()->error());
+    EXPECT_FALSE(panel.savedNote()->isVisible()) << "a held-back commit is not claimed as saved";
+    host.screenshot(QStringLiteral("blank-title"));
+}
+
+TEST(InspectorPanel, TypedTitleIsCommittedAfterThePauseOrWhenTheEditorGoesAway) {
+    Host host;
+    host.open(textItem(QStringLiteral("A")));
+    host.panel().titleField()->end(false);
+    typeInto(host.panel().titleField(), QStringLiteral("BC"));
+    host.advance(0.2);
+    EXPECT_TRUE(host.commits.empty());
+    host.advance(0.1);
+    ASSERT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.commits[0].title, QStringLiteral("ABC"));
+
+    typeInto(host.panel().titleField(), QStringLiteral("D"));
+    host.advance(0.1);
+    // Another item is selected 0.1 s after the keystroke: the pending commit is made, not dropped.
+    host.open(MenuItem(pid(101), QStringLiteral("other"), QStringLiteral("command"), Action::openRing(), 1));
+    ASSERT_EQ(host.commits.size(), 2u);
+    EXPECT_EQ(host.commits[1].itemID, pid(100));
+    EXPECT_EQ(host.commits[1].title, QStringLiteral("ABCD"));
+
+    typeInto(host.panel().titleField(), QStringLiteral("!"));
+    host.inspector.reset(); // the column goes away
+    ASSERT_EQ(host.commits.size(), 3u);
+    EXPECT_EQ(host.commits[2].title, QStringLiteral("other!"));
+}
+
+TEST(InspectorPanel, SelectionKeyFieldKeepsTheLastCharacterAndShowsTheClash) {
+    Host host;
+    MenuItem earlier(pid(102), QStringLiteral("先"), QStringLiteral("command"), Action::openRing(), 0, QStringLiteral("b"));
+    MenuItem edited = textItem(QStringLiteral("後"), 2);
+    host.menu.items = {earlier, edited};
+    host.inspector->setItem(host.menu, {host.menu}, edited, [&](const QUuid&, const MenuItemEdit& e) { host.commits.push_back(e); });
+    InspectorPanel& panel = host.panel();
+    EXPECT_EQ(panel.selectionKeyField()->placeholderText(), QStringLiteral("3"));
+    EXPECT_EQ(panel.selectionKeyCaption()->text(), QStringLiteral("自動で「3」。好きな 1 文字に変えられます。"));
+
+    typeInto(panel.selectionKeyField(), QStringLiteral("a"));
+    EXPECT_EQ(host.commits.back().selectionKey, QStringLiteral("a"));
+    typeInto(panel.selectionKeyField(), QStringLiteral("B"));
+    EXPECT_EQ(panel.selectionKeyField()->text(), QStringLiteral("B"));
+    EXPECT_EQ(host.commits.back().selectionKey, QStringLiteral("B"));
+    EXPECT_TRUE(panel.selectionKeyWarning()->isVisible());
+    EXPECT_EQ(panel.selectionKeyWarning()->text(),
+              QStringLiteral("「B」は「先」が先に使っています。この Lurel には自動で別のキーが配られます。"));
+    EXPECT_TRUE(panel.selectionKeyBacking()->error());
+    EXPECT_EQ(panel.selectionKeyCaption()->text(), QStringLiteral("Tessa Rune 表示中に「B」でこの Lurel を選びます。"));
+    host.screenshot(QStringLiteral("key-clash"));
+}
+
+TEST(InspectorPanel, EachKindShowsItsEditorAndMessages) {
+    struct Case {
+        ActionKind kind;
+        QString caption;
+        QStringList messages; // with the kind's fields empty
+    };
+    const std::vector<Case> cases{
+        {ActionKind::keystroke, QStringLiteral("送るショートカット"), {QStringLiteral("クリックして、割り当てたいキーを実際に押す（例: Ctrl+Shift+V）")}},
+        {ActionKind::text, QStringLiteral("送るテキスト"), {}},
+        {ActionKind::url, QStringLiteral("開く URL"), {}},
+        {ActionKind::appLaunch, QStringLiteral("起動するアプリ"), {QStringLiteral("「選択…」で起動するアプリを選んでください")}},
+        {ActionKind::openMenu, QStringLiteral("開くメニュー"), {QStringLiteral("開く子メニューを選んでください")}},
+        {ActionKind::windowManagement, QStringLiteral("ウィンドウ操作"), {}},
+        {ActionKind::systemAction, QStringLiteral("システム操作"), {}},
+        {ActionKind::macro, QStringLiteral("マクロの手順"), {}},
+        {ActionKind::openRing, QStringLiteral("動作"), {}},
+        {ActionKind::deviceControl, QStringLiteral("デバイスと動作"), {QStringLiteral("相手のデバイスを選んでください")}},
+        {ActionKind::runShortcut, QStringLiteral("実行するショートカット"), {QStringLiteral("実行するショートカットを選んでください")}},
+        {ActionKind::wifiConnect, QStringLiteral("つなぐ WI-FI"), {QStringLiteral("つなぐ Wi-Fi を選んでください")}},
+        {ActionKind::openShortcutFolder, QStringLiteral("開くフォルダ"), {QStringLiteral("開くフォルダを選んでください")}},
+    };
+    Host host;
+    host.open(textItem());
+    for (const Case& c : cases) {
+        host.editor().setActionKind(c.kind);
+        test::drainEvents();
+        const std::string name = ActionKinds::label(c.kind).toStdString();
+        ASSERT_EQ(host.panel().valueEditor()->kind(), c.kind) << name;
+        EXPECT_EQ(host.panel().valueCaption()->text(), c.caption) << name;
+        EXPECT_EQ(host.panel().valueEditor()->shownMessages(), c.messages) << name;
+        EXPECT_EQ(host.panel().kindPicker()->face()->title(), ActionKinds::label(c.kind)) << name;
+        EXPECT_EQ(host.panel().saveButton()->isVisibleTo(&host.panel()), host.editor().savableAction().has_value()) << name;
+        host.screenshot(QStringLiteral("kind-%1").arg(int(c.kind)));
+    }
+
+    // Messages that follow the fields.
+    host.editor().setActionKind(ActionKind::url);
+    host.editor().setUrlValue(QStringLiteral("   "));
+    test::drainEvents();
+    EXPECT_EQ(host.panel().valueEditor()->shownMessages(), QStringList{QStringLiteral("URL の形式が正しくありません")});
+    host.editor().setActionKind(ActionKind::deviceControl);
+    host.editor().setDevice(QStringLiteral("Speaker"), std::nullopt);
+    test::drainEvents();
+    EXPECT_EQ(host.panel().valueEditor()->shownMessages(),
+              QStringList{QStringLiteral(
+                  "この動作は Bluetooth デバイスでだけ使えます。相手を選び直すか、動作を「音の出口/マイク」にしてください。")});
+    host.screenshot(QStringLiteral("device-bluetooth"));
+    host.editor().setDeviceOp(DeviceOp::routeOutput);
+    test::drainEvents();
+    EXPECT_TRUE(host.panel().valueEditor()->shownMessages().isEmpty());
+    host.editor().setActionKind(ActionKind::wifiConnect);
+    host.editor().setWifiSSID(QStringLiteral("cafe"));
+    test::drainEvents();
+    EXPECT_EQ(host.panel().valueEditor()->shownMessages(),
+              QStringList{QStringLiteral("接続したことのある Wi-Fi に切り替えます (新規の接続は ネットワーク設定 から)")});
+}
+
+TEST(InspectorPanel, TypingInTheTextEditorCommitsAfterThePause) {
+    Host host;
+    host.open(textItem());
+    auto* field = host.panel().valueEditor()->findChild<QLineEdit*>(QStringLiteral("settings.inspector.text"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("こんにちは"));
+    field->end(false);
+    typeInto(field, QStringLiteral("!"));
+    EXPECT_TRUE(host.commits.empty());
+    host.advance(0.3);
+    ASSERT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.commits[0].action, Action::text(QStringLiteral("こんにちは!")));
+}
+
+TEST(InspectorPanel, SavedNoteIsHiddenWhileTheMenusLastWriteFailed) {
+    auto store = std::make_shared<test::ScriptableMenuStore>();
+    MenusController menus;
+    menus.setup(store);
+    InspectorServices services;
+    services.menus = &menus;
+    Host host(services);
+    host.open(textItem());
+    EXPECT_TRUE(host.panel().savedNote()->isVisible());
+    store->failMenuWrites = true;
+    test::awaitTask(menus.updateMenu(host.menu));
+    ASSERT_TRUE(menus.lastWriteError());
+    EXPECT_FALSE(host.panel().savedNote()->isVisible());
+    store->failMenuWrites = false;
+    test::awaitTask(menus.updateMenu(host.menu));
+    EXPECT_TRUE(host.panel().savedNote()->isVisible());
+}
+
+TEST(InspectorPanel, LabelDisplayFieldAndDropdown) {
+    Host host;
+    host.open(textItem());
+    InspectorPanel& panel = host.panel();
+    LabelDisplayDropdown* dropdown = panel.labelDisplay();
+    EXPECT_EQ(dropdown->objectName(), QStringLiteral("settings.item.labelDisplay"));
+    EXPECT_EQ(dropdown->face()->title(), QStringLiteral("全体に合わせる"));
+    EXPECT_EQ(dropdown->face()->systemImage(), QStringLiteral("link"));
+    EXPECT_EQ(panel.labelDisplayCaption()->text(), QStringLiteral("Lurel の見た目の設定に合わせます（いま: アイコンのみ）"));
+
+    click(dropdown->face());
+    ASSERT_TRUE(dropdown->showing());
+    const auto rows = dropdown->rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0]->option().title, QStringLiteral("全体に合わせる（アイコンのみ）"));
+    EXPECT_TRUE(rows[0]->option().isSelected);
+    EXPECT_EQ(rows[3]->option().title, QStringLiteral("タイトルのみ"));
+    EXPECT_FALSE(rows[3]->option().isSelected);
+    dropdown->popover()->grab().save(test::artifactsDir() + QStringLiteral("/inspector-label-display-popover.png"));
+    click(dropdown->face()); // opens, never toggles
+    EXPECT_TRUE(dropdown->showing());
+    click(rows[3]);
+    EXPECT_FALSE(dropdown->showing());
+    ASSERT_EQ(host.commits.size(), 1u) << "stored at once, without the pause";
+    EXPECT_EQ(host.commits[0].labelDisplay, RingAppearance::LabelDisplay::textOnly);
+    EXPECT_EQ(panel.labelDisplayCaption()->text(), QStringLiteral("この Lurel は タイトルのみ で表示します"));
+    EXPECT_EQ(dropdown->face()->title(), QStringLiteral("タイトルのみ"));
+}
+
+TEST(InspectorPanel, OpenMenuPickerShowsItsCandidatesInOrder) {
+    Menu pie(pid(20), pid(1), QStringLiteral("円"), MenuType::pie, LurelIcon::emoji(QStringLiteral("🍕")));
+    Menu list(pid(21), pid(1), QStringLiteral("一覧"), MenuType::list, LurelIcon::emoji(QStringLiteral("📋")));
+    Menu symbol(pid(22), pid(1), QStringLiteral("星"), MenuType::list, LurelIcon::sfSymbol(QStringLiteral("star")));
+    EXPECT_EQ(OpenMenuPicker::symbolFor(pie), QStringLiteral("circle.grid.cross"));
+    EXPECT_EQ(OpenMenuPicker::symbolFor(list), QStringLiteral("list.bullet"));
+    EXPECT_EQ(OpenMenuPicker::symbolFor(symbol), QStringLiteral("star"));
+
+    OpenMenuPicker empty(std::nullopt, {});
+    empty.show();
+    EXPECT_EQ(empty.face()->title(), QStringLiteral("メニューを選択…"));
+    EXPECT_TRUE(empty.face()->isPlaceholder());
+    click(empty.face());
+    ASSERT_NE(empty.emptyText(), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(empty.emptyText())->text(), QStringLiteral("選べる子メニューがありません"));
+
+    OpenMenuPicker gone(pid(99), {symbol, pie});
+    EXPECT_EQ(gone.face()->title(), QStringLiteral("メニューを選択…"));
+    EXPECT_FALSE(gone.face()->isPlaceholder()) << "an id is set, even if it names no candidate";
+
+    OpenMenuPicker picker(pid(20), {symbol, pie, list});
+    picker.show();
+    std::vector<QUuid> picked;
+    QObject::connect(&picker, &OpenMenuPicker::menuPicked, [&](const QUuid& id) { picked.push_back(id); });
+    click(picker.face());
+    const auto& options = picker.list()->options();
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(options[0].title, QStringLiteral("星"));
+    EXPECT_TRUE(options[1].isSelected);
+    picker.popover()->grab().save(test::artifactsDir() + QStringLiteral("/inspector-open-menu-popover.png"));
+    test::clickAt(picker.list()->viewport(), QRectF(picker.list()->rowRect(2)).center());
+    test::drainEvents();
+    EXPECT_EQ(picked, std::vector<QUuid>{pid(21)});
+    EXPECT_FALSE(picker.showing());
+}
+
+TEST(InspectorPanel, SaveSheetTrimsTheNameAndNeedsOne) {
+    std::vector<QString> saved;
+    int cancelled = 0;
+    SaveActionToLibrarySheet sheet(QStringLiteral("挨拶"), LurelIcon::emoji(QStringLiteral("👋")),
+                                   [&](const QString& name) { saved.push_back(name); }, [&] { ++cancelled; });
+    sheet.resize(SaveActionToLibrarySheet::width, sheet.sizeHint().height());
+    sheet.show();
+    EXPECT_EQ(sheet.nameField()->text(), QStringLiteral("挨拶"));
+    sheet.grab().save(test::artifactsDir() + QStringLiteral("/inspector-save-sheet.png"));
+    sheet.nameField()->selectAll();
+    typeInto(sheet.nameField(), QStringLiteral("\u3000\t"));
+    EXPECT_FALSE(sheet.saveButton()->isEnabled());
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(sheet.nameField(), &ret);
+    EXPECT_TRUE(saved.empty()) << "Return saves nothing";
+    sheet.nameField()->selectAll();
+    typeInto(sheet.nameField(), QStringLiteral(" 朝の挨拶\u3000"));
+    ASSERT_TRUE(sheet.saveButton()->isEnabled());
+    click(sheet.saveButton());
+    EXPECT_EQ(saved, std::vector<QString>{QStringLiteral("朝の挨拶")});
+    click(sheet.cancelButton());
+    EXPECT_EQ(cancelled, 1);
+}
+
+TEST(InspectorPanel, InspectorButtonDrawsItsTitleAndReportsClicks) {
+    InspectorButton button(QStringLiteral("選択…"));
+    button.resize(button.sizeHint());
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &InspectorButton::clicked, [&] { ++clicks; });
+    click(&button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_GE(button.sizeHint().width(), int(2 * InspectorButton::paddingX));
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("選択…"));
+}
+
+TEST(InspectorPanel, TheSameItemHandedInAgainKeepsTheEditingState) {
+    Host host;
+    host.open(textItem(QStringLiteral("A")));
+    InspectorPanel* panel = host.inspector->panel();
+    panel->titleField()->end(false);
+    typeInto(panel->titleField(), QStringLiteral("B"));
+    // The store sends the item back, moved to slot 8, while the title is still being typed.
+    MenuItem moved = textItem(QStringLiteral("A"), 7);
+    host.menu.items = {moved};
+    host.inspector->setItem(host.menu, {host.menu}, moved, [&](const QUuid&, const MenuItemEdit& e) { host.commits.push_back(e); });
+    test::drainEvents();
+    EXPECT_EQ(host.inspector->panel(), panel);
+    EXPECT_EQ(panel->titleField()->text(), QStringLiteral("AB"));
+    EXPECT_EQ(panel->slotLabel()->text(), QStringLiteral("#8"));
+    host.advance(0.3);
+    ASSERT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.commits[0].title, QStringLiteral("AB"));
+}
