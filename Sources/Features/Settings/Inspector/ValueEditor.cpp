@@ -306,14 +306,9 @@ void ValueEditor::build() {
         services.apps = m_services.apps;
         services.appCatalog = m_services.appCatalog;
         services.appIcons = m_services.appIcons;
-        const ChooserDropdown::NamesProvider wifi = orEmpty(m_services.wifiNetworks);
-        services.wifiChooser = [wifi](TextBinding ssid) -> QWidget* {
-            auto* chooser = NameChooserDropdown::wifi(wifi, A11y::actionPickers::macroWifiChooser);
-            chooser->setSelected(ssid.read());
-            QObject::connect(chooser, &NameChooserDropdown::selectedPicked, chooser,
-                             [ssid](const QString& name) { ssid.write(name); });
-            return chooser;
-        };
+        services.devices = m_services.devices;
+        services.shortcuts = m_services.recipes;
+        services.wifiNetworks = m_services.wifiNetworks;
         auto* steps = new MacroStepEditor(
             services, {[&e] { return e.state().macroSteps; }, [&e](std::vector<MacroStep> s) { e.setMacroSteps(std::move(s)); }},
             this);
