@@ -1,84 +1,24 @@
 #include "Data/Models/TriggerKind.hpp"
 #include "Data/Stores/MenusController.hpp"
-#include "Data/Stores/ScriptableMenuStore.hpp"
+#include "ProfileEditor/ProfileEditorFixture.hpp"
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
 #include "Features/Settings/ProfileEditor/MenuDragPayload.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
-#include "Support/ManualAppClock.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Utilities/DetachedTask.hpp"
 #include "Utilities/NameOrder.hpp"
 #include "Utilities/UuidText.hpp"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
 using test::awaitTask;
-
-namespace {
-
-QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
-
-using Names = std::vector<std::string>;
-
-Names names(const std::vector<Menu>& menus) {
-    Names result;
-    for (const Menu& menu : menus) {
-        result.push_back(menu.name.toStdString());
-    }
-    return result;
-}
-
-Menu menu(int n, const char* name, int profile = 1) { return Menu(uuid(n), uuid(profile), QString::fromUtf8(name)); }
-
-// A pane's model on the real controller over a store whose writes really suspend.
-struct Fixture {
-    std::shared_ptr<test::ScriptableMenuStore> store = std::make_shared<test::ScriptableMenuStore>();
-    MenusController controller;
-    test::ManualAppClock clock;
-    std::optional<QUuid> selectedMenu;
-    std::optional<QUuid> selectedItem = uuid(999);
-    std::unique_ptr<ProfileEditorModel> model;
-
-    explicit Fixture(std::optional<QString> bundleID = QStringLiteral("org.example.app")) {
-        controller.setup(store);
-        model = std::make_unique<ProfileEditorModel>(
-            controller, std::move(bundleID),
-            ProfileEditorModel::Selection{[this] { return selectedMenu; },
-                                          [this](std::optional<QUuid> id) { selectedMenu = id; },
-                                          [this](std::optional<QUuid> id) { selectedItem = id; }},
-            clock);
-    }
-    void put(std::vector<Profile> profiles, std::vector<Menu> menus) {
-        awaitTask(store->inner->addProfiles(std::move(profiles)));
-        awaitTask(store->inner->addMenus(std::move(menus)));
-        awaitTask(controller.load());
-        store->calls.clear();
-    }
-    Profile appProfile(std::vector<QUuid> menuIDs = {}, std::optional<QUuid> defaultID = std::nullopt) {
-        return Profile(uuid(1), QStringLiteral("App"), QStringLiteral("org.example.app"), std::nullopt, std::move(menuIDs),
-                       defaultID);
-    }
-    Profile stored() { return *awaitTask(store->inner->profile(uuid(1))); }
-    // Lets every started task finish: the controller's turns end when the store has answered.
-    void settle() {
-        QElapsedTimer quiet;
-        quiet.start();
-        qsizetype lastCalls = -1;
-        test::spinUntil([&] {
-            if (store->calls.size() != lastCalls) {
-                lastCalls = store->calls.size();
-                quiet.restart();
-            }
-            return quiet.elapsed() > 100;
-        });
-        test::drainEvents(5);
-    }
-};
-
-} // namespace
+using test::uuid;
+using test::menu;
+using test::names;
+using test::Names;
+using Fixture = test::ProfileFixture;
 
 TEST(ProfileEditorOrder, ListedMenusFirstThenTheRestAsFileNamesAreOrdered) {
     struct Case {
@@ -293,12 +233,11 @@ TEST(ProfileEditorOperations, AMenuDeletedBeforeItsEntryIsNotEnteredBack) {
     f.model->addMenu(QStringLiteral("New"), MenuType::pie, TriggerKind::mouse(2, 0));
     const QUuid id = *f.selectedMenu;
     // Its removal takes its turn between the menu's write and its entry in the profile.
-    auto removing = f.controller.removeMenu(id);
-    awaitTask(std::move(removing));
+    startDetached(&f.controller, f.controller.removeMenu(id), u"removing"_s);
     f.settle();
     EXPECT_EQ(f.stored().menuIDs, std::vector<QUuid>{uuid(10)});
     EXPECT_FALSE(awaitTask(f.store->inner->menu(id)).has_value());
-    EXPECT_EQ(f.store->count("updateMenu"), 0) << "no trigger for a menu that is gone";
+    EXPECT_EQ(f.store->count("updateMenu"), 0) << "no trigger for a menu that is gone: " << f.store->calls.join(u',').toStdString();
 }
 
 TEST(ProfileEditorCopy, TheNoticeClearsOneAndEightTenthsSecondsAfterTheLastCopy) {

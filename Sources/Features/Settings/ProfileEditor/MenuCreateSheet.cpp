@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -264,10 +263,12 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     root->setSpacing(0);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
-    QLabel* title = plainLabel(L("メニューを追加", "new menu: title"), 15, 1.0, this, QFont::DemiBold);
-    title->setContentsMargins(22, 20, 22, 16);
-    title->setFixedWidth(sheetWidth);
-    root->addWidget(title);
+    auto* titleHost = new QWidget(this);
+    titleHost->setFixedWidth(sheetWidth);
+    auto* titleLayout = new QVBoxLayout(titleHost);
+    titleLayout->setContentsMargins(22, 20, 22, 16);
+    titleLayout->addWidget(plainLabel(L("メニューを追加", "new menu: title"), 15, 1.0, titleHost, QFont::DemiBold));
+    root->addWidget(titleHost);
 
     auto* formHost = new QWidget(this);
     formHost->setFixedWidth(sheetWidth);
@@ -312,14 +313,17 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     captionRow->addWidget(plainLabel(L("任意", "new menu: optional"), 9.5, 0.4, triggerCaption, QFont::Medium));
     captionRow->addStretch(1);
     QVBoxLayout* triggerSection = section(form, triggerCaption);
-    m_step = new QStackedWidget(formHost);
+    m_step = new QWidget(formHost);
+    auto* stepLayout = new QVBoxLayout(m_step);
+    stepLayout->setContentsMargins(0, 0, 0, 0);
+    stepLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_record = new RecordButton(m_step);
     connect(m_record, &QAbstractButton::clicked, this, [this] { setStep(true); });
-    m_step->addWidget(m_record);
+    stepLayout->addWidget(m_record);
     m_recorderHost = new QWidget(m_step);
     auto* recorderLayout = new QVBoxLayout(m_recorderHost);
     recorderLayout->setContentsMargins(0, 0, 0, 0);
-    m_step->addWidget(m_recorderHost);
+    stepLayout->addWidget(m_recorderHost);
     m_summary = new Panel(LurelColors::glassControlFill, true, m_step);
     auto* summary = new QHBoxLayout(m_summary);
     summary->setContentsMargins(10, 8, 10, 8);
@@ -347,7 +351,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
         refresh();
     });
     summary->addWidget(m_clear);
-    m_step->addWidget(m_summary);
+    stepLayout->addWidget(m_summary);
     triggerSection->addWidget(m_step);
     root->addWidget(formHost);
     root->addSpacing(20);
@@ -421,20 +425,25 @@ void MenuCreateSheet::refresh() {
     m_create->setEnabled(canCreate());
     switch (triggerStep()) {
     case TriggerStep::none:
-        m_step->setCurrentWidget(m_record);
+        showStep(m_record);
         break;
     case TriggerStep::recording:
-        m_step->setCurrentWidget(m_recorderHost);
+        showStep(m_recorderHost);
         break;
     case TriggerStep::recorded:
         static_cast<SymbolTile*>(m_summaryIcon)->setSymbol(m_recordedKind->isMouse() ? QStringLiteral("cursorarrow.click")
                                                                                        : QStringLiteral("keyboard"));
         m_summaryLabel->setText(m_recordedKind->displayLabel());
-        m_step->setCurrentWidget(m_summary);
+        showStep(m_summary);
         break;
     }
-    // The stack takes the height of the page shown.
-    m_step->setFixedHeight(m_step->currentWidget()->sizeHint().height());
+}
+
+void MenuCreateSheet::showStep(QWidget* page) {
+    // One page at a time; the sheet's height follows it.
+    for (QWidget* each : {static_cast<QWidget*>(m_record), m_recorderHost, m_summary}) {
+        each->setVisible(each == page);
+    }
 }
 
 void MenuCreateSheet::keyPressEvent(QKeyEvent* event) {

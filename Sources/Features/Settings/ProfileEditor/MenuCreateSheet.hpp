@@ -9,7 +9,6 @@
 
 class QAbstractButton;
 class QLineEdit;
-class QStackedWidget;
 class QLabel;
 
 namespace tessarune {
@@ -61,6 +60,7 @@ private:
     void setType(MenuType type);
     void setStep(bool recording);
     void refresh();
+    void showStep(QWidget* page);
 
     KeyRecordingHub& m_recording;
     MenuType m_type = MenuType::pie;
@@ -68,7 +68,7 @@ private:
     bool m_recordingTrigger = false;
     QLineEdit* m_name;
     QAbstractButton* m_cards[2];
-    QStackedWidget* m_step;
+    QWidget* m_step;
     QAbstractButton* m_record;
     QWidget* m_summary;
     QWidget* m_summaryIcon;
