@@ -374,6 +374,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
 
     setType(MenuType::pie);
     refresh();
+    m_name->setFocus(); // typing starts with the name
 }
 
 MenuCreateSheet::~MenuCreateSheet() = default;
