@@ -230,14 +230,20 @@ TEST(ProfileEditorOperations, ALabelCommittedWhileAMenuIsDeletedNeverWritesItBac
 TEST(ProfileEditorOperations, AMenuDeletedBeforeItsEntryIsNotEnteredBack) {
     Fixture f;
     f.put({f.appProfile({uuid(10)})}, {menu(10, "a")});
+    // A held edit first, so that the new menu and its removal queue behind it in this order, and the
+    // removal takes its turn between the menu's write and its entry in the profile.
+    f.store->holdWrites = true;
+    startDetached(&f.controller, f.controller.updateMenu(menu(10, "a")), u"holding"_s);
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
     f.model->addMenu(QStringLiteral("New"), MenuType::pie, TriggerKind::mouse(2, 0));
     const QUuid id = *f.selectedMenu;
-    // Its removal takes its turn between the menu's write and its entry in the profile.
     startDetached(&f.controller, f.controller.removeMenu(id), u"removing"_s);
+    f.store->release(0);
     f.settle();
+    EXPECT_EQ(f.store->calls, (QStringList{u"updateMenu"_s, u"addMenu"_s, u"removeMenu"_s}))
+        << "no entry and no trigger for a menu that is gone";
     EXPECT_EQ(f.stored().menuIDs, std::vector<QUuid>{uuid(10)});
     EXPECT_FALSE(awaitTask(f.store->inner->menu(id)).has_value());
-    EXPECT_EQ(f.store->count("updateMenu"), 0) << "no trigger for a menu that is gone: " << f.store->calls.join(u',').toStdString();
 }
 
 TEST(ProfileEditorCopy, TheNoticeClearsOneAndEightTenthsSecondsAfterTheLastCopy) {
