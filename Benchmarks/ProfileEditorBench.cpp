@@ -73,6 +73,11 @@ void render(QWidget& widget) {
     widget.render(&target, {}, {}, QWidget::DrawChildren);
 }
 
+// Lets the writes of the previous edit finish, so a timed click never waits for the store's turn.
+void settleWrites() {
+    bench::pumpUntil([] { return false; }, 250);
+}
+
 void BM_ProfilePaneShows(benchmark::State& state) {
     ProfileEditorWorld& w = world();
     bench::Samples samples;
@@ -100,10 +105,22 @@ void BM_ProfilePaneAddDelete(benchmark::State& state) {
     bench::Samples adds;
     std::vector<double> addMs;
     std::vector<double> deleteMs;
+    std::vector<double> publishMs;
+    QElapsedTimer sincePublish;
+    bool waitingPublish = false;
+    QObject::connect(&w.menus, &MenusController::menusChanged, pane.get(), [&] {
+        if (waitingPublish) {
+            waitingPublish = false;
+            publishMs.push_back(double(sincePublish.nsecsElapsed()) / 1e6);
+        }
+    });
     for (auto _ : state) {
         const int before = column.rowCount();
+        settleWrites();
         QElapsedTimer timer;
         timer.start();
+        sincePublish.start();
+        waitingPublish = true;
         pane->model().addMenu(QStringLiteral("Added"), MenuType::pie, std::nullopt);
         bench::pumpUntil([&] { return column.rowCount() == before + 1; });
         render(*pane);
@@ -116,6 +133,7 @@ void BM_ProfilePaneAddDelete(benchmark::State& state) {
                                                 ->menuIDs.back() == *w.selectedMenu; });
         MenuRow* row = column.row(*w.selectedMenu);
         auto* remove = row->findChild<QAbstractButton*>();
+        settleWrites();
         timer.restart();
         remove->click();
         bench::pumpUntil([&] { return column.rowCount() == before; });
@@ -130,6 +148,8 @@ void BM_ProfilePaneAddDelete(benchmark::State& state) {
     state.counters["add_p99_ms"] = p99(addMs);
     state.counters["delete_p50_ms"] = deleteMs.empty() ? 0 : deleteMs[deleteMs.size() / 2];
     state.counters["delete_p99_ms"] = p99(deleteMs);
+    std::sort(publishMs.begin(), publishMs.end());
+    state.counters["add_publish_p50_ms"] = publishMs.empty() ? 0 : publishMs[publishMs.size() / 2];
 }
 BENCHMARK(BM_ProfilePaneAddDelete)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

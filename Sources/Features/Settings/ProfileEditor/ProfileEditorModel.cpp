@@ -67,8 +67,8 @@ ProfileEditorModel::ProfileEditorModel(MenusController& menus, std::optional<QSt
     , m_bundleID(std::move(bundleID))
     , m_selection(std::move(selection))
     , m_clock(clock) {
-    connect(&menus, &MenusController::profilesChanged, this, &ProfileEditorModel::changed);
-    connect(&menus, &MenusController::menusChanged, this, &ProfileEditorModel::changed);
+    connect(&menus, &MenusController::profilesChanged, this, &ProfileEditorModel::invalidate);
+    connect(&menus, &MenusController::menusChanged, this, &ProfileEditorModel::invalidate);
 }
 
 ProfileEditorModel::~ProfileEditorModel() { m_noticeStop.request_stop(); }
@@ -112,12 +112,17 @@ std::vector<Menu> ProfileEditorModel::displayOrder(const Profile& profile, const
 }
 
 std::vector<Menu> ProfileEditorModel::profileMenus() const {
-    const std::optional<Profile> current = profile();
-    if (!current) {
-        return {};
+    if (!m_menusCache) {
+        const std::optional<Profile> current = profile();
+        static const NameOrder order;
+        m_menusCache = current ? displayOrder(*current, m_menus->menusFor(current->id()), order) : std::vector<Menu>();
     }
-    static const NameOrder order;
-    return displayOrder(*current, m_menus->menusFor(current->id()), order);
+    return *m_menusCache;
+}
+
+void ProfileEditorModel::invalidate() {
+    m_menusCache.reset();
+    emit changed();
 }
 
 std::optional<Menu> ProfileEditorModel::shownMenu(const std::vector<Menu>& menus, const std::optional<QUuid>& selectedID,

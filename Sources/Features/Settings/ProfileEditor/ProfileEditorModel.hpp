@@ -80,6 +80,7 @@ signals:
 
 private:
     void startNoticeTimer();
+    void invalidate();
 
     MenusController* m_menus; // outlives every pane
     std::optional<QString> m_bundleID;
@@ -88,6 +89,8 @@ private:
     std::optional<MenuClipboard> m_clipboard;
     std::optional<CopyNotice> m_copyNotice;
     std::stop_source m_noticeStop;
+    // The display order, worked out once per publish of the controller.
+    mutable std::optional<std::vector<Menu>> m_menusCache;
 };
 
 } // namespace tessarune
