@@ -208,10 +208,16 @@ TEST(ProfileEditorOperations, DeletingKeepsTheLastMenuAndClearsTheSelectionOfThe
 TEST(ProfileEditorOperations, ALabelCommittedWhileAMenuIsDeletedNeverWritesItBack) {
     Fixture f;
     f.put({f.appProfile({uuid(10), uuid(11)}, uuid(11))}, {menu(10, "a"), menu(11, "b")});
+    // A held edit first: the deletion then waits for its turn while the label is committed.
+    f.store->holdWrites = true;
+    startDetached(&f.controller, f.controller.updateMenu(menu(10, "a")), u"holding"_s);
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
     f.model->deleteMenu(menu(11, "b"));
-    f.model->setCoreLabel(QStringLiteral("  Label \n")); // read before the deletion has landed
+    f.model->setCoreLabel(QStringLiteral("  Label \n"));
     f.model->setRingEntry(RingEntryMode::direct);
+    f.store->release(0);
     f.settle();
+    f.store->holdWrites = false;
     const Profile stored = f.stored();
     EXPECT_EQ(stored.menuIDs, std::vector<QUuid>{uuid(10)});
     EXPECT_EQ(stored.defaultMenuID, uuid(10));
