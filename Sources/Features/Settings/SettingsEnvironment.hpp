@@ -6,6 +6,7 @@
 namespace tessarune {
 
 class AppCatalog;
+class AppClock;
 class AppIconLoader;
 class DesktopAppIndex;
 class DesktopMotionSettings;
@@ -13,6 +14,7 @@ class FloatingWindowSupport;
 class GlobalLibraryController;
 class GlobalSettingsViewModel;
 class InputPermissions;
+class KeyRecordingHub;
 class MenusController;
 class RunningAppCatalog;
 class ScreenLayout;
@@ -39,6 +41,10 @@ struct SettingsEnvironment {
     std::shared_ptr<FloatingWindowSupport> floatingWindows;
     // Starts a new copy of the program and ends this one (the permissions pane offers it).
     std::function<void()> relaunch;
+    // The profile editor: the clock of its copy toast and the recorders' shared hub. Either may be
+    // null: a live clock, and a hub that hears only the window's own keys, stand in.
+    AppClock* clock = nullptr;
+    KeyRecordingHub* keyRecording = nullptr;
 };
 
 } // namespace tessarune

@@ -1,0 +1,120 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace profile_e2e {
+
+// The real program on the test's own XDG folders, its log collected as it comes.
+class Program {
+public:
+    explicit Program(QProcessEnvironment environment) {
+        environment.remove(u"TESSARUNE_QUIET_LOG"_s);
+        m_process.setProcessEnvironment(environment);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
+        m_process.start(QDir(QCoreApplication::applicationDirPath() + u"/.."_s).absoluteFilePath(u"tessarune"_s), {});
+    }
+    ~Program() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000)) {
+                m_process.kill();
+                m_process.waitForFinished(3000);
+            }
+        }
+    }
+    QString log() const { return QString::fromUtf8(m_log); }
+    bool waitForLog(const QString& text, int timeoutMs = 15000) {
+        return live::waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+
+// A viewable override-redirect window of the ring's size: the ring panel.
+bool ringShown(xcb_connection_t* c, xcb_window_t root) {
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree == nullptr) {
+        return false;
+    }
+    bool shown = false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        shown = attributes != nullptr && geometry != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                attributes->override_redirect != 0 && geometry->width == 624 && geometry->height == 624;
+        free(attributes);
+        free(geometry);
+    }
+    free(tree);
+    return shown;
+}
+
+} // namespace profile_e2e
+
+using namespace profile_e2e;
+
+TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) {
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    Program program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForLog(u"Onboarding window shown"_s)) << qPrintable(program.log());
+
+    live::OtherClient input;
+    const xcb_keycode_t ctrl = key(55), alt = key(58), comma = key(43), m = key(46), e = key(14);
+    const auto chord = [&](std::initializer_list<xcb_keycode_t> keys) {
+        for (const xcb_keycode_t k : keys) {
+            input.fakeKey(XCB_KEY_PRESS, k);
+        }
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) {
+            input.fakeKey(XCB_KEY_RELEASE, *k);
+        }
+        live::pump(80);
+    };
+    live::pump(500);
+    chord({ctrl, comma}); // Settings, on the global profile's pane
+    QString output;
+    ASSERT_EQ(bus.press(u"Tessarune"_s, u"メニューを追加"_s, {}, output), 0) << qPrintable(output);
+    live::pump(500);
+    chord({e});
+    chord({e});
+    ASSERT_EQ(bus.press(u"Tessarune"_s, u"ショートカット / マウスボタンを録る"_s, {}, output), 0) << qPrintable(output);
+    ASSERT_EQ(bus.press(u"Tessarune"_s, u"トリガーを録音"_s, {}, output), 0) << qPrintable(output);
+    live::pump(300);
+    chord({ctrl, alt, m});
+    live::pump(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-sheet.png"_s);
+    ASSERT_EQ(bus.press(u"Tessarune"_s, u"作成"_s, {}, output), 0) << qPrintable(output);
+    live::pump(800);
+
+    // The new trigger is bound at once: holding it opens the new menu's ring.
+    xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
+    input.sync();
+    input.fakeKey(XCB_KEY_PRESS, ctrl);
+    input.fakeKey(XCB_KEY_PRESS, alt);
+    input.fakeKey(XCB_KEY_PRESS, m);
+    const bool shown = live::waitUntil([&] { return ringShown(input.xcb(), input.root()); }, 5000);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-ring.png"_s);
+    input.fakeKey(XCB_KEY_RELEASE, m);
+    input.fakeKey(XCB_KEY_RELEASE, alt);
+    input.fakeKey(XCB_KEY_RELEASE, ctrl);
+    EXPECT_TRUE(shown) << qPrintable(program.log());
+}
