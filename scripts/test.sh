@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: the offscreen suites first, then the live X11 suite under
-# Xvfb with openbox. `--asan` uses the AddressSanitizer/UndefinedBehaviorSanitizer build.
+# Builds and runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, built
+# file by file so that no unity batch hides a wrong binding: the offscreen suites first, then the live
+# X11 suite under Xvfb with openbox. The plain `default` preset stays for quick rebuilds while working
+# (`cmake --build --preset default && ctest --preset default`).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-preset=default
-if [ "${1:-}" = "--asan" ]; then
-  preset=asan
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-  export LSAN_OPTIONS="suppressions=$root/Tests/LeakSanitizer.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-fi
+preset=asan
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/Tests/LeakSanitizer.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 ensure_deps
 configure_preset "$preset"

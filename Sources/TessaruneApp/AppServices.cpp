@@ -6,6 +6,7 @@
 #include "Distribution/DistributionEnvironment.hpp"
 #include "Distribution/FeedbackSender.hpp"
 #include "Distribution/UpdateChannel.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QString>
 

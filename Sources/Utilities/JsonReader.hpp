@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utilities/EnumText.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace tessarune {
-
-using JsonValue = nlohmann::json;
 
 // One step of the path from a document's root to a value: an object key or an array index.
 using JsonPathElement = std::variant<std::string, size_t>;

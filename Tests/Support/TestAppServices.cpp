@@ -5,6 +5,7 @@
 #include "Distribution/DistributionEnvironment.hpp"
 #include "Distribution/FeedbackSender.hpp"
 #include "Distribution/UpdateChannel.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune::test {
 

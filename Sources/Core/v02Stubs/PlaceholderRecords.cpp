@@ -1,4 +1,5 @@
 #include "Core/v02Stubs/PlaceholderRecords.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QHashFunctions>
 

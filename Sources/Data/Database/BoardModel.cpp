@@ -1,6 +1,7 @@
 #include "Data/Database/BoardModel.hpp"
 
 #include "Utilities/UuidText.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune {
 

@@ -1,6 +1,7 @@
 #include "Data/Models/Action.hpp"
 
 #include "Utilities/Overloaded.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QUrl>
 

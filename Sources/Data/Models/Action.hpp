@@ -6,7 +6,7 @@
 #include "Data/Models/SystemOp.hpp"
 #include "Data/Models/WindowOp.hpp"
 #include "Utilities/EnumText.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "Data/Models/Board.hpp"
 
 #include "Data/Models/ValueHash.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune {
 

@@ -2,7 +2,7 @@
 
 #include "Data/Models/LurelIcon.hpp"
 #include "Data/Models/MenuItem.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <QString>
 #include <QUuid>

@@ -1,4 +1,5 @@
 #include "Data/Models/DeviceControlSpec.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/DeviceOp.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <QString>

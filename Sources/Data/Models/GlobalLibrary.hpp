@@ -2,7 +2,7 @@
 
 #include "Data/Models/SavedAction.hpp"
 #include "Data/Models/SavedTrigger.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "Data/Models/KeyCombo.hpp"
 #include "Data/Models/RingAppearance.hpp"
 #include "Utilities/EnumText.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <QString>
 

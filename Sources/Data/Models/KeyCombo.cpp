@@ -1,4 +1,5 @@
 #include "Data/Models/KeyCombo.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QStringList>
 

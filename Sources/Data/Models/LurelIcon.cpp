@@ -1,6 +1,7 @@
 #include "Data/Models/LurelIcon.hpp"
 
 #include "Utilities/TextNormalization.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QHash>
 

@@ -1,4 +1,5 @@
 #include "Data/Models/MacroStep.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune {
 

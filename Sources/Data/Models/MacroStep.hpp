@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/Action.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 
 #include "Data/Models/ValueHash.hpp"
 #include "Utilities/TextNormalization.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QHash>
 #include <QSet>

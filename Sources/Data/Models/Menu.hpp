@@ -5,7 +5,7 @@
 #include "Data/Models/Profile.hpp"
 #include "Data/Models/Trigger.hpp"
 #include "Utilities/EnumText.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <QString>
 #include <QUuid>

@@ -1,6 +1,7 @@
 #include "Data/Models/MenuItem.hpp"
 
 #include "Data/Models/ValueHash.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "Data/Models/Action.hpp"
 #include "Data/Models/LurelIcon.hpp"
 #include "Data/Models/RingAppearance.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <QHash>
 #include <QString>

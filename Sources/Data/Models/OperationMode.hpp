@@ -2,7 +2,7 @@
 
 #include "Data/Models/ValueHash.hpp"
 #include "Utilities/EnumText.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 namespace tessarune {
 
@@ -23,8 +23,6 @@ inline size_t qHash(OperationMode mode, size_t seed = 0) noexcept {
 
 // The "operationMode" key of a stored trigger: missing or null means releaseOrClick; any text other
 // than a raw value fails the read.
-inline OperationMode readOperationMode(const JsonReader& object) {
-    return object.optEnum<OperationMode>("operationMode").value_or(OperationMode::releaseOrClick);
-}
+OperationMode readOperationMode(const JsonReader& object);
 
 } // namespace tessarune

@@ -1,4 +1,5 @@
 #include "Data/Models/PostTarget.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QHashFunctions>
 

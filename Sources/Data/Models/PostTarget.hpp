@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <QString>

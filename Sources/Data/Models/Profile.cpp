@@ -1,6 +1,7 @@
 #include "Data/Models/Profile.hpp"
 
 #include "Data/Models/ValueHash.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune {
 

@@ -2,7 +2,7 @@
 
 #include "Data/Models/LurelIcon.hpp"
 #include "Utilities/EnumText.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <QString>
 #include <QUuid>

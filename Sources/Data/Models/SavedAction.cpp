@@ -1,6 +1,7 @@
 #include "Data/Models/SavedAction.hpp"
 
 #include "Data/Models/ValueHash.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune {
 

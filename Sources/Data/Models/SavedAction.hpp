@@ -2,7 +2,7 @@
 
 #include "Data/Models/Action.hpp"
 #include "Data/Models/LurelIcon.hpp"
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <QString>
 #include <QUuid>

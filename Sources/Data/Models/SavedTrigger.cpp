@@ -1,6 +1,7 @@
 #include "Data/Models/SavedTrigger.hpp"
 
 #include "Utilities/TextNormalization.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune {
 

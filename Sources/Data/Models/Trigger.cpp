@@ -1,4 +1,5 @@
 #include "Data/Models/Trigger.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune {
 

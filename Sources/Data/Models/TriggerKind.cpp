@@ -1,4 +1,5 @@
 #include "Data/Models/TriggerKind.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune {
 

@@ -4,6 +4,7 @@
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Utilities/CorruptFileBackup.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QFile>
 #include <QFileInfo>

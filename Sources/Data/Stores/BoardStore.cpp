@@ -3,6 +3,7 @@
 #include "Data/Database/BoardModel.hpp"
 #include "Data/Database/DatabaseContext.hpp"
 #include "Utilities/UuidText.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <qcoro/qcorofuture.h>
 

@@ -1,6 +1,7 @@
 #include "Data/Stores/RecentItem.hpp"
 
 #include "Utilities/TextNormalization.hpp"
+#include "Utilities/JsonReader.hpp"
 
 namespace tessarune::data {
 

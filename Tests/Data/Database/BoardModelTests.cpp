@@ -1,5 +1,6 @@
 #include "Data/Database/BoardModel.hpp"
 #include "Data/Stores/BoardFixtures.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Data/Models/Action.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "Data/Models/CapturedTarget.hpp"
 #include "Data/Models/PostTarget.hpp"
 #include "Data/Models/SelectableDevice.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "Data/Models/Action.hpp"
 #include "Data/Models/CapturedTarget.hpp"
 #include "Data/Models/PostTarget.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <gtest/gtest.h>
 

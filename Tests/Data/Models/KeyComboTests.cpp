@@ -1,6 +1,7 @@
 #include "Data/Models/KeyCombo.hpp"
 #include "Data/Models/TriggerRecording.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Data/Persistence/SettingsStore.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "Data/Stores/BoardFixtures.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UuidText.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QFile>
 #include <QSqlDatabase>

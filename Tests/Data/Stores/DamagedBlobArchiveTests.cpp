@@ -12,6 +12,7 @@
 #include "Support/TestFiles.hpp"
 #include "Utilities/AppendOnlyFile.hpp"
 #include "Utilities/UuidText.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QDir>
 #include <QFile>

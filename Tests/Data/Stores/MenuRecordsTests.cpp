@@ -4,6 +4,7 @@
 #include "Data/Stores/ProfileModel.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UuidText.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <gtest/gtest.h>
 
