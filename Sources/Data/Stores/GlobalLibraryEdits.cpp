@@ -1,5 +1,6 @@
 #include "Data/Stores/GlobalLibraryEdits.hpp"
 
+#include "Utilities/BlankTrim.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 namespace tessarune {
 
 namespace {
-
-bool isGroupSpace(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
 
 template <class Entry>
 void upsert(std::vector<Entry>& entries, const Entry& entry) {
@@ -33,18 +30,11 @@ std::optional<QString> GlobalLibraryEdits::normGroup(const std::optional<QString
     if (!name) {
         return std::nullopt;
     }
-    qsizetype begin = 0;
-    qsizetype end = name->size();
-    while (begin < end && isGroupSpace(name->at(begin))) {
-        ++begin;
-    }
-    while (end > begin && isGroupSpace(name->at(end - 1))) {
-        --end;
-    }
-    if (begin == end) {
+    QString trimmed = trimBlanks(*name);
+    if (trimmed.isEmpty()) {
         return std::nullopt;
     }
-    return name->mid(begin, end - begin);
+    return trimmed;
 }
 
 QSet<QString> GlobalLibraryEdits::liveGroups(const std::vector<SavedAction>& actions) {

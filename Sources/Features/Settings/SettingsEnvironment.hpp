@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace tessarune {
 
 class AppCatalog;
@@ -17,6 +19,7 @@ class MenusController;
 class RunningAppCatalog;
 class ScreenLayout;
 class SettingsNavigator;
+class TriggerKind;
 class URLOpenerProtocol;
 
 // What the Settings window and its panes work with; the application makes it once.
@@ -39,6 +42,10 @@ struct SettingsEnvironment {
     std::shared_ptr<FloatingWindowSupport> floatingWindows;
     // Starts a new copy of the program and ends this one (the permissions pane offers it).
     std::function<void()> relaunch;
+
+    // The library pane. Builds the trigger recorder of its trigger sheet, which calls back with each
+    // trigger recorded; empty: the sheet offers no recording.
+    std::function<QWidget*(std::function<void(TriggerKind)> onRecorded, QWidget* parent)> libraryTriggerRecorder = {};
 };
 
 } // namespace tessarune

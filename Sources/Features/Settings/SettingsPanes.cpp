@@ -2,6 +2,7 @@
 
 #include "Features/Onboarding/PermissionChecklist.hpp"
 #include "Features/Onboarding/PermissionSpec.hpp"
+#include "Features/Settings/Library/LibraryPane.hpp"
 #include "Features/Settings/Panes/AboutPane.hpp"
 #include "Features/Settings/Panes/AppearancePane.hpp"
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
@@ -40,7 +41,7 @@ QWidget* make(const SettingsSelection& selection, SettingsWindowModel& model, co
         pane = emptyHost(QStringLiteral("プロファイル"), parent);
         break;
     case Kind::library:
-        pane = emptyHost(QStringLiteral("ライブラリ"), parent);
+        pane = new LibraryPane(environment.library, environment.libraryTriggerRecorder, parent);
         break;
     case Kind::appearance:
         if (environment.screens) {
