@@ -58,8 +58,8 @@ struct PaneFixture : ::testing::Test {
 
 };
 
-QPushButton* buttonTitled(QWidget* root, const QString& title) {
-    for (auto* button : root->findChildren<QPushButton*>()) {
+QAbstractButton* buttonTitled(QWidget* root, const QString& title) {
+    for (auto* button : root->findChildren<QAbstractButton*>()) {
         if (button->text() == title) {
             return button;
         }

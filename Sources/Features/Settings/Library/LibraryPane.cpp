@@ -3,6 +3,7 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
@@ -11,7 +12,6 @@
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/TextNormalization.hpp"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -336,17 +336,17 @@ void LibraryPane::openNameDialog(const QString& title, const QString& message, c
     field->setPlaceholderText(QStringLiteral("グループ名"));
     field->setAccessibleName(QStringLiteral("グループ名"));
     layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
-    QPushButton* ok = buttons->addButton(confirm, QDialogButtonBox::AcceptRole);
-    ok->setDefault(true);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, field, onConfirm = std::move(onConfirm)] {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    const auto confirmTyped = [dialog, field, onConfirm = std::move(onConfirm)] {
         const QString typed = field->text();
         dialog->accept(); // closes before the write begins
         onConfirm(typed);
-    });
+    };
+    buttons->addWidget(new SecondaryButton(QStringLiteral("キャンセル"), true, [dialog] { dialog->reject(); }, dialog));
+    buttons->addWidget(new PrimaryButton(confirm, true, confirmTyped, dialog));
+    connect(field, &QLineEdit::returnPressed, dialog, confirmTyped);
+    layout->addLayout(buttons);
     dialog->setMinimumWidth(320);
     m_groupDialog = dialog;
     m_groupField = field;
