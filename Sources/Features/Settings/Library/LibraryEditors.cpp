@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessarune {
 
@@ -413,8 +414,9 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const QFontMetrics metrics(Typography::font(11, QFont::Medium));
-        return {std::min(metrics.horizontalAdvance(text()) + 18, 300), metrics.height() + 8};
+        // Measured in the font it is drawn in, rounded up so that the name is never cut.
+        const QFontMetricsF metrics(withEmojiFallback(Typography::font(11, QFont::Medium)));
+        return {std::min(int(std::ceil(metrics.horizontalAdvance(text()))) + 18 + 2, 300), int(std::ceil(metrics.height())) + 8};
     }
 
 protected:
