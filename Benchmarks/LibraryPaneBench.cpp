@@ -75,7 +75,7 @@ void BM_LibraryPaneFirstBuild(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto pane = std::make_unique<LibraryPane>(*controller, TriggerRecorderFactory{});
+        auto pane = std::make_unique<LibraryPane>(*controller, nullptr);
         pane->setAttribute(Qt::WA_DontShowOnScreen);
         pane->resize(900, 700);
         pane->show();
@@ -103,7 +103,7 @@ void BM_LibraryEditRepaint(benchmark::State& state) {
         auto loading = controller.load();
         QCoro::waitFor(std::move(loading));
     }
-    LibraryPane pane(controller, TriggerRecorderFactory{});
+    LibraryPane pane(controller, nullptr);
     pane.setAttribute(Qt::WA_DontShowOnScreen);
     pane.resize(900, 700);
     pane.show();

@@ -1,5 +1,8 @@
 #include "TessaruneApp/TessaruneShell.hpp"
 
+#include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+
 #include "Core/Notifications/NotificationService.hpp"
 #include "Core/Services/Implementations/AccessibilityService.hpp"
 #include "Core/Services/Implementations/ActionExecutor.hpp"
@@ -109,10 +112,13 @@ SettingsWindow& TessaruneShell::settingsWindow() {
         if (!m_urlOpener) {
             m_urlOpener = std::make_shared<URLOpener>(platform.processes, URLOpener::liveConfig());
         }
+        if (!m_keyRecording) {
+            m_keyRecording = std::make_unique<KeyRecordingHub>(platform.keyboardCapture.get(), &m_root.hotkeys());
+        }
         m_settingsWindow = std::make_unique<SettingsWindow>(SettingsEnvironment{
             m_root.menus(), m_root.library(), *m_viewModel, *m_navigator, m_root.runningApps(), m_root.installedApps(),
             AppIconLoader::shared(), *platform.applications, platform.inputPermissions, m_urlOpener, platform.motion,
-            platform.screens, platform.floatingWindows, m_parts.relaunch});
+            platform.screens, platform.floatingWindows, m_parts.relaunch, platform.clock.get(), m_keyRecording.get()});
     }
     return *m_settingsWindow;
 }

@@ -19,6 +19,7 @@ namespace tessarune {
 class ActionFailures;
 class ApplicationRoot;
 class GlobalSettingsViewModel;
+class KeyRecordingHub;
 class Onboarding;
 class ReopenChannel;
 class RingRuntime;
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<ReopenChannel> m_reopen;
     std::unique_ptr<SettingsNavigator> m_navigator;
     std::shared_ptr<URLOpenerProtocol> m_urlOpener;
+    std::unique_ptr<KeyRecordingHub> m_keyRecording; // outlives the Settings window's recorders
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<WindowShortcuts> m_shortcuts;
 };

@@ -35,7 +35,7 @@ struct PaneFixture : ::testing::Test {
         store->stored = std::move(library);
         controller.setup(store);
         awaitTask(controller.load());
-        pane = std::make_unique<LibraryPane>(controller, TriggerRecorderFactory{});
+        pane = std::make_unique<LibraryPane>(controller, nullptr);
         pane->resize(900, 700);
         pane->show();
         drainEvents();

@@ -4,6 +4,7 @@
 #include "Data/Stores/GlobalLibraryStore.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryPane.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -48,6 +49,8 @@ constexpr xcb_keycode_t xH = 43;
 constexpr xcb_keycode_t xO = 32;
 constexpr xcb_keycode_t xM = 58;
 constexpr xcb_keycode_t xT = 28;
+constexpr xcb_keycode_t xU = 30;
+constexpr xcb_keycode_t xAlt = 64;
 
 QAbstractButton* buttonTitled(QWidget* root, const QString& title) {
     for (auto* button : root->findChildren<QAbstractButton*>()) {
@@ -72,7 +75,7 @@ protected:
         m_window->move(40, 40);
         auto* layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        m_pane = new LibraryPane(m_controller, TriggerRecorderFactory{}, m_window.get());
+        m_pane = new LibraryPane(m_controller, nullptr, m_window.get());
         layout->addWidget(m_pane);
         m_window->show();
         ASSERT_TRUE(waitExposed(*m_window));
@@ -323,10 +326,21 @@ TEST_F(LibraryPaneLiveTest, TriggerSheetAndNewGroupDialogScreens) {
     m_input.click(m_pane->triggerSection()->addRow());
     auto* trigger = qobject_cast<SavedTriggerEditor*>(dialogShown());
     ASSERT_TRUE(trigger);
-    trigger->setRecorded(TriggerKind::mouse(2, 0x100000));
+    // Record Ctrl+Alt+M with the keyboard, name it and save it.
+    m_input.click(trigger->nameField());
+    typeWord({xM, xE, xN, xU});
+    m_input.click(trigger->recorder()->face());
+    m_input.chord({xControl, xAlt, xM});
+    ASSERT_TRUE(waitUntil([&] { return trigger->state().kind.has_value(); }));
     shot(*trigger, "trigger-editor");
-    m_input.click(trigger->cancelButton());
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(trigger->saveButton()->isEnabled());
+    m_input.click(trigger->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return stored().savedTriggers.size() == 1; }));
+    const SavedTrigger saved = stored().savedTriggers[0];
+    EXPECT_EQ(saved.name(), QStringLiteral("menu"));
+    ASSERT_TRUE(saved.kind().hotkeyCombo());
+    EXPECT_EQ(saved.kind().hotkeyCombo()->keyCode(), 46) << "M";
+    EXPECT_EQ(saved.operationMode(), OperationMode::releaseOrClick);
 
     LibraryRow* row = m_pane->actionRow(id(1));
     m_input.warpPointer(centre(row));

@@ -158,22 +158,23 @@ QCoro::Task<> MenusController::load() {
     co_await reading;
 }
 
-QCoro::Task<> MenusController::edit(const char* operation, QString label, Apply apply) {
+QCoro::Task<bool> MenusController::edit(const char* operation, QString label, Apply apply) {
     if (!ready(operation)) {
-        co_return;
+        co_return false;
     }
     auto entering = m_section.enterFor(this);
     const std::optional<SerialSection::Turn> turn = co_await entering;
     if (!turn) {
-        co_return;
+        co_return false;
     }
     std::optional<Body> body = apply();
     if (!body) {
-        co_return;
+        co_return false;
     }
     notifyMenusChanged();
     auto writing = writeOrRestore(std::move(label), std::move(*body));
-    co_await writing;
+    const bool written = co_await writing;
+    co_return written;
 }
 
 QCoro::Task<std::optional<Profile>> MenusController::addProfile(Profile profile) {
@@ -241,12 +242,36 @@ QCoro::Task<std::optional<Menu>> MenusController::addMenu(Menu menu) {
     if (!ready("addMenu")) {
         co_return std::nullopt;
     }
+    auto adding = addMenuWritten(menu);
+    co_await adding;
+    co_return menu;
+}
+
+QCoro::Task<bool> MenusController::addMenuWritten(Menu menu) {
     auto editing = edit("addMenu", QStringLiteral("メニュー作成"), [this, menu]() -> std::optional<Body> {
         announce(false, upsertInNameOrder(m_menus, menu));
         return [menu](MenuStoring& s) { return s.addMenu(menu); };
     });
+    const bool written = co_await editing;
+    co_return written;
+}
+
+QCoro::Task<> MenusController::changeProfile(QUuid profileID, ProfileChange change) {
+    auto editing = edit("changeProfile", QStringLiteral("プロファイル更新"),
+                        [this, profileID, change = std::move(change)]() -> std::optional<Body> {
+        const auto found = std::find_if(m_profiles.begin(), m_profiles.end(),
+                                        [&](const Profile& p) { return p.id() == profileID; });
+        if (found == m_profiles.end()) {
+            return std::nullopt;
+        }
+        Profile changed = *found;
+        if (!change(changed)) {
+            return std::nullopt;
+        }
+        announce(upsertInNameOrder(m_profiles, changed), false);
+        return [changed = std::move(changed)](MenuStoring& s) { return s.updateProfile(changed); };
+    });
     co_await editing;
-    co_return menu;
 }
 
 QCoro::Task<> MenusController::updateMenu(Menu menu) {

@@ -79,6 +79,13 @@ public:
     enum class AppProfileOutcome { existed, created, failed, noStore };
     QCoro::Task<AppProfileOutcome> addAppProfile(QString bundleID, QString name);
     QCoro::Task<std::optional<Menu>> addMenu(Menu menu);
+    // As addMenu, answering whether the store took the menu.
+    QCoro::Task<bool> addMenuWritten(Menu menu);
+    // One change of one profile, applied to it as the latest snapshot holds it when the change's turn
+    // comes, so edits started close together never undo each other. Nothing is written when the
+    // profile is gone or `change` answers false.
+    using ProfileChange = std::function<bool(Profile&)>;
+    QCoro::Task<> changeProfile(QUuid profileID, ProfileChange change);
     QCoro::Task<> updateMenu(Menu menu);
     QCoro::Task<> removeMenu(QUuid id);
     // Replaces the trigger with the same id in place, else appends it.
@@ -157,7 +164,8 @@ private:
     using Apply = std::function<std::optional<Body>()>;
 
     // An edit: waits for its turn, applies, calls the listener, writes, restores on failure.
-    QCoro::Task<> edit(const char* operation, QString label, Apply apply);
+    // Answers whether a write was made and succeeded.
+    QCoro::Task<bool> edit(const char* operation, QString label, Apply apply);
 
     // The following run inside a turn only.
     // True when the body succeeded; records the outcome in `lastWriteError` and the log.

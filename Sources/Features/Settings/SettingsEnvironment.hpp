@@ -3,11 +3,10 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
-
 namespace tessarune {
 
 class AppCatalog;
+class AppClock;
 class AppIconLoader;
 class DesktopAppIndex;
 class DesktopMotionSettings;
@@ -15,11 +14,11 @@ class FloatingWindowSupport;
 class GlobalLibraryController;
 class GlobalSettingsViewModel;
 class InputPermissions;
+class KeyRecordingHub;
 class MenusController;
 class RunningAppCatalog;
 class ScreenLayout;
 class SettingsNavigator;
-class TriggerKind;
 class URLOpenerProtocol;
 
 // What the Settings window and its panes work with; the application makes it once.
@@ -42,10 +41,10 @@ struct SettingsEnvironment {
     std::shared_ptr<FloatingWindowSupport> floatingWindows;
     // Starts a new copy of the program and ends this one (the permissions pane offers it).
     std::function<void()> relaunch;
-
-    // The library pane. Builds the trigger recorder of its trigger sheet, which calls back with each
-    // trigger recorded; empty: the sheet offers no recording.
-    std::function<QWidget*(std::function<void(TriggerKind)> onRecorded, QWidget* parent)> libraryTriggerRecorder = {};
+    // The profile editor: the clock of its copy toast and the recorders' shared hub. Either may be
+    // null: a live clock, and a hub that hears only the window's own keys, stand in.
+    AppClock* clock = nullptr;
+    KeyRecordingHub* keyRecording = nullptr;
 };
 
 } // namespace tessarune

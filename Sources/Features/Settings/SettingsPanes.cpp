@@ -6,8 +6,10 @@
 #include "Features/Settings/Panes/AboutPane.hpp"
 #include "Features/Settings/Panes/AppearancePane.hpp"
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
+#include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Features/Settings/SettingsEnvironment.hpp"
 #include "Features/Settings/SettingsWindowModel.hpp"
+#include "Utilities/LiveAppClock.hpp"
 
 #include <QWidget>
 
@@ -24,6 +26,24 @@ QWidget* emptyHost(const QString& accessibleName, QWidget* parent) {
     return host;
 }
 
+// The profile editor of `selection.bundleID` (absent: the global profile), on the window's selection.
+QWidget* makeProfileEditor(const SettingsSelection& selection, SettingsWindowModel& model,
+                           const SettingsEnvironment& environment, QWidget* parent) {
+    static LiveAppClock liveClock;
+    ProfileEditorModel::Selection binding{
+        [&model] { return model.selectedMenuID(); },
+        [&model](std::optional<QUuid> id) { model.setSelectedMenuID(id); },
+        [&model](std::optional<QUuid> id) { model.setSelectedItemID(id); },
+    };
+    auto* pane = new ProfileEditorPane(
+        {environment.menus, environment.clock != nullptr ? *environment.clock : liveClock,
+         environment.keyRecording, environment.motion.get()},
+        selection.bundleID, std::move(binding), parent);
+    QObject::connect(&model, &SettingsWindowModel::selectedMenuIDChanged, pane,
+                     [pane] { pane->model().selectionChanged(); });
+    return pane;
+}
+
 } // namespace
 
 QString objectName(SettingsSelection::Kind kind) {
@@ -33,15 +53,13 @@ QString objectName(SettingsSelection::Kind kind) {
 QWidget* make(const SettingsSelection& selection, SettingsWindowModel& model, const SettingsEnvironment& environment,
               QWidget* parent) {
     using Kind = SettingsSelection::Kind;
-    Q_UNUSED(model); // the profile editor will take its menu and item selection from it
     QWidget* pane = nullptr;
     switch (selection.kind) {
     case Kind::profile:
-        // The profile editor of `selection.bundleID` (absent: the global profile).
-        pane = emptyHost(QStringLiteral("プロファイル"), parent);
+        pane = makeProfileEditor(selection, model, environment, parent);
         break;
     case Kind::library:
-        pane = new LibraryPane(environment.library, environment.libraryTriggerRecorder, parent);
+        pane = new LibraryPane(environment.library, environment.keyRecording, parent);
         break;
     case Kind::appearance:
         if (environment.screens) {

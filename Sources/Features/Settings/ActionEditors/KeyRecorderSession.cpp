@@ -114,6 +114,9 @@ bool KeyRecorderSession::process(std::uint16_t keyCode, std::uint64_t flags, boo
         return false;
     }
     if (const auto* finalize = std::get_if<Event::Finalize>(&meaning.value())) {
+        if (m_accepts && !m_accepts(finalize->combo)) {
+            return true;
+        }
         // Stop first: writing may rebuild the owner's editor and end this object.
         const auto write = m_binding.write;
         const KeyCombo combo = finalize->combo;

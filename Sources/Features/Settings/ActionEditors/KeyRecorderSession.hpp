@@ -32,6 +32,8 @@ public:
     ~KeyRecorderSession() override;
 
     void setBinding(Binding binding);
+    // A combination `accepts` refuses is swallowed and the recording goes on (none: all are taken).
+    void setAcceptance(std::function<bool(const KeyCombo&)> accepts) { m_accepts = std::move(accepts); }
     std::optional<KeyCombo> keyCombo() const;
     // A combination other than the empty one (key code 0 without modifiers, which is also A alone).
     bool hasBinding() const;
@@ -56,6 +58,7 @@ signals:
 private:
     QPointer<KeyRecordingHub> m_hub;
     Binding m_binding;
+    std::function<bool(const KeyCombo&)> m_accepts;
     bool m_recording = false;
     std::uint64_t m_liveModifiers = 0;
     std::unique_ptr<RecordingEventTap> m_tap;

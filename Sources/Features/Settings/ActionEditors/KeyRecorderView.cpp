@@ -1,5 +1,7 @@
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 
+#include "Features/Settings/ActionEditors/RecorderPieces.hpp"
+
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -19,11 +21,7 @@ constexpr double horizontalInset = 11;
 constexpr double verticalInset = 10;
 constexpr double symbolSize = 13;
 
-struct Piece {
-    QString text;
-    QFont font;
-    QColor colour;
-};
+using Piece = RecorderPiece;
 
 // The texts of the field by state: the held modifiers or the combination in the large monospaced
 // style with a small hint after it, or one prompt.
@@ -62,13 +60,7 @@ KeyRecorderView::KeyRecorderView(KeyRecordingHub& hub, KeyRecorderSession::Bindi
 
 KeyRecorderView::~KeyRecorderView() { m_session->stop(); }
 
-QStringList KeyRecorderView::texts() const {
-    QStringList result;
-    for (const Piece& piece : pieces(*m_session)) {
-        result << piece.text;
-    }
-    return result;
-}
+QStringList KeyRecorderView::texts() const { return recorderPieceTexts(pieces(*m_session)); }
 
 void KeyRecorderView::refresh() {
     setAccessibleName(texts().join(QLatin1Char(' ')));
@@ -79,10 +71,9 @@ void KeyRecorderView::refresh() {
 QSize KeyRecorderView::sizeHint() const {
     double width = horizontalInset * 2 + dotSize + spacing + symbolSize + spacing;
     double height = symbolSize;
+    width += recorderPiecesWidth(pieces(*m_session), spacing);
     for (const Piece& piece : pieces(*m_session)) {
-        const QFontMetricsF metrics(piece.font);
-        width += metrics.horizontalAdvance(piece.text) + spacing;
-        height = std::max(height, metrics.height());
+        height = std::max(height, QFontMetricsF(piece.font).height());
     }
     // The large monospaced line decides the height in every state, so the field never jumps.
     height = std::max(height, QFontMetricsF(Typography::font(15, QFont::DemiBold, Typography::Design::monospaced)).height());
@@ -132,18 +123,7 @@ void KeyRecorderView::paintEvent(QPaintEvent*) {
     x += dotSize + spacing;
 
     const double symbolLeft = width() - horizontalInset - symbolSize;
-    for (const Piece& piece : pieces(*m_session)) {
-        const QFontMetricsF metrics(piece.font);
-        const double available = symbolLeft - spacing - x;
-        if (available <= 0) {
-            break;
-        }
-        const QString shown = metrics.elidedText(piece.text, Qt::ElideRight, available);
-        painter.setFont(piece.font);
-        painter.setPen(piece.colour);
-        painter.drawText(QPointF(x, midY + (metrics.ascent() - metrics.descent()) / 2), shown);
-        x += metrics.horizontalAdvance(shown) + spacing;
-    }
+    paintRecorderPieces(painter, pieces(*m_session), x, symbolLeft - spacing, midY, spacing);
     paintSymbol(painter, QRectF(symbolLeft, midY - symbolSize / 2, symbolSize, symbolSize),
                 recording ? QStringLiteral("record.circle.fill") : QStringLiteral("keyboard"), symbolSize,
                 recording ? red : secondary);

@@ -9,6 +9,8 @@
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/LocalKeyMonitor.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/EnumText.hpp"
@@ -214,8 +216,7 @@ void LibChoicePicker::paintEvent(QPaintEvent*) {
 
 // MARK: - Keystroke field
 
-const QString KeystrokeRecorderField::plainKeyHint =
-    QStringLiteral("A キーだけでは使えません。Ctrl・Alt・Shift・Super などを足してください");
+const QString KeystrokeRecorderField::plainKeyHint = TriggerRecorderSession::plainAHint();
 
 KeystrokeRecorderField::KeystrokeRecorderField(QWidget* parent) : HoverButton(parent) {
     setAccessibleName(QStringLiteral("ショートカットを録音"));
@@ -325,8 +326,8 @@ std::vector<LibChoicePicker::Choice> modeChoices() {
 
 } // namespace
 
-SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initial,
-                                       const TriggerRecorderFactory& recorder, QWidget* parent)
+SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initial, KeyRecordingHub& recording,
+                                       QWidget* parent)
     : EditorScaffold(initial ? QStringLiteral("開き方を編集") : QStringLiteral("開き方を保存"), parent),
       m_state(SavedTriggerEditorState::make(initial)) {
     m_name = lineField(QStringLiteral("例: メインを開く"), this);
@@ -340,11 +341,9 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
     triggerLayout->setSpacing(8);
     m_recorded = plainLabel(QString(), 13, 1.0, triggerBox, QFont::Medium);
     triggerLayout->addWidget(m_recorded);
-    if (recorder) {
-        triggerLayout->addWidget(recorder([this](TriggerKind kind) { setRecorded(kind); }, triggerBox));
-    } else {
-        triggerLayout->addWidget(plainLabel(QStringLiteral("トリガーの録音は準備中です"), 12, 0.5, triggerBox));
-    }
+    m_recorder = new TriggerRecorderView(recording, triggerBox);
+    connect(m_recorder, &TriggerRecorderView::recorded, this, [this](const TriggerKind& kind) { setRecorded(kind); });
+    triggerLayout->addWidget(m_recorder);
     addField(QStringLiteral("トリガー"), triggerBox);
 
     m_mode = new LibChoicePicker(modeChoices(), false, this);

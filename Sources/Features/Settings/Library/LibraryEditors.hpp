@@ -22,7 +22,9 @@ class QVBoxLayout;
 
 namespace tessarune {
 
+class KeyRecordingHub;
 class LocalKeyMonitor;
+class TriggerRecorderView;
 
 // An application chosen from its desktop entry.
 struct ChosenApplication {
@@ -115,19 +117,16 @@ private:
     QString m_hint;
 };
 
-// Builds the trigger recorder of the trigger sheet (the settings' trigger recorder); it calls
-// `onRecorded` with each trigger recorded.
-using TriggerRecorderFactory = std::function<QWidget*(std::function<void(TriggerKind)> onRecorded, QWidget* parent)>;
 
 // The sheet of a saved trigger: name, recorded trigger, operation mode.
 class SavedTriggerEditor : public EditorScaffold {
     Q_OBJECT
 public:
-    SavedTriggerEditor(const std::optional<SavedTrigger>& initial, const TriggerRecorderFactory& recorder,
-                       QWidget* parent);
+    SavedTriggerEditor(const std::optional<SavedTrigger>& initial, KeyRecordingHub& recording, QWidget* parent);
     const SavedTriggerEditorState& state() const { return m_state; }
     QLineEdit* nameField() const { return m_name; }
     LibChoicePicker* modePicker() const { return m_mode; }
+    TriggerRecorderView* recorder() const { return m_recorder; }
     // What a recording delivers.
     void setRecorded(const TriggerKind& kind);
 
@@ -139,6 +138,7 @@ private:
     SavedTriggerEditorState m_state;
     QLineEdit* m_name;
     QLabel* m_recorded;
+    TriggerRecorderView* m_recorder;
     LibChoicePicker* m_mode;
 };
 

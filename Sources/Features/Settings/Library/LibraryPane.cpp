@@ -6,6 +6,7 @@
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
 #include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
@@ -71,8 +72,9 @@ LibraryRowContent actionContent(const SavedAction& action) {
 
 } // namespace
 
-LibraryPane::LibraryPane(GlobalLibraryController& controller, TriggerRecorderFactory triggerRecorder, QWidget* parent)
-    : QScrollArea(parent), m_controller(controller), m_triggerRecorder(std::move(triggerRecorder)) {
+LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, QWidget* parent)
+    : QScrollArea(parent), m_controller(controller),
+      m_recording(recording != nullptr ? recording : new KeyRecordingHub(nullptr, nullptr, this)) {
     setObjectName(A11y::settings::libraryRoot);
     setAccessibleName(QStringLiteral("ライブラリ"));
     setFrameShape(QFrame::NoFrame);
@@ -125,7 +127,10 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, TriggerRecorderFac
     showBanner();
 }
 
-LibraryPane::~LibraryPane() = default;
+LibraryPane::~LibraryPane() {
+    // An open sheet's recorder still talks to the hub, which may be one of this pane's children.
+    delete m_sheet;
+}
 
 void LibraryPane::showBanner() {
     const auto& error = m_controller.lastWriteError();
@@ -294,7 +299,7 @@ void LibraryPane::openTriggerSheet(const std::optional<SavedTrigger>& trigger) {
     if (m_sheet && m_sheetKey == key) {
         return;
     }
-    auto* editor = new SavedTriggerEditor(trigger, m_triggerRecorder, this);
+    auto* editor = new SavedTriggerEditor(trigger, *m_recording, this);
     editor->onSave = [this](SavedTrigger saved) {
         startDetached(&m_controller, m_controller.addTrigger(std::move(saved)), QStringLiteral("library: save a trigger"));
         closeSheet(); // closes before the write begins

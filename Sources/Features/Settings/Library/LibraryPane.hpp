@@ -30,7 +30,8 @@ class SettingsWriteErrorBanner;
 class LibraryPane : public QScrollArea {
     Q_OBJECT
 public:
-    LibraryPane(GlobalLibraryController& controller, TriggerRecorderFactory triggerRecorder, QWidget* parent = nullptr);
+    // Without a hub, the trigger sheet's recorder hears only the program's own keys.
+    LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, QWidget* parent = nullptr);
     ~LibraryPane() override;
 
     LibrarySection* triggerSection() const { return m_triggers; }
@@ -72,7 +73,7 @@ private:
                         std::function<void(QString)> onConfirm);
 
     GlobalLibraryController& m_controller;
-    TriggerRecorderFactory m_triggerRecorder;
+    KeyRecordingHub* m_recording;
     QWidget* m_column;
     LibrarySection* m_triggers;
     LibrarySection* m_actions;

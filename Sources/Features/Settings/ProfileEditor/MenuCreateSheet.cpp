@@ -1,0 +1,468 @@
+#include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Utilities/BlankTrim.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+using LurelColors::textOnLight;
+
+// The sheet's text buttons: the filled primary, the grey secondary, and a bare text link.
+class SheetButton final : public QAbstractButton {
+public:
+    enum class Style { primary, secondary, link };
+    SheetButton(const QString& title, Style style, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_style(style) {
+        setText(title);
+        setAccessibleName(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        const QSizeF inset = this->inset();
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + 2 * inset.width())),
+                int(std::ceil(metrics.height() + 2 * inset.height()))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // A disabled "作成" is the sheet's 45 %; the styles have no disabled look of their own.
+        painter.setOpacity(isEnabled() ? 1.0 : 0.45);
+        QColor fill;
+        QColor ink;
+        switch (m_style) {
+        case Style::primary:
+            fill = isDown() ? LurelColors::accentPressed : LurelColors::ringCore;
+            ink = LurelColors::textOnAccent;
+            break;
+        case Style::secondary:
+            fill = isDown() ? LurelColors::glassRowHover : LurelColors::glassControlFill;
+            ink = withOpacity(textOnLight, 0.75);
+            break;
+        case Style::link:
+            ink = withOpacity(textOnLight, 0.55);
+            break;
+        }
+        if (fill.isValid()) {
+            paintBacking(painter, QRectF(rect()), 8, fill);
+        }
+        painter.setFont(font());
+        painter.setPen(ink);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QSizeF inset() const {
+        switch (m_style) {
+        case Style::primary:
+            return {16, 7};
+        case Style::secondary:
+            return {14, 7};
+        case Style::link:
+            return {0, 2};
+        }
+        return {};
+    }
+    QFont font() const {
+        return Typography::font(m_style == Style::link ? 11 : 12.5,
+                                m_style == Style::primary ? QFont::DemiBold : QFont::Medium);
+    }
+
+    Style m_style;
+};
+
+// One of the two form cards: glyph, title and subtitle; the selected one is tinted and edged.
+class TypeCard final : public QAbstractButton {
+public:
+    TypeCard(QString glyph, const QString& title, QString subtitle, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_glyph(std::move(glyph))
+        , m_subtitle(std::move(subtitle)) {
+        setText(title);
+        setAccessibleName(title);
+        setAccessibleDescription(m_subtitle);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const double height = 18 * 1.2 + 7 + QFontMetricsF(Typography::font(13, QFont::DemiBold)).height() + 7 +
+                              QFontMetricsF(Typography::font(10.5)).height() + 22;
+        return {150, int(std::ceil(height))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = isChecked();
+        const QRectF frame(rect());
+        paintBacking(painter, frame, 9, selected ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
+                     selected ? LurelColors::ringLimeEdge : QColor(), 1.5);
+        double y = 11;
+        const double glyphSide = 18 * 1.2;
+        paintSymbol(painter, QRectF(12, y, glyphSide, glyphSide), m_glyph, 18,
+                    selected ? textOnLight : withOpacity(textOnLight, 0.55));
+        y += glyphSide + 7;
+        const QFont titleFont = Typography::font(13, QFont::DemiBold);
+        const QFontMetricsF titleMetrics(titleFont);
+        painter.setFont(titleFont);
+        painter.setPen(textOnLight);
+        painter.drawText(QRectF(12, y, frame.width() - 24, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text());
+        y += titleMetrics.height() + 7;
+        const QFont subFont = Typography::font(10.5);
+        painter.setFont(subFont);
+        painter.setPen(withOpacity(textOnLight, 0.5));
+        painter.drawText(QRectF(12, y, frame.width() - 24, QFontMetricsF(subFont).height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_subtitle);
+    }
+
+private:
+    QString m_glyph;
+    QString m_subtitle;
+};
+
+// "ショートカット / マウスボタンを録る": a field-like button as wide as the form.
+class RecordButton final : public QAbstractButton {
+public:
+    explicit RecordButton(QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(L("ショートカット / マウスボタンを録る", "new menu: record trigger"));
+        setAccessibleName(text());
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setObjectName(A11y::settings::menuCreateTrigger);
+    }
+    QSize sizeHint() const override {
+        return {200, int(std::ceil(QFontMetricsF(Typography::font(12, QFont::Medium)).height() + 16))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+        paintSymbol(painter, QRectF(11, 0, 14, height()), QStringLiteral("dot.radiowaves.left.and.right"), 11,
+                    withOpacity(textOnLight, 0.6));
+        painter.setFont(Typography::font(12, QFont::Medium));
+        painter.setPen(withOpacity(textOnLight, 0.72));
+        painter.drawText(QRectF(11 + 14 + 7, 0, width() - 32 - 11, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text());
+    }
+};
+
+// A symbol alone, for the summary row.
+class SymbolTile final : public QWidget {
+public:
+    explicit SymbolTile(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(16, 16);
+    }
+    void setSymbol(const QString& symbol) {
+        m_symbol = symbol;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSymbol(painter, QRectF(rect()), m_symbol, 11, withOpacity(textOnLight, 0.55));
+    }
+
+private:
+    QString m_symbol;
+};
+
+// A panel painted with a fill and an optional top hairline (the footer) or rounded (the summary).
+class Panel final : public QWidget {
+public:
+    Panel(QColor fill, bool rounded, QWidget* parent)
+        : QWidget(parent)
+        , m_fill(fill)
+        , m_rounded(rounded) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_rounded) {
+            paintBacking(painter, QRectF(rect()), 8, m_fill);
+        } else {
+            painter.fillRect(rect(), m_fill);
+            painter.fillRect(QRect(0, 0, width(), 1), LurelColors::glassFieldStroke);
+        }
+    }
+
+private:
+    QColor m_fill;
+    bool m_rounded;
+};
+
+QLabel* sectionLabel(const QString& text, QWidget* parent) {
+    QLabel* label = plainLabel(text, 11, 0.55, parent, QFont::DemiBold);
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    label->setFont(font);
+    return label;
+}
+
+QVBoxLayout* section(QVBoxLayout* form, QWidget* label) {
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(6);
+    layout->addWidget(label);
+    form->addLayout(layout);
+    return layout;
+}
+
+} // namespace
+
+QString MenuCreateSheet::trimmedName(const QString& name) { return trimBlanks(name); }
+
+MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
+    : QDialog(parent)
+    , m_recording(recording) {
+    setObjectName(A11y::settings::menuCreateSheet);
+    setWindowTitle(L("メニューを追加", "new menu: title"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, LurelColors::darkElevated);
+    setPalette(palette);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* titleHost = new QWidget(this);
+    titleHost->setFixedWidth(sheetWidth);
+    auto* titleLayout = new QVBoxLayout(titleHost);
+    titleLayout->setContentsMargins(22, 20, 22, 16);
+    titleLayout->addWidget(plainLabel(L("メニューを追加", "new menu: title"), 15, 1.0, titleHost, QFont::DemiBold));
+    root->addWidget(titleHost);
+
+    auto* formHost = new QWidget(this);
+    formHost->setFixedWidth(sheetWidth);
+    auto* form = new QVBoxLayout(formHost);
+    form->setContentsMargins(22, 0, 22, 0);
+    form->setSpacing(18);
+
+    QVBoxLayout* nameSection = section(form, sectionLabel(L("名前", "new menu: name"), formHost));
+    m_name = new QLineEdit(formHost);
+    m_name->setObjectName(A11y::settings::menuCreateName);
+    m_name->setAccessibleName(L("名前", "new menu: name"));
+    m_name->setPlaceholderText(L("例: ウィンドウ整理", "new menu: name placeholder"));
+    m_name->setFont(withEmojiFallback(Typography::font(13)));
+    m_name->setTextMargins(10, 8, 10, 8);
+    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px; color: %3; }")
+                              .arg(LurelColors::glassFieldFill.name(), LurelColors::glassFieldStroke.name(),
+                                   textOnLight.name()));
+    connect(m_name, &QLineEdit::textChanged, this, &MenuCreateSheet::refresh);
+    connect(m_name, &QLineEdit::returnPressed, this, &MenuCreateSheet::create);
+    nameSection->addWidget(m_name);
+
+    QVBoxLayout* typeSection = section(form, sectionLabel(L("形", "new menu: form"), formHost));
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(10);
+    m_cards[0] = new TypeCard(QStringLiteral("circle.grid.cross"), QStringLiteral("Lurel"),
+                              QStringLiteral("放射状・最大 12"), formHost);
+    m_cards[1] = new TypeCard(QStringLiteral("list.bullet"), QStringLiteral("リスト"), QStringLiteral("縦並び・無制限"),
+                              formHost);
+    m_cards[0]->setObjectName(QStringLiteral("settings.menuCreate.type.pie"));
+    m_cards[1]->setObjectName(QStringLiteral("settings.menuCreate.type.list"));
+    connect(m_cards[0], &QAbstractButton::clicked, this, [this] { setType(MenuType::pie); });
+    connect(m_cards[1], &QAbstractButton::clicked, this, [this] { setType(MenuType::list); });
+    cards->addWidget(m_cards[0]);
+    cards->addWidget(m_cards[1]);
+    typeSection->addLayout(cards);
+
+    auto* triggerCaption = new QWidget(formHost);
+    auto* captionRow = new QHBoxLayout(triggerCaption);
+    captionRow->setContentsMargins(0, 0, 0, 0);
+    captionRow->setSpacing(6);
+    captionRow->addWidget(sectionLabel(L("開き方", "new menu: trigger"), triggerCaption));
+    captionRow->addWidget(plainLabel(L("任意", "new menu: optional"), 9.5, 0.4, triggerCaption, QFont::Medium));
+    captionRow->addStretch(1);
+    QVBoxLayout* triggerSection = section(form, triggerCaption);
+    m_step = new QWidget(formHost);
+    auto* stepLayout = new QVBoxLayout(m_step);
+    stepLayout->setContentsMargins(0, 0, 0, 0);
+    stepLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    m_record = new RecordButton(m_step);
+    connect(m_record, &QAbstractButton::clicked, this, [this] { setStep(true); });
+    stepLayout->addWidget(m_record);
+    m_recorderHost = new QWidget(m_step);
+    auto* recorderLayout = new QVBoxLayout(m_recorderHost);
+    recorderLayout->setContentsMargins(0, 0, 0, 0);
+    stepLayout->addWidget(m_recorderHost);
+    m_summary = new Panel(LurelColors::glassControlFill, true, m_step);
+    auto* summary = new QHBoxLayout(m_summary);
+    summary->setContentsMargins(10, 8, 10, 8);
+    summary->setSpacing(8);
+    m_summaryIcon = new SymbolTile(m_summary);
+    summary->addWidget(m_summaryIcon);
+    m_summaryLabel = plainLabel(QString(), 12.5, 1.0, m_summary, QFont::Medium);
+    m_summaryLabel->setFont(Typography::font(12.5, QFont::Medium, Typography::Design::monospaced));
+    m_summaryLabel->setObjectName(QStringLiteral("settings.menuCreate.triggerLabel"));
+    summary->addWidget(m_summaryLabel, 1);
+    summary->addSpacing(6);
+    m_redo = new SheetButton(L("やり直す", "new menu: record again"), SheetButton::Style::link, m_summary);
+    m_redo->setObjectName(QStringLiteral("settings.menuCreate.redo"));
+    connect(m_redo, &QAbstractButton::clicked, this, [this] {
+        m_recordedKind.reset();
+        setStep(true);
+    });
+    summary->addWidget(m_redo);
+    m_clear = new GlyphButton(QStringLiteral("xmark.circle.fill"), 12, withOpacity(textOnLight, 0.32), m_summary);
+    m_clear->setToolTip(L("開き方を外す", "new menu: clear trigger"));
+    m_clear->setAccessibleName(m_clear->toolTip());
+    m_clear->setObjectName(QStringLiteral("settings.menuCreate.clear"));
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        m_recordedKind.reset();
+        refresh();
+    });
+    summary->addWidget(m_clear);
+    stepLayout->addWidget(m_summary);
+    triggerSection->addWidget(m_step);
+    root->addWidget(formHost);
+    root->addSpacing(20);
+
+    auto* footer = new Panel(LurelColors::darkSurface, false, this);
+    footer->setFixedWidth(sheetWidth);
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(22, 16, 22, 16);
+    footerRow->setSpacing(10);
+    footerRow->addStretch(1);
+    m_cancel = new SheetButton(L("キャンセル", "new menu: cancel"), SheetButton::Style::secondary, footer);
+    m_cancel->setObjectName(QStringLiteral("settings.menuCreate.cancel"));
+    connect(m_cancel, &QAbstractButton::clicked, this, &MenuCreateSheet::cancelled);
+    footerRow->addWidget(m_cancel);
+    m_create = new SheetButton(L("作成", "new menu: create"), SheetButton::Style::primary, footer);
+    m_create->setObjectName(A11y::settings::menuCreateConfirm);
+    connect(m_create, &QAbstractButton::clicked, this, &MenuCreateSheet::create);
+    footerRow->addWidget(m_create);
+    root->addWidget(footer);
+
+    setType(MenuType::pie);
+    refresh();
+}
+
+MenuCreateSheet::~MenuCreateSheet() = default;
+
+bool MenuCreateSheet::canCreate() const { return !trimmedName(m_name->text()).isEmpty(); }
+
+MenuCreateSheet::TriggerStep MenuCreateSheet::triggerStep() const {
+    if (m_recordingTrigger) {
+        return TriggerStep::recording;
+    }
+    return m_recordedKind ? TriggerStep::recorded : TriggerStep::none;
+}
+
+QAbstractButton* MenuCreateSheet::typeCard(MenuType type) const { return m_cards[type == MenuType::pie ? 0 : 1]; }
+
+void MenuCreateSheet::create() {
+    if (!canCreate()) {
+        return;
+    }
+    // A trigger being recorded anew is not one yet.
+    emit created(trimmedName(m_name->text()), m_type, m_recordingTrigger ? std::nullopt : m_recordedKind);
+}
+
+void MenuCreateSheet::setType(MenuType type) {
+    m_type = type;
+    m_cards[0]->setChecked(type == MenuType::pie);
+    m_cards[1]->setChecked(type == MenuType::list);
+}
+
+void MenuCreateSheet::setStep(bool recording) {
+    m_recordingTrigger = recording;
+    if (recording && m_recorder == nullptr) {
+        // A fresh recorder at rest each time the step starts recording.
+        m_recorder = new TriggerRecorderView(m_recording, m_recorderHost);
+        m_recorderHost->layout()->addWidget(m_recorder);
+        connect(m_recorder, &TriggerRecorderView::recorded, this, [this](const TriggerKind& kind) {
+            m_recordedKind = kind;
+            setStep(false);
+        });
+    } else if (!recording && m_recorder != nullptr) {
+        m_recorder->hide(); // stops it listening
+        m_recorder->deleteLater();
+        m_recorder = nullptr;
+    }
+    refresh();
+}
+
+void MenuCreateSheet::refresh() {
+    m_create->setEnabled(canCreate());
+    switch (triggerStep()) {
+    case TriggerStep::none:
+        showStep(m_record);
+        break;
+    case TriggerStep::recording:
+        showStep(m_recorderHost);
+        break;
+    case TriggerStep::recorded:
+        static_cast<SymbolTile*>(m_summaryIcon)->setSymbol(m_recordedKind->isMouse() ? QStringLiteral("cursorarrow.click")
+                                                                                       : QStringLiteral("keyboard"));
+        m_summaryLabel->setText(m_recordedKind->displayLabel());
+        showStep(m_summary);
+        break;
+    }
+}
+
+void MenuCreateSheet::showStep(QWidget* page) {
+    // One page at a time; the sheet's height follows it.
+    for (QWidget* each : {static_cast<QWidget*>(m_record), m_recorderHost, m_summary}) {
+        each->setVisible(each == page);
+    }
+}
+
+void MenuCreateSheet::keyPressEvent(QKeyEvent* event) {
+    // No button has a keyboard shortcut: Return belongs to the name field, Escape cancels.
+    if (event->key() == Qt::Key_Escape) {
+        emit cancelled();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MenuCreateSheet::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    emit cancelled();
+}
+
+} // namespace tessarune

@@ -1,0 +1,395 @@
+#include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/AddPill.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <functional>
+
+namespace tessarune {
+
+namespace {
+
+QFont captionFont() {
+    QFont font = Typography::font(9.5, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    return font;
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    QLabel* label = plainLabel(text, 9.5, 0.45, parent, QFont::DemiBold);
+    label->setFont(captionFont());
+    return label;
+}
+
+// One half of the ring-entry control: drawn on while its mode is the profile's.
+class Segment final : public QAbstractButton {
+public:
+    Segment(const QString& title, QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(title);
+        setAccessibleName(title);
+        setCheckable(false);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setOn(bool on) {
+        m_on = on;
+        setAccessibleDescription(on ? QStringLiteral("selected") : QString());
+        update();
+    }
+    bool isOn() const { return m_on; }
+    QSize sizeHint() const override {
+        return {80, int(std::ceil(QFontMetricsF(Typography::font(11, QFont::DemiBold)).height() + 12))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (m_on) {
+            painter.fillRect(rect(), LurelColors::sidebarSelected);
+        }
+        painter.setFont(Typography::font(11, m_on ? QFont::DemiBold : QFont::Medium));
+        painter.setPen(m_on ? LurelColors::sidebarSelectedText : withOpacity(LurelColors::textOnLight, 0.7));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool m_on = false;
+};
+
+// The segments' shared field backing, clipping them to its rounded shape.
+class SegmentBox final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill);
+    }
+    void resizeEvent(QResizeEvent*) override {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+};
+
+// The centre label's field: commits through `onCommit` on Return and when it loses focus.
+class CoreLabelField final : public QLineEdit {
+public:
+    CoreLabelField(std::function<void()> onCommit, QWidget* parent)
+        : QLineEdit(parent)
+        , m_onCommit(std::move(onCommit)) {
+        setFrame(false);
+        setFont(Typography::font(12));
+        setTextMargins(8, 6, 8, 6);
+        setPlaceholderText(L("空ならアプリアイコン", "menu column: centre label placeholder"));
+        setObjectName(QStringLiteral("settings.profile.coreLabel"));
+        setAccessibleName(L("中央に出す名前", "menu column: centre label caption"));
+        connect(this, &QLineEdit::returnPressed, this, [this] { m_onCommit(); });
+    }
+
+    // Focus came in and has not gone out yet.
+    bool editing() const { return m_editing; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        m_editing = true;
+        QLineEdit::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        if (m_editing) {
+            m_editing = false;
+            m_onCommit();
+        }
+    }
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+        }
+        QLineEdit::paintEvent(event);
+    }
+
+private:
+    std::function<void()> m_onCommit;
+    bool m_editing = false;
+};
+
+// The scrolling menu list; Ctrl+C on it copies the shown menu. Every other key passes on.
+class MenuList final : public QScrollArea {
+public:
+    MenuList(ProfileEditorModel& model, QWidget* parent)
+        : QScrollArea(parent)
+        , m_model(model) {
+        setFocusPolicy(Qt::StrongFocus);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setObjectName(A11y::settings::menuColumn + QStringLiteral(".list"));
+        setAccessibleName(L("メニュー", "menu column: list"));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->isAutoRepeat() && event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier) &&
+            m_model.copySelectedMenu()) {
+            event->accept();
+            return;
+        }
+        QScrollArea::keyPressEvent(event);
+    }
+
+private:
+    ProfileEditorModel& m_model;
+};
+
+// Shown while the profile has no menu: a dashed tile with a hint.
+class EmptyTile final : public QWidget {
+public:
+    explicit EmptyTile(QWidget* parent)
+        : QWidget(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(10 + 13 + 9, 12, 10, 12);
+        QLabel* text = plainLabel(L("メニューがありません。「メニュー」で追加します。", "menu column: empty"), 11, 0.42, this);
+        layout->addWidget(text, 1);
+        setObjectName(QStringLiteral("settings.menuColumn.empty"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(LurelColors::glassFieldFill);
+        painter.drawRoundedRect(frame, 9, 9);
+        QPen dashed(withOpacity(LurelColors::textOnLight, 0.1), 1);
+        dashed.setDashPattern({4, 3});
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame, 9, 9);
+        paintSymbol(painter, QRectF(10, 0, 13, height()), QStringLiteral("circle.dashed"), 13,
+                    withOpacity(LurelColors::textOnLight, 0.3));
+    }
+};
+
+} // namespace
+
+MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model) {
+    setObjectName(A11y::settings::menuColumn);
+    setFixedWidth(columnWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(16, 12, 16, 12);
+    headerLayout->setSpacing(9);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    m_title = plainLabel(QString(), 14, 1.0, header, QFont::DemiBold);
+    m_title->setWordWrap(false);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_count = plainLabel(QString(), 10, 0.5, header);
+    m_count->setWordWrap(false);
+    titleLine->addWidget(m_title, 1, Qt::AlignBaseline);
+    titleLine->addSpacing(4);
+    titleLine->addWidget(m_count, 0, Qt::AlignBaseline);
+    headerLayout->addLayout(titleLine);
+
+    m_appControls = new QWidget(header);
+    auto* appLayout = new QVBoxLayout(m_appControls);
+    appLayout->setContentsMargins(0, 0, 0, 0);
+    appLayout->setSpacing(9);
+    auto* ringEntry = new QVBoxLayout;
+    ringEntry->setContentsMargins(0, 2, 0, 2);
+    ringEntry->setSpacing(5);
+    ringEntry->addWidget(caption(L("前面の時の出し方", "menu column: ring entry caption"), m_appControls));
+    auto* box = new SegmentBox(m_appControls);
+    auto* segments = new QHBoxLayout(box);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    const std::pair<const char*, RingEntryMode> modes[] = {{"まずグローバル", RingEntryMode::globalFirst},
+                                                           {"直接", RingEntryMode::direct}};
+    for (int i = 0; i < 2; ++i) {
+        auto* segment = new Segment(QString::fromUtf8(modes[i].first), box);
+        segment->setObjectName(QStringLiteral("settings.profile.ringEntry.") +
+                               toText(modes[i].second));
+        const RingEntryMode mode = modes[i].second;
+        connect(segment, &QAbstractButton::clicked, this, [this, segment, mode] {
+            if (!segment->isOn()) {
+                m_model.setRingEntry(mode);
+            }
+        });
+        segments->addWidget(segment);
+        m_segments[i] = segment;
+    }
+    ringEntry->addWidget(box);
+    m_ringEntryExplanation = plainLabel(QString(), 9.5, 0.45, m_appControls);
+    ringEntry->addWidget(m_ringEntryExplanation);
+    appLayout->addLayout(ringEntry);
+
+    auto* coreLabel = new QVBoxLayout;
+    coreLabel->setContentsMargins(0, 2, 0, 2);
+    coreLabel->setSpacing(5);
+    coreLabel->addWidget(caption(L("中央に出す名前", "menu column: centre label caption"), m_appControls));
+    m_coreField = new CoreLabelField([this] { commitLabel(); }, m_appControls);
+    coreLabel->addWidget(m_coreField);
+    coreLabel->addWidget(plainLabel(L("空ならリング中央にアプリのアイコンを出します", "menu column: centre label hint"),
+                                    9.5, 0.45, m_appControls));
+    appLayout->addLayout(coreLabel);
+    headerLayout->addWidget(m_appControls);
+
+    m_add = new AddPill(QStringLiteral("メニューを追加"), header);
+    m_add->setObjectName(A11y::settings::menuColumnAdd);
+    connect(m_add, &QAbstractButton::clicked, this, &MenuListColumn::addRequested);
+    headerLayout->addWidget(m_add, 0, Qt::AlignLeft);
+    column->addWidget(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
+    column->addWidget(divider);
+
+    m_scroll = new MenuList(m_model, this);
+    m_listContent = new QWidget;
+    m_listContent->setAutoFillBackground(false);
+    m_listLayout = new QVBoxLayout(m_listContent);
+    m_listLayout->setContentsMargins(14, 14, 14, 14);
+    m_listLayout->setSpacing(4);
+    m_empty = new EmptyTile(m_listContent);
+    m_listLayout->addWidget(m_empty);
+    m_listLayout->addStretch(1);
+    m_scroll->setWidget(m_listContent);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    refresh();
+}
+
+MenuListColumn::~MenuListColumn() = default;
+
+QWidget* MenuListColumn::list() const { return m_scroll; }
+
+MenuRow* MenuListColumn::row(const QUuid& menuID) const { return m_rows.value(menuID, nullptr); }
+
+bool MenuListColumn::showsEmptyState() const { return !m_empty->isHidden(); }
+
+QString MenuListColumn::countText() const { return m_count->text(); }
+
+void MenuListColumn::refresh() {
+    const std::optional<Profile> profile = m_model.profile();
+    const std::vector<Menu> menus = m_model.profileMenus();
+    m_title->setText(m_model.profileName());
+    m_count->setText(L("%1 メニュー", "menu column: menu count").arg(menus.size()));
+
+    const bool isApp = m_model.bundleID().has_value();
+    m_appControls->setVisible(isApp);
+    if (isApp) {
+        const RingEntryMode mode = profile ? profile->ringEntry : RingEntryMode::globalFirst;
+        static_cast<Segment*>(m_segments[0])->setOn(mode == RingEntryMode::globalFirst);
+        static_cast<Segment*>(m_segments[1])->setOn(mode == RingEntryMode::direct);
+        m_ringEntryExplanation->setText(mode == RingEntryMode::globalFirst
+                                            ? L("まずグローバル → 中心をタップでこのアプリへ", "ring entry: global first")
+                                            : L("トリガーで直接このアプリの Tessa Rune", "ring entry: direct"));
+        // A stored label reaches the field only while it is not being edited.
+        if (!static_cast<CoreLabelField*>(m_coreField)->editing()) {
+            m_coreField->setText(profile ? profile->coreLabel.value_or(QString()) : QString());
+        }
+    }
+
+    const std::optional<Menu> selected = m_model.selectedMenu();
+    const std::optional<QUuid> selectedID = selected ? std::optional<QUuid>(selected->id()) : std::nullopt;
+    const std::optional<QUuid> defaultID = profile ? profile->defaultMenuID : std::nullopt;
+    const bool canDelete = menus.size() >= 2;
+
+    std::vector<QUuid> order;
+    order.reserve(menus.size());
+    QHash<QUuid, MenuRow*> kept;
+    for (const Menu& menu : menus) {
+        const MenuRow::State state{menu.id() == defaultID, menu.id() == selectedID, canDelete};
+        MenuRow* menuRow = m_rows.take(menu.id());
+        if (menuRow == nullptr) {
+            menuRow = new MenuRow(menu, state, m_listContent);
+            const QUuid id = menu.id();
+            connect(menuRow, &QAbstractButton::clicked, this, [this, id] { m_model.select(id); });
+            connect(menuRow, &MenuRow::deleteRequested, this, [this, menuRow] { m_model.deleteMenu(menuRow->menu()); });
+        } else {
+            menuRow->update(menu, state);
+        }
+        kept.insert(menu.id(), menuRow);
+        order.push_back(menu.id());
+    }
+    for (MenuRow* gone : std::as_const(m_rows)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = std::move(kept);
+    if (order != m_order) {
+        m_order = std::move(order);
+        rebuildRows();
+    }
+    m_empty->setVisible(menus.empty());
+
+    // Focus follows a new selection to the list (not on the first showing).
+    if (!m_firstRefresh && selectedID && selectedID != m_lastSelected) {
+        m_scroll->setFocus(Qt::OtherFocusReason);
+    }
+    m_lastSelected = selectedID;
+    m_firstRefresh = false;
+}
+
+void MenuListColumn::rebuildRows() {
+    // Rows in display order, before the empty tile and the stretch.
+    for (const QUuid& id : m_order) {
+        m_listLayout->removeWidget(m_rows.value(id));
+    }
+    int index = 0;
+    for (const QUuid& id : m_order) {
+        MenuRow* menuRow = m_rows.value(id);
+        m_listLayout->insertWidget(index++, menuRow);
+        menuRow->show();
+    }
+}
+
+void MenuListColumn::commitLabel() { m_model.setCoreLabel(m_coreField->text()); }
+
+void MenuListColumn::commitLabelIfEditing() {
+    auto* field = static_cast<CoreLabelField*>(m_coreField);
+    if (field->editing()) {
+        commitLabel();
+    }
+}
+
+void MenuListColumn::hideEvent(QHideEvent* event) {
+    commitLabelIfEditing();
+    QWidget::hideEvent(event);
+}
+
+} // namespace tessarune

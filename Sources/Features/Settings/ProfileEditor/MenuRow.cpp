@@ -1,0 +1,180 @@
+#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ProfileEditor/MenuDragPayload.hpp"
+#include "Utilities/Localization.hpp"
+#include "Utilities/UuidText.hpp"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+QFont nameFont() { return withEmojiFallback(Typography::font(12.5, QFont::Medium)); }
+QFont subtitleFont() { return Typography::font(9.5); }
+QFont badgeFont() { return Typography::font(8.5, QFont::DemiBold); }
+QString badgeText() { return L("既定", "menu row: default badge"); }
+constexpr double badgePadX = 5;
+constexpr double badgePadY = 2;
+constexpr double deleteSide = 16;
+
+const LurelIconRenderer& iconRenderer() {
+    static const LurelIconRenderer renderer;
+    return renderer;
+}
+
+} // namespace
+
+QString MenuRow::subtitle(const Menu& menu) {
+    const int count = int(menu.items.size());
+    return menu.type == MenuType::pie ? L("放射 · %1 項目", "menu row: ring and item count").arg(count)
+                                      : L("リスト · %1 項目", "menu row: list and item count").arg(count);
+}
+
+QColor MenuRow::fill(bool isSelected, bool hovering) {
+    if (isSelected) {
+        return LurelColors::glassSelectionFill;
+    }
+    return hovering ? LurelColors::glassRowHover : QColor();
+}
+
+MenuRow::MenuRow(Menu menu, State state, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_menu(std::move(menu))
+    , m_state(state) {
+    setFocusPolicy(Qt::NoFocus); // the list holds the focus
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true);
+    m_delete = new GlyphButton(QStringLiteral("xmark"), 9, withOpacity(LurelColors::textOnLight, 0.4), this);
+    m_delete->setToolTip(L("メニューを削除", "menu row: delete"));
+    m_delete->setAccessibleName(m_delete->toolTip());
+    m_delete->setFocusPolicy(Qt::NoFocus);
+    m_delete->setFixedSize(int(deleteSide), int(deleteSide));
+    connect(m_delete, &QAbstractButton::clicked, this, &MenuRow::deleteRequested);
+    update(m_menu, m_state);
+}
+
+void MenuRow::update(const Menu& menu, State state) {
+    m_menu = menu;
+    m_state = state;
+    setObjectName(A11y::settings::menuRow(uuidText(m_menu.id())));
+    m_delete->setObjectName(QStringLiteral("settings.menuColumn.delete.") + uuidText(m_menu.id()));
+    setAccessibleName(m_menu.name);
+    setAccessibleDescription(subtitle(m_menu) + (m_state.isDefault ? QStringLiteral(" · ") + badgeText() : QString()));
+    syncDelete();
+    QWidget::update();
+}
+
+bool MenuRow::showsDelete() const { return !m_state.isDefault && m_state.canDelete && m_hovering; }
+
+void MenuRow::syncDelete() {
+    m_delete->setVisible(showsDelete());
+    m_delete->move(int(width() - paddingX - deleteSide), (height() - int(deleteSide)) / 2);
+}
+
+QSize MenuRow::sizeHint() const {
+    const double text = QFontMetricsF(nameFont()).height() + 1 + QFontMetricsF(subtitleFont()).height();
+    return {200, int(std::ceil(std::max(text, iconFrame) + 2 * paddingY))};
+}
+
+void MenuRow::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    syncDelete();
+    QWidget::update();
+    QAbstractButton::enterEvent(event);
+}
+
+void MenuRow::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    syncDelete();
+    QWidget::update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void MenuRow::resizeEvent(QResizeEvent* event) {
+    syncDelete();
+    QAbstractButton::resizeEvent(event);
+}
+
+void MenuRow::mousePressEvent(QMouseEvent* event) {
+    m_pressAt = event->position().toPoint();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void MenuRow::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
+        QAbstractButton::mouseMoveEvent(event);
+        return;
+    }
+    setDown(false); // a drag is no click
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setText(MenuDragPayload::menu(m_menu.id())); // plain text only
+    drag->setMimeData(data);
+    drag->setPixmap(grab());
+    drag->setHotSpot(m_pressAt);
+    drag->exec(Qt::CopyAction);
+}
+
+void MenuRow::paintEvent(QPaintEvent*) {
+    using LurelColors::textOnLight;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(rect());
+    if (const QColor backing = fill(m_state.isSelected, m_hovering); backing.isValid()) {
+        paintBacking(painter, frame, radius, backing);
+    }
+    const double midY = frame.height() / 2;
+    double x = paddingX;
+    IconStyle style;
+    style.pointSize = 14;
+    style.font = Typography::font(12, QFont::Medium);
+    style.foreground = withOpacity(textOnLight, 0.55);
+    iconRenderer().paint(painter, QRectF(x, midY - iconFrame / 2, iconFrame, iconFrame), m_menu.displayIcon(), style);
+    x += iconFrame + spacing;
+
+    // The trailing element first: the text ends at least 4 before it.
+    double trailingLeft = frame.width() - paddingX;
+    if (m_state.isDefault) {
+        const QFontMetricsF metrics(badgeFont());
+        const QSizeF badge(metrics.horizontalAdvance(badgeText()) + 2 * badgePadX, metrics.height() + 2 * badgePadY);
+        const QRectF badgeFrame(frame.width() - paddingX - badge.width(), midY - badge.height() / 2, badge.width(),
+                                badge.height());
+        paintBacking(painter, badgeFrame, badgeFrame.height() / 2, withOpacity(LurelColors::brass, 0.14));
+        painter.setFont(badgeFont());
+        painter.setPen(withOpacity(LurelColors::brass, 0.95));
+        painter.drawText(badgeFrame, Qt::AlignCenter, badgeText());
+        trailingLeft = badgeFrame.left();
+    } else if (showsDelete()) {
+        trailingLeft = frame.width() - paddingX - deleteSide;
+    }
+    const double textWidth = std::max(0.0, trailingLeft - 4 - x);
+    const QFontMetricsF nameMetrics(nameFont());
+    const QFontMetricsF subMetrics(subtitleFont());
+    const double top = midY - (nameMetrics.height() + 1 + subMetrics.height()) / 2;
+    QString name = m_menu.name;
+    name.replace(u'\n', u' ');
+    painter.setFont(nameFont());
+    painter.setPen(textOnLight);
+    painter.drawText(QRectF(x, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     nameMetrics.elidedText(name, Qt::ElideRight, textWidth));
+    painter.setFont(subtitleFont());
+    painter.setPen(withOpacity(textOnLight, 0.45));
+    painter.drawText(QRectF(x, top + nameMetrics.height() + 1, textWidth, subMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(subtitle(m_menu), Qt::ElideRight, textWidth));
+}
+
+} // namespace tessarune

@@ -1,0 +1,240 @@
+#include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
+
+#include "Data/Models/Trigger.hpp"
+#include "Data/Models/TriggerKind.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Utilities/AppClock.hpp"
+#include "Utilities/DetachedTask.hpp"
+#include "Utilities/NameOrder.hpp"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
+namespace tessarune {
+
+namespace {
+
+// The three writes of a new menu, in order. A menu the store did not take is not entered in the
+// profile and gets no trigger; one deleted meanwhile is not entered either.
+QCoro::Task<> addMenuSteps(QPointer<MenusController> menus, Menu menu, std::optional<TriggerKind> kind) {
+    const QUuid id = menu.id();
+    const QUuid profileID = menu.profileID;
+    auto adding = menus->addMenuWritten(std::move(menu));
+    const bool written = co_await adding;
+    if (!written || !menus) {
+        co_return;
+    }
+    MenusController* controller = menus.data();
+    auto entering = controller->changeProfile(profileID, [controller, id](Profile& profile) {
+        if (!controller->menu(id)) {
+            return false;
+        }
+        if (std::find(profile.menuIDs.begin(), profile.menuIDs.end(), id) == profile.menuIDs.end()) {
+            profile.menuIDs.push_back(id);
+        }
+        return true;
+    });
+    co_await entering;
+    if (!kind || !menus) {
+        co_return;
+    }
+    auto triggering = menus->addTrigger(Trigger(QUuid::createUuid(), *kind, OperationMode::releaseOrClick), id);
+    co_await triggering;
+}
+
+QCoro::Task<> sleepThenClear(AppClock& clock, std::stop_token stop, QPointer<ProfileEditorModel> model,
+                             std::function<void()> clear) {
+    try {
+        auto sleeping = clock.sleep(ProfileEditorModel::copyNoticeSeconds, stop);
+        co_await sleeping;
+    } catch (const CancellationError&) {
+        co_return;
+    }
+    if (model && !stop.stop_requested()) {
+        clear();
+    }
+}
+
+} // namespace
+
+ProfileEditorModel::ProfileEditorModel(MenusController& menus, std::optional<QString> bundleID, Selection selection,
+                                       AppClock& clock, QObject* parent)
+    : QObject(parent)
+    , m_menus(&menus)
+    , m_bundleID(std::move(bundleID))
+    , m_selection(std::move(selection))
+    , m_clock(clock) {
+    connect(&menus, &MenusController::profilesChanged, this, &ProfileEditorModel::changed);
+    connect(&menus, &MenusController::menusChanged, this, &ProfileEditorModel::changed);
+}
+
+ProfileEditorModel::~ProfileEditorModel() { m_noticeStop.request_stop(); }
+
+std::optional<Profile> ProfileEditorModel::profile() const {
+    return m_menus->profile(m_bundleID);
+}
+
+std::vector<Menu> ProfileEditorModel::displayOrder(const Profile& profile, const std::vector<Menu>& owned,
+                                                   const NameOrder& order) {
+    QHash<QUuid, const Menu*> byID;
+    byID.reserve(qsizetype(owned.size()));
+    for (const Menu& menu : owned) {
+        if (!byID.contains(menu.id())) { // the first menu with an id counts
+            byID.insert(menu.id(), &menu);
+        }
+    }
+    std::vector<Menu> result;
+    QSet<QUuid> listed;
+    for (const QUuid& id : profile.menuIDs) {
+        const auto found = byID.constFind(id);
+        if (found != byID.constEnd() && !listed.contains(id)) {
+            listed.insert(id);
+            result.push_back(**found);
+        }
+    }
+    std::vector<const Menu*> unlisted;
+    QSet<QUuid> seen = listed;
+    for (const Menu& menu : owned) {
+        if (!seen.contains(menu.id())) {
+            seen.insert(menu.id());
+            unlisted.push_back(&menu);
+        }
+    }
+    std::stable_sort(unlisted.begin(), unlisted.end(),
+                     [&](const Menu* a, const Menu* b) { return order.compare(a->name, b->name) < 0; });
+    for (const Menu* menu : unlisted) {
+        result.push_back(*menu);
+    }
+    return result;
+}
+
+std::vector<Menu> ProfileEditorModel::profileMenus() const {
+    const std::optional<Profile> current = profile();
+    if (!current) {
+        return {};
+    }
+    static const NameOrder order;
+    return displayOrder(*current, m_menus->menusFor(current->id()), order);
+}
+
+std::optional<Menu> ProfileEditorModel::shownMenu(const std::vector<Menu>& menus, const std::optional<QUuid>& selectedID,
+                                                  const std::optional<QUuid>& defaultID) {
+    for (const auto& wanted : {selectedID, defaultID}) {
+        if (!wanted) {
+            continue;
+        }
+        const auto found = std::find_if(menus.begin(), menus.end(), [&](const Menu& m) { return m.id() == *wanted; });
+        if (found != menus.end()) {
+            return *found;
+        }
+    }
+    if (menus.empty()) {
+        return std::nullopt;
+    }
+    return menus.front();
+}
+
+std::optional<Menu> ProfileEditorModel::selectedMenu() const {
+    const std::optional<Profile> current = profile();
+    return shownMenu(profileMenus(), m_selection.menuID(), current ? current->defaultMenuID : std::nullopt);
+}
+
+QString ProfileEditorModel::profileName() const {
+    const std::optional<Profile> current = profile();
+    return current ? current->name : QStringLiteral("グローバル");
+}
+
+std::optional<QString> ProfileEditorModel::storedCoreLabel(const QString& typed) {
+    // White space and line breaks at both ends, the Unicode separators included.
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+void ProfileEditorModel::select(const QUuid& menuID) {
+    m_selection.setMenuID(menuID);
+    m_selection.setItemID(std::nullopt);
+}
+
+void ProfileEditorModel::addMenu(const QString& name, MenuType type, const std::optional<TriggerKind>& triggerKind) {
+    const std::optional<Profile> current = profile();
+    if (!current) {
+        return;
+    }
+    Menu menu(QUuid::createUuid(), current->id(), name, type);
+    select(menu.id());
+    startDetached(m_menus, addMenuSteps(QPointer<MenusController>(m_menus), std::move(menu), triggerKind), QStringLiteral("Adding a menu"));
+}
+
+void ProfileEditorModel::deleteMenu(const Menu& menu) {
+    if (profileMenus().size() < 2) {
+        return; // a profile's last menu stays
+    }
+    if (m_selection.menuID() == menu.id()) {
+        m_selection.setMenuID(std::nullopt);
+    }
+    m_selection.setItemID(std::nullopt);
+    startDetached(m_menus, m_menus->removeMenu(menu.id()), QStringLiteral("Deleting a menu"));
+}
+
+void ProfileEditorModel::setRingEntry(RingEntryMode mode) {
+    const std::optional<Profile> current = profile();
+    if (!current) {
+        return;
+    }
+    startDetached(m_menus, m_menus->changeProfile(current->id(), [mode](Profile& p) {
+        p.ringEntry = mode;
+        return true;
+    }), QStringLiteral("Setting the ring entry"));
+}
+
+void ProfileEditorModel::setCoreLabel(const QString& text) {
+    const std::optional<Profile> current = profile();
+    if (!current) {
+        return;
+    }
+    startDetached(m_menus, m_menus->changeProfile(current->id(), [label = storedCoreLabel(text)](Profile& p) {
+        p.coreLabel = label;
+        return true;
+    }), QStringLiteral("Setting the centre label"));
+}
+
+bool ProfileEditorModel::copySelectedMenu() {
+    // The list marks the shown menu as the selected one, so that is the one copied.
+    const std::optional<Menu> shown = selectedMenu();
+    if (!shown) {
+        return false;
+    }
+    setCopied(MenuClipboard::menuRef(shown->id()), shown->name);
+    return true;
+}
+
+void ProfileEditorModel::setCopied(MenuClipboard content, const QString& name) {
+    m_clipboard = std::move(content);
+    m_copyNotice = CopyNotice::make(name);
+    startNoticeTimer();
+    emit copyNoticeChanged();
+}
+
+void ProfileEditorModel::startNoticeTimer() {
+    // A new notice restarts the wait, so the toast goes 1.8 s after the last copy.
+    m_noticeStop.request_stop();
+    m_noticeStop = std::stop_source();
+    const QUuid id = m_copyNotice->id;
+    QPointer<ProfileEditorModel> self(this);
+    startDetached(this, sleepThenClear(m_clock, m_noticeStop.get_token(), self, [this, id] {
+        if (m_copyNotice && m_copyNotice->id == id) {
+            m_copyNotice.reset();
+            emit copyNoticeChanged();
+        }
+    }), QStringLiteral("Clearing the copy notice"));
+}
+
+void ProfileEditorModel::selectionChanged() { emit changed(); }
+
+} // namespace tessarune

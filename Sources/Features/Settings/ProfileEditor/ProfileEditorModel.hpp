@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Data/Models/Menu.hpp"
+#include "Data/Models/Profile.hpp"
+#include "DesignSystem/Components/CopyNotice.hpp"
+#include "Features/Settings/ProfileEditor/MenuClipboard.hpp"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace tessarune {
+
+class AppClock;
+class MenusController;
+class NameOrder;
+class TriggerKind;
+
+// What the profile editor pane decides, without widgets: the profile's menus in display order, the
+// menu shown, and the four profile operations. Each operation changes the window's selection at once
+// and leaves its writes to one task that awaits the menus controller; the profile changes are
+// applied by the controller to the latest stored profile. It also holds the pane's clipboard and the
+// copy notice, which clears itself 1.8 s after the last copy. Main thread only.
+class ProfileEditorModel final : public QObject {
+    Q_OBJECT
+public:
+    // The window's selection, which the window owns.
+    struct Selection {
+        std::function<std::optional<QUuid>()> menuID;
+        std::function<void(std::optional<QUuid>)> setMenuID;
+        std::function<void(std::optional<QUuid>)> setItemID;
+    };
+    static constexpr double copyNoticeSeconds = 1.8;
+
+    ProfileEditorModel(MenusController& menus, std::optional<QString> bundleID, Selection selection, AppClock& clock,
+                       QObject* parent = nullptr);
+    ~ProfileEditorModel() override;
+
+    MenusController& menus() const { return *m_menus; }
+    const std::optional<QString>& bundleID() const { return m_bundleID; }
+
+    std::optional<Profile> profile() const;
+    std::vector<Menu> profileMenus() const;
+    std::optional<Menu> selectedMenu() const;
+    QString profileName() const;
+
+    // Listed menus in `menuIDs` order (unknown and repeated ids skipped), then the rest by name as
+    // file names are ordered, equal names in snapshot order.
+    static std::vector<Menu> displayOrder(const Profile& profile, const std::vector<Menu>& owned, const NameOrder& order);
+    // The selected menu if listed, else the default menu if listed, else the first.
+    static std::optional<Menu> shownMenu(const std::vector<Menu>& menus, const std::optional<QUuid>& selectedID,
+                                         const std::optional<QUuid>& defaultID);
+    // The centre label as stored: trimmed of white space and line breaks, none when nothing is left.
+    static std::optional<QString> storedCoreLabel(const QString& typed);
+
+    void select(const QUuid& menuID);
+    void addMenu(const QString& name, MenuType type, const std::optional<TriggerKind>& triggerKind);
+    void deleteMenu(const Menu& menu);
+    void setRingEntry(RingEntryMode mode);
+    void setCoreLabel(const QString& text);
+
+    const std::optional<MenuClipboard>& clipboard() const { return m_clipboard; }
+    // Ctrl+C in the menu list: the selected menu's reference and a notice; false when none is selected.
+    bool copySelectedMenu();
+    void setCopied(MenuClipboard content, const QString& name);
+    const std::optional<CopyNotice>& copyNotice() const { return m_copyNotice; }
+
+    // The window's menu selection changed.
+    void selectionChanged();
+
+signals:
+    // The profile, its menus or the selection changed: redraw.
+    void changed();
+    void copyNoticeChanged();
+
+private:
+    void startNoticeTimer();
+
+    MenusController* m_menus; // outlives every pane
+    std::optional<QString> m_bundleID;
+    Selection m_selection;
+    AppClock& m_clock;
+    std::optional<MenuClipboard> m_clipboard;
+    std::optional<CopyNotice> m_copyNotice;
+    std::stop_source m_noticeStop;
+};
+
+} // namespace tessarune

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
+
+#include <QWidget>
+
+namespace tessarune {
+
+class AppClock;
+class CopyToast;
+class DesktopMotionSettings;
+class KeyRecordingHub;
+class MenuCreateSheet;
+class MenuListColumn;
+
+// The Settings window's pane of one profile: the menu list column, a divider and the host of the
+// selected menu's detail, with the copy toast over them and the new-menu sheet. One pane per shown
+// profile: its clipboard, notice and sheet go with it; a centre label being edited is committed.
+class ProfileEditorPane final : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        MenusController& menus;
+        AppClock& clock;
+        KeyRecordingHub* recording = nullptr; // null: a hub of its own hears only the window's keys
+        DesktopMotionSettings* motion = nullptr; // null: motion is never reduced
+    };
+
+    ProfileEditorPane(Services services, std::optional<QString> bundleID, ProfileEditorModel::Selection selection,
+                      QWidget* parent = nullptr);
+    ~ProfileEditorPane() override;
+
+    ProfileEditorModel& model() { return *m_model; }
+    MenuListColumn& column() { return *m_column; }
+    CopyToast& toast() { return *m_toast; }
+    // Where the selected menu's detail goes.
+    QWidget* detailHost() const { return m_detail; }
+    MenuCreateSheet* sheet() const { return m_sheet; }
+
+    void openCreateSheet();
+
+private:
+    void refresh();
+    void closeSheet();
+
+    Services m_services;
+    ProfileEditorModel* m_model;
+    MenuListColumn* m_column;
+    QWidget* m_detail;
+    CopyToast* m_toast;
+    KeyRecordingHub* m_recording;
+    MenuCreateSheet* m_sheet = nullptr; // a child, while it is open
+};
+
+} // namespace tessarune

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Data/Stores/MenusController.hpp"
+#include "Data/Stores/ScriptableMenuStore.hpp"
+#include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
+#include "Support/ManualAppClock.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace tessarune::test {
+
+inline QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+
+using Names = std::vector<std::string>;
+
+inline Names names(const std::vector<Menu>& menus) {
+    Names result;
+    for (const Menu& menu : menus) {
+        result.push_back(menu.name.toStdString());
+    }
+    return result;
+}
+
+inline Menu menu(int n, const char* name, int profile = 1) { return Menu(uuid(n), uuid(profile), QString::fromUtf8(name)); }
+
+// A pane's model on the real controller over a store whose writes really suspend.
+struct ProfileFixture {
+    std::shared_ptr<test::ScriptableMenuStore> store = std::make_shared<test::ScriptableMenuStore>();
+    MenusController controller;
+    test::ManualAppClock clock;
+    std::optional<QUuid> selectedMenu;
+    std::optional<QUuid> selectedItem = uuid(999);
+    std::unique_ptr<ProfileEditorModel> model;
+
+    explicit ProfileFixture(std::optional<QString> bundleID = QStringLiteral("org.example.app")) {
+        controller.setup(store);
+        model = std::make_unique<ProfileEditorModel>(
+            controller, std::move(bundleID),
+            ProfileEditorModel::Selection{[this] { return selectedMenu; },
+                                          [this](std::optional<QUuid> id) { selectedMenu = id; },
+                                          [this](std::optional<QUuid> id) { selectedItem = id; }},
+            clock);
+    }
+    void put(std::vector<Profile> profiles, std::vector<Menu> menus) {
+        awaitTask(store->inner->addProfiles(std::move(profiles)));
+        awaitTask(store->inner->addMenus(std::move(menus)));
+        awaitTask(controller.load());
+        store->calls.clear();
+    }
+    Profile appProfile(std::vector<QUuid> menuIDs = {}, std::optional<QUuid> defaultID = std::nullopt) {
+        return Profile(uuid(1), QStringLiteral("App"), QStringLiteral("org.example.app"), std::nullopt, std::move(menuIDs),
+                       defaultID);
+    }
+    Profile stored() { return *awaitTask(store->inner->profile(uuid(1))); }
+    // Lets every started task finish: the controller's turns end when the store has answered.
+    void settle() {
+        QElapsedTimer quiet;
+        quiet.start();
+        qsizetype lastCalls = -1;
+        test::spinUntil([&] {
+            if (store->calls.size() != lastCalls) {
+                lastCalls = store->calls.size();
+                quiet.restart();
+            }
+            return quiet.elapsed() > 100;
+        });
+        test::drainEvents(5);
+    }
+};
+
+} // namespace tessarune::test

@@ -1,0 +1,279 @@
+#include "Data/Models/KeyboardEvent.hpp"
+#include "Data/Models/TriggerKind.hpp"
+#include "DesignSystem/Components/AddPill.hpp"
+#include "DesignSystem/Components/CopyToast.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
+#include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
+#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
+#include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "ProfileEditor/ProfileEditorFixture.hpp"
+#include "Support/TestArtifacts.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+using test::awaitTask;
+using test::menu;
+using test::uuid;
+
+namespace {
+
+struct PaneFixture : test::ProfileFixture {
+    FakeKeyboardCapture keyboard;
+    KeyRecordingHub hub{&keyboard, nullptr};
+    std::unique_ptr<ProfileEditorPane> pane;
+
+    explicit PaneFixture(std::optional<QString> bundleID = u"org.example.app"_s)
+        : ProfileFixture(bundleID) {}
+
+    void open(std::optional<QString> bundleID = u"org.example.app"_s) {
+        pane = std::make_unique<ProfileEditorPane>(
+            ProfileEditorPane::Services{controller, clock, &hub, nullptr}, std::move(bundleID),
+            ProfileEditorModel::Selection{[this] { return selectedMenu; },
+                                          [this](std::optional<QUuid> id) {
+                                              selectedMenu = id;
+                                              pane->model().selectionChanged();
+                                          },
+                                          [this](std::optional<QUuid> id) { selectedItem = id; }});
+        pane->resize(720, 520);
+        pane->show();
+        test::drainEvents();
+    }
+    MenuListColumn& column() { return pane->column(); }
+    void shot(const char* name) { pane->grab().save(test::artifactsDir() + u"/"_s + QString::fromLatin1(name) + u".png"_s); }
+    static void hover(QWidget* widget, bool in) {
+        if (in) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(widget, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(widget, &leave);
+        }
+    }
+};
+
+std::vector<Menu> threeMenus() {
+    Menu withItems = menu(12, "Long name that does not fit in the column at all, really not");
+    withItems.type = MenuType::list;
+    return {menu(10, "Main"), menu(11, "ウィンドウ整理"), withItems};
+}
+
+} // namespace
+
+TEST(ProfileEditorPane, ColumnShowsTheProfilesMenusWithTheirFlags) {
+    PaneFixture f;
+    f.put({f.appProfile({uuid(10), uuid(11), uuid(12)}, uuid(10))}, threeMenus());
+    f.open();
+    MenuListColumn& column = f.column();
+    EXPECT_EQ(column.rowCount(), 3);
+    EXPECT_EQ(column.countText(), u"3 メニュー"_s);
+    EXPECT_FALSE(column.showsEmptyState());
+    EXPECT_NE(column.findChild<QWidget*>(u"settings.profile.ringEntry.direct"_s), nullptr);
+    EXPECT_TRUE(column.coreLabelField()->isVisibleTo(&column)) << "an application's profile edits its centre label";
+
+    MenuRow* main = column.row(uuid(10));
+    MenuRow* other = column.row(uuid(11));
+    ASSERT_TRUE(main && other);
+    EXPECT_EQ(main->objectName(), u"settings.menuColumn.row.00000000-0000-0000-0000-000000000010"_s);
+    EXPECT_TRUE(main->state().isDefault);
+    EXPECT_TRUE(main->state().isSelected) << "the default shows with no selection";
+    EXPECT_EQ(MenuRow::subtitle(*&column.row(uuid(12))->menu()), u"リスト · 0 項目"_s);
+    EXPECT_EQ(MenuRow::subtitle(main->menu()), u"放射 · 0 項目"_s);
+
+    // Hover: the delete button on a plain row, never on the default's.
+    PaneFixture::hover(main, true);
+    EXPECT_FALSE(main->showsDelete());
+    PaneFixture::hover(other, true);
+    EXPECT_TRUE(other->showsDelete());
+    EXPECT_EQ(MenuRow::fill(false, true), LurelColors::glassRowHover);
+    EXPECT_EQ(MenuRow::fill(true, true), LurelColors::glassSelectionFill) << "selection wins over hover";
+    f.shot("profile-pane");
+
+    auto* remove = other->findChild<QAbstractButton*>(u"settings.menuColumn.delete.00000000-0000-0000-0000-000000000011"_s);
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    f.settle();
+    EXPECT_EQ(column.rowCount(), 2);
+    EXPECT_EQ(f.stored().menuIDs, (std::vector<QUuid>{uuid(10), uuid(12)}));
+
+    // A click on a row selects it and moves on nothing else.
+    column.row(uuid(12))->click();
+    EXPECT_EQ(f.selectedMenu, uuid(12));
+    EXPECT_TRUE(column.row(uuid(12))->state().isSelected);
+}
+
+TEST(ProfileEditorPane, GlobalAndEmptyProfilesShowTheirForms) {
+    PaneFixture f(std::nullopt);
+    f.put({Profile(uuid(1), u"グローバル"_s, std::nullopt, std::nullopt, {uuid(10)})}, {menu(10, "Only")});
+    f.open(std::nullopt);
+    EXPECT_FALSE(f.column().coreLabelField()->isVisibleTo(&f.column())) << "no centre label on the global profile";
+    PaneFixture::hover(f.column().row(uuid(10)), true);
+    EXPECT_FALSE(f.column().row(uuid(10))->showsDelete()) << "a profile's only menu offers no delete";
+
+    PaneFixture empty;
+    empty.put({empty.appProfile()}, {});
+    empty.open();
+    EXPECT_TRUE(empty.column().showsEmptyState());
+    EXPECT_EQ(empty.column().countText(), u"0 メニュー"_s);
+    EXPECT_TRUE(empty.column().findChild<AddPill*>()->isEnabled());
+    empty.shot("profile-pane-empty");
+}
+
+TEST(ProfileEditorPane, RingEntryAndCentreLabelAreStored) {
+    PaneFixture f;
+    f.put({f.appProfile({uuid(10)})}, {menu(10, "Main")});
+    f.open();
+    auto* globalFirst = f.column().findChild<QAbstractButton*>(u"settings.profile.ringEntry.globalFirst"_s);
+    auto* direct = f.column().findChild<QAbstractButton*>(u"settings.profile.ringEntry.direct"_s);
+    globalFirst->click(); // already on: nothing
+    f.settle();
+    EXPECT_EQ(f.store->count("updateProfile"), 0);
+    direct->click();
+    f.settle();
+    EXPECT_EQ(f.stored().ringEntry, RingEntryMode::direct);
+
+    QLineEdit* field = f.column().coreLabelField();
+    field->setFocus();
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(field, &in);
+    field->setText(u"  中央  "_s);
+    emit field->returnPressed();
+    f.settle();
+    EXPECT_EQ(f.stored().coreLabel, u"中央"_s);
+    EXPECT_EQ(field->text(), u"  中央  "_s) << "the typed text stays while the field is edited";
+
+    // Still being edited when the pane goes away: committed.
+    field->setText(u"Last"_s);
+    f.pane.reset();
+    f.settle();
+    EXPECT_EQ(f.stored().coreLabel, u"Last"_s);
+}
+
+TEST(ProfileEditorPane, CtrlCOnTheListCopiesTheShownMenuAndShowsTheToast) {
+    PaneFixture f;
+    f.put({f.appProfile({uuid(10), uuid(11)})}, {menu(10, "Main"), menu(11, "ウィンドウ整理")});
+    f.open();
+    f.selectedMenu = uuid(11);
+    f.pane->model().selectionChanged();
+    QWidget* list = f.column().list();
+    QKeyEvent plainC(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, u"c"_s);
+    QApplication::sendEvent(list, &plainC);
+    EXPECT_FALSE(f.pane->model().clipboard().has_value()) << "C alone is no copy";
+    QKeyEvent ctrlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(list, &ctrlC);
+    ASSERT_TRUE(f.pane->model().clipboard().has_value());
+    EXPECT_EQ(*f.pane->model().clipboard()->menuID(), uuid(11));
+    CopyToast& toast = f.pane->toast();
+    ASSERT_TRUE(toast.notice().has_value());
+    EXPECT_EQ(toast.shownName(), u"ウィンドウ整理"_s);
+    ASSERT_TRUE(test::spinUntil([&] { return toast.presence() >= 0.99; }));
+    EXPECT_EQ(toast.geometry().bottom() + 1, f.pane->height() - int(CopyToast::bottomGap));
+    f.shot("profile-pane-toast");
+
+    f.clock.advance(1.8);
+    ASSERT_TRUE(test::spinUntil([&] { return !toast.notice().has_value(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return toast.isHidden(); }));
+
+    // A long name is cut at 180.
+    f.pane->model().setCopied(MenuClipboard::menuRef(uuid(10)), QString(300, u'x'));
+    EXPECT_LT(toast.shownName().size(), 40);
+    EXPECT_TRUE(toast.shownName().endsWith(u'…'));
+}
+
+TEST(ProfileEditorPane, SheetCollectsNameFormAndRecordedTrigger) {
+    PaneFixture f;
+    f.put({f.appProfile({uuid(10)})}, {menu(10, "Main")});
+    f.open();
+    f.column().findChild<AddPill*>()->click();
+    MenuCreateSheet* sheet = f.pane->sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->width(), MenuCreateSheet::sheetWidth);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+
+    // Blank names: no create, Return does nothing.
+    for (const QString& blank : {u"   "_s, u"\u3000\t"_s, QString()}) {
+        sheet->nameField()->setText(blank);
+        EXPECT_FALSE(sheet->createButton()->isEnabled());
+        emit sheet->nameField()->returnPressed();
+    }
+    EXPECT_EQ(f.pane->sheet(), sheet);
+    sheet->nameField()->setText(u"  ウィンドウ 整理 "_s);
+    EXPECT_TRUE(sheet->createButton()->isEnabled());
+    sheet->typeCard(MenuType::list)->click();
+    sheet->typeCard(MenuType::pie)->click();
+    sheet->typeCard(MenuType::list)->click();
+    EXPECT_EQ(sheet->type(), MenuType::list);
+    EXPECT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::none);
+    sheet->grab().save(test::artifactsDir() + u"/menu-create-sheet-none.png"_s);
+
+    sheet->recordButton()->click();
+    EXPECT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::recording);
+    ASSERT_NE(sheet->recorder(), nullptr);
+    sheet->recorder()->face()->click();
+    ASSERT_TRUE(sheet->recorder()->session().isRecording());
+    ASSERT_TRUE(f.keyboard.type({true, 0, {}, 0})); // A alone: refused, still listening
+    EXPECT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::recording);
+    ASSERT_TRUE(f.keyboard.type({true, 55, {}, 0})); // Ctrl held
+    sheet->grab().save(test::artifactsDir() + u"/menu-create-sheet-recording.png"_s);
+    const std::uint64_t ctrlAlt = EventFlags::maskCommand | EventFlags::maskAlternate;
+    ASSERT_TRUE(f.keyboard.type({true, 46, {}, ctrlAlt}));
+    EXPECT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::recorded);
+    EXPECT_EQ(sheet->recordedKind(), TriggerKind::hotkey(KeyCombo(46, ctrlAlt)));
+    EXPECT_EQ(sheet->findChild<QLabel*>(u"settings.menuCreate.triggerLabel"_s)->text(), u"Ctrl+Alt+M"_s);
+    test::drainEvents();
+    sheet->grab().save(test::artifactsDir() + u"/menu-create-sheet-recorded.png"_s);
+
+    // Clear, record again, then "やり直す" and create before a new trigger: none handed on.
+    sheet->clearButton()->click();
+    EXPECT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::none);
+    sheet->recordButton()->click();
+    sheet->recorder()->face()->click();
+    ASSERT_TRUE(f.keyboard.type({true, 46, {}, ctrlAlt}));
+    sheet->redoButton()->click();
+    EXPECT_EQ(sheet->recordedKind(), std::nullopt);
+    sheet->recorder()->face()->click();
+    ASSERT_TRUE(f.keyboard.type({true, 46, {}, ctrlAlt}));
+    EXPECT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::recorded);
+
+    sheet->createButton()->click();
+    EXPECT_EQ(f.pane->sheet(), nullptr) << "the host closes the sheet";
+    f.settle();
+    const std::optional<Menu> created = f.controller.menu(*f.selectedMenu);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->name, u"ウィンドウ 整理"_s);
+    EXPECT_EQ(created->type, MenuType::list);
+    ASSERT_EQ(created->triggers.size(), 1u);
+    EXPECT_EQ(created->triggers[0].kind(), TriggerKind::hotkey(KeyCombo(46, ctrlAlt)));
+    EXPECT_FALSE(f.keyboard.isRunning());
+}
+
+TEST(ProfileEditorPane, CancelEndsTheSheetAndItsRecording) {
+    PaneFixture f;
+    f.put({f.appProfile({uuid(10)})}, {menu(10, "Main")});
+    f.open();
+    f.pane->openCreateSheet();
+    MenuCreateSheet* sheet = f.pane->sheet();
+    sheet->nameField()->setText(u"x"_s);
+    sheet->recordButton()->click();
+    sheet->recorder()->face()->click();
+    ASSERT_TRUE(f.hub.isAnyRecording());
+    sheet->cancelButton()->click();
+    EXPECT_EQ(f.pane->sheet(), nullptr);
+    EXPECT_FALSE(f.hub.isAnyRecording());
+    test::drainEvents();
+    EXPECT_FALSE(f.keyboard.isRunning());
+    f.settle();
+    EXPECT_EQ(f.store->count("addMenu"), 0);
+}
