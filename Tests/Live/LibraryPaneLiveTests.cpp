@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -311,10 +312,16 @@ TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroupAndChooseAnApplicat
         return chooser != nullptr;
     }));
     EXPECT_FALSE(chooser->isModal()) << "the chooser does not block";
-    chooser->selectFile(applications + QStringLiteral("/tessarune-library-test.desktop"));
-    pump(100);
+    ASSERT_TRUE(waitUntil([&] { return chooser->windowHandle() && chooser->windowHandle()->isExposed(); }));
+    chooser->setDirectory(applications);
+    // The file's name goes into the dialog's own name field, as if typed.
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(QStringLiteral("tessarune-library-test.desktop"));
     auto* box = chooser->findChild<QDialogButtonBox*>();
     ASSERT_TRUE(box && box->button(QDialogButtonBox::Open));
+    ASSERT_TRUE(waitUntil([&] { return box->button(QDialogButtonBox::Open)->isEnabled(); }));
+    pump(300);
     m_input.click(box->button(QDialogButtonBox::Open));
     ASSERT_TRUE(waitUntil([&] { return editor->state().appBundleID == QStringLiteral("tessarune-library-test"); }));
     pump(100);
