@@ -43,6 +43,7 @@ inline const QString permissions = QStringLiteral("settings.permissions");
 inline const QString itemEditor = QStringLiteral("settings.itemEditor");
 inline const QString appearance = QStringLiteral("settings.appearance");
 inline const QString appearancePreview = QStringLiteral("settings.appearance.preview");
+inline const QString libraryRoot = QStringLiteral("settings.library.root");
 inline const QString sidebarToggle = QStringLiteral("settings.sidebarToggle");
 inline const QString menuColumn = QStringLiteral("settings.menuColumn");
 inline const QString menuColumnAdd = QStringLiteral("settings.menuColumn.add");

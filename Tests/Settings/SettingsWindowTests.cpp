@@ -100,7 +100,7 @@ TEST(SettingsWindow, OpensOnTheGlobalProfileAndRebuildsThePaneOnlyForAnotherIden
         Kind kind;
         QString objectName;
     };
-    for (const Case& k : std::vector<Case>{{QStringLiteral("ライブラリ"), Kind::library, QStringLiteral("settings.pane.library")},
+    for (const Case& k : std::vector<Case>{{QStringLiteral("ライブラリ"), Kind::library, QStringLiteral("settings.library.root")},
                                            {QStringLiteral("Lurel の見た目"), Kind::appearance, QStringLiteral("settings.pane.appearance")},
                                            {QStringLiteral("権限"), Kind::permissions, QStringLiteral("settings.permissions")},
                                            {QStringLiteral("除外アプリ"), Kind::excludedApps, QStringLiteral("settings.excludedApps")},

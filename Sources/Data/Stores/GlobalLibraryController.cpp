@@ -3,6 +3,7 @@
 #include "Utilities/RootInstance.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/WriteFailure.hpp"
+#include "Data/Stores/GlobalLibraryEdits.hpp"
 
 #include <QPointer>
 
@@ -25,7 +26,7 @@ std::unique_ptr<GlobalLibraryController> GlobalLibraryController::preview(const 
     return controller;
 }
 
-void GlobalLibraryController::setup(std::shared_ptr<GlobalLibraryStore> store) {
+void GlobalLibraryController::setup(std::shared_ptr<GlobalLibraryStoring> store) {
     m_store = std::move(store);
 }
 
@@ -45,90 +46,129 @@ void GlobalLibraryController::setLastWriteError(const std::optional<QString>& te
     emit lastWriteErrorChanged();
 }
 
-QCoro::Task<> GlobalLibraryController::load() {
+QCoro::Task<> GlobalLibraryController::readStore() {
     const auto store = m_store;
-    if (!m_setupCheck.passes(store != nullptr, "load")) {
-        co_return;
-    }
     QPointer<GlobalLibraryController> self(this);
-    auto loading = store->load();
-    const GlobalLibrary library = co_await loading;
-    if (self) {
-        setLibrary(library);
+    std::optional<GlobalLibrary> library;
+    try {
+        auto loading = store->load();
+        library = co_await loading;
+    } catch (const std::exception& error) {
+        AppLog::app().error(QStringLiteral("GlobalLibraryStore read failed: %1").arg(errorDescription(error)));
+    }
+    if (self && library) {
+        m_loaded = true;
+        setLibrary(*library);
     }
 }
 
-QCoro::Task<> GlobalLibraryController::runWrite(const char* operation, QString label, Body body) {
-    const auto store = m_store;
-    if (!m_setupCheck.passes(store != nullptr, operation)) {
+QCoro::Task<> GlobalLibraryController::load() {
+    if (!m_setupCheck.passes(m_store != nullptr, "load")) {
+        co_return;
+    }
+    auto entering = m_section.enterFor(this);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    if (!turn) {
+        co_return;
+    }
+    auto reading = readStore();
+    co_await reading;
+}
+
+QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label, Change change) {
+    if (!m_setupCheck.passes(m_store != nullptr, operation)) {
         co_return;
     }
     QPointer<GlobalLibraryController> self(this);
-    std::optional<GlobalLibrary> library;
+    auto entering = m_section.enterFor(this);
+    const std::optional<SerialSection::Turn> turn = co_await entering;
+    if (!turn) {
+        co_return;
+    }
+    if (!m_loaded) {
+        // A change is never written over a library that was not read.
+        auto reading = readStore();
+        co_await reading;
+        if (!self || !m_loaded) {
+            co_return;
+        }
+    }
+    GlobalLibrary library = m_library;
+    if (!change(library)) {
+        co_return;
+    }
+    setLibrary(library);
+    const auto store = m_store;
     QString failure;
+    bool saved = false;
     try {
-        auto writing = body(*store);
-        library = co_await writing;
+        auto writing = store->save(std::move(library));
+        co_await writing;
+        saved = true;
     } catch (const std::exception& error) {
         failure = errorDescription(error);
     }
     if (!self) {
         co_return;
     }
-    if (library) {
-        setLibrary(*library);
+    if (saved) {
         setLastWriteError(std::nullopt);
-    } else {
-        setLastWriteError(writeFailureText(label));
-        AppLog::app().error(QStringLiteral("GlobalLibraryStore write failed [%1]: %2").arg(label, failure));
+        co_return;
     }
+    setLastWriteError(writeFailureText(label));
+    AppLog::app().error(QStringLiteral("GlobalLibraryStore write failed [%1]: %2").arg(label, failure));
+    // The published change is not stored: show what is.
+    auto reading = readStore();
+    co_await reading;
 }
 
 QCoro::Task<> GlobalLibraryController::addTrigger(SavedTrigger trigger) {
-    auto done = runWrite("addTrigger", QStringLiteral("トリガー保存"),
-                         [trigger = std::move(trigger)](GlobalLibraryStore& s) { return s.addTrigger(trigger); });
+    auto done = edit("addTrigger", QStringLiteral("トリガー保存"),
+                     [trigger = std::move(trigger)](GlobalLibrary& l) { return GlobalLibraryEdits::addTrigger(l, trigger); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::removeTrigger(QUuid id) {
-    auto done = runWrite("removeTrigger", QStringLiteral("トリガー削除"), [id](GlobalLibraryStore& s) { return s.removeTrigger(id); });
+    auto done = edit("removeTrigger", QStringLiteral("トリガー削除"),
+                     [id](GlobalLibrary& l) { return GlobalLibraryEdits::removeTrigger(l, id); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::addAction(SavedAction action) {
-    auto done = runWrite("addAction", QStringLiteral("アクション保存"),
-                         [action = std::move(action)](GlobalLibraryStore& s) { return s.addAction(action); });
+    auto done = edit("addAction", QStringLiteral("アクション保存"),
+                     [action = std::move(action)](GlobalLibrary& l) { return GlobalLibraryEdits::addAction(l, action); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::removeAction(QUuid id) {
-    auto done = runWrite("removeAction", QStringLiteral("アクション削除"), [id](GlobalLibraryStore& s) { return s.removeAction(id); });
+    auto done = edit("removeAction", QStringLiteral("アクション削除"),
+                     [id](GlobalLibrary& l) { return GlobalLibraryEdits::removeAction(l, id); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::setActionGroup(QUuid id, std::optional<QString> group) {
-    auto done = runWrite("setActionGroup", QStringLiteral("グループへ移動"), [id, group = std::move(group)](GlobalLibraryStore& s) {
-        return s.setActionGroup(id, group);
+    auto done = edit("setActionGroup", QStringLiteral("グループへ移動"), [id, group = std::move(group)](GlobalLibrary& l) {
+        return GlobalLibraryEdits::setActionGroup(l, id, group);
     });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::renameActionGroup(QString from, QString to) {
-    auto done = runWrite("renameActionGroup", QStringLiteral("グループ名変更"), [from = std::move(from), to = std::move(to)](GlobalLibraryStore& s) {
-        return s.renameActionGroup(from, to);
+    auto done = edit("renameActionGroup", QStringLiteral("グループ名変更"), [from = std::move(from), to = std::move(to)](GlobalLibrary& l) {
+        return GlobalLibraryEdits::renameActionGroup(l, from, to);
     });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::dissolveActionGroup(QString name) {
-    auto done = runWrite("dissolveActionGroup", QStringLiteral("グループ解散"),
-                         [name = std::move(name)](GlobalLibraryStore& s) { return s.dissolveActionGroup(name); });
+    auto done = edit("dissolveActionGroup", QStringLiteral("グループ解散"),
+                     [name = std::move(name)](GlobalLibrary& l) { return GlobalLibraryEdits::dissolveActionGroup(l, name); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::setActionGroupOrder(std::vector<QString> order) {
-    auto done = runWrite("setActionGroupOrder", QStringLiteral("グループ並べ替え"),
-                         [order = std::move(order)](GlobalLibraryStore& s) { return s.setActionGroupOrder(order); });
+    auto done = edit("setActionGroupOrder", QStringLiteral("グループ並べ替え"),
+                     [order = std::move(order)](GlobalLibrary& l) { return GlobalLibraryEdits::setActionGroupOrder(l, order); });
     co_await done;
 }
 

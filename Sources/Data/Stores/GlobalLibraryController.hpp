@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Data/Models/GlobalLibrary.hpp"
-#include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Data/Stores/GlobalLibraryStoring.hpp"
 #include "Data/Stores/SetupCheck.hpp"
+#include "Utilities/SerialSection.hpp"
 
 #include <QObject>
 #include <QString>
@@ -17,11 +18,12 @@
 
 namespace tessarune {
 
-// What the Settings window sees of the library: the library as the store last returned it, and the
-// text of the last failed write. Main thread only. Every change awaits the store and publishes the
-// library it returns; a failed write sets `lastWriteError` and logs one line, never throws. The store
-// applies each change to its latest library in its own serial queue, so overlapping changes all
-// count. Before setup() every operation does nothing (logged once, unless it is a preview).
+// What the Settings window sees of the library: the library, and the text of the last failed write.
+// Main thread only. Changes take turns (one serial section): each applies to the library as the
+// changes before it left it, publishes the result at once, then awaits the store's write. A failed
+// write sets `lastWriteError` (kept until a write succeeds), logs one line and publishes what the store
+// holds again; nothing is thrown. A change that alters nothing writes nothing. Before setup() every
+// operation does nothing (logged once, unless it is a preview).
 class GlobalLibraryController : public QObject {
     Q_OBJECT
 
@@ -36,7 +38,7 @@ public:
     const GlobalLibrary& library() const { return m_library; }
     const std::optional<QString>& lastWriteError() const { return m_lastWriteError; }
 
-    void setup(std::shared_ptr<GlobalLibraryStore> store);
+    void setup(std::shared_ptr<GlobalLibraryStoring> store);
     QCoro::Task<> load();
 
     QCoro::Task<> addTrigger(SavedTrigger trigger);
@@ -53,14 +55,19 @@ signals:
     void lastWriteErrorChanged();
 
 private:
-    using Body = std::function<QCoro::Task<GlobalLibrary>(GlobalLibraryStore&)>;
-    QCoro::Task<> runWrite(const char* operation, QString label, Body body);
+    // Edits the library it is given; false when there is nothing to write.
+    using Change = std::function<bool(GlobalLibrary&)>;
+    QCoro::Task<> edit(const char* operation, QString label, Change change);
+    // Inside a turn: publishes what the store holds.
+    QCoro::Task<> readStore();
     void setLibrary(const GlobalLibrary& library);
     void setLastWriteError(const std::optional<QString>& text);
 
     GlobalLibrary m_library;
     std::optional<QString> m_lastWriteError;
-    std::shared_ptr<GlobalLibraryStore> m_store;
+    std::shared_ptr<GlobalLibraryStoring> m_store;
+    bool m_loaded = false; // the library was read from the store at least once
+    SerialSection m_section;
     SetupCheck m_setupCheck{"GlobalLibraryController"};
 };
 

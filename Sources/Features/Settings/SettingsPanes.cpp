@@ -2,6 +2,7 @@
 
 #include "Features/Onboarding/PermissionChecklist.hpp"
 #include "Features/Onboarding/PermissionSpec.hpp"
+#include "Features/Settings/Library/LibraryPane.hpp"
 #include "Features/Settings/Panes/AboutPane.hpp"
 #include "Features/Settings/Panes/AppearancePane.hpp"
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
@@ -58,7 +59,7 @@ QWidget* make(const SettingsSelection& selection, SettingsWindowModel& model, co
         pane = makeProfileEditor(selection, model, environment, parent);
         break;
     case Kind::library:
-        pane = emptyHost(QStringLiteral("ライブラリ"), parent);
+        pane = new LibraryPane(environment.library, environment.keyRecording, parent);
         break;
     case Kind::appearance:
         if (environment.screens) {

@@ -1,5 +1,7 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
+#include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Support/ScriptableLibraryStore.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QDir>
@@ -67,7 +69,7 @@ TEST(GlobalLibraryController, PublishesTheStoresLibraryAndNotifiesOnlyOnChange) 
     EXPECT_TRUE(QFile::exists(file.path)) << "but the file is written";
 }
 
-TEST(GlobalLibraryController, FailedWriteIsReportedAndClearedOnlyBySavingIt) {
+TEST(GlobalLibraryController, FailedWriteIsReportedUndoneAndNeverSavedLater) {
     BlockableLibrary file;
     file.block();
     GlobalLibraryController controller;
@@ -76,20 +78,66 @@ TEST(GlobalLibraryController, FailedWriteIsReportedAndClearedOnlyBySavingIt) {
 
     awaitTask(controller.addAction(action(1, QStringLiteral("G"))));
     EXPECT_EQ(controller.lastWriteError(), QStringLiteral("保存に失敗しました（アクション保存）"));
-    EXPECT_TRUE(controller.library().savedActions.empty()) << "the library is not published after a failure";
+    EXPECT_TRUE(controller.library().savedActions.empty()) << "the failed change is taken back";
+    awaitTask(controller.addAction(action(1, QStringLiteral("G"))));
+    EXPECT_EQ(controller.library().savedActions.size(), 0u) << "a repeated save does not add a second entry later";
     awaitTask(controller.dissolveActionGroup(QStringLiteral("G")));
     EXPECT_EQ(controller.lastWriteError(), QStringLiteral("保存に失敗しました（グループ解散）"));
-    EXPECT_EQ(log.countContaining(QStringLiteral("GlobalLibraryStore write failed [グループ解散]: ")), 1);
+    awaitTask(controller.addTrigger(SavedTrigger(uuid(5), QStringLiteral("t"), TriggerKind::mouse(2, 0), OperationMode::click)));
+    EXPECT_EQ(controller.lastWriteError(), QStringLiteral("保存に失敗しました（トリガー保存）"));
+    EXPECT_EQ(log.countContaining(QStringLiteral("GlobalLibraryStore write failed [トリガー保存]: ")), 1);
 
     awaitTask(controller.setActionGroup(uuid(42), QStringLiteral("X")));
-    EXPECT_TRUE(controller.lastWriteError().has_value()) << "a no-op does not hide the unsaved change";
+    EXPECT_TRUE(controller.lastWriteError().has_value()) << "the banner stays until a write succeeds";
 
     file.unblock();
-    awaitTask(controller.setActionGroup(uuid(42), QStringLiteral("X")));
+    awaitTask(controller.removeTrigger(uuid(77)));
     EXPECT_EQ(controller.lastWriteError(), std::nullopt);
-    ASSERT_EQ(controller.library().savedActions.size(), 1u) << "the library with the change whose write failed";
-    EXPECT_EQ(controller.library().savedActions[0].group(), std::nullopt);
-    EXPECT_TRUE(QFile::exists(file.path));
+    EXPECT_EQ(controller.library(), GlobalLibrary::empty) << "none of the failed changes comes back";
+    EXPECT_EQ(awaitTask(GlobalLibraryStore(file.path).load()), GlobalLibrary::empty);
+}
+
+TEST(GlobalLibraryController, PublishesBeforeTheWriteAndRestoresWhatIsStoredWhenItFails) {
+    auto store = std::make_shared<test::ScriptableLibraryStore>();
+    store->stored = GlobalLibrary{{}, {action(1, QStringLiteral("A"))}, {QStringLiteral("A")}};
+    GlobalLibraryController controller;
+    controller.setup(store);
+    awaitTask(controller.load());
+
+    store->holdWrites = true;
+    store->failWrites = true;
+    auto removing = controller.removeAction(uuid(1));
+    ASSERT_TRUE(test::spinUntil([&] { return store->heldWrites() == 1; }));
+    EXPECT_TRUE(controller.library().savedActions.empty()) << "published while the write is pending";
+    store->release(0);
+    awaitTask(std::move(removing));
+    EXPECT_EQ(controller.library(), store->stored) << "the stored library is shown again";
+    EXPECT_TRUE(controller.lastWriteError().has_value());
+}
+
+TEST(GlobalLibraryController, QuickEditsApplyToTheLatestLibraryAndNoneIsLost) {
+    auto store = std::make_shared<test::ScriptableLibraryStore>();
+    store->stored = GlobalLibrary{{}, {action(1, QStringLiteral("A")), action(2, QStringLiteral("B"))},
+                                  {QStringLiteral("A"), QStringLiteral("B")}};
+    GlobalLibraryController controller;
+    controller.setup(store);
+    store->holdWrites = true;
+    // A rename is saving while an action is dropped onto another header.
+    auto renaming = controller.renameActionGroup(QStringLiteral("A"), QStringLiteral("Work"));
+    auto moving = controller.setActionGroup(uuid(2), QStringLiteral("Work"));
+    ASSERT_TRUE(test::spinUntil([&] { return store->heldWrites() == 1; }));
+    store->release(0);
+    ASSERT_TRUE(test::spinUntil([&] { return store->heldWrites() == 2; }));
+    store->release(1);
+    awaitTask(std::move(renaming));
+    awaitTask(std::move(moving));
+    for (const GlobalLibrary& library : {controller.library(), store->stored}) {
+        ASSERT_EQ(library.savedActions.size(), 2u);
+        EXPECT_EQ(library.savedActions[0].group(), QStringLiteral("Work"));
+        EXPECT_EQ(library.savedActions[1].group(), QStringLiteral("Work"));
+        EXPECT_EQ(library.actionGroupOrder, std::vector<QString>{QStringLiteral("Work")});
+    }
+    EXPECT_EQ(store->loads, 1) << "read once before the first change";
 }
 
 TEST(GlobalLibraryController, OverlappingWritesAllApplyInOrder) {

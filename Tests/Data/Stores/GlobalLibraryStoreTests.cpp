@@ -1,3 +1,4 @@
+#include "Data/Stores/GlobalLibraryEdits.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
@@ -51,15 +52,15 @@ std::vector<SavedAction> actionsInGroups(std::initializer_list<const char*> grou
 
 } // namespace
 
-TEST(GlobalLibraryStore, GroupNamesAreTrimmedOfSpacesAndTabsOnly) {
-    EXPECT_EQ(GlobalLibraryStore::normGroup(QStringLiteral("  Work  ")), QStringLiteral("Work"));
-    EXPECT_EQ(GlobalLibraryStore::normGroup(QStringLiteral("\u3000\t仕事\u00A0")), QStringLiteral("仕事"));
-    EXPECT_EQ(GlobalLibraryStore::normGroup(QStringLiteral("\nWork\n")), QStringLiteral("\nWork\n"));
-    EXPECT_EQ(GlobalLibraryStore::normGroup(QStringLiteral(" \t ")), std::nullopt);
-    EXPECT_EQ(GlobalLibraryStore::normGroup(std::nullopt), std::nullopt);
+TEST(GlobalLibraryEdits, GroupNamesAreTrimmedOfSpacesAndTabsOnly) {
+    EXPECT_EQ(GlobalLibraryEdits::normGroup(QStringLiteral("  Work  ")), QStringLiteral("Work"));
+    EXPECT_EQ(GlobalLibraryEdits::normGroup(QStringLiteral("\u3000\t仕事\u00A0")), QStringLiteral("仕事"));
+    EXPECT_EQ(GlobalLibraryEdits::normGroup(QStringLiteral("\nWork\n")), QStringLiteral("\nWork\n"));
+    EXPECT_EQ(GlobalLibraryEdits::normGroup(QStringLiteral(" \t ")), std::nullopt);
+    EXPECT_EQ(GlobalLibraryEdits::normGroup(std::nullopt), std::nullopt);
 }
 
-TEST(GlobalLibraryStore, GroupOrderFollowsTheGroupsInUse) {
+TEST(GlobalLibraryEdits, GroupOrderFollowsTheGroupsInUse) {
     struct Case {
         std::vector<QString> order;
         std::vector<SavedAction> actions;
@@ -73,16 +74,16 @@ TEST(GlobalLibraryStore, GroupOrderFollowsTheGroupsInUse) {
         {texts({"a"}), actionsInGroups({"A", nullptr, "  "}), texts({"A"})},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GlobalLibraryStore::recomputeOrder(c.order, c.actions), c.expected);
+        EXPECT_EQ(GlobalLibraryEdits::recomputeOrder(c.order, c.actions), c.expected);
     }
 }
 
-TEST(GlobalLibraryStore, MissingFileGivesTheEmptyLibraryAndTheFirstChangeCreatesTheFile) {
+TEST(GlobalLibraryStore, MissingFileGivesTheEmptyLibraryAndTheFirstSaveCreatesTheFile) {
     GlobalLibraryStore store(libraryPath());
     EXPECT_EQ(awaitTask(store.load()), GlobalLibrary::empty);
     EXPECT_FALSE(QFile::exists(libraryPath()));
-    const GlobalLibrary library = awaitTask(store.addTrigger(trigger(1)));
-    ASSERT_EQ(library.savedTriggers.size(), 1u);
+    const GlobalLibrary library{{trigger(1)}, {}, {}};
+    awaitTask(store.save(library));
     const JsonValue stored = parseJson(test::readFile(libraryPath()));
     EXPECT_EQ(stored, (JsonValue{{"savedTriggers", {trigger(1).toJson()}},
                                  {"savedActions", JsonValue::array()},
@@ -104,88 +105,86 @@ TEST(GlobalLibraryStore, FileContentsThatDoNotReadGiveTheEmptyLibrary) {
     }
     // The last one is set aside when the store first writes.
     GlobalLibraryStore store(libraryPath());
-    awaitTask(store.addAction(action(1)));
+    awaitTask(store.save(GlobalLibrary{{}, {action(1)}, {}}));
     EXPECT_TRUE(QFile::exists(libraryPath() + QStringLiteral(".corrupt-backup")));
     EXPECT_EQ(awaitTask(GlobalLibraryStore(libraryPath()).load()).savedActions.size(), 1u);
 }
 
-TEST(GlobalLibraryStore, AddReplacesInPlaceOrAppendsAndRemoveWritesEvenWhenNothingMatched) {
-    GlobalLibraryStore store(libraryPath());
+TEST(GlobalLibraryEdits, AddReplacesInPlaceOrAppendsAndRemoveWritesEvenWhenNothingMatched) {
+    GlobalLibrary library;
     for (int n = 1; n <= 3; ++n) {
-        awaitTask(store.addAction(action(n)));
+        EXPECT_TRUE(GlobalLibraryEdits::addAction(library, action(n)));
     }
     SavedAction changed = action(2);
     changed.setName(QStringLiteral("renamed"));
-    GlobalLibrary library = awaitTask(store.addAction(changed));
+    GlobalLibraryEdits::addAction(library, changed);
     ASSERT_EQ(library.savedActions.size(), 3u);
     EXPECT_EQ(library.savedActions[1].name(), QStringLiteral("renamed"));
 
-    awaitTask(store.addTrigger(trigger(1)));
-    QFile::remove(libraryPath());
-    library = awaitTask(store.removeTrigger(uuid(999)));
+    GlobalLibraryEdits::addTrigger(library, trigger(1));
+    EXPECT_TRUE(GlobalLibraryEdits::removeTrigger(library, uuid(999))) << "written with unchanged content";
     EXPECT_EQ(library.savedTriggers.size(), 1u);
-    EXPECT_TRUE(QFile::exists(libraryPath())) << "written with unchanged content";
 
-    library = awaitTask(store.removeAction(uuid(1)));
+    GlobalLibraryEdits::removeAction(library, uuid(1));
     EXPECT_EQ(library.savedActions.size(), 2u);
 }
 
-TEST(GlobalLibraryStore, GroupOperations) {
-    GlobalLibraryStore store(libraryPath());
-    GlobalLibrary library = awaitTask(store.addAction(action(1, QStringLiteral("  Work  "))));
+TEST(GlobalLibraryEdits, GroupOperations) {
+    GlobalLibrary library;
+    GlobalLibraryEdits::addAction(library, action(1, QStringLiteral("  Work  ")));
     EXPECT_EQ(library.savedActions[0].group(), QStringLiteral("  Work  ")) << "stored as given";
     EXPECT_EQ(library.actionGroupOrder, texts({"Work"}));
 
-    library = awaitTask(store.setActionGroup(uuid(1), QStringLiteral("  Work  ")));
+    GlobalLibraryEdits::setActionGroup(library, uuid(1), QStringLiteral("  Work  "));
     EXPECT_EQ(library.savedActions[0].group(), QStringLiteral("Work"));
-    library = awaitTask(store.setActionGroup(uuid(1), QStringLiteral("   ")));
+    GlobalLibraryEdits::setActionGroup(library, uuid(1), QStringLiteral("   "));
     EXPECT_EQ(library.savedActions[0].group(), std::nullopt);
     EXPECT_TRUE(library.actionGroupOrder.empty());
 
     // Groups A, B, C in the order A, C, B.
-    awaitTask(store.save(GlobalLibrary{{}, actionsInGroups({"A", "B", "C"}), texts({"A", "C", "B"})}));
-    library = awaitTask(store.renameActionGroup(QStringLiteral("A"), QStringLiteral("B")));
+    const GlobalLibrary abc{{}, actionsInGroups({"A", "B", "C"}), texts({"A", "C", "B"})};
+    library = abc;
+    GlobalLibraryEdits::renameActionGroup(library, QStringLiteral("A"), QStringLiteral("B"));
     EXPECT_EQ(library.actionGroupOrder, texts({"C", "B"}));
     EXPECT_EQ(library.savedActions[0].group(), QStringLiteral("B"));
 
-    awaitTask(store.save(GlobalLibrary{{}, actionsInGroups({"A", "B", "C"}), texts({"A", "C", "B"})}));
-    library = awaitTask(store.renameActionGroup(QStringLiteral("A"), QStringLiteral("D")));
+    library = abc;
+    GlobalLibraryEdits::renameActionGroup(library, QStringLiteral("A"), QStringLiteral("D"));
     EXPECT_EQ(library.actionGroupOrder, texts({"D", "C", "B"}));
 
-    library = awaitTask(store.renameActionGroup(QStringLiteral("D"), QStringLiteral(" ")));
+    GlobalLibraryEdits::renameActionGroup(library, QStringLiteral("D"), QStringLiteral(" "));
     EXPECT_EQ(library.savedActions[0].group(), std::nullopt);
     EXPECT_EQ(library.actionGroupOrder, texts({"C", "B"}));
 
-    library = awaitTask(store.dissolveActionGroup(QStringLiteral(" C ")));
+    GlobalLibraryEdits::dissolveActionGroup(library, QStringLiteral(" C "));
     EXPECT_EQ(library.savedActions[2].group(), std::nullopt);
     EXPECT_EQ(library.actionGroupOrder, texts({"B"}));
 
-    library = awaitTask(store.setActionGroupOrder(texts({"Z", "B", "B"})));
+    GlobalLibraryEdits::setActionGroupOrder(library, texts({"Z", "B", "B"}));
     EXPECT_EQ(library.actionGroupOrder, texts({"B"}));
 }
 
-TEST(GlobalLibraryStore, NoOpsWriteNothing) {
-    GlobalLibraryStore store(libraryPath());
-    awaitTask(store.addAction(action(1, QStringLiteral("A"))));
-    QFile::remove(libraryPath());
-    awaitTask(store.setActionGroup(uuid(42), QStringLiteral("B")));
-    awaitTask(store.renameActionGroup(QStringLiteral("  "), QStringLiteral("B")));
-    awaitTask(store.dissolveActionGroup(QString()));
-    EXPECT_FALSE(QFile::exists(libraryPath()));
+TEST(GlobalLibraryEdits, NoOpsReportNothingToWrite) {
+    GlobalLibrary library{{}, {action(1, QStringLiteral("A"))}, texts({"A"})};
+    const GlobalLibrary before = library;
+    EXPECT_FALSE(GlobalLibraryEdits::setActionGroup(library, uuid(42), QStringLiteral("B")));
+    EXPECT_FALSE(GlobalLibraryEdits::renameActionGroup(library, QStringLiteral("  "), QStringLiteral("B")));
+    EXPECT_FALSE(GlobalLibraryEdits::dissolveActionGroup(library, QString()));
+    EXPECT_EQ(library, before);
 }
 
-TEST(GlobalLibraryStore, FailedWriteIsThrownAndKeptForTheNextWrite) {
+TEST(GlobalLibraryStore, FailedWriteLeavesTheStoresCopyAsStored) {
     const QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked");
     test::writeFile(folder, "a file where the folder belongs");
     const QString path = folder + u'/' + GlobalLibraryStore::fileName;
     GlobalLibraryStore store(path);
-    EXPECT_THROW(awaitTask(store.addAction(action(1, QStringLiteral("A")))), SettingsPersistenceError);
-    EXPECT_EQ(awaitTask(store.load()).savedActions.size(), 1u) << "the change stays in memory";
-    EXPECT_THROW(awaitTask(store.setActionGroup(uuid(42), std::nullopt)), SettingsPersistenceError)
-        << "a change that writes nothing still reports the unsaved library";
+    EXPECT_THROW(awaitTask(store.save(GlobalLibrary{{}, {action(1, QStringLiteral("A"))}, {}})),
+                 SettingsPersistenceError);
+    EXPECT_EQ(awaitTask(store.load()), GlobalLibrary::empty) << "the failed change is not kept";
 
     QFile::remove(folder);
-    awaitTask(store.dissolveActionGroup(QStringLiteral(" ")));
-    EXPECT_EQ(awaitTask(GlobalLibraryStore(path).load()).savedActions.size(), 1u)
-        << "the next write saved the earlier change";
+    awaitTask(store.save(GlobalLibrary{{trigger(1)}, {}, {}}));
+    const GlobalLibrary reread = awaitTask(GlobalLibraryStore(path).load());
+    EXPECT_TRUE(reread.savedActions.empty()) << "the next write does not save the earlier failed change";
+    EXPECT_EQ(reread.savedTriggers.size(), 1u);
 }

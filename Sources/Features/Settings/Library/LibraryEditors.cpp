@@ -1,0 +1,660 @@
+#include "Features/Settings/Library/LibraryEditors.hpp"
+
+#include "Data/Models/TriggerRecording.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/DesignButton.hpp"
+#include "DesignSystem/LightPalette.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/LocalKeyMonitor.hpp"
+#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Platform/DesktopEntry.hpp"
+#include "Utilities/BlankTrim.hpp"
+#include "Utilities/EnumText.hpp"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+QColor ink(double opacity) {
+    return withOpacity(LurelColors::textOnLight, opacity);
+}
+
+// The localised Name of a desktop entry's main group: Name[ll_CC], Name[ll], then Name.
+QString localisedName(const QByteArray& content, const QString& language) {
+    const QString lang = language.section(u'.', 0, 0).section(u'@', 0, 0);
+    const QString shortLang = lang.section(u'_', 0, 0);
+    QString plain;
+    QString full;
+    QString shortName;
+    bool inMain = false;
+    for (const QByteArray& raw : content.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'[')) {
+            inMain = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        if (!inMain) {
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) {
+            continue;
+        }
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QStringLiteral("Name")) {
+            plain = value;
+        } else if (!lang.isEmpty() && key == QStringLiteral("Name[%1]").arg(lang)) {
+            full = value;
+        } else if (!shortLang.isEmpty() && key == QStringLiteral("Name[%1]").arg(shortLang)) {
+            shortName = value;
+        }
+    }
+    return !full.isEmpty() ? full : !shortName.isEmpty() ? shortName : plain;
+}
+
+QLineEdit* lineField(const QString& placeholder, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setFont(Typography::font(13));
+    return field;
+}
+
+} // namespace
+
+std::optional<ChosenApplication> chosenApplication(const QString& path, const QStringList& applicationFolders,
+                                                   const QString& language) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QString& folder : applicationFolders) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (root.isEmpty() || !file.startsWith(root + u'/')) {
+            continue;
+        }
+        const auto id = DesktopEntry::idForRelativePath(file.mid(root.size() + 1));
+        if (!id) {
+            return std::nullopt;
+        }
+        QFile reader(file);
+        if (!reader.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        const QByteArray content = reader.readAll();
+        const auto entry = DesktopEntry::parse(*id, content);
+        if (!entry || entry->hidden) {
+            return std::nullopt;
+        }
+        QString name = localisedName(content, language);
+        return ChosenApplication{*id, name.isEmpty() ? *id : name};
+    }
+    return std::nullopt;
+}
+
+// MARK: - Scaffold
+
+EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
+    : QDialog(parent), m_title(plainLabel(title, 17, 1.0, this, QFont::DemiBold)), m_fields(new QVBoxLayout) {
+    setWindowModality(Qt::WindowModal);
+    setPalette(LightPalette::make());
+    setAutoFillBackground(true);
+    setWindowTitle(title);
+    setFixedWidth(380);
+    setMinimumHeight(320);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 22, 22, 18);
+    layout->setSpacing(16);
+    layout->addWidget(m_title);
+    m_fields->setSpacing(14);
+    layout->addLayout(m_fields);
+    layout->addStretch(1);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    m_cancel = new SecondaryButton(QStringLiteral("キャンセル"), true, [this] { reject(); }, this);
+    m_save = new PrimaryButton(QStringLiteral("保存"), false, [this] { emit saveRequested(); }, this);
+    footer->addWidget(m_cancel);
+    footer->addWidget(m_save);
+    layout->addLayout(footer);
+}
+
+QString EditorScaffold::title() const {
+    return m_title->text();
+}
+
+void EditorScaffold::addField(const QString& label, QWidget* control) {
+    auto* box = new QVBoxLayout;
+    box->setSpacing(6);
+    box->addWidget(plainLabel(label, 11.5, 0.6, this, QFont::DemiBold));
+    box->addWidget(control);
+    m_fields->addLayout(box);
+}
+
+void EditorScaffold::setCanSave(bool canSave) {
+    m_save->setEnabled(canSave);
+}
+
+void EditorScaffold::keyPressEvent(QKeyEvent* event) {
+    // Return saves nothing here; Escape cancels like closing the sheet.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// MARK: - Choice picker
+
+LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, QWidget* parent)
+    : QToolButton(parent), m_choices(std::move(choices)), m_showSymbol(showSymbol) {
+    setPopupMode(QToolButton::InstantPopup);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* list = new QMenu(this);
+    for (int i = 0; i < int(m_choices.size()); ++i) {
+        QAction* item = list->addAction(m_choices[size_t(i)].label);
+        connect(item, &QAction::triggered, this, [this, i] {
+            setSelected(i);
+            if (onChosen) {
+                onChosen(i);
+            }
+        });
+    }
+    setMenu(list);
+    setSelected(0);
+}
+
+void LibChoicePicker::setSelected(int index) {
+    m_selected = std::clamp(index, 0, std::max(0, int(m_choices.size()) - 1));
+    const QString label = m_choices.empty() ? QString() : m_choices[size_t(m_selected)].label;
+    setText(label);
+    setAccessibleName(label);
+    update();
+}
+
+QSize LibChoicePicker::sizeHint() const {
+    return {220, QFontMetrics(Typography::font(12.5)).height() + 14};
+}
+
+void LibChoicePicker::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+    int x = 10;
+    if (m_showSymbol && !m_choices.empty()) {
+        paintSymbol(painter, QRectF(x, 0, 14, height()), m_choices[size_t(m_selected)].symbol, 11, ink(0.72));
+        x += 14 + 7;
+    }
+    painter.setFont(Typography::font(12.5, m_showSymbol ? QFont::Medium : QFont::Normal));
+    painter.setPen(LurelColors::textOnLight);
+    painter.drawText(QRect(x, 0, width() - x - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    paintSymbol(painter, QRectF(width() - 10 - 10, 0, 10, height()), QStringLiteral("chevron.up.chevron.down"), 9,
+                ink(0.4));
+}
+
+// MARK: - Keystroke field
+
+const QString KeystrokeRecorderField::plainKeyHint = TriggerRecorderSession::plainAHint();
+
+KeystrokeRecorderField::KeystrokeRecorderField(QWidget* parent) : HoverButton(parent) {
+    setAccessibleName(QStringLiteral("ショートカットを録音"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] { isRecording() ? stop() : start(); });
+}
+
+KeystrokeRecorderField::~KeystrokeRecorderField() = default;
+
+void KeystrokeRecorderField::start() {
+    if (isRecording()) {
+        return;
+    }
+    m_hint.clear();
+    m_monitor = std::make_unique<LocalKeyMonitor>([this](const RecordingEventTap::Event& event) {
+        if (event.isFlagsChanged) {
+            return true; // a modifier alone: go on waiting
+        }
+        if (event.keyCode == TriggerRecording::escapeKeyCode) {
+            stop();
+            return true;
+        }
+        const auto& modifiers = TriggerRecording::modifierKeyCodes;
+        if (std::find(modifiers.begin(), modifiers.end(), event.keyCode) != modifiers.end()) {
+            return true;
+        }
+        const KeyCombo combo(event.keyCode, TriggerRecording::normalized(event.flags));
+        if (Action::keystroke(combo).isEmptyKeystroke()) {
+            // The empty keystroke means "not set up": keep recording and say why.
+            m_hint = plainKeyHint;
+            update();
+            return true;
+        }
+        const auto recorded = onRecorded;
+        stop();
+        if (recorded) {
+            recorded(combo);
+        }
+        return true;
+    });
+    setAccessibleName(QStringLiteral("キーを押してください…（Esc で取消）"));
+    updateGeometry();
+    update();
+}
+
+void KeystrokeRecorderField::stop() {
+    if (!m_monitor) {
+        return;
+    }
+    m_monitor->remove();
+    m_monitor.release()->deleteLater(); // may be inside its own callback
+    m_hint.clear();
+    setAccessibleName(QStringLiteral("ショートカットを録音"));
+    updateGeometry();
+    update();
+}
+
+void KeystrokeRecorderField::hideEvent(QHideEvent* event) {
+    stop();
+    HoverButton::hideEvent(event);
+}
+
+QSize KeystrokeRecorderField::sizeHint() const {
+    const int line = QFontMetrics(Typography::font(12.5)).height();
+    return {300, 9 + line + 9 + (m_hint.isEmpty() ? 0 : QFontMetrics(Typography::font(11)).height() * 2 + 4)};
+}
+
+void KeystrokeRecorderField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool recording = isRecording();
+    const int line = QFontMetrics(Typography::font(12.5)).height() + 18;
+    const QRectF box(0.5, 0.5, width() - 1, line - 1);
+    painter.setBrush(recording ? LurelColors::glassSelectionFill : LurelColors::glassControlFill);
+    QPen pen(recording ? ink(0.45) : LurelColors::glassFieldStroke, 1);
+    if (!recording) {
+        pen.setDashPattern({4, 3});
+    }
+    painter.setPen(pen);
+    painter.drawRoundedRect(box, 8, 8);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(recording ? withOpacity(LurelColors::systemRed, 0.75) : ink(0.4));
+    painter.drawEllipse(QRectF(11, line / 2.0 - 4.5, 9, 9));
+    painter.setFont(Typography::font(12.5, recording ? QFont::Normal : QFont::Medium));
+    painter.setPen(ink(recording ? 0.65 : 0.7));
+    painter.drawText(QRect(29, 0, width() - 29 - 30, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     recording ? QStringLiteral("キーを押してください…（Esc で取消）") : QStringLiteral("ショートカットを録音"));
+    paintSymbol(painter, QRectF(width() - 11 - 14, 0, 14, line),
+                recording ? QStringLiteral("record.circle.fill") : QStringLiteral("command"), 12,
+                recording ? withOpacity(LurelColors::systemRed, 0.75) : ink(0.5));
+    if (!m_hint.isEmpty()) {
+        painter.setFont(Typography::font(11));
+        painter.setPen(withOpacity(LurelColors::systemRed, 0.85));
+        painter.drawText(QRect(2, line + 4, width() - 4, height() - line - 4), Qt::AlignLeft | Qt::TextWordWrap, m_hint);
+    }
+}
+
+// MARK: - Saved trigger editor
+
+namespace {
+
+const std::vector<OperationMode> modes{OperationMode::releaseOrClick, OperationMode::click, OperationMode::toggle};
+
+std::vector<LibChoicePicker::Choice> modeChoices() {
+    return {{QStringLiteral("リリースまたはクリック"), {}}, {QStringLiteral("クリック"), {}}, {QStringLiteral("トグル"), {}}};
+}
+
+} // namespace
+
+SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initial, KeyRecordingHub& recording,
+                                       QWidget* parent)
+    : EditorScaffold(initial ? QStringLiteral("開き方を編集") : QStringLiteral("開き方を保存"), parent),
+      m_state(SavedTriggerEditorState::make(initial)) {
+    m_name = lineField(QStringLiteral("例: メインを開く"), this);
+    m_name->setText(m_state.name);
+    m_name->setAccessibleName(QStringLiteral("名前"));
+    addField(QStringLiteral("名前"), m_name);
+
+    auto* triggerBox = new QWidget(this);
+    auto* triggerLayout = new QVBoxLayout(triggerBox);
+    triggerLayout->setContentsMargins(0, 0, 0, 0);
+    triggerLayout->setSpacing(8);
+    m_recorded = plainLabel(QString(), 13, 1.0, triggerBox, QFont::Medium);
+    triggerLayout->addWidget(m_recorded);
+    m_recorder = new TriggerRecorderView(recording, triggerBox);
+    connect(m_recorder, &TriggerRecorderView::recorded, this, [this](const TriggerKind& kind) { setRecorded(kind); });
+    triggerLayout->addWidget(m_recorder);
+    addField(QStringLiteral("トリガー"), triggerBox);
+
+    m_mode = new LibChoicePicker(modeChoices(), false, this);
+    m_mode->setSelected(int(std::find(modes.begin(), modes.end(), m_state.operationMode) - modes.begin()));
+    m_mode->onChosen = [this](int index) {
+        m_state.operationMode = modes[size_t(index)];
+        refresh();
+    };
+    addField(QStringLiteral("操作モード"), m_mode);
+
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_state.name = text;
+        refresh();
+    });
+    connect(this, &EditorScaffold::saveRequested, this, [this] {
+        if (const auto trigger = m_state.save(); trigger && m_state.canSave() && onSave) {
+            onSave(*trigger);
+        }
+    });
+    refresh();
+}
+
+void SavedTriggerEditor::setRecorded(const TriggerKind& kind) {
+    m_state.kind = kind;
+    refresh();
+}
+
+void SavedTriggerEditor::refresh() {
+    m_recorded->setVisible(m_state.kind.has_value());
+    m_recorded->setText(m_state.kind ? QStringLiteral("✓ ") + m_state.kind->displayLabel() : QString());
+    setCanSave(m_state.canSave());
+}
+
+// MARK: - Saved action editor
+
+namespace {
+
+template <class E>
+std::vector<LibChoicePicker::Choice> opChoices() {
+    std::vector<LibChoicePicker::Choice> choices;
+    for (E op : allCases<E>()) {
+        choices.push_back({OperationNames::displayName(op), {}});
+    }
+    return choices;
+}
+
+template <class E>
+int indexOf(E op) {
+    const auto cases = allCases<E>();
+    return int(std::find(cases.begin(), cases.end(), op) - cases.begin());
+}
+
+std::vector<LibChoicePicker::Choice> kindChoices() {
+    std::vector<LibChoicePicker::Choice> choices;
+    for (LibActionKind kind : LibActionKinds::all()) {
+        choices.push_back({LibActionKinds::label(kind), LibActionKinds::symbol(kind)});
+    }
+    return choices;
+}
+
+// A capsule offering one group name.
+class GroupSuggestChip : public QAbstractButton {
+public:
+    GroupSuggestChip(const QString& name, bool selected, QWidget* parent) : QAbstractButton(parent), m_selected(selected) {
+        setText(name);
+        setAccessibleName(name);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        // Measured in the font it is drawn in, rounded up so that the name is never cut.
+        const QFontMetricsF metrics(withEmojiFallback(Typography::font(11, QFont::Medium)));
+        return {std::min(int(std::ceil(metrics.horizontalAdvance(text()))) + 18 + 2, 300), int(std::ceil(metrics.height())) + 8};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), height() / 2.0, m_selected ? LurelColors::ringCore : LurelColors::glassControlFill);
+        painter.setFont(withEmojiFallback(Typography::font(11, QFont::Medium)));
+        painter.setPen(m_selected ? LurelColors::textOnAccent : ink(0.72));
+        const QFontMetrics metrics(painter.font());
+        painter.drawText(rect().adjusted(9, 0, -9, 0), Qt::AlignCenter, metrics.elidedText(text(), Qt::ElideRight, width() - 18));
+    }
+
+private:
+    bool m_selected;
+};
+
+} // namespace
+
+SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, std::vector<QString> existingGroups,
+                                     QWidget* parent)
+    : EditorScaffold(initial ? QStringLiteral("アクションを編集") : QStringLiteral("アクションを保存"), parent),
+      m_state(SavedActionEditorState::make(initial)), m_existingGroups(std::move(existingGroups)) {
+    m_name = lineField(QStringLiteral("例: 画面を撮る"), this);
+    m_name->setText(m_state.name);
+    m_name->setAccessibleName(QStringLiteral("名前"));
+    addField(QStringLiteral("名前"), m_name);
+
+    m_kind = new LibChoicePicker(kindChoices(), true, this);
+    const auto& kinds = LibActionKinds::all();
+    m_kind->setSelected(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
+    m_kind->onChosen = [this](int index) {
+        m_state.kind = LibActionKinds::all()[size_t(index)];
+        m_values->setCurrentIndex(index);
+        refresh();
+    };
+    addField(QStringLiteral("種類"), m_kind);
+    addField(QStringLiteral("内容"), makeValueEditor());
+
+    auto* groupBox = new QWidget(this);
+    auto* groupLayout = new QVBoxLayout(groupBox);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->setSpacing(6);
+    m_group = lineField(QStringLiteral("グループ名（空欄で未分類）"), groupBox);
+    m_group->setText(m_state.group);
+    m_group->setAccessibleName(QStringLiteral("グループ"));
+    groupLayout->addWidget(m_group);
+    m_chips = new QWidget(groupBox);
+    auto* chipLayout = new QHBoxLayout(m_chips);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
+    chipLayout->setSpacing(6);
+    groupLayout->addWidget(m_chips);
+    addField(QStringLiteral("グループ"), groupBox);
+
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_state.name = text;
+        refresh();
+    });
+    connect(m_group, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_state.group = text;
+        rebuildChips();
+    });
+    connect(this, &EditorScaffold::saveRequested, this, [this] {
+        if (const auto action = m_state.save(); action && m_state.canSave() && onSave) {
+            onSave(*action);
+        }
+    });
+    rebuildChips();
+    refresh();
+}
+
+QWidget* SavedActionEditor::makeValueEditor() {
+    m_values = new QStackedWidget(this);
+    const auto addLine = [this](LibActionKind kind, const QString& placeholder, const QString& text,
+                                std::function<void(const QString&)> set) {
+        auto* field = lineField(placeholder, m_values);
+        field->setText(text);
+        field->setAccessibleName(LibActionKinds::label(kind));
+        connect(field, &QLineEdit::textChanged, this, [this, set = std::move(set)](const QString& value) {
+            set(value);
+            refresh();
+        });
+        m_lineEdits.emplace_back(kind, field);
+        return field;
+    };
+    const auto addPicker = [this](LibActionKind kind, std::vector<LibChoicePicker::Choice> choices, int selected,
+                                  std::function<void(int)> set) {
+        auto* picker = new LibChoicePicker(std::move(choices), false, m_values);
+        picker->setSelected(selected);
+        picker->onChosen = [this, set = std::move(set)](int index) {
+            set(index);
+            refresh();
+        };
+        m_pickers.emplace_back(kind, picker);
+        return picker;
+    };
+    for (LibActionKind kind : LibActionKinds::all()) {
+        auto* page = new QWidget(m_values);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        switch (kind) {
+        case LibActionKind::keystroke:
+            m_comboText = plainLabel(QString(), 13, 1.0, page, QFont::Medium);
+            m_keystroke = new KeystrokeRecorderField(page);
+            m_keystroke->onRecorded = [this](KeyCombo combo) {
+                m_state.combo = combo;
+                refresh();
+            };
+            layout->addWidget(m_comboText);
+            layout->addWidget(m_keystroke);
+            break;
+        case LibActionKind::text:
+            layout->addWidget(addLine(kind, QStringLiteral("送るテキスト"), m_state.textValue,
+                                      [this](const QString& v) { m_state.textValue = v; }));
+            break;
+        case LibActionKind::url:
+            layout->addWidget(addLine(kind, QStringLiteral("https://example.com"), m_state.urlValue,
+                                      [this](const QString& v) { m_state.urlValue = v; }));
+            break;
+        case LibActionKind::appLaunch: {
+            m_appText = plainLabel(QString(), 13, 1.0, page, QFont::Medium);
+            m_appButton = new SecondaryButton(QStringLiteral("アプリを選択…"), true, [this] {
+                // Not modal to the application: the sheet stays usable while it is open.
+                auto* dialog = new QFileDialog(this, QStringLiteral("アプリを選択"), applicationFolders().value(0),
+                                               QStringLiteral("Desktop entries (*.desktop)"));
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->setFileMode(QFileDialog::ExistingFile);
+                dialog->setOption(QFileDialog::DontUseNativeDialog);
+                QPointer<SavedActionEditor> self(this);
+                connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& file) {
+                    if (!self) {
+                        return;
+                    }
+                    if (const auto app = chosenApplication(file, applicationFolders(), QLocale().name())) {
+                        self->chooseApplication(*app);
+                    }
+                });
+                dialog->show();
+            }, page);
+            layout->addWidget(m_appText);
+            layout->addWidget(m_appButton, 0, Qt::AlignLeft);
+            break;
+        }
+        case LibActionKind::windowManagement:
+            layout->addWidget(addPicker(kind, opChoices<WindowOp>(), indexOf(m_state.windowOp),
+                                        [this](int i) { m_state.windowOp = allCases<WindowOp>()[size_t(i)]; }));
+            break;
+        case LibActionKind::systemAction:
+            layout->addWidget(addPicker(kind, opChoices<SystemOp>(), indexOf(m_state.systemOp),
+                                        [this](int i) { m_state.systemOp = allCases<SystemOp>()[size_t(i)]; }));
+            break;
+        case LibActionKind::deviceControl:
+            layout->addWidget(addLine(kind, QStringLiteral("デバイス名"), m_state.deviceName,
+                                      [this](const QString& v) { m_state.deviceName = v; }));
+            layout->addWidget(addPicker(kind, opChoices<DeviceOp>(), indexOf(m_state.deviceOp),
+                                        [this](int i) { m_state.deviceOp = allCases<DeviceOp>()[size_t(i)]; }));
+            break;
+        case LibActionKind::runShortcut: {
+            layout->addWidget(addLine(kind, QStringLiteral("ショートカット名"), m_state.recipeName,
+                                      [this](const QString& v) { m_state.recipeName = v; }));
+            auto* pass = new QCheckBox(QStringLiteral("クリップボードを渡す"), page);
+            pass->setChecked(m_state.recipePassClipboard);
+            connect(pass, &QCheckBox::toggled, this, [this](bool on) {
+                m_state.recipePassClipboard = on;
+                refresh();
+            });
+            layout->addWidget(pass);
+            break;
+        }
+        case LibActionKind::wifiConnect:
+            layout->addWidget(addLine(kind, QStringLiteral("ネットワーク名"), m_state.wifiSSID,
+                                      [this](const QString& v) { m_state.wifiSSID = v; }));
+            break;
+        }
+        layout->addStretch(1);
+        m_values->addWidget(page);
+    }
+    const auto& kinds = LibActionKinds::all();
+    m_values->setCurrentIndex(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
+    return m_values;
+}
+
+QLineEdit* SavedActionEditor::valueField(LibActionKind kind) const {
+    for (const auto& [k, field] : m_lineEdits) {
+        if (k == kind) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+LibChoicePicker* SavedActionEditor::operationPicker(LibActionKind kind) const {
+    for (const auto& [k, picker] : m_pickers) {
+        if (k == kind) {
+            return picker;
+        }
+    }
+    return nullptr;
+}
+
+QStringList SavedActionEditor::applicationFolders() {
+    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+}
+
+void SavedActionEditor::chooseApplication(const ChosenApplication& app) {
+    m_state.appBundleID = app.id;
+    m_state.appName = app.name;
+    refresh();
+}
+
+void SavedActionEditor::rebuildChips() {
+    auto* layout = static_cast<QHBoxLayout*>(m_chips->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* chip = item->widget()) {
+            chip->deleteLater();
+        }
+        delete item;
+    }
+    const QString typed = trimBlanks(m_state.group);
+    for (const QString& group : m_existingGroups) {
+        auto* chip = new GroupSuggestChip(group, group == typed, m_chips);
+        connect(chip, &QAbstractButton::clicked, this, [this, group] { m_group->setText(group); });
+        layout->addWidget(chip);
+    }
+    layout->addStretch(1);
+    m_chips->setVisible(!m_existingGroups.empty());
+}
+
+void SavedActionEditor::refresh() {
+    if (m_comboText) {
+        m_comboText->setVisible(m_state.combo.has_value());
+        m_comboText->setText(m_state.combo ? m_state.combo->displayString() : QString());
+    }
+    if (m_appText) {
+        m_appText->setVisible(!m_state.appName.isEmpty());
+        m_appText->setText(m_state.appName);
+    }
+    setCanSave(m_state.canSave());
+}
+
+} // namespace tessarune

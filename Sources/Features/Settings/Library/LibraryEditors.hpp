@@ -1,0 +1,187 @@
+#pragma once
+
+#include "Data/Models/KeyCombo.hpp"
+#include "Data/Models/TriggerKind.hpp"
+#include "DesignSystem/Components/HoverButton.hpp"
+#include "Features/Settings/Library/LibraryEditorState.hpp"
+
+#include <QDialog>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QAbstractButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tessarune {
+
+class KeyRecordingHub;
+class LocalKeyMonitor;
+class TriggerRecorderView;
+
+// An application chosen from its desktop entry.
+struct ChosenApplication {
+    QString id;   // the desktop-file id
+    QString name; // the entry's name in the user's language
+    bool operator==(const ChosenApplication&) const = default;
+};
+// Only a Type=Application entry inside one of `applicationFolders` has an id; anything else (another
+// place, another type, an unreadable file) gives nothing.
+std::optional<ChosenApplication> chosenApplication(const QString& path, const QStringList& applicationFolders,
+                                                   const QString& language);
+
+// The frame of an editor sheet: title, the fields, Cancel and Save at the foot. Window-modal, always
+// light, 380 wide and at least 320 high. Return and Escape save nothing; Escape cancels as closing does.
+class EditorScaffold : public QDialog {
+    Q_OBJECT
+public:
+    EditorScaffold(const QString& title, QWidget* parent);
+    // A labelled field; `control` goes under `label`.
+    void addField(const QString& label, QWidget* control);
+    void setCanSave(bool canSave);
+    QAbstractButton* saveButton() const { return m_save; }
+    QAbstractButton* cancelButton() const { return m_cancel; }
+    QString title() const;
+
+signals:
+    void saveRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLabel* m_title;
+    QVBoxLayout* m_fields;
+    QAbstractButton* m_cancel;
+    QAbstractButton* m_save;
+};
+
+// A borderless drop-down over a list of choices (no menu indicator): the label of the choice shown,
+// a chevron; choosing an item sets it.
+class LibChoicePicker : public QToolButton {
+    Q_OBJECT
+public:
+    struct Choice {
+        QString label;
+        QString symbol; // may be empty
+    };
+    LibChoicePicker(std::vector<Choice> choices, bool showSymbol, QWidget* parent = nullptr);
+    int selected() const { return m_selected; }
+    void setSelected(int index);
+    const std::vector<Choice>& choices() const { return m_choices; }
+    QSize sizeHint() const override;
+
+    std::function<void(int)> onChosen;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<Choice> m_choices;
+    bool m_showSymbol;
+    int m_selected = 0;
+};
+
+// Records one key combination from the program's own key events while recording. Escape cancels,
+// modifier keys alone are waited through, and the empty combination (a plain A) is refused with a
+// hint while recording goes on. Window shortcuts such as Ctrl+W are taken, not run.
+class KeystrokeRecorderField : public HoverButton {
+    Q_OBJECT
+public:
+    explicit KeystrokeRecorderField(QWidget* parent = nullptr);
+    ~KeystrokeRecorderField() override;
+
+    bool isRecording() const { return m_monitor != nullptr; }
+    QString hint() const { return m_hint; }
+    void start();
+    void stop();
+
+    std::function<void(KeyCombo)> onRecorded;
+
+    static const QString plainKeyHint;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    std::unique_ptr<LocalKeyMonitor> m_monitor;
+    QString m_hint;
+};
+
+
+// The sheet of a saved trigger: name, recorded trigger, operation mode.
+class SavedTriggerEditor : public EditorScaffold {
+    Q_OBJECT
+public:
+    SavedTriggerEditor(const std::optional<SavedTrigger>& initial, KeyRecordingHub& recording, QWidget* parent);
+    const SavedTriggerEditorState& state() const { return m_state; }
+    QLineEdit* nameField() const { return m_name; }
+    LibChoicePicker* modePicker() const { return m_mode; }
+    TriggerRecorderView* recorder() const { return m_recorder; }
+    // What a recording delivers.
+    void setRecorded(const TriggerKind& kind);
+
+    std::function<void(SavedTrigger)> onSave;
+
+private:
+    void refresh();
+
+    SavedTriggerEditorState m_state;
+    QLineEdit* m_name;
+    QLabel* m_recorded;
+    TriggerRecorderView* m_recorder;
+    LibChoicePicker* m_mode;
+};
+
+// The sheet of a saved action: name, kind with its value, group with suggestions, icon.
+class SavedActionEditor : public EditorScaffold {
+    Q_OBJECT
+public:
+    SavedActionEditor(const std::optional<SavedAction>& initial, std::vector<QString> existingGroups,
+                      QWidget* parent);
+    const SavedActionEditorState& state() const { return m_state; }
+    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* groupField() const { return m_group; }
+    LibChoicePicker* kindPicker() const { return m_kind; }
+    KeystrokeRecorderField* keystrokeField() const { return m_keystroke; }
+    QLineEdit* valueField(LibActionKind kind) const;
+    LibChoicePicker* operationPicker(LibActionKind kind) const;
+    QAbstractButton* appChooserButton() const { return m_appButton; }
+    QWidget* groupChips() const { return m_chips; }
+    // What the application chooser delivers.
+    void chooseApplication(const ChosenApplication& app);
+    // The folders the application chooser opens on and accepts.
+    static QStringList applicationFolders();
+
+    std::function<void(SavedAction)> onSave;
+
+private:
+    QWidget* makeValueEditor();
+    void refresh();
+    void rebuildChips();
+
+    SavedActionEditorState m_state;
+    std::vector<QString> m_existingGroups;
+    QLineEdit* m_name;
+    LibChoicePicker* m_kind;
+    QStackedWidget* m_values = nullptr;
+    KeystrokeRecorderField* m_keystroke = nullptr;
+    QLabel* m_comboText = nullptr;
+    QLabel* m_appText = nullptr;
+    QAbstractButton* m_appButton = nullptr;
+    std::vector<std::pair<LibActionKind, QLineEdit*>> m_lineEdits;
+    std::vector<std::pair<LibActionKind, LibChoicePicker*>> m_pickers;
+    QLineEdit* m_group;
+    QWidget* m_chips;
+};
+
+} // namespace tessarune

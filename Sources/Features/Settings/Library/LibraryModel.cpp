@@ -1,0 +1,224 @@
+#include "Features/Settings/Library/LibraryModel.hpp"
+
+#include "Data/Stores/GlobalLibraryEdits.hpp"
+#include "Features/Settings/ActionEditors/ActionKind.hpp"
+#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Utilities/EnumText.hpp"
+#include "Utilities/Localization.hpp"
+#include "Utilities/TextNormalization.hpp"
+#include "Utilities/UuidText.hpp"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace tessarune {
+
+namespace LibraryGroups {
+
+std::optional<QString> groupKey(const SavedAction& action) {
+    return GlobalLibraryEdits::normGroup(action.group());
+}
+
+std::vector<ActionBucket> actionBuckets(const GlobalLibrary& library) {
+    // Lists by NFC key, in order of first appearance.
+    QHash<QString, qsizetype> index;
+    std::vector<ActionBucket> groups;
+    ActionBucket ungrouped;
+    for (const SavedAction& action : library.savedActions) {
+        const auto key = groupKey(action);
+        if (!key) {
+            ungrouped.items.push_back(action);
+            continue;
+        }
+        const QString canonical = nfc(*key);
+        auto it = index.find(canonical);
+        if (it == index.end()) {
+            it = index.insert(canonical, qsizetype(groups.size()));
+            groups.push_back(ActionBucket{*key, {}});
+        }
+        groups[size_t(*it)].items.push_back(action);
+    }
+    std::vector<ActionBucket> buckets;
+    buckets.reserve(groups.size() + 1);
+    std::vector<bool> emitted(groups.size(), false);
+    for (const QString& entry : library.actionGroupOrder) {
+        const auto it = index.constFind(nfc(entry)); // as stored: an entry with blanks at its ends is no key
+        if (it != index.constEnd() && !emitted[size_t(*it)]) {
+            emitted[size_t(*it)] = true;
+            buckets.push_back(groups[size_t(*it)]);
+        }
+    }
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (!emitted[i]) {
+            buckets.push_back(std::move(groups[i]));
+        }
+    }
+    if (!ungrouped.items.empty()) {
+        buckets.push_back(std::move(ungrouped));
+    }
+    return buckets;
+}
+
+bool hasActionGroups(const GlobalLibrary& library) {
+    return std::any_of(library.savedActions.begin(), library.savedActions.end(),
+                       [](const SavedAction& action) { return groupKey(action).has_value(); });
+}
+
+std::vector<QString> existingActionGroups(const GlobalLibrary& library) {
+    QSet<QString> seen;
+    std::vector<QString> groups;
+    for (const SavedAction& action : library.savedActions) {
+        if (const auto key = groupKey(action)) {
+            const QString canonical = nfc(*key);
+            if (!seen.contains(canonical)) {
+                seen.insert(canonical);
+                groups.push_back(*key);
+            }
+        }
+    }
+    return groups;
+}
+
+std::optional<std::vector<QString>> reorderedGroups(const std::vector<QString>& order, const QString& dragged,
+                                                    const QString& target) {
+    if (nfcEquals(dragged, target)) {
+        return std::nullopt;
+    }
+    const auto isDragged = [&](const QString& entry) { return nfcEquals(entry, dragged); };
+    if (std::none_of(order.begin(), order.end(), isDragged)) {
+        return std::nullopt;
+    }
+    std::vector<QString> result = order;
+    std::erase_if(result, isDragged);
+    const auto at = std::find_if(result.begin(), result.end(), [&](const QString& entry) { return nfcEquals(entry, target); });
+    result.insert(at, dragged);
+    return result;
+}
+
+std::vector<MenuEntry> moveMenu(const std::vector<QString>& groups, const std::optional<QString>& current) {
+    std::vector<MenuEntry> entries;
+    entries.reserve(groups.size() + 3);
+    for (const QString& group : groups) {
+        const bool isCurrent = current && nfcEquals(*current, group);
+        entries.push_back({MenuEntry::Kind::group, group, isCurrent ? QStringLiteral("checkmark") : QStringLiteral("folder"), group});
+    }
+    entries.push_back({MenuEntry::Kind::ungrouped, QStringLiteral("未分類"),
+                       current ? QStringLiteral("tray") : QStringLiteral("checkmark"), std::nullopt});
+    entries.push_back({MenuEntry::Kind::divider, {}, {}, std::nullopt});
+    entries.push_back({MenuEntry::Kind::newGroup, QStringLiteral("新しいグループ…"), QStringLiteral("plus"), std::nullopt});
+    return entries;
+}
+
+} // namespace LibraryGroups
+
+namespace LibraryDnD {
+
+namespace {
+const QString actionPrefix = QStringLiteral("tnaction:");
+const QString groupPrefix = QStringLiteral("tngroup:");
+} // namespace
+
+QString actionPayload(const QUuid& id) {
+    return actionPrefix + uuidText(id);
+}
+
+QString groupPayload(const QString& name) {
+    return groupPrefix + name;
+}
+
+Drop parse(const QString& text, bool ungroupedHeader) {
+    if (text.startsWith(actionPrefix)) {
+        if (const auto id = uuidFromText(QStringView(text).mid(actionPrefix.size()))) {
+            return Drop{Drop::Kind::action, *id, {}};
+        }
+    }
+    if (text.startsWith(groupPrefix) && !ungroupedHeader) {
+        return Drop{Drop::Kind::group, {}, text.mid(groupPrefix.size())};
+    }
+    return {};
+}
+
+} // namespace LibraryDnD
+
+namespace LibrarySummary {
+
+QString symbol(const Action& action) {
+    return ActionKinds::symbol(ActionKinds::of(action));
+}
+
+QString typeLabel(const Action& action) {
+    switch (action.kind()) {
+    case Action::Kind::keystroke: return QStringLiteral("ショートカット");
+    case Action::Kind::text: return QStringLiteral("テキスト");
+    case Action::Kind::urlOpen: return QStringLiteral("URL を開く");
+    case Action::Kind::appLaunch: return QStringLiteral("アプリ起動");
+    case Action::Kind::openMenu: return QStringLiteral("メニューを開く");
+    case Action::Kind::windowManagement: return QStringLiteral("ウィンドウ操作");
+    case Action::Kind::systemAction: return QStringLiteral("システム操作");
+    case Action::Kind::macro: return QStringLiteral("マクロ");
+    case Action::Kind::openRing: return QStringLiteral("Tessa Rune");
+    case Action::Kind::deviceControl: return QStringLiteral("デバイス");
+    case Action::Kind::runShortcut: return QStringLiteral("ショートカット実行");
+    case Action::Kind::wifiConnect: return QStringLiteral("Wi-Fi");
+    case Action::Kind::openShortcutFolder: return loc("ショートカットフォルダ");
+    }
+    return {};
+}
+
+QString valueText(const Action& action) {
+    if (const auto* p = action.as<Action::Keystroke>()) {
+        return p->combo.displayString();
+    }
+    if (const auto* p = action.as<Action::Text>()) {
+        return p->text;
+    }
+    if (const auto* p = action.as<Action::UrlOpen>()) {
+        return p->url;
+    }
+    if (const auto* p = action.as<Action::AppLaunch>()) {
+        return p->bundleID;
+    }
+    if (const auto* p = action.as<Action::WindowManagement>()) {
+        return toText(p->op);
+    }
+    if (const auto* p = action.as<Action::SystemAction>()) {
+        return toText(p->op);
+    }
+    if (const auto* p = action.as<Action::Macro>()) {
+        return QString::number(p->steps.size()) + QStringLiteral(" ステップ");
+    }
+    if (const auto* p = action.as<Action::DeviceControl>()) {
+        return p->spec.name + QStringLiteral(" — ") + OperationNames::displayName(p->spec.op);
+    }
+    if (const auto* p = action.as<Action::RunShortcut>()) {
+        return p->name;
+    }
+    if (const auto* p = action.as<Action::WifiConnect>()) {
+        return p->ssid;
+    }
+    if (const auto* p = action.as<Action::OpenShortcutFolder>()) {
+        return p->folder;
+    }
+    return {}; // opening a menu or the ring shows no value
+}
+
+bool valueIsMono(const Action& action) {
+    switch (action.kind()) {
+    case Action::Kind::keystroke:
+    case Action::Kind::urlOpen:
+    case Action::Kind::appLaunch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace LibrarySummary
+
+QString sheetKey(const std::optional<QUuid>& editing) {
+    return editing ? uuidText(*editing) : QStringLiteral("new");
+}
+
+} // namespace tessarune

@@ -1,0 +1,363 @@
+#include "LiveSupport.hpp"
+
+#include "Data/Stores/GlobalLibraryController.hpp"
+#include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Features/Settings/Library/LibraryModel.hpp"
+#include "Features/Settings/Library/LibraryPane.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/Library/LibraryRows.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace tessarune::live;
+
+namespace {
+
+QUuid id(int n) {
+    return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+SavedAction action(int n, const QString& name, Action value, std::optional<QString> group = std::nullopt) {
+    return SavedAction(id(n), name, std::move(value), std::move(group));
+}
+
+// X keycodes of the keys typed here.
+constexpr xcb_keycode_t xControl = 37;
+constexpr xcb_keycode_t xReturn = 36;
+constexpr xcb_keycode_t xA = 38;
+constexpr xcb_keycode_t xK = 45;
+constexpr xcb_keycode_t xN = 57;
+constexpr xcb_keycode_t xE = 26;
+constexpr xcb_keycode_t xW = 25;
+constexpr xcb_keycode_t xH = 43;
+constexpr xcb_keycode_t xO = 32;
+constexpr xcb_keycode_t xM = 58;
+constexpr xcb_keycode_t xT = 28;
+constexpr xcb_keycode_t xU = 30;
+constexpr xcb_keycode_t xAlt = 64;
+
+QAbstractButton* buttonTitled(QWidget* root, const QString& title) {
+    for (auto* button : root->findChildren<QAbstractButton*>()) {
+        if (button->text() == title && button->isVisible()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// The library pane in a window on the real display, over a real library file.
+class LibraryPaneLiveTest : public ::testing::Test {
+protected:
+    void open(const GlobalLibrary& library) {
+        m_path = test::TemporaryXdgFolders::root() + QStringLiteral("/library-live/") + GlobalLibraryStore::fileName;
+        QFile::remove(m_path);
+        test::awaitTask(GlobalLibraryStore(m_path).save(library));
+        m_controller.setup(std::make_shared<GlobalLibraryStore>(m_path));
+        test::awaitTask(m_controller.load());
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(860, 720);
+        m_window->move(40, 40);
+        auto* layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_pane = new LibraryPane(m_controller, nullptr, m_window.get());
+        layout->addWidget(m_pane);
+        m_window->show();
+        ASSERT_TRUE(waitExposed(*m_window));
+        pump(100);
+    }
+
+    // What the file holds now.
+    GlobalLibrary stored() { return test::awaitTask(GlobalLibraryStore(m_path).load()); }
+
+    void shot(QWidget& widget, const char* name) {
+        const QString path = test::artifactsDir() + QStringLiteral("/library-") + QString::fromLatin1(name) + QStringLiteral(".png");
+        EXPECT_TRUE(screenshotTo(widget, path)) << name;
+    }
+
+    // Press at `from`, move in steps to `to`, release. A timer drives the hand, since the drag runs its
+    // own event loop until the button goes up.
+    void drag(QPoint from, QPoint to) {
+        OtherClient& c = m_input.client();
+        m_input.warpPointer(from);
+        int step = 0;
+        constexpr int steps = 16;
+        QTimer hand;
+        hand.setInterval(40);
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            if (step == 0) {
+                xcb_test_fake_input(c.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+            } else if (step <= steps) {
+                const QPoint at = from + (to - from) * step / steps;
+                xcb_test_fake_input(c.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, c.root(), std::int16_t(at.x()),
+                                    std::int16_t(at.y()), 0);
+            } else if (step == steps + 3) {
+                xcb_test_fake_input(c.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+                hand.stop();
+            }
+            c.sync();
+            ++step;
+        });
+        hand.start();
+        waitUntil([&] { return !hand.isActive(); }, 5000);
+        pump(300);
+    }
+
+    void typeWord(const std::vector<xcb_keycode_t>& keys) {
+        for (const xcb_keycode_t key : keys) {
+            m_input.chord({key});
+        }
+    }
+
+    QWidget* dialogShown() {
+        QWidget* found = nullptr;
+        waitUntil([&] {
+            found = QApplication::activeModalWidget();
+            return found != nullptr && found->isVisible();
+        });
+        return found;
+    }
+
+    QPoint centre(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+    // Opens the button's menu with a click and clicks its item `index` (-1: the last).
+    void chooseFromMenu(QToolButton* button, int index) {
+        bool chosen = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QMenu* menu = button->menu();
+            if (chosen || !menu->isVisible()) {
+                return;
+            }
+            chosen = true;
+            const QList<QAction*> actions = menu->actions();
+            QAction* item = actions.at(index < 0 ? actions.size() - 1 : index);
+            m_input.click(menu, menu->actionGeometry(item).center());
+        });
+        poll.start();
+        m_input.click(button);
+        ASSERT_TRUE(waitUntil([&] { return chosen && !button->menu()->isVisible(); }));
+    }
+
+    QString m_path;
+    GlobalLibraryController m_controller;
+    std::unique_ptr<QWidget> m_window;
+    LibraryPane* m_pane = nullptr;
+    LiveInput m_input;
+};
+
+} // namespace
+
+TEST_F(LibraryPaneLiveTest, DeleteByTheHoverButtonAndDragActionsAndHeaders) {
+    open(GlobalLibrary{{SavedTrigger(id(90), QStringLiteral("メインを開く"), TriggerKind::hotkey(KeyCombo(40, 0x100000 | 0x20000)),
+                                     OperationMode::releaseOrClick)},
+                       {action(1, QStringLiteral("スクリーンショット"), Action::keystroke(KeyCombo(21, 0x100000 | 0x20000))),
+                        action(2, QStringLiteral("挨拶"), Action::text(QStringLiteral("お世話になっております。"))),
+                        action(3, QStringLiteral("ドキュメント"),
+                               Action::urlOpen(QStringLiteral("https://example.com/a/very/long/path/that/goes/on/and/on/index.html"))),
+                        action(4, QStringLiteral("左半分"), Action::windowManagement(WindowOp::leftHalf))},
+                       {}});
+    shot(*m_window, "flat");
+
+    // Delete by the hover button: it shows only under the pointer.
+    LibraryRow* row = m_pane->actionRow(id(4));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->deleteButton()->isVisible());
+    m_input.warpPointer(centre(row));
+    ASSERT_TRUE(waitUntil([&] { return row->deleteButton()->isVisible(); }));
+    m_input.click(row->deleteButton());
+    ASSERT_TRUE(waitUntil([&] { return stored().savedActions.size() == 3; }));
+
+    // Put two into groups through the store, then drag.
+    test::awaitTask(m_controller.setActionGroup(id(1), QStringLiteral("仕事")));
+    test::awaitTask(m_controller.setActionGroup(id(2), QStringLiteral("定型文")));
+    pump(200);
+    shot(*m_window, "grouped");
+
+    LibraryGroupHeader* work = m_pane->groupHeader(QStringLiteral("仕事"));
+    ASSERT_TRUE(work);
+    // Screenshot the highlight while the drag is over the header.
+    bool highlighted = false;
+    QTimer watch;
+    watch.setInterval(15);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        LibraryGroupHeader* target = m_pane->groupHeader(QStringLiteral("仕事"));
+        if (!highlighted && target && target->targeted()) {
+            highlighted = true;
+            const QString path = test::artifactsDir() + QStringLiteral("/library-drop-highlight.png");
+            QGuiApplication::primaryScreen()->grabWindow(0, m_window->x(), m_window->y(), m_window->width(), m_window->height()).save(path);
+        }
+    });
+    watch.start();
+    LibraryRow* url = m_pane->actionRow(id(3));
+    drag(url->mapToGlobal(QPoint(60, url->height() / 2)), work->mapToGlobal(QPoint(40, work->height() / 2 + 3)));
+    watch.stop();
+    EXPECT_TRUE(highlighted) << "the header lit up under the drag";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto lib = stored();
+        return lib.savedActions.size() == 3 && lib.savedActions[2].group() == QStringLiteral("仕事");
+    }));
+
+    // Drag the second group's header onto the first: it goes before it.
+    pump(200);
+    LibraryGroupHeader* phrases = m_pane->groupHeader(QStringLiteral("定型文"));
+    work = m_pane->groupHeader(QStringLiteral("仕事"));
+    ASSERT_TRUE(phrases && work);
+    drag(phrases->mapToGlobal(QPoint(10, phrases->height() / 2 + 3)), work->mapToGlobal(QPoint(60, work->height() / 2 + 3)));
+    ASSERT_TRUE(waitUntil([&] {
+        return stored().actionGroupOrder == std::vector<QString>{QStringLiteral("定型文"), QStringLiteral("仕事")};
+    }));
+}
+
+TEST_F(LibraryPaneLiveTest, RenameAndDissolveGroupsThroughTheirDialogs) {
+    open(GlobalLibrary{{},
+                       {action(1, QStringLiteral("A"), Action::text(QStringLiteral("a")), QStringLiteral("Work")),
+                        action(2, QStringLiteral("B"), Action::text(QStringLiteral("b")), QStringLiteral("Work")),
+                        action(3, QStringLiteral("C"), Action::text(QStringLiteral("c")))},
+                       {}});
+    LibraryGroupHeader* work = m_pane->groupHeader(QStringLiteral("Work"));
+    ASSERT_TRUE(work);
+    m_input.warpPointer(centre(work));
+    ASSERT_TRUE(waitUntil([&] { return work->hovering(); }));
+    m_input.click(work, work->titleRect().center());
+    QWidget* rename = dialogShown();
+    ASSERT_TRUE(rename);
+    shot(*rename, "rename-dialog");
+    m_input.chord({xControl, xA});
+    typeWord({xH, xO, xM, xE});
+    m_input.chord({xReturn});
+    ASSERT_TRUE(waitUntil([&] { return stored().savedActions[0].group() == QStringLiteral("home"); }));
+
+    pump(200);
+    LibraryGroupHeader* home = m_pane->groupHeader(QStringLiteral("home"));
+    ASSERT_TRUE(home);
+    m_input.warpPointer(centre(home));
+    ASSERT_TRUE(waitUntil([&] { return home->dissolveButton()->isVisible(); }));
+    m_input.click(home->dissolveButton());
+    QWidget* confirm = dialogShown();
+    ASSERT_TRUE(qobject_cast<QMessageBox*>(confirm));
+    shot(*confirm, "dissolve-dialog");
+    m_input.click(buttonTitled(confirm, QStringLiteral("解散する")));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto lib = stored();
+        return !lib.savedActions[0].group() && !lib.savedActions[1].group();
+    }));
+}
+
+TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroupAndChooseAnApplication) {
+    open(GlobalLibrary{{}, {action(1, QStringLiteral("既存"), Action::text(QStringLiteral("x")))}, {}});
+    m_input.click(m_pane->actionSection()->addRow());
+    auto* editor = qobject_cast<SavedActionEditor*>(dialogShown());
+    ASSERT_TRUE(editor);
+    m_input.click(editor->nameField());
+    typeWord({xN, xE, xW});
+    m_input.click(editor->keystrokeField());
+    ASSERT_TRUE(waitUntil([&] { return editor->keystrokeField()->isRecording(); }));
+    m_input.chord({xA});
+    EXPECT_TRUE(editor->keystrokeField()->isRecording()) << "a plain A is refused";
+    m_input.chord({xControl, xW});
+    ASSERT_TRUE(waitUntil([&] { return !editor->keystrokeField()->isRecording(); }));
+    EXPECT_TRUE(editor->isVisible()) << "Ctrl+W did not close the sheet";
+    m_input.click(editor->groupField());
+    typeWord({xT, xO, xO, xK});
+    shot(*editor, "action-editor");
+    ASSERT_TRUE(editor->saveButton()->isEnabled());
+    m_input.click(editor->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return stored().savedActions.size() == 2; }));
+    const SavedAction saved = stored().savedActions[1];
+    EXPECT_EQ(saved.name(), QStringLiteral("new"));
+    EXPECT_EQ(saved.group(), QStringLiteral("took"));
+    ASSERT_TRUE(saved.value().as<Action::Keystroke>());
+    EXPECT_NE(saved.value().as<Action::Keystroke>()->combo.modifiers(), 0u);
+
+    // Choose an application in the real dialog.
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_TRUE(QDir().mkpath(applications));
+    QFile entry(applications + QStringLiteral("/tessarune-library-test.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Library Test\nName[ja]=ライブラリ試験\nExec=true\n");
+    entry.close();
+    pump(200);
+    m_input.click(m_pane->actionSection()->addRow());
+    editor = qobject_cast<SavedActionEditor*>(dialogShown());
+    ASSERT_TRUE(editor);
+    // The menu runs its own event loop: its item is clicked from a timer inside it.
+    chooseFromMenu(editor->kindPicker(), 3);
+    ASSERT_TRUE(waitUntil([&] { return editor->appChooserButton()->isVisible(); }));
+    m_input.click(editor->appChooserButton());
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                chooser = d;
+            }
+        }
+        return chooser != nullptr;
+    }));
+    EXPECT_FALSE(chooser->isModal()) << "the chooser does not block";
+    ASSERT_TRUE(waitUntil([&] { return chooser->windowHandle() && chooser->windowHandle()->isExposed(); }));
+    chooser->setDirectory(applications);
+    // The file's name goes into the dialog's own name field, as if typed.
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(QStringLiteral("tessarune-library-test.desktop"));
+    auto* box = chooser->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(box && box->button(QDialogButtonBox::Open));
+    ASSERT_TRUE(waitUntil([&] { return box->button(QDialogButtonBox::Open)->isEnabled(); }));
+    pump(300);
+    m_input.click(box->button(QDialogButtonBox::Open));
+    ASSERT_TRUE(waitUntil([&] { return editor->state().appBundleID == QStringLiteral("tessarune-library-test"); }));
+    pump(100);
+    shot(*editor, "action-editor-app");
+}
+
+TEST_F(LibraryPaneLiveTest, TriggerSheetAndNewGroupDialogScreens) {
+    open(GlobalLibrary{{}, {action(1, QStringLiteral("A"), Action::text(QStringLiteral("a")))}, {}});
+    m_input.click(m_pane->triggerSection()->addRow());
+    auto* trigger = qobject_cast<SavedTriggerEditor*>(dialogShown());
+    ASSERT_TRUE(trigger);
+    // Record Ctrl+Alt+M with the keyboard, name it and save it.
+    m_input.click(trigger->nameField());
+    typeWord({xM, xE, xN, xU});
+    m_input.click(trigger->recorder()->face());
+    m_input.chord({xControl, xAlt, xM});
+    ASSERT_TRUE(waitUntil([&] { return trigger->state().kind.has_value(); }));
+    shot(*trigger, "trigger-editor");
+    ASSERT_TRUE(trigger->saveButton()->isEnabled());
+    m_input.click(trigger->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return stored().savedTriggers.size() == 1; }));
+    const SavedTrigger saved = stored().savedTriggers[0];
+    EXPECT_EQ(saved.name(), QStringLiteral("menu"));
+    ASSERT_TRUE(saved.kind().hotkeyCombo());
+    EXPECT_EQ(saved.kind().hotkeyCombo()->keyCode(), 46) << "M";
+    EXPECT_EQ(saved.operationMode(), OperationMode::releaseOrClick);
+
+    LibraryRow* row = m_pane->actionRow(id(1));
+    m_input.warpPointer(centre(row));
+    ASSERT_TRUE(waitUntil([&] { return row->accessory()->isVisible(); }));
+    auto* menu = static_cast<ActionGroupMenu*>(row->accessory());
+    chooseFromMenu(menu, -1);
+    QWidget* dialog = dialogShown();
+    ASSERT_TRUE(dialog);
+    typeWord({xN, xE, xW});
+    shot(*dialog, "new-group-dialog");
+    m_input.click(buttonTitled(dialog, QStringLiteral("作成")));
+    ASSERT_TRUE(waitUntil([&] { return stored().savedActions[0].group() == QStringLiteral("new"); }));
+}
