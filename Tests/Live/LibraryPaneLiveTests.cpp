@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 

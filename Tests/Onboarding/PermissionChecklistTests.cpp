@@ -147,4 +147,8 @@ TEST(PermissionChecklistTest, TheGrantButtonRequestsEachTimeAndThePaneCarriesIts
     PermissionsPane pane(PermissionSpec::all(std::make_shared<FakeInputPermissions>()), [] {});
     EXPECT_EQ(pane.objectName(), QStringLiteral("settings.permissions"));
     EXPECT_EQ(pane.checklist()->rows().size(), 2u);
+    // Nothing here turns a check on or off on Linux, so the pane does not say it can.
+    for (const QLabel* label : pane.findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("オン/オフ"))) << label->text().toStdString();
+    }
 }

@@ -227,7 +227,7 @@ PermissionsPane::PermissionsPane(std::vector<PermissionSpec> specs, std::functio
                                             LurelColors::textOnLight, inner));
     auto* intro = OnboardingStyle::label(L("Tessarune がキーボード操作を扱うために必要な許可です。", "permissions intro") +
                                              QLatin1Char('\n') +
-                                             L("ここでいつでも状態を確認し、オン/オフできます。", "permissions intro"),
+                                             L("ここでいつでも状態を確認できます。", "permissions intro"),
                                          12, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.6), inner,
                                          Qt::AlignLeft | Qt::AlignTop, true);
     OnboardingStyle::setLineSpacing(intro, 2);
