@@ -3,7 +3,6 @@
 #include "Features/Onboarding/PermissionSpec.hpp"
 #include "Platform/Fake/FakeInputPermissions.hpp"
 #include "Support/TestEnvironment.hpp"
-#include "Utilities/Logging/LogSink.hpp"
 
 #include <QLabel>
 
@@ -17,9 +16,9 @@ std::vector<bool> rowLooks(const PermissionChecklist& checklist) {
     std::vector<bool> looks;
     for (PermissionRow* row : checklist.rows()) {
         looks.push_back(row->granted());
-        // Exactly one of the two status elements, matching the look.
-        EXPECT_NE(row->grantButton() == nullptr, row->grantedLabel() == nullptr);
+        // The granted mark matches the look; nothing can ask on X11, so a missing one has no button.
         EXPECT_EQ(row->granted(), row->grantedLabel() != nullptr);
+        EXPECT_EQ(row->grantButton(), nullptr);
     }
     return looks;
 }
@@ -48,11 +47,9 @@ TEST(PermissionSpecTest, TheTwoPermissionsInRowOrderReadTheirOwnXFacility) {
     EXPECT_TRUE(specs[0].isGranted());
     EXPECT_FALSE(specs[1].isGranted());
 
-    // Requesting asks nothing of the X server and changes nothing; it is logged, every time.
-    LogCapture log;
-    specs[0].request();
-    specs[0].request();
-    EXPECT_EQ(log.countContaining(QStringLiteral("Permission accessibility requested")), 2);
+    // The X server decides both; there is nothing to ask.
+    EXPECT_FALSE(specs[0].request);
+    EXPECT_FALSE(specs[1].request);
     EXPECT_FALSE(PermissionSpec::all(nullptr)[0].isGranted()) << "no X display: missing";
 }
 

@@ -101,15 +101,10 @@ PermissionRow::PermissionRow(const PermissionSpec& spec, bool granted, QWidget* 
                                                 LurelColors::successGreen, this);
         mark->addWidget(m_grantedLabel);
         layout->addLayout(mark);
-    } else {
+    } else if (spec.request) {
         const auto request = spec.request;
         m_grantButton = new StyledButton(L("許可する", "permission grant button"), ButtonLook::grantTint(),
-                                         [request] {
-                                             if (request) {
-                                                 request();
-                                             }
-                                         },
-                                         this);
+                                         [request] { request(); }, this);
         layout->addWidget(m_grantButton, 0, Qt::AlignVCenter);
     }
 }

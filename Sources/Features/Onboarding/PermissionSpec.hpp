@@ -19,7 +19,7 @@ struct PermissionSpec {
     QString why;
     bool required = false;
     std::function<bool()> isGranted;
-    std::function<void()> request;
+    std::function<void()> request; // absent where nothing can ask: the row then offers no button
 
     // Posting keys (XTest on X11). Required.
     static PermissionSpec accessibility(std::shared_ptr<InputPermissions> permissions);
