@@ -75,10 +75,28 @@ private:
     bool m_on = false;
 };
 
-// The segments' shared field backing, clipping them to its rounded shape.
+// The border drawn over the segments, so that the one that is on does not cover it. Clicks pass through.
+class SegmentBorder final : public QWidget {
+public:
+    explicit SegmentBorder(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 8, Qt::transparent, LurelColors::glassFieldStroke);
+    }
+};
+
+// The segments' shared field backing, clipping them to its rounded shape, with its border on top.
 class SegmentBox final : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit SegmentBox(QWidget* parent)
+        : QWidget(parent)
+        , m_border(new SegmentBorder(this)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -90,7 +108,12 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 8, 8);
         setMask(QRegion(path.toFillPolygon().toPolygon()));
+        m_border->setGeometry(rect());
+        m_border->raise();
     }
+
+private:
+    SegmentBorder* m_border;
 };
 
 // The centre label's field: commits through `onCommit` on Return and when it loses focus.
