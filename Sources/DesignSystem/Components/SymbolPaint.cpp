@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 
+#include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
 
@@ -43,6 +44,21 @@ void paintBacking(QPainter& painter, const QRectF& frame, double radius, const Q
         painter.setPen(QPen(stroke, strokeWidth));
         painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
     }
+    painter.restore();
+}
+
+void paintDashedBacking(QPainter& painter, const QRectF& frame, double radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF inner = frame.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(LurelColors::glassFieldFill);
+    painter.drawRoundedRect(inner, radius, radius);
+    QPen dashed(withOpacity(LurelColors::textOnLight, 0.1), 1);
+    dashed.setDashPattern({4, 3});
+    painter.setPen(dashed);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(inner, radius, radius);
     painter.restore();
 }
 

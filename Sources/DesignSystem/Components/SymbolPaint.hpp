@@ -22,5 +22,8 @@ void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, do
 // drawn inside the edge.
 void paintBacking(QPainter& painter, const QRectF& frame, double radius, const QColor& fill,
                   const QColor& stroke = QColor(), double strokeWidth = 1.0);
+// The backing of an empty list's placeholder: the field fill with a dashed border (4 on, 3 off) in
+// textOnLight at 10 %.
+void paintDashedBacking(QPainter& painter, const QRectF& frame, double radius);
 
 } // namespace tessarune

@@ -135,15 +135,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(LurelColors::glassFieldFill);
-        painter.drawRoundedRect(frame, 8, 8);
-        QPen dashed(ink(0.10), 1);
-        dashed.setDashPattern({4, 3});
-        painter.setPen(dashed);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame, 8, 8);
+        paintDashedBacking(painter, QRectF(rect()), 8);
         paintSymbol(painter, QRectF(9, height() / 2.0 - 7, 14, 14), QStringLiteral("square.stack.3d.down.right"), 13,
                     ink(0.30));
     }

@@ -204,15 +204,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(LurelColors::glassFieldFill);
-        painter.drawRoundedRect(frame, 9, 9);
-        QPen dashed(withOpacity(LurelColors::textOnLight, 0.1), 1);
-        dashed.setDashPattern({4, 3});
-        painter.setPen(dashed);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame, 9, 9);
+        paintDashedBacking(painter, QRectF(rect()), 9);
         paintSymbol(painter, QRectF(10, 0, 13, height()), QStringLiteral("circle.dashed"), 13,
                     withOpacity(LurelColors::textOnLight, 0.3));
     }
