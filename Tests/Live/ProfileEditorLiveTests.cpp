@@ -8,7 +8,7 @@
 #include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
-#include "Features/Settings/ProfileEditor/MenuDragPayload.hpp"
+#include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
 #include "Features/Settings/ProfileEditor/MenuRow.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"

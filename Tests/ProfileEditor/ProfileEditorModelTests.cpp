@@ -2,7 +2,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "ProfileEditor/ProfileEditorFixture.hpp"
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
-#include "Features/Settings/ProfileEditor/MenuDragPayload.hpp"
+#include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/DetachedTask.hpp"

@@ -6,7 +6,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ProfileEditor/MenuDragPayload.hpp"
+#include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/UuidText.hpp"
 

@@ -3,7 +3,7 @@
 #include "Data/Models/Menu.hpp"
 #include "Data/Models/Profile.hpp"
 #include "DesignSystem/Components/CopyNotice.hpp"
-#include "Features/Settings/ProfileEditor/MenuClipboard.hpp"
+#include "Features/Settings/MenuEditor/MenuClipboard.hpp"
 
 #include <QObject>
 #include <QString>

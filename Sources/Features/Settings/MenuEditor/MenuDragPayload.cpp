@@ -1,4 +1,4 @@
-#include "Features/Settings/ProfileEditor/MenuDragPayload.hpp"
+#include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 
 #include "Utilities/UuidText.hpp"
 
