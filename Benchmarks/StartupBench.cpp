@@ -60,7 +60,7 @@ void BM_StartupToTriggersBound(benchmark::State& state) {
         LiveAppClock appClock;
         AppRuntimeBridge bridge;
         AppWindowBridge windows;
-        ActionFailures failures({alerts, notifications, accessibility, appClock, {}});
+        ActionFailures failures({alerts, notifications, accessibility, appClock});
         RuntimeWiring wiring({runtime, menus, boards, bridge, windows, failures,
                               [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}});
         StartupSequence::Environment environment{

@@ -15,12 +15,13 @@ namespace {
 
 // Both facilities come with the session: posting keys needs the X server's XTEST, listening its
 // XInput2 and key grabs. There is nothing to switch on; under Wayland neither reaches other
-// applications, so the alerts send the user to an X11 session.
+// applications, so the alerts send the user to an X11 session. Choosing one means logging in again,
+// which restarts the program anyway: the alerts offer no restart, only an acknowledgement.
 AlertText postEventAlert() {
     return {QStringLiteral("ショートカット送出の権限が必要です"),
             QStringLiteral("Lurel のキーを前面アプリへ送るには、ログイン画面で X11（Xorg）のセッションを選んでください。\n"
                            "Wayland のセッションではキーを送れません。"),
-            {QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
+            {QStringLiteral("OK")}};
 }
 
 AlertText inputMonitoringAlert() {
@@ -29,7 +30,7 @@ AlertText inputMonitoringAlert() {
                            "ログイン画面で X11（Xorg）のセッションを選んでください。\n"
                            "Wayland のセッションでは他アプリより先にキーを受け取れません。\n"
                            "（それまでも、他アプリと競合しないキーなら今までどおり動きます。）"),
-            {QStringLiteral("許可したら再起動"), QStringLiteral("後で")}};
+            {QStringLiteral("OK")}};
 }
 
 // The conflict alert: here no permission lets the program take a combination first, so it says
@@ -131,14 +132,8 @@ QCoro::Task<> ActionFailures::handleTriggerHeldElsewhere(QString combination, bo
 QCoro::Task<> ActionFailures::runAlert(AlertText text, QString logLine) {
     QPointer<ActionFailures> alive(this);
     auto presenting = m_environment.alerts.present(std::move(text));
-    const int answer = co_await presenting;
+    co_await presenting;
     if (!alive) {
-        co_return;
-    }
-    // The desktop has no privacy pane to open, so the alerts offer no button for one.
-    if (answer == AlertPresenter::firstButton && m_environment.relaunch) {
-        AppLog::app().info(logLine);
-        m_environment.relaunch();
         co_return;
     }
     AppLog::app().info(logLine);

@@ -30,8 +30,6 @@ public:
         NotificationServicing& notifications;
         AccessibilityServiceProtocol& accessibility;
         AppClock& clock;
-        // Starts a new copy of the program and ends this one.
-        std::function<void()> relaunch;
     };
 
     explicit ActionFailures(Environment environment, QObject* parent = nullptr);

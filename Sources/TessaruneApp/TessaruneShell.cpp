@@ -48,7 +48,7 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
         m_windowBridge, [windows](quint64 id) { return windows->activate(id); });
 
     m_failures = std::make_unique<ActionFailures>(ActionFailures::Environment{
-        *m_parts.alerts, root.notifications(), root.accessibility(), *platform.clock, m_parts.relaunch});
+        *m_parts.alerts, root.notifications(), root.accessibility(), *platform.clock});
 
     auto execute = [&root](Action action, std::optional<CapturedTarget> target) {
         return root.executor().execute(std::move(action), std::move(target));

@@ -182,7 +182,7 @@ TEST(OnboardingLiveTest, AGrantedPermissionPageIsDrawnIntoAScreenshot) {
     ASSERT_TRUE(waitUntil([&] { return pane.checklist()->granted().size() == 2; }));
     screenshot(pane, QStringLiteral("settings-permissions-granted"));
     granted->posting = false;
-    ASSERT_TRUE(waitUntil([&] { return pane.checklist()->relaunchButton() != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return pane.checklist()->footer() != nullptr; }, 2000));
     screenshot(pane, QStringLiteral("settings-permissions-missing"));
 }
 

@@ -128,16 +128,17 @@ TEST(OnboardingViewTest, ThePollLeavesOnlyThePermissionPageOnceKeysMayBePosted) 
     EXPECT_FALSE(view.isPolling());
 }
 
-TEST(OnboardingViewTest, ThePermissionPageRelaunchesThroughTheGivenService) {
+// Nothing on this desktop can ask for a permission, so the page explains and offers no restart.
+TEST(OnboardingViewTest, ThePermissionPageExplainsWithoutOfferingARestart) {
     Fixture fixture;
     OnboardingView view(fixture.services());
     view.show();
     view.advance();
     auto* checklist = view.pageWidget()->findChild<PermissionChecklist*>();
     ASSERT_NE(checklist, nullptr);
-    ASSERT_NE(checklist->relaunchButton(), nullptr);
-    checklist->relaunchButton()->click();
-    EXPECT_EQ(fixture.relaunches, 1);
+    ASSERT_TRUE(test::spinUntil([&] { return checklist->footer() != nullptr; }, 2000));
+    EXPECT_EQ(checklist->relaunchButton(), nullptr);
+    EXPECT_EQ(fixture.relaunches, 0);
 }
 
 TEST(OnboardingViewTest, APracticeSuccessThroughTheGateAdvancesOnceAndNotAfterTheWindowClosed) {

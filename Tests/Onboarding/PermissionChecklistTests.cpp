@@ -12,13 +12,13 @@ using namespace tessarune;
 
 namespace {
 
-std::vector<bool> rowLooks(const PermissionChecklist& checklist) {
+// `askable`: the specs can ask for their permission; on X11 nothing can, and a missing one has no button.
+std::vector<bool> rowLooks(const PermissionChecklist& checklist, bool askable = false) {
     std::vector<bool> looks;
     for (PermissionRow* row : checklist.rows()) {
         looks.push_back(row->granted());
-        // The granted mark matches the look; nothing can ask on X11, so a missing one has no button.
         EXPECT_EQ(row->granted(), row->grantedLabel() != nullptr);
-        EXPECT_EQ(row->grantButton(), nullptr);
+        EXPECT_EQ(row->grantButton() != nullptr, askable && !row->granted());
     }
     return looks;
 }
@@ -73,7 +73,7 @@ TEST(PermissionChecklistTest, BeforeTheFirstPollEveryRowLooksMissingAndAPreviewI
     auto permissions = std::make_shared<FakeInputPermissions>();
     PermissionChecklist hidden(PermissionSpec::all(permissions), [] {});
     EXPECT_EQ(rowLooks(hidden), (std::vector<bool>{false, false}));
-    EXPECT_NE(hidden.relaunchButton(), nullptr);
+    EXPECT_EQ(hidden.relaunchButton(), nullptr) << "nothing here can ask, so a restart cannot help";
     ASSERT_NE(hidden.footer(), nullptr);
     EXPECT_TRUE(hidden.footer()->text().contains(QStringLiteral("ログイン画面で X11（Xorg）のセッションを選ぶと有効になります。")));
 
@@ -84,7 +84,7 @@ TEST(PermissionChecklistTest, BeforeTheFirstPollEveryRowLooksMissingAndAPreviewI
     EXPECT_FALSE(preview.isPolling());
     EXPECT_EQ(permissions->postQueries, 0);
     EXPECT_EQ(rowLooks(preview), (std::vector<bool>{true, false}));
-    EXPECT_NE(preview.relaunchButton(), nullptr);
+    EXPECT_NE(preview.footer(), nullptr);
     EXPECT_EQ(preview.rows()[0]->tagText(), QStringLiteral("必須"));
     EXPECT_EQ(preview.rows()[1]->tagText(), QStringLiteral("推奨"));
 
@@ -100,22 +100,27 @@ TEST(PermissionChecklistTest, WhileVisibleItFollowsGrantsAndRevocationsAndStopsW
     permissions->posting = true;
     permissions->listening = false;
     int relaunches = 0;
-    PermissionChecklist checklist(PermissionSpec::all(permissions), [&] { ++relaunches; });
+    // Specs that can ask, as a desktop with a permission prompt would give: then a restart helps.
+    std::vector<PermissionSpec> specs = PermissionSpec::all(permissions);
+    for (PermissionSpec& spec : specs) {
+        spec.request = [] {};
+    }
+    PermissionChecklist checklist(specs, [&] { ++relaunches; });
     checklist.show();
     EXPECT_TRUE(checklist.isPolling());
-    EXPECT_EQ(rowLooks(checklist), (std::vector<bool>{true, false})) << "the first pass runs at once";
+    EXPECT_EQ(rowLooks(checklist, true), (std::vector<bool>{true, false})) << "the first pass runs at once";
     ASSERT_NE(checklist.relaunchButton(), nullptr);
     checklist.relaunchButton()->click();
     EXPECT_EQ(relaunches, 1);
 
     permissions->listening = true;
     ASSERT_TRUE(test::spinUntil([&] { return checklist.relaunchButton() == nullptr; }, 2000));
-    EXPECT_EQ(rowLooks(checklist), (std::vector<bool>{true, true}));
+    EXPECT_EQ(rowLooks(checklist, true), (std::vector<bool>{true, true}));
     EXPECT_EQ(checklist.footer(), nullptr);
 
     permissions->posting = false; // revoked while visible
     ASSERT_TRUE(test::spinUntil([&] { return checklist.relaunchButton() != nullptr; }, 2000));
-    EXPECT_EQ(rowLooks(checklist), (std::vector<bool>{false, true}));
+    EXPECT_EQ(rowLooks(checklist, true), (std::vector<bool>{false, true}));
 
     checklist.hide();
     EXPECT_FALSE(checklist.isPolling());

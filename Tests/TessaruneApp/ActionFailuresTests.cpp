@@ -20,8 +20,7 @@ struct Failures {
     test::RecordingNotifications notifications;
     test::RecordingAccessibility accessibility;
     TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)};
-    int relaunches = 0;
-    ActionFailures failures{{alerts, notifications, accessibility, clock, [this] { ++relaunches; }}};
+    ActionFailures failures{{alerts, notifications, accessibility, clock}};
 
     void fail(const ActionExecutorError& error) {
         failures.handleActionError(std::make_exception_ptr(error));
@@ -70,7 +69,6 @@ TEST(ActionFailures, EachErrorHasItsEffect) {
         if (!c.log.isEmpty()) {
             EXPECT_EQ(log.count(c.log, QStringLiteral("app")), 1);
         }
-        EXPECT_EQ(f.relaunches, 0);
     }
 
     // Other errors have no effect of their own.
@@ -120,7 +118,7 @@ TEST(ActionFailures, AlertsAreThrottledTwentySecondsEachOnTheMonotonicClock) {
     // The other alert has its own date.
     test::awaitTask(f.failures.handleInputMonitoringDenied());
     EXPECT_EQ(f.alerts.shown.size(), 2u);
-    EXPECT_EQ(f.alerts.shown.back().buttons, (QStringList{QStringLiteral("許可したら再起動"), QStringLiteral("後で")}));
+    EXPECT_EQ(f.alerts.shown.back().buttons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(log.count(inputMonitoringLine), 1);
 
     // Setting the wall clock back neither silences nor repeats an alert.
@@ -132,23 +130,25 @@ TEST(ActionFailures, AlertsAreThrottledTwentySecondsEachOnTheMonotonicClock) {
     EXPECT_EQ(f.alerts.shown.size(), 3u);
     EXPECT_EQ(f.alerts.shown.back().message, QStringLiteral("ショートカット送出の権限が必要です"));
     EXPECT_EQ(f.alerts.shown.back().buttons,
-              (QStringList{QStringLiteral("許可したら再起動"), QStringLiteral("後で")}));
+              QStringList{QStringLiteral("OK")});
 }
 
-// The desktop has no privacy pane, so no answer opens one: the first relaunches, the rest wait.
-TEST(ActionFailures, AnswersRelaunchOrWait) {
-    struct Case {
-        int answer;
-        int relaunches;
-    };
-    for (const Case c : {Case{1000, 1}, Case{1001, 0}, Case{1002, 0}}) {
-        SCOPED_TRACE(c.answer);
+// Nothing here can be granted and leaving Wayland means logging in again, so both alerts only
+// explain: one button, and whatever the answer the line is written once.
+TEST(ActionFailures, ThePermissionAlertsOnlyExplain) {
+    for (const int answer : {1000, 1001, 1002}) {
+        SCOPED_TRACE(answer);
         Failures f;
-        f.alerts.answer = c.answer;
+        f.alerts.answer = answer;
         LogCapture log;
         test::awaitTask(f.failures.handleInputMonitoringDenied());
-        EXPECT_EQ(f.relaunches, c.relaunches);
-        EXPECT_EQ(log.count(inputMonitoringLine), 1) << "written whatever the answer";
+        f.fail(ActionExecutorError(K::accessibilityDenied));
+        ASSERT_EQ(f.alerts.shown.size(), 2u);
+        for (const AlertText& alert : f.alerts.shown) {
+            EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("OK")}) << qPrintable(alert.message);
+        }
+        EXPECT_EQ(log.count(inputMonitoringLine), 1);
+        EXPECT_EQ(log.count(postEventLine), 1);
     }
 }
 
@@ -180,5 +180,4 @@ TEST(ActionFailures, ATriggerHeldElsewhereIsToldOncePerCombination) {
     EXPECT_EQ(log.count(QStringLiteral("Trigger Ctrl+Shift+Space is held by another application — told the user"),
                         QStringLiteral("app")),
               1);
-    EXPECT_EQ(f.relaunches, 0);
 }

@@ -149,7 +149,7 @@ struct Wired {
     test::RecordingNotifications notifications;
     test::RecordingAccessibility accessibility;
     TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
-    ActionFailures failures{{alerts, notifications, accessibility, clock, {}}};
+    ActionFailures failures{{alerts, notifications, accessibility, clock}};
     std::vector<std::pair<Action, std::optional<CapturedTarget>>> executed;
     std::optional<ActionExecutorError> failWith;
     int activations = 0;

@@ -55,7 +55,7 @@ struct Launch {
     TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
     AppRuntimeBridge bridge;
     AppWindowBridge windows;
-    ActionFailures failures{{alerts, notifications, accessibility, clock, {}}};
+    ActionFailures failures{{alerts, notifications, accessibility, clock}};
     // The shell's part; a test may drop it mid-launch, as a shell going away would.
     std::unique_ptr<RuntimeWiring> wiring = std::make_unique<RuntimeWiring>(RuntimeWiring::Environment{
         runtime, menus, boards, bridge, windows, failures,
@@ -240,7 +240,7 @@ TEST(StartupSequence, SeedsTheMenusTheApplicationRootOpened) {
     TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
     AppRuntimeBridge bridge;
     AppWindowBridge windows;
-    ActionFailures failures{{alerts, notifications, root.accessibility(), clock, {}}};
+    ActionFailures failures{{alerts, notifications, root.accessibility(), clock}};
     RuntimeWiring wiring{{runtime, root.menus(), root.boards(), bridge, windows, failures,
                           [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}}};
     StartupSequence::Environment environment{

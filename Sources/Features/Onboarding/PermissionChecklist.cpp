@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessarune {
 
 namespace {
@@ -185,8 +187,14 @@ void PermissionChecklist::rebuild() {
         m_layout->addWidget(row);
         m_rows.push_back(row);
     }
-    if (!allGranted(m_specs, m_preview, m_granted)) {
-        m_layout->addSpacing(2);
+    if (allGranted(m_specs, m_preview, m_granted)) {
+        return;
+    }
+    m_layout->addSpacing(2);
+    // A restart helps only after a grant the program asked for; where nothing can ask (an X11
+    // session grants both, and leaving Wayland means logging in again) the footer alone explains.
+    const bool canAsk = std::any_of(m_specs.begin(), m_specs.end(), [](const PermissionSpec& spec) { return bool(spec.request); });
+    if (canAsk) {
         m_relaunch = new StyledButton(L("許可したら再起動", "permission relaunch button"), ButtonLook::relaunchOutline(),
                                       [this] {
                                           if (m_onRelaunch) {
@@ -195,11 +203,10 @@ void PermissionChecklist::rebuild() {
                                       },
                                       this);
         m_layout->addWidget(m_relaunch, 0, Qt::AlignHCenter);
-        m_footer = OnboardingStyle::label(L("ログイン画面で X11（Xorg）のセッションを選ぶと有効になります。", "permission footer"),
-                                          11, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.45), this,
-                                          Qt::AlignCenter, true);
-        m_layout->addWidget(m_footer);
     }
+    m_footer = OnboardingStyle::label(L("ログイン画面で X11（Xorg）のセッションを選ぶと有効になります。", "permission footer"), 11,
+                                      QFont::Normal, withOpacity(LurelColors::textOnLight, 0.45), this, Qt::AlignCenter, true);
+    m_layout->addWidget(m_footer);
 }
 
 PermissionsPane::PermissionsPane(std::vector<PermissionSpec> specs, std::function<void()> onRelaunch, QWidget* parent)
