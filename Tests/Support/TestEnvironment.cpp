@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 namespace tessarune::test {
 
@@ -40,11 +41,16 @@ void drainEvents(int rounds) {
 bool spinUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
+    // Sleep between events instead of spinning: a busy waiting test takes a whole core from the
+    // program and the X server it waits for. The tick wakes the wait for conditions that no event
+    // announces (a file, another process's state).
+    QTimer tick;
+    tick.start(2);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

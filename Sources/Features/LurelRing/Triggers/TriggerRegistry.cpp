@@ -99,9 +99,10 @@ void TriggerRegistry::frontmostChanged() {
         return;
     }
     m_suspended = excluded;
+    // Said once the grabs have changed at the server, so the line never runs ahead of them.
+    applyGrabs();
     triggerLog().info(excluded ? QStringLiteral("[LurelTrigger] an excluded application is in front: triggers released")
                                : QStringLiteral("[LurelTrigger] triggers taken again"));
-    applyGrabs();
 }
 
 void TriggerRegistry::releaseGrabs() {
