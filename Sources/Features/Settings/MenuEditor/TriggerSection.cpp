@@ -76,6 +76,7 @@ TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& 
     m_recorderLayout = new QVBoxLayout;
     m_recorderLayout->setContentsMargins(0, 0, 0, 0);
     stack->addLayout(m_recorderLayout);
+    stack->addStretch(1); // a taller section keeps its content at the top
 
     connect(m_model, &TriggerSectionModel::triggersChanged, this, &TriggerSection::syncRows);
     connect(m_model, &TriggerSectionModel::stateChanged, this, &TriggerSection::syncState);
@@ -145,6 +146,7 @@ void TriggerSection::syncRecorder() {
         m_recorder = new TriggerRecorderView(m_recording, this);
         connect(m_recorder, &TriggerRecorderView::recorded, m_model, &TriggerSectionModel::recorded);
         m_recorderLayout->addWidget(m_recorder);
+        m_recorder->show(); // at once, not on the next turn of the event loop
     } else if (!recording && m_recorder) {
         m_recorder->hide(); // stops any capture and gives the ring's hotkey back
         m_recorder->deleteLater();
