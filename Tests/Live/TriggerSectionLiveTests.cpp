@@ -143,6 +143,7 @@ TEST_F(TriggerSectionLiveTest, RecordATriggerChangeItsModeSaveItToTheLibraryAndD
     ASSERT_TRUE(waitUntil([&] { return row->modePicker()->popover() != nullptr && row->modePicker()->popover()->isVisible(); }));
     const QList<DropdownOptionRow*> options = row->modePicker()->rows();
     ASSERT_EQ(options.size(), 3);
+    shoot(*row->modePicker()->popover(), "mode-list");
     input.click(options[2]);
     ASSERT_TRUE(waitUntil([&] { return row->modePicker()->face()->title() == u"トグル"_s; }));
     stored = storedTriggers();
