@@ -108,6 +108,8 @@ GlyphButton* listSymbol(const QString& name, double size, const QColor& colour, 
 QLabel* passiveLabel(const QString& text, double size, double opacity, QWidget* parent, QFont::Weight weight) {
     QLabel* label = plainLabel(text, size, opacity, parent, weight);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a button a label would take the button's text role, and with it the palette's black.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
@@ -325,6 +327,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
         }
     });
     stack->addWidget(m_emptyPrompt);
+    stack->addStretch(1); // a taller section keeps its parts at the top
 
     m_marker = new InsertionMarker(this);
     m_dropBorder = new SectionDropBorder(this);
