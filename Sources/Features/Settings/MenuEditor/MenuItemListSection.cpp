@@ -4,6 +4,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/HoverButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -18,6 +19,7 @@
 #include "Utilities/UuidText.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -66,12 +68,23 @@ public:
             m_animation->setEndValue(1.0);
             connect(m_animation, &QVariantAnimation::valueChanged, this,
                     [this](const QVariant& value) { place(value.toDouble()); });
+            connect(m_animation, &QAbstractAnimation::finished, this, [this] {
+                if (onSettled) {
+                    onSettled();
+                }
+            });
             place(0.0);
             m_animation->startAfter(0);
         } else {
             place(1.0);
+            if (moves && onSettled) {
+                onSettled();
+            }
         }
     }
+
+    // The rows came to rest somewhere else than where they were.
+    std::function<void()> onSettled;
 
     bool animating() const { return m_animation != nullptr && m_animation->state() == QAbstractAnimation::Running; }
 
@@ -294,6 +307,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
     stack->addWidget(m_banner);
 
     m_rowsBox = new ItemRowsBox(this);
+    m_rowsBox->onSettled = [this] { refreshHover(); };
     stack->addWidget(m_rowsBox);
 
     m_addRow = new QWidget(this);
@@ -572,6 +586,32 @@ void MenuItemListSection::startDrag(ItemRow* row, const QUuid& itemID) {
     // Dropped outside the rows, refused or cancelled: no row stays dimmed.
     m_drag.dragEnded();
     syncDragLooks();
+    refreshHover();
+}
+
+void MenuItemListSection::refreshHover() {
+    // The pointer stood still while rows moved under it, or a drag kept the rows from hearing it
+    // come and go: tell each row whether it is under the pointer now.
+    if (!isVisible()) {
+        return;
+    }
+    const QPoint cursor = QCursor::pos();
+    const QWidget* under = QApplication::widgetAt(cursor);
+    for (QWidget* row : m_shownRows) {
+        auto* button = static_cast<HoverButton*>(row);
+        const bool inside = under != nullptr && (under == row || row->isAncestorOf(under));
+        if (inside == button->hovering()) {
+            continue;
+        }
+        if (inside) {
+            const QPointF local = row->mapFromGlobal(QPointF(cursor));
+            QEnterEvent enter(local, local, QPointF(cursor));
+            QApplication::sendEvent(row, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(row, &leave);
+        }
+    }
 }
 
 void MenuItemListSection::syncDragLooks() {

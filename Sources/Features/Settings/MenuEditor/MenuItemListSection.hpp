@@ -109,6 +109,7 @@ private:
     bool handleDrop(const ItemDropTarget& target, const QStringList& texts);
     void targeted(const ItemDropTarget& target, bool inside);
     void startDrag(ItemRow* row, const QUuid& itemID);
+    void refreshHover();
     std::vector<QUuid> shownIDs() const;
     bool reduceMotion() const;
 
