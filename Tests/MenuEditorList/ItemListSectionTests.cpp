@@ -272,6 +272,27 @@ TEST_F(SectionFixture, RowsShowTheActionTheTargetMenuAndTheDeleteCrossOnHover) {
     EXPECT_FALSE(ItemRow::fill(false, false).isValid());
 }
 
+TEST_F(SectionFixture, HoverAndSelectionFillsEaseInUnlessMotionIsReduced) {
+    show(MenuType::list, itemsWithOrders({0, 1}));
+    ItemRow* row = section->itemRow(itemID(1));
+    hover(row, true);
+    EXPECT_NE(row->shownFill().rgba(), LurelColors::glassRowHover.rgba()) << "on its way";
+    ASSERT_TRUE(test::spinUntil([&] { return row->shownFill().rgba() == LurelColors::glassRowHover.rgba(); }, 1000));
+    clickIn(row);
+    EXPECT_NE(row->shownFill().rgba(), LurelColors::glassSelectionFill.rgba()) << "the selection springs in";
+    ASSERT_TRUE(test::spinUntil([&] { return row->shownFill().rgba() == LurelColors::glassSelectionFill.rgba(); }, 2000));
+
+    motion.setReduceMotion(true);
+    show(MenuType::list, itemsWithOrders({0, 1}), std::nullopt, itemID(1));
+    hover(row, false);
+    ItemRow* other = section->itemRow(itemID(2));
+    hover(other, true);
+    EXPECT_EQ(other->shownFill().rgba(), LurelColors::glassRowHover.rgba()) << "at once";
+    clickIn(other);
+    EXPECT_EQ(other->shownFill().rgba(), LurelColors::glassSelectionFill.rgba());
+    EXPECT_EQ(row->shownFill().alpha(), 0) << "the row that lost the selection clears at once";
+}
+
 TEST_F(SectionFixture, LongJapaneseTitlesAndHugeTextsStayOnOneLine) {
     const QString japanese = u"とても長い日本語のアクション名がここに入りますが行からはみ出してはいけません"_s;
     std::vector<MenuItem> items{sampleItem(1, 0, japanese),

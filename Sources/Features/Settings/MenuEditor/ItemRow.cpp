@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/MotionAnimation.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionDescription.hpp"
 #include "Utilities/Localization.hpp"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +50,19 @@ QString rowIdentifier(int64_t order) {
     return A11y::settings::menuList + QStringLiteral(".row.") + QString::number(order);
 }
 
+const MotionCurve hoverCurve{TimedCurve::easeOut(0.12)};
+const MotionCurve selectionCurve{SpringCurve{0.28, 0.82}};
+
+// No fill is the other colour made clear, so a fade keeps its hue.
+QColor orClear(const QColor& colour, const QColor& other) {
+    if (colour.isValid()) {
+        return colour;
+    }
+    QColor clear = other.isValid() ? other : QColor(Qt::transparent);
+    clear.setAlphaF(0);
+    return clear;
+}
+
 } // namespace
 
 QString ItemRow::subtitle(const std::optional<QString>& submenuName, const Action& action, DesktopAppIndex& apps) {
@@ -76,11 +91,49 @@ ItemRow::ItemRow(State state, const LurelIconRenderer& icons, QWidget* parent)
     m_delete->setAccessibleName(m_delete->toolTip());
     m_delete->setFixedSize(int(trailingBox), int(trailingBox));
     connect(m_delete, &QAbstractButton::clicked, this, &ItemRow::deleteRequested);
+    m_fillFrom = m_fillTo = fill(m_state.isSelected, false);
     setState(m_state);
 }
 
+QColor ItemRow::shownFill() const {
+    const QColor from = orClear(m_fillFrom, m_fillTo);
+    const QColor to = orClear(m_fillTo, m_fillFrom);
+    const double t = std::clamp(m_fillProgress, 0.0, 1.0); // a spring's overshoot stays within the colours
+    auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
+}
+
+void ItemRow::moveFill(const MotionCurve& curve) {
+    const QColor target = fill(m_state.isSelected, hovering());
+    const QColor shown = shownFill();
+    delete m_fillMotion;
+    m_fillMotion = nullptr;
+    m_fillTo = target;
+    if (m_reduceMotion || !isVisible()) {
+        m_fillFrom = target;
+        m_fillProgress = 1;
+        update();
+        return;
+    }
+    m_fillFrom = shown;
+    m_fillProgress = 0;
+    m_fillMotion = new MotionAnimation(curve, this);
+    m_fillMotion->setStartValue(0.0);
+    m_fillMotion->setEndValue(1.0);
+    connect(m_fillMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_fillProgress = value.toDouble();
+        update();
+    });
+    m_fillMotion->startAfter(0);
+}
+
 void ItemRow::setState(State state) {
+    const bool selectionChanged = state.isSelected != m_state.isSelected;
     m_state = std::move(state);
+    if (selectionChanged) {
+        moveFill(selectionCurve);
+    }
     setObjectName(rowIdentifier(m_state.item.order));
     m_delete->setObjectName(QStringLiteral("settings.menuList.delete.") + uuidText(m_state.item.id()));
     m_delete->setColour(withOpacity(LurelColors::logError, 0.85 * (m_state.dimmed ? dimmedOpacity : 1.0)));
@@ -113,11 +166,13 @@ QSize ItemRow::sizeHint() const {
 void ItemRow::enterEvent(QEnterEvent* event) {
     HoverButton::enterEvent(event);
     syncDelete();
+    moveFill(hoverCurve);
 }
 
 void ItemRow::leaveEvent(QEvent* event) {
     HoverButton::leaveEvent(event);
     syncDelete();
+    moveFill(hoverCurve);
 }
 
 void ItemRow::resizeEvent(QResizeEvent* event) {
@@ -154,7 +209,7 @@ void ItemRow::paintEvent(QPaintEvent*) {
     painter.setOpacity(m_state.dimmed ? dimmedOpacity : 1.0);
     const QRectF frame(rect());
     const bool selected = m_state.isSelected;
-    if (const QColor backing = fill(selected, hovering()); backing.isValid()) {
+    if (const QColor backing = shownFill(); backing.alpha() > 0) {
         paintBacking(painter, frame, radius, backing);
     }
     if (m_state.highlighted) {

@@ -499,8 +499,12 @@ ItemRow* MenuItemListSection::takeItemRow(QHash<RowKey, ItemRow*>& kept, const R
                          submenuName(item).has_value(),
                          m_content.selectedItemID == item.id()};
     ItemRow* row = m_itemRows.take(key);
+    if (row != nullptr) {
+        row->setReduceMotion(reduceMotion()); // before the state: a new selection moves the fill
+    }
     if (row == nullptr) {
         row = new ItemRow(std::move(state), *m_icons, m_rowsBox);
+        row->setReduceMotion(reduceMotion());
         connect(row, &QAbstractButton::clicked, this, [this, row] {
             const QUuid id = row->state().item.id();
             setSelectedItemID(id);
