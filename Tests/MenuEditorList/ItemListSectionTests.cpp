@@ -365,6 +365,21 @@ TEST_F(SectionFixture, ReorderingAnimatesWithTheSpringOrTheShortEaseButNeverJump
     ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }));
     EXPECT_LT(section->itemRow(itemID(3))->y(), section->itemRow(itemID(1))->y());
 
+    // A new item fades in where a free slot was; the fade is taken off once it is in.
+    std::vector<MenuItem> ring = itemsWithOrders({0, 3});
+    show(MenuType::pie, ring);
+    ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }));
+    ring.push_back(sampleItem(3, 1));
+    show(MenuType::pie, MenuItem::slotOrdered(ring));
+    ItemRow* added = section->itemRow(itemID(3));
+    EXPECT_EQ(added->objectName(), u"settings.menuList.row.1"_s);
+    EXPECT_TRUE(section->rowsAnimating());
+    EXPECT_TRUE(section->rowFading(added));
+    EXPECT_FALSE(section->rowFading(section->itemRow(itemID(1))));
+    ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }));
+    EXPECT_FALSE(section->rowFading(added));
+    EXPECT_EQ(added->graphicsEffect(), nullptr);
+
     motion.setReduceMotion(true);
     show(MenuType::list, itemsWithOrders({0, 1, 2}));
     EXPECT_TRUE(section->rowsAnimating()) << "reduced motion still eases the rows";

@@ -23,6 +23,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -31,12 +32,14 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarune {
 
 // The rows of the section, stacked 5 apart; when their sequence changes they move to their new
-// places along the section's spring (or a short ease with reduced motion).
+// places along the section's spring (or a short ease with reduced motion), and rows that are new
+// fade in meanwhile.
 class ItemRowsBox final : public QWidget {
 public:
     explicit ItemRowsBox(QWidget* parent)
@@ -44,9 +47,11 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    // `curve`: animate rows that were shown already from where they are; none: jump.
+    // `curve`: animate rows that were shown already from where they are and fade new ones in;
+    // none: jump.
     void setRows(std::vector<QWidget*> rows, std::optional<MotionCurve> curve) {
         const QSet<QWidget*> before(m_rows.begin(), m_rows.end());
+        endFades();
         m_rows = std::move(rows);
         m_to.clear();
         m_from.clear();
@@ -54,21 +59,29 @@ public:
         bool moves = false;
         for (QWidget* row : m_rows) {
             m_to.push_back(y);
-            const int from = before.contains(row) ? row->y() : y;
+            const bool shown = before.contains(row);
+            const int from = shown ? row->y() : y;
             m_from.push_back(from);
             moves = moves || from != y;
+            if (!shown && curve && !before.isEmpty()) {
+                auto* fade = new QGraphicsOpacityEffect(row);
+                fade->setOpacity(0);
+                row->setGraphicsEffect(fade);
+                m_fading.append(row);
+            }
             y += row->sizeHint().height() + MenuItemListSection::rowSpacing;
         }
         setFixedHeight(m_rows.empty() ? 0 : y - MenuItemListSection::rowSpacing);
         delete m_animation; // stops a move under way; the rows go on from where they are
         m_animation = nullptr;
-        if (curve && moves) {
+        if (curve && (moves || !m_fading.isEmpty())) {
             m_animation = new MotionAnimation(*curve, this);
             m_animation->setStartValue(0.0);
             m_animation->setEndValue(1.0);
             connect(m_animation, &QVariantAnimation::valueChanged, this,
                     [this](const QVariant& value) { place(value.toDouble()); });
             connect(m_animation, &QAbstractAnimation::finished, this, [this] {
+                endFades();
                 if (onSettled) {
                     onSettled();
                 }
@@ -87,13 +100,29 @@ public:
     std::function<void()> onSettled;
 
     bool animating() const { return m_animation != nullptr && m_animation->state() == QAbstractAnimation::Running; }
+    bool fading(QWidget* row) const { return m_fading.contains(row); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(m_progress); }
 
 private:
+    // New rows show fully: their fade is taken off (a row under an effect draws offscreen first).
+    void endFades() {
+        for (const QPointer<QWidget>& row : std::as_const(m_fading)) {
+            if (row) {
+                row->setGraphicsEffect(nullptr);
+            }
+        }
+        m_fading.clear();
+    }
+
     void place(double progress) {
         m_progress = progress;
+        for (const QPointer<QWidget>& row : std::as_const(m_fading)) {
+            if (row) {
+                static_cast<QGraphicsOpacityEffect*>(row->graphicsEffect())->setOpacity(std::clamp(progress, 0.0, 1.0));
+            }
+        }
         for (size_t i = 0; i < m_rows.size(); ++i) {
             const int y = int(std::lround(m_from[i] + (m_to[i] - m_from[i]) * progress));
             m_rows[i]->setGeometry(0, y, width(), m_rows[i]->sizeHint().height());
@@ -106,6 +135,7 @@ private:
     std::vector<int> m_from;
     std::vector<int> m_to;
     double m_progress = 1;
+    QList<QPointer<QWidget>> m_fading;
 };
 
 namespace {
@@ -410,6 +440,8 @@ bool MenuItemListSection::showsBanner() const { return !m_banner->isHidden(); }
 QString MenuItemListSection::bannerText() const { return m_bannerText->text(); }
 
 bool MenuItemListSection::rowsAnimating() const { return m_rowsBox->animating(); }
+
+bool MenuItemListSection::rowFading(QWidget* row) const { return m_rowsBox->fading(row); }
 
 bool MenuItemListSection::reduceMotion() const { return m_motion != nullptr && m_motion->reduceMotion(); }
 
