@@ -23,10 +23,23 @@ namespace tessarune {
 
 namespace {
 
-QFont itemNumberFont() { return Typography::font(10, QFont::DemiBold, Typography::Design::monospaced); }
-QFont itemTitleFont() { return withEmojiFallback(Typography::font(12.5, QFont::Medium)); }
-QFont itemSubtitleFont() { return withEmojiFallback(Typography::font(10)); }
-QFont itemIconFont() { return Typography::font(13); }
+// Built once: a drag repaints rows at every move.
+const QFont& itemNumberFont() {
+    static const QFont font = Typography::font(10, QFont::DemiBold, Typography::Design::monospaced);
+    return font;
+}
+const QFont& itemTitleFont() {
+    static const QFont font = withEmojiFallback(Typography::font(12.5, QFont::Medium));
+    return font;
+}
+const QFont& itemSubtitleFont() {
+    static const QFont font = withEmojiFallback(Typography::font(10));
+    return font;
+}
+const QFont& itemIconFont() {
+    static const QFont font = Typography::font(13);
+    return font;
+}
 
 // A row never shows more than this many characters; longer texts are cut before eliding, so a
 // huge stored title costs no more than a long one.
@@ -131,6 +144,7 @@ void ItemRow::moveFill(const MotionCurve& curve) {
 void ItemRow::setState(State state) {
     const bool selectionChanged = state.isSelected != m_state.isSelected;
     m_state = std::move(state);
+    m_elidedWidth = -1; // the texts may have changed
     if (selectionChanged) {
         moveFill(selectionCurve);
     }
@@ -234,15 +248,18 @@ void ItemRow::paintEvent(QPaintEvent*) {
     const QFontMetricsF titleMetrics(itemTitleFont());
     const QFontMetricsF subMetrics(itemSubtitleFont());
     const double top = midY - (titleMetrics.height() + 1 + subMetrics.height()) / 2;
+    if (textWidth != m_elidedWidth) {
+        m_elidedWidth = textWidth;
+        m_elidedTitle = titleMetrics.elidedText(oneLine(m_state.item.displayTitle()), Qt::ElideRight, textWidth);
+        m_elidedSubtitle = subMetrics.elidedText(oneLine(m_state.subtitle, true), Qt::ElideMiddle, textWidth);
+    }
     painter.setFont(itemTitleFont());
     painter.setPen(textOnLight);
-    painter.drawText(QRectF(x, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(oneLine(m_state.item.displayTitle()), Qt::ElideRight, textWidth));
+    painter.drawText(QRectF(x, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, m_elidedTitle);
     painter.setFont(itemSubtitleFont());
     painter.setPen(withOpacity(textOnLight, selected ? 0.72 : 0.45));
     painter.drawText(QRectF(x, top + titleMetrics.height() + 1, textWidth, subMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     subMetrics.elidedText(oneLine(m_state.subtitle, true), Qt::ElideMiddle, textWidth));
+                     Qt::AlignLeft | Qt::AlignVCenter, m_elidedSubtitle);
 
     if (showsChevron()) {
         paintSymbol(painter, QRectF(frame.width() - paddingX - trailingBox, midY - trailingBox / 2, trailingBox,

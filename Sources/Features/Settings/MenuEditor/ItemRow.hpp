@@ -88,6 +88,9 @@ private:
     GlyphButton* m_delete;
     QPoint m_pressAt;
     bool m_reduceMotion = false;
+    double m_elidedWidth = -1; // the width the elided texts were made for
+    QString m_elidedTitle;
+    QString m_elidedSubtitle;
     QColor m_fillFrom;
     QColor m_fillTo;
     double m_fillProgress = 1;
