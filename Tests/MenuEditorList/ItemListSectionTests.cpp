@@ -225,12 +225,15 @@ TEST_F(SectionFixture, RowsAreKeptAcrossAPublishOfTheSameMenu) {
     ItemRow* first = section->itemRow(itemID(1));
     hover(first, true);
     ASSERT_TRUE(first->showsDelete());
+    ASSERT_TRUE(test::spinUntil([&] { return first->shownFill().rgba() == LurelColors::glassRowHover.rgba(); }, 1000));
+    const QImage before = first->grab().toImage();
     std::vector<MenuItem> renamed = itemsWithOrders({0, 2});
     renamed[0].title = u"Renamed"_s;
     show(MenuType::pie, renamed);
     EXPECT_EQ(section->itemRow(itemID(1)), first) << "the same row, configured in place";
     EXPECT_TRUE(first->showsDelete()) << "its hover survives";
     EXPECT_EQ(first->state().item.title, u"Renamed"_s);
+    EXPECT_NE(first->grab().toImage(), before) << "the new title is drawn, not the old one kept for its width";
 }
 
 TEST_F(SectionFixture, RowsShowTheActionTheTargetMenuAndTheDeleteCrossOnHover) {
