@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace tessarune {
 
 QFont withEmojiFallback(QFont font) {
@@ -48,17 +50,28 @@ void paintBacking(QPainter& painter, const QRectF& frame, double radius, const Q
 }
 
 void paintDashedBacking(QPainter& painter, const QRectF& frame, double radius) {
+    paintDashedBorder(painter, frame, radius, withOpacity(LurelColors::textOnLight, 0.1), 1, 4, 3,
+                      LurelColors::glassFieldFill);
+}
+
+void paintDashedBorder(QPainter& painter, const QRectF& frame, double radius, const QColor& colour, double width,
+                       double dash, double gap, const QColor& fill) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF inner = frame.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(LurelColors::glassFieldFill);
-    painter.drawRoundedRect(inner, radius, radius);
-    QPen dashed(withOpacity(LurelColors::textOnLight, 0.1), 1);
-    dashed.setDashPattern({4, 3});
+    const double inset = width / 2;
+    const QRectF inner = frame.adjusted(inset, inset, -inset, -inset);
+    if (fill.isValid() && fill.alpha() > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(inner, radius, radius);
+    }
+    QPen dashed(colour, width);
+    dashed.setCapStyle(Qt::FlatCap);
+    dashed.setJoinStyle(Qt::MiterJoin);
+    dashed.setDashPattern({dash / width, gap / width}); // Qt counts dashes in pen widths
     painter.setPen(dashed);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(inner, radius, radius);
+    painter.drawRoundedRect(inner, std::max(0.0, radius - inset), std::max(0.0, radius - inset));
     painter.restore();
 }
 

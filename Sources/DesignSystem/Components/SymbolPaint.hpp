@@ -25,5 +25,9 @@ void paintBacking(QPainter& painter, const QRectF& frame, double radius, const Q
 // The backing of an empty list's placeholder: the field fill with a dashed border (4 on, 3 off) in
 // textOnLight at 10 %.
 void paintDashedBacking(QPainter& painter, const QRectF& frame, double radius);
+// A dashed rounded border drawn inside `frame`'s edge: `dash` points drawn, `gap` points left out,
+// butt ends, over an optional fill (invalid: none).
+void paintDashedBorder(QPainter& painter, const QRectF& frame, double radius, const QColor& colour, double width,
+                       double dash, double gap, const QColor& fill = QColor());
 
 } // namespace tessarune

@@ -5,16 +5,26 @@
 namespace tessarune::MenuDragPayload {
 
 namespace {
-const QString prefix = QStringLiteral("menu:");
-}
 
-QString menu(const QUuid& menuID) { return prefix + uuidText(menuID); }
+const QString menuPrefix = QStringLiteral("menu:");
+const QString actionPrefix = QStringLiteral("action:");
 
-std::optional<QUuid> parseMenu(const QString& text) {
-    if (!text.startsWith(prefix, Qt::CaseSensitive)) {
+// Texts from other applications may be huge: only the length is looked at before the prefix.
+std::optional<QUuid> parsePrefixed(const QString& text, const QString& prefix) {
+    if (text.size() != prefix.size() + 36 || !text.startsWith(prefix, Qt::CaseSensitive)) {
         return std::nullopt;
     }
     return uuidFromText(QStringView(text).mid(prefix.size()));
 }
+
+} // namespace
+
+QString menu(const QUuid& menuID) { return menuPrefix + uuidText(menuID); }
+
+std::optional<QUuid> parseMenu(const QString& text) { return parsePrefixed(text, menuPrefix); }
+
+QString action(const QUuid& itemID) { return actionPrefix + uuidText(itemID); }
+
+std::optional<QUuid> parseAction(const QString& text) { return parsePrefixed(text, actionPrefix); }
 
 } // namespace tessarune::MenuDragPayload

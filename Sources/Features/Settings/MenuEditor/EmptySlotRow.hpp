@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DesignSystem/Components/HoverButton.hpp"
+#include "Features/Settings/MenuEditor/TextDropTarget.hpp"
+
+#include <cstdint>
+
+namespace tessarune {
+
+// A free slot of a ring menu in the item list: its number, a plus and "空き" ("追加" while the pointer
+// is over it) inside a dashed border that turns brass while a drag is over it. A click adds an item
+// in the slot; drops go to `drops`.
+class EmptySlotRow final : public HoverButton {
+    Q_OBJECT
+public:
+    static constexpr double paddingX = 11;
+    static constexpr double paddingY = 10;
+    static constexpr double spacing = 10;
+    static constexpr double numberColumn = 18;
+    static constexpr double radius = 9;
+
+    explicit EmptySlotRow(int64_t slot, QWidget* parent = nullptr);
+
+    int64_t slot() const { return m_slot; }
+    bool isDropTarget() const { return m_isDropTarget; }
+    void setDropTarget(bool isDropTarget);
+    // The dashed border: brass while a drag is over the slot, darker while hovered.
+    static QColor borderColour(bool isDropTarget, bool hovering);
+
+    QSize sizeHint() const override;
+
+    TextDropTarget drops;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    int64_t m_slot;
+    bool m_isDropTarget = false;
+};
+
+} // namespace tessarune

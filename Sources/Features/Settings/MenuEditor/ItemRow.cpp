@@ -1,0 +1,199 @@
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/ActionDescription.hpp"
+#include "Utilities/Localization.hpp"
+#include "Utilities/UuidText.hpp"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+namespace tessarune {
+
+namespace {
+
+QFont itemNumberFont() { return Typography::font(10, QFont::DemiBold, Typography::Design::monospaced); }
+QFont itemTitleFont() { return withEmojiFallback(Typography::font(12.5, QFont::Medium)); }
+QFont itemSubtitleFont() { return withEmojiFallback(Typography::font(10)); }
+QFont itemIconFont() { return Typography::font(13); }
+
+// A row never shows more than this many characters; longer texts are cut before eliding, so a
+// huge stored title costs no more than a long one.
+constexpr qsizetype shownTextLimit = 400;
+
+// `keepEnd`: a text elided in the middle keeps its beginning and its end.
+QString oneLine(QString text, bool keepEnd = false) {
+    if (text.size() > shownTextLimit) {
+        text = keepEnd ? text.left(shownTextLimit / 2) + text.right(shownTextLimit / 2) : text.left(shownTextLimit);
+    }
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
+
+// The row's identifier carries the order itself, also outside the range the kit's helper takes.
+QString rowIdentifier(int64_t order) {
+    if (order >= std::numeric_limits<int>::min() && order <= std::numeric_limits<int>::max()) {
+        return A11y::settings::menuListRow(int(order));
+    }
+    return A11y::settings::menuList + QStringLiteral(".row.") + QString::number(order);
+}
+
+} // namespace
+
+QString ItemRow::subtitle(const std::optional<QString>& submenuName, const Action& action, DesktopAppIndex& apps) {
+    if (submenuName) {
+        return L("メニュー: ") + *submenuName;
+    }
+    return ActionDescription::subtitle(action, apps);
+}
+
+QColor ItemRow::fill(bool isSelected, bool hovering) {
+    if (isSelected) {
+        return LurelColors::glassSelectionFill;
+    }
+    return hovering ? LurelColors::glassRowHover : QColor();
+}
+
+ItemRow::ItemRow(State state, const LurelIconRenderer& icons, QWidget* parent)
+    : HoverButton(parent)
+    , m_state(std::move(state))
+    , m_icons(icons) {
+    setFocusPolicy(Qt::NoFocus); // the list holds the focus
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAcceptDrops(true);
+    m_delete = new GlyphButton(QStringLiteral("xmark"), 10, withOpacity(LurelColors::logError, 0.85), this);
+    m_delete->setToolTip(L("このアクションを削除"));
+    m_delete->setAccessibleName(m_delete->toolTip());
+    m_delete->setFixedSize(int(trailingBox), int(trailingBox));
+    connect(m_delete, &QAbstractButton::clicked, this, &ItemRow::deleteRequested);
+    setState(m_state);
+}
+
+void ItemRow::setState(State state) {
+    m_state = std::move(state);
+    setObjectName(rowIdentifier(m_state.item.order));
+    m_delete->setObjectName(QStringLiteral("settings.menuList.delete.") + uuidText(m_state.item.id()));
+    m_delete->setColour(withOpacity(LurelColors::logError, 0.85 * (m_state.dimmed ? dimmedOpacity : 1.0)));
+    setAccessibleName(oneLine(m_state.item.displayTitle()));
+    setAccessibleDescription(m_state.subtitle);
+    syncDelete();
+    update();
+}
+
+void ItemRow::setDragLook(bool dimmed, bool highlighted) {
+    if (dimmed == m_state.dimmed && highlighted == m_state.highlighted) {
+        return;
+    }
+    m_state.dimmed = dimmed;
+    m_state.highlighted = highlighted;
+    m_delete->setColour(withOpacity(LurelColors::logError, 0.85 * (dimmed ? dimmedOpacity : 1.0)));
+    update();
+}
+
+void ItemRow::syncDelete() {
+    m_delete->setVisible(showsDelete());
+    m_delete->move(int(width() - paddingX - trailingBox), (height() - int(trailingBox)) / 2);
+}
+
+QSize ItemRow::sizeHint() const {
+    const double text = QFontMetricsF(itemTitleFont()).height() + 1 + QFontMetricsF(itemSubtitleFont()).height();
+    return {240, int(std::ceil(std::max(text, iconBox) + 2 * paddingY))};
+}
+
+void ItemRow::enterEvent(QEnterEvent* event) {
+    HoverButton::enterEvent(event);
+    syncDelete();
+}
+
+void ItemRow::leaveEvent(QEvent* event) {
+    HoverButton::leaveEvent(event);
+    syncDelete();
+}
+
+void ItemRow::resizeEvent(QResizeEvent* event) {
+    syncDelete();
+    HoverButton::resizeEvent(event);
+}
+
+void ItemRow::mousePressEvent(QMouseEvent* event) {
+    m_pressAt = event->position().toPoint();
+    HoverButton::mousePressEvent(event);
+}
+
+void ItemRow::mouseMoveEvent(QMouseEvent* event) {
+    if (!onDragStart || !(event->buttons() & Qt::LeftButton) || !isDown() ||
+        (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
+        HoverButton::mouseMoveEvent(event);
+        return;
+    }
+    setDown(false); // a drag is no click
+    const auto start = onDragStart;
+    start();
+}
+
+void ItemRow::dragEnterEvent(QDragEnterEvent* event) { drops.enter(event); }
+
+void ItemRow::dragLeaveEvent(QDragLeaveEvent*) { drops.leave(); }
+
+void ItemRow::dropEvent(QDropEvent* event) { drops.drop(event); }
+
+void ItemRow::paintEvent(QPaintEvent*) {
+    using LurelColors::textOnLight;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_state.dimmed ? dimmedOpacity : 1.0);
+    const QRectF frame(rect());
+    const bool selected = m_state.isSelected;
+    if (const QColor backing = fill(selected, hovering()); backing.isValid()) {
+        paintBacking(painter, frame, radius, backing);
+    }
+    if (m_state.highlighted) {
+        paintBacking(painter, frame, radius, Qt::transparent, withOpacity(LurelColors::brass, 0.6), 2);
+    }
+    const double midY = frame.height() / 2;
+    double x = paddingX;
+    painter.setFont(itemNumberFont());
+    painter.setPen(withOpacity(textOnLight, selected ? 0.7 : 0.38));
+    painter.drawText(QRectF(x, 0, numberColumn, frame.height()), Qt::AlignCenter, m_state.number);
+    x += numberColumn + spacing;
+
+    IconStyle style;
+    style.font = itemIconFont();
+    style.foreground = textOnLight;
+    m_icons.paint(painter, QRectF(x, midY - iconBox / 2, iconBox, iconBox), m_state.item.icon, style);
+    x += iconBox + spacing;
+
+    const bool trailing = showsDelete() || showsChevron();
+    const double right = frame.width() - paddingX - (trailing ? trailingBox + spacing : 0);
+    const double textWidth = std::max(0.0, right - x);
+    const QFontMetricsF titleMetrics(itemTitleFont());
+    const QFontMetricsF subMetrics(itemSubtitleFont());
+    const double top = midY - (titleMetrics.height() + 1 + subMetrics.height()) / 2;
+    painter.setFont(itemTitleFont());
+    painter.setPen(textOnLight);
+    painter.drawText(QRectF(x, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(oneLine(m_state.item.displayTitle()), Qt::ElideRight, textWidth));
+    painter.setFont(itemSubtitleFont());
+    painter.setPen(withOpacity(textOnLight, selected ? 0.72 : 0.45));
+    painter.drawText(QRectF(x, top + titleMetrics.height() + 1, textWidth, subMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     subMetrics.elidedText(oneLine(m_state.subtitle, true), Qt::ElideMiddle, textWidth));
+
+    if (showsChevron()) {
+        paintSymbol(painter, QRectF(frame.width() - paddingX - trailingBox, midY - trailingBox / 2, trailingBox,
+                                    trailingBox),
+                    QStringLiteral("chevron.right"), 10, withOpacity(textOnLight, 0.35));
+    }
+}
+
+} // namespace tessarune

@@ -1,0 +1,612 @@
+#include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+
+#include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/AddPill.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/MotionAnimation.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
+#include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
+#include "Platform/DesktopMotionSettings.hpp"
+#include "Utilities/Localization.hpp"
+#include "Utilities/UuidText.hpp"
+
+#include <QAbstractButton>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarune {
+
+// The rows of the section, stacked 5 apart; when their sequence changes they move to their new
+// places along the section's spring (or a short ease with reduced motion).
+class ItemRowsBox final : public QWidget {
+public:
+    explicit ItemRowsBox(QWidget* parent)
+        : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    // `curve`: animate rows that were shown already from where they are; none: jump.
+    void setRows(std::vector<QWidget*> rows, std::optional<MotionCurve> curve) {
+        const QSet<QWidget*> before(m_rows.begin(), m_rows.end());
+        m_rows = std::move(rows);
+        m_to.clear();
+        m_from.clear();
+        int y = 0;
+        bool moves = false;
+        for (QWidget* row : m_rows) {
+            m_to.push_back(y);
+            const int from = before.contains(row) ? row->y() : y;
+            m_from.push_back(from);
+            moves = moves || from != y;
+            y += row->sizeHint().height() + MenuItemListSection::rowSpacing;
+        }
+        setFixedHeight(m_rows.empty() ? 0 : y - MenuItemListSection::rowSpacing);
+        delete m_animation; // stops a move under way; the rows go on from where they are
+        m_animation = nullptr;
+        if (curve && moves) {
+            m_animation = new MotionAnimation(*curve, this);
+            m_animation->setStartValue(0.0);
+            m_animation->setEndValue(1.0);
+            connect(m_animation, &QVariantAnimation::valueChanged, this,
+                    [this](const QVariant& value) { place(value.toDouble()); });
+            place(0.0);
+            m_animation->startAfter(0);
+        } else {
+            place(1.0);
+        }
+    }
+
+    bool animating() const { return m_animation != nullptr && m_animation->state() == QAbstractAnimation::Running; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(m_progress); }
+
+private:
+    void place(double progress) {
+        m_progress = progress;
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const int y = int(std::lround(m_from[i] + (m_to[i] - m_from[i]) * progress));
+            m_rows[i]->setGeometry(0, y, width(), m_rows[i]->sizeHint().height());
+            m_rows[i]->show();
+        }
+    }
+
+    MotionAnimation* m_animation = nullptr;
+    std::vector<QWidget*> m_rows;
+    std::vector<int> m_from;
+    std::vector<int> m_to;
+    double m_progress = 1;
+};
+
+namespace {
+
+// A symbol that takes no input: the mark of the banner, prompt and compact row.
+GlyphButton* listSymbol(const QString& name, double size, const QColor& colour, QWidget* parent) {
+    auto* symbol = new GlyphButton(name, size, colour, parent);
+    symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+    symbol->setFixedSize(symbol->sizeHint());
+    return symbol;
+}
+
+QLabel* passiveLabel(const QString& text, double size, double opacity, QWidget* parent, QFont::Weight weight) {
+    QLabel* label = plainLabel(text, size, opacity, parent, weight);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a button a label would take the button's text role, and with it the palette's black.
+    label->setForegroundRole(QPalette::WindowText);
+    return label;
+}
+
+// A plain button whose look is its children: the whole rectangle is the hit area.
+class ListPlainButton : public QAbstractButton {
+public:
+    explicit ListPlainButton(QWidget* parent)
+        : QAbstractButton(parent) {
+        setFocusPolicy(Qt::TabFocus);
+    }
+    QSize sizeHint() const override { return layout() != nullptr ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() != nullptr ? layout()->minimumSize() : QSize(); }
+    bool hasHeightForWidth() const override { return layout() != nullptr && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return layout() != nullptr ? layout()->totalHeightForWidth(width) : -1; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// The large prompt of a menu without items.
+class EmptyItemsPrompt final : public ListPlainButton {
+public:
+    explicit EmptyItemsPrompt(QWidget* parent)
+        : ListPlainButton(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 14, 12, 14);
+        row->setSpacing(10);
+        row->addWidget(listSymbol(QStringLiteral("plus.circle.fill"), 17, withOpacity(LurelColors::brass, 0.95), this));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel* title = passiveLabel(L("アクションを追加"), 12.5, 1.0, this, QFont::Medium);
+        title->setWordWrap(false);
+        texts->addWidget(title);
+        texts->addWidget(passiveLabel(L("クリックして最初のアクションを割り当てます"), 10.5, 0.45, this, QFont::Normal));
+        row->addLayout(texts, 1);
+        setAccessibleName(L("アクションを追加"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintBacking(painter, QRectF(rect()), 9, LurelColors::glassFieldFill, withOpacity(LurelColors::textOnLight, 0.1));
+    }
+};
+
+// Renumbers the ring's items into consecutive slots.
+class CompactRowButton final : public ListPlainButton {
+public:
+    explicit CompactRowButton(QWidget* parent)
+        : ListPlainButton(parent) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(11, 7, 11, 7);
+        row->setSpacing(7);
+        row->addWidget(listSymbol(QStringLiteral("arrow.up.to.line.compact"), 11,
+                                  withOpacity(LurelColors::textOnLight, 0.7), this));
+        QLabel* text = passiveLabel(L("整列（詰める）"), 12, 0.7, this, QFont::Medium);
+        text->setWordWrap(false);
+        row->addWidget(text);
+        setToolTip(L("空きスロットを詰めて上から並べ直す"));
+        setObjectName(QStringLiteral("settings.menuList.compact"));
+        setAccessibleName(L("整列（詰める）"));
+    }
+};
+
+// The controller's last write error.
+class WriteErrorBanner final : public QWidget {
+public:
+    explicit WriteErrorBanner(QWidget* parent)
+        : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 7, 10, 7);
+        row->setSpacing(7);
+        row->addWidget(listSymbol(QStringLiteral("exclamationmark.triangle.fill"), 11, LurelColors::logError, this));
+        m_text = plainLabel(QString(), 11, 1.0, this, QFont::Medium);
+        QPalette palette = m_text->palette();
+        palette.setColor(QPalette::WindowText, LurelColors::logError);
+        m_text->setPalette(palette);
+        row->addWidget(m_text, 1);
+    }
+    QLabel* text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintBacking(painter, QRectF(rect()), 8, withOpacity(LurelColors::logError, 0.1),
+                     withOpacity(LurelColors::logError, 0.26));
+    }
+
+private:
+    QLabel* m_text;
+};
+
+// The dashed border over the whole section while a drag is over it; input passes through.
+class SectionDropBorder final : public QWidget {
+public:
+    explicit SectionDropBorder(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintDashedBorder(painter, QRectF(rect()), 10, withOpacity(LurelColors::brass, 0.6), 2, 5, 5);
+    }
+};
+
+// The insertion marker above a list row: a brass capsule in the middle of the gap.
+class InsertionMarker final : public QWidget {
+public:
+    static constexpr double height = 2;
+    static constexpr double inset = 6;
+    static constexpr double lift = 3.5;
+
+    explicit InsertionMarker(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void showAbove(const QWidget* row) {
+        const QPoint topLeft = row->mapTo(parentWidget(), QPoint(0, 0));
+        // Whole pixels around the fractional capsule, so its antialiased edges are kept.
+        const double top = topLeft.y() - lift;
+        const int y = int(std::floor(top));
+        setGeometry(topLeft.x() + int(inset), y, std::max(0, row->width() - 2 * int(inset)),
+                    int(std::ceil(top + height)) - y);
+        m_offset = top - y;
+        raise();
+        show();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintBacking(painter, QRectF(0, m_offset, width(), height), height / 2, LurelColors::brass);
+    }
+
+private:
+    double m_offset = 0;
+};
+
+QString rowSignatureEntry(const MenuItem& item, MenuType type) {
+    return type == MenuType::list ? uuidText(item.id()) : uuidText(item.id()) + u'-' + QString::number(item.order);
+}
+
+} // namespace
+
+MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSettings* motion, QWidget* parent)
+    : QWidget(parent)
+    , m_apps(apps)
+    , m_motion(motion) {
+    const SVGIconStore files;
+    m_icons = std::make_unique<LurelIconRenderer>([files](const LurelIcon& icon) { return files.url(icon); }, &apps);
+    setObjectName(A11y::settings::menuList);
+    setAccessibleName(L("アクション"));
+    setAcceptDrops(true);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(sectionSpacing);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    QLabel* title = plainLabel(L("アクション"), 13, 1.0, this, QFont::DemiBold);
+    title->setWordWrap(false);
+    m_count = plainLabel(QString(), 10.5, 0.4, this);
+    m_count->setFont(Typography::font(10.5, QFont::Normal, Typography::Design::monospaced));
+    m_count->setWordWrap(false);
+    m_count->setObjectName(A11y::settings::menuList + QStringLiteral(".count"));
+    header->addWidget(title, 0, Qt::AlignBaseline);
+    header->addWidget(m_count, 0, Qt::AlignBaseline);
+    header->addStretch(1);
+    stack->addLayout(header);
+
+    auto* banner = new WriteErrorBanner(this);
+    m_banner = banner;
+    m_bannerText = banner->text();
+    m_banner->hide();
+    stack->addWidget(m_banner);
+
+    m_rowsBox = new ItemRowsBox(this);
+    stack->addWidget(m_rowsBox);
+
+    m_addRow = new QWidget(this);
+    auto* addLayout = new QHBoxLayout(m_addRow);
+    addLayout->setContentsMargins(0, 1, 0, 0);
+    m_add = new AddPill(QStringLiteral("アクションを追加"), m_addRow);
+    m_add->setObjectName(A11y::settings::menuListAdd);
+    connect(m_add, &QAbstractButton::clicked, this, [this] {
+        if (onAddItem) {
+            onAddItem();
+        }
+    });
+    addLayout->addWidget(m_add);
+    addLayout->addStretch(1);
+    stack->addWidget(m_addRow);
+
+    m_compact = new CompactRowButton(this);
+    connect(m_compact, &QAbstractButton::clicked, this, [this] {
+        if (onCompact) {
+            onCompact();
+        }
+    });
+    stack->addWidget(m_compact, 0, Qt::AlignLeft);
+
+    m_emptyPrompt = new EmptyItemsPrompt(this);
+    m_emptyPrompt->setObjectName(A11y::settings::menuListAdd);
+    m_emptyPrompt->setToolTip(L("アクションを追加"));
+    connect(m_emptyPrompt, &QAbstractButton::clicked, this, [this] {
+        if (onAddItem) {
+            onAddItem();
+        }
+    });
+    stack->addWidget(m_emptyPrompt);
+    stack->addStretch(1); // a taller section keeps its parts at the top
+
+    m_marker = new InsertionMarker(this);
+    m_dropBorder = new SectionDropBorder(this);
+    const ItemDropTarget whole = ItemDropTarget::section();
+    m_sectionDrops.onTargetedChange = [this, whole](bool inside) { targeted(whole, inside); };
+    m_sectionDrops.onDrop = [this, whole](const QStringList& texts) { return handleDrop(whole, texts); };
+    setContent({}, {});
+}
+
+MenuItemListSection::~MenuItemListSection() = default;
+
+std::optional<QString> MenuItemListSection::submenuName(const MenuItem& item) const {
+    const auto* open = std::get_if<Action::OpenMenu>(&item.action.payload());
+    if (open == nullptr) {
+        return std::nullopt;
+    }
+    const auto found = m_submenuNames.constFind(open->menuID);
+    return found != m_submenuNames.cend() ? *found : L("(削除済み)");
+}
+
+void MenuItemListSection::setContent(Content content, const std::vector<Menu>& allMenus) {
+    m_content = std::move(content);
+    // Only the names of menus that items open are kept: one pass, the first menu of an id wins.
+    QSet<QUuid> wanted;
+    for (const MenuItem& item : m_content.items) {
+        if (const auto* open = std::get_if<Action::OpenMenu>(&item.action.payload())) {
+            wanted.insert(open->menuID);
+        }
+    }
+    m_submenuNames.clear();
+    for (const Menu& menu : allMenus) {
+        if (m_submenuNames.size() == wanted.size()) {
+            break;
+        }
+        if (wanted.contains(menu.id()) && !m_submenuNames.contains(menu.id())) {
+            m_submenuNames.insert(menu.id(), menu.name);
+        }
+    }
+    rebuild();
+}
+
+void MenuItemListSection::setSelectedItemID(const std::optional<QUuid>& itemID) {
+    if (itemID == m_content.selectedItemID) {
+        return;
+    }
+    m_content.selectedItemID = itemID;
+    for (ItemRow* row : std::as_const(m_itemRows)) {
+        ItemRow::State state = row->state();
+        state.isSelected = itemID == state.item.id();
+        if (state.isSelected != row->state().isSelected) {
+            row->setState(std::move(state));
+        }
+    }
+}
+
+ItemRow* MenuItemListSection::itemRow(const QUuid& itemID) const { return m_itemRows.value(RowKey{itemID, 0}, nullptr); }
+
+EmptySlotRow* MenuItemListSection::emptySlotRow(int64_t slot) const { return m_slotRows.value(slot, nullptr); }
+
+std::vector<QWidget*> MenuItemListSection::rows() const { return m_shownRows; }
+
+QString MenuItemListSection::countText() const { return m_count->text(); }
+
+bool MenuItemListSection::showsBanner() const { return !m_banner->isHidden(); }
+
+QString MenuItemListSection::bannerText() const { return m_bannerText->text(); }
+
+bool MenuItemListSection::rowsAnimating() const { return m_rowsBox->animating(); }
+
+bool MenuItemListSection::reduceMotion() const { return m_motion != nullptr && m_motion->reduceMotion(); }
+
+std::vector<QUuid> MenuItemListSection::shownIDs() const {
+    std::vector<QUuid> ids;
+    ids.reserve(m_content.items.size());
+    for (const MenuItem& item : m_content.items) {
+        ids.push_back(item.id());
+    }
+    return ids;
+}
+
+void MenuItemListSection::rebuild() {
+    const std::vector<MenuItem>& items = m_content.items;
+    const MenuType type = m_content.menuType;
+    m_layout = ItemListLayout::of(type, items);
+    m_count->setText(ItemListLayout::countText(type, items.size()));
+    m_banner->setVisible(m_content.writeError.has_value());
+    m_bannerText->setText(m_content.writeError.value_or(QString()));
+
+    QHash<RowKey, ItemRow*> keptItems;
+    QHash<int64_t, EmptySlotRow*> keptSlots;
+    QHash<QUuid, int> occurrences;
+    std::vector<QWidget*> shown;
+    shown.reserve(m_layout.rows.size());
+    for (const ItemListLayout::Row& entry : m_layout.rows) {
+        if (entry.kind == ItemListLayout::Row::Kind::emptySlot) {
+            EmptySlotRow* slotRow = m_slotRows.take(entry.slot);
+            if (slotRow == nullptr) {
+                slotRow = new EmptySlotRow(entry.slot, m_rowsBox);
+                const int64_t slot = entry.slot;
+                connect(slotRow, &QAbstractButton::clicked, this, [this, slot] {
+                    if (onAddItemAtSlot) {
+                        onAddItemAtSlot(slot);
+                    }
+                });
+            }
+            wireEmptySlot(slotRow, entry.slot);
+            keptSlots.insert(entry.slot, slotRow);
+            shown.push_back(slotRow);
+            continue;
+        }
+        const MenuItem& item = items[entry.itemIndex];
+        const RowKey key{item.id(), occurrences[item.id()]++};
+        ItemRow* row = takeItemRow(keptItems, key, item);
+        wireItemRow(row, item, entry.kind == ItemListLayout::Row::Kind::item);
+        shown.push_back(row);
+    }
+    for (QWidget* gone : std::as_const(m_itemRows)) {
+        gone->hide();
+        gone->deleteLater(); // a drag or drop of this row may still be on the stack
+    }
+    for (QWidget* gone : std::as_const(m_slotRows)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_itemRows = std::move(keptItems);
+    m_slotRows = std::move(keptSlots);
+
+    QStringList signature;
+    signature.reserve(qsizetype(items.size()));
+    for (const MenuItem& item : items) {
+        signature.append(rowSignatureEntry(item, type));
+    }
+    std::optional<MotionCurve> curve;
+    if (signature != m_rowSignature && !m_shownRows.empty()) {
+        curve = reduceMotion() ? MotionCurve{TimedCurve::easeInOut(0.12)} : MotionCurve{SpringCurve{0.28, 0.82}};
+    }
+    m_rowSignature = std::move(signature);
+    m_shownRows = shown;
+    m_rowsBox->setRows(std::move(shown), curve);
+
+    const bool empty = items.empty();
+    m_rowsBox->setVisible(!empty);
+    m_addRow->setVisible(!empty);
+    m_add->setEnabled(!m_content.isFull);
+    m_add->setToolTip(m_content.isFull ? L("12 枠すべて埋まっています") : L("アクションを追加"));
+    m_compact->setVisible(!empty && type == MenuType::pie && m_layout.showsCompact);
+    m_emptyPrompt->setVisible(empty);
+    syncDragLooks();
+}
+
+ItemRow* MenuItemListSection::takeItemRow(QHash<RowKey, ItemRow*>& kept, const RowKey& key, const MenuItem& item) {
+    ItemRow::State state{item,
+                         ItemListLayout::numberText(m_content.menuType, item.order),
+                         ItemRow::subtitle(submenuName(item), item.action, m_apps),
+                         submenuName(item).has_value(),
+                         m_content.selectedItemID == item.id()};
+    ItemRow* row = m_itemRows.take(key);
+    if (row == nullptr) {
+        row = new ItemRow(std::move(state), *m_icons, m_rowsBox);
+        connect(row, &QAbstractButton::clicked, this, [this, row] {
+            const QUuid id = row->state().item.id();
+            setSelectedItemID(id);
+            if (onSelectItem) {
+                onSelectItem(id);
+            }
+        });
+        connect(row, &ItemRow::deleteRequested, this, [this, row] {
+            if (onDeleteItem) {
+                const MenuItem item = row->state().item; // the callback may rebuild the list
+                onDeleteItem(item);
+            }
+        });
+        row->onDragStart = [this, row] { startDrag(row, row->state().item.id()); };
+    } else {
+        state.dimmed = row->state().dimmed;
+        state.highlighted = row->state().highlighted;
+        row->setState(std::move(state));
+    }
+    kept.insert(key, row);
+    return row;
+}
+
+void MenuItemListSection::wireItemRow(ItemRow* row, const MenuItem& item, bool takesDrops) {
+    // A loose ring item names no slot to drop onto: drops over it go to the section.
+    row->setAcceptDrops(takesDrops);
+    if (!takesDrops) {
+        row->drops = {};
+        return;
+    }
+    const ItemDropTarget target = m_content.menuType == MenuType::list ? ItemDropTarget::listRow(item.id())
+                                                                       : ItemDropTarget::filledSlot(item.id(), item.order);
+    row->drops.onTargetedChange = [this, target](bool inside) { targeted(target, inside); };
+    row->drops.onDrop = [this, target](const QStringList& texts) { return handleDrop(target, texts); };
+}
+
+void MenuItemListSection::wireEmptySlot(EmptySlotRow* row, int64_t slot) {
+    const ItemDropTarget target = ItemDropTarget::emptySlot(slot);
+    row->drops.onTargetedChange = [this, target](bool inside) { targeted(target, inside); };
+    row->drops.onDrop = [this, target](const QStringList& texts) { return handleDrop(target, texts); };
+}
+
+void MenuItemListSection::targeted(const ItemDropTarget& target, bool inside) {
+    m_drag.targeted(target, inside);
+    syncDragLooks();
+}
+
+bool MenuItemListSection::handleDrop(const ItemDropTarget& target, const QStringList& texts) {
+    const ItemDropCall call = m_drag.drop(target, texts, shownIDs());
+    syncDragLooks();
+    if (const auto* reorder = std::get_if<ItemDropCall::Reorder>(&call.call)) {
+        if (onReorder) {
+            onReorder(reorder->ids);
+        }
+    } else if (const auto* insert = std::get_if<ItemDropCall::InsertMenu>(&call.call)) {
+        if (onInsertMenu) {
+            onInsertMenu(insert->menuID, insert->position);
+        }
+    } else if (const auto* move = std::get_if<ItemDropCall::MoveToSlot>(&call.call)) {
+        if (onMoveToSlot) {
+            onMoveToSlot(move->itemID, move->slot);
+        }
+    }
+    return call.accepted();
+}
+
+void MenuItemListSection::startDrag(ItemRow* row, const QUuid& itemID) {
+    const QPixmap image = row->grab();
+    const QPoint hotSpot = row->mapFromGlobal(QCursor::pos());
+    m_drag.dragStarted(itemID);
+    syncDragLooks();
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setText(MenuDragPayload::action(itemID)); // plain text only
+    drag->setMimeData(data);
+    drag->setPixmap(image);
+    drag->setHotSpot(hotSpot);
+    const QPointer<MenuItemListSection> self(this);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    if (!self) {
+        return;
+    }
+    // Dropped outside the rows, refused or cancelled: no row stays dimmed.
+    m_drag.dragEnded();
+    syncDragLooks();
+}
+
+void MenuItemListSection::syncDragLooks() {
+    const bool ring = m_content.menuType == MenuType::pie;
+    const ItemRow* marked = nullptr;
+    for (ItemRow* row : std::as_const(m_itemRows)) {
+        const QUuid& id = row->state().item.id();
+        const bool marks = row->acceptDrops() && m_drag.marks(id);
+        row->setDragLook(m_drag.draggingID == id, ring && marks);
+        if (!ring && marks) {
+            marked = row;
+        }
+    }
+    for (EmptySlotRow* slotRow : std::as_const(m_slotRows)) {
+        slotRow->setDropTarget(m_drag.dropTargetSlot == slotRow->slot());
+    }
+    if (marked != nullptr) {
+        static_cast<InsertionMarker*>(m_marker)->showAbove(marked);
+    } else {
+        m_marker->hide();
+    }
+    m_dropBorder->setGeometry(rect());
+    m_dropBorder->setVisible(m_drag.menuDropActive);
+    m_dropBorder->raise();
+}
+
+void MenuItemListSection::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_dropBorder->setGeometry(rect());
+}
+
+void MenuItemListSection::dragEnterEvent(QDragEnterEvent* event) { m_sectionDrops.enter(event); }
+
+void MenuItemListSection::dragLeaveEvent(QDragLeaveEvent*) { m_sectionDrops.leave(); }
+
+void MenuItemListSection::dropEvent(QDropEvent* event) { m_sectionDrops.drop(event); }
+
+} // namespace tessarune

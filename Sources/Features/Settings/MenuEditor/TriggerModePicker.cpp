@@ -1,0 +1,75 @@
+#include "Features/Settings/MenuEditor/TriggerModePicker.hpp"
+
+#include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/DropdownOptionRow.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Features/Settings/MenuEditor/TriggerSectionModel.hpp"
+#include "Utilities/EnumText.hpp"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessarune {
+
+TriggerModePicker::TriggerModePicker(OperationMode mode, QWidget* parent)
+    : QWidget(parent)
+    , m_mode(mode)
+    , m_face(new DropdownChrome(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_face);
+    // As wide as the longest mode, so the row does not shift when the mode changes.
+    int width = 0;
+    for (const OperationMode each : allCases<OperationMode>()) {
+        m_face->setTitle(TriggerSectionModel::longLabel(each), false);
+        width = std::max(width, m_face->sizeHint().width());
+    }
+    m_face->setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setMode(mode);
+    connect(m_face, &DropdownChrome::clicked, this, &TriggerModePicker::open);
+}
+
+TriggerModePicker::~TriggerModePicker() {
+    // An open list goes first, while what its closing reports to still exists.
+    delete m_popover;
+}
+
+void TriggerModePicker::setMode(OperationMode mode) {
+    m_mode = mode;
+    const QString title = TriggerSectionModel::longLabel(mode);
+    m_face->setTitle(title, false);
+    m_face->setAccessibleName(QStringLiteral("操作モード: ") + title);
+}
+
+QList<DropdownOptionRow*> TriggerModePicker::rows() const {
+    return m_popover ? m_popover->content()->findChildren<DropdownOptionRow*>() : QList<DropdownOptionRow*>();
+}
+
+void TriggerModePicker::open() {
+    if (m_popover) {
+        return;
+    }
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    for (const OperationMode each : allCases<OperationMode>()) {
+        const QString title = TriggerSectionModel::longLabel(each);
+        auto* row = new DropdownOptionRow({std::nullopt, title, each == m_mode}, content);
+        row->setAccessibleName(title);
+        column->addWidget(row);
+        connect(row, &DropdownOptionRow::clicked, this, [this, each] {
+            if (m_popover) {
+                m_popover->close();
+            }
+            emit modePicked(each);
+        });
+    }
+    m_popover = new PopoverFrame(content, popoverWidth, popoverPadding, m_face);
+    m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
+    m_popover->open();
+}
+
+} // namespace tessarune

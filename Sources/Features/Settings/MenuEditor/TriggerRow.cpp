@@ -1,0 +1,109 @@
+#include "Features/Settings/MenuEditor/TriggerRow.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/MenuEditor/TriggerKindSymbol.hpp"
+#include "Features/Settings/MenuEditor/TriggerModePicker.hpp"
+#include "Utilities/Localization.hpp"
+#include "Utilities/UuidText.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tessarune {
+
+using LurelColors::textOnLight;
+
+QString TriggerRow::kindSymbol(const TriggerKind& kind) {
+    return kind.isHotkey() ? QStringLiteral("keyboard") : QStringLiteral("cursorarrow.click");
+}
+
+TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
+    : QWidget(parent)
+    , m_trigger(trigger) {
+    const QString id = uuidText(trigger.id());
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(9, 8, 9, 8);
+    stack->setSpacing(7);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    m_symbol = new TriggerKindSymbol(11, withOpacity(textOnLight, 0.5), this);
+    first->addWidget(m_symbol);
+    m_label = plainLabel(QString(), 11.5, 1.0, this, QFont::Medium);
+    m_label->setFont(withEmojiFallback(Typography::font(11.5, QFont::Medium, Typography::Design::monospaced)));
+    m_label->setWordWrap(false);
+    first->addWidget(m_label);
+    first->addStretch(1);
+    first->addSpacing(6);
+    m_save = new GlyphButton(QStringLiteral("bookmark"), 11, withOpacity(textOnLight, saveOpacity(false)), this);
+    m_save->setToolTip(L("このトリガーをライブラリに保存 (再利用したいとき・任意)", "trigger row: save tooltip"));
+    m_save->setAccessibleName(L("ライブラリに保存", "trigger row: save"));
+    connect(m_save, &QAbstractButton::clicked, this, &TriggerRow::saveRequested);
+    first->addWidget(m_save);
+    m_delete = new GlyphButton(QStringLiteral("xmark.circle.fill"), 12, withOpacity(textOnLight, deleteOpacity(false)), this);
+    m_delete->setToolTip(L("トリガーを削除", "trigger row: delete tooltip"));
+    m_delete->setAccessibleName(m_delete->toolTip());
+    m_delete->setObjectName(A11y::settings::triggerDelete(id));
+    connect(m_delete, &QAbstractButton::clicked, this, &TriggerRow::deleteRequested);
+    first->addWidget(m_delete);
+    stack->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    second->setSpacing(6);
+    second->addWidget(plainLabel(L("操作モード", "trigger row: mode"), 10, 0.45, this));
+    m_mode = new TriggerModePicker(trigger.operationMode(), this);
+    m_mode->setObjectName(A11y::settings::triggerMode(id));
+    connect(m_mode, &TriggerModePicker::modePicked, this, &TriggerRow::modePicked);
+    second->addWidget(m_mode);
+    second->addStretch(1);
+    stack->addLayout(second);
+
+    setTrigger(trigger);
+}
+
+TriggerRow::~TriggerRow() = default;
+
+void TriggerRow::setTrigger(const Trigger& trigger) {
+    m_trigger = trigger;
+    m_symbol->setSymbol(kindSymbol(trigger.kind()));
+    m_label->setText(trigger.kind().displayLabel());
+    m_label->setAccessibleName(trigger.kind().displayLabel());
+    m_mode->setMode(trigger.operationMode());
+}
+
+void TriggerRow::setHovering(bool hovering) {
+    if (m_hovering == hovering) {
+        return;
+    }
+    m_hovering = hovering;
+    m_save->setColour(withOpacity(textOnLight, saveOpacity(hovering)));
+    m_delete->setColour(withOpacity(textOnLight, deleteOpacity(hovering)));
+}
+
+void TriggerRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill);
+}
+
+void TriggerRow::enterEvent(QEnterEvent* event) {
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void TriggerRow::leaveEvent(QEvent* event) {
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+} // namespace tessarune

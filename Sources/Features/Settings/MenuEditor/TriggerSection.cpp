@@ -1,0 +1,195 @@
+#include "Features/Settings/MenuEditor/TriggerSection.hpp"
+
+#include "Data/Models/SavedTrigger.hpp"
+#include "Data/Stores/GlobalLibraryController.hpp"
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/AddPill.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/LibraryPickers.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/MenuEditor/TriggerNamingSheet.hpp"
+#include "Features/Settings/MenuEditor/TriggerRow.hpp"
+#include "Features/Settings/MenuEditor/TriggerSectionModel.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessarune {
+
+TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& library, QUuid menuID,
+                               KeyRecordingHub& recording, QWidget* parent)
+    : QWidget(parent)
+    , m_model(new TriggerSectionModel(menus, library, menuID, this))
+    , m_recording(recording) {
+    setObjectName(A11y::settings::triggerSection);
+    setAccessibleName(L("開き方", "trigger section: title"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(14, 13, 14, 13);
+    stack->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    QLabel* title = plainLabel(L("開き方", "trigger section: title"), 13, 1.0, this, QFont::DemiBold);
+    title->setWordWrap(false);
+    header->addWidget(title, 0, Qt::AlignBaseline);
+    m_count = plainLabel(QString(), 10.5, 0.4, this);
+    m_count->setWordWrap(false);
+    m_count->setObjectName(A11y::settings::triggerSection + QStringLiteral(".count"));
+    header->addWidget(m_count, 0, Qt::AlignBaseline);
+    header->addStretch(1);
+    header->addSpacing(8);
+    stack->addLayout(header);
+
+    m_explanation = plainLabel(
+        L("このメニューを開くトリガー (ショートカット / マウスボタン) を割り当てます。", "trigger section: explanation"), 11,
+        0.5, this);
+    stack->addWidget(m_explanation);
+
+    m_rowLayout = new QVBoxLayout;
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(10);
+    stack->addLayout(m_rowLayout);
+
+    // The pill and its list are one control for assistive technology.
+    m_addHost = new QWidget(this);
+    m_addHost->setObjectName(A11y::settings::triggerAddMenu);
+    auto* addRow = new QHBoxLayout(m_addHost);
+    addRow->setContentsMargins(0, 0, 0, 0);
+    m_add = new AddPill(L("開き方を追加", "trigger section: add"), m_addHost);
+    m_add->setObjectName(A11y::settings::triggerAdd);
+    connect(m_add, &QAbstractButton::clicked, m_model, &TriggerSectionModel::openPicker);
+    addRow->addWidget(m_add);
+    addRow->addStretch(1);
+    stack->addWidget(m_addHost);
+
+    m_recorderLayout = new QVBoxLayout;
+    m_recorderLayout->setContentsMargins(0, 0, 0, 0);
+    stack->addLayout(m_recorderLayout);
+    stack->addStretch(1); // a taller section keeps its content at the top
+
+    connect(m_model, &TriggerSectionModel::triggersChanged, this, &TriggerSection::syncRows);
+    connect(m_model, &TriggerSectionModel::stateChanged, this, &TriggerSection::syncState);
+    syncRows();
+    syncState();
+}
+
+TriggerSection::~TriggerSection() {
+    // The list goes first, while what its closing reports to still exists.
+    delete m_popover;
+}
+
+void TriggerSection::syncRows() {
+    const std::vector<Trigger>& triggers = m_model->triggers();
+    std::vector<TriggerRow*> rows;
+    rows.reserve(triggers.size());
+    for (const Trigger& trigger : triggers) {
+        // A row keeps its identity (and its hover) as long as its trigger stays.
+        const auto kept = std::find_if(m_rows.begin(), m_rows.end(),
+                                       [&](TriggerRow* row) { return row && row->trigger().id() == trigger.id(); });
+        TriggerRow* row = nullptr;
+        if (kept != m_rows.end()) {
+            row = *kept;
+            *kept = nullptr;
+            if (!(row->trigger() == trigger)) {
+                row->setTrigger(trigger);
+            }
+        } else {
+            row = new TriggerRow(trigger, this);
+            const QUuid id = trigger.id();
+            connect(row, &TriggerRow::modePicked, m_model, [this, id](OperationMode mode) { m_model->setMode(id, mode); });
+            connect(row, &TriggerRow::deleteRequested, m_model, [this, id] { m_model->remove(id); });
+            connect(row, &TriggerRow::saveRequested, m_model,
+                    [this, row] { m_model->requestLibrarySave(row->trigger().kind()); });
+        }
+        rows.push_back(row);
+    }
+    for (TriggerRow* gone : m_rows) {
+        if (gone) {
+            // Later: the click that removed it may still be on the stack.
+            m_rowLayout->removeWidget(gone);
+            gone->hide();
+            gone->deleteLater();
+        }
+    }
+    m_rows = std::move(rows);
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        m_rowLayout->insertWidget(i, m_rows[size_t(i)]);
+        m_rows[size_t(i)]->show();
+    }
+    m_count->setText(QString::number(triggers.size()));
+    m_explanation->setVisible(triggers.empty() && !m_model->recording());
+}
+
+void TriggerSection::syncState() {
+    syncRecorder();
+    syncPicker();
+    syncSheet();
+    m_explanation->setVisible(m_model->triggers().empty() && !m_model->recording());
+}
+
+void TriggerSection::syncRecorder() {
+    const bool recording = m_model->recording();
+    m_addHost->setVisible(!recording);
+    if (recording && !m_recorder) {
+        // At rest: the person starts capturing with the recorder's own face.
+        m_recorder = new TriggerRecorderView(m_recording, this);
+        connect(m_recorder, &TriggerRecorderView::recorded, m_model, &TriggerSectionModel::recorded);
+        m_recorderLayout->addWidget(m_recorder);
+        m_recorder->show(); // at once, not on the next turn of the event loop
+    } else if (!recording && m_recorder) {
+        m_recorder->hide(); // stops any capture and gives the ring's hotkey back
+        m_recorder->deleteLater();
+        m_recorder = nullptr;
+    }
+}
+
+void TriggerSection::syncPicker() {
+    if (m_model->showingPicker() && !m_popover) {
+        // The saved triggers as the library holds them now.
+        auto* picker = new TriggerLibraryPicker(
+            m_model->library().library().savedTriggers,
+            [this](const SavedTrigger& saved) { m_model->pickSaved(saved); }, [this] { m_model->recordNew(); });
+        m_popover = new PopoverFrame(picker, TriggerLibraryPicker::panelWidth, 0, m_add);
+        m_popover->setObjectName(A11y::settings::triggerAddMenu + QStringLiteral(".popover"));
+        connect(m_popover, &PopoverFrame::closed, m_model, &TriggerSectionModel::closePicker);
+        m_popover->open();
+    } else if (!m_model->showingPicker() && m_popover) {
+        m_popover->close();
+        m_popover = nullptr;
+    }
+}
+
+void TriggerSection::syncSheet() {
+    const std::optional<PendingTriggerSave>& pending = m_model->pendingLibrarySave();
+    if (m_sheet && (!pending || pending->id != m_sheetFor)) {
+        m_sheet->hide();
+        m_sheet->deleteLater();
+        m_sheet = nullptr;
+    }
+    if (pending && !m_sheet) {
+        m_sheetFor = pending->id;
+        m_sheet = new TriggerNamingSheet(pending->kind, this);
+        connect(m_sheet, &TriggerNamingSheet::saved, m_model, &TriggerSectionModel::saveToLibrary);
+        connect(m_sheet, &TriggerNamingSheet::cancelled, m_model, &TriggerSectionModel::cancelLibrarySave);
+        m_sheet->open();
+    }
+}
+
+void TriggerSection::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBacking(painter, QRectF(rect()), 10, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+}
+
+} // namespace tessarune
