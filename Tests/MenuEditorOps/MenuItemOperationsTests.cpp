@@ -318,3 +318,24 @@ TEST(MenuItemOperations, ReorderAndDomainAreWrittenAsGiven) {
     f.settle();
     EXPECT_EQ(f.stored().urlDomain, std::nullopt);
 }
+
+TEST(MenusControllerChangeMenu, WritesOnlyAChangeThatAppliesToAMenuStillThere) {
+    MenuOpsFixture f;
+    f.put({MenuOpsFixture::ring(u"A0"_s), MenuOpsFixture::ring(u"B0"_s, 11)});
+    f.store->holdWrites = true;
+    auto rename = [](const char* name) {
+        return [name](Menu& menu) {
+            menu.name = QString::fromLatin1(name);
+            return true;
+        };
+    };
+    startDetached(&f.controller, f.controller.changeMenu(opsID(10), rename("first")), u"first"_s);
+    // Queued behind the held write: the menu is deleted before the second change's turn.
+    startDetached(&f.controller, f.controller.removeMenu(opsID(11)), u"removing"_s);
+    startDetached(&f.controller, f.controller.changeMenu(opsID(11), rename("gone")), u"gone"_s);
+    startDetached(&f.controller, f.controller.changeMenu(opsID(10), [](Menu&) { return false; }), u"nothing"_s);
+    f.releaseAll();
+    EXPECT_EQ(f.store->calls, (QStringList{u"updateMenu"_s, u"removeMenu"_s}));
+    EXPECT_EQ(f.stored().name, u"first"_s);
+    EXPECT_FALSE(f.controller.menu(opsID(11)));
+}
