@@ -7,6 +7,8 @@
 #include "Features/Settings/Inspector/ItemInspector.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
+#include "Features/Settings/MenuEditor/MenuDomainField.hpp"
+#include "Features/Settings/MenuEditor/MenuDomainFieldModel.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
@@ -288,4 +290,48 @@ TEST(MenuDetailColumn, CtrlCAndCtrlVOnTheListColumnCopyAndPasteItems) {
     EXPECT_EQ(items[2].id(), f.selectedItem);
     ASSERT_NE(f.column()->itemList(), nullptr);
     EXPECT_NE(f.column()->itemList()->itemRow(items[2].id()), nullptr) << "the list shows the pasted row";
+}
+
+TEST(MenuDetailColumn, TheSiteBlockShowsForBrowserProfilesWithThePreviewOnlyForARoutedDomain) {
+    ASSERT_TRUE(MenuDetailColumn::isBrowserProfile(u"google-chrome"_s));
+    EXPECT_FALSE(MenuDetailColumn::isBrowserProfile(u"org.example.app"_s));
+    EXPECT_FALSE(MenuDetailColumn::isBrowserProfile(std::nullopt));
+
+    test::ColumnFixture f(u"google-chrome"_s);
+    Menu site = test::menu(10, "Video");
+    site.urlDomain = u"video.example"_s;
+    Menu other = test::menu(11, "Other");
+    Menu plain = test::menu(12, "Plain");
+    f.put({Profile(uuid(1), u"Chrome"_s, u"google-chrome"_s, std::nullopt, {uuid(10), uuid(11), uuid(12)}, uuid(12))},
+          {site, other, plain});
+    f.open(u"google-chrome"_s);
+    f.select(uuid(11));
+    ASSERT_NE(f.column()->domainField(), nullptr) << "a browser profile's menu without a domain: the field";
+    EXPECT_TRUE(f.column()->routingPreview() == nullptr || f.column()->routingPreview()->isHidden());
+
+    // A second menu claims the site: the shown one's preview warns of the conflict.
+    test::awaitTask(f.controller.changeMenu(uuid(12), [](Menu& m) {
+        m.urlDomain = u"www.video.example"_s;
+        return true;
+    }));
+    f.select(uuid(10));
+    MenuSiteRoutingPreview* preview = f.column()->routingPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->isHidden());
+    EXPECT_EQ(preview->preview().domain, u"video.example"_s);
+    EXPECT_TRUE(preview->preview().conflict);
+    f.shot("menu-detail-column-site-conflict");
+
+    // Committing a domain goes through the menu's change.
+    f.column()->domainField()->model().setText(u"https://news.example/today"_s);
+    f.column()->domainField()->model().commit();
+    f.settle();
+    EXPECT_EQ(f.storedMenu(uuid(10)).urlDomain, u"news.example"_s);
+    EXPECT_FALSE(f.column()->routingPreview()->preview().conflict);
+
+    test::ColumnFixture app;
+    app.putStandard();
+    app.open();
+    EXPECT_EQ(app.column()->domainField(), nullptr) << "no site block outside browser profiles";
+    EXPECT_EQ(app.column()->routingPreview(), nullptr);
 }

@@ -11,6 +11,7 @@
 #include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
+#include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
@@ -93,6 +94,14 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
         m_triggers = new TriggerSection(m_menus, *m_services.library, m_menuID, *m_services.recording, content);
         m_stack->addWidget(m_triggers);
     }
+    if (m_isBrowserProfile) {
+        m_domainField = new MenuDomainField(m_menu.urlDomain, m_appBundleID, [this](std::optional<QString> domain) {
+            m_operations.setDomain(std::move(domain));
+        }, {}, content);
+        m_domainField->setObjectName(QStringLiteral("settings.menuDetail.domain"));
+        m_stack->addWidget(m_domainField);
+        refreshRoutingPreview();
+    }
     if (m_services.apps) {
         m_itemList = new MenuItemListSection(*m_services.apps, motion, content);
         m_stack->addWidget(m_itemList);
@@ -155,6 +164,7 @@ void MenuDetailColumn::setMenu(Menu menu) {
     }
     m_menu = std::move(menu);
     m_header->setMenu(m_menu);
+    refreshRoutingPreview();
     refreshItemList();
     refreshInspector();
 }
@@ -180,6 +190,27 @@ std::optional<MenuItem> MenuDetailColumn::selectedItem() const {
         }
     }
     return std::nullopt;
+}
+
+void MenuDetailColumn::refreshRoutingPreview() {
+    if (!m_domainField) {
+        return;
+    }
+    const std::optional<DomainRouting::Preview> preview = MenuSiteRoutingPreview::previewFor(m_menus, m_menu);
+    if (!preview) {
+        if (m_routingPreview) {
+            m_routingPreview->hide();
+        }
+        return;
+    }
+    if (!m_routingPreview) {
+        m_routingPreview = new MenuSiteRoutingPreview(*preview, m_domainField->parentWidget());
+        // Directly under the domain field.
+        m_stack->insertWidget(m_stack->indexOf(m_domainField) + 1, m_routingPreview);
+    } else if (!(m_routingPreview->preview() == *preview)) {
+        m_routingPreview->setPreview(*preview);
+    }
+    m_routingPreview->show();
 }
 
 void MenuDetailColumn::refreshItemList() {

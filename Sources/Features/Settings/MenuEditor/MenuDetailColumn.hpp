@@ -20,7 +20,9 @@ namespace tessarune {
 
 class DesktopMotionSettings;
 class ItemInspector;
+class MenuDomainField;
 class MenuItemListSection;
+class MenuSiteRoutingPreview;
 class TriggerSection;
 class MenuDetailHeader;
 class MenusController;
@@ -77,6 +79,9 @@ public:
     // application index).
     TriggerSection* triggerSection() const { return m_triggers; }
     MenuItemListSection* itemList() const { return m_itemList; }
+    // The site block: only for a browser profile; the preview only while the domain routes a site.
+    MenuDomainField* domainField() const { return m_domainField; }
+    MenuSiteRoutingPreview* routingPreview() const { return m_routingPreview; }
     MenuItemOperations& operations() { return m_operations; }
     PopoverFrame* iconPopover() const { return m_iconPopover.data(); }
 
@@ -87,6 +92,7 @@ private:
     void rename(const QString& name);
     void refreshInspector();
     void refreshItemList();
+    void refreshRoutingPreview();
     void wireItemList();
     void handleClipboardKey(ClipboardKey key);
 
@@ -103,6 +109,8 @@ private:
     MenuDetailHeader* m_header;
     TriggerSection* m_triggers = nullptr;
     MenuItemListSection* m_itemList = nullptr;
+    MenuDomainField* m_domainField = nullptr;
+    MenuSiteRoutingPreview* m_routingPreview = nullptr;
     ItemInspector* m_inspector;
     QPointer<PopoverFrame> m_iconPopover;
 };

@@ -4,6 +4,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
+#include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
@@ -80,8 +81,13 @@ void ProfileEditorPane::showDetail(const std::optional<Menu>& shown) {
         old->deleteLater();
     }
     if (!shown) {
+        // The placeholder's text depends on whether the profile exists, so it is made anew.
+        delete m_detailEmpty;
+        m_detailEmpty = new MenuDetailEmpty(m_model->profile().has_value(), m_detail);
+        m_detail->layout()->addWidget(m_detailEmpty);
         return;
     }
+    delete m_detailEmpty;
     ProfileEditorModel* model = m_model;
     MenuDetailColumn::Bindings bindings{
         [model] { return model->selectedItemID(); },

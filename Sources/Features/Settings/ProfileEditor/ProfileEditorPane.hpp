@@ -55,6 +55,7 @@ private:
     MenuListColumn* m_column;
     QWidget* m_detail;
     QPointer<MenuDetailColumn> m_detailColumn;
+    QPointer<QWidget> m_detailEmpty; // while no menu is shown
     CopyToast* m_toast;
     KeyRecordingHub* m_recording;
     MenuCreateSheet* m_sheet = nullptr; // a child, while it is open
