@@ -1,5 +1,8 @@
 #include "LiveSupport.hpp"
 
+#include "Live/AtSpiSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
 #include "Data/Stores/MenuStore.hpp"
@@ -26,6 +29,10 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QMap>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollArea>
@@ -49,7 +56,8 @@ QString detailShot(const QString& name) {
 
 xcb_keycode_t detailKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macA = 0, macC = 8, macV = 9, macT = 17, macO = 31, macP = 35;
+constexpr std::uint16_t macCommand = 55, macA = 0, macC = 8, macV = 9, macT = 17, macO = 31, macP = 35, macComma = 43,
+                        macFive = 23, macSix = 22;
 
 // The profile editor of an application in a window, over the real controllers on an in-memory menu
 // store and a library file; the window's selection is kept here and told to the pane.
@@ -114,6 +122,114 @@ struct ColumnHost {
     MenuDetailColumn& column() const { return *pane->detailColumn(); }
     Menu stored() const { return *menus.menu(detailRingID); }
 };
+
+// Where the named push buttons of the application are on the screen, as a screen reader finds them:
+// prints "name<TAB>x<TAB>y<TAB>width<TAB>height" for the first button of each name once all are there.
+inline constexpr const char* atSpiLocateScript = R"PY(
+import sys, time
+import pyatspi
+
+app_name, wanted = sys.argv[1], sys.argv[2:]
+
+def walk(node, found, depth=0):
+    if node is None or depth > 16:
+        return
+    try:
+        name, role, count = node.name, node.getRoleName(), node.childCount
+    except Exception:
+        return
+    if role == "push button" and name in wanted and name not in found:
+        found[name] = node
+    for i in range(count):
+        try:
+            walk(node.getChildAtIndex(i), found, depth + 1)
+        except Exception:
+            pass
+
+deadline = time.time() + 15
+found = {}
+while time.time() < deadline:
+    found = {}
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == app_name:
+            app.clearCache()
+            walk(app, found)
+    if len(found) == len(set(wanted)):
+        break
+    time.sleep(0.2)
+for name, node in found.items():
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print("%s\t%d\t%d\t%d\t%d" % (name, x, y, w, h))
+sys.exit(0 if len(found) == len(set(wanted)) else 2)
+)PY";
+
+// The screen rectangles of the named buttons of the running program; empty when one is missing.
+QMap<QString, QRect> locateButtons(const live::AccessibilityBus& bus, const QStringList& names, QString& output) {
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("locate.py")));
+    if (!script.open(QIODevice::WriteOnly) || script.write(atSpiLocateScript) < 0) {
+        return {};
+    }
+    script.close();
+    QProcess client;
+    client.setProcessEnvironment(bus.clientEnvironment());
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral("/usr/bin/python3"), QStringList{script.fileName(), QStringLiteral("Tessarune")} + names);
+    waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
+    output = QString::fromUtf8(client.readAll());
+    QMap<QString, QRect> found;
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() == 5) {
+            found.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
+        }
+    }
+    return found.size() == names.size() ? found : QMap<QString, QRect>();
+}
+
+// A left-button drag through XTest in small steps, as a hand moves.
+void dragWithXTest(OtherClient& input, QPoint from, QPoint to) {
+    const auto moveTo = [&](QPoint at) {
+        xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(at.x()),
+                            std::int16_t(at.y()), 0);
+        input.sync();
+        pump(30);
+    };
+    moveTo(from);
+    xcb_test_fake_input(input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    input.sync();
+    pump(60);
+    constexpr int steps = 16;
+    for (int i = 1; i <= steps; ++i) {
+        moveTo(from + (to - from) * i / steps);
+    }
+    moveTo(to);
+    xcb_test_fake_input(input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    input.sync();
+    pump(200);
+}
+
+// Opens the ring of the global hotkey (Ctrl+Shift+Space) at the middle of the screen, saves what
+// it shows, and picks the item of the selection key `macKey`.
+bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot) {
+    xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
+    input.sync();
+    const xcb_keycode_t control = detailKey(macCommand), shift = detailKey(56), space = detailKey(49);
+    for (const xcb_keycode_t k : {control, shift, space}) {
+        input.fakeKey(XCB_KEY_PRESS, k);
+    }
+    for (const xcb_keycode_t k : {space, shift, control}) {
+        input.fakeKey(XCB_KEY_RELEASE, k);
+    }
+    if (!waitUntil([&] { return ringWindowShown(input.xcb(), input.root()); }, 5000)) {
+        return false;
+    }
+    waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot);
+    input.fakeKey(XCB_KEY_PRESS, detailKey(macKey));
+    input.fakeKey(XCB_KEY_RELEASE, detailKey(macKey));
+    return true;
+}
 
 } // namespace menu_detail_live
 
@@ -202,4 +318,49 @@ TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) 
     host.selectedItem = did(100);
     host.pane->model().itemSelectionChanged();
     EXPECT_TRUE(screenshotTo(*host.window, detailShot(QStringLiteral("column"))));
+}
+
+// The real program on fresh folders: in Settings an item is dragged to another slot and a copy of it
+// pasted after it; then the global hotkey opens the ring, which shows both, and the moved item's
+// selection key sends its Ctrl+C to the window in front, as the copy's key does.
+TEST(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
+    LiveInput input;
+    pump(500);
+    input.chord({detailKey(macCommand), detailKey(macComma)}); // Settings, on the global profile's main menu
+
+    // The starter ring: "コピー" (Ctrl+C) in slot 2, "画面をロック" in slot 5.
+    QString output;
+    const QString copy = QStringLiteral("コピー"), lock = QStringLiteral("画面をロック");
+    QMap<QString, QRect> rows = locateButtons(bus, {copy, lock}, output);
+    ASSERT_EQ(rows.size(), 2) << qPrintable(output);
+    dragWithXTest(input.client(), rows[copy].center(), rows[lock].center());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-moved")));
+    // The moved item is selected and the list holds the focus: copy it and paste the copy after it.
+    input.chord({detailKey(macCommand), detailKey(macC)});
+    input.chord({detailKey(macCommand), detailKey(macV)});
+    pump(500);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-pasted")));
+
+    KeyRecorder front;
+    front.setWindowTitle(QStringLiteral("front"));
+    ASSERT_TRUE(showFocused(front));
+    ASSERT_TRUE(openRingAndPick(input.client(), macFive, detailShot(QStringLiteral("e2e-ring"))))
+        << qPrintable(program.log());
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto sent = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
+    EXPECT_EQ(sent->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier);
+    EXPECT_EQ(front.count(Qt::Key_5, true), 0) << "the selection key stayed with the ring";
+    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input.client().xcb(), input.client().root()); }, 3000));
+
+    // The pasted copy in the slot after it runs the same action.
+    ASSERT_TRUE(showFocused(front));
+    ASSERT_TRUE(openRingAndPick(input.client(), macSix, detailShot(QStringLiteral("e2e-ring-again"))));
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 2; }, 5000)) << qPrintable(program.log());
+    EXPECT_FALSE(program.log().contains(QStringLiteral("Action execute failed"))) << qPrintable(program.log());
 }

@@ -1,4 +1,6 @@
 #include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/LightPalette.hpp"
+#include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
@@ -334,4 +336,14 @@ TEST(MenuDetailColumn, TheSiteBlockShowsForBrowserProfilesWithThePreviewOnlyForA
     app.open();
     EXPECT_EQ(app.column()->domainField(), nullptr) << "no site block outside browser profiles";
     EXPECT_EQ(app.column()->routingPreview(), nullptr);
+}
+
+// The light palette once passed the text colour where Qt takes the button colour: scroll bars and
+// dialog buttons drew almost black.
+TEST(LightPaletteShades, ButtonsAndTheirShadesAreLight) {
+    const QPalette palette = LightPalette::make();
+    EXPECT_GT(palette.color(QPalette::Button).lightness(), 200);
+    EXPECT_GT(palette.color(QPalette::Mid).lightness(), 120);
+    EXPECT_EQ(palette.color(QPalette::ButtonText), LurelColors::textOnLight);
+    EXPECT_EQ(palette.color(QPalette::WindowText), LurelColors::textOnLight);
 }
