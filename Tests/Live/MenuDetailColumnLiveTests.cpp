@@ -40,6 +40,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 using namespace tessarune;
 using namespace tessarune::live;
 
@@ -56,8 +59,8 @@ QString detailShot(const QString& name) {
 
 xcb_keycode_t detailKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macA = 0, macC = 8, macV = 9, macT = 17, macO = 31, macP = 35, macComma = 43,
-                        macFive = 23, macSix = 22;
+constexpr std::uint16_t macCommand = 55, macShift = 56, macA = 0, macC = 8, macV = 9, macT = 17, macO = 31, macP = 35,
+                        macComma = 43, macK = 40, macE = 14, macY = 16, macTwo = 19, macFive = 23, macSix = 22;
 
 // The profile editor of an application in a window, over the real controllers on an in-memory menu
 // store and a library file; the window's selection is kept here and told to the pane.
@@ -123,13 +126,18 @@ struct ColumnHost {
     Menu stored() const { return *menus.menu(detailRingID); }
 };
 
-// Where the named push buttons of the application are on the screen, as a screen reader finds them:
-// prints "name<TAB>x<TAB>y<TAB>width<TAB>height" for the first button of each name once all are there.
+// Where the named elements of the application are on the screen, as a screen reader finds them. A
+// name is a push button's, or "role=name" for another role; prints "name<TAB>x<TAB>y<TAB>width<TAB>
+// height" for the first element of each once all are there.
 inline constexpr const char* atSpiLocateScript = R"PY(
 import sys, time
 import pyatspi
 
 app_name, wanted = sys.argv[1], sys.argv[2:]
+specs = {}
+for spec in wanted:
+    role, sep, name = spec.partition("=")
+    specs[spec] = (role, name) if sep else ("push button", spec)
 
 def walk(node, found, depth=0):
     if node is None or depth > 16:
@@ -138,8 +146,9 @@ def walk(node, found, depth=0):
         name, role, count = node.name, node.getRoleName(), node.childCount
     except Exception:
         return
-    if role == "push button" and name in wanted and name not in found:
-        found[name] = node
+    for spec, (want_role, want_name) in specs.items():
+        if spec not in found and role == want_role and name == want_name:
+            found[spec] = node
     for i in range(count):
         try:
             walk(node.getChildAtIndex(i), found, depth + 1)
@@ -154,13 +163,13 @@ while time.time() < deadline:
         if app is not None and app.name == app_name:
             app.clearCache()
             walk(app, found)
-    if len(found) == len(set(wanted)):
+    if len(found) == len(specs):
         break
     time.sleep(0.2)
-for name, node in found.items():
+for spec, node in found.items():
     x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    print("%s\t%d\t%d\t%d\t%d" % (name, x, y, w, h))
-sys.exit(0 if len(found) == len(set(wanted)) else 2)
+    print("%s\t%d\t%d\t%d\t%d" % (spec, x, y, w, h))
+sys.exit(0 if len(found) == len(specs) else 2)
 )PY";
 
 // The screen rectangles of the named buttons of the running program; empty when one is missing.
@@ -187,6 +196,38 @@ QMap<QString, QRect> locateButtons(const live::AccessibilityBus& bus, const QStr
     return found.size() == names.size() ? found : QMap<QString, QRect>();
 }
 
+// Asks the window manager to close the active window, as its close button does.
+void closeActiveWindow(OtherClient& client) {
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            client.xcb(), xcb_intern_atom(client.xcb(), 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    };
+    const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+    auto* reply = xcb_get_property_reply(client.xcb(),
+                                         xcb_get_property(client.xcb(), 0, client.root(), active, XCB_ATOM_WINDOW, 0, 1),
+                                         nullptr);
+    if (reply == nullptr || xcb_get_property_value_length(reply) < 4) {
+        free(reply);
+        return;
+    }
+    const xcb_window_t window = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
+    free(reply);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_CLOSE_WINDOW");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2; // from a pager: the user's own request
+    xcb_send_event(client.xcb(), 0, client.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    client.sync();
+}
+
 // A left-button drag through XTest in small steps, as a hand moves.
 void dragWithXTest(OtherClient& input, QPoint from, QPoint to) {
     const auto moveTo = [&](QPoint at) {
@@ -210,11 +251,12 @@ void dragWithXTest(OtherClient& input, QPoint from, QPoint to) {
 }
 
 // Opens the ring of the global hotkey (Ctrl+Shift+Space) at the middle of the screen, saves what
-// it shows, and picks the item of the selection key `macKey`.
-bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot) {
+// it shows, and picks the item of the selection key `macKey`; `whileOpen` runs before the pick.
+bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot,
+                     const std::function<void()>& whileOpen = {}) {
     xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
     input.sync();
-    const xcb_keycode_t control = detailKey(macCommand), shift = detailKey(56), space = detailKey(49);
+    const xcb_keycode_t control = detailKey(macCommand), shift = detailKey(macShift), space = detailKey(49);
     for (const xcb_keycode_t k : {control, shift, space}) {
         input.fakeKey(XCB_KEY_PRESS, k);
     }
@@ -226,6 +268,9 @@ bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& sc
     }
     waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
     QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot);
+    if (whileOpen) {
+        whileOpen();
+    }
     input.fakeKey(XCB_KEY_PRESS, detailKey(macKey));
     input.fakeKey(XCB_KEY_RELEASE, detailKey(macKey));
     return true;
@@ -363,4 +408,50 @@ TEST(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
     ASSERT_TRUE(openRingAndPick(input.client(), macSix, detailShot(QStringLiteral("e2e-ring-again"))));
     ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 2; }, 5000)) << qPrintable(program.log());
     EXPECT_FALSE(program.log().contains(QStringLiteral("Action execute failed"))) << qPrintable(program.log());
+}
+
+// The real program: an item's action recorded as Ctrl+Shift+K and its title retyped in the
+// inspector, Settings closed at once; the ring shows the new title and the item's key sends
+// Ctrl+Shift+K to the window in front.
+TEST(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosingReachTheRing) {
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
+    LiveInput input;
+    pump(500);
+    input.chord({detailKey(macCommand), detailKey(macComma)});
+
+    QString output;
+    const QString copy = QStringLiteral("コピー");
+    QMap<QString, QRect> found = locateButtons(bus, {copy}, output);
+    ASSERT_EQ(found.size(), 1) << qPrintable(output);
+    input.click(found[copy].center());
+    const QString recorder = QStringLiteral("Ctrl+C クリックで変更"), title = QStringLiteral("text=タイトル");
+    found = locateButtons(bus, {recorder, title}, output);
+    ASSERT_EQ(found.size(), 2) << qPrintable(output);
+    input.click(found[recorder].center());
+    pump(300);
+    input.chord({detailKey(macCommand), detailKey(macShift), detailKey(macK)});
+    pump(300);
+    input.click(found[title].center());
+    input.chord({detailKey(macCommand), detailKey(macA)});
+    for (const std::uint16_t letter : {macK, macE, macY}) {
+        input.chord({detailKey(letter)});
+    }
+    QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-inspector-typed")));
+    closeActiveWindow(input.client()); // well within the title's 0.3 s pause
+
+    KeyRecorder front;
+    ASSERT_TRUE(showFocused(front));
+    QMap<QString, QRect> ringItems;
+    ASSERT_TRUE(openRingAndPick(input.client(), macTwo, detailShot(QStringLiteral("e2e-ring-retitled")), [&] {
+        ringItems = locateButtons(bus, {QStringLiteral("key")}, output);
+    })) << qPrintable(program.log());
+    EXPECT_EQ(ringItems.size(), 1) << "the ring shows the new title: " << qPrintable(output);
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto sent = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_K; });
+    EXPECT_EQ(sent->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier | Qt::ShiftModifier);
 }
