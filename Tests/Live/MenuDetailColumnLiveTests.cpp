@@ -276,6 +276,15 @@ bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& sc
     return true;
 }
 
+// Waits for the program's first start to finish, then opens Settings on the global profile's main
+// menu with Ctrl+, in the first-run window.
+void openSettingsOfTheFreshProgram(ProgramUnderTest& program, LiveInput& input) {
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
+    pump(500);
+    input.chord({detailKey(macCommand), detailKey(macComma)});
+}
+
 } // namespace menu_detail_live
 
 using namespace menu_detail_live;
@@ -372,11 +381,8 @@ TEST(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
     AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
     ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
     LiveInput input;
-    pump(500);
-    input.chord({detailKey(macCommand), detailKey(macComma)}); // Settings, on the global profile's main menu
+    ASSERT_NO_FATAL_FAILURE(openSettingsOfTheFreshProgram(program, input));
 
     // The starter ring: "コピー" (Ctrl+C) in slot 2, "画面をロック" in slot 5.
     QString output;
@@ -417,11 +423,8 @@ TEST(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosingR
     AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
     ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
     LiveInput input;
-    pump(500);
-    input.chord({detailKey(macCommand), detailKey(macComma)});
+    ASSERT_NO_FATAL_FAILURE(openSettingsOfTheFreshProgram(program, input));
 
     QString output;
     const QString copy = QStringLiteral("コピー");
