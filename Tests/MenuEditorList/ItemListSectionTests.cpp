@@ -225,12 +225,15 @@ TEST_F(SectionFixture, RowsAreKeptAcrossAPublishOfTheSameMenu) {
     ItemRow* first = section->itemRow(itemID(1));
     hover(first, true);
     ASSERT_TRUE(first->showsDelete());
+    ASSERT_TRUE(test::spinUntil([&] { return first->shownFill().rgba() == LurelColors::glassRowHover.rgba(); }, 1000));
+    const QImage before = first->grab().toImage();
     std::vector<MenuItem> renamed = itemsWithOrders({0, 2});
     renamed[0].title = u"Renamed"_s;
     show(MenuType::pie, renamed);
     EXPECT_EQ(section->itemRow(itemID(1)), first) << "the same row, configured in place";
     EXPECT_TRUE(first->showsDelete()) << "its hover survives";
     EXPECT_EQ(first->state().item.title, u"Renamed"_s);
+    EXPECT_NE(first->grab().toImage(), before) << "the new title is drawn, not the old one kept for its width";
 }
 
 TEST_F(SectionFixture, RowsShowTheActionTheTargetMenuAndTheDeleteCrossOnHover) {
@@ -270,6 +273,27 @@ TEST_F(SectionFixture, RowsShowTheActionTheTargetMenuAndTheDeleteCrossOnHover) {
     EXPECT_EQ(ItemRow::fill(true, true), LurelColors::glassSelectionFill) << "selection wins over hover";
     EXPECT_EQ(ItemRow::fill(false, true), LurelColors::glassRowHover);
     EXPECT_FALSE(ItemRow::fill(false, false).isValid());
+}
+
+TEST_F(SectionFixture, HoverAndSelectionFillsEaseInUnlessMotionIsReduced) {
+    show(MenuType::list, itemsWithOrders({0, 1}));
+    ItemRow* row = section->itemRow(itemID(1));
+    hover(row, true);
+    EXPECT_NE(row->shownFill().rgba(), LurelColors::glassRowHover.rgba()) << "on its way";
+    ASSERT_TRUE(test::spinUntil([&] { return row->shownFill().rgba() == LurelColors::glassRowHover.rgba(); }, 1000));
+    clickIn(row);
+    EXPECT_NE(row->shownFill().rgba(), LurelColors::glassSelectionFill.rgba()) << "the selection springs in";
+    ASSERT_TRUE(test::spinUntil([&] { return row->shownFill().rgba() == LurelColors::glassSelectionFill.rgba(); }, 2000));
+
+    motion.setReduceMotion(true);
+    show(MenuType::list, itemsWithOrders({0, 1}), std::nullopt, itemID(1));
+    hover(row, false);
+    ItemRow* other = section->itemRow(itemID(2));
+    hover(other, true);
+    EXPECT_EQ(other->shownFill().rgba(), LurelColors::glassRowHover.rgba()) << "at once";
+    clickIn(other);
+    EXPECT_EQ(other->shownFill().rgba(), LurelColors::glassSelectionFill.rgba());
+    EXPECT_EQ(row->shownFill().alpha(), 0) << "the row that lost the selection clears at once";
 }
 
 TEST_F(SectionFixture, LongJapaneseTitlesAndHugeTextsStayOnOneLine) {
@@ -343,6 +367,21 @@ TEST_F(SectionFixture, ReorderingAnimatesWithTheSpringOrTheShortEaseButNeverJump
     EXPECT_TRUE(section->rowsAnimating());
     ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }));
     EXPECT_LT(section->itemRow(itemID(3))->y(), section->itemRow(itemID(1))->y());
+
+    // A new item fades in where a free slot was; the fade is taken off once it is in.
+    std::vector<MenuItem> ring = itemsWithOrders({0, 3});
+    show(MenuType::pie, ring);
+    ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }));
+    ring.push_back(sampleItem(3, 1));
+    show(MenuType::pie, MenuItem::slotOrdered(ring));
+    ItemRow* added = section->itemRow(itemID(3));
+    EXPECT_EQ(added->objectName(), u"settings.menuList.row.1"_s);
+    EXPECT_TRUE(section->rowsAnimating());
+    EXPECT_TRUE(section->rowFading(added));
+    EXPECT_FALSE(section->rowFading(section->itemRow(itemID(1))));
+    ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }));
+    EXPECT_FALSE(section->rowFading(added));
+    EXPECT_EQ(added->graphicsEffect(), nullptr);
 
     motion.setReduceMotion(true);
     show(MenuType::list, itemsWithOrders({0, 1, 2}));

@@ -100,6 +100,8 @@ TEST(MenuDomainFieldModel, ReturnCommitsTheNormalisedSiteAndShowsIt) {
         {"a whole address", u"HTTPS://user@WWW.Example.COM:8080/path?q=1"_s, u"example.com"_s},
         {"host, port and path", u"  Mail.Example.org:443/inbox "_s, u"mail.example.org"_s},
         {"nothing left", u"www./"_s, std::nullopt},
+        {"a host label too long for QUrl", u"https://www."_s + QString(u"a"_s).repeated(70) + u".example/x"_s,
+         QString(u"a"_s).repeated(70) + u".example"_s},
     };
     for (const Case& c : cases) {
         Field f(u"stored.example"_s);
@@ -114,7 +116,7 @@ TEST(MenuDomainFieldModel, ReturnCommitsTheNormalisedSiteAndShowsIt) {
 
     // Ten thousand characters normalise and commit like any other text.
     Field f;
-    f.model->setText(u" "_s + tenThousand.toUpper() + u"/x"_s);
+    f.model->setText(u"HTTPS://"_s + tenThousand.toUpper() + u"/x"_s);
     f.model->commit();
     EXPECT_EQ(f.commits.back(), tenThousand);
 }

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/MotionAnimation.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionDescription.hpp"
 #include "Utilities/Localization.hpp"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,10 +23,23 @@ namespace tessarune {
 
 namespace {
 
-QFont itemNumberFont() { return Typography::font(10, QFont::DemiBold, Typography::Design::monospaced); }
-QFont itemTitleFont() { return withEmojiFallback(Typography::font(12.5, QFont::Medium)); }
-QFont itemSubtitleFont() { return withEmojiFallback(Typography::font(10)); }
-QFont itemIconFont() { return Typography::font(13); }
+// Built once: a drag repaints rows at every move.
+const QFont& itemNumberFont() {
+    static const QFont font = Typography::font(10, QFont::DemiBold, Typography::Design::monospaced);
+    return font;
+}
+const QFont& itemTitleFont() {
+    static const QFont font = withEmojiFallback(Typography::font(12.5, QFont::Medium));
+    return font;
+}
+const QFont& itemSubtitleFont() {
+    static const QFont font = withEmojiFallback(Typography::font(10));
+    return font;
+}
+const QFont& itemIconFont() {
+    static const QFont font = Typography::font(13);
+    return font;
+}
 
 // A row never shows more than this many characters; longer texts are cut before eliding, so a
 // huge stored title costs no more than a long one.
@@ -46,6 +61,19 @@ QString rowIdentifier(int64_t order) {
         return A11y::settings::menuListRow(int(order));
     }
     return A11y::settings::menuList + QStringLiteral(".row.") + QString::number(order);
+}
+
+const MotionCurve hoverCurve{TimedCurve::easeOut(0.12)};
+const MotionCurve selectionCurve{SpringCurve{0.28, 0.82}};
+
+// No fill is the other colour made clear, so a fade keeps its hue.
+QColor orClear(const QColor& colour, const QColor& other) {
+    if (colour.isValid()) {
+        return colour;
+    }
+    QColor clear = other.isValid() ? other : QColor(Qt::transparent);
+    clear.setAlphaF(0);
+    return clear;
 }
 
 } // namespace
@@ -76,11 +104,50 @@ ItemRow::ItemRow(State state, const LurelIconRenderer& icons, QWidget* parent)
     m_delete->setAccessibleName(m_delete->toolTip());
     m_delete->setFixedSize(int(trailingBox), int(trailingBox));
     connect(m_delete, &QAbstractButton::clicked, this, &ItemRow::deleteRequested);
+    m_fillFrom = m_fillTo = fill(m_state.isSelected, false);
     setState(m_state);
 }
 
+QColor ItemRow::shownFill() const {
+    const QColor from = orClear(m_fillFrom, m_fillTo);
+    const QColor to = orClear(m_fillTo, m_fillFrom);
+    const double t = std::clamp(m_fillProgress, 0.0, 1.0); // a spring's overshoot stays within the colours
+    auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
+}
+
+void ItemRow::moveFill(const MotionCurve& curve) {
+    const QColor target = fill(m_state.isSelected, hovering());
+    const QColor shown = shownFill();
+    delete m_fillMotion;
+    m_fillMotion = nullptr;
+    m_fillTo = target;
+    if (m_reduceMotion || !isVisible()) {
+        m_fillFrom = target;
+        m_fillProgress = 1;
+        update();
+        return;
+    }
+    m_fillFrom = shown;
+    m_fillProgress = 0;
+    m_fillMotion = new MotionAnimation(curve, this);
+    m_fillMotion->setStartValue(0.0);
+    m_fillMotion->setEndValue(1.0);
+    connect(m_fillMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_fillProgress = value.toDouble();
+        update();
+    });
+    m_fillMotion->startAfter(0);
+}
+
 void ItemRow::setState(State state) {
+    const bool selectionChanged = state.isSelected != m_state.isSelected;
     m_state = std::move(state);
+    m_elidedWidth = -1; // the texts may have changed
+    if (selectionChanged) {
+        moveFill(selectionCurve);
+    }
     setObjectName(rowIdentifier(m_state.item.order));
     m_delete->setObjectName(QStringLiteral("settings.menuList.delete.") + uuidText(m_state.item.id()));
     m_delete->setColour(withOpacity(LurelColors::logError, 0.85 * (m_state.dimmed ? dimmedOpacity : 1.0)));
@@ -113,11 +180,13 @@ QSize ItemRow::sizeHint() const {
 void ItemRow::enterEvent(QEnterEvent* event) {
     HoverButton::enterEvent(event);
     syncDelete();
+    moveFill(hoverCurve);
 }
 
 void ItemRow::leaveEvent(QEvent* event) {
     HoverButton::leaveEvent(event);
     syncDelete();
+    moveFill(hoverCurve);
 }
 
 void ItemRow::resizeEvent(QResizeEvent* event) {
@@ -154,7 +223,7 @@ void ItemRow::paintEvent(QPaintEvent*) {
     painter.setOpacity(m_state.dimmed ? dimmedOpacity : 1.0);
     const QRectF frame(rect());
     const bool selected = m_state.isSelected;
-    if (const QColor backing = fill(selected, hovering()); backing.isValid()) {
+    if (const QColor backing = shownFill(); backing.alpha() > 0) {
         paintBacking(painter, frame, radius, backing);
     }
     if (m_state.highlighted) {
@@ -179,15 +248,18 @@ void ItemRow::paintEvent(QPaintEvent*) {
     const QFontMetricsF titleMetrics(itemTitleFont());
     const QFontMetricsF subMetrics(itemSubtitleFont());
     const double top = midY - (titleMetrics.height() + 1 + subMetrics.height()) / 2;
+    if (textWidth != m_elidedWidth) {
+        m_elidedWidth = textWidth;
+        m_elidedTitle = titleMetrics.elidedText(oneLine(m_state.item.displayTitle()), Qt::ElideRight, textWidth);
+        m_elidedSubtitle = subMetrics.elidedText(oneLine(m_state.subtitle, true), Qt::ElideMiddle, textWidth);
+    }
     painter.setFont(itemTitleFont());
     painter.setPen(textOnLight);
-    painter.drawText(QRectF(x, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(oneLine(m_state.item.displayTitle()), Qt::ElideRight, textWidth));
+    painter.drawText(QRectF(x, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, m_elidedTitle);
     painter.setFont(itemSubtitleFont());
     painter.setPen(withOpacity(textOnLight, selected ? 0.72 : 0.45));
     painter.drawText(QRectF(x, top + titleMetrics.height() + 1, textWidth, subMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     subMetrics.elidedText(oneLine(m_state.subtitle, true), Qt::ElideMiddle, textWidth));
+                     Qt::AlignLeft | Qt::AlignVCenter, m_elidedSubtitle);
 
     if (showsChevron()) {
         paintSymbol(painter, QRectF(frame.width() - paddingX - trailingBox, midY - trailingBox / 2, trailingBox,

@@ -2,6 +2,7 @@
 
 #include "Data/Models/MenuItem.hpp"
 #include "DesignSystem/Components/HoverButton.hpp"
+#include "DesignSystem/LurelMotion.hpp"
 #include "Features/Settings/MenuEditor/TextDropTarget.hpp"
 
 #include <functional>
@@ -12,6 +13,7 @@ namespace tessarune {
 class DesktopAppIndex;
 class GlyphButton;
 class LurelIconRenderer;
+class MotionAnimation;
 
 // One item of the menu editor's item list: its number, icon, title and a line about its action; at
 // its end a chevron for an item that opens a menu, replaced by a delete cross while the pointer is
@@ -52,6 +54,10 @@ public:
     static QString subtitle(const std::optional<QString>& submenuName, const Action& action, DesktopAppIndex& apps);
     // The fill behind the row: selection over hover; none (invalid) on a plain row.
     static QColor fill(bool isSelected, bool hovering);
+    // The fill as drawn now: on its way to fill() after a change of hover (a short ease-out) or of
+    // the selection (a spring); at once with reduced motion.
+    QColor shownFill() const;
+    void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
 
     QSize sizeHint() const override;
 
@@ -75,11 +81,20 @@ protected:
 
 private:
     void syncDelete();
+    void moveFill(const MotionCurve& curve);
 
     State m_state;
     const LurelIconRenderer& m_icons;
     GlyphButton* m_delete;
     QPoint m_pressAt;
+    bool m_reduceMotion = false;
+    double m_elidedWidth = -1; // the width the elided texts were made for
+    QString m_elidedTitle;
+    QString m_elidedSubtitle;
+    QColor m_fillFrom;
+    QColor m_fillTo;
+    double m_fillProgress = 1;
+    MotionAnimation* m_fillMotion = nullptr;
 };
 
 } // namespace tessarune

@@ -230,10 +230,6 @@ QLabel* colouredLabel(const QString& text, double size, const QColor& colour, QW
 
 } // namespace domainfield
 
-using domainfield::Glyph;
-using domainfield::RouteLine;
-using domainfield::SiteButton;
-
 // MARK: - MenuDomainField
 
 MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::optional<QString> appBundleID,
@@ -250,7 +246,7 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new Glyph(QStringLiteral("globe"), 11, withOpacity(LurelColors::textOnLight, 0.5), this));
+    header->addWidget(new domainfield::Glyph(QStringLiteral("globe"), 11, withOpacity(LurelColors::textOnLight, 0.5), this));
     QLabel* title = plainLabel(L("このメニューを出すサイト（任意）"), 11, 0.55, this, QFont::DemiBold);
     QFont titleFont = title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
@@ -281,15 +277,15 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
 
     auto* readRow = new QHBoxLayout;
     readRow->setSpacing(8);
-    m_read = new SiteButton({QStringLiteral("arrow.down.circle"), 11, 6, withOpacity(LurelColors::textOnLight, 0.72),
-                             LurelColors::glassControlFill, LurelColors::glassFieldStroke},
-                            this);
+    m_read = new domainfield::SiteButton({QStringLiteral("arrow.down.circle"), 11, 6,
+                                          withOpacity(LurelColors::textOnLight, 0.72), LurelColors::glassControlFill,
+                                          LurelColors::glassFieldStroke},
+                                         this);
     m_read->setObjectName(QStringLiteral("settings.menuDomain.read"));
     m_read->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // a long read site shrinks the apply button only
     readRow->addWidget(m_read);
-    m_apply = new SiteButton({QStringLiteral("checkmark.circle.fill"), 11, 4, LurelColors::textOnAccent,
-                              LurelColors::ringCore, QColor()},
-                             this);
+    m_apply = new domainfield::SiteButton(
+        {QStringLiteral("checkmark.circle.fill"), 11, 4, LurelColors::textOnAccent, LurelColors::ringCore, QColor()}, this);
     m_apply->setObjectName(QStringLiteral("settings.menuDomain.apply"));
     readRow->addWidget(m_apply);
     m_failure = domainfield::colouredLabel(L("読めませんでした（ブラウザ未起動 / 許可されず）"), 10.5,
@@ -348,10 +344,10 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(11, 9, 11, 9);
     layout->setSpacing(5);
-    m_siteLine = new RouteLine(this);
+    m_siteLine = new domainfield::RouteLine(this);
     m_siteLine->setObjectName(QStringLiteral("settings.menuDomain.preview.site"));
     layout->addWidget(m_siteLine);
-    m_otherwiseLine = new RouteLine(this);
+    m_otherwiseLine = new domainfield::RouteLine(this);
     m_otherwiseLine->setObjectName(QStringLiteral("settings.menuDomain.preview.otherwise"));
     layout->addWidget(m_otherwiseLine);
 
@@ -361,7 +357,8 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     warningRow->setContentsMargins(0, 0, 0, 0);
     warningRow->setSpacing(5);
     const QColor red = withOpacity(LurelColors::systemRed, 0.85);
-    warningRow->addWidget(new Glyph(QStringLiteral("exclamationmark.triangle.fill"), 9.5, red, m_warning), 0, Qt::AlignTop);
+    warningRow->addWidget(new domainfield::Glyph(QStringLiteral("exclamationmark.triangle.fill"), 9.5, red, m_warning), 0,
+                          Qt::AlignTop);
     QLabel* warningText = domainfield::colouredLabel(
         L("同じサイトが複数のメニューに設定されています。先頭の1つだけが開きます。"), 10, red, m_warning);
     warningRow->addWidget(warningText, 1);
@@ -377,7 +374,8 @@ std::optional<DomainRouting::Preview> MenuSiteRoutingPreview::previewFor(const M
     }
     std::optional<QUuid> defaultMenuID;
     const auto& profiles = menus.profiles();
-    const auto owner = std::find_if(profiles.begin(), profiles.end(), [&](const Profile& p) { return p.id() == menu.profileID; });
+    const auto owner =
+        std::find_if(profiles.begin(), profiles.end(), [&](const Profile& p) { return p.id() == menu.profileID; });
     if (owner != profiles.end()) {
         defaultMenuID = owner->defaultMenuID;
     }
@@ -397,8 +395,8 @@ std::pair<QString, QString> MenuSiteRoutingPreview::otherwiseLine(const DomainRo
 
 void MenuSiteRoutingPreview::setPreview(const DomainRouting::Preview& preview) {
     m_preview = preview;
-    static_cast<RouteLine*>(m_siteLine)->setLine(siteLine(preview));
-    static_cast<RouteLine*>(m_otherwiseLine)->setLine(otherwiseLine(preview));
+    static_cast<domainfield::RouteLine*>(m_siteLine)->setLine(siteLine(preview));
+    static_cast<domainfield::RouteLine*>(m_otherwiseLine)->setLine(otherwiseLine(preview));
     m_warning->setVisible(preview.conflict);
 }
 
@@ -416,7 +414,8 @@ MenuDetailEmpty::MenuDetailEmpty(bool hasProfile, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->addStretch(1);
-    layout->addWidget(new Glyph(QStringLiteral("square.dashed"), 26, withOpacity(LurelColors::textOnLight, 0.3), this), 0,
+    layout->addWidget(
+        new domainfield::Glyph(QStringLiteral("square.dashed"), 26, withOpacity(LurelColors::textOnLight, 0.3), this), 0,
                       Qt::AlignHCenter);
     QLabel* text = plainLabel(hint(hasProfile), 12, 0.45, this);
     text->setAlignment(Qt::AlignHCenter);

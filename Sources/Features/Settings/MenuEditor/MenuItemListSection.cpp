@@ -4,6 +4,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/HoverButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -18,9 +19,11 @@
 #include "Utilities/UuidText.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -29,12 +32,14 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarune {
 
 // The rows of the section, stacked 5 apart; when their sequence changes they move to their new
-// places along the section's spring (or a short ease with reduced motion).
+// places along the section's spring (or a short ease with reduced motion), and rows that are new
+// fade in meanwhile.
 class ItemRowsBox final : public QWidget {
 public:
     explicit ItemRowsBox(QWidget* parent)
@@ -42,9 +47,11 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    // `curve`: animate rows that were shown already from where they are; none: jump.
+    // `curve`: animate rows that were shown already from where they are and fade new ones in;
+    // none: jump.
     void setRows(std::vector<QWidget*> rows, std::optional<MotionCurve> curve) {
         const QSet<QWidget*> before(m_rows.begin(), m_rows.end());
+        endFades();
         m_rows = std::move(rows);
         m_to.clear();
         m_from.clear();
@@ -52,35 +59,70 @@ public:
         bool moves = false;
         for (QWidget* row : m_rows) {
             m_to.push_back(y);
-            const int from = before.contains(row) ? row->y() : y;
+            const bool shown = before.contains(row);
+            const int from = shown ? row->y() : y;
             m_from.push_back(from);
             moves = moves || from != y;
+            if (!shown && curve && !before.isEmpty()) {
+                auto* fade = new QGraphicsOpacityEffect(row);
+                fade->setOpacity(0);
+                row->setGraphicsEffect(fade);
+                m_fading.append(row);
+            }
             y += row->sizeHint().height() + MenuItemListSection::rowSpacing;
         }
         setFixedHeight(m_rows.empty() ? 0 : y - MenuItemListSection::rowSpacing);
         delete m_animation; // stops a move under way; the rows go on from where they are
         m_animation = nullptr;
-        if (curve && moves) {
+        if (curve && (moves || !m_fading.isEmpty())) {
             m_animation = new MotionAnimation(*curve, this);
             m_animation->setStartValue(0.0);
             m_animation->setEndValue(1.0);
             connect(m_animation, &QVariantAnimation::valueChanged, this,
                     [this](const QVariant& value) { place(value.toDouble()); });
+            connect(m_animation, &QAbstractAnimation::finished, this, [this] {
+                endFades();
+                if (onSettled) {
+                    onSettled();
+                }
+            });
             place(0.0);
             m_animation->startAfter(0);
         } else {
             place(1.0);
+            if (moves && onSettled) {
+                onSettled();
+            }
         }
     }
 
+    // The rows came to rest somewhere else than where they were.
+    std::function<void()> onSettled;
+
     bool animating() const { return m_animation != nullptr && m_animation->state() == QAbstractAnimation::Running; }
+    bool fading(QWidget* row) const { return m_fading.contains(row); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(m_progress); }
 
 private:
+    // New rows show fully: their fade is taken off (a row under an effect draws offscreen first).
+    void endFades() {
+        for (const QPointer<QWidget>& row : std::as_const(m_fading)) {
+            if (row) {
+                row->setGraphicsEffect(nullptr);
+            }
+        }
+        m_fading.clear();
+    }
+
     void place(double progress) {
         m_progress = progress;
+        for (const QPointer<QWidget>& row : std::as_const(m_fading)) {
+            if (row) {
+                static_cast<QGraphicsOpacityEffect*>(row->graphicsEffect())->setOpacity(std::clamp(progress, 0.0, 1.0));
+            }
+        }
         for (size_t i = 0; i < m_rows.size(); ++i) {
             const int y = int(std::lround(m_from[i] + (m_to[i] - m_from[i]) * progress));
             m_rows[i]->setGeometry(0, y, width(), m_rows[i]->sizeHint().height());
@@ -93,6 +135,7 @@ private:
     std::vector<int> m_from;
     std::vector<int> m_to;
     double m_progress = 1;
+    QList<QPointer<QWidget>> m_fading;
 };
 
 namespace {
@@ -294,6 +337,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
     stack->addWidget(m_banner);
 
     m_rowsBox = new ItemRowsBox(this);
+    m_rowsBox->onSettled = [this] { refreshHover(); };
     stack->addWidget(m_rowsBox);
 
     m_addRow = new QWidget(this);
@@ -397,6 +441,8 @@ QString MenuItemListSection::bannerText() const { return m_bannerText->text(); }
 
 bool MenuItemListSection::rowsAnimating() const { return m_rowsBox->animating(); }
 
+bool MenuItemListSection::rowFading(QWidget* row) const { return m_rowsBox->fading(row); }
+
 bool MenuItemListSection::reduceMotion() const { return m_motion != nullptr && m_motion->reduceMotion(); }
 
 std::vector<QUuid> MenuItemListSection::shownIDs() const {
@@ -485,8 +531,12 @@ ItemRow* MenuItemListSection::takeItemRow(QHash<RowKey, ItemRow*>& kept, const R
                          submenuName(item).has_value(),
                          m_content.selectedItemID == item.id()};
     ItemRow* row = m_itemRows.take(key);
+    if (row != nullptr) {
+        row->setReduceMotion(reduceMotion()); // before the state: a new selection moves the fill
+    }
     if (row == nullptr) {
         row = new ItemRow(std::move(state), *m_icons, m_rowsBox);
+        row->setReduceMotion(reduceMotion());
         connect(row, &QAbstractButton::clicked, this, [this, row] {
             const QUuid id = row->state().item.id();
             setSelectedItemID(id);
@@ -572,6 +622,32 @@ void MenuItemListSection::startDrag(ItemRow* row, const QUuid& itemID) {
     // Dropped outside the rows, refused or cancelled: no row stays dimmed.
     m_drag.dragEnded();
     syncDragLooks();
+    refreshHover();
+}
+
+void MenuItemListSection::refreshHover() {
+    // The pointer stood still while rows moved under it, or a drag kept the rows from hearing it
+    // come and go: tell each row whether it is under the pointer now.
+    if (!isVisible()) {
+        return;
+    }
+    const QPoint cursor = QCursor::pos();
+    const QWidget* under = QApplication::widgetAt(cursor);
+    for (QWidget* row : m_shownRows) {
+        auto* button = static_cast<HoverButton*>(row);
+        const bool inside = under != nullptr && (under == row || row->isAncestorOf(under));
+        if (inside == button->hovering()) {
+            continue;
+        }
+        if (inside) {
+            const QPointF local = row->mapFromGlobal(QPointF(cursor));
+            QEnterEvent enter(local, local, QPointF(cursor));
+            QApplication::sendEvent(row, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(row, &leave);
+        }
+    }
 }
 
 void MenuItemListSection::syncDragLooks() {

@@ -75,6 +75,8 @@ public:
     QAbstractButton* compactButton() const { return m_compact; }
     QAbstractButton* emptyPrompt() const { return m_emptyPrompt; }
     bool rowsAnimating() const;
+    // The row is new and still fading in.
+    bool rowFading(QWidget* row) const;
 
     // The host turns these into the menu's edits.
     std::function<void()> onAddItem;
@@ -109,6 +111,7 @@ private:
     bool handleDrop(const ItemDropTarget& target, const QStringList& texts);
     void targeted(const ItemDropTarget& target, bool inside);
     void startDrag(ItemRow* row, const QUuid& itemID);
+    void refreshHover();
     std::vector<QUuid> shownIDs() const;
     bool reduceMotion() const;
 

@@ -43,6 +43,8 @@ void TriggerModePicker::setMode(OperationMode mode) {
     m_face->setAccessibleName(QStringLiteral("操作モード: ") + title);
 }
 
+PopoverFrame* TriggerModePicker::popover() const { return m_popover; }
+
 QList<DropdownOptionRow*> TriggerModePicker::rows() const {
     return m_popover ? m_popover->content()->findChildren<DropdownOptionRow*>() : QList<DropdownOptionRow*>();
 }

@@ -28,7 +28,7 @@ public:
     OperationMode mode() const { return m_mode; }
 
     DropdownChrome* face() const { return m_face; }
-    PopoverFrame* popover() const { return m_popover; }
+    PopoverFrame* popover() const;
     // The rows of the open list in mode order; empty while closed.
     QList<DropdownOptionRow*> rows() const;
 

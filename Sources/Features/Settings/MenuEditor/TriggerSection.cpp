@@ -89,6 +89,12 @@ TriggerSection::~TriggerSection() {
     delete m_popover;
 }
 
+TriggerRecorderView* TriggerSection::recorder() const { return m_recorder; }
+
+PopoverFrame* TriggerSection::pickerPopover() const { return m_popover; }
+
+TriggerNamingSheet* TriggerSection::namingSheet() const { return m_sheet; }
+
 void TriggerSection::syncRows() {
     const std::vector<Trigger>& triggers = m_model->triggers();
     std::vector<TriggerRow*> rows;

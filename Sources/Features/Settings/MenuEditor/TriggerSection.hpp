@@ -41,9 +41,9 @@ public:
     // The rows in the order of the menu's triggers.
     const std::vector<TriggerRow*>& rows() const { return m_rows; }
     // Each is present only while it shows.
-    TriggerRecorderView* recorder() const { return m_recorder; }
-    PopoverFrame* pickerPopover() const { return m_popover; }
-    TriggerNamingSheet* namingSheet() const { return m_sheet; }
+    TriggerRecorderView* recorder() const;
+    PopoverFrame* pickerPopover() const;
+    TriggerNamingSheet* namingSheet() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,213 @@
+#include "LiveSupport.hpp"
+
+#include "DesignSystem/Components/AddPill.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
+#include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "MenuEditorList/ItemListSamples.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Support/TestArtifacts.hpp"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace tessarune::live;
+using namespace Qt::StringLiterals;
+using test::itemID;
+using test::itemsWithOrders;
+
+namespace {
+
+QString number(const QUuid& id) { return QString::number(id.toString(QUuid::WithoutBraces).right(12).toInt()); }
+
+// The item list on its own in a window, standing in for the detail column: callbacks are recorded,
+// and moves and reorders are applied to the shown items as the column's publish would.
+class MenuItemListLiveTest : public ::testing::Test {
+protected:
+    FakeDesktopAppIndex apps;
+    QWidget window;
+    MenuItemListSection* section = nullptr;
+    LiveInput input;
+    QStringList calls;
+    MenuType type = MenuType::pie;
+    std::vector<MenuItem> items;
+
+    void SetUp() override {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(16, 16, 16, 16);
+        section = new MenuItemListSection(apps, nullptr, &window);
+        layout->addWidget(section);
+        section->onMoveToSlot = [this](const QUuid& id, int64_t slot) {
+            calls << u"move %1 to %2"_s.arg(number(id)).arg(slot);
+            items = MenuItem::itemsMovingToSlot(items, id, slot);
+            publish();
+        };
+        section->onReorder = [this](const std::vector<QUuid>& ids) {
+            QStringList numbers;
+            std::vector<MenuItem> reordered;
+            for (const QUuid& id : ids) {
+                numbers << number(id);
+                for (const MenuItem& item : items) {
+                    if (item.id() == id) {
+                        reordered.push_back(item);
+                    }
+                }
+            }
+            calls << u"reorder "_s + numbers.join(u',');
+            items = std::move(reordered);
+            publish();
+        };
+        section->onInsertMenu = [this](const QUuid& id, int64_t at) { calls << u"insertMenu %1 at %2"_s.arg(number(id)).arg(at); };
+        section->onDeleteItem = [this](const MenuItem& item) { calls << u"delete "_s + item.title; };
+        section->onSelectItem = [this](const QUuid& id) { calls << u"select "_s + number(id); };
+        window.resize(440, 660);
+        window.move(40, 40);
+    }
+    void show(MenuType menuType, std::vector<MenuItem> shown) {
+        type = menuType;
+        items = std::move(shown);
+        publish();
+        window.show();
+        ASSERT_TRUE(waitExposed(window));
+        settle();
+    }
+    void publish() {
+        std::vector<MenuItem> sorted = MenuItem::slotOrdered(items);
+        if (type == MenuType::list) {
+            sorted = items;
+        }
+        section->setContent({u"Menu"_s, type, std::move(sorted), false, std::nullopt, std::nullopt}, {});
+    }
+    void settle() { ASSERT_TRUE(waitUntil([&] { return !section->rowsAnimating(); })); }
+    QPoint centre(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+    // The items whose rows show the delete cross.
+    QStringList crossesShown() {
+        QStringList shown;
+        for (const MenuItem& item : items) {
+            if (section->itemRow(item.id())->showsDelete()) {
+                shown << number(item.id());
+            }
+        }
+        return shown;
+    }
+    void shoot(const char* name) {
+        EXPECT_TRUE(screenshotTo(window, test::artifactsDir() + u"/menu-item-list-live-"_s + QString::fromLatin1(name) + u".png"_s));
+    }
+    // Presses at `from`, moves to `to` and releases, as a hand drags. The drag runs its own event
+    // loop once it starts: the moves and the release come from timers that fire inside it.
+    void drag(QPoint from, QPoint to, const std::function<void()>& midway = {}) {
+        input.warpPointer(from);
+        OtherClient& client = input.client();
+        xcb_connection_t* xcb = client.xcb();
+        xcb_test_fake_input(xcb, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        client.sync();
+        pump(50);
+        for (int step = 1; step <= 12; ++step) {
+            QTimer::singleShot(40 * step, &window, [&client, xcb, from, to, step] {
+                const QPoint at = from + (to - from) * std::min(step, 10) / 10;
+                xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, client.root(), std::int16_t(at.x()),
+                                    std::int16_t(at.y()), 0);
+                client.sync();
+            });
+        }
+        if (midway) {
+            QTimer::singleShot(40 * 12 + 20, &window, midway);
+        }
+        QTimer::singleShot(40 * 14, &window, [&client, xcb] {
+            xcb_test_fake_input(xcb, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+            client.sync();
+        });
+    }
+};
+
+TEST_F(MenuItemListLiveTest, ARingItemDraggedOntoAFilledSlotSwapsAndOntoAFreeSlotMoves) {
+    show(MenuType::pie, itemsWithOrders({0, 3, 5}));
+    shoot("ring-gaps");
+
+    // Item 1 (slot 0) onto item 3's slot 5, looking at the screen while the drag is under way.
+    bool dimmedMidway = false;
+    drag(centre(section->itemRow(itemID(1))), centre(section->itemRow(itemID(3))), [&] {
+        dimmedMidway = section->itemRow(itemID(1))->state().dimmed && section->itemRow(itemID(3))->state().highlighted;
+        const QRect frame = window.frameGeometry();
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .save(test::artifactsDir() + u"/menu-item-list-live-ring-drag.png"_s);
+    });
+    ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); })) << "no drop arrived";
+    EXPECT_EQ(calls, QStringList{u"move 1 to 5"_s});
+    EXPECT_TRUE(dimmedMidway) << "the dragged row dims and the slot under the pointer is highlighted";
+    settle();
+    EXPECT_EQ(section->itemRow(itemID(1))->objectName(), u"settings.menuList.row.5"_s);
+    EXPECT_EQ(section->itemRow(itemID(3))->objectName(), u"settings.menuList.row.0"_s);
+
+    // Item 2 (slot 3) onto the free slot 1: slot 3 becomes free and the row shows at full strength.
+    calls.clear();
+    drag(centre(section->itemRow(itemID(2))), centre(section->emptySlotRow(1)));
+    ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); })) << "no drop arrived";
+    EXPECT_EQ(calls, QStringList{u"move 2 to 1"_s});
+    settle();
+    ASSERT_TRUE(section->emptySlotRow(3));
+    EXPECT_FALSE(section->itemRow(itemID(2))->state().dimmed);
+    EXPECT_FALSE(section->dragState().draggingID);
+    EXPECT_FALSE(section->dragState().dropTargetSlot);
+    shoot("ring-after-moves");
+}
+
+TEST_F(MenuItemListLiveTest, AListIsReorderedByDraggingARowOntoAnother) {
+    show(MenuType::list, itemsWithOrders({0, 1, 2}));
+    drag(centre(section->itemRow(itemID(1))), centre(section->itemRow(itemID(3))));
+    ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); })) << "no drop arrived";
+    EXPECT_EQ(calls, QStringList{u"reorder 2,3,1"_s});
+    settle();
+    EXPECT_LT(section->itemRow(itemID(3))->y(), section->itemRow(itemID(1))->y());
+    // The rows moved under a pointer that stood still: only the row under it now shows its cross.
+    EXPECT_EQ(crossesShown(), QStringList{u"1"_s});
+    shoot("list");
+}
+
+TEST_F(MenuItemListLiveTest, AMenuRowDraggedIntoTheItemsInsertsAnItemThatOpensIt) {
+    show(MenuType::list, itemsWithOrders({0, 1, 2}));
+    QWidget menus;
+    auto* layout = new QVBoxLayout(&menus);
+    auto* row = new MenuRow(Menu(itemID(50), itemID(90), u"Tools"_s), {}, &menus);
+    layout->addWidget(row);
+    menus.resize(220, 80);
+    menus.move(window.frameGeometry().right() + 20, 60);
+    menus.show();
+    ASSERT_TRUE(waitExposed(menus));
+
+    // Onto row 2: in front of it; onto the add pill: at the end.
+    drag(centre(row), centre(section->itemRow(itemID(2))));
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 1; })) << "no drop arrived";
+    drag(centre(row), centre(section->addPill()));
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 2; })) << "no drop arrived";
+    EXPECT_EQ(calls, (QStringList{u"insertMenu 50 at 1"_s, u"insertMenu 50 at 3"_s}));
+    EXPECT_FALSE(section->dragState().menuDropActive);
+    EXPECT_FALSE(section->dragState().dropTargetID);
+}
+
+TEST_F(MenuItemListLiveTest, TheHoverCrossDeletesItsItemAndADragDroppedOutsideLeavesNoRowDimmed) {
+    show(MenuType::pie, itemsWithOrders({0, 1}));
+    ItemRow* second = section->itemRow(itemID(2));
+    input.warpPointer(centre(second));
+    ASSERT_TRUE(waitUntil([&] { return second->showsDelete(); }));
+    shoot("hover-cross");
+    input.click(second->deleteButton());
+    EXPECT_EQ(calls, QStringList{u"delete Item 2"_s});
+
+    calls.clear();
+    const QPoint outside = window.frameGeometry().bottomRight() + QPoint(60, 40);
+    drag(centre(section->itemRow(itemID(1))), outside);
+    pump(900);
+    ASSERT_TRUE(waitUntil([&] { return !section->dragState().draggingID; })) << "the drag ended without a drop";
+    EXPECT_FALSE(section->itemRow(itemID(1))->state().dimmed);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+} // namespace
