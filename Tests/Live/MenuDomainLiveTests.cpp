@@ -113,12 +113,12 @@ TEST(MenuDomainLiveTest, TypedSiteIsStoredThePreviewWarnsAndTheReadFails) {
     ASSERT_TRUE(waitUntil([&] { return host.preview->isVisible(); }));
     EXPECT_TRUE(host.preview->preview().conflict);
     EXPECT_EQ(host.preview->preview().siteMenuName, QStringLiteral("動画")) << "the first of the profile's menus";
-    EXPECT_TRUE(screenshotTo(*host.window, shot("conflict")));
+    EXPECT_TRUE(screenshotTo(*host.window, menu_domain_live_tests::shot("conflict")));
 
     // No browser answers on Linux: the read ends in the failure line, and the stored site stays.
     input.click(host.child<QAbstractButton>("settings.menuDomain.read"));
     ASSERT_TRUE(waitUntil([&] { return host.child<QLabel>("settings.menuDomain.failure")->isVisible(); }));
-    EXPECT_TRUE(screenshotTo(*host.window, shot("read-failed")));
+    EXPECT_TRUE(screenshotTo(*host.window, menu_domain_live_tests::shot("read-failed")));
     EXPECT_EQ(host.stored().urlDomain, QStringLiteral("youtube.com"));
 
     input.click(host.child<QAbstractButton>("settings.menuDomain.clear"));

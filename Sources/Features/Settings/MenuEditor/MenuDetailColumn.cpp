@@ -14,8 +14,6 @@
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
-#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
-#include "Features/Settings/MenuEditor/TriggerNamingSheet.hpp"
 #include "Features/Settings/MenuEditor/TriggerSection.hpp"
 #include "Utilities/DetachedTask.hpp"
 
