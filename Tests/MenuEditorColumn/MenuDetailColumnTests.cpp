@@ -1,3 +1,5 @@
+#include "Data/Models/Trigger.hpp"
+#include "Data/Models/TriggerKind.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -14,6 +16,7 @@
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
+#include "Utilities/DetachedTask.hpp"
 #include "MenuEditorColumn/ColumnFixture.hpp"
 
 #include <QAbstractButton>
@@ -346,4 +349,30 @@ TEST(LightPaletteShades, ButtonsAndTheirShadesAreLight) {
     EXPECT_GT(palette.color(QPalette::Mid).lightness(), 120);
     EXPECT_EQ(palette.color(QPalette::ButtonText), LurelColors::textOnLight);
     EXPECT_EQ(palette.color(QPalette::WindowText), LurelColors::textOnLight);
+}
+
+// A trigger being written while the name is committed and an icon picked: each edit applies to the
+// menu as the edits before it left it, so none of them undoes another.
+TEST(MenuDetailColumn, QuickEditsOfTheHeaderAndTheTriggersAllLand) {
+    test::ColumnFixture f;
+    f.putStandard();
+    f.open();
+    f.store->holdWrites = true;
+    const Trigger trigger(uuid(300), TriggerKind::mouse(3, 0), OperationMode::click);
+    startDetached(&f.controller, f.controller.addTrigger(trigger, uuid(10)), u"adding a trigger"_s);
+    QLineEdit* field = f.column()->header().nameField();
+    f.focusIn(field);
+    field->setText(u"Renamed"_s);
+    f.focusOut(field);
+    f.column()->setMenuIcon(LurelIcon::emoji(u"🍵"_s));
+    for (int write = 0; write < 3; ++write) {
+        ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() > write; })) << write;
+        f.store->release(write);
+    }
+    f.settle();
+    const Menu stored = f.storedMenu(uuid(10));
+    EXPECT_EQ(stored.name, u"Renamed"_s);
+    EXPECT_EQ(stored.icon, LurelIcon::emoji(u"🍵"_s));
+    ASSERT_EQ(stored.triggers.size(), 1u);
+    EXPECT_EQ(stored.triggers.front().id(), uuid(300));
 }
