@@ -144,17 +144,21 @@ void BM_ColumnDropOnSlot(benchmark::State& state) {
     const std::vector<MenuItem> items = MenuItemOrder::sortedItems(w.shown());
     const QUuid moving = items.front().id();
     const QUuid other = items[5].id();
-    for (auto _ : state) {
+    const auto drop = [&](bench::Samples* timed) {
         const int64_t target = orderOf(w.shown().items, other);
         ItemRow* row = w.list().itemRow(other);
-        timeToRepaint(state, &samples, [&] {
+        timeToRepaint(state, timed, [&] {
             QMimeData data;
             data.setText(MenuDragPayload::action(moving));
             QDragEnterEvent enter(row->rect().center(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(row, &enter);
-            QDropEvent drop(QPointF(row->rect().center()), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(row, &drop);
+            QDropEvent dropped(QPointF(row->rect().center()), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(row, &dropped);
         }, [&] { return orderOf(w.list().content().items, moving) == target; });
+    };
+    drop(nullptr); // the first drop of a run warms what a drag under way has warmed already
+    for (auto _ : state) {
+        drop(&samples);
     }
     samples.report(state);
 }
