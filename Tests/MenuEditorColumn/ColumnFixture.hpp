@@ -42,6 +42,7 @@ struct ColumnFixture : ProfileFixture {
     AppIconLoader icons{cache};
     AppCatalog catalog{apps};
     std::shared_ptr<FakeIconFileChooser> chooser = std::make_shared<FakeIconFileChooser>();
+    DesktopMotionSettings* motion = nullptr;
     std::unique_ptr<ProfileEditorPane> pane;
 
     explicit ColumnFixture(std::optional<QString> bundleID = QStringLiteral("org.example.app"))
@@ -75,7 +76,7 @@ struct ColumnFixture : ProfileFixture {
 
     void open(std::optional<QString> bundleID = QStringLiteral("org.example.app")) {
         pane = std::make_unique<ProfileEditorPane>(
-            ProfileEditorPane::Services{controller, clock, &hub, nullptr, services()}, std::move(bundleID),
+            ProfileEditorPane::Services{controller, clock, &hub, motion, services()}, std::move(bundleID),
             ProfileEditorModel::Selection{[this] { return selectedMenu; },
                                           [this](std::optional<QUuid> id) {
                                               selectedMenu = id;

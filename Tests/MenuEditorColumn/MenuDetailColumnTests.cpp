@@ -18,6 +18,7 @@
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "MenuEditorColumn/ColumnFixture.hpp"
+#include "Platform/Fake/FakeDesktopMotionSettings.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -375,4 +376,23 @@ TEST(MenuDetailColumn, QuickEditsOfTheHeaderAndTheTriggersAllLand) {
     EXPECT_EQ(stored.icon, LurelIcon::emoji(u"🍵"_s));
     ASSERT_EQ(stored.triggers.size(), 1u);
     EXPECT_EQ(stored.triggers.front().id(), uuid(300));
+}
+
+TEST(MenuDetailColumn, AnotherItemEasesIntoTheInspectorUnlessMotionIsReduced) {
+    test::ColumnFixture f;
+    f.putStandard();
+    FakeDesktopMotionSettings motion;
+    f.motion = &motion;
+    f.open();
+    MenuDetailColumn* column = f.column();
+    EXPECT_FALSE(column->inspectorFading()) << "the column's first item shows at once";
+    f.selectItem(uuid(100));
+    EXPECT_TRUE(column->inspectorFading());
+    ASSERT_TRUE(test::spinUntil([&] { return !column->inspectorFading(); }, 2000));
+    EXPECT_EQ(column->inspector().graphicsEffect(), nullptr) << "no effect stays behind";
+
+    motion.setReduceMotion(true);
+    f.selectItem(uuid(101));
+    EXPECT_FALSE(column->inspectorFading());
+    EXPECT_EQ(column->inspector().editor()->initialItem().id(), uuid(101));
 }

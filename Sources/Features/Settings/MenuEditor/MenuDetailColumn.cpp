@@ -6,6 +6,7 @@
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/MotionAnimation.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
@@ -15,9 +16,11 @@
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/MenuEditor/TriggerSection.hpp"
+#include "Platform/DesktopMotionSettings.hpp"
 #include "Utilities/DetachedTask.hpp"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollArea>
@@ -74,7 +77,8 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     , m_menuID(menu.id())
     , m_menu(std::move(menu))
     , m_isBrowserProfile(isBrowserProfile)
-    , m_appBundleID(std::move(appBundleID)) {
+    , m_appBundleID(std::move(appBundleID))
+    , m_motion(motion) {
     setObjectName(QStringLiteral("settings.menuDetail"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +131,9 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     connect(m_header, &MenuDetailHeader::renameRequested, this, &MenuDetailColumn::rename);
     connect(m_header, &MenuDetailHeader::iconButtonClicked, this, &MenuDetailColumn::openIconPicker);
     refreshItemList();
+    // The first item shown does not ease in.
+    const std::optional<MenuItem> shown = selectedItem();
+    m_inspectedID = shown ? std::optional(shown->id()) : std::nullopt;
     refreshInspector();
 }
 
@@ -244,15 +251,48 @@ void MenuDetailColumn::wireItemList() {
 }
 
 void MenuDetailColumn::refreshInspector() {
+    const std::optional<MenuItem> item = selectedItem();
+    const std::optional<QUuid> itemID = item ? std::optional(item->id()) : std::nullopt;
+    if (itemID != m_inspectedID) {
+        m_inspectedID = itemID;
+        fadeInspectorIn();
+    }
     QPointer<MenusController> menus(&m_menus);
     // The commit names the menu and the item, so it lands even when this column is gone by then.
-    m_inspector->setItem(m_menu, m_menus.menus(), selectedItem(),
+    m_inspector->setItem(m_menu, m_menus.menus(), item,
                          [menus](const QUuid& menuID, const MenuItemEdit& edit) {
                              if (menus) {
                                  startDetached(menus, menus->commitItem(menuID, edit),
                                                QStringLiteral("Committing an item"));
                              }
                          });
+}
+
+bool MenuDetailColumn::inspectorFading() const {
+    return m_inspectorFade != nullptr && m_inspectorFade->state() == QAbstractAnimation::Running;
+}
+
+void MenuDetailColumn::fadeInspectorIn() {
+    if (m_motion != nullptr && m_motion->reduceMotion()) {
+        return;
+    }
+    if (m_inspectorFade == nullptr) {
+        m_inspectorFade = new MotionAnimation(MotionCurve{TimedCurve::easeInOut(inspectorFadeSeconds)}, this);
+        m_inspectorFade->setStartValue(0.0);
+        m_inspectorFade->setEndValue(1.0);
+        connect(m_inspectorFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_inspector->graphicsEffect())) {
+                effect->setOpacity(value.toDouble());
+            }
+        });
+        // The effect draws the inspector off screen: it goes as soon as the fade ends.
+        connect(m_inspectorFade, &QAbstractAnimation::finished, this, [this] { m_inspector->setGraphicsEffect(nullptr); });
+    }
+    m_inspectorFade->cancel();
+    auto* effect = new QGraphicsOpacityEffect(m_inspector);
+    effect->setOpacity(0.0);
+    m_inspector->setGraphicsEffect(effect);
+    m_inspectorFade->startAfter(0);
 }
 
 void MenuDetailColumn::rename(const QString& name) {

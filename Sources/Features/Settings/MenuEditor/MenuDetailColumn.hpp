@@ -20,6 +20,7 @@ namespace tessarune {
 
 class DesktopMotionSettings;
 class ItemInspector;
+class MotionAnimation;
 class MenuDomainField;
 class MenuItemListSection;
 class MenuSiteRoutingPreview;
@@ -38,6 +39,8 @@ class MenuDetailColumn final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int listColumnMaxWidth = 560;
+    // Another item in the inspector eases in over this long, unless motion is reduced.
+    static constexpr double inspectorFadeSeconds = 0.12;
 
     // The inspector's services serve the whole column (the icon picker's catalogs, the import dialog,
     // the recorders' hub, the library); each may be missing.
@@ -84,6 +87,8 @@ public:
     MenuSiteRoutingPreview* routingPreview() const { return m_routingPreview; }
     MenuItemOperations& operations() { return m_operations; }
     PopoverFrame* iconPopover() const { return m_iconPopover.data(); }
+    // While another item eases into the inspector.
+    bool inspectorFading() const;
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -91,6 +96,7 @@ protected:
 private:
     void rename(const QString& name);
     void refreshInspector();
+    void fadeInspectorIn();
     void refreshItemList();
     void refreshRoutingPreview();
     void wireItemList();
@@ -112,6 +118,9 @@ private:
     MenuDomainField* m_domainField = nullptr;
     MenuSiteRoutingPreview* m_routingPreview = nullptr;
     ItemInspector* m_inspector;
+    DesktopMotionSettings* m_motion;
+    MotionAnimation* m_inspectorFade = nullptr;
+    std::optional<QUuid> m_inspectedID; // the item the inspector shows
     QPointer<PopoverFrame> m_iconPopover;
 };
 
