@@ -65,6 +65,7 @@ constexpr std::uint16_t macCommand = 55, macShift = 56, macA = 0, macC = 8, macV
 // The profile editor of an application in a window, over the real controllers on an in-memory menu
 // store and a library file; the window's selection is kept here and told to the pane.
 struct ColumnHost {
+    std::shared_ptr<MenuStore> store = MenuStore::inMemory();
     MenusController menus;
     GlobalLibraryController library;
     KeyRecordingHub hub{nullptr, nullptr};
@@ -79,7 +80,7 @@ struct ColumnHost {
     ProfileEditorPane* pane = nullptr;
 
     ColumnHost() {
-        menus.setup(MenuStore::inMemory());
+        menus.setup(store);
         Menu ring(detailRingID, detailProfileID, QStringLiteral("作業メニュー"));
         ring.items = {MenuItem(did(100), QStringLiteral("コピー"), QStringLiteral("doc.on.doc"), Action::emptyKeystroke(), 0),
                       MenuItem(did(101), QStringLiteral("貼り付け"), QStringLiteral("doc.on.clipboard"),
@@ -123,7 +124,8 @@ struct ColumnHost {
         window->show();
     }
     MenuDetailColumn& column() const { return *pane->detailColumn(); }
-    Menu stored() const { return *menus.menu(detailRingID); }
+    // What the store holds, not what the controller shows.
+    Menu stored() const { return *test::awaitTask(store->menu(detailRingID)); }
 };
 
 // Where the named elements of the application are on the screen, as a screen reader finds them. A
