@@ -52,10 +52,10 @@ struct ProfileEditorWorld {
     }
     std::unique_ptr<ProfileEditorPane> pane(int count) {
         auto made = std::make_unique<ProfileEditorPane>(
-            ProfileEditorPane::Services{menus, clock, &hub, nullptr}, QStringLiteral("org.example.bench%1").arg(count),
+            ProfileEditorPane::Services{menus, clock, &hub, nullptr, {}}, QStringLiteral("org.example.bench%1").arg(count),
             ProfileEditorModel::Selection{[this] { return selectedMenu; },
                                           [this](std::optional<QUuid> id) { selectedMenu = id; },
-                                          [](std::optional<QUuid>) {}});
+                                          [](std::optional<QUuid>) {}, {}});
         made->setAttribute(Qt::WA_DontShowOnScreen);
         made->resize(900, 640);
         return made;

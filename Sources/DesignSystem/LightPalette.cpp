@@ -6,7 +6,9 @@ namespace tessarune::LightPalette {
 
 QPalette make() {
     const QColor window(239, 239, 239);
-    QPalette palette(LurelColors::textOnLight, window);
+    // Qt's two-colour constructor takes the button colour first; the shades of bevels, scroll bar
+    // grooves and dialog buttons are worked out from it, so it is the light window colour too.
+    QPalette palette(window, window);
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::AlternateBase, QColor(247, 247, 247));
     palette.setColor(QPalette::Text, LurelColors::textOnLight);

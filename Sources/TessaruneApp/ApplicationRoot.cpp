@@ -127,10 +127,11 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     services.windowManager = std::make_shared<WindowManagementService>(p.placement);
     m_keepAwake = std::make_shared<KeepAwakeController>(p.processes, KeepAwakeController::liveConfig());
     services.systemAction = std::make_shared<SystemActionService>(p.processes, m_keepAwake, SystemActionService::liveConfig());
-    services.deviceControl = std::make_shared<DeviceControlService>(p.bluetooth, p.audio, p.clock);
-    auto shortcuts = std::make_shared<ShortcutRunner>(p.processes, p.clipboard, ShortcutRunner::liveConfig());
-    m_shortcutFolders = ShortcutFolderCatalog::over(shortcuts, p.clock);
-    services.shortcutRunner = shortcuts;
+    m_deviceControl = std::make_shared<DeviceControlService>(p.bluetooth, p.audio, p.clock);
+    services.deviceControl = m_deviceControl;
+    m_shortcutRunner = std::make_shared<ShortcutRunner>(p.processes, p.clipboard, ShortcutRunner::liveConfig());
+    m_shortcutFolders = ShortcutFolderCatalog::over(m_shortcutRunner, p.clock);
+    services.shortcutRunner = m_shortcutRunner;
     auto wifi = std::make_shared<WifiService>(p.processes, WifiService::liveConfig());
     m_wifiNetworks = WifiCatalog::over(wifi);
     services.wifi = wifi;

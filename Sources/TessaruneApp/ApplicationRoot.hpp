@@ -21,6 +21,7 @@ class FrontmostCapture;
 class HotkeyPracticeGate;
 class BoardStore;
 class BoardsController;
+class DeviceControlServiceProtocol;
 class GlobalLibraryController;
 class GlobalLibraryStore;
 class GlobalSettingsStore;
@@ -31,6 +32,7 @@ class NotificationService;
 class RecentItemsStore;
 class RunningAppCatalog;
 class SettingsStore;
+class ShortcutRunnerProtocol;
 class ShortcutFolderCatalog;
 class WifiCatalog;
 
@@ -82,6 +84,11 @@ public:
     KeepAwakeController& keepAwake() { return *m_keepAwake; }
     ShortcutFolderCatalog& shortcutFolders() { return *m_shortcutFolders; }
     WifiCatalog& wifiNetworks() { return *m_wifiNetworks; }
+    // The services the actions use, shared with the Settings choosers that list what they can reach.
+    const std::shared_ptr<DeviceControlServiceProtocol>& deviceControl() const { return m_deviceControl; }
+    const std::shared_ptr<ShortcutRunnerProtocol>& shortcutRunner() const { return m_shortcutRunner; }
+    const std::shared_ptr<ShortcutFolderCatalog>& shortcutFolderCatalog() const { return m_shortcutFolders; }
+    const std::shared_ptr<WifiCatalog>& wifiCatalog() const { return m_wifiNetworks; }
     // The installed and the running applications every application chooser lists.
     AppCatalog& installedApps() { return *m_installedApps; }
     RunningAppCatalog& runningApps() { return *m_runningApps; }
@@ -107,6 +114,8 @@ private:
     // Empty until the settings first publish them; until then the executor reads the store.
     std::shared_ptr<std::optional<QStringList>> m_excludedApplications;
     std::shared_ptr<KeepAwakeController> m_keepAwake;
+    std::shared_ptr<DeviceControlServiceProtocol> m_deviceControl;
+    std::shared_ptr<ShortcutRunnerProtocol> m_shortcutRunner;
     std::shared_ptr<ShortcutFolderCatalog> m_shortcutFolders;
     std::shared_ptr<WifiCatalog> m_wifiNetworks;
     std::shared_ptr<AppCatalog> m_installedApps;

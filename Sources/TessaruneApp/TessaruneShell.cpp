@@ -1,7 +1,12 @@
 #include "TessaruneApp/TessaruneShell.hpp"
 
 #include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
+#include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
+#include "Features/Settings/Choosers/IconImport.hpp"
+#include "Features/Settings/ShortcutFolderCatalog.hpp"
+#include "Features/Settings/WifiCatalog.hpp"
 
 #include "Core/Notifications/NotificationService.hpp"
 #include "Core/Services/Implementations/AccessibilityService.hpp"
@@ -115,10 +120,18 @@ SettingsWindow& TessaruneShell::settingsWindow() {
         if (!m_keyRecording) {
             m_keyRecording = std::make_unique<KeyRecordingHub>(platform.keyboardCapture.get(), &m_root.hotkeys());
         }
-        m_settingsWindow = std::make_unique<SettingsWindow>(SettingsEnvironment{
+        SettingsEnvironment environment{
             m_root.menus(), m_root.library(), *m_viewModel, *m_navigator, m_root.runningApps(), m_root.installedApps(),
             AppIconLoader::shared(), *platform.applications, platform.inputPermissions, m_urlOpener, platform.motion,
-            platform.screens, platform.floatingWindows, m_parts.relaunch, platform.clock.get(), m_keyRecording.get()});
+            platform.screens, platform.floatingWindows, m_parts.relaunch, platform.clock.get(), m_keyRecording.get()};
+        // The choosers list through the services the actions run with. Not coroutines themselves:
+        // each listing copies what it needs before it first waits.
+        environment.devices = DeviceChooserDropdown::provider(m_root.deviceControl());
+        environment.recipes = RecipeChooserDropdown::provider(m_root.shortcutRunner());
+        environment.shortcutFolders = [folders = m_root.shortcutFolderCatalog()] { return folders->folders(); };
+        environment.wifiNetworks = [wifi = m_root.wifiCatalog()] { return wifi->networks(); };
+        environment.iconFiles = std::make_shared<DialogIconFileChooser>();
+        m_settingsWindow = std::make_unique<SettingsWindow>(std::move(environment));
     }
     return *m_settingsWindow;
 }

@@ -4,6 +4,7 @@
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
+#include "Support/FakeIconFileChooser.hpp"
 #include "Support/ManualAppClock.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -15,39 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace tessarune;
+using namespace tessarune::test;
 
-namespace icon_import_tests {
-
-const QByteArray goodSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"16\" height=\"16\"/></svg>";
-
-// A file chooser that keeps its request until the test answers it.
-class FakeChooser final : public IconFileChooser {
-public:
-    void choose(IconFileKind kind, QWidget*, std::function<void(std::optional<QString>)> done) override {
-        kinds.push_back(kind);
-        pending = std::move(done);
-    }
-    void answer(std::optional<QString> path) {
-        auto done = std::move(pending);
-        pending = nullptr;
-        done(std::move(path));
-    }
-    std::vector<IconFileKind> kinds;
-    std::function<void(std::optional<QString>)> pending;
-};
-
-QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
-
-} // namespace icon_import_tests
-
-using namespace icon_import_tests;
 
 TEST(IconImport, ChecksTheFileBeforeItIsCopied) {
     QTemporaryDir source;
@@ -66,13 +36,13 @@ TEST(IconImport, ChecksTheFileBeforeItIsCopied) {
         const char* refusal; // null: imported
     };
     const std::vector<Case> cases{
-        {"svg", IconFileKind::svg, write(source, QStringLiteral("ok.svg"), goodSvg), nullptr},
-        {"png", IconFileKind::image, write(source, QStringLiteral("ok.png"), test::gradientPng()), nullptr},
+        {"svg", IconFileKind::svg, writeFile(source, QStringLiteral("ok.svg"), goodIconSvg), nullptr},
+        {"png", IconFileKind::image, writeFile(source, QStringLiteral("ok.png"), gradientPng()), nullptr},
         {"missing", IconFileKind::svg, source.filePath(QStringLiteral("none.svg")), "the file does not exist"},
         {"directory", IconFileKind::image, source.path(), "not a regular file"},
         {"over 10 MB", IconFileKind::svg, big, "the file is larger than 10 MB"},
-        {"malformed svg", IconFileKind::svg, write(source, QStringLiteral("bad.svg"), "<svg"), "not a readable SVG file"},
-        {"malformed image", IconFileKind::image, write(source, QStringLiteral("bad.png"), "\x89PNG nope"), "not a readable image file"},
+        {"malformed svg", IconFileKind::svg, writeFile(source, QStringLiteral("bad.svg"), "<svg"), "not a readable SVG file"},
+        {"malformed image", IconFileKind::image, writeFile(source, QStringLiteral("bad.png"), "\x89PNG nope"), "not a readable image file"},
     };
     for (const Case& c : cases) {
         if (c.refusal) {
@@ -94,9 +64,9 @@ TEST(IconImport, ChecksTheFileBeforeItIsCopied) {
 
 TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     QTemporaryDir source;
-    auto chooser = std::make_shared<FakeChooser>();
+    auto chooser = std::make_shared<FakeIconFileChooser>();
     InspectorServices services;
-    services.clock = std::make_shared<test::ManualAppClock>();
+    services.clock = std::make_shared<ManualAppClock>();
     services.iconFiles = chooser;
     auto inspector = std::make_unique<ItemInspector>(services);
     Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("m"));
@@ -112,8 +82,8 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     testing::internal::CaptureStdout();
     inspector->panel()->importIcon(true);
     ASSERT_EQ(chooser->kinds, std::vector<IconFileKind>{IconFileKind::svg});
-    chooser->answer(write(source, QStringLiteral("bad.svg"), "not svg"));
-    test::spin(200);
+    chooser->answer(writeFile(source, QStringLiteral("bad.svg"), "not svg"));
+    spin(200);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[SettingsView] SVG import failed: not a readable SVG file"), std::string::npos) << out;
     EXPECT_EQ(editor.state().icon, LurelIcon::sfSymbol(QStringLiteral("text.cursor")));
@@ -122,13 +92,13 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     // Cancelled: nothing.
     inspector->panel()->importIcon(false);
     chooser->answer(std::nullopt);
-    test::drainEvents();
+    drainEvents();
     EXPECT_TRUE(commits.empty());
 
     // Imported: the icon is chosen (no longer automatic) and stored at once.
     inspector->panel()->importIcon(false);
-    chooser->answer(write(source, QStringLiteral("ok.png"), test::gradientPng()));
-    ASSERT_TRUE(test::spinUntil([&] { return !commits.empty(); }, 5000));
+    chooser->answer(writeFile(source, QStringLiteral("ok.png"), gradientPng()));
+    ASSERT_TRUE(spinUntil([&] { return !commits.empty(); }, 5000));
     EXPECT_EQ(editor.state().icon.kind(), LurelIcon::Kind::image);
     EXPECT_FALSE(editor.state().iconIsAuto);
     EXPECT_EQ(commits.back().icon, editor.state().icon);
@@ -137,7 +107,7 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     inspector->panel()->importIcon(true);
     const size_t before = commits.size();
     inspector.reset();
-    chooser->answer(write(source, QStringLiteral("late.svg"), goodSvg));
-    test::spin(200);
+    chooser->answer(writeFile(source, QStringLiteral("late.svg"), goodIconSvg));
+    spin(200);
     EXPECT_EQ(commits.size(), before);
 }

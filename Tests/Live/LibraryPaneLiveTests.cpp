@@ -1,3 +1,4 @@
+#include "LiveMenuChoice.hpp"
 #include "LiveSupport.hpp"
 
 #include "Data/Stores/GlobalLibraryController.hpp"
@@ -137,25 +138,7 @@ protected:
 
     QPoint centre(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
-    // Opens the button's menu with a click and clicks its item `index` (-1: the last).
-    void chooseFromMenu(QToolButton* button, int index) {
-        bool chosen = false;
-        QTimer poll;
-        poll.setInterval(50);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QMenu* menu = button->menu();
-            if (chosen || !menu->isVisible()) {
-                return;
-            }
-            chosen = true;
-            const QList<QAction*> actions = menu->actions();
-            QAction* item = actions.at(index < 0 ? actions.size() - 1 : index);
-            m_input.click(menu, menu->actionGeometry(item).center());
-        });
-        poll.start();
-        m_input.click(button);
-        ASSERT_TRUE(waitUntil([&] { return chosen && !button->menu()->isVisible(); }));
-    }
+    void chooseFromMenu(QToolButton* button, int index) { live::chooseFromMenu(m_input, button, index); }
 
     QString m_path;
     GlobalLibraryController m_controller;

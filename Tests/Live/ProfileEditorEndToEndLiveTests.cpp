@@ -1,5 +1,6 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 
@@ -17,55 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace profile_e2e {
 
-// The real program on the test's own XDG folders, its log collected as it comes.
-class Program {
-public:
-    explicit Program(QProcessEnvironment environment) {
-        environment.remove(u"TESSARUNE_QUIET_LOG"_s);
-        m_process.setProcessEnvironment(environment);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
-        m_process.start(QDir(QCoreApplication::applicationDirPath() + u"/.."_s).absoluteFilePath(u"tessarune"_s), {});
-    }
-    ~Program() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000)) {
-                m_process.kill();
-                m_process.waitForFinished(3000);
-            }
-        }
-    }
-    QString log() const { return QString::fromUtf8(m_log); }
-    bool waitForLog(const QString& text, int timeoutMs = 15000) {
-        return live::waitUntil([&] { return log().contains(text); }, timeoutMs);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_log;
-};
-
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-
-// A viewable override-redirect window of the ring's size: the ring panel.
-bool ringShown(xcb_connection_t* c, xcb_window_t root) {
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (tree == nullptr) {
-        return false;
-    }
-    bool shown = false;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
-        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-        shown = attributes != nullptr && geometry != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                attributes->override_redirect != 0 && geometry->width == 624 && geometry->height == 624;
-        free(attributes);
-        free(geometry);
-    }
-    free(tree);
-    return shown;
-}
 
 } // namespace profile_e2e
 
@@ -74,7 +27,7 @@ using namespace profile_e2e;
 TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) {
     live::AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
-    Program program(bus.environment());
+    live::ProgramUnderTest program(bus.environment());
     ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
     ASSERT_TRUE(program.waitForLog(u"Onboarding window shown"_s)) << qPrintable(program.log());
 
@@ -111,7 +64,7 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
     input.fakeKey(XCB_KEY_PRESS, ctrl);
     input.fakeKey(XCB_KEY_PRESS, alt);
     input.fakeKey(XCB_KEY_PRESS, m);
-    const bool shown = live::waitUntil([&] { return ringShown(input.xcb(), input.root()); }, 5000);
+    const bool shown = live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 5000);
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-ring.png"_s);
     input.fakeKey(XCB_KEY_RELEASE, m);
     input.fakeKey(XCB_KEY_RELEASE, alt);

@@ -96,13 +96,14 @@ protected:
     }
     void openPane(std::optional<QString> bundleID) {
         pane = new ProfileEditorPane(
-            {data.controller, data.clock, hub.get(), nullptr}, std::move(bundleID),
+            {data.controller, data.clock, hub.get(), nullptr, {}}, std::move(bundleID),
             ProfileEditorModel::Selection{[this] { return data.selectedMenu; },
                                           [this](std::optional<QUuid> id) {
                                               data.selectedMenu = id;
                                               pane->model().selectionChanged();
                                           },
-                                          [this](std::optional<QUuid> id) { data.selectedItem = id; }},
+                                          [this](std::optional<QUuid> id) { data.selectedItem = id; },
+                                          [this] { return data.selectedItem; }},
             &window);
         window.layout()->addWidget(pane);
     }

@@ -1,5 +1,6 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
@@ -84,27 +85,6 @@ void markOnboardingFinished() {
     ASSERT_TRUE(UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true));
 }
 
-// A viewable window of the ring's size that bypasses the window manager: the ring panel.
-bool ringPanelShown(xcb_connection_t* c, xcb_window_t root) {
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (tree == nullptr) {
-        return false;
-    }
-    bool shown = false;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
-        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-        shown = attributes != nullptr && geometry != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE
-                && attributes->override_redirect != 0 && geometry->width == 624 && geometry->height == 624
-                && geometry->x >= 0 && geometry->x < 1920;
-        free(attributes);
-        free(geometry);
-    }
-    free(tree);
-    return shown;
-}
-
 xcb_keycode_t xKey(std::uint16_t macKeyCode) {
     return KeyCodeMap::xKeycode(macKeyCode).value_or(0);
 }
@@ -115,7 +95,7 @@ void expectCopyRan(const live::KeyRecorder& front, live::OtherClient& client, Ru
     const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
     EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
               Qt::ControlModifier);
-    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(client.xcb(), client.root()); }, 2000));
+    EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(client.xcb(), client.root()); }, 2000));
 }
 
 } // namespace
@@ -135,7 +115,7 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     keyboard.fakeKey(XCB_KEY_PRESS, control);
     keyboard.fakeKey(XCB_KEY_PRESS, shift);
     keyboard.fakeKey(XCB_KEY_PRESS, space);
-    ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(keyboard.xcb(), keyboard.root()); }, 5000))
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }, 5000))
         << qPrintable(program.log());
     // The reveal ends in a still frame.
     EXPECT_TRUE(live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100));
@@ -145,7 +125,7 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     keyboard.fakeKey(XCB_KEY_RELEASE, control);
     // Released over the centre: the ring stays, waiting for a choice. "2" picks the copy item.
     live::pump(100); // proves that the release closes nothing
-    EXPECT_TRUE(ringPanelShown(keyboard.xcb(), keyboard.root()));
+    EXPECT_TRUE(live::ringWindowShown(keyboard.xcb(), keyboard.root()));
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0) << "the hotkey never reached the window in front";
     keyboard.fakeKey(XCB_KEY_PRESS, two);
     keyboard.fakeKey(XCB_KEY_RELEASE, two);
@@ -155,7 +135,7 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
               Qt::ControlModifier);
     EXPECT_EQ(front.count(Qt::Key_2, true), 0) << "the selection key stayed with the ring";
-    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(keyboard.xcb(), keyboard.root()); }, 2000));
+    EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(keyboard.xcb(), keyboard.root()); }, 2000));
     EXPECT_FALSE(program.log().contains(QStringLiteral("Action execute failed"))) << qPrintable(program.log());
 
     program.process().terminate();
@@ -184,7 +164,7 @@ TEST(ShellLive, AScreenReaderFindsTheOpenRingsItemsAndRunsOneByItsAction) {
     for (xcb_keycode_t key : {space, shift, control}) {
         keyboard.fakeKey(XCB_KEY_RELEASE, key);
     }
-    ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(keyboard.xcb(), keyboard.root()); }, 5000))
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }, 5000))
         << qPrintable(program.log());
 
     QString found;
@@ -269,7 +249,7 @@ TEST(ShellLive, AnExcludedApplicationInFrontKeepsTheHotkey) {
         const auto last = std::find_if(front.keys.rbegin(), front.keys.rend(), [](const auto& k) { return k.key == Qt::Key_Space; });
         return last != front.keys.rend() && !last->press;
     }));
-    EXPECT_FALSE(ringPanelShown(keyboard.xcb(), keyboard.root()));
+    EXPECT_FALSE(live::ringWindowShown(keyboard.xcb(), keyboard.root()));
     EXPECT_FALSE(program.log().contains(QStringLiteral("[LurelRing]"))) << qPrintable(program.log());
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
@@ -293,7 +273,7 @@ TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
     const QPoint centre(960, 540);
     moveTo(centre.x(), centre.y());
     input.fakeKey(XCB_BUTTON_PRESS, 2);
-    ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(input.xcb(), input.root()); }, 5000))
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 5000))
         << qPrintable(program.log());
     live::pump(300); // the reveal
     // The second slot (its selection key is "2": the copy item), up and to the right of the centre.
@@ -334,7 +314,7 @@ TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
     input.fakeKey(XCB_KEY_PRESS, control);
     input.fakeKey(XCB_KEY_PRESS, shift);
     input.fakeKey(XCB_KEY_PRESS, space);
-    ASSERT_TRUE(live::waitUntil([&] { return ringPanelShown(input.xcb(), input.root()); }, 5000)) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 5000)) << qPrintable(program.log());
     live::pump(300); // the reveal
     // The second slot (the copy item), up and to the right of the centre, while the key stays down.
     const QPoint tile = centre + QPoint(64, -111);
@@ -352,7 +332,7 @@ TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
     EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
               Qt::ControlModifier);
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0) << "the hotkey never reached the window";
-    EXPECT_TRUE(live::waitUntil([&] { return !ringPanelShown(input.xcb(), input.root()); }, 2000));
+    EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(input.xcb(), input.root()); }, 2000));
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
 }
@@ -793,14 +773,14 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
     EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_Space, true) == 1; }, 3000))
         << "the excluded application gets its key";
     live::pump(500); // proves that the ring stays closed
-    EXPECT_FALSE(ringPanelShown(input.xcb(), input.root())) << qPrintable(program.log());
+    EXPECT_FALSE(live::ringWindowShown(input.xcb(), input.root())) << qPrintable(program.log());
     EXPECT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"), 3000)) << qPrintable(program.log());
 
     // Included again: the same press opens the ring over it.
     clickElement({name, QStringLiteral("除外中")});
     ASSERT_TRUE(live::waitUntil([&] { return !storedExclusionsContain(key); }, 5000)) << qPrintable(program.log());
     pressHotkeyOverFront();
-    EXPECT_TRUE(live::waitUntil([&] { return ringPanelShown(input.xcb(), input.root()); }, 5000))
+    EXPECT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 5000))
         << qPrintable(program.log());
     EXPECT_EQ(front.count(Qt::Key_Space, true), 1) << "the ring took this press";
 

@@ -44,7 +44,8 @@ struct ProfileFixture {
             controller, std::move(bundleID),
             ProfileEditorModel::Selection{[this] { return selectedMenu; },
                                           [this](std::optional<QUuid> id) { selectedMenu = id; },
-                                          [this](std::optional<QUuid> id) { selectedItem = id; }},
+                                          [this](std::optional<QUuid> id) { selectedItem = id; },
+                                          [this] { return selectedItem; }},
             clock);
     }
     void put(std::vector<Profile> profiles, std::vector<Menu> menus) {

@@ -40,13 +40,14 @@ struct PaneFixture : test::ProfileFixture {
 
     void open(std::optional<QString> bundleID = u"org.example.app"_s) {
         pane = std::make_unique<ProfileEditorPane>(
-            ProfileEditorPane::Services{controller, clock, &hub, nullptr}, std::move(bundleID),
+            ProfileEditorPane::Services{controller, clock, &hub, nullptr, {}}, std::move(bundleID),
             ProfileEditorModel::Selection{[this] { return selectedMenu; },
                                           [this](std::optional<QUuid> id) {
                                               selectedMenu = id;
                                               pane->model().selectionChanged();
                                           },
-                                          [this](std::optional<QUuid> id) { selectedItem = id; }});
+                                          [this](std::optional<QUuid> id) { selectedItem = id; },
+                                          [this] { return selectedItem; }});
         pane->resize(720, 520);
         pane->show();
         test::drainEvents();

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -142,6 +143,12 @@ std::optional<QString> Menu::normalizedDomain(const QString& text) {
         const QString unicode = QUrl::fromAce(host.toLatin1(), QUrl::IgnoreIDNWhitelist);
         domain = unicode.isEmpty() ? host : unicode; // an IP address has no Unicode form
     } else {
+        // QUrl refuses some hosts an address may still carry (a label over 63 characters): its
+        // scheme goes too, so that the host is what is left, not the scheme.
+        static const QRegularExpression scheme(QStringLiteral("^[a-z][a-z0-9+.-]*://"));
+        if (const QRegularExpressionMatch found = scheme.match(domain); found.hasMatch()) {
+            domain.remove(0, found.capturedLength());
+        }
         if (const qsizetype slash = domain.indexOf(u'/'); slash >= 0) {
             domain.truncate(slash);
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace tessarune {
 
@@ -112,7 +113,7 @@ std::vector<MenuItem> MenuItem::itemsRemoving(const QUuid& id, std::vector<MenuI
         return items;
     }
     const int64_t removedOrder = removed->order;
-    std::erase_if(items, [&](const MenuItem& item) { return item.id() == id; });
+    items.erase(removed); // only the first: items sharing an id (a damaged store) are not lost together
     // Close up the run of occupied slots after the removed one. No slot follows the largest order.
     for (int64_t previous = removedOrder; previous != std::numeric_limits<int64_t>::max(); ++previous) {
         const int64_t next = previous + 1;
@@ -141,10 +142,13 @@ std::vector<MenuItem> MenuItem::itemsMovingToSlot(std::vector<MenuItem> items, c
 }
 
 std::vector<MenuItem> MenuItem::itemsCompacted(std::vector<MenuItem> items) {
-    const std::vector<MenuItem> sorted = slotOrdered(items);
-    for (size_t k = 0; k < sorted.size(); ++k) {
-        const auto target = firstWithID(items, sorted[k].id());
-        target->order = int64_t(k);
+    // By position, not by id, so that items sharing an id each get a slot of their own too.
+    std::vector<size_t> byOrder(items.size());
+    std::iota(byOrder.begin(), byOrder.end(), size_t(0));
+    std::stable_sort(byOrder.begin(), byOrder.end(),
+                     [&](size_t a, size_t b) { return items[a].order < items[b].order; });
+    for (size_t k = 0; k < byOrder.size(); ++k) {
+        items[byOrder[k]].order = int64_t(k);
     }
     return items;
 }

@@ -283,6 +283,19 @@ QCoro::Task<> MenusController::updateMenu(Menu menu) {
     co_await editing;
 }
 
+QCoro::Task<> MenusController::changeMenu(QUuid menuID, MenuChange change) {
+    auto editing = edit("changeMenu", QStringLiteral("メニュー更新"),
+                        [this, menuID, change = std::move(change)]() -> std::optional<Body> {
+        std::optional<Menu> changed = menu(menuID);
+        if (!changed || !change(*changed)) {
+            return std::nullopt;
+        }
+        announce(false, upsertInNameOrder(m_menus, *changed));
+        return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
+    });
+    co_await editing;
+}
+
 QCoro::Task<> MenusController::removeMenu(QUuid id) {
     auto editing = edit("removeMenu", QStringLiteral("メニュー削除"), [this, id]() -> std::optional<Body> {
         if (menu(id)) {

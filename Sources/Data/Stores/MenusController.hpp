@@ -88,6 +88,11 @@ public:
     using ProfileChange = std::function<bool(Profile&)>;
     QCoro::Task<> changeProfile(QUuid profileID, ProfileChange change);
     QCoro::Task<> updateMenu(Menu menu);
+    // One change of one menu, applied to the menu as the latest snapshot holds it when the change's
+    // turn comes, so that edits started close together never undo each other. Nothing is written when
+    // the menu is gone or `change` answers false.
+    using MenuChange = std::function<bool(Menu&)>;
+    QCoro::Task<> changeMenu(QUuid menuID, MenuChange change);
     QCoro::Task<> removeMenu(QUuid id);
     // Applies an item editor's fields to the item with that id in the menu as it stands when this
     // change's turn comes; the item keeps its slot. A menu or item that is gone by then is left alone.

@@ -10,6 +10,8 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessarune {
 
 namespace {
@@ -74,9 +76,13 @@ void LabelDisplayDropdown::open() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
+    // At least the list's own width; wider when a title would be cut in it (our fonts run wider than
+    // the width was chosen for, and the follow option carries the inherited label too).
+    int width = popoverWidth;
     const auto addRow = [&](std::optional<LabelDisplay> choice, const QString& title) {
         auto* row = new DropdownOptionRow({choiceSymbol(choice), title, choice == m_selection}, content);
         row->setAccessibleName(title);
+        width = std::max(width, row->sizeHint().width() + 2 * popoverPadding);
         column->addWidget(row);
         connect(row, &DropdownOptionRow::clicked, this, [this, choice] {
             setSelection(choice);
@@ -99,7 +105,7 @@ void LabelDisplayDropdown::open() {
     for (const LabelDisplay value : allCases<LabelDisplay>()) {
         addRow(value, label(value));
     }
-    m_popover = new PopoverFrame(content, popoverWidth, popoverPadding, m_face);
+    m_popover = new PopoverFrame(content, width, popoverPadding, m_face);
     m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
     connect(m_popover, &PopoverFrame::closed, this, [this] { m_showing = false; });
     m_popover->open();

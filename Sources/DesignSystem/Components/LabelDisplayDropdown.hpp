@@ -21,6 +21,7 @@ class LabelDisplayDropdown : public QWidget {
 
 public:
     using LabelDisplay = RingAppearance::LabelDisplay;
+    // The list's width, widened to the longest title when that would be cut.
     static constexpr int popoverWidth = 240;
     static constexpr int popoverPadding = 7;
 

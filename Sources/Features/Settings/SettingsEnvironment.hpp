@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tessarune {
 
@@ -13,12 +18,14 @@ class DesktopMotionSettings;
 class FloatingWindowSupport;
 class GlobalLibraryController;
 class GlobalSettingsViewModel;
+class IconFileChooser;
 class InputPermissions;
 class KeyRecordingHub;
 class MenusController;
 class RunningAppCatalog;
 class ScreenLayout;
 class SettingsNavigator;
+struct SelectableDevice;
 class URLOpenerProtocol;
 
 // What the Settings window and its panes work with; the application makes it once.
@@ -45,6 +52,13 @@ struct SettingsEnvironment {
     // null: a live clock, and a hub that hears only the window's own keys, stand in.
     AppClock* clock = nullptr;
     KeyRecordingHub* keyRecording = nullptr;
+    // What the action choosers list (devices, Shortcuts, Shortcut folders, Wi-Fi networks) and the
+    // icon import's file dialog. Each may be empty: its chooser then lists nothing, the import is off.
+    std::function<QCoro::Task<std::vector<SelectableDevice>>()> devices{};
+    std::function<QCoro::Task<QStringList>()> recipes{};
+    std::function<QCoro::Task<QStringList>()> shortcutFolders{};
+    std::function<QCoro::Task<QStringList>()> wifiNetworks{};
+    std::shared_ptr<IconFileChooser> iconFiles{};
 };
 
 } // namespace tessarune

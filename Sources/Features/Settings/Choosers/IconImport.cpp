@@ -111,7 +111,7 @@ struct Outcome {
 };
 
 QCoro::Task<> importChosen(IconFileKind kind, QString path, QPointer<QObject> receiver, SVGIconStore store,
-                           std::function<void(const LurelIcon&)> onIcon) {
+                           QString prefix, std::function<void(const LurelIcon&)> onIcon) {
     QFuture<Outcome> work = QtConcurrent::run([kind, path, store]() -> Outcome {
         try {
             return {importFile(kind, path, store), QString()};
@@ -121,7 +121,7 @@ QCoro::Task<> importChosen(IconFileKind kind, QString path, QPointer<QObject> re
     });
     const Outcome outcome = co_await work;
     if (!outcome.icon) {
-        const QByteArray line = (failurePrefix(kind) + outcome.failure + QLatin1Char('\n')).toUtf8();
+        const QByteArray line = (prefix + outcome.failure + QLatin1Char('\n')).toUtf8();
         std::fputs(line.constData(), stdout);
         std::fflush(stdout);
         co_return;
@@ -135,12 +135,18 @@ QCoro::Task<> importChosen(IconFileKind kind, QString path, QPointer<QObject> re
 
 void run(IconFileChooser& chooser, IconFileKind kind, QWidget* parent, QObject* receiver, const SVGIconStore& store,
          std::function<void(const LurelIcon&)> onIcon) {
+    run(chooser, kind, parent, receiver, store, failurePrefix(kind), std::move(onIcon));
+}
+
+void run(IconFileChooser& chooser, IconFileKind kind, QWidget* parent, QObject* receiver, const SVGIconStore& store,
+         const QString& failurePrefix, std::function<void(const LurelIcon&)> onIcon) {
     QPointer<QObject> target(receiver);
-    chooser.choose(kind, parent, [kind, target, store, onIcon = std::move(onIcon)](std::optional<QString> path) {
+    chooser.choose(kind, parent,
+                   [kind, target, store, prefix = failurePrefix, onIcon = std::move(onIcon)](std::optional<QString> path) {
         if (!path || !target) {
             return;
         }
-        startDetached(nullptr, importChosen(kind, *path, target, store, onIcon), QStringLiteral("icon import"));
+        startDetached(nullptr, importChosen(kind, *path, target, store, prefix, onIcon), QStringLiteral("icon import"));
     });
 }
 

@@ -54,6 +54,9 @@ LurelIcon importFile(IconFileKind kind, const QString& path, const SVGIconStore&
 // thread while `receiver` still exists. A refusal writes the failure line and changes nothing.
 void run(IconFileChooser& chooser, IconFileKind kind, QWidget* parent, QObject* receiver, const SVGIconStore& store,
          std::function<void(const LurelIcon&)> onIcon);
+// The same, with the failure line starting with `failurePrefix` instead.
+void run(IconFileChooser& chooser, IconFileKind kind, QWidget* parent, QObject* receiver, const SVGIconStore& store,
+         const QString& failurePrefix, std::function<void(const LurelIcon&)> onIcon);
 
 } // namespace IconImport
 

@@ -1,16 +1,25 @@
 #include "Features/Settings/Library/LibraryEditors.hpp"
 
 #include "Data/Models/TriggerRecording.hpp"
+#include "Data/Stores/RecentIconsStore.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/LocalKeyMonitor.hpp"
+#include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/Choosers/IconImport.hpp"
+#include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/EnumText.hpp"
@@ -74,6 +83,21 @@ QString localisedName(const QByteArray& content, const QString& language) {
         }
     }
     return !full.isEmpty() ? full : !shortName.isEmpty() ? shortName : plain;
+}
+
+// A chooser without a listing lists nothing.
+ChooserDropdown::NamesProvider orNoNames(ChooserDropdown::NamesProvider names) {
+    if (names) {
+        return names;
+    }
+    return []() -> QCoro::Task<QStringList> { co_return QStringList(); };
+}
+
+DeviceChooserDropdown::DevicesProvider orNoDevices(DeviceChooserDropdown::DevicesProvider devices) {
+    if (devices) {
+        return devices;
+    }
+    return []() -> QCoro::Task<std::vector<SelectableDevice>> { co_return std::vector<SelectableDevice>(); };
 }
 
 QLineEdit* lineField(const QString& placeholder, QWidget* parent) {
@@ -314,6 +338,116 @@ void KeystrokeRecorderField::paintEvent(QPaintEvent*) {
     }
 }
 
+// MARK: - Icon row
+
+namespace {
+
+constexpr int iconTileSide = 26;
+
+// The icon row's wide button: the tile on the leading side, then the caption, on the control plate.
+class IconRowButton : public QAbstractButton {
+public:
+    explicit IconRowButton(QWidget* parent) : QAbstractButton(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(Typography::font(12.5));
+        return {10 + iconTileSide + 9 + int(std::ceil(metrics.horizontalAdvance(text()))) + 10, 7 + iconTileSide + 7};
+    }
+    QRect tileRect() const { return {10, (height() - iconTileSide) / 2, iconTileSide, iconTileSide}; }
+    // The icon drawn on the tile; it follows the tile when the button is resized.
+    void setTileContent(QWidget* content) {
+        m_content = content;
+        placeContent();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        placeContent();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(tileRect()), 6, LurelColors::glassControlFill);
+        painter.setFont(Typography::font(12.5));
+        painter.setPen(ink(0.7));
+        const int x = tileRect().right() + 1 + 9;
+        painter.drawText(QRect(x, 0, width() - x - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    void placeContent() {
+        if (m_content) {
+            // A small margin, so that imported pictures do not touch the tile's edge.
+            m_content->setGeometry(tileRect().adjusted(4, 4, -4, -4));
+        }
+    }
+
+    QWidget* m_content = nullptr;
+};
+
+// The reset button: a back arrow centred on a 26-wide plate.
+class IconResetButton : public QAbstractButton {
+public:
+    explicit IconResetButton(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(iconTileSide, iconTileSide);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return {iconTileSide, iconTileSide}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+        paintSymbol(painter, QRectF(rect()), QStringLiteral("arrow.uturn.backward"), 11, ink(0.55));
+    }
+};
+
+} // namespace
+
+LibraryIconRow::LibraryIconRow(DesktopAppIndex* apps, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* main = new IconRowButton(this);
+    m_main = main;
+    const SVGIconStore files;
+    m_tile = new LurelIconView(LurelIcon::sfSymbol(QString()), std::nullopt,
+                               [files](const LurelIcon& icon) { return files.url(icon); }, m_main);
+    m_tile->setAppIndex(apps);
+    m_tile->setFont(Typography::font(12, QFont::Medium));
+    QPalette palette = m_tile->palette();
+    palette.setColor(QPalette::WindowText, ink(0.72));
+    m_tile->setPalette(palette);
+    m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
+    main->setTileContent(m_tile);
+    m_reset = new IconResetButton(this);
+    m_reset->setToolTip(QStringLiteral("自動（種類のアイコン）に戻す"));
+    m_reset->setAccessibleName(m_reset->toolTip());
+    m_reset->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_main, 1);
+    row->addWidget(m_reset, 0, Qt::AlignVCenter);
+    connect(m_main, &QAbstractButton::clicked, this, &LibraryIconRow::pickRequested);
+    connect(m_reset, &QAbstractButton::clicked, this, &LibraryIconRow::resetRequested);
+}
+
+void LibraryIconRow::setIcon(const std::optional<LurelIcon>& icon, const QString& kindSymbol) {
+    m_tile->setIcon(icon.value_or(LurelIcon::sfSymbol(kindSymbol)));
+    m_main->setText(icon ? QStringLiteral("アイコンを変更…") : QStringLiteral("自動（種類のアイコン）"));
+    m_main->setAccessibleName(m_main->text());
+    m_main->updateGeometry();
+    m_main->update();
+    m_reset->setVisible(icon.has_value());
+}
+
+QString LibraryIconRow::caption() const {
+    return m_main->text();
+}
+
 // MARK: - Saved trigger editor
 
 namespace {
@@ -436,10 +570,11 @@ private:
 } // namespace
 
 SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, std::vector<QString> existingGroups,
-                                     QWidget* parent)
+                                     LibraryEditorServices services, QWidget* parent)
     : EditorScaffold(initial ? QStringLiteral("アクションを編集") : QStringLiteral("アクションを保存"), parent),
-      m_state(SavedActionEditorState::make(initial)), m_existingGroups(std::move(existingGroups)) {
-    m_name = lineField(QStringLiteral("例: 画面を撮る"), this);
+      m_state(SavedActionEditorState::make(initial)), m_services(std::move(services)),
+      m_existingGroups(std::move(existingGroups)) {
+    m_name = lineField(QStringLiteral("例: メール署名"), this);
     m_name->setText(m_state.name);
     m_name->setAccessibleName(QStringLiteral("名前"));
     addField(QStringLiteral("名前"), m_name);
@@ -453,13 +588,18 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
         refresh();
     };
     addField(QStringLiteral("種類"), m_kind);
-    addField(QStringLiteral("内容"), makeValueEditor());
+    addField(QStringLiteral("値"), makeValueEditor());
+
+    m_iconRow = new LibraryIconRow(m_services.apps, this);
+    connect(m_iconRow, &LibraryIconRow::pickRequested, this, &SavedActionEditor::openIconPicker);
+    connect(m_iconRow, &LibraryIconRow::resetRequested, this, [this] { chooseIcon(std::nullopt); });
+    addField(QStringLiteral("アイコン"), m_iconRow);
 
     auto* groupBox = new QWidget(this);
     auto* groupLayout = new QVBoxLayout(groupBox);
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(6);
-    m_group = lineField(QStringLiteral("グループ名（空欄で未分類）"), groupBox);
+    m_group = lineField(QStringLiteral("例: AeroSpace"), groupBox);
     m_group->setText(m_state.group);
     m_group->setAccessibleName(QStringLiteral("グループ"));
     groupLayout->addWidget(m_group);
@@ -468,7 +608,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     chipLayout->setContentsMargins(0, 0, 0, 0);
     chipLayout->setSpacing(6);
     groupLayout->addWidget(m_chips);
-    addField(QStringLiteral("グループ"), groupBox);
+    addField(QStringLiteral("グループ（任意）"), groupBox);
 
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.name = text;
@@ -484,6 +624,50 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
         }
     });
     rebuildChips();
+    refresh();
+}
+
+SavedActionEditor::~SavedActionEditor() {
+    // The picker's popover reports its closing to this editor: it goes first.
+    delete m_iconPopover;
+}
+
+void SavedActionEditor::openIconPicker() {
+    if (m_iconPopover || !m_services.installedApps || !m_services.appIcons) {
+        return;
+    }
+    const LurelIcon current = m_state.icon.value_or(LurelIcon::sfSymbol(LibActionKinds::symbol(m_state.kind)));
+    auto* picker = new IconPickerView(current, IconPickerView::Services{*m_services.installedApps,
+                                                                        *m_services.appIcons, m_services.apps});
+    m_iconPopover = new PopoverFrame(picker, 360, 10, m_iconRow->mainButton());
+    m_iconPopover->setObjectName(QStringLiteral("library.editor.iconPicker.popover"));
+    connect(picker, &IconPickerView::selected, this, [this](const LurelIcon& icon) {
+        chooseIcon(icon);
+        if (m_iconPopover) {
+            m_iconPopover->close();
+        }
+    });
+    connect(picker, &IconPickerView::importSVGRequested, this, [this] { importIcon(true); });
+    connect(picker, &IconPickerView::importImageRequested, this, [this] { importIcon(false); });
+    m_iconPopover->open();
+}
+
+void SavedActionEditor::importIcon(bool svg) {
+    if (m_iconPopover) {
+        m_iconPopover->close();
+    }
+    if (!m_services.iconFiles) {
+        return;
+    }
+    IconImport::run(*m_services.iconFiles, svg ? IconFileKind::svg : IconFileKind::image, this, this, SVGIconStore(),
+                    [this](const LurelIcon& icon) {
+                        chooseIcon(icon);
+                        RecentIconsStore::record(icon);
+                    });
+}
+
+void SavedActionEditor::chooseIcon(const std::optional<LurelIcon>& icon) {
+    m_state.icon = icon;
     refresh();
 }
 
@@ -533,7 +717,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
                                       [this](const QString& v) { m_state.textValue = v; }));
             break;
         case LibActionKind::url:
-            layout->addWidget(addLine(kind, QStringLiteral("https://example.com"), m_state.urlValue,
+            layout->addWidget(addLine(kind, QStringLiteral("https://…"), m_state.urlValue,
                                       [this](const QString& v) { m_state.urlValue = v; }));
             break;
         case LibActionKind::appLaunch: {
@@ -569,15 +753,34 @@ QWidget* SavedActionEditor::makeValueEditor() {
                                         [this](int i) { m_state.systemOp = allCases<SystemOp>()[size_t(i)]; }));
             break;
         case LibActionKind::deviceControl:
-            layout->addWidget(addLine(kind, QStringLiteral("デバイス名"), m_state.deviceName,
-                                      [this](const QString& v) { m_state.deviceName = v; }));
+            layout->setSpacing(8);
+            m_device = new DeviceChooserDropdown(orNoDevices(m_services.devices), page);
+            m_device->setDevice(m_state.deviceName, m_state.deviceBTAddress);
+            // One pick writes the name and the address together, so a stale address never stays.
+            connect(m_device, &DeviceChooserDropdown::devicePicked, this,
+                    [this](const QString& name, const std::optional<QString>& address) {
+                        m_state.deviceName = name;
+                        m_state.deviceBTAddress = address;
+                        refresh();
+                    });
+            layout->addWidget(m_device);
             layout->addWidget(addPicker(kind, opChoices<DeviceOp>(), indexOf(m_state.deviceOp),
                                         [this](int i) { m_state.deviceOp = allCases<DeviceOp>()[size_t(i)]; }));
             break;
         case LibActionKind::runShortcut: {
-            layout->addWidget(addLine(kind, QStringLiteral("ショートカット名"), m_state.recipeName,
-                                      [this](const QString& v) { m_state.recipeName = v; }));
-            auto* pass = new QCheckBox(QStringLiteral("クリップボードを渡す"), page);
+            layout->setSpacing(7);
+            m_recipe = new RecipeChooserDropdown(orNoNames(m_services.recipes), page);
+            m_recipe->setRecipeName(m_state.recipeName);
+            connect(m_recipe, &RecipeChooserDropdown::recipePicked, this, [this](const QString& name) {
+                m_state.recipeName = name;
+                refresh();
+            });
+            layout->addWidget(m_recipe);
+            auto* pass = new QCheckBox(QStringLiteral("クリップボードの内容を渡して実行する"), page);
+            pass->setFont(Typography::font(10.5));
+            QPalette passPalette = pass->palette();
+            passPalette.setColor(QPalette::WindowText, ink(0.6));
+            pass->setPalette(passPalette);
             pass->setChecked(m_state.recipePassClipboard);
             connect(pass, &QCheckBox::toggled, this, [this](bool on) {
                 m_state.recipePassClipboard = on;
@@ -587,8 +790,14 @@ QWidget* SavedActionEditor::makeValueEditor() {
             break;
         }
         case LibActionKind::wifiConnect:
-            layout->addWidget(addLine(kind, QStringLiteral("ネットワーク名"), m_state.wifiSSID,
-                                      [this](const QString& v) { m_state.wifiSSID = v; }));
+            m_wifi = NameChooserDropdown::wifi(orNoNames(m_services.wifiNetworks),
+                                               A11y::actionPickers::libraryWifiChooser, page);
+            m_wifi->setSelected(m_state.wifiSSID);
+            connect(m_wifi, &NameChooserDropdown::selectedPicked, this, [this](const QString& name) {
+                m_state.wifiSSID = name;
+                refresh();
+            });
+            layout->addWidget(m_wifi);
             break;
         }
         layout->addStretch(1);
@@ -646,6 +855,7 @@ void SavedActionEditor::rebuildChips() {
 }
 
 void SavedActionEditor::refresh() {
+    m_iconRow->setIcon(m_state.icon, LibActionKinds::symbol(m_state.kind));
     if (m_comboText) {
         m_comboText->setVisible(m_state.combo.has_value());
         m_comboText->setText(m_state.combo ? m_state.combo->displayString() : QString());

@@ -3,9 +3,11 @@
 #include "Data/Models/KeyCombo.hpp"
 #include "Data/Models/TriggerKind.hpp"
 #include "DesignSystem/Components/HoverButton.hpp"
+#include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
 #include "Features/Settings/Library/LibraryEditorState.hpp"
 
 #include <QDialog>
+#include <QPointer>
 #include <QToolButton>
 
 #include <functional>
@@ -22,9 +24,29 @@ class QVBoxLayout;
 
 namespace tessarune {
 
+class AppCatalog;
+class AppIconLoader;
+class DesktopAppIndex;
+class IconFileChooser;
 class KeyRecordingHub;
 class LocalKeyMonitor;
+class LurelIconView;
+class NameChooserDropdown;
+class PopoverFrame;
+class RecipeChooserDropdown;
 class TriggerRecorderView;
+
+// What the saved-action editor's choosers and icon row work with. Each may be missing: a chooser
+// then lists nothing, the icon picker needs the catalog and the icon loader, the import the chooser.
+struct LibraryEditorServices {
+    DeviceChooserDropdown::DevicesProvider devices;
+    ChooserDropdown::NamesProvider recipes;
+    ChooserDropdown::NamesProvider wifiNetworks;
+    std::shared_ptr<IconFileChooser> iconFiles;
+    AppCatalog* installedApps = nullptr;
+    AppIconLoader* appIcons = nullptr;
+    DesktopAppIndex* apps = nullptr;
+};
 
 // An application chosen from its desktop entry.
 struct ChosenApplication {
@@ -117,7 +139,28 @@ private:
     QString m_hint;
 };
 
+// The saved-action editor's icon row: a wide button with the icon (or the kind's symbol when none is
+// set) and its caption, and, while an icon is set, a reset button back to the automatic icon.
+class LibraryIconRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LibraryIconRow(DesktopAppIndex* apps, QWidget* parent = nullptr);
+    // `icon` absent: the automatic icon, drawn as `kindSymbol`.
+    void setIcon(const std::optional<LurelIcon>& icon, const QString& kindSymbol);
+    QAbstractButton* mainButton() const { return m_main; }
+    QAbstractButton* resetButton() const { return m_reset; }
+    LurelIconView* tile() const { return m_tile; }
+    QString caption() const;
 
+signals:
+    void pickRequested();
+    void resetRequested();
+
+private:
+    QAbstractButton* m_main;
+    QAbstractButton* m_reset;
+    LurelIconView* m_tile;
+};
 // The sheet of a saved trigger: name, recorded trigger, operation mode.
 class SavedTriggerEditor : public EditorScaffold {
     Q_OBJECT
@@ -147,7 +190,8 @@ class SavedActionEditor : public EditorScaffold {
     Q_OBJECT
 public:
     SavedActionEditor(const std::optional<SavedAction>& initial, std::vector<QString> existingGroups,
-                      QWidget* parent);
+                      LibraryEditorServices services, QWidget* parent);
+    ~SavedActionEditor() override;
     const SavedActionEditorState& state() const { return m_state; }
     QLineEdit* nameField() const { return m_name; }
     QLineEdit* groupField() const { return m_group; }
@@ -156,9 +200,19 @@ public:
     QLineEdit* valueField(LibActionKind kind) const;
     LibChoicePicker* operationPicker(LibActionKind kind) const;
     QAbstractButton* appChooserButton() const { return m_appButton; }
+    DeviceChooserDropdown* deviceChooser() const { return m_device; }
+    RecipeChooserDropdown* recipeChooser() const { return m_recipe; }
+    NameChooserDropdown* wifiChooser() const { return m_wifi; }
+    LibraryIconRow* iconRow() const { return m_iconRow; }
+    // The open icon picker, or null.
+    PopoverFrame* iconPopover() const { return m_iconPopover; }
     QWidget* groupChips() const { return m_chips; }
     // What the application chooser delivers.
     void chooseApplication(const ChosenApplication& app);
+    // What the icon picker delivers (a pick or an import); absent: back to the automatic icon.
+    void chooseIcon(const std::optional<LurelIcon>& icon);
+    // The icon picker's import requests: the file dialog, then the checked copy (off the main thread).
+    void importIcon(bool svg);
     // The folders the application chooser opens on and accepts.
     static QStringList applicationFolders();
 
@@ -166,10 +220,12 @@ public:
 
 private:
     QWidget* makeValueEditor();
+    void openIconPicker();
     void refresh();
     void rebuildChips();
 
     SavedActionEditorState m_state;
+    LibraryEditorServices m_services;
     std::vector<QString> m_existingGroups;
     QLineEdit* m_name;
     LibChoicePicker* m_kind;
@@ -178,6 +234,11 @@ private:
     QLabel* m_comboText = nullptr;
     QLabel* m_appText = nullptr;
     QAbstractButton* m_appButton = nullptr;
+    DeviceChooserDropdown* m_device = nullptr;
+    RecipeChooserDropdown* m_recipe = nullptr;
+    NameChooserDropdown* m_wifi = nullptr;
+    LibraryIconRow* m_iconRow = nullptr;
+    QPointer<PopoverFrame> m_iconPopover;
     std::vector<std::pair<LibActionKind, QLineEdit*>> m_lineEdits;
     std::vector<std::pair<LibActionKind, LibChoicePicker*>> m_pickers;
     QLineEdit* m_group;

@@ -22,32 +22,59 @@ std::optional<QString> groupKey(const SavedAction& action) {
 }
 
 std::vector<ActionBucket> actionBuckets(const GlobalLibrary& library) {
-    // Lists by NFC key, in order of first appearance.
-    QHash<QString, qsizetype> index;
+    // Each action's bucket, by NFC key in order of first appearance. A group name as written is
+    // looked up first, so that only the first action of each spelling is normalised.
+    QHash<QString, qsizetype> byName;
+    QHash<QString, qsizetype> byCanonical;
     std::vector<ActionBucket> groups;
-    ActionBucket ungrouped;
-    for (const SavedAction& action : library.savedActions) {
-        const auto key = groupKey(action);
+    std::vector<qsizetype> bucketOf(library.savedActions.size(), -1);
+    std::vector<size_t> counts;
+    size_t ungroupedCount = 0;
+    for (size_t i = 0; i < library.savedActions.size(); ++i) {
+        const auto key = groupKey(library.savedActions[i]);
         if (!key) {
-            ungrouped.items.push_back(action);
+            ++ungroupedCount;
             continue;
         }
-        const QString canonical = nfc(*key);
-        auto it = index.find(canonical);
-        if (it == index.end()) {
-            it = index.insert(canonical, qsizetype(groups.size()));
-            groups.push_back(ActionBucket{*key, {}});
+        auto named = byName.constFind(*key);
+        if (named == byName.constEnd()) {
+            const QString canonical = nfc(*key);
+            auto it = byCanonical.constFind(canonical);
+            if (it == byCanonical.constEnd()) {
+                it = byCanonical.insert(canonical, qsizetype(groups.size()));
+                groups.push_back(ActionBucket{*key, {}});
+                counts.push_back(0);
+            }
+            named = byName.insert(*key, *it);
         }
-        groups[size_t(*it)].items.push_back(action);
+        bucketOf[i] = *named;
+        ++counts[size_t(*named)];
     }
+    // Filled at their final sizes: each action is copied once.
+    for (size_t g = 0; g < groups.size(); ++g) {
+        groups[g].items.reserve(counts[g]);
+    }
+    ActionBucket ungrouped;
+    ungrouped.items.reserve(ungroupedCount);
+    for (size_t i = 0; i < library.savedActions.size(); ++i) {
+        (bucketOf[i] < 0 ? ungrouped : groups[size_t(bucketOf[i])]).items.push_back(library.savedActions[i]);
+    }
+
     std::vector<ActionBucket> buckets;
     buckets.reserve(groups.size() + 1);
     std::vector<bool> emitted(groups.size(), false);
     for (const QString& entry : library.actionGroupOrder) {
-        const auto it = index.constFind(nfc(entry)); // as stored: an entry with blanks at its ends is no key
-        if (it != index.constEnd() && !emitted[size_t(*it)]) {
+        // As stored: an entry with blanks at its ends is no key.
+        auto it = byName.constFind(entry);
+        if (it == byName.constEnd()) {
+            it = byCanonical.constFind(nfc(entry));
+            if (it == byCanonical.constEnd()) {
+                continue;
+            }
+        }
+        if (!emitted[size_t(*it)]) {
             emitted[size_t(*it)] = true;
-            buckets.push_back(groups[size_t(*it)]);
+            buckets.push_back(std::move(groups[size_t(*it)]));
         }
     }
     for (size_t i = 0; i < groups.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
 #include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
+#include "Features/Settings/SettingsEnvironment.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/TextNormalization.hpp"
 
@@ -73,8 +74,20 @@ LibraryRowContent actionContent(const SavedAction& action) {
 } // namespace
 
 LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, QWidget* parent)
+    : LibraryPane(controller, recording, LibraryEditorServices{}, parent) {}
+
+LibraryPane::LibraryPane(const SettingsEnvironment& environment, QWidget* parent)
+    : LibraryPane(environment.library, environment.keyRecording,
+                  LibraryEditorServices{environment.devices, environment.recipes, environment.wifiNetworks,
+                                        environment.iconFiles, &environment.installedApps, &environment.appIcons,
+                                        &environment.applications},
+                  parent) {}
+
+LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording,
+                         LibraryEditorServices services, QWidget* parent)
     : QScrollArea(parent), m_controller(controller),
-      m_recording(recording != nullptr ? recording : new KeyRecordingHub(nullptr, nullptr, this)) {
+      m_recording(recording != nullptr ? recording : new KeyRecordingHub(nullptr, nullptr, this)),
+      m_editorServices(std::move(services)) {
     setObjectName(A11y::settings::libraryRoot);
     setAccessibleName(QStringLiteral("ライブラリ"));
     setFrameShape(QFrame::NoFrame);
@@ -312,7 +325,8 @@ void LibraryPane::openActionSheet(const std::optional<SavedAction>& action) {
     if (m_sheet && m_sheetKey == key) {
         return;
     }
-    auto* editor = new SavedActionEditor(action, LibraryGroups::existingActionGroups(m_controller.library()), this);
+    auto* editor = new SavedActionEditor(action, LibraryGroups::existingActionGroups(m_controller.library()),
+                                         m_editorServices, this);
     editor->onSave = [this](SavedAction saved) {
         startDetached(&m_controller, m_controller.addAction(std::move(saved)), QStringLiteral("library: save an action"));
         closeSheet();

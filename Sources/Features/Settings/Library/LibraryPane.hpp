@@ -22,6 +22,7 @@ class LibraryGroupHeader;
 class LibraryRow;
 class LibrarySection;
 class SettingsWriteErrorBanner;
+struct SettingsEnvironment;
 
 // The Settings window's library pane: the saved triggers and the saved actions (in groups, in the
 // user's order, once any action has a group), the editor sheets, and the group dialogs. It reads the
@@ -30,8 +31,13 @@ class SettingsWriteErrorBanner;
 class LibraryPane : public QScrollArea {
     Q_OBJECT
 public:
-    // Without a hub, the trigger sheet's recorder hears only the program's own keys.
+    // Without a hub, the trigger sheet's recorder hears only the program's own keys. Without the
+    // editor's services its choosers list nothing and its icon can be neither picked nor imported.
+    LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, LibraryEditorServices services,
+                QWidget* parent = nullptr);
     LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, QWidget* parent = nullptr);
+    // Everything from the Settings window's environment.
+    explicit LibraryPane(const SettingsEnvironment& environment, QWidget* parent = nullptr);
     ~LibraryPane() override;
 
     LibrarySection* triggerSection() const { return m_triggers; }
@@ -74,6 +80,7 @@ private:
 
     GlobalLibraryController& m_controller;
     KeyRecordingHub* m_recording;
+    LibraryEditorServices m_editorServices;
     QWidget* m_column;
     LibrarySection* m_triggers;
     LibrarySection* m_actions;

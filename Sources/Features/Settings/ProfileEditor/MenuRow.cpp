@@ -1,6 +1,8 @@
 #include "Features/Settings/ProfileEditor/MenuRow.hpp"
 
+#include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -12,9 +14,12 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QHash>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -30,10 +35,70 @@ constexpr double badgePadX = 5;
 constexpr double badgePadY = 2;
 constexpr double deleteSide = 16;
 
+constexpr double iconPointSize = 14;
+
 const LurelIconRenderer& iconRenderer() {
     static const LurelIconRenderer renderer;
     return renderer;
 }
+
+// The imported icon files of the rows, found in the icon store as the ring finds them and decoded on a
+// worker thread, once per file, size and tint: a list of many menus never reads a file while it
+// paints. Imported files get new names and are never rewritten, so a decoded picture stays right.
+// Main thread only.
+class RowIconFiles {
+public:
+    struct Picture {
+        QImage image; // null: the file is missing or cannot be read
+    };
+
+    static RowIconFiles& shared() {
+        static RowIconFiles files;
+        return files;
+    }
+
+    // The decoded picture, or null while it is being decoded; `row` is repainted once it is in.
+    const Picture* picture(const LurelIcon& icon, int pixels, QColor tint, QWidget* row) {
+        const bool svg = icon.kind() == LurelIcon::Kind::svg;
+        const QString key = QStringLiteral("%1\n%2\n%3\n%4")
+                                .arg(int(icon.kind()))
+                                .arg(icon.text())
+                                .arg(pixels)
+                                .arg(svg ? tint.rgba() : 0u);
+        if (const auto found = m_done.constFind(key); found != m_done.constEnd()) {
+            return &found.value();
+        }
+        auto& waiting = m_waiting[key];
+        waiting.append(QPointer<QWidget>(row));
+        if (waiting.size() == 1) {
+            QtConcurrent::run([icon, pixels, tint, svg] {
+                const std::optional<QString> path = SVGIconStore().url(icon);
+                QImage image = path ? AppIconLoader::decode(*path, pixels) : QImage();
+                if (svg && !image.isNull()) {
+                    // Imported SVG icons take the row's ink, as the ring's do.
+                    QPainter painter(&image);
+                    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                    painter.fillRect(image.rect(), tint);
+                }
+                return image;
+            }).then(qApp, [this, key](QImage image) { finished(key, std::move(image)); });
+        }
+        return nullptr;
+    }
+
+private:
+    void finished(const QString& key, QImage image) {
+        m_done.insert(key, Picture{std::move(image)});
+        for (const QPointer<QWidget>& row : m_waiting.take(key)) {
+            if (row) {
+                row->update();
+            }
+        }
+    }
+
+    QHash<QString, Picture> m_done;
+    QHash<QString, QList<QPointer<QWidget>>> m_waiting;
+};
 
 } // namespace
 
@@ -139,11 +204,7 @@ void MenuRow::paintEvent(QPaintEvent*) {
     }
     const double midY = frame.height() / 2;
     double x = paddingX;
-    IconStyle style;
-    style.pointSize = 14;
-    style.font = Typography::font(12, QFont::Medium);
-    style.foreground = withOpacity(textOnLight, 0.55);
-    iconRenderer().paint(painter, QRectF(x, midY - iconFrame / 2, iconFrame, iconFrame), m_menu.displayIcon(), style);
+    paintIcon(painter, QRectF(x, midY - iconFrame / 2, iconFrame, iconFrame));
     x += iconFrame + spacing;
 
     // The trailing element first: the text ends at least 4 before it.
@@ -175,6 +236,44 @@ void MenuRow::paintEvent(QPaintEvent*) {
     painter.setPen(withOpacity(textOnLight, 0.45));
     painter.drawText(QRectF(x, top + nameMetrics.height() + 1, textWidth, subMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(subtitle(m_menu), Qt::ElideRight, textWidth));
+}
+
+bool MenuRow::iconPending() const { return m_iconPlaceholder; }
+
+void MenuRow::paintIcon(QPainter& painter, const QRectF& frame) {
+    IconStyle style;
+    style.pointSize = iconPointSize;
+    style.font = Typography::font(12, QFont::Medium);
+    style.foreground = withOpacity(LurelColors::textOnLight, 0.55);
+    const LurelIcon icon = m_menu.displayIcon();
+    const bool file = icon.kind() == LurelIcon::Kind::svg || icon.kind() == LurelIcon::Kind::image;
+    m_iconPlaceholder = false;
+    if (!file) {
+        iconRenderer().paint(painter, frame, icon, style);
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    const int pixels = std::max(1, int(std::lround(iconPointSize * dpr)));
+    const auto* picture = RowIconFiles::shared().picture(icon, pixels, style.foreground, this);
+    QRectF box(QPointF(0, 0), QSizeF(iconPointSize, iconPointSize));
+    box.moveCenter(frame.center());
+    if (!picture) {
+        // Being decoded: a faint square holds the place.
+        m_iconPlaceholder = true;
+        paintBacking(painter, box, 3, withOpacity(LurelColors::textOnLight, 0.08));
+        return;
+    }
+    if (picture->image.isNull()) {
+        // Missing or unreadable: the fallback symbol the ring draws for that kind.
+        iconRenderer().paint(painter, frame,
+                             LurelIcon::sfSymbol(icon.kind() == LurelIcon::Kind::svg ? QStringLiteral("questionmark")
+                                                                                      : QStringLiteral("photo")),
+                             style);
+        return;
+    }
+    QImage image = picture->image;
+    image.setDevicePixelRatio(dpr);
+    painter.drawImage(box.topLeft(), image);
 }
 
 } // namespace tessarune

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace tessarune {
 
 class GlyphButton;
@@ -39,6 +41,8 @@ public:
     static QColor fill(bool isSelected, bool hovering);
 
     QSize sizeHint() const override;
+    // The last paint showed a placeholder for an imported icon file still being decoded.
+    bool iconPending() const;
 
 signals:
     void deleteRequested();
@@ -53,10 +57,12 @@ protected:
 
 private:
     void syncDelete();
+    void paintIcon(QPainter& painter, const QRectF& frame);
 
     Menu m_menu;
     State m_state;
     bool m_hovering = false;
+    bool m_iconPlaceholder = false;
     QPoint m_pressAt;
     GlyphButton* m_delete;
 };

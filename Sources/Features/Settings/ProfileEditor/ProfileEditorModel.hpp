@@ -34,6 +34,7 @@ public:
         std::function<std::optional<QUuid>()> menuID;
         std::function<void(std::optional<QUuid>)> setMenuID;
         std::function<void(std::optional<QUuid>)> setItemID;
+        std::function<std::optional<QUuid>()> itemID; // empty: no item is selected
     };
     static constexpr double copyNoticeSeconds = 1.8;
 
@@ -73,10 +74,17 @@ public:
     // The window's menu selection changed.
     void selectionChanged();
 
+    // The selected item, which the menu detail borrows.
+    std::optional<QUuid> selectedItemID() const { return m_selection.itemID ? m_selection.itemID() : std::nullopt; }
+    void setSelectedItemID(std::optional<QUuid> id) { m_selection.setItemID(std::move(id)); }
+    // The window's item selection changed.
+    void itemSelectionChanged() { emit selectedItemChanged(); }
+
 signals:
     // The profile, its menus or the selection changed: redraw.
     void changed();
     void copyNoticeChanged();
+    void selectedItemChanged();
 
 private:
     void startNoticeTimer();

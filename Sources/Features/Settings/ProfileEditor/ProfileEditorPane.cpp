@@ -3,13 +3,15 @@
 #include "DesignSystem/Components/CopyToast.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
+#include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
-#include "Utilities/UuidText.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace tessarune {
 
@@ -30,15 +32,23 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     divider->setFixedWidth(1);
     divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
     row->addWidget(divider);
-    // The selected menu's detail column lands here; until then the host names what it would show.
+    // The selected menu's detail column goes here, one per shown menu.
     m_detail = new QWidget(this);
-    m_detail->setObjectName(QStringLiteral("settings.menuDetail"));
+    m_detail->setObjectName(QStringLiteral("settings.menuDetail.host"));
+    auto* detailLayout = new QVBoxLayout(m_detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
     row->addWidget(m_detail, 1);
 
     m_toast = new CopyToast(this);
     connect(m_model, &ProfileEditorModel::changed, this, &ProfileEditorPane::refresh);
     connect(m_model, &ProfileEditorModel::copyNoticeChanged, this, [this] {
         m_toast->setNotice(m_model->copyNotice(), m_services.motion != nullptr && m_services.motion->reduceMotion());
+    });
+    connect(m_model, &ProfileEditorModel::selectedItemChanged, this, [this] {
+        if (m_detailColumn) {
+            m_detailColumn->selectionChanged();
+        }
     });
     connect(m_column, &MenuListColumn::addRequested, this, &ProfileEditorPane::openCreateSheet);
     refresh();
@@ -50,11 +60,49 @@ ProfileEditorPane::~ProfileEditorPane() {
     closeSheet();
 }
 
+MenuDetailColumn* ProfileEditorPane::detailColumn() const { return m_detailColumn.data(); }
+
 void ProfileEditorPane::refresh() {
     m_column->refresh();
-    const std::optional<Menu> shown = m_model->selectedMenu();
-    m_detail->setAccessibleName(shown ? shown->name : QString());
-    m_detail->setAccessibleDescription(shown ? uuidText(shown->id()) : QString());
+    showDetail(m_model->selectedMenu());
+}
+
+void ProfileEditorPane::showDetail(const std::optional<Menu>& shown) {
+    if (shown && m_detailColumn && m_detailColumn->menuID() == shown->id()) {
+        m_detailColumn->setMenu(*shown); // the same menu: its column keeps its state
+        return;
+    }
+    if (m_detailColumn) {
+        // Hidden first, so a name being typed is committed; deleted once the event that led here ends.
+        MenuDetailColumn* old = m_detailColumn;
+        m_detailColumn = nullptr;
+        m_detail->layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    if (!shown) {
+        // The placeholder's text depends on whether the profile exists, so it is made anew.
+        delete m_detailEmpty;
+        m_detailEmpty = new MenuDetailEmpty(m_model->profile().has_value(), m_detail);
+        m_detail->layout()->addWidget(m_detailEmpty);
+        return;
+    }
+    delete m_detailEmpty;
+    ProfileEditorModel* model = m_model;
+    MenuDetailColumn::Bindings bindings{
+        [model] { return model->selectedItemID(); },
+        [model](std::optional<QUuid> id) { model->setSelectedItemID(std::move(id)); },
+        [model] { return model->clipboard(); },
+        [model](MenuClipboard content, const QString& name) { model->setCopied(std::move(content), name); },
+    };
+    MenuDetailColumn::Services detail = m_services.detail;
+    if (!detail.recording) {
+        detail.recording = m_recording;
+    }
+    m_detailColumn = new MenuDetailColumn(m_services.menus, std::move(detail), std::move(bindings), *shown,
+                                          MenuDetailColumn::isBrowserProfile(m_model->bundleID()), m_model->bundleID(),
+                                          m_services.motion, m_detail);
+    m_detail->layout()->addWidget(m_detailColumn);
 }
 
 void ProfileEditorPane::openCreateSheet() {

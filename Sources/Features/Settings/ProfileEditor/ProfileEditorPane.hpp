@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace tessarune {
@@ -24,6 +26,8 @@ public:
         AppClock& clock;
         KeyRecordingHub* recording = nullptr; // null: a hub of its own hears only the window's keys
         DesktopMotionSettings* motion = nullptr; // null: motion is never reduced
+        // What the selected menu's detail and its inspector work with; each part may be missing.
+        MenuDetailColumn::Services detail;
     };
 
     ProfileEditorPane(Services services, std::optional<QString> bundleID, ProfileEditorModel::Selection selection,
@@ -35,18 +39,23 @@ public:
     CopyToast& toast() { return *m_toast; }
     // Where the selected menu's detail goes.
     QWidget* detailHost() const { return m_detail; }
+    // The shown menu's detail column; null while no menu is shown.
+    MenuDetailColumn* detailColumn() const;
     MenuCreateSheet* sheet() const { return m_sheet; }
 
     void openCreateSheet();
 
 private:
     void refresh();
+    void showDetail(const std::optional<Menu>& shown);
     void closeSheet();
 
     Services m_services;
     ProfileEditorModel* m_model;
     MenuListColumn* m_column;
     QWidget* m_detail;
+    QPointer<MenuDetailColumn> m_detailColumn;
+    QPointer<QWidget> m_detailEmpty; // while no menu is shown
     CopyToast* m_toast;
     KeyRecordingHub* m_recording;
     MenuCreateSheet* m_sheet = nullptr; // a child, while it is open

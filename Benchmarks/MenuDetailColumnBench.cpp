@@ -1,0 +1,224 @@
+// The selected menu's detail column in the profile editor, with 1,000 menus stored: from the input
+// (a drop of an item onto another slot, Ctrl+V, the delete cross, an icon or kind chosen in the
+// inspector) to the column drawn again with the change. The controller publishes before it writes;
+// the write is not timed.
+#include "BenchSamples.hpp"
+#include "LargeMenuStore.hpp"
+#include "PumpUntil.hpp"
+
+#include "Data/Stores/GlobalLibraryController.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/IconPixmapCache.hpp"
+#include "Features/Settings/ActionEditors/ActionKind.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/Choosers/AppCatalog.hpp"
+#include "Features/Settings/Inspector/InspectorEditor.hpp"
+#include "Features/Settings/Inspector/ItemInspector.hpp"
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
+#include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
+#include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
+#include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Utilities/LiveAppClock.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPixmap>
+#include <QScrollArea>
+
+#include <benchmark/benchmark.h>
+
+using namespace tessarune;
+
+namespace {
+
+constexpr QSize paneSize(1180, 760);
+
+struct ColumnWorld {
+    std::shared_ptr<MenuStore> store = MenuStore::inMemory();
+    MenusController menus;
+    GlobalLibraryController library;
+    LiveAppClock clock;
+    KeyRecordingHub hub{nullptr, nullptr};
+    FakeDesktopAppIndex apps;
+    IconPixmapCache cache;
+    AppIconLoader icons{cache};
+    AppCatalog catalog{apps};
+    std::optional<QUuid> selectedMenu;
+    std::optional<QUuid> selectedItem;
+    std::unique_ptr<ProfileEditorPane> pane;
+
+    ColumnWorld() {
+        bench::fillLargeMenuStore(*store);
+        menus.setup(store);
+        QCoro::waitFor(menus.load());
+        MenuDetailColumn::Services services;
+        services.clock = std::shared_ptr<AppClock>(std::shared_ptr<AppClock>(), &clock);
+        services.library = &library;
+        services.menus = &menus;
+        services.apps = &apps;
+        services.appCatalog = &catalog;
+        services.appIcons = &icons;
+        services.recording = &hub;
+        // The global profile: its first menu, a ring of eight items, is shown.
+        pane = std::make_unique<ProfileEditorPane>(
+            ProfileEditorPane::Services{menus, clock, &hub, nullptr, services}, std::nullopt,
+            ProfileEditorModel::Selection{[this] { return selectedMenu; },
+                                          [this](std::optional<QUuid> id) {
+                                              selectedMenu = id;
+                                              pane->model().selectionChanged();
+                                          },
+                                          [this](std::optional<QUuid> id) {
+                                              if (id != selectedItem) {
+                                                  selectedItem = id;
+                                                  pane->model().itemSelectionChanged();
+                                              }
+                                          },
+                                          [this] { return selectedItem; }});
+        pane->setAttribute(Qt::WA_DontShowOnScreen);
+        pane->resize(paneSize);
+        pane->show();
+        render();
+    }
+    MenuDetailColumn& column() const { return *pane->detailColumn(); }
+    MenuItemListSection& list() const { return *column().itemList(); }
+    Menu shown() const { return *menus.menu(column().menuID()); }
+    void render() {
+        static QPixmap target(paneSize);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        pane->render(&target, {}, {}, QWidget::DrawChildren);
+    }
+    void select(const QUuid& itemID) {
+        pane->model().setSelectedItemID(itemID);
+        bench::pumpUntil([] { return false; }, 5);
+    }
+};
+
+ColumnWorld& world() {
+    static auto* w = new ColumnWorld;
+    return *w;
+}
+
+// Lets the previous write finish, so that the timed input never waits for its turn.
+void settleWrites() {
+    bench::pumpUntil([] { return false; }, 60);
+}
+
+// Times from `input` until `shown` holds and the pane is drawn again.
+void timeToRepaint(benchmark::State& state, bench::Samples* samples, const std::function<void()>& input,
+                   const std::function<bool()>& shown) {
+    ColumnWorld& w = world();
+    settleWrites();
+    QElapsedTimer timer;
+    timer.start();
+    input();
+    bench::pumpUntil(shown);
+    w.render();
+    if (samples) {
+        samples->add(timer.nsecsElapsed(), state);
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int64_t orderOf(const std::vector<MenuItem>& items, const QUuid& id) {
+    for (const MenuItem& item : items) {
+        if (item.id() == id) {
+            return item.order;
+        }
+    }
+    return -1;
+}
+
+// An item dropped onto the row of another slot (they swap), back and forth.
+void BM_ColumnDropOnSlot(benchmark::State& state) {
+    ColumnWorld& w = world();
+    bench::Samples samples;
+    const std::vector<MenuItem> items = MenuItemOrder::sortedItems(w.shown());
+    const QUuid moving = items.front().id();
+    const QUuid other = items[5].id();
+    const auto drop = [&](bench::Samples* timed) {
+        const int64_t target = orderOf(w.shown().items, other);
+        ItemRow* row = w.list().itemRow(other);
+        timeToRepaint(state, timed, [&] {
+            QMimeData data;
+            data.setText(MenuDragPayload::action(moving));
+            QDragEnterEvent enter(row->rect().center(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(row, &enter);
+            QDropEvent dropped(QPointF(row->rect().center()), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(row, &dropped);
+        }, [&] { return orderOf(w.list().content().items, moving) == target; });
+    };
+    drop(nullptr); // the first drop of a run warms what a drag under way has warmed already
+    for (auto _ : state) {
+        drop(&samples);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_ColumnDropOnSlot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Ctrl+V on the list column after the first item, then the pasted row's delete cross; range 0
+// times the paste, 1 the delete.
+void BM_ColumnPasteDelete(benchmark::State& state) {
+    ColumnWorld& w = world();
+    bench::Samples samples;
+    const bool timingPaste = state.range(0) == 0;
+    const MenuItem copied = MenuItemOrder::sortedItems(w.shown()).front();
+    QWidget* list = w.column().listColumn();
+    for (auto _ : state) {
+        w.select(copied.id());
+        w.pane->model().setCopied(MenuClipboard::action(copied), copied.title);
+        const size_t before = w.shown().items.size();
+        timeToRepaint(state, timingPaste ? &samples : nullptr, [&] {
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QApplication::sendEvent(list, &paste);
+        }, [&] { return w.list().content().items.size() == before + 1 && w.list().itemRow(*w.selectedItem) != nullptr; });
+        const QUuid pasted = *w.selectedItem;
+        ItemRow* row = w.list().itemRow(pasted);
+        timeToRepaint(state, timingPaste ? nullptr : &samples, [&] { row->deleteButton()->click(); },
+                      [&] { return w.list().content().items.size() == before; });
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_ColumnPasteDelete)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The inspector of the selected item: range 0 picks another icon, 1 another kind of action; timed
+// to the item's row drawn again with it.
+void BM_ColumnInspectorToRow(benchmark::State& state) {
+    ColumnWorld& w = world();
+    bench::Samples samples;
+    const QUuid itemID = MenuItemOrder::sortedItems(w.shown())[2].id();
+    w.select(itemID);
+    const auto rowItem = [&]() -> std::optional<MenuItem> {
+        for (const MenuItem& item : w.list().content().items) {
+            if (item.id() == itemID) {
+                return item;
+            }
+        }
+        return std::nullopt;
+    };
+    int round = 0;
+    for (auto _ : state) {
+        InspectorEditor* editor = w.column().inspector().editor();
+        if (state.range(0) == 0) {
+            const LurelIcon icon = LurelIcon::emoji(round++ % 2 ? QStringLiteral("🍣") : QStringLiteral("🍵"));
+            timeToRepaint(state, &samples, [&] { editor->chooseIcon(icon); },
+                          [&] { return rowItem() && rowItem()->icon == icon; });
+        } else {
+            const ActionKind kind = round++ % 2 ? ActionKind::text : ActionKind::url;
+            timeToRepaint(state, &samples, [&] { editor->setActionKind(kind); },
+                          [&] { return rowItem() && ActionKinds::of(rowItem()->action) == kind; });
+        }
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_ColumnInspectorToRow)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+} // namespace

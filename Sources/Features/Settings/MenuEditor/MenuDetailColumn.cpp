@@ -1,0 +1,355 @@
+#include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
+
+#include "Data/Models/MenuItemEdit.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Data/Stores/RecentIconsStore.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/MotionAnimation.hpp"
+#include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
+#include "Features/Settings/Choosers/IconImport.hpp"
+#include "Features/Settings/Choosers/IconPickerView.hpp"
+#include "Features/Settings/Inspector/ItemInspector.hpp"
+#include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
+#include "Features/Settings/MenuEditor/MenuDomainField.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
+#include "Features/Settings/MenuEditor/TriggerSection.hpp"
+#include "Platform/DesktopMotionSettings.hpp"
+#include "Utilities/DetachedTask.hpp"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessarune {
+
+namespace {
+
+const QString menuIconImportFailure = QStringLiteral("[SettingsView] menu icon import failed: ");
+
+// The list column: a focusable scroll area whose key presses reach the clipboard keys first.
+class ListColumn final : public QScrollArea {
+public:
+    ListColumn(std::function<void(MenuDetailColumn::ClipboardKey)> onKey, QWidget* parent)
+        : QScrollArea(parent)
+        , m_onKey(std::move(onKey)) {
+        setObjectName(QStringLiteral("settings.menuDetail.list"));
+        setAccessibleName(QStringLiteral("メニューの内容"));
+        setFocusPolicy(Qt::StrongFocus);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setMaximumWidth(MenuDetailColumn::listColumnMaxWidth);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // Key-down only: the repeats of a held key are not ours.
+        const MenuDetailColumn::ClipboardKey key = MenuDetailColumn::clipboardKey(event->key(), event->modifiers());
+        if (key != MenuDetailColumn::ClipboardKey::none && !event->isAutoRepeat()) {
+            m_onKey(key); // handled whether or not anything was copied or pasted
+            event->accept();
+            return;
+        }
+        QScrollArea::keyPressEvent(event);
+    }
+
+private:
+    std::function<void(MenuDetailColumn::ClipboardKey)> m_onKey;
+};
+
+} // namespace
+
+MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bindings bindings, Menu menu,
+                                   bool isBrowserProfile, std::optional<QString> appBundleID,
+                                   DesktopMotionSettings* motion, QWidget* parent)
+    : QWidget(parent)
+    , m_menus(menus)
+    , m_services(std::move(services))
+    , m_bindings(std::move(bindings))
+    , m_operations(menus, menu.id(), m_bindings)
+    , m_menuID(menu.id())
+    , m_menu(std::move(menu))
+    , m_isBrowserProfile(isBrowserProfile)
+    , m_appBundleID(std::move(appBundleID))
+    , m_motion(motion) {
+    setObjectName(QStringLiteral("settings.menuDetail"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_list = new ListColumn([this](ClipboardKey key) { handleClipboardKey(key); }, this);
+    auto* content = new QWidget(m_list);
+    content->setObjectName(QStringLiteral("settings.menuDetail.content"));
+    m_stack = new QVBoxLayout(content);
+    m_stack->setContentsMargins(22, 18, 22, 18);
+    m_stack->setSpacing(18);
+    m_header = new MenuDetailHeader(m_menu, m_services.apps, content);
+    m_stack->addWidget(m_header);
+    if (m_services.library && m_services.recording) {
+        m_triggers = new TriggerSection(m_menus, *m_services.library, m_menuID, *m_services.recording, content);
+        m_stack->addWidget(m_triggers);
+    }
+    if (m_isBrowserProfile) {
+        m_domainField = new MenuDomainField(m_menu.urlDomain, m_appBundleID, [this](std::optional<QString> domain) {
+            m_operations.setDomain(std::move(domain));
+        }, {}, content);
+        m_domainField->setObjectName(QStringLiteral("settings.menuDetail.domain"));
+        m_stack->addWidget(m_domainField);
+        refreshRoutingPreview();
+    }
+    if (m_services.apps) {
+        m_itemList = new MenuItemListSection(*m_services.apps, motion, content);
+        m_stack->addWidget(m_itemList);
+        wireItemList();
+    }
+    m_stack->addStretch(1);
+    m_list->setWidget(content);
+    row->addWidget(m_list, 1);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedWidth(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
+    row->addWidget(divider);
+
+    InspectorServices inspectorServices = m_services;
+    if (!inspectorServices.menus) {
+        inspectorServices.menus = &m_menus;
+    }
+    m_inspector = new ItemInspector(std::move(inspectorServices), this);
+    row->addWidget(m_inspector);
+    row->addStretch(0);
+
+    connect(&m_menus, &MenusController::lastWriteErrorChanged, this, &MenuDetailColumn::refreshItemList);
+    connect(m_header, &MenuDetailHeader::renameRequested, this, &MenuDetailColumn::rename);
+    connect(m_header, &MenuDetailHeader::iconButtonClicked, this, &MenuDetailColumn::openIconPicker);
+    refreshItemList();
+    // The first item shown does not ease in.
+    const std::optional<MenuItem> shown = selectedItem();
+    m_inspectedID = shown ? std::optional(shown->id()) : std::nullopt;
+    refreshInspector();
+}
+
+MenuDetailColumn::~MenuDetailColumn() {
+    // The column going away (another menu, profile or pane) ends the name's editing with a commit.
+    m_header->commitIfEditing();
+    if (m_iconPopover) {
+        m_iconPopover->close();
+    }
+}
+
+bool MenuDetailColumn::isBrowserProfile(const std::optional<QString>& bundleID) {
+    return BrowserDomainReader::isKnownBrowser(bundleID);
+}
+
+MenuDetailColumn::ClipboardKey MenuDetailColumn::clipboardKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (!(modifiers & Qt::ControlModifier)) {
+        return ClipboardKey::none;
+    }
+    switch (key) {
+    case Qt::Key_C:
+        return ClipboardKey::copy;
+    case Qt::Key_V:
+        return ClipboardKey::paste;
+    default:
+        return ClipboardKey::none;
+    }
+}
+
+void MenuDetailColumn::setMenu(Menu menu) {
+    if (menu.id() != m_menuID) {
+        return; // another menu gets a column of its own
+    }
+    m_menu = std::move(menu);
+    m_header->setMenu(m_menu);
+    refreshRoutingPreview();
+    refreshItemList();
+    refreshInspector();
+}
+
+void MenuDetailColumn::selectionChanged() {
+    if (m_itemList) {
+        m_itemList->setSelectedItemID(m_bindings.selectedItemID ? m_bindings.selectedItemID() : std::nullopt);
+    }
+    refreshInspector();
+    if (m_bindings.selectedItemID && m_bindings.selectedItemID()) {
+        m_list->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+std::optional<MenuItem> MenuDetailColumn::selectedItem() const {
+    const std::optional<QUuid> selected = m_bindings.selectedItemID ? m_bindings.selectedItemID() : std::nullopt;
+    if (!selected) {
+        return std::nullopt;
+    }
+    for (const MenuItem& item : MenuItemOrder::sortedItems(m_menu)) {
+        if (item.id() == *selected) {
+            return item;
+        }
+    }
+    return std::nullopt;
+}
+
+void MenuDetailColumn::refreshRoutingPreview() {
+    if (!m_domainField) {
+        return;
+    }
+    const std::optional<DomainRouting::Preview> preview = MenuSiteRoutingPreview::previewFor(m_menus, m_menu);
+    if (!preview) {
+        if (m_routingPreview) {
+            m_routingPreview->hide();
+        }
+        return;
+    }
+    if (!m_routingPreview) {
+        m_routingPreview = new MenuSiteRoutingPreview(*preview, m_domainField->parentWidget());
+        // Directly under the domain field.
+        m_stack->insertWidget(m_stack->indexOf(m_domainField) + 1, m_routingPreview);
+    } else if (!(m_routingPreview->preview() == *preview)) {
+        m_routingPreview->setPreview(*preview);
+    }
+    m_routingPreview->show();
+}
+
+void MenuDetailColumn::refreshItemList() {
+    if (!m_itemList) {
+        return;
+    }
+    MenuItemListSection::Content content;
+    content.menuName = m_menu.name;
+    content.menuType = m_menu.type;
+    content.items = MenuItemOrder::sortedItems(m_menu);
+    content.isFull = MenuItemOrder::isFull(m_menu);
+    content.writeError = m_menus.lastWriteError();
+    content.selectedItemID = m_bindings.selectedItemID ? m_bindings.selectedItemID() : std::nullopt;
+    m_itemList->setContent(std::move(content), m_menus.menus());
+}
+
+void MenuDetailColumn::wireItemList() {
+    MenuItemOperations& ops = m_operations;
+    m_itemList->onSelectItem = [this](const QUuid& id) {
+        if (m_bindings.setSelectedItemID) {
+            m_bindings.setSelectedItemID(id);
+        }
+    };
+    m_itemList->onAddItem = [&ops] { ops.addItem(); };
+    m_itemList->onDeleteItem = [&ops](const MenuItem& item) { ops.removeItem(item.id()); };
+    m_itemList->onReorder = [&ops](const std::vector<QUuid>& ids) { ops.reorderItems(ids); };
+    m_itemList->onInsertMenu = [&ops](const QUuid& menuID, int64_t position) {
+        ops.insertOpenMenuAction(menuID, position, false);
+    };
+    m_itemList->onMoveToSlot = [&ops](const QUuid& id, int64_t slot) { ops.moveItemToSlot(id, slot); };
+    m_itemList->onAddItemAtSlot = [&ops](int64_t slot) { ops.addItemAtSlot(slot); };
+    m_itemList->onCompact = [&ops] { ops.compactOrders(); };
+}
+
+void MenuDetailColumn::refreshInspector() {
+    const std::optional<MenuItem> item = selectedItem();
+    const std::optional<QUuid> itemID = item ? std::optional(item->id()) : std::nullopt;
+    if (itemID != m_inspectedID) {
+        m_inspectedID = itemID;
+        fadeInspectorIn();
+    }
+    QPointer<MenusController> menus(&m_menus);
+    // The commit names the menu and the item, so it lands even when this column is gone by then.
+    m_inspector->setItem(m_menu, m_menus.menus(), item,
+                         [menus](const QUuid& menuID, const MenuItemEdit& edit) {
+                             if (menus) {
+                                 startDetached(menus, menus->commitItem(menuID, edit),
+                                               QStringLiteral("Committing an item"));
+                             }
+                         });
+}
+
+bool MenuDetailColumn::inspectorFading() const {
+    return m_inspectorFade != nullptr && m_inspectorFade->state() == QAbstractAnimation::Running;
+}
+
+void MenuDetailColumn::fadeInspectorIn() {
+    if (m_motion != nullptr && m_motion->reduceMotion()) {
+        return;
+    }
+    if (m_inspectorFade == nullptr) {
+        m_inspectorFade = new MotionAnimation(MotionCurve{TimedCurve::easeInOut(inspectorFadeSeconds)}, this);
+        m_inspectorFade->setStartValue(0.0);
+        m_inspectorFade->setEndValue(1.0);
+        connect(m_inspectorFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_inspector->graphicsEffect())) {
+                effect->setOpacity(value.toDouble());
+            }
+        });
+        // The effect draws the inspector off screen: it goes as soon as the fade ends.
+        connect(m_inspectorFade, &QAbstractAnimation::finished, this, [this] { m_inspector->setGraphicsEffect(nullptr); });
+    }
+    m_inspectorFade->cancel();
+    auto* effect = new QGraphicsOpacityEffect(m_inspector);
+    effect->setOpacity(0.0);
+    m_inspector->setGraphicsEffect(effect);
+    m_inspectorFade->startAfter(0);
+}
+
+void MenuDetailColumn::rename(const QString& name) {
+    startDetached(&m_menus, m_menus.changeMenu(m_menuID, [name](Menu& menu) {
+        if (menu.name == name) {
+            return false;
+        }
+        menu.name = name;
+        return true;
+    }), QStringLiteral("Renaming a menu"));
+}
+
+void MenuDetailColumn::setMenuIcon(const LurelIcon& icon) {
+    RecentIconsStore::record(icon);
+    // Picking the icon the menu has writes it again, as any pick does.
+    startDetached(&m_menus, m_menus.changeMenu(m_menuID, [icon](Menu& menu) {
+        menu.icon = icon;
+        return true;
+    }), QStringLiteral("Setting a menu's icon"));
+}
+
+void MenuDetailColumn::openIconPicker() {
+    if (m_iconPopover || !m_services.appCatalog || !m_services.appIcons) {
+        return;
+    }
+    auto* picker = new IconPickerView(m_menu.displayIcon(),
+                                      IconPickerView::Services{*m_services.appCatalog, *m_services.appIcons, m_services.apps});
+    m_iconPopover = new PopoverFrame(picker, 360, 10, m_header->iconButton());
+    m_iconPopover->setObjectName(QStringLiteral("settings.menuDetail.iconPicker.popover"));
+    // A pick leaves the popover open; an import closes it before its dialog opens.
+    connect(picker, &IconPickerView::selected, this, &MenuDetailColumn::setMenuIcon);
+    connect(picker, &IconPickerView::importSVGRequested, this, [this] { importMenuIcon(true); });
+    connect(picker, &IconPickerView::importImageRequested, this, [this] { importMenuIcon(false); });
+    m_iconPopover->open();
+}
+
+void MenuDetailColumn::importMenuIcon(bool svg) {
+    if (m_iconPopover) {
+        m_iconPopover->close();
+    }
+    static DialogIconFileChooser dialog;
+    IconFileChooser& chooser = m_services.iconFiles ? *m_services.iconFiles : dialog;
+    IconImport::run(chooser, svg ? IconFileKind::svg : IconFileKind::image, window(), this, SVGIconStore(),
+                    menuIconImportFailure, [this](const LurelIcon& icon) { setMenuIcon(icon); });
+}
+
+void MenuDetailColumn::handleClipboardKey(ClipboardKey key) {
+    if (key == ClipboardKey::copy) {
+        m_operations.copySelectedAction();
+    } else if (key == ClipboardKey::paste) {
+        m_operations.pasteClipboard();
+    }
+}
+
+void MenuDetailColumn::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_header->commitIfEditing();
+}
+
+} // namespace tessarune

@@ -1,0 +1,97 @@
+#include "Features/Settings/MenuEditor/MenuDomainFieldModel.hpp"
+
+#include "Data/Models/Menu.hpp"
+#include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
+#include "Utilities/DetachedTask.hpp"
+
+#include <QPointer>
+
+namespace tessarune {
+
+namespace {
+
+// The answer goes to a field that may be gone by then: it is dropped.
+QCoro::Task<> readInto(QPointer<MenuDomainFieldModel> field, MenuDomainFieldModel::Reader reader,
+                       std::optional<QString> bundleID, std::function<void(std::optional<QString>)> finish) {
+    auto reading = reader(std::move(bundleID));
+    std::optional<QString> domain = co_await reading;
+    if (field) {
+        finish(std::move(domain));
+    }
+}
+
+} // namespace
+
+MenuDomainFieldModel::MenuDomainFieldModel(std::optional<QString> initialDomain, std::optional<QString> appBundleID,
+                                           Commit onCommit, Reader reader, QObject* parent)
+    : QObject(parent)
+    , m_appBundleID(std::move(appBundleID))
+    , m_onCommit(std::move(onCommit))
+    , m_reader(reader ? std::move(reader) : Reader(&BrowserDomainReader::currentDomainAsync))
+    , m_text(initialDomain.value_or(QString())) {}
+
+MenuDomainFieldModel::~MenuDomainFieldModel() = default;
+
+MenuDomainFieldModel::ReadState MenuDomainFieldModel::readState() const {
+    if (m_reading) {
+        return ReadState::reading;
+    }
+    if (m_detected) {
+        return ReadState::found;
+    }
+    return m_readFailed ? ReadState::failed : ReadState::idle;
+}
+
+void MenuDomainFieldModel::setText(const QString& text) {
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    emit changed();
+}
+
+void MenuDomainFieldModel::commit() {
+    const std::optional<QString> domain = Menu::normalizedDomain(m_text);
+    m_text = domain.value_or(QString());
+    emit changed();
+    // Last: the host's write may publish a snapshot that rebuilds whatever shows this field.
+    m_onCommit(domain);
+}
+
+void MenuDomainFieldModel::clear() {
+    m_text.clear();
+    emit changed();
+    m_onCommit(std::nullopt);
+}
+
+void MenuDomainFieldModel::readCurrentSite() {
+    if (!canRead()) {
+        return; // one read at a time, and none without a browser
+    }
+    m_reading = true;
+    m_detected.reset();
+    m_readFailed = false;
+    emit changed();
+    startDetached(this,
+                  readInto(QPointer<MenuDomainFieldModel>(this), m_reader, m_appBundleID,
+                           [this](std::optional<QString> domain) { finishRead(std::move(domain)); }),
+                  QStringLiteral("reading the browser's current site"));
+}
+
+void MenuDomainFieldModel::finishRead(std::optional<QString> domain) {
+    m_reading = false;
+    m_readFailed = !domain.has_value();
+    m_detected = std::move(domain);
+    emit changed();
+}
+
+void MenuDomainFieldModel::applyDetected() {
+    if (!m_detected) {
+        return;
+    }
+    m_text = *m_detected;
+    emit changed();
+    m_onCommit(m_detected);
+}
+
+} // namespace tessarune

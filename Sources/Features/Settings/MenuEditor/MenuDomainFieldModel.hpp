@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace tessarune {
+
+// What the site block of a browser profile's menu decides: the typed text, what a commit passes on,
+// and the reading of the browser's current site. The text starts as the stored domain and is not
+// refreshed from later snapshots; only Return, the clear button and applying a read site commit.
+// Main thread only.
+class MenuDomainFieldModel final : public QObject {
+    Q_OBJECT
+public:
+    // Asks the browser of `bundleID` for the domain of its current tab; nothing when it cannot.
+    using Reader = std::function<QCoro::Task<std::optional<QString>>(std::optional<QString> bundleID)>;
+    using Commit = std::function<void(std::optional<QString>)>;
+    enum class ReadState { idle, reading, found, failed };
+
+    // Without a reader, the browser-domain reader asks the browser off the main thread.
+    MenuDomainFieldModel(std::optional<QString> initialDomain, std::optional<QString> appBundleID, Commit onCommit,
+                         Reader reader = {}, QObject* parent = nullptr);
+    ~MenuDomainFieldModel() override;
+
+    const QString& text() const { return m_text; }
+    bool reading() const { return m_reading; }
+    const std::optional<QString>& detected() const { return m_detected; }
+    bool readFailed() const { return m_readFailed; }
+    ReadState readState() const;
+    bool canRead() const { return m_appBundleID.has_value() && !m_reading; }
+    bool showsClear() const { return !m_text.isEmpty(); }
+
+    // Typing: changes the text only.
+    void setText(const QString& text);
+    // Return: the normalised text is committed and shown.
+    void commit();
+    void clear();
+    void readCurrentSite();
+    // Commits the read site as it came and shows it; the apply button stays until the next read.
+    void applyDetected();
+
+signals:
+    void changed();
+
+private:
+    void finishRead(std::optional<QString> domain);
+
+    std::optional<QString> m_appBundleID;
+    Commit m_onCommit;
+    Reader m_reader;
+    QString m_text;
+    bool m_reading = false;
+    std::optional<QString> m_detected;
+    bool m_readFailed = false;
+};
+
+} // namespace tessarune

@@ -1,0 +1,294 @@
+#include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/LurelIconView.hpp"
+#include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
+#include "Features/Settings/Choosers/IconImport.hpp"
+#include "Features/Settings/Choosers/IconPickerView.hpp"
+#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/LibraryPane.hpp"
+#include "Features/Settings/Library/LibraryRows.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
+#include "Settings/SettingsWindowFixture.hpp"
+#include "Support/FakeIconFileChooser.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace tessarune::test;
+
+namespace library_editor_form_tests {
+
+QCoro::Task<QStringList> listNames(QStringList names) {
+    co_return names;
+}
+
+QCoro::Task<std::vector<SelectableDevice>> listDevices(std::vector<SelectableDevice> devices) {
+    co_return devices;
+}
+
+const std::vector<SelectableDevice> someDevices{
+    {QStringLiteral("Headphones"), QStringLiteral("AA:BB:CC:DD:EE:FF"), true, true},
+    {QStringLiteral("Built-in Speakers"), std::nullopt, true, false},
+};
+
+// Editor services over fixed lists and the world's catalogs.
+LibraryEditorServices servicesOver(SettingsWorld& world, QStringList recipes, QStringList networks) {
+    LibraryEditorServices services;
+    services.devices = [] { return listDevices(someDevices); };
+    services.recipes = [recipes] { return listNames(recipes); };
+    services.wifiNetworks = [networks] { return listNames(networks); };
+    services.installedApps = &world.installed;
+    services.appIcons = &world.icons;
+    services.apps = &world.index;
+    return services;
+}
+
+std::unique_ptr<SavedActionEditor> openEditor(LibraryEditorServices services,
+                                              const std::optional<SavedAction>& initial = std::nullopt) {
+    auto editor = std::make_unique<SavedActionEditor>(initial, std::vector<QString>{}, std::move(services), nullptr);
+    editor->setWindowModality(Qt::NonModal);
+    editor->show();
+    drainEvents();
+    return editor;
+}
+
+void chooseKind(SavedActionEditor& editor, LibActionKind kind) {
+    const auto& kinds = LibActionKinds::all();
+    const auto index = std::find(kinds.begin(), kinds.end(), kind) - kinds.begin();
+    editor.kindPicker()->menu()->actions().at(int(index))->trigger();
+    drainEvents();
+}
+
+// Opens the chooser and waits for its list (or its empty text).
+void openChooser(ChooserDropdown& chooser) {
+    clickAt(chooser.face(), QRectF(chooser.face()->rect()).center());
+    ASSERT_TRUE(spinUntil([&] {
+        return chooser.popover() && chooser.state().content() != ChooserListState::Content::loading;
+    }));
+}
+
+void pickRow(ChooserDropdown& chooser, int row) {
+    openChooser(chooser);
+    ASSERT_TRUE(chooser.list());
+    chooser.list()->scrollTo(chooser.list()->model()->index(row, 0));
+    clickAt(chooser.list()->viewport(), QRectF(chooser.list()->rowRect(row)).center());
+    drainEvents();
+}
+
+} // namespace library_editor_form_tests
+
+using namespace library_editor_form_tests;
+
+TEST(SavedActionEditorForm, IconRowFollowsTheKindUntilAnIconIsPickedAndResetGoesBack) {
+    SettingsWorld world;
+    auto editor = openEditor(servicesOver(world, {}, {}));
+    editor->nameField()->setText(QStringLiteral("Mail"));
+    LibraryIconRow* row = editor->iconRow();
+    EXPECT_EQ(row->caption(), QStringLiteral("自動（種類のアイコン）"));
+    EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(QStringLiteral("command")));
+    EXPECT_FALSE(row->resetButton()->isVisible());
+
+    chooseKind(*editor, LibActionKind::text);
+    EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(LibActionKinds::symbol(LibActionKind::text)))
+        << "the automatic icon follows the kind";
+
+    row->mainButton()->click();
+    ASSERT_TRUE(editor->iconPopover());
+    auto* picker = editor->iconPopover()->findChild<IconPickerView*>();
+    ASSERT_TRUE(picker);
+    const LurelIcon star = LurelIcon::emoji(QStringLiteral("⭐"));
+    emit picker->selected(star);
+    drainEvents();
+    EXPECT_FALSE(editor->iconPopover()) << "a pick closes the picker";
+    EXPECT_EQ(row->tile()->icon(), star);
+    EXPECT_EQ(row->caption(), QStringLiteral("アイコンを変更…"));
+    EXPECT_TRUE(row->resetButton()->isVisible());
+
+    chooseKind(*editor, LibActionKind::url);
+    EXPECT_EQ(row->tile()->icon(), star) << "a chosen icon stays through a kind switch";
+
+    row->resetButton()->click();
+    EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(LibActionKinds::symbol(LibActionKind::url)));
+    EXPECT_EQ(row->caption(), QStringLiteral("自動（種類のアイコン）"));
+    EXPECT_FALSE(row->resetButton()->isVisible());
+    EXPECT_FALSE(editor->state().icon);
+
+    // An edited action opens with its icon, and saving keeps it.
+    const SavedAction withIcon(QUuid::createUuid(), QStringLiteral("Sig"), Action::text(QStringLiteral("x")),
+                               std::nullopt, star);
+    auto edited = openEditor(servicesOver(world, {}, {}), withIcon);
+    EXPECT_EQ(edited->iconRow()->tile()->icon(), star);
+    std::optional<SavedAction> saved;
+    edited->onSave = [&](SavedAction action) { saved = std::move(action); };
+    edited->saveButton()->click();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->icon(), star);
+}
+
+TEST(SavedActionEditorForm, ImportsAnIconThroughTheSharedRoutineAndRefusalsChangeNothing) {
+    SettingsWorld world;
+    QTemporaryDir source;
+    auto chooser = std::make_shared<FakeIconFileChooser>();
+    LibraryEditorServices services = servicesOver(world, {}, {});
+    services.iconFiles = chooser;
+    auto editor = openEditor(services);
+
+    // Through the picker's import button: the picker closes and the dialog is asked for an SVG.
+    editor->iconRow()->mainButton()->click();
+    ASSERT_TRUE(editor->iconPopover());
+    auto* picker = editor->iconPopover()->findChild<IconPickerView*>();
+    picker->setTab(IconPickerView::Tab::custom);
+    ASSERT_TRUE(picker->importSVGButton());
+    picker->importSVGButton()->click();
+    drainEvents();
+    EXPECT_FALSE(editor->iconPopover());
+    ASSERT_EQ(chooser->kinds, std::vector<IconFileKind>{IconFileKind::svg});
+
+    testing::internal::CaptureStdout();
+    chooser->answer(writeFile(source, QStringLiteral("bad.svg"), "not svg"));
+    spin(200);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("SVG import failed: not a readable SVG file"), std::string::npos) << out;
+    EXPECT_FALSE(editor->state().icon) << "a refused file leaves the icon as it was";
+
+    editor->importIcon(false);
+    chooser->answer(std::nullopt);
+    drainEvents();
+    EXPECT_FALSE(editor->state().icon) << "cancelling changes nothing";
+
+    editor->importIcon(false);
+    chooser->answer(writeFile(source, QStringLiteral("ok.png"), gradientPng()));
+    ASSERT_TRUE(spinUntil([&] { return editor->state().icon.has_value(); }));
+    EXPECT_EQ(editor->state().icon->kind(), LurelIcon::Kind::image);
+    EXPECT_EQ(editor->iconRow()->tile()->icon(), *editor->state().icon);
+    EXPECT_EQ(editor->iconRow()->caption(), QStringLiteral("アイコンを変更…"));
+
+    // The sheet goes before the file is read: nothing is applied and nothing crashes.
+    editor->importIcon(true);
+    editor.reset();
+    chooser->answer(writeFile(source, QStringLiteral("late.svg"), goodIconSvg));
+    spin(200);
+}
+
+TEST(SavedActionEditorForm, ADeviceActionIsSavedFromThePickedDeviceWithItsAddress) {
+    SettingsWorld world;
+    auto editor = openEditor(servicesOver(world, {}, {}));
+    editor->nameField()->setText(QStringLiteral("Headphones on"));
+    chooseKind(*editor, LibActionKind::deviceControl);
+    DeviceChooserDropdown* devices = editor->deviceChooser();
+    ASSERT_TRUE(devices && devices->isVisible());
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+
+    pickRow(*devices, 0);
+    EXPECT_EQ(devices->deviceName(), QStringLiteral("Headphones"));
+    EXPECT_EQ(editor->state().deviceBTAddress, QStringLiteral("AA:BB:CC:DD:EE:FF"));
+    ASSERT_TRUE(editor->saveButton()->isEnabled()) << "connecting a Bluetooth device with its address";
+
+    // A device without an address clears the earlier one: connecting it cannot be saved, routing can.
+    pickRow(*devices, 1);
+    EXPECT_EQ(editor->state().deviceName, QStringLiteral("Built-in Speakers"));
+    EXPECT_FALSE(editor->state().deviceBTAddress);
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    pickRow(*devices, 0);
+
+    std::optional<SavedAction> saved;
+    editor->onSave = [&](SavedAction action) { saved = std::move(action); };
+    editor->saveButton()->click();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->value(), Action::deviceControl({QStringLiteral("Headphones"), QStringLiteral("AA:BB:CC:DD:EE:FF"),
+                                                     DeviceOp::connectAndRouteOutput}));
+
+    // Opened again for editing, the face names the stored device.
+    auto again = openEditor(servicesOver(world, {}, {}), saved);
+    EXPECT_EQ(again->deviceChooser()->deviceName(), QStringLiteral("Headphones"));
+    EXPECT_EQ(again->deviceChooser()->deviceBTAddress(), QStringLiteral("AA:BB:CC:DD:EE:FF"));
+}
+
+TEST(SavedActionEditorForm, ShortcutAndWifiArePickedFromTheirChoosers) {
+    SettingsWorld world;
+    auto editor = openEditor(servicesOver(world, {QStringLiteral("Backup"), QStringLiteral("Resize")}, {}));
+    editor->nameField()->setText(QStringLiteral("Run"));
+    std::optional<SavedAction> saved;
+    editor->onSave = [&](SavedAction action) { saved = std::move(action); };
+
+    chooseKind(*editor, LibActionKind::runShortcut);
+    pickRow(*editor->recipeChooser(), 1);
+    auto* pass = editor->recipeChooser()->parentWidget()->findChild<QCheckBox*>();
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(pass->text(), QStringLiteral("クリップボードの内容を渡して実行する"));
+    pass->setChecked(true);
+    editor->saveButton()->click();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->value(), Action::runShortcut(QStringLiteral("Resize"), true));
+
+    // No known network: the list says so, nothing can be picked and nothing saved.
+    chooseKind(*editor, LibActionKind::wifiConnect);
+    NameChooserDropdown* wifi = editor->wifiChooser();
+    EXPECT_EQ(wifi->objectName(), QStringLiteral("library.editor.wifiChooser"));
+    openChooser(*wifi);
+    EXPECT_EQ(wifi->message()->text(), QStringLiteral("既知の Wi-Fi がありません。"));
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+}
+
+TEST(SavedActionEditorForm, ChoosersWithoutListingsListNothing) {
+    auto editor = openEditor(LibraryEditorServices{});
+    editor->nameField()->setText(QStringLiteral("x"));
+    chooseKind(*editor, LibActionKind::deviceControl);
+    openChooser(*editor->deviceChooser());
+    EXPECT_EQ(editor->deviceChooser()->state().content(), ChooserListState::Content::empty);
+    editor->iconRow()->mainButton()->click();
+    EXPECT_FALSE(editor->iconPopover()) << "no catalog: no picker";
+    editor->importIcon(true); // no file dialog: nothing happens
+    EXPECT_FALSE(editor->state().icon);
+}
+
+TEST(LibraryPaneEnvironment, TheActionSheetListsWhatTheSettingsEnvironmentProvides) {
+    SettingsWorld world;
+    SettingsEnvironment environment = world.settingsEnvironment();
+    environment.devices = [] { return listDevices(someDevices); };
+    environment.recipes = [] { return listNames({QStringLiteral("Backup")}); };
+    environment.wifiNetworks = [] { return listNames({QStringLiteral("Home")}); };
+    LibraryPane pane(environment);
+    pane.resize(800, 600);
+    pane.show();
+    drainEvents();
+    pane.actionSection()->addRow()->click();
+    auto* editor = qobject_cast<SavedActionEditor*>(pane.sheet());
+    ASSERT_TRUE(editor);
+
+    struct Case {
+        LibActionKind kind;
+        ChooserDropdown* (*chooser)(SavedActionEditor&);
+        QString firstRow;
+    };
+    const std::vector<Case> cases{
+        {LibActionKind::deviceControl, [](SavedActionEditor& e) -> ChooserDropdown* { return e.deviceChooser(); },
+         QStringLiteral("Headphones")},
+        {LibActionKind::runShortcut, [](SavedActionEditor& e) -> ChooserDropdown* { return e.recipeChooser(); },
+         QStringLiteral("Backup")},
+        {LibActionKind::wifiConnect, [](SavedActionEditor& e) -> ChooserDropdown* { return e.wifiChooser(); },
+         QStringLiteral("Home")},
+    };
+    for (const Case& c : cases) {
+        chooseKind(*editor, c.kind);
+        ChooserDropdown* chooser = c.chooser(*editor);
+        openChooser(*chooser);
+        ASSERT_TRUE(chooser->list()) << LibActionKinds::label(c.kind).toStdString();
+        ASSERT_FALSE(chooser->list()->options().empty());
+        EXPECT_EQ(chooser->list()->options().front().title, c.firstRow);
+        chooser->popover()->close();
+        drainEvents();
+    }
+    editor->iconRow()->mainButton()->click();
+    EXPECT_TRUE(editor->iconPopover()) << "the environment's catalogs serve the icon picker";
+}

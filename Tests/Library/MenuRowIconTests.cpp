@@ -1,0 +1,76 @@
+#include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Support/FakeIconFileChooser.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace tessarune::test;
+
+namespace menu_row_icon_tests {
+
+// A row of a menu with `icon`, shown and painted until its icon file is in.
+QImage paintedRow(std::optional<LurelIcon> icon, bool* sawPlaceholder = nullptr) {
+    MenuRow row(Menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Files"), MenuType::pie, std::move(icon)),
+                // Selected, so that a hover backing never tells rows apart.
+                MenuRow::State{false, true, false});
+    row.resize(240, row.sizeHint().height());
+    row.show();
+    QImage image = row.grab().toImage();
+    if (sawPlaceholder) {
+        *sawPlaceholder = row.iconPending();
+    }
+    EXPECT_TRUE(spinUntil([&] {
+        image = row.grab().toImage();
+        return !row.iconPending();
+    }));
+    return image;
+}
+
+// The icon's frame alone.
+QImage iconOf(const QImage& row) {
+    const int side = int(MenuRow::iconFrame);
+    return row.copy(int(MenuRow::paddingX), (row.height() - side) / 2, side, side);
+}
+
+// The middle of the icon's square, and a point just inside its corner (which no symbol covers).
+QPoint iconCentre(const QImage& row) { return {int(MenuRow::paddingX + MenuRow::iconFrame / 2), row.height() / 2}; }
+QPoint iconCorner(const QImage& row) { return {int(MenuRow::paddingX) + 3, row.height() / 2 - 6}; }
+
+} // namespace menu_row_icon_tests
+
+using namespace menu_row_icon_tests;
+
+TEST(MenuRowIcon, ImportedFilesAreDrawnOnceDecodedAndMissingOnesFallBack) {
+    QTemporaryDir source;
+    const SVGIconStore store;
+    const LurelIcon svg = store.importSVG(writeFile(source, QStringLiteral("square.svg"), goodIconSvg));
+    const LurelIcon image = store.importImage(writeFile(source, QStringLiteral("gradient.png"), gradientPng()));
+    const QImage questionmark = paintedRow(LurelIcon::sfSymbol(QStringLiteral("questionmark")));
+    const QImage photo = paintedRow(LurelIcon::sfSymbol(QStringLiteral("photo")));
+
+    // The SVG fills its square in the row's ink: a corner the fallback symbol leaves blank is inked.
+    bool placeholder = false;
+    const QImage svgRow = paintedRow(svg, &placeholder);
+    EXPECT_TRUE(placeholder) << "the first paint shows a placeholder while the file is decoded";
+    svgRow.save(artifactsDir() + QStringLiteral("/menu-row-svg-icon.png"));
+    EXPECT_NE(iconOf(svgRow), iconOf(questionmark));
+    const QColor corner = svgRow.pixelColor(iconCorner(svgRow));
+    EXPECT_LT(corner.lightness(), 200) << "the square is drawn in the ink";
+
+    // The picture keeps its own colours.
+    const QImage imageRow = paintedRow(image);
+    EXPECT_NE(iconOf(imageRow), iconOf(photo));
+    EXPECT_GT(imageRow.pixelColor(iconCentre(imageRow)).hsvSaturation(), 100) << "the gradient's colour";
+
+    // Missing files: the ring's fallback symbols.
+    EXPECT_EQ(iconOf(paintedRow(LurelIcon::svg(QStringLiteral("00000000-0000-0000-0000-00000000DEAD.svg")))),
+              iconOf(questionmark));
+    EXPECT_EQ(iconOf(paintedRow(LurelIcon::image(QStringLiteral("00000000-0000-0000-0000-00000000DEAD.png")))),
+              iconOf(photo));
+}

@@ -1,0 +1,462 @@
+#include "LiveSupport.hpp"
+
+#include "Live/AtSpiSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+
+#include "Data/Stores/GlobalLibraryController.hpp"
+#include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/IconPixmapCache.hpp"
+#include "DesignSystem/LurelIconView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/Choosers/AppCatalog.hpp"
+#include "Features/Settings/Choosers/IconImport.hpp"
+#include "Features/Settings/Choosers/IconPickerView.hpp"
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
+#include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
+#include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
+#include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Utilities/LiveAppClock.hpp"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+using namespace tessarune;
+using namespace tessarune::live;
+
+namespace menu_detail_live {
+
+QUuid did(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0003-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+
+const QUuid detailProfileID = did(1);
+const QUuid detailRingID = did(10);
+
+QString detailShot(const QString& name) {
+    return test::artifactsDir() + QStringLiteral("/menu-detail-live-") + name + QStringLiteral(".png");
+}
+
+xcb_keycode_t detailKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+// Command is the Ctrl key here.
+constexpr std::uint16_t macCommand = 55, macShift = 56, macA = 0, macC = 8, macV = 9, macT = 17, macO = 31, macP = 35,
+                        macComma = 43, macK = 40, macE = 14, macY = 16, macTwo = 19, macFive = 23, macSix = 22;
+
+// The profile editor of an application in a window, over the real controllers on an in-memory menu
+// store and a library file; the window's selection is kept here and told to the pane.
+struct ColumnHost {
+    std::shared_ptr<MenuStore> store = MenuStore::inMemory();
+    MenusController menus;
+    GlobalLibraryController library;
+    KeyRecordingHub hub{nullptr, nullptr};
+    std::unique_ptr<XdgDesktopAppIndex> apps = std::make_unique<XdgDesktopAppIndex>();
+    IconPixmapCache cache;
+    AppIconLoader icons{cache};
+    AppCatalog catalog{*apps};
+    LiveAppClock clock;
+    std::optional<QUuid> selectedMenu;
+    std::optional<QUuid> selectedItem;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    ProfileEditorPane* pane = nullptr;
+
+    ColumnHost() {
+        menus.setup(store);
+        Menu ring(detailRingID, detailProfileID, QStringLiteral("作業メニュー"));
+        ring.items = {MenuItem(did(100), QStringLiteral("コピー"), QStringLiteral("doc.on.doc"), Action::emptyKeystroke(), 0),
+                      MenuItem(did(101), QStringLiteral("貼り付け"), QStringLiteral("doc.on.clipboard"),
+                               Action::text(QStringLiteral("こんにちは")), 1),
+                      MenuItem(did(102), QStringLiteral("検索"), QStringLiteral("magnifyingglass"),
+                               Action::urlOpen(QStringLiteral("https://example.org")), 4)};
+        test::awaitTask(menus.addProfile(Profile(detailProfileID, QStringLiteral("Editor"), QStringLiteral("org.example.editor"),
+                                                 std::nullopt, {detailRingID}, detailRingID)));
+        test::awaitTask(menus.addMenu(ring));
+        library.setup(std::make_shared<GlobalLibraryStore>(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/library.json")));
+        test::awaitTask(library.load());
+
+        MenuDetailColumn::Services services;
+        services.clock = std::shared_ptr<AppClock>(std::shared_ptr<AppClock>(), &clock);
+        services.library = &library;
+        services.menus = &menus;
+        services.apps = apps.get();
+        services.appCatalog = &catalog;
+        services.appIcons = &icons;
+        services.recording = &hub;
+        services.iconFiles = std::make_shared<DialogIconFileChooser>();
+        pane = new ProfileEditorPane(
+            {menus, clock, &hub, nullptr, services}, QStringLiteral("org.example.editor"),
+            ProfileEditorModel::Selection{[this] { return selectedMenu; },
+                                          [this](std::optional<QUuid> id) {
+                                              selectedMenu = id;
+                                              pane->model().selectionChanged();
+                                          },
+                                          [this](std::optional<QUuid> id) {
+                                              if (id != selectedItem) {
+                                                  selectedItem = id;
+                                                  pane->model().itemSelectionChanged();
+                                              }
+                                          },
+                                          [this] { return selectedItem; }},
+            window.get());
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(pane);
+        window->resize(1180, 760);
+        window->show();
+    }
+    MenuDetailColumn& column() const { return *pane->detailColumn(); }
+    // What the store holds, not what the controller shows.
+    Menu stored() const { return *test::awaitTask(store->menu(detailRingID)); }
+};
+
+// Where the named elements of the application are on the screen, as a screen reader finds them. A
+// name is a push button's, or "role=name" for another role; prints "name<TAB>x<TAB>y<TAB>width<TAB>
+// height" for the first element of each once all are there.
+inline constexpr const char* atSpiLocateScript = R"PY(
+import sys, time
+import pyatspi
+
+app_name, wanted = sys.argv[1], sys.argv[2:]
+specs = {}
+for spec in wanted:
+    role, sep, name = spec.partition("=")
+    specs[spec] = (role, name) if sep else ("push button", spec)
+
+def walk(node, found, depth=0):
+    if node is None or depth > 16:
+        return
+    try:
+        name, role, count = node.name, node.getRoleName(), node.childCount
+    except Exception:
+        return
+    for spec, (want_role, want_name) in specs.items():
+        if spec not in found and role == want_role and name == want_name:
+            found[spec] = node
+    for i in range(count):
+        try:
+            walk(node.getChildAtIndex(i), found, depth + 1)
+        except Exception:
+            pass
+
+deadline = time.time() + 15
+found = {}
+while time.time() < deadline:
+    found = {}
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == app_name:
+            app.clearCache()
+            walk(app, found)
+    if len(found) == len(specs):
+        break
+    time.sleep(0.2)
+for spec, node in found.items():
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print("%s\t%d\t%d\t%d\t%d" % (spec, x, y, w, h))
+sys.exit(0 if len(found) == len(specs) else 2)
+)PY";
+
+// The screen rectangles of the named buttons of the running program; empty when one is missing.
+QMap<QString, QRect> locateButtons(const live::AccessibilityBus& bus, const QStringList& names, QString& output) {
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("locate.py")));
+    if (!script.open(QIODevice::WriteOnly) || script.write(atSpiLocateScript) < 0) {
+        return {};
+    }
+    script.close();
+    QProcess client;
+    client.setProcessEnvironment(bus.clientEnvironment());
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral("/usr/bin/python3"), QStringList{script.fileName(), QStringLiteral("Tessarune")} + names);
+    waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
+    output = QString::fromUtf8(client.readAll());
+    QMap<QString, QRect> found;
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() == 5) {
+            found.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
+        }
+    }
+    return found.size() == names.size() ? found : QMap<QString, QRect>();
+}
+
+// Asks the window manager to close the active window, as its close button does.
+void closeActiveWindow(OtherClient& client) {
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            client.xcb(), xcb_intern_atom(client.xcb(), 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    };
+    const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+    auto* reply = xcb_get_property_reply(client.xcb(),
+                                         xcb_get_property(client.xcb(), 0, client.root(), active, XCB_ATOM_WINDOW, 0, 1),
+                                         nullptr);
+    if (reply == nullptr || xcb_get_property_value_length(reply) < 4) {
+        free(reply);
+        return;
+    }
+    const xcb_window_t window = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
+    free(reply);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_CLOSE_WINDOW");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2; // from a pager: the user's own request
+    xcb_send_event(client.xcb(), 0, client.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    client.sync();
+}
+
+// A left-button drag through XTest in small steps, as a hand moves.
+void dragWithXTest(OtherClient& input, QPoint from, QPoint to) {
+    const auto moveTo = [&](QPoint at) {
+        xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(at.x()),
+                            std::int16_t(at.y()), 0);
+        input.sync();
+        pump(30);
+    };
+    moveTo(from);
+    xcb_test_fake_input(input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    input.sync();
+    pump(60);
+    constexpr int steps = 16;
+    for (int i = 1; i <= steps; ++i) {
+        moveTo(from + (to - from) * i / steps);
+    }
+    moveTo(to);
+    xcb_test_fake_input(input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    input.sync();
+    pump(200);
+}
+
+// Opens the ring of the global hotkey (Ctrl+Shift+Space) at the middle of the screen, saves what
+// it shows, and picks the item of the selection key `macKey`; `whileOpen` runs before the pick.
+bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot,
+                     const std::function<void()>& whileOpen = {}) {
+    xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
+    input.sync();
+    const xcb_keycode_t control = detailKey(macCommand), shift = detailKey(macShift), space = detailKey(49);
+    for (const xcb_keycode_t k : {control, shift, space}) {
+        input.fakeKey(XCB_KEY_PRESS, k);
+    }
+    for (const xcb_keycode_t k : {space, shift, control}) {
+        input.fakeKey(XCB_KEY_RELEASE, k);
+    }
+    if (!waitUntil([&] { return ringWindowShown(input.xcb(), input.root()); }, 5000)) {
+        return false;
+    }
+    waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot);
+    if (whileOpen) {
+        whileOpen();
+    }
+    input.fakeKey(XCB_KEY_PRESS, detailKey(macKey));
+    input.fakeKey(XCB_KEY_RELEASE, detailKey(macKey));
+    return true;
+}
+
+// Waits for the program's first start to finish, then opens Settings on the global profile's main
+// menu with Ctrl+, in the first-run window.
+void openSettingsOfTheFreshProgram(ProgramUnderTest& program, LiveInput& input) {
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
+    pump(500);
+    input.chord({detailKey(macCommand), detailKey(macComma)});
+}
+
+} // namespace menu_detail_live
+
+using namespace menu_detail_live;
+
+TEST(MenuDetailColumnLive, CtrlCAndCtrlVCopyAClickedItemIntoTheNextSlot) {
+    ColumnHost host;
+    ASSERT_TRUE(waitExposed(*host.window));
+    LiveInput input;
+    MenuItemListSection* list = host.column().itemList();
+    ASSERT_NE(list, nullptr);
+    input.click(list->itemRow(did(101)));
+    ASSERT_EQ(host.selectedItem, did(101));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == host.column().listColumn(); }));
+
+    input.chord({detailKey(macCommand), detailKey(macC)});
+    ASSERT_TRUE(host.pane->model().clipboard().has_value());
+    input.chord({detailKey(macCommand), detailKey(macV)});
+    ASSERT_TRUE(waitUntil([&] { return host.stored().items.size() == 4; }));
+    input.chord({detailKey(macCommand), detailKey(macV)}); // the copy is selected: the second lands after it
+    ASSERT_TRUE(waitUntil([&] { return host.stored().items.size() == 5; }));
+    const std::vector<MenuItem> items = MenuItemOrder::sortedItems(host.stored());
+    std::vector<std::pair<QString, int64_t>> shown;
+    for (const MenuItem& item : items) {
+        shown.emplace_back(item.title, item.order);
+    }
+    const std::vector<std::pair<QString, int64_t>> expected{
+        {QStringLiteral("コピー"), 0}, {QStringLiteral("貼り付け"), 1}, {QStringLiteral("貼り付け"), 2},
+        {QStringLiteral("貼り付け"), 3}, {QStringLiteral("検索"), 4}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(items[3].action, Action::text(QStringLiteral("こんにちは")));
+    EXPECT_TRUE(screenshotTo(*host.window, detailShot(QStringLiteral("pasted"))));
+}
+
+TEST(MenuDetailColumnLive, ANameTypedAndLeftByAClickElsewhereIsStored) {
+    ColumnHost host;
+    ASSERT_TRUE(waitExposed(*host.window));
+    LiveInput input;
+    QLineEdit* field = host.column().header().nameField();
+    input.click(field);
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    input.chord({detailKey(macCommand), detailKey(macA)});
+    input.chord({detailKey(macT)});
+    input.chord({detailKey(macO)});
+    input.chord({detailKey(macP)});
+    EXPECT_EQ(field->text(), QStringLiteral("top"));
+    EXPECT_EQ(host.stored().name, QStringLiteral("作業メニュー")) << "nothing is stored while typing";
+    // A click on the column's empty space below the items.
+    QScrollArea* listColumn = host.column().listColumn();
+    input.click(listColumn, QPoint(listColumn->width() / 2, listColumn->height() - 20));
+    ASSERT_TRUE(waitUntil([&] { return host.stored().name == QStringLiteral("top"); }));
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(host.column().header().nameField()->text(), QStringLiteral("top"));
+}
+
+TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) {
+    ColumnHost host;
+    ASSERT_TRUE(waitExposed(*host.window));
+    LiveInput input;
+    const QString svgPath = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/menu-icon.svg");
+    {
+        QFile file(svgPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><path d=\"M0 8 L4 0 L8 8 Z\"/></svg>");
+    }
+    input.click(host.column().header().iconButton());
+    ASSERT_TRUE(waitUntil([&] { return host.column().iconPopover() && host.column().iconPopover()->isVisible(); }));
+    auto* picker = host.column().iconPopover()->findChild<IconPickerView*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(screenshotTo(*host.column().iconPopover(), detailShot(QStringLiteral("icon-popover"))));
+    input.click(picker->tabButton(IconPickerView::Tab::custom));
+    ASSERT_TRUE(waitUntil([&] { return picker->importSVGButton() && picker->importSVGButton()->isVisible(); }));
+    input.click(picker->importSVGButton());
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = host.window->findChild<QFileDialog*>(QStringLiteral("settings.iconImport.dialog"));
+        return dialog && dialog->isVisible();
+    }, 5000));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("取り込む SVG を選択"));
+    EXPECT_FALSE(host.column().iconPopover()) << "the import closes the popover";
+    pump(300);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), svgPath});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return host.stored().icon && host.stored().icon->kind() == LurelIcon::Kind::svg; }, 8000));
+    EXPECT_EQ(host.column().header().iconView()->icon(), *host.stored().icon);
+    host.selectedItem = did(100);
+    host.pane->model().itemSelectionChanged();
+    EXPECT_TRUE(screenshotTo(*host.window, detailShot(QStringLiteral("column"))));
+}
+
+// The real program on fresh folders: in Settings an item is dragged to another slot and a copy of it
+// pasted after it; then the global hotkey opens the ring, which shows both, and the moved item's
+// selection key sends its Ctrl+C to the window in front, as the copy's key does.
+TEST(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    ProgramUnderTest program(bus.environment());
+    LiveInput input;
+    ASSERT_NO_FATAL_FAILURE(openSettingsOfTheFreshProgram(program, input));
+
+    // The starter ring: "コピー" (Ctrl+C) in slot 2, "画面をロック" in slot 5.
+    QString output;
+    const QString copy = QStringLiteral("コピー"), lock = QStringLiteral("画面をロック");
+    QMap<QString, QRect> rows = locateButtons(bus, {copy, lock}, output);
+    ASSERT_EQ(rows.size(), 2) << qPrintable(output);
+    dragWithXTest(input.client(), rows[copy].center(), rows[lock].center());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-moved")));
+    // The moved item is selected and the list holds the focus: copy it and paste the copy after it.
+    input.chord({detailKey(macCommand), detailKey(macC)});
+    input.chord({detailKey(macCommand), detailKey(macV)});
+    pump(500);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-pasted")));
+
+    KeyRecorder front;
+    front.setWindowTitle(QStringLiteral("front"));
+    ASSERT_TRUE(showFocused(front));
+    ASSERT_TRUE(openRingAndPick(input.client(), macFive, detailShot(QStringLiteral("e2e-ring"))))
+        << qPrintable(program.log());
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto sent = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
+    EXPECT_EQ(sent->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier);
+    EXPECT_EQ(front.count(Qt::Key_5, true), 0) << "the selection key stayed with the ring";
+    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input.client().xcb(), input.client().root()); }, 3000));
+
+    // The pasted copy in the slot after it runs the same action.
+    ASSERT_TRUE(showFocused(front));
+    ASSERT_TRUE(openRingAndPick(input.client(), macSix, detailShot(QStringLiteral("e2e-ring-again"))));
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 2; }, 5000)) << qPrintable(program.log());
+    EXPECT_FALSE(program.log().contains(QStringLiteral("Action execute failed"))) << qPrintable(program.log());
+}
+
+// The real program: an item's action recorded as Ctrl+Shift+K and its title retyped in the
+// inspector, Settings closed at once; the ring shows the new title and the item's key sends
+// Ctrl+Shift+K to the window in front.
+TEST(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosingReachTheRing) {
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    ProgramUnderTest program(bus.environment());
+    LiveInput input;
+    ASSERT_NO_FATAL_FAILURE(openSettingsOfTheFreshProgram(program, input));
+
+    QString output;
+    const QString copy = QStringLiteral("コピー");
+    QMap<QString, QRect> found = locateButtons(bus, {copy}, output);
+    ASSERT_EQ(found.size(), 1) << qPrintable(output);
+    input.click(found[copy].center());
+    const QString recorder = QStringLiteral("Ctrl+C クリックで変更"), title = QStringLiteral("text=タイトル");
+    found = locateButtons(bus, {recorder, title}, output);
+    ASSERT_EQ(found.size(), 2) << qPrintable(output);
+    input.click(found[recorder].center());
+    pump(300);
+    input.chord({detailKey(macCommand), detailKey(macShift), detailKey(macK)});
+    pump(300);
+    input.click(found[title].center());
+    input.chord({detailKey(macCommand), detailKey(macA)});
+    for (const std::uint16_t letter : {macK, macE, macY}) {
+        input.chord({detailKey(letter)});
+    }
+    QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-inspector-typed")));
+    closeActiveWindow(input.client()); // well within the title's 0.3 s pause
+
+    KeyRecorder front;
+    ASSERT_TRUE(showFocused(front));
+    QMap<QString, QRect> ringItems;
+    ASSERT_TRUE(openRingAndPick(input.client(), macTwo, detailShot(QStringLiteral("e2e-ring-retitled")), [&] {
+        ringItems = locateButtons(bus, {QStringLiteral("key")}, output);
+    })) << qPrintable(program.log());
+    EXPECT_EQ(ringItems.size(), 1) << "the ring shows the new title: " << qPrintable(output);
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; }, 5000)) << qPrintable(program.log());
+    const auto sent = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_K; });
+    EXPECT_EQ(sent->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
+              Qt::ControlModifier | Qt::ShiftModifier);
+}

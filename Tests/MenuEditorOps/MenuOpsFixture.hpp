@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Data/Models/ItemNotation.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Data/Stores/ScriptableMenuStore.hpp"
+#include "Features/Settings/MenuEditor/MenuItemOperations.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace tessarune::test {
+
+inline QUuid opsID(int n) {
+    return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+// The item operations of one menu on the real controller, over a store whose writes can really
+// suspend, with the selection, clipboard and copy notice the profile editor would lend.
+struct MenuOpsFixture {
+    std::shared_ptr<ScriptableMenuStore> store = std::make_shared<ScriptableMenuStore>();
+    MenusController controller;
+    std::optional<QUuid> selected;
+    std::optional<MenuClipboard> clipboard;
+    std::optional<QString> noticeName;
+    int notices = 0;
+
+    MenuOpsFixture() { controller.setup(store); }
+
+    MenuItemOperations::Bindings bindings() {
+        return {[this] { return selected; }, [this](std::optional<QUuid> id) { selected = id; },
+                [this] { return clipboard; },
+                [this](MenuClipboard content, const QString& name) {
+                    clipboard = std::move(content);
+                    noticeName = name;
+                    ++notices;
+                }};
+    }
+    MenuItemOperations ops(int menu = 10) { return MenuItemOperations(controller, opsID(menu), bindings()); }
+
+    // Stores the menus (of profile 1) and loads them.
+    void put(std::vector<Menu> menus) {
+        awaitTask(store->inner->addProfiles({Profile(opsID(1), QStringLiteral("p"))}));
+        awaitTask(store->inner->addMenus(std::move(menus)));
+        awaitTask(controller.load());
+        store->calls.clear();
+    }
+    static Menu ring(const QString& notation, int id = 10) {
+        return Menu(opsID(id), opsID(1), QStringLiteral("Ring %1").arg(id), MenuType::pie, std::nullopt, items(notation));
+    }
+    static Menu list(const QString& notation, int id = 10) {
+        return Menu(opsID(id), opsID(1), QStringLiteral("List %1").arg(id), MenuType::list, std::nullopt, items(notation));
+    }
+    Menu stored(int id = 10) { return *awaitTask(store->inner->menu(opsID(id))); }
+    // The stored items sorted by slot, in the letter notation ("?" for items made by the editor).
+    std::string storedSlots(int id = 10) { return notation(MenuItem::slotOrdered(stored(id).items)); }
+    // Lets every started change finish: the controller's turns end when the store has answered.
+    void settle() {
+        QElapsedTimer quiet;
+        quiet.start();
+        qsizetype lastCalls = -1;
+        spinUntil([&] {
+            if (store->calls.size() != lastCalls) {
+                lastCalls = store->calls.size();
+                quiet.restart();
+            }
+            return quiet.elapsed() > 100;
+        });
+        drainEvents(5);
+    }
+    // Releases held writes one by one, as they come, until none is left.
+    void releaseAll() {
+        int next = 0;
+        while (spinUntil([&] { return store->heldWrites() > next; }, 300)) {
+            store->release(next++);
+        }
+        settle();
+    }
+};
+
+} // namespace tessarune::test
