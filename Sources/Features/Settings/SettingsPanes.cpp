@@ -76,7 +76,7 @@ QWidget* make(const SettingsSelection& selection, SettingsWindowModel& model, co
         pane = makeProfileEditor(selection, model, environment, parent);
         break;
     case Kind::library:
-        pane = new LibraryPane(environment.library, environment.keyRecording, parent);
+        pane = new LibraryPane(environment, parent);
         break;
     case Kind::appearance:
         if (environment.screens) {
