@@ -27,6 +27,7 @@
 #include "Utilities/LiveAppClock.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
