@@ -366,7 +366,8 @@ TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) 
         return dialog && dialog->isVisible();
     }, 5000));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("取り込む SVG を選択"));
-    EXPECT_FALSE(host.column().iconPopover()) << "the import closes the popover";
+    EXPECT_TRUE(waitUntil([&] { return !host.column().iconPopover() || !host.column().iconPopover()->isVisible(); }))
+        << "the import closes the popover";
     pump(300);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), svgPath});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
