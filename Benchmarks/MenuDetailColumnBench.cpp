@@ -6,6 +6,8 @@
 #include "LargeMenuStore.hpp"
 #include "PumpUntil.hpp"
 
+#include "Support/WindowSelection.hpp"
+
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
@@ -71,18 +73,7 @@ struct ColumnWorld {
         // The global profile: its first menu, a ring of eight items, is shown.
         pane = std::make_unique<ProfileEditorPane>(
             ProfileEditorPane::Services{menus, clock, &hub, nullptr, services}, std::nullopt,
-            ProfileEditorModel::Selection{[this] { return selectedMenu; },
-                                          [this](std::optional<QUuid> id) {
-                                              selectedMenu = id;
-                                              pane->model().selectionChanged();
-                                          },
-                                          [this](std::optional<QUuid> id) {
-                                              if (id != selectedItem) {
-                                                  selectedItem = id;
-                                                  pane->model().itemSelectionChanged();
-                                              }
-                                          },
-                                          [this] { return selectedItem; }});
+            test::windowSelection(selectedMenu, selectedItem, pane));
         pane->setAttribute(Qt::WA_DontShowOnScreen);
         pane->resize(paneSize);
         pane->show();

@@ -1,5 +1,7 @@
 #include "LiveSupport.hpp"
 
+#include "Live/LiveEditorServices.hpp"
+
 #include "Data/Models/SavedAction.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
@@ -59,14 +61,7 @@ QString shot(const QString& name) { return test::artifactsDir() + QStringLiteral
 
 // A plain window hosting the inspector over a menus controller and a library on real stores; every
 // commit goes through commitItem, so the tests read what was stored.
-struct LiveHost {
-    MenusController menus;
-    GlobalLibraryController library;
-    KeyRecordingHub hub{nullptr, nullptr};
-    std::unique_ptr<XdgDesktopAppIndex> apps = std::make_unique<XdgDesktopAppIndex>();
-    IconPixmapCache cache;
-    AppIconLoader icons{cache};
-    AppCatalog catalog{*apps};
+struct LiveHost : LiveEditorServices {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     ItemInspector* inspector = nullptr;
 
@@ -76,22 +71,12 @@ struct LiveHost {
         menu.items = {item};
         test::awaitTask(menus.addProfile(Profile(profileID, QStringLiteral("p"))));
         test::awaitTask(menus.addMenu(menu));
-        library.setup(std::make_shared<GlobalLibraryStore>(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/library.json")));
-        test::awaitTask(library.load());
+        loadLibrary();
         for (const SavedAction& action : saved) {
             test::awaitTask(library.addAction(action));
         }
 
-        InspectorServices services;
-        services.clock = std::make_shared<LiveAppClock>();
-        services.library = &library;
-        services.menus = &menus;
-        services.apps = apps.get();
-        services.appCatalog = &catalog;
-        services.appIcons = &icons;
-        services.recording = &hub;
-        services.iconFiles = std::make_shared<DialogIconFileChooser>();
-        inspector = new ItemInspector(services, window.get());
+        inspector = new ItemInspector(services(std::make_shared<LiveAppClock>()), window.get());
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(inspector);

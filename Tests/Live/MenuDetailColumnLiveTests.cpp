@@ -1,6 +1,7 @@
 #include "LiveSupport.hpp"
 
 #include "Live/AtSpiSupport.hpp"
+#include "Live/LiveEditorServices.hpp"
 #include "Live/ProgramUnderTest.hpp"
 
 #include "Data/Stores/GlobalLibraryController.hpp"
@@ -24,6 +25,7 @@
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Support/TestArtifacts.hpp"
+#include "Support/WindowSelection.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
 #include <QAbstractButton>
@@ -43,6 +45,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 using namespace tessarune;
 using namespace tessarune::live;
@@ -65,15 +68,8 @@ constexpr std::uint16_t macCommand = 55, macShift = 56, macA = 0, macC = 8, macV
 
 // The profile editor of an application in a window, over the real controllers on an in-memory menu
 // store and a library file; the window's selection is kept here and told to the pane.
-struct ColumnHost {
+struct ColumnHost : LiveEditorServices {
     std::shared_ptr<MenuStore> store = MenuStore::inMemory();
-    MenusController menus;
-    GlobalLibraryController library;
-    KeyRecordingHub hub{nullptr, nullptr};
-    std::unique_ptr<XdgDesktopAppIndex> apps = std::make_unique<XdgDesktopAppIndex>();
-    IconPixmapCache cache;
-    AppIconLoader icons{cache};
-    AppCatalog catalog{*apps};
     LiveAppClock clock;
     std::optional<QUuid> selectedMenu;
     std::optional<QUuid> selectedItem;
@@ -91,32 +87,12 @@ struct ColumnHost {
         test::awaitTask(menus.addProfile(Profile(detailProfileID, QStringLiteral("Editor"), QStringLiteral("org.example.editor"),
                                                  std::nullopt, {detailRingID}, detailRingID)));
         test::awaitTask(menus.addMenu(ring));
-        library.setup(std::make_shared<GlobalLibraryStore>(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/library.json")));
-        test::awaitTask(library.load());
+        loadLibrary();
 
-        MenuDetailColumn::Services services;
-        services.clock = std::shared_ptr<AppClock>(std::shared_ptr<AppClock>(), &clock);
-        services.library = &library;
-        services.menus = &menus;
-        services.apps = apps.get();
-        services.appCatalog = &catalog;
-        services.appIcons = &icons;
-        services.recording = &hub;
-        services.iconFiles = std::make_shared<DialogIconFileChooser>();
+        const auto unownedClock = std::shared_ptr<AppClock>(std::shared_ptr<AppClock>(), &clock);
         pane = new ProfileEditorPane(
-            {menus, clock, &hub, nullptr, services}, QStringLiteral("org.example.editor"),
-            ProfileEditorModel::Selection{[this] { return selectedMenu; },
-                                          [this](std::optional<QUuid> id) {
-                                              selectedMenu = id;
-                                              pane->model().selectionChanged();
-                                          },
-                                          [this](std::optional<QUuid> id) {
-                                              if (id != selectedItem) {
-                                                  selectedItem = id;
-                                                  pane->model().itemSelectionChanged();
-                                              }
-                                          },
-                                          [this] { return selectedItem; }},
+            {menus, clock, &hub, nullptr, services(unownedClock)}, QStringLiteral("org.example.editor"),
+            test::windowSelection(selectedMenu, selectedItem, pane),
             window.get());
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -381,84 +357,93 @@ TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) 
 // The real program on fresh folders: in Settings an item is dragged to another slot and a copy of it
 // pasted after it; then the global hotkey opens the ring, which shows both, and the moved item's
 // selection key sends its Ctrl+C to the window in front, as the copy's key does.
-TEST(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
+// The real program on fresh folders, its Settings open on the global profile's main menu.
+class MenuDetailColumnEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.ready());
+        program.emplace(bus.environment());
+        input.emplace();
+        ASSERT_NO_FATAL_FAILURE(openSettingsOfTheFreshProgram(*program, *input));
+    }
+
+    // The Ctrl, Shift, Alt and Meta held with the first press of `key` that `front` received.
+    static Qt::KeyboardModifiers firstPressModifiers(const KeyRecorder& front, int key) {
+        const auto sent = std::find_if(front.keys.begin(), front.keys.end(),
+                                       [key](const auto& k) { return k.key == key && k.press; });
+        return sent == front.keys.end()
+                   ? Qt::KeyboardModifiers()
+                   : sent->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    }
+
     AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    ProgramUnderTest program(bus.environment());
-    LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(openSettingsOfTheFreshProgram(program, input));
+    std::optional<ProgramUnderTest> program;
+    std::optional<LiveInput> input;
+    QString output;
+};
+
+TEST_F(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
 
     // The starter ring: "コピー" (Ctrl+C) in slot 2, "画面をロック" in slot 5.
-    QString output;
     const QString copy = QStringLiteral("コピー"), lock = QStringLiteral("画面をロック");
     QMap<QString, QRect> rows = locateButtons(bus, {copy, lock}, output);
     ASSERT_EQ(rows.size(), 2) << qPrintable(output);
-    dragWithXTest(input.client(), rows[copy].center(), rows[lock].center());
+    dragWithXTest(input->client(), rows[copy].center(), rows[lock].center());
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-moved")));
     // The moved item is selected and the list holds the focus: copy it and paste the copy after it.
-    input.chord({detailKey(macCommand), detailKey(macC)});
-    input.chord({detailKey(macCommand), detailKey(macV)});
+    input->chord({detailKey(macCommand), detailKey(macC)});
+    input->chord({detailKey(macCommand), detailKey(macV)});
     pump(500);
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-pasted")));
 
     KeyRecorder front;
     front.setWindowTitle(QStringLiteral("front"));
     ASSERT_TRUE(showFocused(front));
-    ASSERT_TRUE(openRingAndPick(input.client(), macFive, detailShot(QStringLiteral("e2e-ring"))))
-        << qPrintable(program.log());
-    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
-    const auto sent = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
-    EXPECT_EQ(sent->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
-              Qt::ControlModifier);
+    ASSERT_TRUE(openRingAndPick(input->client(), macFive, detailShot(QStringLiteral("e2e-ring"))))
+        << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program->log());
+    EXPECT_EQ(firstPressModifiers(front, Qt::Key_C), Qt::ControlModifier);
     EXPECT_EQ(front.count(Qt::Key_5, true), 0) << "the selection key stayed with the ring";
-    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input.client().xcb(), input.client().root()); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input->client().xcb(), input->client().root()); }, 3000));
 
     // The pasted copy in the slot after it runs the same action.
     ASSERT_TRUE(showFocused(front));
-    ASSERT_TRUE(openRingAndPick(input.client(), macSix, detailShot(QStringLiteral("e2e-ring-again"))));
-    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 2; }, 5000)) << qPrintable(program.log());
-    EXPECT_FALSE(program.log().contains(QStringLiteral("Action execute failed"))) << qPrintable(program.log());
+    ASSERT_TRUE(openRingAndPick(input->client(), macSix, detailShot(QStringLiteral("e2e-ring-again"))));
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 2; }, 5000)) << qPrintable(program->log());
+    EXPECT_FALSE(program->log().contains(QStringLiteral("Action execute failed"))) << qPrintable(program->log());
 }
 
 // The real program: an item's action recorded as Ctrl+Shift+K and its title retyped in the
 // inspector, Settings closed at once; the ring shows the new title and the item's key sends
 // Ctrl+Shift+K to the window in front.
-TEST(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosingReachTheRing) {
-    AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    ProgramUnderTest program(bus.environment());
-    LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(openSettingsOfTheFreshProgram(program, input));
+TEST_F(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosingReachTheRing) {
 
-    QString output;
     const QString copy = QStringLiteral("コピー");
     QMap<QString, QRect> found = locateButtons(bus, {copy}, output);
     ASSERT_EQ(found.size(), 1) << qPrintable(output);
-    input.click(found[copy].center());
+    input->click(found[copy].center());
     const QString recorder = QStringLiteral("Ctrl+C クリックで変更"), title = QStringLiteral("text=タイトル");
     found = locateButtons(bus, {recorder, title}, output);
     ASSERT_EQ(found.size(), 2) << qPrintable(output);
-    input.click(found[recorder].center());
+    input->click(found[recorder].center());
     pump(300);
-    input.chord({detailKey(macCommand), detailKey(macShift), detailKey(macK)});
+    input->chord({detailKey(macCommand), detailKey(macShift), detailKey(macK)});
     pump(300);
-    input.click(found[title].center());
-    input.chord({detailKey(macCommand), detailKey(macA)});
+    input->click(found[title].center());
+    input->chord({detailKey(macCommand), detailKey(macA)});
     for (const std::uint16_t letter : {macK, macE, macY}) {
-        input.chord({detailKey(letter)});
+        input->chord({detailKey(letter)});
     }
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-inspector-typed")));
-    closeActiveWindow(input.client()); // well within the title's 0.3 s pause
+    closeActiveWindow(input->client()); // well within the title's 0.3 s pause
 
     KeyRecorder front;
     ASSERT_TRUE(showFocused(front));
     QMap<QString, QRect> ringItems;
-    ASSERT_TRUE(openRingAndPick(input.client(), macTwo, detailShot(QStringLiteral("e2e-ring-retitled")), [&] {
+    ASSERT_TRUE(openRingAndPick(input->client(), macTwo, detailShot(QStringLiteral("e2e-ring-retitled")), [&] {
         ringItems = locateButtons(bus, {QStringLiteral("key")}, output);
-    })) << qPrintable(program.log());
+    })) << qPrintable(program->log());
     EXPECT_EQ(ringItems.size(), 1) << "the ring shows the new title: " << qPrintable(output);
-    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; }, 5000)) << qPrintable(program.log());
-    const auto sent = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_K; });
-    EXPECT_EQ(sent->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
-              Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; }, 5000)) << qPrintable(program->log());
+    EXPECT_EQ(firstPressModifiers(front, Qt::Key_K), Qt::ControlModifier | Qt::ShiftModifier);
 }

@@ -14,6 +14,7 @@
 #include "Support/FakeIconFileChooser.hpp"
 #include "Support/ScriptableLibraryStore.hpp"
 #include "Support/TestArtifacts.hpp"
+#include "Support/WindowSelection.hpp"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -77,18 +78,7 @@ struct ColumnFixture : ProfileFixture {
     void open(std::optional<QString> bundleID = QStringLiteral("org.example.app")) {
         pane = std::make_unique<ProfileEditorPane>(
             ProfileEditorPane::Services{controller, clock, &hub, motion, services()}, std::move(bundleID),
-            ProfileEditorModel::Selection{[this] { return selectedMenu; },
-                                          [this](std::optional<QUuid> id) {
-                                              selectedMenu = id;
-                                              pane->model().selectionChanged();
-                                          },
-                                          [this](std::optional<QUuid> id) {
-                                              if (id != selectedItem) {
-                                                  selectedItem = id;
-                                                  pane->model().itemSelectionChanged();
-                                              }
-                                          },
-                                          [this] { return selectedItem; }});
+            windowSelection(selectedMenu, selectedItem, pane));
         pane->resize(1100, 640);
         pane->show();
         drainEvents();

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/RowFill.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
@@ -85,12 +86,7 @@ QString ItemRow::subtitle(const std::optional<QString>& submenuName, const Actio
     return ActionDescription::subtitle(action, apps);
 }
 
-QColor ItemRow::fill(bool isSelected, bool hovering) {
-    if (isSelected) {
-        return LurelColors::glassSelectionFill;
-    }
-    return hovering ? LurelColors::glassRowHover : QColor();
-}
+QColor ItemRow::fill(bool isSelected, bool hovering) { return rowFill(isSelected, hovering); }
 
 ItemRow::ItemRow(State state, const LurelIconRenderer& icons, QWidget* parent)
     : HoverButton(parent)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Data/Models/TriggerKind.hpp"
+#include "DesignSystem/Components/SheetDialog.hpp"
 
-#include <QDialog>
 #include <QString>
 
 class QAbstractButton;
@@ -15,7 +15,7 @@ namespace tessarune {
 // "ライブラリに保存". It writes nothing and never closes itself: saving (the button, or Return in the
 // field) hands the trimmed name to `saved` only while the name is not blank; "キャンセル", Escape and
 // closing report `cancelled`. The presenter ends it. A window-modal dialog, 400 wide, opened with open().
-class TriggerNamingSheet final : public QDialog {
+class TriggerNamingSheet final : public SheetDialog {
     Q_OBJECT
 public:
     static constexpr int sheetWidth = 400;
@@ -40,11 +40,6 @@ public:
 
 signals:
     void saved(const QString& name);
-    void cancelled();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void refresh();

@@ -3,6 +3,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SheetButton.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -11,9 +12,7 @@
 #include "Utilities/Localization.hpp"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -26,74 +25,6 @@ namespace tessarune {
 namespace {
 
 using LurelColors::textOnLight;
-
-// The sheet's text buttons: the filled primary, the grey secondary, and a bare text link.
-class SheetButton final : public QAbstractButton {
-public:
-    enum class Style { primary, secondary, link };
-    SheetButton(const QString& title, Style style, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_style(style) {
-        setText(title);
-        setAccessibleName(title);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(font());
-        const QSizeF inset = this->inset();
-        return {int(std::ceil(metrics.horizontalAdvance(text()) + 2 * inset.width())),
-                int(std::ceil(metrics.height() + 2 * inset.height()))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // A disabled "作成" is the sheet's 45 %; the styles have no disabled look of their own.
-        painter.setOpacity(isEnabled() ? 1.0 : 0.45);
-        QColor fill;
-        QColor ink;
-        switch (m_style) {
-        case Style::primary:
-            fill = isDown() ? LurelColors::accentPressed : LurelColors::ringCore;
-            ink = LurelColors::textOnAccent;
-            break;
-        case Style::secondary:
-            fill = isDown() ? LurelColors::glassRowHover : LurelColors::glassControlFill;
-            ink = withOpacity(textOnLight, 0.75);
-            break;
-        case Style::link:
-            ink = withOpacity(textOnLight, 0.55);
-            break;
-        }
-        if (fill.isValid()) {
-            paintBacking(painter, QRectF(rect()), 8, fill);
-        }
-        painter.setFont(font());
-        painter.setPen(ink);
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QSizeF inset() const {
-        switch (m_style) {
-        case Style::primary:
-            return {16, 7};
-        case Style::secondary:
-            return {14, 7};
-        case Style::link:
-            return {0, 2};
-        }
-        return {};
-    }
-    QFont font() const {
-        return Typography::font(m_style == Style::link ? 11 : 12.5,
-                                m_style == Style::primary ? QFont::DemiBold : QFont::Medium);
-    }
-
-    Style m_style;
-};
 
 // One of the two form cards: glyph, title and subtitle; the selected one is tinted and edged.
 class TypeCard final : public QAbstractButton {
@@ -201,29 +132,17 @@ private:
     QString m_symbol;
 };
 
-// A panel painted with a fill and an optional top hairline (the footer) or rounded (the summary).
-class Panel final : public QWidget {
+// The recorded trigger's rounded panel.
+class SummaryPanel final : public QWidget {
 public:
-    Panel(QColor fill, bool rounded, QWidget* parent)
-        : QWidget(parent)
-        , m_fill(fill)
-        , m_rounded(rounded) {}
+    using QWidget::QWidget;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (m_rounded) {
-            paintBacking(painter, QRectF(rect()), 8, m_fill);
-        } else {
-            painter.fillRect(rect(), m_fill);
-            painter.fillRect(QRect(0, 0, width(), 1), LurelColors::glassFieldStroke);
-        }
+        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
     }
-
-private:
-    QColor m_fill;
-    bool m_rounded;
 };
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
@@ -247,28 +166,9 @@ QVBoxLayout* section(QVBoxLayout* form, QWidget* label) {
 QString MenuCreateSheet::trimmedName(const QString& name) { return trimBlanks(name); }
 
 MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
-    : QDialog(parent)
+    : SheetDialog(L("メニューを追加", "new menu: title"), sheetWidth, 16, parent)
     , m_recording(recording) {
     setObjectName(A11y::settings::menuCreateSheet);
-    setWindowTitle(L("メニューを追加", "new menu: title"));
-    setWindowModality(Qt::WindowModal);
-    setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, LurelColors::darkElevated);
-    setPalette(palette);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->setSizeConstraint(QLayout::SetFixedSize);
-
-    auto* titleHost = new QWidget(this);
-    titleHost->setFixedWidth(sheetWidth);
-    auto* titleLayout = new QVBoxLayout(titleHost);
-    titleLayout->setContentsMargins(22, 20, 22, 16);
-    titleLayout->addWidget(plainLabel(L("メニューを追加", "new menu: title"), 15, 1.0, titleHost, QFont::DemiBold));
-    root->addWidget(titleHost);
 
     auto* formHost = new QWidget(this);
     formHost->setFixedWidth(sheetWidth);
@@ -324,7 +224,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     auto* recorderLayout = new QVBoxLayout(m_recorderHost);
     recorderLayout->setContentsMargins(0, 0, 0, 0);
     stepLayout->addWidget(m_recorderHost);
-    m_summary = new Panel(LurelColors::glassControlFill, true, m_step);
+    m_summary = new SummaryPanel(m_step);
     auto* summary = new QHBoxLayout(m_summary);
     summary->setContentsMargins(10, 8, 10, 8);
     summary->setSpacing(8);
@@ -353,24 +253,14 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     summary->addWidget(m_clear);
     stepLayout->addWidget(m_summary);
     triggerSection->addWidget(m_step);
-    root->addWidget(formHost);
-    root->addSpacing(20);
+    column()->addWidget(formHost);
 
-    auto* footer = new Panel(LurelColors::darkSurface, false, this);
-    footer->setFixedWidth(sheetWidth);
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(22, 16, 22, 16);
-    footerRow->setSpacing(10);
-    footerRow->addStretch(1);
-    m_cancel = new SheetButton(L("キャンセル", "new menu: cancel"), SheetButton::Style::secondary, footer);
+    const FooterButtons footer = addFooter(20, L("キャンセル", "new menu: cancel"), L("作成", "new menu: create"));
+    m_cancel = footer.cancel;
     m_cancel->setObjectName(QStringLiteral("settings.menuCreate.cancel"));
-    connect(m_cancel, &QAbstractButton::clicked, this, &MenuCreateSheet::cancelled);
-    footerRow->addWidget(m_cancel);
-    m_create = new SheetButton(L("作成", "new menu: create"), SheetButton::Style::primary, footer);
+    m_create = footer.confirm;
     m_create->setObjectName(A11y::settings::menuCreateConfirm);
     connect(m_create, &QAbstractButton::clicked, this, &MenuCreateSheet::create);
-    footerRow->addWidget(m_create);
-    root->addWidget(footer);
 
     setType(MenuType::pie);
     refresh();
@@ -445,25 +335,6 @@ void MenuCreateSheet::showStep(QWidget* page) {
     for (QWidget* each : {static_cast<QWidget*>(m_record), m_recorderHost, m_summary}) {
         each->setVisible(each == page);
     }
-}
-
-void MenuCreateSheet::keyPressEvent(QKeyEvent* event) {
-    // No button has a keyboard shortcut: Return belongs to the name field, Escape cancels.
-    if (event->key() == Qt::Key_Escape) {
-        emit cancelled();
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void MenuCreateSheet::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    emit cancelled();
 }
 
 } // namespace tessarune

@@ -2,8 +2,7 @@
 
 #include "Data/Models/Menu.hpp"
 #include "Data/Models/TriggerKind.hpp"
-
-#include <QDialog>
+#include "DesignSystem/Components/SheetDialog.hpp"
 
 #include <optional>
 
@@ -19,7 +18,7 @@ class TriggerRecorderView;
 // The sheet that collects a new menu: a name, a ring or a list, and optionally one trigger recorded
 // on the spot. It writes nothing: "作成" (or Return in the name) hands the trimmed name, the form and
 // the trigger to `created`; the host closes it. A window-modal dialog, 380 wide, opened with open().
-class MenuCreateSheet final : public QDialog {
+class MenuCreateSheet final : public SheetDialog {
     Q_OBJECT
 public:
     enum class TriggerStep { none, recording, recorded };
@@ -50,11 +49,6 @@ public:
 
 signals:
     void created(const QString& name, tessarune::MenuType type, const std::optional<tessarune::TriggerKind>& kind);
-    void cancelled();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setType(MenuType type);

@@ -4,6 +4,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/RowFill.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
@@ -108,12 +109,7 @@ QString MenuRow::subtitle(const Menu& menu) {
                                       : L("リスト · %1 項目", "menu row: list and item count").arg(count);
 }
 
-QColor MenuRow::fill(bool isSelected, bool hovering) {
-    if (isSelected) {
-        return LurelColors::glassSelectionFill;
-    }
-    return hovering ? LurelColors::glassRowHover : QColor();
-}
+QColor MenuRow::fill(bool isSelected, bool hovering) { return rowFill(isSelected, hovering); }
 
 MenuRow::MenuRow(Menu menu, State state, QWidget* parent)
     : QAbstractButton(parent)
