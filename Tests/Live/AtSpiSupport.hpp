@@ -88,13 +88,19 @@ def walk(node, found, depth=0):
     if node is None or depth > 16:
         return
     try:
-        name, role, count, description = node.name, node.getRoleName(), node.childCount, node.description
+        name, role, count = node.name, node.getRoleName(), node.childCount
     except Exception:
         return
     for spec, (want_role, want_name) in specs.items():
         if spec in found:
             continue
-        if (want_role == "description" and description == want_name) or (role == want_role and name == want_name):
+        if want_role == "description":
+            try:
+                if node.description == want_name:
+                    found[spec] = node
+            except Exception:
+                pass
+        elif role == want_role and name == want_name:
             found[spec] = node
     for i in range(count):
         try:

@@ -129,9 +129,74 @@ struct ColumnHost {
     Menu stored() const { return *test::awaitTask(store->menu(detailRingID)); }
 };
 
+// Where the named elements of the application are on the screen, as a screen reader finds them. A
+// name is a push button's, or "role=name" for another role; prints "name<TAB>x<TAB>y<TAB>width<TAB>
+// height" for the first element of each once all are there.
+inline constexpr const char* atSpiLocateScript = R"PY(
+import sys, time
+import pyatspi
+
+app_name, wanted = sys.argv[1], sys.argv[2:]
+specs = {}
+for spec in wanted:
+    role, sep, name = spec.partition("=")
+    specs[spec] = (role, name) if sep else ("push button", spec)
+
+def walk(node, found, depth=0):
+    if node is None or depth > 16:
+        return
+    try:
+        name, role, count = node.name, node.getRoleName(), node.childCount
+    except Exception:
+        return
+    for spec, (want_role, want_name) in specs.items():
+        if spec not in found and role == want_role and name == want_name:
+            found[spec] = node
+    for i in range(count):
+        try:
+            walk(node.getChildAtIndex(i), found, depth + 1)
+        except Exception:
+            pass
+
+deadline = time.time() + 15
+found = {}
+while time.time() < deadline:
+    found = {}
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == app_name:
+            app.clearCache()
+            walk(app, found)
+    if len(found) == len(specs):
+        break
+    time.sleep(0.2)
+for spec, node in found.items():
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print("%s\t%d\t%d\t%d\t%d" % (spec, x, y, w, h))
+sys.exit(0 if len(found) == len(specs) else 2)
+)PY";
+
 // The screen rectangles of the named buttons of the running program; empty when one is missing.
-QMap<QString, QRect> locateButtons(live::AccessibilityBus& bus, const QStringList& names, QString& output) {
-    return bus.locate(QStringLiteral("Tessarune"), names, output);
+QMap<QString, QRect> locateButtons(const live::AccessibilityBus& bus, const QStringList& names, QString& output) {
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("locate.py")));
+    if (!script.open(QIODevice::WriteOnly) || script.write(atSpiLocateScript) < 0) {
+        return {};
+    }
+    script.close();
+    QProcess client;
+    client.setProcessEnvironment(bus.clientEnvironment());
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral("/usr/bin/python3"), QStringList{script.fileName(), QStringLiteral("Tessarune")} + names);
+    waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
+    output = QString::fromUtf8(client.readAll());
+    QMap<QString, QRect> found;
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() == 5) {
+            found.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
+        }
+    }
+    return found.size() == names.size() ? found : QMap<QString, QRect>();
 }
 
 // Asks the window manager to close the active window, as its close button does.
