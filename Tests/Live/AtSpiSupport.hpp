@@ -70,8 +70,7 @@ print("PRESSED %s" % target)
 )PY";
 
 // Where named elements of an application are on the screen, as a screen reader finds them. A name is
-// a push button's, "role=name" for another role, or "description=text" for an element of any role
-// with that description; prints "name<TAB>x<TAB>y<TAB>width<TAB>height"
+// a push button's, or "role=name" for another role; prints "name<TAB>x<TAB>y<TAB>width<TAB>height"
 // for the first element of each once all are there.
 // Arguments: application name, then the names.
 inline constexpr const char* atSpiExtentsScript = R"PY(
@@ -92,15 +91,7 @@ def walk(node, found, depth=0):
     except Exception:
         return
     for spec, (want_role, want_name) in specs.items():
-        if spec in found:
-            continue
-        if want_role == "description":
-            try:
-                if node.description == want_name:
-                    found[spec] = node
-            except Exception:
-                pass
-        elif role == want_role and name == want_name:
+        if spec not in found and role == want_role and name == want_name:
             found[spec] = node
     for i in range(count):
         try:
