@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -67,6 +69,53 @@ action.doAction(index)
 print("PRESSED %s" % target)
 )PY";
 
+// Where named elements of an application are on the screen, as a screen reader finds them. A name is
+// a push button's, or "role=name" for another role; prints "name<TAB>x<TAB>y<TAB>width<TAB>height"
+// for the first element of each once all are there.
+// Arguments: application name, then the names.
+inline constexpr const char* atSpiExtentsScript = R"PY(
+import sys, time
+import pyatspi
+
+app_name, wanted = sys.argv[1], sys.argv[2:]
+specs = {}
+for spec in wanted:
+    role, sep, name = spec.partition("=")
+    specs[spec] = (role, name) if sep else ("push button", spec)
+
+def walk(node, found, depth=0):
+    if node is None or depth > 16:
+        return
+    try:
+        name, role, count = node.name, node.getRoleName(), node.childCount
+    except Exception:
+        return
+    for spec, (want_role, want_name) in specs.items():
+        if spec not in found and role == want_role and name == want_name:
+            found[spec] = node
+    for i in range(count):
+        try:
+            walk(node.getChildAtIndex(i), found, depth + 1)
+        except Exception:
+            pass
+
+deadline = time.time() + 15
+found = {}
+while time.time() < deadline:
+    found = {}
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == app_name:
+            app.clearCache()
+            walk(app, found)
+    if len(found) == len(specs):
+        break
+    time.sleep(0.2)
+for spec, node in found.items():
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print("%s\t%d\t%d\t%d\t%d" % (spec, x, y, w, h))
+sys.exit(0 if len(found) == len(specs) else 2)
+)PY";
+
 // A session bus of the test's own with the accessibility bus started on it, so that the program
 // and the AT-SPI client meet there and nowhere else (an earlier test's bus is long gone).
 class AccessibilityBus {
@@ -116,31 +165,53 @@ public:
     // Runs the AT-SPI client (Debian's python3 with pyatspi) against `app`: presses `target` once
     // every name is there. Answers its exit code; its output is left in `output`.
     int press(const QString& app, const QString& target, const QStringList& alsoThere, QString& output) {
-        QTemporaryDir dir;
-        QFile script(dir.filePath(QStringLiteral("press.py")));
-        if (!script.open(QIODevice::WriteOnly) || script.write(atSpiPressScript) < 0) {
-            return -1;
+        output = runClient(atSpiPressScript, QStringList{app, target} + alsoThere);
+        return m_lastExitCode;
+    }
+
+    // The screen rectangles of the named elements of `app` (see atSpiExtentsScript), once all are
+    // there; empty when one is missing after 15 s. The client's output is left in `output`.
+    QMap<QString, QRect> locate(const QString& app, const QStringList& names, QString& output) {
+        output = runClient(atSpiExtentsScript, QStringList{app} + names);
+        QMap<QString, QRect> found;
+        for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList parts = line.split(QLatin1Char('\t'));
+            if (parts.size() == 5) {
+                found.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
+            }
         }
-        script.close();
+        return found.size() == names.size() ? found : QMap<QString, QRect>();
+    }
+
+private:
+    // Runs Debian's python3 with pyatspi on `script`; answers what it printed.
+    QString runClient(const char* script, const QStringList& arguments) {
+        m_lastExitCode = -1;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("client.py")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(script) < 0) {
+            return {};
+        }
+        file.close();
         QProcess client;
         client.setProcessEnvironment(m_clientEnvironment);
         client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start(QStringLiteral("/usr/bin/python3"), QStringList{script.fileName(), app, target} + alsoThere);
+        client.start(QStringLiteral("/usr/bin/python3"), QStringList{file.fileName()} + arguments);
         // The program under test runs in this process's event loop in some tests: keep it turning.
         waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
         if (client.state() != QProcess::NotRunning) {
             client.kill();
             client.waitForFinished(3000);
         }
-        output = QString::fromUtf8(client.readAll());
-        return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+        m_lastExitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+        return QString::fromUtf8(client.readAll());
     }
 
-private:
     QProcess m_daemon;
     QProcessEnvironment m_environment;
     QProcessEnvironment m_clientEnvironment;
     bool m_ready = false;
+    int m_lastExitCode = -1;
 };
 
 } // namespace tessarune::live
