@@ -78,10 +78,10 @@ import sys, time
 import pyatspi
 
 app_name, wanted = sys.argv[1], sys.argv[2:]
-specs = {}
-for spec in wanted:
-    role, sep, name = spec.partition("=")
-    specs[spec] = (role, name) if sep else ("push button", spec)
+lookups = {}
+for lookup in wanted:
+    role, sep, name = lookup.partition("=")
+    lookups[lookup] = (role, name) if sep else ("push button", lookup)
 
 def walk(node, found, depth=0):
     if node is None or depth > 16:
@@ -90,9 +90,9 @@ def walk(node, found, depth=0):
         name, role, count = node.name, node.getRoleName(), node.childCount
     except Exception:
         return
-    for spec, (want_role, want_name) in specs.items():
-        if spec not in found and role == want_role and name == want_name:
-            found[spec] = node
+    for lookup, (want_role, want_name) in lookups.items():
+        if lookup not in found and role == want_role and name == want_name:
+            found[lookup] = node
     for i in range(count):
         try:
             walk(node.getChildAtIndex(i), found, depth + 1)
@@ -107,13 +107,13 @@ while time.time() < deadline:
         if app is not None and app.name == app_name:
             app.clearCache()
             walk(app, found)
-    if len(found) == len(specs):
+    if len(found) == len(lookups):
         break
     time.sleep(0.2)
-for spec, node in found.items():
+for lookup, node in found.items():
     x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    print("%s\t%d\t%d\t%d\t%d" % (spec, x, y, w, h))
-sys.exit(0 if len(found) == len(specs) else 2)
+    print("%s\t%d\t%d\t%d\t%d" % (lookup, x, y, w, h))
+sys.exit(0 if len(found) == len(lookups) else 2)
 )PY";
 
 // A session bus of the test's own with the accessibility bus started on it, so that the program
