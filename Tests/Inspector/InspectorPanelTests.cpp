@@ -9,6 +9,8 @@
 #include "DesignSystem/Components/LabelDisplayDropdown.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
@@ -16,6 +18,7 @@
 #include "Features/Settings/Inspector/SaveActionToLibrarySheet.hpp"
 #include "Features/Settings/Inspector/ValueEditor.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
+#include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Support/ManualAppClock.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -372,4 +375,25 @@ TEST(InspectorPanel, TheSameItemHandedInAgainKeepsTheEditingState) {
     host.advance(0.3);
     ASSERT_EQ(host.commits.size(), 1u);
     EXPECT_EQ(host.commits[0].title, QStringLiteral("AB"));
+}
+
+TEST(InspectorPanel, AKeystrokePickedFromTheLibraryIsWhatTheRecorderShowsAndAnnounces) {
+    FakeKeyboardCapture keyboard;
+    KeyRecordingHub hub{&keyboard, nullptr};
+    InspectorServices services;
+    services.recording = &hub;
+    Host host(services);
+    constexpr std::uint16_t macC = 8, macK = 40;
+    host.open(MenuItem(pid(100), QStringLiteral("コピー"), QStringLiteral("doc.on.doc"),
+                       Action::keystroke(KeyCombo(macC, EventFlags::maskCommand)), 0));
+    auto* recorder = host.panel().valueEditor()->findChild<KeyRecorderView*>();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_TRUE(recorder->accessibleName().startsWith(QStringLiteral("Ctrl+C ")));
+
+    host.editor().pickSavedAction(SavedAction(QUuid::createUuid(), QStringLiteral("署名を挿入"),
+                                              Action::keystroke(KeyCombo(macK, EventFlags::maskCommand | EventFlags::maskShift))));
+    test::drainEvents();
+    ASSERT_EQ(host.panel().valueEditor()->findChild<KeyRecorderView*>(), recorder);
+    EXPECT_EQ(recorder->texts().value(0), QStringLiteral("Ctrl+Shift+K"));
+    EXPECT_TRUE(recorder->accessibleName().startsWith(QStringLiteral("Ctrl+Shift+K ")));
 }

@@ -27,34 +27,15 @@ namespace library_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macOption = 58, macComma = 43, macJ = 38;
+constexpr std::uint16_t macCommand = 55, macShift = 56, macOption = 58, macComma = 43, macJ = 38, macK = 40, macTwo = 19;
 
 QString shot(const QString& name) { return test::artifactsDir() + u"/library-e2e-"_s + name + u".png"_s; }
 
 void saveScreen(const QString& name) { QGuiApplication::primaryScreen()->grabWindow(0).save(shot(name)); }
 
-// The screen rectangle of the shown popup window (override-redirect, as Qt maps popups) `width`
-// wide: an open popover. Screen readers do not see popups, so the picker is found here.
-std::optional<QRect> popupOfWidth(OtherClient& client, int width) {
-    auto* tree = xcb_query_tree_reply(client.xcb(), xcb_query_tree(client.xcb(), client.root()), nullptr);
-    if (tree == nullptr) {
-        return std::nullopt;
-    }
-    std::optional<QRect> found;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-        auto* attributes = xcb_get_window_attributes_reply(
-            client.xcb(), xcb_get_window_attributes(client.xcb(), children[i]), nullptr);
-        auto* geometry = xcb_get_geometry_reply(client.xcb(), xcb_get_geometry(client.xcb(), children[i]), nullptr);
-        if (attributes != nullptr && geometry != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-            attributes->override_redirect != 0 && geometry->width == width) {
-            found = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
-        }
-        free(attributes);
-        free(geometry);
-    }
-    free(tree);
-    return found;
+// The open popover `width` wide. Screen readers do not see popups, so pickers are found here.
+std::optional<QRect> popoverOfWidth(OtherClient& client, int width) {
+    return popupWindow(client.xcb(), client.root(), [width](QRect r) { return r.width() == width; });
 }
 
 // Where the first row of a picker's list is in its popover, and the popover's size: the same picker
@@ -125,7 +106,7 @@ TEST_F(LibraryEndToEnd, ASavedTriggerPickedForAMenuOpensItsRing) {
 
     ASSERT_NO_FATAL_FAILURE(clickEach({u"開き方を追加"_s}));
     std::optional<QRect> popover;
-    ASSERT_TRUE(waitUntil([&] { return (popover = popupOfWidth(input.client(), TriggerLibraryPicker::panelWidth)).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return (popover = popoverOfWidth(input.client(), TriggerLibraryPicker::panelWidth)).has_value(); }));
     saveScreen(u"trigger-picker"_s);
     const PickerLayout picker =
         laidOut(new TriggerLibraryPicker(library.savedTriggers, {}, {}), TriggerLibraryPicker::panelWidth);
@@ -147,6 +128,35 @@ TEST_F(LibraryEndToEnd, ASavedTriggerPickedForAMenuOpensItsRing) {
         input.client().fakeKey(XCB_KEY_RELEASE, key(k));
     }
     EXPECT_TRUE(shown) << qPrintable(program->log());
+}
+
+TEST_F(LibraryEndToEnd, ASavedKeystrokePickedForAnItemReachesTheWindowInFront) {
+    const KeyCombo ctrlShiftK(macK, EventFlags::maskCommand | EventFlags::maskShift);
+    GlobalLibrary library;
+    library.savedActions = {SavedAction(QUuid::createUuid(), u"署名を挿入"_s, Action::keystroke(ctrlShiftK))};
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary(library));
+
+    // The starter ring's "コピー" (Ctrl+C, selection key 2) takes the saved keystroke instead.
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"コピー"_s, u"ライブラリから選ぶ"_s}));
+    std::optional<QRect> popover;
+    ASSERT_TRUE(waitUntil([&] { return (popover = popoverOfWidth(input.client(), ActionLibraryPicker::panelWidth)).has_value(); }));
+    saveScreen(u"action-picker"_s);
+    const PickerLayout picker = laidOut(new ActionLibraryPicker(library.savedActions, {}), ActionLibraryPicker::panelWidth);
+    ASSERT_EQ(picker.size, popover->size()) << "laid out as the program lays it out";
+    input.click(popover->topLeft() + picker.firstRow);
+    ASSERT_TRUE(waitUntil([&] { return !popoverOfWidth(input.client(), ActionLibraryPicker::panelWidth); }));
+    pump(500);
+    saveScreen(u"action-picked"_s);
+
+    // Another application comes to the front, Settings staying open behind it.
+    KeyRecorder front;
+    front.setWindowTitle(u"front"_s);
+    ASSERT_TRUE(showFocused(front));
+    ASSERT_TRUE(openRingAndPick(input.client(), macTwo, shot(u"action-ring"_s))) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; }, 5000)) << qPrintable(program->log());
+    EXPECT_EQ(front.firstPressModifiers(Qt::Key_K), Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(front.count(Qt::Key_C, true), 0) << "the item no longer copies";
+    EXPECT_EQ(front.count(Qt::Key_2, true), 0) << "the selection key stayed with the ring";
 }
 
 } // namespace library_e2e

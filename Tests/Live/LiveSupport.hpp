@@ -86,6 +86,25 @@ public:
         return down;
     }
     void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+    // The window the window manager names active; none without a manager that says.
+    std::optional<xcb_window_t> activeWindow() {
+        auto* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        std::optional<xcb_window_t> window;
+        if (reply != nullptr && xcb_get_property_value_length(reply) >= 4) {
+            window = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
+        }
+        free(reply);
+        return window;
+    }
 
 private:
     xcb_connection_t* m_connection;
@@ -125,7 +144,8 @@ public:
         const QByteArray classHint = instance + '\0' + wmClass + '\0';
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(classHint.size()), classHint.constData());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, client.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
         const std::array<std::uint32_t, 9> hints{1, 1, 0, 0, 0, 0, 0, 0, 0}; // input hint: takes focus
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
                             hints.data());
@@ -140,15 +160,6 @@ public:
     xcb_window_t id() const { return m_window; }
 
 private:
-    xcb_atom_t atom(const char* name) {
-        auto* reply = xcb_intern_atom_reply(
-            m_client.xcb(), xcb_intern_atom(m_client.xcb(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    }
-
     OtherClient& m_client;
     xcb_window_t m_window;
 };
@@ -181,6 +192,13 @@ public:
     int count(int key, bool press) const {
         return static_cast<int>(std::count_if(keys.begin(), keys.end(),
                                               [&](const Key& k) { return k.key == key && k.press == press; }));
+    }
+    // The Ctrl, Shift, Alt and Meta held with the first press of `key`.
+    Qt::KeyboardModifiers firstPressModifiers(int key) const {
+        const auto sent = std::find_if(keys.begin(), keys.end(), [key](const Key& k) { return k.key == key && k.press; });
+        return sent == keys.end()
+                   ? Qt::KeyboardModifiers()
+                   : sent->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
     }
 
 protected:
@@ -236,12 +254,21 @@ inline bool screenshotTo(QWidget& widget, const QString& path) {
     return image.size() == frame.size() && image.save(path);
 }
 
-// Shows the widget and waits until it has the keyboard focus.
+// Shows the widget and waits until it has the keyboard focus and the window manager names it the
+// active window. The manager says so a moment after the focus moves; a program that asks in between
+// (the ring, taking the window in front as its target) still hears of the window before.
 inline bool showFocused(QWidget& widget) {
     widget.show();
     widget.activateWindow();
     widget.setFocus();
-    return waitUntil([&] { return widget.isActiveWindow() && widget.hasFocus(); });
+    if (!waitUntil([&] { return widget.isActiveWindow() && widget.hasFocus(); })) {
+        return false;
+    }
+    OtherClient client;
+    return waitUntil([&] {
+        const std::optional<xcb_window_t> active = client.activeWindow();
+        return !active || *active == widget.window()->winId();
+    });
 }
 
 } // namespace tessarune::live

@@ -35,7 +35,6 @@
 #include <QGuiApplication>
 #include <QMap>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollArea>
@@ -43,7 +42,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -105,100 +103,17 @@ struct ColumnHost : LiveEditorServices {
     Menu stored() const { return *test::awaitTask(store->menu(detailRingID)); }
 };
 
-// Where the named elements of the application are on the screen, as a screen reader finds them. A
-// name is a push button's, or "role=name" for another role; prints "name<TAB>x<TAB>y<TAB>width<TAB>
-// height" for the first element of each once all are there.
-inline constexpr const char* atSpiLocateScript = R"PY(
-import sys, time
-import pyatspi
-
-app_name, wanted = sys.argv[1], sys.argv[2:]
-lookups = {}
-for lookup in wanted:
-    role, sep, name = lookup.partition("=")
-    lookups[lookup] = (role, name) if sep else ("push button", lookup)
-
-def walk(node, found, depth=0):
-    if node is None or depth > 16:
-        return
-    try:
-        name, role, count = node.name, node.getRoleName(), node.childCount
-    except Exception:
-        return
-    for lookup, (want_role, want_name) in lookups.items():
-        if lookup not in found and role == want_role and name == want_name:
-            found[lookup] = node
-    for i in range(count):
-        try:
-            walk(node.getChildAtIndex(i), found, depth + 1)
-        except Exception:
-            pass
-
-deadline = time.time() + 15
-found = {}
-while time.time() < deadline:
-    found = {}
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == app_name:
-            app.clearCache()
-            walk(app, found)
-    if len(found) == len(lookups):
-        break
-    time.sleep(0.2)
-for lookup, node in found.items():
-    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    print("%s\t%d\t%d\t%d\t%d" % (lookup, x, y, w, h))
-sys.exit(0 if len(found) == len(lookups) else 2)
-)PY";
-
-// The screen rectangles of the named buttons of the running program; empty when one is missing.
-QMap<QString, QRect> locateButtons(const live::AccessibilityBus& bus, const QStringList& names, QString& output) {
-    QTemporaryDir dir;
-    QFile script(dir.filePath(QStringLiteral("locate.py")));
-    if (!script.open(QIODevice::WriteOnly) || script.write(atSpiLocateScript) < 0) {
-        return {};
-    }
-    script.close();
-    QProcess client;
-    client.setProcessEnvironment(bus.clientEnvironment());
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(QStringLiteral("/usr/bin/python3"), QStringList{script.fileName(), QStringLiteral("Tessarune")} + names);
-    waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
-    output = QString::fromUtf8(client.readAll());
-    QMap<QString, QRect> found;
-    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QLatin1Char('\t'));
-        if (parts.size() == 5) {
-            found.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
-        }
-    }
-    return found.size() == names.size() ? found : QMap<QString, QRect>();
-}
-
 // Asks the window manager to close the active window, as its close button does.
 void closeActiveWindow(OtherClient& client) {
-    const auto atom = [&](const char* name) {
-        auto* reply = xcb_intern_atom_reply(
-            client.xcb(), xcb_intern_atom(client.xcb(), 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    };
-    const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
-    auto* reply = xcb_get_property_reply(client.xcb(),
-                                         xcb_get_property(client.xcb(), 0, client.root(), active, XCB_ATOM_WINDOW, 0, 1),
-                                         nullptr);
-    if (reply == nullptr || xcb_get_property_value_length(reply) < 4) {
-        free(reply);
+    const std::optional<xcb_window_t> window = client.activeWindow();
+    if (!window) {
         return;
     }
-    const xcb_window_t window = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
-    free(reply);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = window;
-    message.type = atom("_NET_CLOSE_WINDOW");
+    message.window = *window;
+    message.type = client.atom("_NET_CLOSE_WINDOW");
     message.data.data32[0] = XCB_CURRENT_TIME;
     message.data.data32[1] = 2; // from a pager: the user's own request
     xcb_send_event(client.xcb(), 0, client.root(),
@@ -227,32 +142,6 @@ void dragWithXTest(OtherClient& input, QPoint from, QPoint to) {
     xcb_test_fake_input(input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     input.sync();
     pump(200);
-}
-
-// Opens the ring of the global hotkey (Ctrl+Shift+Space) at the middle of the screen, saves what
-// it shows, and picks the item of the selection key `macKey`; `whileOpen` runs before the pick.
-bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot,
-                     const std::function<void()>& whileOpen = {}) {
-    xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
-    input.sync();
-    const xcb_keycode_t control = detailKey(macCommand), shift = detailKey(macShift), space = detailKey(49);
-    for (const xcb_keycode_t k : {control, shift, space}) {
-        input.fakeKey(XCB_KEY_PRESS, k);
-    }
-    for (const xcb_keycode_t k : {space, shift, control}) {
-        input.fakeKey(XCB_KEY_RELEASE, k);
-    }
-    if (!waitUntil([&] { return ringWindowShown(input.xcb(), input.root()); }, 5000)) {
-        return false;
-    }
-    waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot);
-    if (whileOpen) {
-        whileOpen();
-    }
-    input.fakeKey(XCB_KEY_PRESS, detailKey(macKey));
-    input.fakeKey(XCB_KEY_RELEASE, detailKey(macKey));
-    return true;
 }
 
 // Waits for the program's first start to finish, then opens Settings on the global profile's main
@@ -367,15 +256,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openSettingsOfTheFreshProgram(*program, *input));
     }
 
-    // The Ctrl, Shift, Alt and Meta held with the first press of `key` that `front` received.
-    static Qt::KeyboardModifiers firstPressModifiers(const KeyRecorder& front, int key) {
-        const auto sent = std::find_if(front.keys.begin(), front.keys.end(),
-                                       [key](const auto& k) { return k.key == key && k.press; });
-        return sent == front.keys.end()
-                   ? Qt::KeyboardModifiers()
-                   : sent->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    }
-
     AccessibilityBus bus;
     std::optional<ProgramUnderTest> program;
     std::optional<LiveInput> input;
@@ -386,7 +266,7 @@ TEST_F(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
 
     // The starter ring: "コピー" (Ctrl+C) in slot 2, "画面をロック" in slot 5.
     const QString copy = QStringLiteral("コピー"), lock = QStringLiteral("画面をロック");
-    QMap<QString, QRect> rows = locateButtons(bus, {copy, lock}, output);
+    QMap<QString, QRect> rows = bus.locate(QStringLiteral("Tessarune"), {copy, lock}, output);
     ASSERT_EQ(rows.size(), 2) << qPrintable(output);
     dragWithXTest(input->client(), rows[copy].center(), rows[lock].center());
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-moved")));
@@ -402,7 +282,7 @@ TEST_F(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
     ASSERT_TRUE(openRingAndPick(input->client(), macFive, detailShot(QStringLiteral("e2e-ring"))))
         << qPrintable(program->log());
     ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program->log());
-    EXPECT_EQ(firstPressModifiers(front, Qt::Key_C), Qt::ControlModifier);
+    EXPECT_EQ(front.firstPressModifiers(Qt::Key_C), Qt::ControlModifier);
     EXPECT_EQ(front.count(Qt::Key_5, true), 0) << "the selection key stayed with the ring";
     ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input->client().xcb(), input->client().root()); }, 3000));
 
@@ -419,11 +299,11 @@ TEST_F(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
 TEST_F(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosingReachTheRing) {
 
     const QString copy = QStringLiteral("コピー");
-    QMap<QString, QRect> found = locateButtons(bus, {copy}, output);
+    QMap<QString, QRect> found = bus.locate(QStringLiteral("Tessarune"), {copy}, output);
     ASSERT_EQ(found.size(), 1) << qPrintable(output);
     input->click(found[copy].center());
     const QString recorder = QStringLiteral("Ctrl+C クリックで変更"), title = QStringLiteral("text=タイトル");
-    found = locateButtons(bus, {recorder, title}, output);
+    found = bus.locate(QStringLiteral("Tessarune"), {recorder, title}, output);
     ASSERT_EQ(found.size(), 2) << qPrintable(output);
     input->click(found[recorder].center());
     pump(300);
@@ -441,9 +321,9 @@ TEST_F(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosin
     ASSERT_TRUE(showFocused(front));
     QMap<QString, QRect> ringItems;
     ASSERT_TRUE(openRingAndPick(input->client(), macTwo, detailShot(QStringLiteral("e2e-ring-retitled")), [&] {
-        ringItems = locateButtons(bus, {QStringLiteral("key")}, output);
+        ringItems = bus.locate(QStringLiteral("Tessarune"), {QStringLiteral("key")}, output);
     })) << qPrintable(program->log());
     EXPECT_EQ(ringItems.size(), 1) << "the ring shows the new title: " << qPrintable(output);
     ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; }, 5000)) << qPrintable(program->log());
-    EXPECT_EQ(firstPressModifiers(front, Qt::Key_K), Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(front.firstPressModifiers(Qt::Key_K), Qt::ControlModifier | Qt::ShiftModifier);
 }

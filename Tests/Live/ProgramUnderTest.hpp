@@ -2,10 +2,17 @@
 
 #include "Live/LiveSupport.hpp"
 
+#include "Platform/KeyCodeMap.hpp"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
+#include <QScreen>
+
+#include <functional>
+#include <optional>
 
 namespace tessarune::live {
 
@@ -42,25 +49,63 @@ private:
     QByteArray m_log;
 };
 
-// A viewable window of the ring's size on the screen that bypasses the window manager: the ring panel.
-inline bool ringWindowShown(xcb_connection_t* c, xcb_window_t root) {
+// The screen rectangle of the first viewable window that bypasses the window manager (as popups and
+// the ring panel do) whose rectangle `fits`.
+inline std::optional<QRect> popupWindow(xcb_connection_t* c, xcb_window_t root, const std::function<bool(QRect)>& fits) {
     auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
     if (tree == nullptr) {
-        return false;
+        return std::nullopt;
     }
-    bool shown = false;
+    std::optional<QRect> found;
     const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
         auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
         auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-        shown = attributes != nullptr && geometry != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                attributes->override_redirect != 0 && geometry->width == 624 && geometry->height == 624 &&
-                geometry->x >= 0 && geometry->x < 1920;
+        if (attributes != nullptr && geometry != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+            attributes->override_redirect != 0) {
+            const QRect rect(geometry->x, geometry->y, geometry->width, geometry->height);
+            if (fits(rect)) {
+                found = rect;
+            }
+        }
         free(attributes);
         free(geometry);
     }
     free(tree);
-    return shown;
+    return found;
+}
+
+// The ring panel on the screen.
+inline bool ringWindowShown(xcb_connection_t* c, xcb_window_t root) {
+    return popupWindow(c, root, [](QRect r) { return r.size() == QSize(624, 624) && r.x() >= 0 && r.x() < 1920; })
+        .has_value();
+}
+
+// Opens the ring of the global hotkey (Ctrl+Shift+Space) at the middle of the screen, saves what
+// it shows, and picks the item of the selection key `macKey`; `whileOpen` runs before the pick.
+inline bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot,
+                            const std::function<void()>& whileOpen = {}) {
+    const auto key = [](std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); };
+    constexpr std::uint16_t macControl = 55, macShift = 56, macSpace = 49;
+    xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
+    input.sync();
+    for (const std::uint16_t k : {macControl, macShift, macSpace}) {
+        input.fakeKey(XCB_KEY_PRESS, key(k));
+    }
+    for (const std::uint16_t k : {macSpace, macShift, macControl}) {
+        input.fakeKey(XCB_KEY_RELEASE, key(k));
+    }
+    if (!waitUntil([&] { return ringWindowShown(input.xcb(), input.root()); }, 5000)) {
+        return false;
+    }
+    waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot);
+    if (whileOpen) {
+        whileOpen();
+    }
+    input.fakeKey(XCB_KEY_PRESS, key(macKey));
+    input.fakeKey(XCB_KEY_RELEASE, key(macKey));
+    return true;
 }
 
 } // namespace tessarune::live

@@ -19,6 +19,10 @@ public:
     // The texts the field shows now, in order (what the paint draws).
     QStringList texts() const;
 
+    // Shows the binding's value again, to the eye and to screen readers, after it changed elsewhere
+    // (a library pick).
+    void refresh();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -27,8 +31,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void refresh();
-
     KeyRecorderSession* m_session;
 };
 

@@ -184,7 +184,7 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
              }},
             this);
         layout->addWidget(m_recorder);
-        m_refreshControl = [this] { m_recorder->update(); };
+        m_refreshControl = [this] { m_recorder->refresh(); };
         break;
     }
     case MacroActionKind::text:

@@ -190,7 +190,7 @@ void ValueEditor::build() {
             auto* recorder = new KeyRecorderView(*m_services.recording, binding, this);
             recorder->setObjectName(A11y::inspector::keystroke);
             column->addWidget(recorder);
-            m_refreshers.push_back([recorder] { recorder->update(); });
+            m_refreshers.push_back([recorder] { recorder->refresh(); });
         }
         addMessageLabel(column);
         break;
