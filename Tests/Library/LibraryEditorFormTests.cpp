@@ -292,3 +292,19 @@ TEST(LibraryPaneEnvironment, TheActionSheetListsWhatTheSettingsEnvironmentProvid
     editor->iconRow()->mainButton()->click();
     EXPECT_TRUE(editor->iconPopover()) << "the environment's catalogs serve the icon picker";
 }
+
+TEST(SavedActionEditorForm, TheSheetIsAsTallAsTheShownKindNeeds) {
+    SettingsWorld world;
+    auto editor = openEditor(servicesOver(world, {}, {}));
+    const int keystrokeHeight = editor->height();
+    chooseKind(*editor, LibActionKind::appLaunch);
+    EXPECT_GT(editor->height(), keystrokeHeight) << "the application's name and button need more room";
+    chooseKind(*editor, LibActionKind::keystroke);
+    EXPECT_EQ(editor->height(), keystrokeHeight) << "no room kept for a kind no longer shown";
+    EXPECT_GE(editor->keystrokeField()->height(), editor->keystrokeField()->sizeHint().height()) << "nothing squeezed";
+    // Fresh, an application action's sheet is as tall as the switched one.
+    auto app = openEditor(servicesOver(world, {}, {}),
+                          SavedAction(QUuid::createUuid(), QStringLiteral("Term"), Action::appLaunch(QStringLiteral("term.desktop"))));
+    chooseKind(*app, LibActionKind::keystroke);
+    EXPECT_EQ(app->height(), keystrokeHeight);
+}

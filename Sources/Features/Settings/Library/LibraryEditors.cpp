@@ -181,6 +181,20 @@ void EditorScaffold::setCanSave(bool canSave) {
     m_save->setEnabled(canSave);
 }
 
+bool EditorScaffold::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // The sheet is as tall as its content, never less than its minimum: a field that appears or a
+    // kind whose editor is taller grows it, and what goes away gives the room back.
+    if (event->type() == QEvent::LayoutRequest) {
+        const int content = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+        const int fitted = std::max(minimumHeight(), content);
+        if (fitted != height()) {
+            resize(width(), fitted);
+        }
+    }
+    return handled;
+}
+
 void EditorScaffold::keyPressEvent(QKeyEvent* event) {
     // Return saves nothing here; Escape cancels like closing the sheet.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -584,7 +598,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     m_kind->setSelected(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
     m_kind->onChosen = [this](int index) {
         m_state.kind = LibActionKinds::all()[size_t(index)];
-        m_values->setCurrentIndex(index);
+        showValuePage(index);
         refresh();
     };
     addField(QStringLiteral("種類"), m_kind);
@@ -804,8 +818,19 @@ QWidget* SavedActionEditor::makeValueEditor() {
         m_values->addWidget(page);
     }
     const auto& kinds = LibActionKinds::all();
-    m_values->setCurrentIndex(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
+    showValuePage(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
     return m_values;
+}
+
+void SavedActionEditor::showValuePage(int index) {
+    // A stack is as tall as its tallest page unless the others are ignored: the sheet's height
+    // follows the shown kind.
+    for (int i = 0; i < m_values->count(); ++i) {
+        const QSizePolicy::Policy policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_values->widget(i)->setSizePolicy(policy, policy);
+    }
+    m_values->setCurrentIndex(index);
+    m_values->updateGeometry();
 }
 
 QLineEdit* SavedActionEditor::valueField(LibActionKind kind) const {

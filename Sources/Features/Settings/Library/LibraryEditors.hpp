@@ -77,6 +77,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QLabel* m_title;
@@ -220,6 +221,7 @@ public:
 
 private:
     QWidget* makeValueEditor();
+    void showValuePage(int index);
     void openIconPicker();
     void refresh();
     void rebuildChips();
