@@ -11,20 +11,6 @@
 using namespace tessarune;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void hover(QWidget* widget, bool inside) {
-    if (inside) {
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QApplication::sendEvent(widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(widget, &leave);
-    }
-}
-
-} // namespace
-
 TEST(DropdownChrome, TitleStartsAfterThePaddingOrTheSymbolAndKeepsItsGapToTheChevron) {
     const QSizeF size(240, 32);
     const auto plain = DropdownChrome::layout(size, false);
@@ -75,9 +61,9 @@ TEST(DropdownChrome, ClicksAndFollowsThePointerAndCutsALongTitleOnOneLine) {
     QObject::connect(&face, &DropdownChrome::clicked, [&clicks] { ++clicks; });
     test::clickAt(&face, QPointF(200, 10)); // on the chevron: the whole face is the button
     EXPECT_EQ(clicks, 1);
-    hover(&face, true);
+    test::hover(&face, true);
     EXPECT_TRUE(face.hovering());
-    hover(&face, false);
+    test::hover(&face, false);
     EXPECT_FALSE(face.hovering());
     EXPECT_TRUE(face.shownTitle().endsWith(u'…'));
     EXPECT_FALSE(face.shownTitle().contains(u'\n'));
@@ -105,7 +91,7 @@ TEST(DropdownOptionRow, HoverFillWinsOverSelectionAndOnlyTheSelectedRowHasACheck
     QObject::connect(&row, &DropdownOptionRow::clicked, [&clicks] { ++clicks; });
     test::clickAt(&row, QPointF(230, 5)); // the empty right end takes clicks too
     EXPECT_EQ(clicks, 1);
-    hover(&row, true);
+    test::hover(&row, true);
     EXPECT_TRUE(row.hovering());
     EXPECT_TRUE(DropdownOptionRow::shownTitle(row.option(), 238).endsWith(u'…'));
 }

@@ -32,6 +32,7 @@ inline RingAppearance appearanceWith(RingAppearance::Fields fields) { return Rin
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -53,6 +54,17 @@ inline void clickAt(QWidget* widget, const QPointF& point) {
     moveTo(widget, point);
     pressAt(widget, point);
     releaseAt(widget, point);
+}
+// The pointer entering (at 5,5) or leaving the widget.
+inline void hover(QWidget* widget, bool inside) {
+    if (inside) {
+        const QPointF at(5, 5);
+        QEnterEvent enter(at, widget->mapToGlobal(at), widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
 }
 // Runs the event loop for `ms` milliseconds so that timers fire.
 inline void spin(int ms) {

@@ -8,6 +8,7 @@
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "ProfileEditor/ProfileEditorFixture.hpp"
@@ -17,14 +18,11 @@
 #include "Support/WindowSelection.hpp"
 
 #include <QApplication>
-#include <QEnterEvent>
 #include <QFocusEvent>
 
 #include <memory>
 
 namespace tessarune::test {
-
-inline void spin(int ms) { spinUntil([] { return false; }, ms); }
 
 inline MenuItem item(int n, const char* title, int64_t order) {
     return MenuItem(uuid(n), QString::fromUtf8(title), LurelIcon::sfSymbol(QStringLiteral("command")),
@@ -104,15 +102,6 @@ struct ColumnFixture : ProfileFixture {
     static void focusOut(QWidget* widget) {
         QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
         QApplication::sendEvent(widget, &out);
-    }
-    static void hover(QWidget* widget, bool in) {
-        if (in) {
-            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-            QApplication::sendEvent(widget, &enter);
-        } else {
-            QEvent leave(QEvent::Leave);
-            QApplication::sendEvent(widget, &leave);
-        }
     }
     void shot(const char* name) {
         pane->grab().save(artifactsDir() + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));

@@ -1,10 +1,10 @@
 #include "Data/Models/Trigger.hpp"
 #include "Data/Models/TriggerKind.hpp"
+#include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
-#include "Data/Stores/RecentIconsStore.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
@@ -16,9 +16,9 @@
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
-#include "Utilities/DetachedTask.hpp"
 #include "MenuEditorColumn/ColumnFixture.hpp"
 #include "Platform/Fake/FakeDesktopMotionSettings.hpp"
+#include "Utilities/DetachedTask.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,7 +144,7 @@ TEST(MenuDetailColumn, TheNameIsStoredTrimmedOnReturnOrFocusLossAndBlankNamesAre
     QLineEdit* field = f.column()->header().nameField();
     MenuNameRow* row = f.column()->header().nameRow();
     EXPECT_EQ(row->look(), MenuNameRow::Look::plain);
-    f.hover(row, true);
+    test::hover(row, true);
     EXPECT_EQ(row->look(), MenuNameRow::Look::hovered);
     EXPECT_TRUE(row->showsPencil());
 
@@ -157,7 +157,7 @@ TEST(MenuDetailColumn, TheNameIsStoredTrimmedOnReturnOrFocusLossAndBlankNamesAre
     EXPECT_EQ(f.storedMenu(uuid(10)).name, u"Tools"_s);
     EXPECT_EQ(field->text(), u"Tools"_s) << "follows the stored name once not edited";
     EXPECT_TRUE(row->showsPencil());
-    f.hover(row, false);
+    test::hover(row, false);
     EXPECT_EQ(row->look(), MenuNameRow::Look::plain);
 
     f.focusIn(field);

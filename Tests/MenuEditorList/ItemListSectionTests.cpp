@@ -6,6 +6,7 @@
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
 #include "MenuEditorList/ItemListSamples.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeDesktopMotionSettings.hpp"
@@ -38,15 +39,6 @@ void clickIn(QWidget* widget, QPoint at = {-1, -1}) {
     }
 }
 
-void hover(QWidget* widget, bool inside) {
-    if (inside) {
-        QEnterEvent enter(QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), widget->mapToGlobal(QPointF(5, 5)));
-        QApplication::sendEvent(widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(widget, &leave);
-    }
-}
 
 // A drag of `text` entering `widget` and, unless `dropIt` is false, dropped on it: whether each was accepted.
 struct DropResult {
@@ -223,7 +215,7 @@ TEST_F(SectionFixture, AListShowsItsItemsInTheGivenSequence) {
 TEST_F(SectionFixture, RowsAreKeptAcrossAPublishOfTheSameMenu) {
     show(MenuType::pie, itemsWithOrders({0, 2}));
     ItemRow* first = section->itemRow(itemID(1));
-    hover(first, true);
+    test::hover(first, true);
     ASSERT_TRUE(first->showsDelete());
     ASSERT_TRUE(test::spinUntil([&] { return first->shownFill().rgba() == LurelColors::glassRowHover.rgba(); }, 1000));
     const QImage before = first->grab().toImage();
@@ -258,7 +250,7 @@ TEST_F(SectionFixture, RowsShowTheActionTheTargetMenuAndTheDeleteCrossOnHover) {
     EXPECT_TRUE(opens->showsChevron());
     EXPECT_FALSE(opens->showsDelete());
     EXPECT_FALSE(plain->showsChevron());
-    hover(opens, true);
+    test::hover(opens, true);
     EXPECT_FALSE(opens->showsChevron());
     EXPECT_TRUE(opens->deleteButton()->isVisible());
     EXPECT_EQ(opens->deleteButton()->objectName(), u"settings.menuList.delete.00000000-0000-0000-0000-000000000001"_s);
@@ -266,7 +258,7 @@ TEST_F(SectionFixture, RowsShowTheActionTheTargetMenuAndTheDeleteCrossOnHover) {
     save("row-hovered");
     opens->deleteButton()->click();
     EXPECT_EQ(calls, QStringList{u"delete Open tools"_s});
-    hover(opens, false);
+    test::hover(opens, false);
     EXPECT_TRUE(opens->showsChevron());
     EXPECT_FALSE(opens->deleteButton()->isVisible());
 
@@ -278,7 +270,7 @@ TEST_F(SectionFixture, RowsShowTheActionTheTargetMenuAndTheDeleteCrossOnHover) {
 TEST_F(SectionFixture, HoverAndSelectionFillsEaseInUnlessMotionIsReduced) {
     show(MenuType::list, itemsWithOrders({0, 1}));
     ItemRow* row = section->itemRow(itemID(1));
-    hover(row, true);
+    test::hover(row, true);
     EXPECT_NE(row->shownFill().rgba(), LurelColors::glassRowHover.rgba()) << "on its way";
     ASSERT_TRUE(test::spinUntil([&] { return row->shownFill().rgba() == LurelColors::glassRowHover.rgba(); }, 1000));
     clickIn(row);
@@ -287,9 +279,9 @@ TEST_F(SectionFixture, HoverAndSelectionFillsEaseInUnlessMotionIsReduced) {
 
     motion.setReduceMotion(true);
     show(MenuType::list, itemsWithOrders({0, 1}), std::nullopt, itemID(1));
-    hover(row, false);
+    test::hover(row, false);
     ItemRow* other = section->itemRow(itemID(2));
-    hover(other, true);
+    test::hover(other, true);
     EXPECT_EQ(other->shownFill().rgba(), LurelColors::glassRowHover.rgba()) << "at once";
     clickIn(other);
     EXPECT_EQ(other->shownFill().rgba(), LurelColors::glassSelectionFill.rgba());

@@ -10,6 +10,7 @@
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
 #include "Features/Settings/ProfileEditor/MenuRow.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "ProfileEditor/ProfileEditorFixture.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -54,15 +55,6 @@ struct PaneFixture : test::ProfileFixture {
     }
     MenuListColumn& column() { return pane->column(); }
     void shot(const char* name) { pane->grab().save(test::artifactsDir() + u"/"_s + QString::fromLatin1(name) + u".png"_s); }
-    static void hover(QWidget* widget, bool in) {
-        if (in) {
-            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-            QApplication::sendEvent(widget, &enter);
-        } else {
-            QEvent leave(QEvent::Leave);
-            QApplication::sendEvent(widget, &leave);
-        }
-    }
 };
 
 std::vector<Menu> threeMenus() {
@@ -94,9 +86,9 @@ TEST(ProfileEditorPane, ColumnShowsTheProfilesMenusWithTheirFlags) {
     EXPECT_EQ(MenuRow::subtitle(main->menu()), u"放射 · 0 項目"_s);
 
     // Hover: the delete button on a plain row, never on the default's.
-    PaneFixture::hover(main, true);
+    test::hover(main, true);
     EXPECT_FALSE(main->showsDelete());
-    PaneFixture::hover(other, true);
+    test::hover(other, true);
     EXPECT_TRUE(other->showsDelete());
     EXPECT_EQ(MenuRow::fill(false, true), LurelColors::glassRowHover);
     EXPECT_EQ(MenuRow::fill(true, true), LurelColors::glassSelectionFill) << "selection wins over hover";
@@ -120,7 +112,7 @@ TEST(ProfileEditorPane, GlobalAndEmptyProfilesShowTheirForms) {
     f.put({Profile(uuid(1), u"グローバル"_s, std::nullopt, std::nullopt, {uuid(10)})}, {menu(10, "Only")});
     f.open(std::nullopt);
     EXPECT_FALSE(f.column().coreLabelField()->isVisibleTo(&f.column())) << "no centre label on the global profile";
-    PaneFixture::hover(f.column().row(uuid(10)), true);
+    test::hover(f.column().row(uuid(10)), true);
     EXPECT_FALSE(f.column().row(uuid(10))->showsDelete()) << "a profile's only menu offers no delete";
 
     PaneFixture empty;
