@@ -14,52 +14,60 @@
 
 namespace tessarune::live {
 
-// What a screen reader does, in Debian's own AT-SPI client: waits until the application shows every
-// named element, prints what it found, then runs the press action of one of them.
-// Arguments: application name, the element to press, further names that must be there.
-inline constexpr const char* atSpiPressScript = R"PY(
+// What both AT-SPI clients below share, in Debian's own python3 with pyatspi: reading every element
+// of an application afresh, and reading until a condition holds or 15 s have passed.
+inline constexpr const char* atSpiClientPrelude = R"PY(
 import sys, time
 import pyatspi
 
-app_name, target, wanted = sys.argv[1], sys.argv[2], set(sys.argv[2:])
-
-def walk(node, found, depth=0):
-    if node is None or depth > 12:
-        return
-    try:
-        name, role = node.name, node.getRoleName()
-        count = node.childCount
-    except Exception:
-        return
-    found.append((node, name, role, depth))
-    for i in range(count):
-        try:
-            walk(node.getChildAtIndex(i), found, depth + 1)
-        except Exception:
-            pass
-
-deadline = time.time() + 15
-found = []
-while time.time() < deadline:
+def elements(app_name):
     found = []
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
+    def walk(node, depth):
+        if node is None or depth > 16:
+            return
+        try:
+            name, role, count = node.name, node.getRoleName(), node.childCount
+        except Exception:
+            return
+        found.append((node, name, role, depth))
+        for i in range(count):
+            try:
+                walk(node.getChildAtIndex(i), depth + 1)
+            except Exception:
+                pass
+    for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == app_name:
             app.clearCache()
-            walk(app, found)
-    names = {name for (_, name, role, _) in found if role == "push button"}
-    if wanted <= names:
-        break
-    time.sleep(0.2)
+            walk(app, 0)
+    return found
 
+def poll(app_name, done):
+    deadline = time.time() + 15
+    while True:
+        found = elements(app_name)
+        if done(found) or time.time() >= deadline:
+            return found
+        time.sleep(0.2)
+)PY";
+
+// What a screen reader does: waits until the application shows every named push button, prints
+// what it found, then runs the press action of one of them.
+// Arguments: application name, the element to press, further names that must be there.
+inline constexpr const char* atSpiPressScript = R"PY(
+app_name, target, wanted = sys.argv[1], sys.argv[2], set(sys.argv[2:])
+
+def buttons(found):
+    return {name for (_, name, role, _) in found if role == "push button"}
+
+found = poll(app_name, lambda found: wanted <= buttons(found))
 for (_, name, role, depth) in found:
     print("  " * depth + "[%s] %s" % (role, name))
-missing = wanted - {name for (_, name, role, _) in found if role == "push button"}
+missing = wanted - buttons(found)
 if missing:
     print("MISSING %s" % ", ".join(sorted(missing)))
     sys.exit(2)
-buttons = [node for (node, name, role, _) in found if role == "push button" and name == target]
-action = buttons[0].queryAction()
+target_node = next(node for (node, name, role, _) in found if role == "push button" and name == target)
+action = target_node.queryAction()
 names = [action.getName(i) for i in range(action.nActions)]
 print("ACTIONS %s" % ",".join(names))
 index = next((i for i, n in enumerate(names) if n.lower() == "press"), None)
@@ -74,46 +82,25 @@ print("PRESSED %s" % target)
 // for the first element of each once all are there.
 // Arguments: application name, then the names.
 inline constexpr const char* atSpiExtentsScript = R"PY(
-import sys, time
-import pyatspi
-
 app_name, wanted = sys.argv[1], sys.argv[2:]
 lookups = {}
 for lookup in wanted:
     role, sep, name = lookup.partition("=")
     lookups[lookup] = (role, name) if sep else ("push button", lookup)
 
-def walk(node, found, depth=0):
-    if node is None or depth > 16:
-        return
-    try:
-        name, role, count = node.name, node.getRoleName(), node.childCount
-    except Exception:
-        return
-    for lookup, (want_role, want_name) in lookups.items():
-        if lookup not in found and role == want_role and name == want_name:
-            found[lookup] = node
-    for i in range(count):
-        try:
-            walk(node.getChildAtIndex(i), found, depth + 1)
-        except Exception:
-            pass
+def matched(found):
+    result = {}
+    for (node, name, role, _) in found:
+        for lookup, (want_role, want_name) in lookups.items():
+            if lookup not in result and role == want_role and name == want_name:
+                result[lookup] = node
+    return result
 
-deadline = time.time() + 15
-found = {}
-while time.time() < deadline:
-    found = {}
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == app_name:
-            app.clearCache()
-            walk(app, found)
-    if len(found) == len(lookups):
-        break
-    time.sleep(0.2)
-for lookup, node in found.items():
+located = matched(poll(app_name, lambda found: len(matched(found)) == len(lookups)))
+for lookup, node in located.items():
     x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     print("%s\t%d\t%d\t%d\t%d" % (lookup, x, y, w, h))
-sys.exit(0 if len(found) == len(lookups) else 2)
+sys.exit(0 if len(located) == len(lookups) else 2)
 )PY";
 
 // A session bus of the test's own with the accessibility bus started on it, so that the program
@@ -186,10 +173,11 @@ public:
 private:
     // Runs Debian's python3 with pyatspi on `script`; answers what it printed.
     QString runClient(const char* script, const QStringList& arguments) {
+        const QByteArray program = QByteArray(atSpiClientPrelude) + script;
         m_lastExitCode = -1;
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("client.py")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(script) < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(program) < 0) {
             return {};
         }
         file.close();
