@@ -133,6 +133,8 @@ TEST(MenuDetailColumn, ASnapshotOfTheSameMenuKeepsTheColumnAnotherMenuGetsAFresh
     f.settle();
     EXPECT_TRUE(first.isNull());
     EXPECT_NE(f.column(), nullptr);
+    EXPECT_EQ(f.pane->findChildren<MenuDetailColumn*>().size(), 1)
+        << "the commit's own publish, during the swap, makes no second column";
     EXPECT_EQ(f.storedMenu(uuid(10)).name, u"Typed"_s);
     EXPECT_EQ(f.storedMenu(uuid(10)).items.size(), 4u) << "the rename kept the item added meanwhile";
 }

@@ -18,9 +18,13 @@
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QMimeData>
+#include <QLineF>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
@@ -383,3 +387,45 @@ TEST_F(SectionFixture, ReorderingAnimatesWithTheSpringOrTheShortEaseButNeverJump
 }
 
 } // namespace
+
+TEST_F(SectionFixture, ADragStartsOnceThePressedPointerHasMovedFarEnoughEvenOffTheRow) {
+    show(MenuType::pie, {sampleItem(1, 0)});
+    ItemRow* row = section->itemRow(itemID(1));
+    ASSERT_NE(row, nullptr);
+    int starts = 0;
+    row->onDragStart = [&starts] { ++starts; };
+    const int far = QApplication::startDragDistance() + 2;
+    const qreal x = row->width() / 2.0, bottom = row->height() - 2;
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        QPointF press, move;
+        bool releaseFirst;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"down from near the bottom edge, leaving the row", Qt::LeftButton, {x, bottom}, {x, bottom + far}, false, 1},
+        {"along the row from its middle", Qt::LeftButton, {x, 20}, {x + far, 20}, false, 1},
+        {"less than the drag distance", Qt::LeftButton, {x, 20}, {x, 20 + far - 4}, false, 0},
+        {"with the right button", Qt::RightButton, {x, 20}, {x, 20 + far}, false, 0},
+        {"after the button came up", Qt::LeftButton, {x, 20}, {x, 20 + far}, true, 0},
+    };
+    for (const Case& c : cases) {
+        starts = 0;
+        test::sendMouse(row, QEvent::MouseButtonPress, c.press, c.button);
+        if (c.releaseFirst) {
+            test::sendMouse(row, QEvent::MouseButtonRelease, c.press, c.button);
+        }
+        // A slow hand: one pixel at a time, the left button reported held all the way (even after it
+        // came up, as a stray move can).
+        const QPointF step = (c.move - c.press) / std::max(std::abs(c.move.x() - c.press.x()), std::abs(c.move.y() - c.press.y()));
+        for (QPointF at = c.press + step; QLineF(c.press, at).length() <= QLineF(c.press, c.move).length() + 0.01; at += step) {
+            QMouseEvent move(QEvent::MouseMove, at, row->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(row, &move);
+        }
+        if (!c.releaseFirst) {
+            test::sendMouse(row, QEvent::MouseButtonRelease, c.move, c.button);
+        }
+        EXPECT_EQ(starts, c.expected) << c.what;
+    }
+}

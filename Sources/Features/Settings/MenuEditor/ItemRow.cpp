@@ -12,7 +12,6 @@
 #include "Utilities/Localization.hpp"
 #include "Utilities/UuidText.hpp"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -191,19 +190,23 @@ void ItemRow::resizeEvent(QResizeEvent* event) {
 }
 
 void ItemRow::mousePressEvent(QMouseEvent* event) {
-    m_pressAt = event->position().toPoint();
+    m_drag.press(*event);
     HoverButton::mousePressEvent(event);
 }
 
 void ItemRow::mouseMoveEvent(QMouseEvent* event) {
-    if (!onDragStart || !(event->buttons() & Qt::LeftButton) || !isDown() ||
-        (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
+    if (!onDragStart || !m_drag.dragStart(*event)) {
         HoverButton::mouseMoveEvent(event);
         return;
     }
     setDown(false); // a drag is no click
     const auto start = onDragStart;
     start();
+}
+
+void ItemRow::mouseReleaseEvent(QMouseEvent* event) {
+    m_drag.release();
+    HoverButton::mouseReleaseEvent(event);
 }
 
 void ItemRow::dragEnterEvent(QDragEnterEvent* event) { drops.enter(event); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Models/MenuItem.hpp"
+#include "DesignSystem/Components/DragThreshold.hpp"
 #include "DesignSystem/Components/HoverButton.hpp"
 #include "DesignSystem/LurelMotion.hpp"
 #include "Features/Settings/MenuEditor/TextDropTarget.hpp"
@@ -75,6 +76,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -86,7 +88,7 @@ private:
     State m_state;
     const LurelIconRenderer& m_icons;
     GlyphButton* m_delete;
-    QPoint m_pressAt;
+    DragThreshold m_drag;
     bool m_reduceMotion = false;
     double m_elidedWidth = -1; // the width the elided texts were made for
     QString m_elidedTitle;

@@ -170,13 +170,18 @@ void MenuRow::resizeEvent(QResizeEvent* event) {
 }
 
 void MenuRow::mousePressEvent(QMouseEvent* event) {
-    m_pressAt = event->position().toPoint();
+    m_drag.press(*event);
     QAbstractButton::mousePressEvent(event);
 }
 
+void MenuRow::mouseReleaseEvent(QMouseEvent* event) {
+    m_drag.release();
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
 void MenuRow::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) ||
-        (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
+    const std::optional<QPoint> pressAt = m_drag.dragStart(*event);
+    if (!pressAt) {
         QAbstractButton::mouseMoveEvent(event);
         return;
     }
@@ -186,7 +191,7 @@ void MenuRow::mouseMoveEvent(QMouseEvent* event) {
     data->setText(MenuDragPayload::menu(m_menu.id())); // plain text only
     drag->setMimeData(data);
     drag->setPixmap(grab());
-    drag->setHotSpot(m_pressAt);
+    drag->setHotSpot(*pressAt);
     drag->exec(Qt::CopyAction);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Models/Menu.hpp"
+#include "DesignSystem/Components/DragThreshold.hpp"
 
 #include <QAbstractButton>
 
@@ -54,6 +55,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void syncDelete();
@@ -63,7 +65,7 @@ private:
     State m_state;
     bool m_hovering = false;
     bool m_iconPlaceholder = false;
-    QPoint m_pressAt;
+    DragThreshold m_drag;
     GlyphButton* m_delete;
 };
 
