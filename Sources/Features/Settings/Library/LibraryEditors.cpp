@@ -148,7 +148,7 @@ EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
     setAutoFillBackground(true);
     setWindowTitle(title);
     setFixedWidth(380);
-    setMinimumHeight(320);
+    setFixedHeight(minimumSheetHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 22, 22, 18);
     layout->setSpacing(16);
@@ -183,14 +183,12 @@ void EditorScaffold::setCanSave(bool canSave) {
 
 bool EditorScaffold::event(QEvent* event) {
     const bool handled = QDialog::event(event);
-    // The sheet is as tall as its content, never less than its minimum: a field that appears or a
-    // kind whose editor is taller grows it, and what goes away gives the room back.
+    // The sheet is as tall as its content, never less than its floor: a field that appears or a
+    // kind whose editor is taller grows it, and what goes away gives the room back. The height is
+    // the content's, so the user does not drag it: no resize of theirs is undone by the next key.
     if (event->type() == QEvent::LayoutRequest) {
         const int content = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
-        const int fitted = std::max(minimumHeight(), content);
-        if (fitted != height()) {
-            resize(width(), fitted);
-        }
+        setFixedHeight(std::max(minimumSheetHeight, content));
     }
     return handled;
 }

@@ -72,6 +72,8 @@ public:
     QAbstractButton* cancelButton() const { return m_cancel; }
     QString title() const;
 
+    static constexpr int minimumSheetHeight = 320;
+
 signals:
     void saveRequested();
 
