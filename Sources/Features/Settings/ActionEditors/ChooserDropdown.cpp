@@ -19,6 +19,9 @@ constexpr int messagePadding = 10;
 constexpr int stackSpacing = 2;
 
 QCoro::Task<std::vector<ChooserChoice>> namesAsChoices(ChooserDropdown::NamesProvider names, QString rowSymbol) {
+    if (!names) {
+        co_return std::vector<ChooserChoice>(); // nothing to list on this system
+    }
     auto listing = names();
     const QStringList found = co_await listing;
     std::vector<ChooserChoice> choices;

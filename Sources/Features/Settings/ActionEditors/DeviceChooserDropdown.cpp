@@ -12,6 +12,9 @@ const QString bluetoothSymbol = QStringLiteral("headphones");
 const QString audioSymbol = QStringLiteral("hifispeaker");
 
 QCoro::Task<std::vector<ChooserChoice>> deviceChoices(DeviceChooserDropdown::DevicesProvider devices) {
+    if (!devices) {
+        co_return std::vector<ChooserChoice>(); // nothing to list on this system
+    }
     auto listing = devices();
     const std::vector<SelectableDevice> found = co_await listing;
     std::vector<ChooserChoice> choices;

@@ -41,20 +41,6 @@ const QString deviceError = QStringLiteral("相手のデバイスを選んでく
 const QString bluetoothError = QStringLiteral(
     "この動作は Bluetooth デバイスでだけ使えます。相手を選び直すか、動作を「音の出口/マイク」にしてください。");
 
-ChooserDropdown::NamesProvider orEmpty(ChooserDropdown::NamesProvider provider) {
-    if (provider) {
-        return provider;
-    }
-    return []() -> QCoro::Task<QStringList> { co_return QStringList(); };
-}
-
-DeviceChooserDropdown::DevicesProvider orNoDevices(DeviceChooserDropdown::DevicesProvider provider) {
-    if (provider) {
-        return provider;
-    }
-    return []() -> QCoro::Task<std::vector<SelectableDevice>> { co_return std::vector<SelectableDevice>(); };
-}
-
 // A one-line input on the inspector's field backing.
 std::pair<FieldBacking*, QLineEdit*> inputBox(const QString& placeholder, QWidget* parent) {
     QLineEdit* edit = FieldBacking::plainLineEdit(12.5, false, placeholder);
@@ -334,7 +320,7 @@ void ValueEditor::build() {
     }
     case ActionKind::deviceControl: {
         column->setSpacing(9);
-        auto* chooser = new DeviceChooserDropdown(orNoDevices(m_services.devices), this);
+        auto* chooser = new DeviceChooserDropdown(m_services.devices, this);
         column->addWidget(chooser);
         connect(chooser, &DeviceChooserDropdown::devicePicked, this,
                 [&e](const QString& name, const std::optional<QString>& address) { e.setDevice(name, address); });
@@ -351,7 +337,7 @@ void ValueEditor::build() {
     }
     case ActionKind::runShortcut: {
         column->setSpacing(6);
-        auto* chooser = new RecipeChooserDropdown(orEmpty(m_services.recipes), this);
+        auto* chooser = new RecipeChooserDropdown(m_services.recipes, this);
         column->addWidget(chooser);
         connect(chooser, &RecipeChooserDropdown::recipePicked, this, [&e](const QString& name) { e.setRecipeName(name); });
         addMessageLabel(column);
@@ -370,8 +356,8 @@ void ValueEditor::build() {
     case ActionKind::openShortcutFolder: {
         const bool wifi = m_kind == ActionKind::wifiConnect;
         NameChooserDropdown* chooser =
-            wifi ? NameChooserDropdown::wifi(orEmpty(m_services.wifiNetworks), A11y::actionPickers::wifiChooser, this)
-                 : NameChooserDropdown::shortcutFolder(orEmpty(m_services.shortcutFolders), this);
+            wifi ? NameChooserDropdown::wifi(m_services.wifiNetworks, A11y::actionPickers::wifiChooser, this)
+                 : NameChooserDropdown::shortcutFolder(m_services.shortcutFolders, this);
         column->addWidget(chooser);
         connect(chooser, &NameChooserDropdown::selectedPicked, this,
                 [&e, wifi](const QString& name) { wifi ? e.setWifiSSID(name) : e.setShortcutFolder(name); });

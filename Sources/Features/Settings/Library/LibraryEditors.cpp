@@ -85,21 +85,6 @@ QString localisedName(const QByteArray& content, const QString& language) {
     return !full.isEmpty() ? full : !shortName.isEmpty() ? shortName : plain;
 }
 
-// A chooser without a listing lists nothing.
-ChooserDropdown::NamesProvider orNoNames(ChooserDropdown::NamesProvider names) {
-    if (names) {
-        return names;
-    }
-    return []() -> QCoro::Task<QStringList> { co_return QStringList(); };
-}
-
-DeviceChooserDropdown::DevicesProvider orNoDevices(DeviceChooserDropdown::DevicesProvider devices) {
-    if (devices) {
-        return devices;
-    }
-    return []() -> QCoro::Task<std::vector<SelectableDevice>> { co_return std::vector<SelectableDevice>(); };
-}
-
 QLineEdit* lineField(const QString& placeholder, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(placeholder);
@@ -766,7 +751,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
             break;
         case LibActionKind::deviceControl:
             layout->setSpacing(8);
-            m_device = new DeviceChooserDropdown(orNoDevices(m_services.devices), page);
+            m_device = new DeviceChooserDropdown(m_services.devices, page);
             m_device->setDevice(m_state.deviceName, m_state.deviceBTAddress);
             // One pick writes the name and the address together, so a stale address never stays.
             connect(m_device, &DeviceChooserDropdown::devicePicked, this,
@@ -781,7 +766,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
             break;
         case LibActionKind::runShortcut: {
             layout->setSpacing(7);
-            m_recipe = new RecipeChooserDropdown(orNoNames(m_services.recipes), page);
+            m_recipe = new RecipeChooserDropdown(m_services.recipes, page);
             m_recipe->setRecipeName(m_state.recipeName);
             connect(m_recipe, &RecipeChooserDropdown::recipePicked, this, [this](const QString& name) {
                 m_state.recipeName = name;
@@ -802,7 +787,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
             break;
         }
         case LibActionKind::wifiConnect:
-            m_wifi = NameChooserDropdown::wifi(orNoNames(m_services.wifiNetworks),
+            m_wifi = NameChooserDropdown::wifi(m_services.wifiNetworks,
                                                A11y::actionPickers::libraryWifiChooser, page);
             m_wifi->setSelected(m_state.wifiSSID);
             connect(m_wifi, &NameChooserDropdown::selectedPicked, this, [this](const QString& name) {

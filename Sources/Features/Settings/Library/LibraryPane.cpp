@@ -78,9 +78,13 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
 
 LibraryPane::LibraryPane(const SettingsEnvironment& environment, QWidget* parent)
     : LibraryPane(environment.library, environment.keyRecording,
-                  LibraryEditorServices{environment.devices, environment.recipes, environment.wifiNetworks,
-                                        environment.iconFiles, &environment.installedApps, &environment.appIcons,
-                                        &environment.applications},
+                  LibraryEditorServices{.devices = environment.devices,
+                                        .recipes = environment.recipes,
+                                        .wifiNetworks = environment.wifiNetworks,
+                                        .iconFiles = environment.iconFiles,
+                                        .installedApps = &environment.installedApps,
+                                        .appIcons = &environment.appIcons,
+                                        .apps = &environment.applications},
                   parent) {}
 
 LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording,
