@@ -132,7 +132,7 @@ int64_t orderOf(const std::vector<MenuItem>& items, const QUuid& id) {
 void BM_ColumnDropOnSlot(benchmark::State& state) {
     ColumnWorld& w = world();
     bench::Samples samples;
-    const std::vector<MenuItem> items = MenuItemOrder::sortedItems(w.shown());
+    const std::vector<MenuItem> items = MenuItem::slotOrdered(w.shown().items);
     const QUuid moving = items.front().id();
     const QUuid other = items[5].id();
     const auto drop = [&](bench::Samples* timed) {
@@ -161,7 +161,7 @@ void BM_ColumnPasteDelete(benchmark::State& state) {
     ColumnWorld& w = world();
     bench::Samples samples;
     const bool timingPaste = state.range(0) == 0;
-    const MenuItem copied = MenuItemOrder::sortedItems(w.shown()).front();
+    const MenuItem copied = MenuItem::slotOrdered(w.shown().items).front();
     QWidget* list = w.column().listColumn();
     for (auto _ : state) {
         w.select(copied.id());
@@ -185,7 +185,7 @@ BENCHMARK(BM_ColumnPasteDelete)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark
 void BM_ColumnInspectorToRow(benchmark::State& state) {
     ColumnWorld& w = world();
     bench::Samples samples;
-    const QUuid itemID = MenuItemOrder::sortedItems(w.shown())[2].id();
+    const QUuid itemID = MenuItem::slotOrdered(w.shown().items)[2].id();
     w.select(itemID);
     const auto rowItem = [&]() -> std::optional<MenuItem> {
         for (const MenuItem& item : w.list().content().items) {

@@ -173,7 +173,7 @@ TEST(MenuDetailColumnLive, CtrlCAndCtrlVCopyAClickedItemIntoTheNextSlot) {
     ASSERT_TRUE(waitUntil([&] { return host.stored().items.size() == 4; }));
     input.chord({detailKey(macCommand), detailKey(macV)}); // the copy is selected: the second lands after it
     ASSERT_TRUE(waitUntil([&] { return host.stored().items.size() == 5; }));
-    const std::vector<MenuItem> items = MenuItemOrder::sortedItems(host.stored());
+    const std::vector<MenuItem> items = MenuItem::slotOrdered(host.stored().items);
     std::vector<std::pair<QString, int64_t>> shown;
     for (const MenuItem& item : items) {
         shown.emplace_back(item.title, item.order);

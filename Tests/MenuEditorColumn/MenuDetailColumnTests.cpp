@@ -291,7 +291,7 @@ TEST(MenuDetailColumn, CtrlCAndCtrlVOnTheListColumnCopyAndPasteItems) {
     f.settle();
     EXPECT_FALSE(press(Qt::Key_V, Qt::ControlModifier, true)) << "a held key's repeats are not ours";
     f.settle();
-    const std::vector<MenuItem> items = MenuItemOrder::sortedItems(f.storedMenu(uuid(10)));
+    const std::vector<MenuItem> items = MenuItem::slotOrdered(f.storedMenu(uuid(10)).items);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[2].title, u"b"_s);
     EXPECT_EQ(items[2].order, 2) << "the slot after the selected item";

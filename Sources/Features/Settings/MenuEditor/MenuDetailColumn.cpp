@@ -189,7 +189,7 @@ std::optional<MenuItem> MenuDetailColumn::selectedItem() const {
     if (!selected) {
         return std::nullopt;
     }
-    for (const MenuItem& item : MenuItemOrder::sortedItems(m_menu)) {
+    for (const MenuItem& item : MenuItem::slotOrdered(m_menu.items)) {
         if (item.id() == *selected) {
             return item;
         }
@@ -225,7 +225,7 @@ void MenuDetailColumn::refreshItemList() {
     MenuItemListSection::Content content;
     content.menuName = m_menu.name;
     content.menuType = m_menu.type;
-    content.items = MenuItemOrder::sortedItems(m_menu);
+    content.items = MenuItem::slotOrdered(m_menu.items);
     content.isFull = MenuItemOrder::isFull(m_menu);
     content.writeError = m_menus.lastWriteError();
     content.selectedItemID = m_bindings.selectedItemID ? m_bindings.selectedItemID() : std::nullopt;
@@ -333,9 +333,10 @@ void MenuDetailColumn::importMenuIcon(bool svg) {
     if (m_iconPopover) {
         m_iconPopover->close();
     }
-    static DialogIconFileChooser dialog;
-    IconFileChooser& chooser = m_services.iconFiles ? *m_services.iconFiles : dialog;
-    IconImport::run(chooser, svg ? IconFileKind::svg : IconFileKind::image, window(), this, SVGIconStore(),
+    if (!m_services.iconFiles) {
+        return;
+    }
+    IconImport::run(*m_services.iconFiles, svg ? IconFileKind::svg : IconFileKind::image, window(), this, SVGIconStore(),
                     menuIconImportFailure, [this](const LurelIcon& icon) { setMenuIcon(icon); });
 }
 

@@ -62,7 +62,7 @@ bool MenuItemOperations::inserting(Menu& menu, const MenuItem& item, int64_t pos
     }
     if (menu.type == MenuType::list) {
         // The list is rewritten in display order with the orders 0, 1, 2, ...
-        std::vector<MenuItem> sorted = MenuItemOrder::sortedItems(menu);
+        std::vector<MenuItem> sorted = MenuItem::slotOrdered(menu.items);
         const int64_t index = std::clamp<int64_t>(position, 0, static_cast<int64_t>(sorted.size()));
         sorted.insert(sorted.begin() + static_cast<std::ptrdiff_t>(index), item);
         for (size_t k = 0; k < sorted.size(); ++k) {
@@ -96,7 +96,7 @@ bool MenuItemOperations::inserting(Menu& menu, const MenuItem& item, int64_t pos
 }
 
 int64_t MenuItemOperations::pastePosition(const Menu& menu, const std::optional<QUuid>& selected) {
-    const std::vector<MenuItem> sorted = MenuItemOrder::sortedItems(menu);
+    const std::vector<MenuItem> sorted = MenuItem::slotOrdered(menu.items);
     if (menu.type == MenuType::pie) {
         return MenuItem::pasteSlot(sorted, selected, MenuItemOrder::ringSlotCount);
     }
@@ -245,7 +245,7 @@ bool MenuItemOperations::copySelectedAction() {
     if (!selected || !shown) {
         return false;
     }
-    const std::vector<MenuItem> sorted = MenuItemOrder::sortedItems(*shown);
+    const std::vector<MenuItem> sorted = MenuItem::slotOrdered(shown->items);
     const auto item = std::find_if(sorted.begin(), sorted.end(), [&](const MenuItem& i) { return i.id() == *selected; });
     if (item == sorted.end()) {
         return false;

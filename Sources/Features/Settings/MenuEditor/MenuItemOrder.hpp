@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 namespace tessarune::MenuItemOrder {
 
@@ -13,10 +12,6 @@ inline constexpr int64_t ringSlotCount = 12;
 
 // The most items a menu of this kind holds.
 int64_t slotLimit(MenuType type);
-
-// The items in the order the editor shows them: ascending `order`, items with equal orders in their
-// stored sequence.
-std::vector<MenuItem> sortedItems(const Menu& menu);
 
 // A ring with twelve or more items; a list is never full.
 bool isFull(const Menu& menu);
