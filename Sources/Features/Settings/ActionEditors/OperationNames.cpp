@@ -89,4 +89,16 @@ QString glyph(DeviceOp op) {
     return QString::fromLatin1(deviceOpTexts[caseIndex(op)].glyph);
 }
 
+QString displayName(OperationMode mode) {
+    switch (mode) {
+    case OperationMode::releaseOrClick:
+        return L("リリースまたはクリック");
+    case OperationMode::click:
+        return L("クリック");
+    case OperationMode::toggle:
+        return L("トグル");
+    }
+    return {};
+}
+
 } // namespace tessarune::OperationNames

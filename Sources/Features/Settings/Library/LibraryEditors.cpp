@@ -449,10 +449,14 @@ QString LibraryIconRow::caption() const {
 
 namespace {
 
-const std::vector<OperationMode> modes{OperationMode::releaseOrClick, OperationMode::click, OperationMode::toggle};
+const std::vector<OperationMode> modes = allCases<OperationMode>();
 
 std::vector<LibChoicePicker::Choice> modeChoices() {
-    return {{QStringLiteral("リリースまたはクリック"), {}}, {QStringLiteral("クリック"), {}}, {QStringLiteral("トグル"), {}}};
+    std::vector<LibChoicePicker::Choice> choices;
+    for (const OperationMode mode : modes) {
+        choices.push_back({OperationNames::displayName(mode), {}});
+    }
+    return choices;
 }
 
 } // namespace

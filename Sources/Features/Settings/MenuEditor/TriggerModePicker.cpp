@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
-#include "Features/Settings/MenuEditor/TriggerSectionModel.hpp"
+#include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Utilities/EnumText.hpp"
 
 #include <QVBoxLayout>
@@ -22,7 +22,7 @@ TriggerModePicker::TriggerModePicker(OperationMode mode, QWidget* parent)
     // As wide as the longest mode, so the row does not shift when the mode changes.
     int width = 0;
     for (const OperationMode each : allCases<OperationMode>()) {
-        m_face->setTitle(TriggerSectionModel::longLabel(each), false);
+        m_face->setTitle(OperationNames::displayName(each), false);
         width = std::max(width, m_face->sizeHint().width());
     }
     m_face->setFixedWidth(width);
@@ -38,9 +38,9 @@ TriggerModePicker::~TriggerModePicker() {
 
 void TriggerModePicker::setMode(OperationMode mode) {
     m_mode = mode;
-    const QString title = TriggerSectionModel::longLabel(mode);
+    const QString title = OperationNames::displayName(mode);
     m_face->setTitle(title, false);
-    m_face->setAccessibleName(QStringLiteral("操作モード: ") + title);
+    m_face->setAccessibleName(L("操作モード: ", "mode picker: accessible name prefix") + title);
 }
 
 PopoverFrame* TriggerModePicker::popover() const { return m_popover; }
@@ -58,7 +58,7 @@ void TriggerModePicker::open() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     for (const OperationMode each : allCases<OperationMode>()) {
-        const QString title = TriggerSectionModel::longLabel(each);
+        const QString title = OperationNames::displayName(each);
         auto* row = new DropdownOptionRow({std::nullopt, title, each == m_mode}, content);
         row->setAccessibleName(title);
         column->addWidget(row);

@@ -29,18 +29,6 @@ const std::vector<Trigger>& TriggerSectionModel::triggers() const {
     return it == menus.end() ? none : it->triggers;
 }
 
-QString TriggerSectionModel::longLabel(OperationMode mode) {
-    switch (mode) {
-    case OperationMode::releaseOrClick:
-        return QStringLiteral("リリースまたはクリック");
-    case OperationMode::click:
-        return QStringLiteral("クリック");
-    case OperationMode::toggle:
-        return QStringLiteral("トグル");
-    }
-    return {};
-}
-
 void TriggerSectionModel::openPicker() {
     m_showingPicker = true;
     notify();

@@ -64,7 +64,6 @@ public:
     void saveToLibrary(const QString& name);
     void cancelLibrarySave();
 
-    static QString longLabel(OperationMode mode);
 
 signals:
     // The section's own state changed (picker, recorder, pending save).
