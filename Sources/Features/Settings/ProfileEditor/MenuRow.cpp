@@ -70,8 +70,11 @@ public:
             return &found.value();
         }
         auto& waiting = m_waiting[key];
-        waiting.append(QPointer<QWidget>(row));
-        if (waiting.size() == 1) {
+        const bool first = waiting.isEmpty();
+        if (!waiting.contains(row)) { // a row repainted while it waits is told once
+            waiting.append(QPointer<QWidget>(row));
+        }
+        if (first) {
             QtConcurrent::run([icon, pixels, tint, svg] {
                 const std::optional<QString> path = SVGIconStore().url(icon);
                 QImage image = path ? AppIconLoader::decode(*path, pixels) : QImage();
