@@ -82,8 +82,6 @@ public:
     // Where the damaged menu store files went when the store was made anew at this launch.
     const QStringList& menusSetAside() const { return m_menusSetAside; }
     KeepAwakeController& keepAwake() { return *m_keepAwake; }
-    ShortcutFolderCatalog& shortcutFolders() { return *m_shortcutFolders; }
-    WifiCatalog& wifiNetworks() { return *m_wifiNetworks; }
     // The services the actions use, shared with the Settings choosers that list what they can reach.
     const std::shared_ptr<DeviceControlServiceProtocol>& deviceControl() const { return m_deviceControl; }
     const std::shared_ptr<ShortcutRunnerProtocol>& shortcutRunner() const { return m_shortcutRunner; }

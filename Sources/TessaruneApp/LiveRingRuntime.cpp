@@ -39,7 +39,7 @@ FloatingLurelPanelServices panelServices(ApplicationRoot& root) {
     // The reading the trigger was decided on: held in memory since the last change of the window in front.
     FrontmostAppTracker* frontmost = &root.frontmost();
     services.captureFrontmost = [frontmost] { return frontmost->current().target; };
-    ShortcutFolderCatalog* folders = &root.shortcutFolders();
+    ShortcutFolderCatalog* folders = root.shortcutFolderCatalog().get();
     services.shortcutRecipes = [folders](QString folder) { return folders->recipes(std::move(folder)); };
     auto icons = std::make_shared<SVGIconStore>();
     services.iconFiles = [icons](const LurelIcon& icon) { return icons->url(icon); };
