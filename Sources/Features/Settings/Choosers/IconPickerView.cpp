@@ -4,6 +4,7 @@
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
@@ -163,6 +164,18 @@ IconPickerView::~IconPickerView() = default;
 
 std::vector<IconPickerView::Tab> IconPickerView::allTabs() {
     return {Tab::sfSymbols, Tab::emoji, Tab::app, Tab::custom};
+}
+
+PopoverFrame* IconPickerView::openInPopover(LurelIcon currentIcon, Services services, QWidget* anchor, QObject* context,
+                                            std::function<void(const LurelIcon&)> picked,
+                                            std::function<void(bool svg)> importRequested) {
+    auto* picker = new IconPickerView(std::move(currentIcon), std::move(services));
+    auto* popover = new PopoverFrame(picker, 360, 10, anchor);
+    QObject::connect(picker, &IconPickerView::selected, context, std::move(picked));
+    QObject::connect(picker, &IconPickerView::importSVGRequested, context, [importRequested] { importRequested(true); });
+    QObject::connect(picker, &IconPickerView::importImageRequested, context, [importRequested] { importRequested(false); });
+    popover->open();
+    return popover;
 }
 
 QString IconPickerView::title(Tab tab) {

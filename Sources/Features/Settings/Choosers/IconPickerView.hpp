@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ class AppPickerGrid;
 class DesktopAppIndex;
 class EmojiTab;
 class LurelIconRenderer;
+class PopoverFrame;
 class SymbolsTab;
 
 // The panel in which an item's icon is chosen: recently used icons, then four tabs (symbols, emoji,
@@ -39,6 +41,12 @@ public:
 
     IconPickerView(LurelIcon currentIcon, Services services, QWidget* parent = nullptr);
     ~IconPickerView() override;
+
+    // The picker in a popover under `anchor`, already open: picks go to `picked` and import requests
+    // to `importRequested` (true: SVG) while `context` lives. Closing the popover is the caller's.
+    static PopoverFrame* openInPopover(LurelIcon currentIcon, Services services, QWidget* anchor, QObject* context,
+                                       std::function<void(const LurelIcon&)> picked,
+                                       std::function<void(bool svg)> importRequested);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);

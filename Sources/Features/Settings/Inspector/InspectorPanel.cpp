@@ -212,15 +212,11 @@ void InspectorPanel::openIconPicker() {
     if (m_iconPopover || !m_services.appCatalog || !m_services.appIcons) {
         return;
     }
-    auto* picker = new IconPickerView(m_editor->state().icon,
-                                      IconPickerView::Services{*m_services.appCatalog, *m_services.appIcons, m_services.apps});
-    m_iconPopover = new PopoverFrame(picker, 360, 10, m_iconButton);
-    m_iconPopover->setObjectName(A11y::settings::iconPicker + QStringLiteral(".popover"));
     // A pick leaves the popover open; an import closes it before its dialog opens.
-    connect(picker, &IconPickerView::selected, this, [this](const LurelIcon& icon) { m_editor->chooseIcon(icon); });
-    connect(picker, &IconPickerView::importSVGRequested, this, [this] { importIcon(true); });
-    connect(picker, &IconPickerView::importImageRequested, this, [this] { importIcon(false); });
-    m_iconPopover->open();
+    m_iconPopover = IconPickerView::openInPopover(
+        m_editor->state().icon, {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_iconButton, this,
+        [this](const LurelIcon& icon) { m_editor->chooseIcon(icon); }, [this](bool svg) { importIcon(svg); });
+    m_iconPopover->setObjectName(A11y::settings::iconPicker + QStringLiteral(".popover"));
 }
 
 void InspectorPanel::importIcon(bool svg) {

@@ -638,19 +638,16 @@ void SavedActionEditor::openIconPicker() {
         return;
     }
     const LurelIcon current = m_state.icon.value_or(LurelIcon::sfSymbol(LibActionKinds::symbol(m_state.kind)));
-    auto* picker = new IconPickerView(current, IconPickerView::Services{*m_services.installedApps,
-                                                                        *m_services.appIcons, m_services.apps});
-    m_iconPopover = new PopoverFrame(picker, 360, 10, m_iconRow->mainButton());
+    m_iconPopover = IconPickerView::openInPopover(
+        current, {*m_services.installedApps, *m_services.appIcons, m_services.apps}, m_iconRow->mainButton(), this,
+        [this](const LurelIcon& icon) {
+            chooseIcon(icon);
+            if (m_iconPopover) {
+                m_iconPopover->close();
+            }
+        },
+        [this](bool svg) { importIcon(svg); });
     m_iconPopover->setObjectName(QStringLiteral("library.editor.iconPicker.popover"));
-    connect(picker, &IconPickerView::selected, this, [this](const LurelIcon& icon) {
-        chooseIcon(icon);
-        if (m_iconPopover) {
-            m_iconPopover->close();
-        }
-    });
-    connect(picker, &IconPickerView::importSVGRequested, this, [this] { importIcon(true); });
-    connect(picker, &IconPickerView::importImageRequested, this, [this] { importIcon(false); });
-    m_iconPopover->open();
 }
 
 void SavedActionEditor::importIcon(bool svg) {

@@ -318,15 +318,11 @@ void MenuDetailColumn::openIconPicker() {
     if (m_iconPopover || !m_services.appCatalog || !m_services.appIcons) {
         return;
     }
-    auto* picker = new IconPickerView(m_menu.displayIcon(),
-                                      IconPickerView::Services{*m_services.appCatalog, *m_services.appIcons, m_services.apps});
-    m_iconPopover = new PopoverFrame(picker, 360, 10, m_header->iconButton());
-    m_iconPopover->setObjectName(QStringLiteral("settings.menuDetail.iconPicker.popover"));
     // A pick leaves the popover open; an import closes it before its dialog opens.
-    connect(picker, &IconPickerView::selected, this, &MenuDetailColumn::setMenuIcon);
-    connect(picker, &IconPickerView::importSVGRequested, this, [this] { importMenuIcon(true); });
-    connect(picker, &IconPickerView::importImageRequested, this, [this] { importMenuIcon(false); });
-    m_iconPopover->open();
+    m_iconPopover = IconPickerView::openInPopover(
+        m_menu.displayIcon(), {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_header->iconButton(),
+        this, [this](const LurelIcon& icon) { setMenuIcon(icon); }, [this](bool svg) { importMenuIcon(svg); });
+    m_iconPopover->setObjectName(QStringLiteral("settings.menuDetail.iconPicker.popover"));
 }
 
 void MenuDetailColumn::importMenuIcon(bool svg) {
