@@ -284,7 +284,12 @@ QCoro::Task<> MenusController::updateMenu(Menu menu) {
 }
 
 QCoro::Task<> MenusController::changeMenu(QUuid menuID, MenuChange change) {
-    auto editing = edit("changeMenu", QStringLiteral("メニュー更新"),
+    auto changing = changeMenuAs("changeMenu", menuID, std::move(change));
+    co_await changing;
+}
+
+QCoro::Task<> MenusController::changeMenuAs(const char* operation, QUuid menuID, MenuChange change) {
+    auto editing = edit(operation, QStringLiteral("メニュー更新"),
                         [this, menuID, change = std::move(change)]() -> std::optional<Body> {
         std::optional<Menu> changed = menu(menuID);
         if (!changed || !change(*changed)) {
@@ -316,91 +321,46 @@ QCoro::Task<> MenusController::removeMenu(QUuid id) {
 }
 
 QCoro::Task<> MenusController::commitItem(QUuid menuID, MenuItemEdit change) {
-    auto editing = edit("commitItem", QStringLiteral("メニュー更新"), [this, menuID, change = std::move(change)]() -> std::optional<Body> {
-        std::optional<Menu> changed = menu(menuID);
-        if (!changed) {
-            return std::nullopt;
-        }
-        const bool applied = std::any_of(changed->items.begin(), changed->items.end(),
-                                         [&](MenuItem& item) { return change.applyTo(item); });
-        if (!applied) {
-            return std::nullopt;
-        }
-        announce(false, upsertInNameOrder(m_menus, *changed));
-        return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
+    auto changing = changeMenuAs("commitItem", menuID, [change = std::move(change)](Menu& menu) {
+        return std::any_of(menu.items.begin(), menu.items.end(), [&](MenuItem& item) { return change.applyTo(item); });
     });
-    co_await editing;
+    co_await changing;
 }
-
-namespace {
-
-// The menu with `change` applied to its triggers, or absent when the menu is missing or `change`
-// changes nothing.
-template <class Change>
-std::optional<Menu> withTriggers(std::optional<Menu> menu, Change change) {
-    if (!menu || !change(menu->triggers)) {
-        return std::nullopt;
-    }
-    return menu;
-}
-
-} // namespace
 
 // The trigger edits read the menu when their turn comes, so edits of one menu never undo each other.
 
 QCoro::Task<> MenusController::addTrigger(Trigger trigger, QUuid menuID) {
-    auto editing = edit("addTrigger", QStringLiteral("メニュー更新"), [this, trigger = std::move(trigger), menuID]() -> std::optional<Body> {
-        std::optional<Menu> changed = withTriggers(menu(menuID), [&](std::vector<Trigger>& triggers) {
-            const auto it = std::find_if(triggers.begin(), triggers.end(),
-                                         [&](const Trigger& t) { return t.id() == trigger.id(); });
-            if (it != triggers.end()) {
-                *it = trigger;
-            } else {
-                triggers.push_back(trigger);
-            }
-            return true; // written also when it was there already
-        });
-        if (!changed) {
-            return std::nullopt;
+    auto changing = changeMenuAs("addTrigger", menuID, [trigger = std::move(trigger)](Menu& menu) {
+        const auto it = std::find_if(menu.triggers.begin(), menu.triggers.end(),
+                                     [&](const Trigger& t) { return t.id() == trigger.id(); });
+        if (it != menu.triggers.end()) {
+            *it = trigger;
+        } else {
+            menu.triggers.push_back(trigger);
         }
-        announce(false, upsertInNameOrder(m_menus, *changed));
-        return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
+        return true; // written also when it was there already
     });
-    co_await editing;
+    co_await changing;
 }
 
 QCoro::Task<> MenusController::setOperationMode(OperationMode mode, QUuid triggerID, QUuid menuID) {
-    auto editing = edit("setOperationMode", QStringLiteral("メニュー更新"), [this, mode, triggerID, menuID]() -> std::optional<Body> {
-        std::optional<Menu> changed = withTriggers(menu(menuID), [&](std::vector<Trigger>& triggers) {
-            const auto it =
-                std::find_if(triggers.begin(), triggers.end(), [&](const Trigger& t) { return t.id() == triggerID; });
-            if (it == triggers.end() || it->operationMode() == mode) {
-                return false;
-            }
-            it->setOperationMode(mode);
-            return true;
-        });
-        if (!changed) {
-            return std::nullopt;
+    auto changing = changeMenuAs("setOperationMode", menuID, [mode, triggerID](Menu& menu) {
+        const auto it = std::find_if(menu.triggers.begin(), menu.triggers.end(),
+                                     [&](const Trigger& t) { return t.id() == triggerID; });
+        if (it == menu.triggers.end() || it->operationMode() == mode) {
+            return false;
         }
-        announce(false, upsertInNameOrder(m_menus, *changed));
-        return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
+        it->setOperationMode(mode);
+        return true;
     });
-    co_await editing;
+    co_await changing;
 }
 
 QCoro::Task<> MenusController::removeTrigger(QUuid triggerID, QUuid menuID) {
-    auto editing = edit("removeTrigger", QStringLiteral("メニュー更新"), [this, triggerID, menuID]() -> std::optional<Body> {
-        std::optional<Menu> changed = withTriggers(menu(menuID), [&](std::vector<Trigger>& triggers) {
-            return std::erase_if(triggers, [&](const Trigger& t) { return t.id() == triggerID; }) > 0;
-        });
-        if (!changed) {
-            return std::nullopt;
-        }
-        announce(false, upsertInNameOrder(m_menus, *changed));
-        return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
+    auto changing = changeMenuAs("removeTrigger", menuID, [triggerID](Menu& menu) {
+        return std::erase_if(menu.triggers, [&](const Trigger& t) { return t.id() == triggerID; }) > 0;
     });
-    co_await editing;
+    co_await changing;
 }
 
 std::optional<Profile> MenusController::profile(const std::optional<QString>& bundleID) const {

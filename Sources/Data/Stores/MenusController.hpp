@@ -175,6 +175,8 @@ private:
     // An edit: waits for its turn, applies, calls the listener, writes, restores on failure.
     // Answers whether a write was made and succeeded.
     QCoro::Task<bool> edit(const char* operation, QString label, Apply apply);
+    // changeMenu under the name `operation` in the log.
+    QCoro::Task<> changeMenuAs(const char* operation, QUuid menuID, MenuChange change);
 
     // The following run inside a turn only.
     // True when the body succeeded; records the outcome in `lastWriteError` and the log.
