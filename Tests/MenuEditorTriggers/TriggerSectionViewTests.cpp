@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace tessarune;
 using test::ctrlShiftSpace;
 using test::middleButton;
@@ -46,6 +49,7 @@ protected:
         window.resize(420, 420);
         section = new TriggerSection(f.menus, f.library, f.menuID, *f.hub, &window);
         section->setGeometry(10, 10, 400, 400);
+        section->show(); // also when the window is up already
         window.show();
     }
     // Lets the started writes end and the rows follow.
@@ -262,14 +266,31 @@ TEST_F(TriggerSectionViewTest, ARecordingSurvivesNewSnapshotsAndEndsInANewTrigge
 
 TEST_F(TriggerSectionViewTest, ASectionThatGoesWhileRecordingGivesTheKeyboardAndHotkeyBack) {
     RingHotkeySetup::setRingHotkeyEnabled(f.hotkeys, true);
-    make({});
-    section->model().recordNew();
-    section->recorder()->face()->click();
-    ASSERT_TRUE(f.keyboard.isRunning());
-    delete section; // another menu is shown
-    test::drainEvents();
-    EXPECT_FALSE(f.keyboard.isRunning());
-    EXPECT_TRUE(f.ringHotkeyOn());
+    struct Case {
+        const char* how;
+        std::function<void(TriggerSection*& section, QWidget& window)> leave;
+    };
+    const std::vector<Case> cases{
+        {"deleted", [](TriggerSection*& s, QWidget&) { delete std::exchange(s, nullptr); }},
+        // Another menu is shown: the pane hides the old column, then deletes it later.
+        {"hidden, deleted later", [](TriggerSection*& s, QWidget&) {
+             s->hide();
+             std::exchange(s, nullptr)->deleteLater();
+         }},
+        {"its window hidden", [](TriggerSection*&, QWidget& w) { w.hide(); }},
+    };
+    for (const Case& c : cases) {
+        make({});
+        section->model().recordNew();
+        section->recorder()->face()->click();
+        ASSERT_TRUE(f.keyboard.isRunning()) << c.how;
+        c.leave(section, window);
+        test::drainEvents();
+        EXPECT_FALSE(f.keyboard.isRunning()) << c.how;
+        EXPECT_TRUE(f.ringHotkeyOn()) << c.how;
+        delete section;
+        section = nullptr;
+    }
 }
 
 TEST_F(TriggerSectionViewTest, TheBookmarkOpensAFreshNamingSheetEachTime) {
