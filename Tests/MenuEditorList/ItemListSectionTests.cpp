@@ -394,7 +394,7 @@ TEST_F(SectionFixture, ADragStartsOnceThePressedPointerHasMovedFarEnoughEvenOffT
     ASSERT_NE(row, nullptr);
     int starts = 0;
     row->onDragStart = [&starts] { ++starts; };
-    const int far = QApplication::startDragDistance() + 2;
+    const qreal far = QApplication::startDragDistance() + 2;
     const qreal x = row->width() / 2.0, bottom = row->height() - 2;
     struct Case {
         const char* what;

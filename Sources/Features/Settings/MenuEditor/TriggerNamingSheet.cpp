@@ -4,7 +4,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/MenuEditor/TriggerKindSymbol.hpp"
+#include "DesignSystem/Components/SymbolTile.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -46,7 +46,7 @@ TriggerNamingSheet::TriggerNamingSheet(const TriggerKind& kind, QWidget* parent)
 
     auto* kindRow = new QHBoxLayout;
     kindRow->setSpacing(8);
-    auto* symbol = new TriggerKindSymbol(12, withOpacity(textOnLight, 0.55), content);
+    auto* symbol = new SymbolTile(12, withOpacity(textOnLight, 0.55), content);
     symbol->setSymbol(kindSymbol(kind));
     kindRow->addWidget(symbol);
     m_kindLabel = plainLabel(kind.displayLabel(), 13, 1.0, content, QFont::Medium);

@@ -6,7 +6,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/MenuEditor/TriggerKindSymbol.hpp"
+#include "DesignSystem/Components/SymbolTile.hpp"
 #include "Features/Settings/MenuEditor/TriggerModePicker.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/UuidText.hpp"
@@ -37,7 +37,7 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
 
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
-    m_symbol = new TriggerKindSymbol(11, withOpacity(textOnLight, 0.5), this);
+    m_symbol = new SymbolTile(11, withOpacity(textOnLight, 0.5), this);
     first->addWidget(m_symbol);
     m_label = plainLabel(QString(), 11.5, 1.0, this, QFont::Medium);
     m_label->setFont(withEmojiFallback(Typography::font(11.5, QFont::Medium, Typography::Design::monospaced)));

@@ -10,7 +10,7 @@ class QLabel;
 namespace tessarune {
 
 class GlyphButton;
-class TriggerKindSymbol;
+class SymbolTile;
 class TriggerModePicker;
 
 // One trigger of the section: its kind's symbol and label, the save-to-library and delete buttons
@@ -52,7 +52,7 @@ private:
 
     Trigger m_trigger;
     bool m_hovering = false;
-    TriggerKindSymbol* m_symbol;
+    SymbolTile* m_symbol;
     QLabel* m_label;
     GlyphButton* m_save;
     GlyphButton* m_delete;

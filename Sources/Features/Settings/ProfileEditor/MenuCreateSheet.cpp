@@ -5,9 +5,11 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SheetButton.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/Components/SymbolTile.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/MenuEditor/TriggerRow.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -109,29 +111,6 @@ protected:
     }
 };
 
-// A symbol alone, for the summary row.
-class SymbolTile final : public QWidget {
-public:
-    explicit SymbolTile(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(16, 16);
-    }
-    void setSymbol(const QString& symbol) {
-        m_symbol = symbol;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintSymbol(painter, QRectF(rect()), m_symbol, 11, withOpacity(textOnLight, 0.55));
-    }
-
-private:
-    QString m_symbol;
-};
-
 // The recorded trigger's rounded panel.
 class SummaryPanel final : public QWidget {
 public:
@@ -228,7 +207,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     auto* summary = new QHBoxLayout(m_summary);
     summary->setContentsMargins(10, 8, 10, 8);
     summary->setSpacing(8);
-    m_summaryIcon = new SymbolTile(m_summary);
+    m_summaryIcon = new SymbolTile(11, withOpacity(textOnLight, 0.55), m_summary);
     summary->addWidget(m_summaryIcon);
     m_summaryLabel = plainLabel(QString(), 12.5, 1.0, m_summary, QFont::Medium);
     m_summaryLabel->setFont(Typography::font(12.5, QFont::Medium, Typography::Design::monospaced));
@@ -322,8 +301,7 @@ void MenuCreateSheet::refresh() {
         showStep(m_recorderHost);
         break;
     case TriggerStep::recorded:
-        static_cast<SymbolTile*>(m_summaryIcon)->setSymbol(m_recordedKind->isMouse() ? QStringLiteral("cursorarrow.click")
-                                                                                       : QStringLiteral("keyboard"));
+        m_summaryIcon->setSymbol(TriggerRow::kindSymbol(*m_recordedKind));
         m_summaryLabel->setText(m_recordedKind->displayLabel());
         showStep(m_summary);
         break;

@@ -13,6 +13,7 @@ class QLabel;
 namespace tessarune {
 
 class KeyRecordingHub;
+class SymbolTile;
 class TriggerRecorderView;
 
 // The sheet that collects a new menu: a name, a ring or a list, and optionally one trigger recorded
@@ -65,7 +66,7 @@ private:
     QWidget* m_step;
     QAbstractButton* m_record;
     QWidget* m_summary;
-    QWidget* m_summaryIcon;
+    SymbolTile* m_summaryIcon;
     QLabel* m_summaryLabel;
     QAbstractButton* m_redo;
     QAbstractButton* m_clear;

@@ -1,4 +1,4 @@
-#include "Features/Settings/MenuEditor/TriggerKindSymbol.hpp"
+#include "DesignSystem/Components/SymbolTile.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 
@@ -8,7 +8,7 @@
 
 namespace tessarune {
 
-TriggerKindSymbol::TriggerKindSymbol(double size, QColor colour, QWidget* parent)
+SymbolTile::SymbolTile(double size, QColor colour, QWidget* parent)
     : QWidget(parent)
     , m_size(size)
     , m_colour(colour) {
@@ -16,12 +16,12 @@ TriggerKindSymbol::TriggerKindSymbol(double size, QColor colour, QWidget* parent
     setFixedSize(side, side);
 }
 
-void TriggerKindSymbol::setSymbol(const QString& symbol) {
+void SymbolTile::setSymbol(const QString& symbol) {
     m_symbol = symbol;
     update();
 }
 
-void TriggerKindSymbol::paintEvent(QPaintEvent*) {
+void SymbolTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintSymbol(painter, QRectF(rect()), m_symbol, m_size, m_colour);

@@ -6,13 +6,11 @@
 
 namespace tessarune {
 
-class TriggerKind;
-
-// The symbol that stands before a trigger's label: one symbol at a size and colour, in a square.
-class TriggerKindSymbol final : public QWidget {
+// One symbol at a size and colour in a square of its own, as before a trigger's label.
+class SymbolTile final : public QWidget {
     Q_OBJECT
 public:
-    TriggerKindSymbol(double size, QColor colour, QWidget* parent = nullptr);
+    SymbolTile(double size, QColor colour, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol);
     const QString& symbol() const { return m_symbol; }
