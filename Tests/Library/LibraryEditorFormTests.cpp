@@ -173,11 +173,17 @@ TEST(SavedActionEditorForm, ImportsAnIconThroughTheSharedRoutineAndRefusalsChang
     EXPECT_EQ(editor->iconRow()->tile()->icon(), *editor->state().icon);
     EXPECT_EQ(editor->iconRow()->caption(), QStringLiteral("アイコンを変更…"));
 
-    // The sheet goes before the file is read: nothing is applied and nothing crashes.
+    // The sheet goes before the file is read, or while it is being copied: nothing is applied and
+    // nothing crashes.
     editor->importIcon(true);
     editor.reset();
     chooser->answer(writeFile(source, QStringLiteral("late.svg"), goodIconSvg));
     spin(200);
+    editor = openEditor(services);
+    editor->importIcon(true);
+    chooser->answer(writeFile(source, QStringLiteral("copying.svg"), goodIconSvg));
+    editor.reset();
+    spin(300);
 }
 
 TEST(SavedActionEditorForm, ADeviceActionIsSavedFromThePickedDeviceWithItsAddress) {
