@@ -74,3 +74,25 @@ TEST(MenuRowIcon, ImportedFilesAreDrawnOnceDecodedAndMissingOnesFallBack) {
     EXPECT_EQ(iconOf(paintedRow(LurelIcon::image(QStringLiteral("00000000-0000-0000-0000-00000000DEAD.png")))),
               iconOf(photo));
 }
+
+TEST(MenuRowIcon, ARowThatGoesWhileItsIconDecodesIsLeftAlone) {
+    QTemporaryDir source;
+    const LurelIcon svg = SVGIconStore().importSVG(writeFile(source, QStringLiteral("gone.svg"), goodIconSvg));
+    const Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Gone"), MenuType::pie, svg);
+    {
+        MenuRow row(menu, MenuRow::State{false, true, false});
+        row.resize(240, row.sizeHint().height());
+        row.show();
+        row.grab(); // starts the decode
+        row.grab(); // a repaint while it waits
+        ASSERT_TRUE(row.iconPending());
+    }
+    // The decode ends after the row is gone; a later row of the same icon finds it in.
+    MenuRow again(menu, MenuRow::State{false, true, false});
+    again.resize(240, again.sizeHint().height());
+    again.show();
+    EXPECT_TRUE(spinUntil([&] {
+        again.grab();
+        return !again.iconPending();
+    }));
+}
