@@ -629,7 +629,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
 }
 
 SavedActionEditor::~SavedActionEditor() {
-    // The picker's popover reports its closing to this editor: it goes first.
+    // The picker in its popover goes first, while everything its signals reach here still exists.
     delete m_iconPopover;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesignSystem/Components/HoverButton.hpp"
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/TextDropTarget.hpp"
 
 #include <cstdint>
@@ -13,11 +14,12 @@ namespace tessarune {
 class EmptySlotRow final : public HoverButton {
     Q_OBJECT
 public:
-    static constexpr double paddingX = 11;
-    static constexpr double paddingY = 10;
-    static constexpr double spacing = 10;
-    static constexpr double numberColumn = 18;
-    static constexpr double radius = 9;
+    // Laid out as the item rows are, so that numbers and texts line up down the list.
+    static constexpr double paddingX = ItemRow::paddingX;
+    static constexpr double paddingY = ItemRow::paddingY;
+    static constexpr double spacing = ItemRow::spacing;
+    static constexpr double numberColumn = ItemRow::numberColumn;
+    static constexpr double radius = ItemRow::radius;
 
     explicit EmptySlotRow(int64_t slot, QWidget* parent = nullptr);
 

@@ -4,23 +4,7 @@
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Utilities/DetachedTask.hpp"
 
-#include <QPointer>
-
 namespace tessarune {
-
-namespace {
-
-// The answer goes to a field that may be gone by then: it is dropped.
-QCoro::Task<> readInto(QPointer<MenuDomainFieldModel> field, MenuDomainFieldModel::Reader reader,
-                       std::optional<QString> bundleID, std::function<void(std::optional<QString>)> finish) {
-    auto reading = reader(std::move(bundleID));
-    std::optional<QString> domain = co_await reading;
-    if (field) {
-        finish(std::move(domain));
-    }
-}
-
-} // namespace
 
 MenuDomainFieldModel::MenuDomainFieldModel(std::optional<QString> initialDomain, std::optional<QString> appBundleID,
                                            Commit onCommit, Reader reader, QObject* parent)
@@ -72,10 +56,9 @@ void MenuDomainFieldModel::readCurrentSite() {
     m_detected.reset();
     m_readFailed = false;
     emit changed();
-    startDetached(this,
-                  readInto(QPointer<MenuDomainFieldModel>(this), m_reader, m_appBundleID,
-                           [this](std::optional<QString> domain) { finishRead(std::move(domain)); }),
-                  QStringLiteral("reading the browser's current site"));
+    // The answer goes to a field that may be gone by then: it is dropped.
+    startDetached(this, m_reader(m_appBundleID), QStringLiteral("reading the browser's current site"),
+                  [this](std::optional<QString> domain) { finishRead(std::move(domain)); });
 }
 
 void MenuDomainFieldModel::finishRead(std::optional<QString> domain) {

@@ -343,7 +343,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
     m_addRow = new QWidget(this);
     auto* addLayout = new QHBoxLayout(m_addRow);
     addLayout->setContentsMargins(0, 1, 0, 0);
-    m_add = new AddPill(QStringLiteral("アクションを追加"), m_addRow);
+    m_add = new AddPill(L("アクションを追加", "item list: add button"), m_addRow);
     m_add->setObjectName(A11y::settings::menuListAdd);
     connect(m_add, &QAbstractButton::clicked, this, [this] {
         if (onAddItem) {
