@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Utilities/EnumText.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QVBoxLayout>
 
