@@ -308,6 +308,12 @@ TEST(SavedActionEditorForm, TheSheetIsAsTallAsTheShownKindNeeds) {
     chooseKind(*editor, LibActionKind::keystroke);
     EXPECT_EQ(editor->height(), keystrokeHeight) << "no room kept for a kind no longer shown";
     EXPECT_GE(editor->keystrokeField()->height(), editor->keystrokeField()->sizeHint().height()) << "nothing squeezed";
+    // The user's own resize lasts while the content keeps its height: a typed name keeps it.
+    editor->resize(editor->width(), keystrokeHeight + 80);
+    drainEvents();
+    editor->nameField()->setText(QStringLiteral("Mail"));
+    drainEvents();
+    EXPECT_EQ(editor->height(), keystrokeHeight + 80);
     // Fresh, an application action's sheet is as tall as the switched one.
     auto app = openEditor(servicesOver(world, {}, {}),
                           SavedAction(QUuid::createUuid(), QStringLiteral("Term"), Action::appLaunch(QStringLiteral("term.desktop"))));

@@ -133,7 +133,7 @@ EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
     setAutoFillBackground(true);
     setWindowTitle(title);
     setFixedWidth(380);
-    setFixedHeight(minimumSheetHeight);
+    setMinimumHeight(320);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 22, 22, 18);
     layout->setSpacing(16);
@@ -169,11 +169,14 @@ void EditorScaffold::setCanSave(bool canSave) {
 bool EditorScaffold::event(QEvent* event) {
     const bool handled = QDialog::event(event);
     // The sheet is as tall as its content, never less than its floor: a field that appears or a
-    // kind whose editor is taller grows it, and what goes away gives the room back. The height is
-    // the content's, so the user does not drag it: no resize of theirs is undone by the next key.
+    // kind whose editor is taller grows it, and what goes away gives the room back. Only a change
+    // of the content's height resizes it, so a key typed does not undo the user's own resize.
     if (event->type() == QEvent::LayoutRequest) {
-        const int content = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
-        setFixedHeight(std::max(minimumSheetHeight, content));
+        const int content = std::max(minimumHeight(), hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height());
+        if (content != m_contentHeight) {
+            m_contentHeight = content;
+            resize(width(), content);
+        }
     }
     return handled;
 }

@@ -72,8 +72,6 @@ public:
     QAbstractButton* cancelButton() const { return m_cancel; }
     QString title() const;
 
-    static constexpr int minimumSheetHeight = 320;
-
 signals:
     void saveRequested();
 
@@ -82,6 +80,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    int m_contentHeight = 0; // the height the sheet last took from its content
     QLabel* m_title;
     QVBoxLayout* m_fields;
     QAbstractButton* m_cancel;
