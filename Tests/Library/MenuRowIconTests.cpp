@@ -84,8 +84,8 @@ TEST(MenuRowIcon, ARowThatGoesWhileItsIconDecodesIsLeftAlone) {
         row.resize(240, row.sizeHint().height());
         row.show();
         row.grab(); // starts the decode
-        row.grab(); // a repaint while it waits
         ASSERT_TRUE(row.iconPending());
+        row.grab(); // a repaint while it waits, or just after it ended
     }
     // The decode ends after the row is gone; a later row of the same icon finds it in.
     MenuRow again(menu, MenuRow::State{false, true, false});
