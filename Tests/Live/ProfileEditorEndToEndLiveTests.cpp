@@ -1,8 +1,13 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/UserDefaults.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +24,47 @@ using namespace Qt::StringLiterals;
 namespace profile_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+
+struct StoredItem {
+    QUuid menuID;
+    QUuid itemID;
+};
+
+// The item titled `title` in the global profile's default menu, as the store file holds it now.
+std::optional<StoredItem> storedGlobalItem(MenuStore& store, const QString& title) {
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        if (profile.appBundleID || !profile.defaultMenuID) {
+            continue;
+        }
+        const std::optional<Menu> menu = test::awaitTask(store.menu(*profile.defaultMenuID));
+        for (const MenuItem& item : menu ? menu->items : std::vector<MenuItem>{}) {
+            if (item.title == title) {
+                return StoredItem{menu->id(), item.id()};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool storeHolds(MenuStore& store, const StoredItem& stored) {
+    const std::optional<Menu> menu = test::awaitTask(store.menu(stored.menuID));
+    return menu && std::any_of(menu->items.begin(), menu->items.end(),
+                               [&](const MenuItem& item) { return item.id() == stored.itemID; });
+}
+
+// The screen shows the item row's red delete cross in `box`.
+bool crossShown(const QRect& box) {
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, box.x(), box.y(), box.width(), box.height()).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > pixel.green() + 60 && pixel.red() > pixel.blue() + 60) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 } // namespace profile_e2e
 
@@ -70,4 +116,40 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
     input.fakeKey(XCB_KEY_RELEASE, alt);
     input.fakeKey(XCB_KEY_RELEASE, ctrl);
     EXPECT_TRUE(shown) << qPrintable(program.log());
+}
+
+// Settings opened by a second launch; the global ring's "コピー" selected, the pointer over it, a
+// real click on its delete cross: the item leaves the store file and the program lives on.
+TEST(ProfileEditorEndToEnd, AnItemDeletedWithTheCrossOfItsRowLeavesTheStoreAndTheProgramRunsOn) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    MenuStore store(MenusController::makeLiveContainer());
+    std::optional<StoredItem> copy;
+    ASSERT_TRUE(live::waitUntil([&] { return (copy = storedGlobalItem(store, u"コピー"_s)).has_value(); }, 10000))
+        << "the starter ring is stored";
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+
+    live::LiveInput input;
+    QString output;
+    const QMap<QString, QRect> found = bus.locate(u"Tessarune"_s, {u"コピー"_s}, output);
+    ASSERT_EQ(found.size(), 1) << qPrintable(output);
+    const QRect row = found.first();
+    const int crossSide = int(ItemRow::trailingBox);
+    const QRect cross(row.right() + 1 - int(ItemRow::paddingX) - crossSide, row.center().y() - crossSide / 2, crossSide,
+                      crossSide);
+    input.click(row.center()); // selects the item; the pointer stays over its row
+    ASSERT_TRUE(live::waitUntil([&] { return crossShown(cross); }, 5000)) << "the hovered row shows its cross";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-item-cross.png"_s);
+    input.click(cross.center());
+
+    ASSERT_TRUE(live::waitUntil([&] { return !program.running() || !storeHolds(store, *copy); }, 10000))
+        << qPrintable(program.log());
+    ASSERT_TRUE(program.running()) << qPrintable(program.log());
+    EXPECT_FALSE(storeHolds(store, *copy)) << "the deletion was saved";
+    // The window still answers.
+    ASSERT_EQ(bus.locate(u"Tessarune"_s, {u"全選択してコピー"_s}, output).size(), 1) << qPrintable(output);
+    EXPECT_TRUE(program.running()) << qPrintable(program.log());
 }

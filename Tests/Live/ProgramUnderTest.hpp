@@ -24,8 +24,7 @@ public:
         environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG")); // the tests read the program's log
         m_process.setProcessEnvironment(environment);
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
-        m_process.start(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(QStringLiteral("tessarune")),
-                        {});
+        m_process.start(executable(), {});
     }
     ~ProgramUnderTest() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -39,9 +38,23 @@ public:
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
 
+    static QString executable() {
+        return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(QStringLiteral("tessarune"));
+    }
+
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
     QString log() const { return QString::fromUtf8(m_log); }
     bool waitForLog(const QString& text, int timeoutMs = 15000) {
         return waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+
+    // A second launch, as from the desktop's launcher: it hands over to this copy, which opens
+    // Settings when no window of its own is shown, and ends. Answers whether this copy heard it.
+    bool launchAgain() {
+        QProcess second;
+        second.setProcessEnvironment(m_process.processEnvironment());
+        second.start(executable(), {});
+        return second.waitForFinished(15000) && waitForLog(QStringLiteral("Reopen requested by another launch"));
     }
 
 private:

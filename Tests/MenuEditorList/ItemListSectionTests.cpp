@@ -14,12 +14,14 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QMimeData>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,39 @@ TEST_F(SectionFixture, RowsShowTheActionTheTargetMenuAndTheDeleteCrossOnHover) {
     EXPECT_EQ(ItemRow::fill(true, true), LurelColors::glassSelectionFill) << "selection wins over hover";
     EXPECT_EQ(ItemRow::fill(false, true), LurelColors::glassRowHover);
     EXPECT_FALSE(ItemRow::fill(false, false).isValid());
+}
+
+TEST_F(SectionFixture, TheCrossClickedUnderThePointerLetsItsRowGoWhileTheListIsRebuiltInsideTheClick) {
+    // As in the Settings window: the pointer comes through the window (so Qt knows what is under it
+    // and sends enter and leave as a row goes), and the host publishes the change within the click.
+    section->onDeleteItem = [this](const MenuItem& gone) {
+        calls << u"delete "_s + gone.title;
+        std::vector<MenuItem> rest = section->content().items;
+        std::erase_if(rest, [&](const MenuItem& item) { return item.id() == gone.id(); });
+        section->setContent({u"Menu"_s, MenuType::list, std::move(rest), false, std::nullopt, std::nullopt}, allMenus);
+    };
+    show(MenuType::list, itemsWithOrders({0, 1, 2}));
+    QWindow* window = section->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto pointer = [&](QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton) {
+        const QPointF global = section->mapToGlobal(QPointF(at));
+        QCursor::setPos(global.toPoint());
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons();
+        QMouseEvent event(type, QPointF(at), QPointF(at), global, button, held, Qt::NoModifier);
+        QApplication::sendEvent(window, &event);
+    };
+    ItemRow* second = section->itemRow(itemID(2));
+    pointer(QEvent::MouseMove, second->mapTo(section.get(), second->rect().center()));
+    ASSERT_TRUE(second->showsDelete());
+    QWidget* cross = second->deleteButton();
+    const QPoint onCross = cross->mapTo(section.get(), cross->rect().center());
+    pointer(QEvent::MouseMove, onCross);
+    pointer(QEvent::MouseButtonPress, onCross, Qt::LeftButton);
+    pointer(QEvent::MouseButtonRelease, onCross, Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList{u"delete Item 2"_s});
+    test::drainEvents();
+    EXPECT_EQ(shownRows(), (QStringList{u"item 1"_s, u"item 3"_s}));
+    EXPECT_EQ(section->itemRow(itemID(2)), nullptr);
 }
 
 TEST_F(SectionFixture, HoverAndSelectionFillsEaseInUnlessMotionIsReduced) {

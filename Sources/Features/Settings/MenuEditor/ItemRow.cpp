@@ -103,6 +103,8 @@ ItemRow::ItemRow(State state, const LurelIconRenderer& icons, QWidget* parent)
     setState(m_state);
 }
 
+ItemRow::~ItemRow() = default;
+
 QColor ItemRow::shownFill() const {
     const QColor from = orClear(m_fillFrom, m_fillTo);
     const QColor to = orClear(m_fillTo, m_fillFrom);
@@ -115,8 +117,7 @@ QColor ItemRow::shownFill() const {
 void ItemRow::moveFill(const MotionCurve& curve) {
     const QColor target = fill(m_state.isSelected, hovering());
     const QColor shown = shownFill();
-    delete m_fillMotion;
-    m_fillMotion = nullptr;
+    m_fillMotion.reset();
     m_fillTo = target;
     if (m_reduceMotion || !isVisible()) {
         m_fillFrom = target;
@@ -126,10 +127,10 @@ void ItemRow::moveFill(const MotionCurve& curve) {
     }
     m_fillFrom = shown;
     m_fillProgress = 0;
-    m_fillMotion = new MotionAnimation(curve, this);
+    m_fillMotion = std::make_unique<MotionAnimation>(curve);
     m_fillMotion->setStartValue(0.0);
     m_fillMotion->setEndValue(1.0);
-    connect(m_fillMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    connect(m_fillMotion.get(), &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_fillProgress = value.toDouble();
         update();
     });

@@ -7,6 +7,7 @@
 #include "Features/Settings/MenuEditor/TextDropTarget.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tessarune {
@@ -42,6 +43,7 @@ public:
     static constexpr double dimmedOpacity = 0.35;
 
     ItemRow(State state, const LurelIconRenderer& icons, QWidget* parent = nullptr);
+    ~ItemRow() override;
 
     const State& state() const { return m_state; }
     void setState(State state);
@@ -96,7 +98,9 @@ private:
     QColor m_fillFrom;
     QColor m_fillTo;
     double m_fillProgress = 1;
-    MotionAnimation* m_fillMotion = nullptr;
+    // Not a child of the row: a hover change replaces it, and Qt delivers the leave of a row being
+    // hidden while it walks the row's children.
+    std::unique_ptr<MotionAnimation> m_fillMotion;
 };
 
 } // namespace tessarune
