@@ -27,6 +27,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QWindow>
@@ -208,6 +210,34 @@ TEST_F(SettingsPanesLiveTest, DraggingASliderRedrawsThePreviewAndStoresTheValue)
     pane.show();
     ASSERT_NE(pane.preview().panel(), nullptr);
     EXPECT_EQ(pane.preview().panel()->geometry().center(), screen.center());
+}
+
+TEST_F(SettingsPanesLiveTest, AWheelTurnedOverASliderScrollsThePaneAndLeavesTheLookAlone) {
+    auto connection = std::make_shared<X11Connection>();
+    QtScreenLayout screens;
+    X11FloatingWindowSupport floating(connection);
+    GlobalSettingsViewModel settings(settingsStore());
+    warpPointer({1500, 900});
+    AppearancePane pane(settings, {screens, &floating});
+    pane.resize(560, 420); // short enough to scroll
+    ASSERT_TRUE(showAt(pane, {20, 40}));
+    QSlider* slider = pane.ringScaleSlider()->slider();
+    QScrollBar* bar = pane.scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // Bring the slider into view near the top, so that a few notches down leave it under the pointer.
+    pane.scrollArea()->ensureWidgetVisible(slider, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return slider->visibleRegion().boundingRect().height() == slider->height(); }));
+    const int valueBefore = slider->value();
+    const int scrolledBefore = bar->value();
+    const double scaleBefore = settings.ringAppearance().ringScale();
+    warpPointer(slider->mapToGlobal(slider->rect().center()));
+    xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    m_input.sync();
+    ASSERT_TRUE(waitUntil([&] { return bar->value() != scrolledBefore; }, 5000)) << "the pane scrolled";
+    EXPECT_EQ(slider->value(), valueBefore);
+    EXPECT_DOUBLE_EQ(settings.ringAppearance().ringScale(), scaleBefore) << "the look is unchanged";
+    EXPECT_FALSE(slider->hasFocus());
 }
 
 // Runs on two monitors: scripts/with-xvfb.sh with TESSARUNE_XVFB_MONITORS=2.

@@ -272,11 +272,12 @@ TEST(AboutPane, VersionLinksAndUpdateCheck) {
     ASSERT_TRUE(test::spinUntil([&] { return opener->opened().size() == 1; }));
     EXPECT_EQ(opener->opened().front(), QStringLiteral("https://feedback.example.org/voice?app=Tessarune"));
 
-    LogCapture log;
-    pane.findChild<QAbstractButton*>(A11y::about::discord)->click();
-    test::drainEvents();
-    EXPECT_EQ(opener->opened().size(), 1u);
-    EXPECT_EQ(log.countContaining(QStringLiteral("no address is set for the community chat")), 1);
+    // Without an address a button would do nothing, so it is not there; the other stays.
+    EXPECT_EQ(pane.findChild<QAbstractButton*>(A11y::about::discord), nullptr);
+    AboutPane bare(c.settings, opener, {QString(), QString()});
+    EXPECT_EQ(bare.findChild<QAbstractButton*>(A11y::about::feedback), nullptr);
+    EXPECT_EQ(bare.findChild<QAbstractButton*>(A11y::about::discord), nullptr);
+    EXPECT_NE(bare.findChild<QAbstractButton*>(A11y::about::checkUpdates), nullptr);
     auto* version = pane.findChild<QLabel*>(QStringLiteral("about.version"));
     ASSERT_TRUE(version);
     EXPECT_TRUE(version->text().startsWith(QStringLiteral("バージョン ")));

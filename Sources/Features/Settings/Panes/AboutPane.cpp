@@ -79,17 +79,21 @@ AboutPane::AboutPane(GlobalSettingsViewModel& settings, std::shared_ptr<URLOpene
     update->setObjectName(A11y::about::checkUpdates);
     layout->addWidget(update, 0, Qt::AlignHCenter);
 
-    auto* feedback = new SecondaryButton(QStringLiteral("開発者へのご感想・ご要望"), true,
-                                         [this, url = links.feedback] { open(url, "feedback page"); }, this);
-    feedback->setObjectName(A11y::about::feedback);
-    layout->addWidget(feedback, 0, Qt::AlignHCenter);
-    layout->addWidget(centred(plainLabel(QStringLiteral("不具合の報告もこちらから"), 11, 0.45, this)), 0,
-                      Qt::AlignHCenter);
-
-    auto* community = new SecondaryButton(QStringLiteral("みんなで話す"), true,
-                                          [this, url = links.community] { open(url, "community chat"); }, this);
-    community->setObjectName(A11y::about::discord);
-    layout->addWidget(community, 0, Qt::AlignHCenter);
+    // A button without an address would do nothing, so a build that sets none shows none.
+    if (!links.feedback.isEmpty()) {
+        auto* feedback = new SecondaryButton(QStringLiteral("開発者へのご感想・ご要望"), true,
+                                             [this, url = links.feedback] { open(url, "feedback page"); }, this);
+        feedback->setObjectName(A11y::about::feedback);
+        layout->addWidget(feedback, 0, Qt::AlignHCenter);
+        layout->addWidget(centred(plainLabel(QStringLiteral("不具合の報告もこちらから"), 11, 0.45, this)), 0,
+                          Qt::AlignHCenter);
+    }
+    if (!links.community.isEmpty()) {
+        auto* community = new SecondaryButton(QStringLiteral("みんなで話す"), true,
+                                              [this, url = links.community] { open(url, "community chat"); }, this);
+        community->setObjectName(A11y::about::discord);
+        layout->addWidget(community, 0, Qt::AlignHCenter);
+    }
     layout->addStretch(1);
 }
 

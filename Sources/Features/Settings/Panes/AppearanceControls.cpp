@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -41,6 +42,22 @@ QHBoxLayout* chipLayout(QWidget* row) {
     layout->setSpacing(chipGap);
     return layout;
 }
+
+// A wheel turned over a slider while the pane scrolls past it would change and store the ring's look:
+// the slider takes the wheel only once it has the focus, and hands it to the pane otherwise.
+class FocusedWheelSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QSlider::wheelEvent(event);
+    }
+};
 
 } // namespace
 
@@ -278,7 +295,8 @@ AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, 
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(m_readout);
     layout->addLayout(header);
-    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider = new FocusedWheelSlider(Qt::Horizontal, this);
+    m_slider->setFocusPolicy(Qt::StrongFocus);
     m_slider->setRange(0, positions);
     m_slider->setAccessibleName(title);
     m_slider->setFixedHeight(16);
