@@ -79,6 +79,10 @@ void BM_AppearanceSliderStepToPreviewFrame(benchmark::State& state) {
         return;
     }
     bench::pumpUntil([] { return false; }, 300); // the first frames and the load settle
+    if (!bench::pumpUntil([&] { return world.settings->isLoaded(); })) {
+        state.SkipWithError("the settings were not read");
+        return;
+    }
     DamageWatch damage(std::uint32_t(panel->winId()));
     if (!damage.isAvailable()) {
         state.SkipWithError("the X server has no Damage extension");
@@ -108,8 +112,8 @@ void BM_AppearanceSliderStepToPreviewFrame(benchmark::State& state) {
         state.SetIterationTime(double(elapsed) / 1e9);
     }
     samples.report(state);
-    // Every step started a save; they end behind the frames.
-    auto last = world.settings->save();
+    // Every step started an edit; they end behind the frames, and an empty one ends after them.
+    auto last = world.settings->edit([](GlobalSettings&) {});
     bench::pumpUntil([&] { return last.isReady(); }, 5000);
 }
 BENCHMARK(BM_AppearanceSliderStepToPreviewFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);

@@ -65,8 +65,8 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
     connect(m_wiring.get(), &RuntimeWiring::excludedAppsChanged, this,
             [&root](const QStringList& appKeys) { root.setExcludedApplications(appKeys); });
 
-    // Every load and save of the global settings reaches the runtime through the bridge; the hotkey
-    // is not passed on.
+    // The view model reads the stored global settings as it is made. What every read and every
+    // stored edit leaves reaches the runtime through the bridge; the hotkey is not passed on.
     m_viewModel = std::make_unique<GlobalSettingsViewModel>(root.settingsStore());
     AppRuntimeBridge* bridge = &m_settingsBridge;
     m_viewModel->settingsDidChange = [bridge](std::optional<KeyCombo>, GlobalSettings::TriggerMode mode) {

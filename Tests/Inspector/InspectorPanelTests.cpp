@@ -1,4 +1,5 @@
 #include "Data/Models/SavedAction.hpp"
+#include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/ScriptableMenuStore.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
@@ -11,6 +12,7 @@
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
@@ -284,6 +286,29 @@ TEST(InspectorPanel, LabelDisplayFieldAndDropdown) {
     EXPECT_EQ(host.commits[0].labelDisplay, RingAppearance::LabelDisplay::textOnly);
     EXPECT_EQ(panel.labelDisplayCaption()->text(), QStringLiteral("この Lurel は タイトルのみ で表示します"));
     EXPECT_EQ(dropdown->face()->title(), QStringLiteral("タイトルのみ"));
+}
+
+// Settings opened on a profile: the inherited label display named is the stored one, though no pane
+// of the global settings has been shown.
+TEST(InspectorPanel, TheInheritedLabelDisplayIsTheStoredOne) {
+    const auto store = [] {
+        const QString folder = test::TemporaryXdgFolders::root();
+        return std::make_shared<GlobalSettingsStore>(UserDefaults(QStringLiteral("inspector-tests")),
+                                                     folder + QStringLiteral("/excluded.json"),
+                                                     folder + QStringLiteral("/hotkey.json"));
+    };
+    test::awaitTask(store()->update([](GlobalSettings& s) {
+        s.ringAppearance = RingAppearance(RingAppearance::Fields{.labelDisplay = RingAppearance::LabelDisplay::textOnly});
+    }));
+    GlobalSettingsViewModel settings(store()); // as the program makes it: nobody asks it to read
+    InspectorServices services;
+    services.settings = &settings;
+    Host host(services);
+    host.open(textItem());
+    const QLabel* caption = host.panel().labelDisplayCaption();
+    EXPECT_TRUE(test::spinUntil(
+        [&] { return caption->text() == QStringLiteral("Lurel の見た目の設定に合わせます（いま: タイトルのみ）"); }))
+        << caption->text().toStdString();
 }
 
 TEST(InspectorPanel, OpenMenuPickerShowsItsCandidatesInOrder) {

@@ -144,7 +144,7 @@ TEST_F(SettingsPanesLiveTest, ExcludingARunningApplicationWithARealClickStoresIt
     ExcludedAppsPane pane(settings, running, installed, icons);
     pane.resize(640, 480);
     ASSERT_TRUE(showAt(pane, {120, 80}));
-    ASSERT_TRUE(waitUntil([&] { return pane.toggle(u"alpha-probe"_s) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return pane.toggle(u"alpha-probe"_s) != nullptr && settings.isLoaded(); }, 5000));
     screenshot(pane.frameGeometry(), u"excluded-apps-pane.png"_s);
 
     click(pane.toggle(u"alpha-probe"_s));
@@ -170,7 +170,7 @@ TEST_F(SettingsPanesLiveTest, DraggingASliderRedrawsThePreviewAndStoresTheValue)
     ASSERT_TRUE(showAt(pane, {20, 40}));
     FloatingLurelPanel* panel = pane.preview().panel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(waitUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed() && settings.isLoaded(); }));
     const QRect screen = QGuiApplication::screenAt(QPoint(300, 300))->geometry();
     EXPECT_EQ(panel->geometry().center(), screen.center()) << "centred on the screen under the pointer";
     EXPECT_FALSE(panel->isActiveWindow()) << "never focused";

@@ -1,10 +1,12 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Utilities/AppPaths.hpp"
+#include "Utilities/JsonReader.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/ModifierMap.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -708,10 +710,58 @@ std::optional<QPoint> locate(live::AccessibilityBus& bus, const QStringList& pat
     return box.isValid() ? std::optional(box.center()) : std::nullopt;
 }
 
+// A stored settings file as it is on disk now; null when it cannot be read.
+JsonValue storedFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return JsonValue();
+    }
+    try {
+        return parseJson(file.readAll());
+    } catch (const DecodeError&) {
+        return JsonValue();
+    }
+}
+
 bool storedExclusionsContain(const QString& key) {
     QFile file(AppPaths::dataDir() + QStringLiteral("/excluded_apps.json"));
     return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(QStringLiteral("\"%1\"").arg(key));
 }
+
+// The real program on an accessibility bus with Settings opened by a second launch. This test
+// program is the application in front, its window lying below where Settings opens.
+struct SettingsOpenedAgain {
+    void open() {
+        markOnboardingFinished();
+        ASSERT_TRUE(bus.ready()) << "no session or accessibility bus could be started";
+        front.setWindowTitle(QStringLiteral("front"));
+        front.setGeometry(1400, 820, 420, 200);
+        ASSERT_TRUE(live::showFocused(front));
+        program.emplace(QStringList{}, bus.environment());
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program->log());
+        QProcess second; // the reopen path opens Settings in the running copy
+        second.setProcessEnvironment(bus.environment());
+        second.start(builtProgram("tessarune"), {});
+        ASSERT_TRUE(second.waitForFinished(15000));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("Reopen requested by another launch"))) << qPrintable(program->log());
+    }
+    // The centre of an element of Settings, which lies outside the test window.
+    std::optional<QPoint> where(const QStringList& path) {
+        QString found;
+        const std::optional<QPoint> at = locate(bus, path, found);
+        EXPECT_TRUE(at.has_value()) << qPrintable(found) << qPrintable(program->log());
+        EXPECT_FALSE(at && front.frameGeometry().contains(*at)) << "the test window would take the click";
+        return at;
+    }
+
+    live::AccessibilityBus bus;
+    const QString self = *XdgDesktopAppIndex::executableOfProcess(getpid());
+    const QString key = QStringLiteral("exec:") + self;
+    const QString name = QFileInfo(self).fileName();
+    live::KeyRecorder front;
+    std::optional<RunningProgram> program;
+    live::OtherClient input;
+};
 
 } // namespace
 
@@ -719,33 +769,16 @@ bool storedExclusionsContain(const QString& key) {
 // the application in front is turned on in Settings, and the ring's hotkey pressed over that
 // application opens nothing; turned off again, the same press opens the ring.
 TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAgain) {
-    markOnboardingFinished();
-    live::AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready()) << "no session or accessibility bus could be started";
-    // The application in front is this test program; its window lies below where Settings opens.
-    const QString self = *XdgDesktopAppIndex::executableOfProcess(getpid());
-    const QString key = QStringLiteral("exec:") + self;
-    const QString name = QFileInfo(self).fileName();
-    live::KeyRecorder front;
-    front.setWindowTitle(QStringLiteral("front"));
-    front.setGeometry(1400, 820, 420, 200);
-    ASSERT_TRUE(live::showFocused(front));
-
-    RunningProgram program({}, bus.environment());
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
-    QProcess second; // the reopen path opens Settings in the running copy
-    second.setProcessEnvironment(bus.environment());
-    second.start(builtProgram("tessarune"), {});
-    ASSERT_TRUE(second.waitForFinished(15000));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("Reopen requested by another launch"))) << qPrintable(program.log());
-
-    live::OtherClient input;
-    QString found;
+    SettingsOpenedAgain settings;
+    ASSERT_NO_FATAL_FAILURE(settings.open());
+    live::KeyRecorder& front = settings.front;
+    RunningProgram& program = *settings.program;
+    live::OtherClient& input = settings.input;
+    const QString& key = settings.key;
+    const QString& name = settings.name;
     const auto clickElement = [&](const QStringList& path) {
-        const std::optional<QPoint> at = locate(bus, path, found);
-        ASSERT_TRUE(at.has_value()) << qPrintable(found) << qPrintable(program.log());
-        ASSERT_FALSE(front.frameGeometry().contains(*at)) << "the test window would take the click";
-        ASSERT_TRUE(live::clickAt(input, *at));
+        const std::optional<QPoint> at = settings.where(path);
+        ASSERT_TRUE(at && live::clickAt(input, *at));
     };
     const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
     // Brings the test window forward by a click on it, then presses and lets go of the ring's hotkey.
@@ -786,4 +819,46 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
 
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
+}
+
+// A switch in the real program's Settings changes the one stored list: the hotkey, the exclusion
+// and the look stored before stay as they were, also when another pane is opened right after it.
+TEST(ShellLive, AnExclusionSwitchedInSettingsKeepsTheOtherStoredSettings) {
+    const QString excludedPath = AppPaths::dataDir() + QStringLiteral("/excluded_apps.json");
+    const QString hotkeyPath = AppPaths::dataDir() + QStringLiteral("/global_hotkey.json");
+    const KeyCombo hotkey(49, EventFlags::maskCommand | EventFlags::maskShift);
+    {
+        GlobalSettingsStore store(UserDefaults::standard(), excludedPath, hotkeyPath);
+        test::awaitTask(store.update([&](GlobalSettings& s) {
+            s.globalHotkey = hotkey;
+            s.excludedBundleIDs = {QStringLiteral("org.example.Kept")};
+            s.ringAppearance = RingAppearance(
+                RingAppearance::Fields{.ringScale = 1.1, .labelDisplay = RingAppearance::LabelDisplay::textOnly});
+        }));
+    }
+    SettingsOpenedAgain settings;
+    ASSERT_NO_FATAL_FAILURE(settings.open());
+    // The row reads the stored count.
+    const std::optional<QPoint> excludedRow = settings.where({QStringLiteral("除外アプリ 1")});
+    ASSERT_TRUE(excludedRow && live::clickAt(settings.input, *excludedRow));
+    const std::optional<QPoint> toggle = settings.where({settings.name, QStringLiteral("除外しない")});
+    const std::optional<QPoint> appearanceRow = settings.where({QStringLiteral("Lurel の見た目")});
+    ASSERT_TRUE(toggle && appearanceRow);
+    // The switch, then at once the next pane.
+    ASSERT_TRUE(live::clickAt(settings.input, *toggle));
+    ASSERT_TRUE(live::clickAt(settings.input, *appearanceRow));
+    ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(settings.key); }, 5000))
+        << qPrintable(settings.program->log());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir()
+                                                                     + QStringLiteral("/exclusion-keeps-settings.png")));
+
+    EXPECT_EQ(storedFile(excludedPath), JsonValue::array({"org.example.Kept", settings.key.toStdString()}));
+    EXPECT_EQ(storedFile(hotkeyPath), hotkey.toJson());
+    const JsonValue keys = storedFile(UserDefaults::standard().filePath());
+    ASSERT_TRUE(keys.is_object());
+    EXPECT_EQ(keys.value("globalSettings.ring.ringScale", JsonValue()), JsonValue(1.1)) << keys.dump();
+    EXPECT_EQ(keys.value("globalSettings.ring.labelDisplay", JsonValue()), JsonValue("textOnly")) << keys.dump();
+
+    settings.program->process().terminate();
+    ASSERT_TRUE(settings.program->waitForExit());
 }

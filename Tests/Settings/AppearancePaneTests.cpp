@@ -147,41 +147,47 @@ TEST(ShapePresetRow, HighlightsTheMatchingPresetAndAClickWritesItsShapeOnly) {
     EXPECT_TRUE(row.chips()[3]->isSelected());
 }
 
-TEST(AppearancePaneModel, EveryChangeOnScreenRedrawsThePreviewAndSavesOnceAndAResetAtDefaultsNothing) {
+TEST(AppearancePaneModel, EveryEditIsOneStoredChangeRedrawnOnScreenAndAResetAtDefaultsNothing) {
     GlobalSettingsViewModel settings(test::paneSettingsStore());
-    test::SaveCounter saves(settings);
+    test::SaveCounter saves(settings); // the read, then each edit once stored
     RecordingPreview preview;
     AppearancePaneModel model(settings, preview);
+    EXPECT_FALSE(model.takesEdits());
+    ASSERT_TRUE(test::spinUntil([&] { return model.takesEdits(); }));
+    EXPECT_EQ(saves.announced, 1);
 
-    // Off screen: changes are neither previewed nor saved by the pane.
+    // Off screen: an edit is stored but not previewed.
     model.edit([](PaneFields& f) { f.ringScale = 1.1; });
-    test::drainEvents();
+    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 2; }));
     EXPECT_TRUE(preview.calls.isEmpty());
-    EXPECT_EQ(saves.announced, 0);
 
     model.appeared();
     EXPECT_EQ(preview.calls, QStringList{u"show"_s});
-    // The store holds the defaults: the load brings them back, which is a change (one redraw, one save).
-    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 2; })) << saves.announced; // load + save
-    EXPECT_EQ(preview.calls, (QStringList{u"show"_s, u"update"_s}));
-    EXPECT_EQ(settings.ringAppearance(), GlobalSettingsViewModel::defaultAppearance());
+    EXPECT_DOUBLE_EQ(preview.last.ringScale(), 1.1);
+    test::drainEvents(5);
+    EXPECT_EQ(saves.announced, 2) << "coming on screen reads and writes nothing";
 
-    // Reset at the defaults: nothing at all.
-    model.reset();
+    // An edit that changes nothing: nothing at all.
+    model.edit([](PaneFields& f) { f.ringScale = 1.1; });
     test::drainEvents(5);
     EXPECT_EQ(saves.announced, 2);
-    EXPECT_EQ(preview.calls.size(), 2);
+    EXPECT_EQ(preview.calls.size(), 1);
 
-    // A preset: one change. Then the reset restores all twelve fields in one change, and only once.
-    settings.setRingAppearance(RingAppearance(PaneFields{.itemShadowOpacity = 0.4, .hoverShadowOpacity = 0.5}));
+    // Shadows, a preset, then the reset restores all twelve fields in one change, and only once.
+    model.edit([](PaneFields& f) {
+        f.itemShadowOpacity = 0.4;
+        f.hoverShadowOpacity = 0.5;
+    });
     model.applyShape(PanePreset::round);
+    EXPECT_DOUBLE_EQ(settings.ringAppearance().lurelCorner(), 1.0) << "shown at once";
+    EXPECT_DOUBLE_EQ(settings.ringAppearance().itemShadowOpacity(), 0.4) << "the preset moves the shape alone";
     ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 4; }));
     model.reset();
     model.reset();
     ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 5; }));
     test::drainEvents(5);
     EXPECT_EQ(saves.announced, 5);
-    EXPECT_EQ(preview.calls.count(u"update"_s), 4);
+    EXPECT_EQ(preview.calls.count(u"update"_s), 3);
     EXPECT_EQ(preview.last, GlobalSettingsViewModel::defaultAppearance());
 
     model.disappeared();
@@ -286,11 +292,9 @@ TEST(AppearancePreviewController, ShowsCentredDragsByItsGrabAndStartsAfreshAfter
 }
 
 TEST(AppearancePane, ShowsAStoredOutOfRangeWidthUntilMovedAndDimsTheBubbleSectionForTitles) {
-    {
-        GlobalSettingsViewModel writer(test::paneSettingsStore());
-        writer.setRingAppearance(RingAppearance(PaneFields{.tooltipMaxWidth = 1000, .labelDisplay = PaneDisplay::iconAndText}));
-        test::awaitTask(writer.save());
-    }
+    test::awaitTask(test::paneSettingsStore()->update([](GlobalSettings& s) {
+        s.ringAppearance = RingAppearance(PaneFields{.tooltipMaxWidth = 1000, .labelDisplay = PaneDisplay::iconAndText});
+    }));
     GlobalSettingsViewModel settings(test::paneSettingsStore());
     test::SaveCounter saves(settings);
     FakeScreenLayout screens;
@@ -303,8 +307,7 @@ TEST(AppearancePane, ShowsAStoredOutOfRangeWidthUntilMovedAndDimsTheBubbleSectio
     EXPECT_EQ(pane.scrollArea()->objectName(), u"settings.appearance"_s);
     ASSERT_NE(pane.preview().panel(), nullptr);
     EXPECT_TRUE(pane.preview().panel()->isVisible());
-    // The load brought a different look: one save, which writes the width as it is.
-    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 2; }));
+    EXPECT_EQ(saves.announced, 1) << "read once, nothing written";
     EXPECT_EQ(settings.ringAppearance().tooltipMaxWidth(), 1000);
     EXPECT_DOUBLE_EQ(pane.tooltipSectionOpacity(), 0.45);
     EXPECT_EQ(pane.tooltipNote()->text(), u"Lurel にタイトルを出しているので、この吹き出しは出ません。"_s);
@@ -341,17 +344,17 @@ TEST(AppearancePane, ShowsAStoredOutOfRangeWidthUntilMovedAndDimsTheBubbleSectio
     EXPECT_EQ(pane.ringScaleSlider()->valueText(), u"1.20×"_s);
     EXPECT_DOUBLE_EQ(pane.preview().panel()->ringView().content().scale, 1.2);
     ASSERT_TRUE(test::spinUntil([&] { return saves.announced > before; }));
-    test::awaitTask(settings.save()); // ends after every save the slider started
-    GlobalSettingsViewModel reader(test::paneSettingsStore());
-    test::awaitTask(reader.load());
-    EXPECT_DOUBLE_EQ(reader.ringAppearance().ringScale(), 1.2);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return test::awaitTask(test::paneSettingsStore()->current()).ringAppearance == settings.ringAppearance();
+    })) << "every edit is stored";
+    EXPECT_EQ(settings.ringAppearance().tooltipMaxWidth(), 320);
 
     // Leaving the pane takes the preview away.
     pane.hide();
     EXPECT_EQ(pane.preview().panel(), nullptr);
 }
 
-TEST(AppearancePane, AStoreThatRefusesWritesShowsTheBannerWhileThePreviewFollows) {
+TEST(AppearancePane, AStoreThatRefusesWritesShowsTheBannerAndThePreviewFollowsWhatIsStored) {
     GlobalSettingsViewModel settings(test::paneSettingsStore(true));
     FakeScreenLayout screens;
     QWidget window; // the Settings window around the pane
@@ -359,19 +362,27 @@ TEST(AppearancePane, AStoreThatRefusesWritesShowsTheBannerWhileThePreviewFollows
     pane.resize(560, 1100);
     window.resize(560, 1100);
     window.show();
-    test::drainEvents();
+    ASSERT_TRUE(test::spinUntil([&] { return pane.shapeRow()->isEnabled(); }));
+    std::vector<double> drawn;
+    QObject::connect(&settings, &GlobalSettingsViewModel::ringAppearanceChanged,
+                     [&] { drawn.push_back(pane.preview().panel()->ringView().content().ringAppearance.lurelCorner()); });
     test::clickAt(pane.shapeRow()->chips()[1], {10, 8});
-    EXPECT_DOUBLE_EQ(pane.preview().panel()->ringView().content().ringAppearance.lurelCorner(), 1.0);
     ASSERT_TRUE(test::spinUntil([&] { return !pane.banner()->isHidden(); }));
+    EXPECT_EQ(drawn, (std::vector<double>{1.0, 0.46})) << "drawn at once, then as stored";
     EXPECT_TRUE(pane.banner()->message().startsWith(u"設定を保存できませんでした："_s));
-    EXPECT_DOUBLE_EQ(settings.ringAppearance().lurelCorner(), 1.0) << "the edit stays";
+    EXPECT_DOUBLE_EQ(settings.ringAppearance().lurelCorner(), 0.46) << "not stored: undone";
+    EXPECT_DOUBLE_EQ(pane.preview().panel()->ringView().content().ringAppearance.lurelCorner(), 0.46);
+    EXPECT_EQ(pane.cornerSlider()->valueText(), u"46%"_s);
     QImage shot(pane.size(), QImage::Format_ARGB32);
     pane.render(&shot);
     shot.save(test::artifactsDir() + u"/appearance-write-error.png"_s);
 
-    // Closing the window takes the preview away as leaving the pane does; reopening brings it back.
+    // Closing the window takes the preview away as leaving the pane does; reopening brings it back,
+    // with the stored look, under the banner.
     window.close();
     EXPECT_EQ(pane.preview().panel(), nullptr);
     window.show();
-    EXPECT_NE(pane.preview().panel(), nullptr);
+    ASSERT_NE(pane.preview().panel(), nullptr);
+    EXPECT_DOUBLE_EQ(pane.preview().panel()->ringView().content().ringAppearance.lurelCorner(), 0.46);
+    EXPECT_FALSE(pane.banner()->isHidden());
 }

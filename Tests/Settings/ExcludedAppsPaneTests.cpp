@@ -7,6 +7,8 @@
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/Panes/ExcludedAppsModel.hpp"
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
+#include "Features/Settings/Panes/AppearancePaneModel.hpp"
+#include "Features/Settings/Panes/AppearancePreviewing.hpp"
 #include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
@@ -20,6 +22,7 @@
 #include "Distribution/UpdateChannel.hpp"
 
 #include <QLabel>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -40,9 +43,11 @@ struct PaneWorld {
     AppIconLoader icons{cache};
     AppCatalog installed{index};
     RunningAppCatalog running{windows, index, u"tessarune"_s, std::nullopt};
-    GlobalSettingsViewModel settings;
+    std::shared_ptr<GlobalSettingsStore> store;
+    GlobalSettingsViewModel settings; // made as the program makes it: nobody asks it to read
 
-    explicit PaneWorld(bool blockedStore = false) : settings(test::paneSettingsStore(blockedStore)) {
+    explicit PaneWorld(bool blockedStore = false)
+        : store(test::paneSettingsStore(blockedStore)), settings(store) {
         index.scriptedEntries = {test::appEntry(u"mail"_s, u"Mail"_s), test::appEntry(u"editor"_s, u"Editor"_s),
                                  test::appEntry(u"notes"_s, u"Notes"_s), test::appEntry(u"player"_s, u"Player"_s)};
         windows.windows = {{1, 10, {}, {}}, {2, 11, {}, {}}, {3, 12, {}, {}}};
@@ -50,6 +55,23 @@ struct PaneWorld {
                               {2, {u"editor"_s, std::nullopt}},
                               {3, {std::nullopt, u"/opt/zeta/zeta"_s}}};
     }
+};
+
+// What a fresh copy of the program would read.
+GlobalSettings storedSettings() {
+    return test::awaitTask(test::paneSettingsStore()->current());
+}
+
+bool storedExclusionsContain(const QString& key) {
+    const List stored = storedSettings().excludedBundleIDs;
+    return std::find(stored.begin(), stored.end(), key) != stored.end();
+}
+
+// The appearance pane's preview, not needed here.
+struct UnseenPreview final : AppearancePreviewing {
+    void show(const RingAppearance&) override {}
+    void update(const RingAppearance&) override {}
+    void hide() override {}
 };
 
 } // namespace
@@ -77,24 +99,25 @@ TEST(ExcludedAppsModel, ASwitchAppendsOrRemovesEveryCopyAndNeverReorders) {
     }
 }
 
-TEST(ExcludedAppsModel, SavesEachChangeOnceAndReadsTheStoreWhenShown) {
+TEST(ExcludedAppsModel, SavesEachChangeOnceOnceTheStoreIsRead) {
     PaneWorld world;
     test::SaveCounter saves(world.settings);
     ExcludedAppsModel model(world.settings, world.running, world.installed);
+    EXPECT_FALSE(model.takesEdits());
+    ASSERT_TRUE(test::spinUntil([&] { return model.takesEdits(); }));
+    EXPECT_EQ(saves.announced, 1) << "the read";
 
     model.setExcluded(u"mail"_s, true);
-    EXPECT_EQ(world.settings.excludedBundleIDs(), List{u"mail"_s}) << "assigned before the save runs";
-    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 1; }));
+    EXPECT_EQ(world.settings.excludedBundleIDs(), List{u"mail"_s}) << "shown before it is stored";
+    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 2; }));
     model.setExcluded(u"mail"_s, true);
     model.setExcluded(u"gone"_s, false);
-    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 2; }));
+    ASSERT_TRUE(test::spinUntil([&] { return saves.announced == 3; }));
     test::drainEvents();
-    EXPECT_EQ(saves.announced, 2) << "the repeated 'on' saved nothing; the 'off' of a missing key did";
+    EXPECT_EQ(saves.announced, 3) << "the repeated 'on' asked nothing; the 'off' of a missing key did";
 
     // Another copy of the program reads what was stored.
-    GlobalSettingsViewModel other(test::paneSettingsStore());
-    test::awaitTask(other.load());
-    EXPECT_EQ(other.excludedBundleIDs(), List{u"mail"_s});
+    EXPECT_EQ(storedSettings().excludedBundleIDs, List{u"mail"_s});
 
     // Coming on screen follows the running applications and scans once; leaving stops following.
     model.appeared();
@@ -103,43 +126,70 @@ TEST(ExcludedAppsModel, SavesEachChangeOnceAndReadsTheStoreWhenShown) {
     ASSERT_TRUE(test::spinUntil([&] { return world.installed.didLoad(); }));
     model.disappeared();
     EXPECT_EQ(world.running.viewers(), 0);
+    EXPECT_EQ(saves.announced, 3) << "and reads nothing again";
 }
 
-TEST(GlobalSettingsViewModel, ASaveWaitingBehindANewerOneIsSkippedAndTheNewestValuesAreStored) {
-    const auto stored = [] {
-        GlobalSettingsViewModel reader(test::paneSettingsStore()); // a fresh store reads the files
-        test::awaitTask(reader.load());
-        return reader.excludedBundleIDs();
-    };
-    GlobalSettingsViewModel vm(test::paneSettingsStore());
-    test::SaveCounter saves(vm);
-    // The first save starts writing at once; the second waits behind it and has the third behind it.
-    vm.setExcludedBundleIDs({u"a"_s});
-    auto first = vm.save();
-    vm.setExcludedBundleIDs({u"a"_s, u"b"_s});
-    auto second = vm.save();
-    vm.setExcludedBundleIDs({u"c"_s});
-    test::awaitTask(vm.save());
-    test::awaitTask(std::move(first));
-    test::awaitTask(std::move(second));
-    EXPECT_EQ(saves.announced, 2) << "the waiting middle save was skipped";
-    EXPECT_EQ(stored(), List{u"c"_s});
+// A switch changes one key of what is stored and nothing else, not even when it is turned before the
+// stored settings have been read.
+TEST(ExcludedAppsModel, AToggleKeepsTheStoredHotkeyTheEarlierExclusionsAndTheLook) {
+    const KeyCombo hotkey(49, 0x100000);
+    const RingAppearance look(RingAppearance::Fields{.ringScale = 1.1, .labelDisplay = RingAppearance::LabelDisplay::textOnly});
+    test::awaitTask(test::paneSettingsStore()->update([&](GlobalSettings& s) {
+        s.globalHotkey = hotkey;
+        s.excludedBundleIDs = {u"editor"_s};
+        s.ringAppearance = look;
+    }));
+    PaneWorld world;
+    ExcludedAppsModel model(world.settings, world.running, world.installed);
+    model.setExcluded(u"mail"_s, true); // at once, before anything was read
+    ASSERT_TRUE(test::spinUntil([&] { return world.settings.ringAppearance() == look; })) << "the stored look is read";
+    model.setExcluded(u"mail"_s, true);
+    ASSERT_TRUE(test::spinUntil([&] { return storedExclusionsContain(u"mail"_s); }));
+    const GlobalSettings stored = storedSettings();
+    EXPECT_EQ(stored.excludedBundleIDs, (List{u"editor"_s, u"mail"_s}));
+    EXPECT_EQ(stored.globalHotkey, hotkey);
+    EXPECT_EQ(stored.ringAppearance, look);
+}
 
-    // A lone save is never skipped.
-    vm.setExcludedBundleIDs({u"d"_s});
-    test::awaitTask(vm.save());
-    EXPECT_EQ(saves.announced, 3);
-    EXPECT_EQ(stored(), List{u"d"_s});
+// The appearance pane coming on screen right after a switch was turned (the user moving on at once)
+// loses nothing, in any of several runs.
+TEST(ExcludedAppsModel, AToggleFollowedAtOnceByTheAppearancePaneIsStored) {
+    const RingAppearance look(RingAppearance::Fields{.ringScale = 1.1});
+    test::awaitTask(test::paneSettingsStore()->update([&](GlobalSettings& s) { s.ringAppearance = look; }));
+    PaneWorld world;
+    ExcludedAppsModel excluded(world.settings, world.running, world.installed);
+    UnseenPreview preview;
+    AppearancePaneModel appearance(world.settings, preview);
+    excluded.appeared();
+    ASSERT_TRUE(test::spinUntil([&] { return world.settings.ringAppearance() == look; })) << "the stored look is read";
+
+    List keys;
+    QStringList lost;
+    for (int run = 0; run < 5; ++run) {
+        const QString key = u"app-%1"_s.arg(run);
+        keys.push_back(key);
+        excluded.setExcluded(key, true);
+        appearance.appeared();
+        if (!test::spinUntil([&] { return storedExclusionsContain(key); }, 2000)) {
+            lost << key;
+        }
+        appearance.disappeared();
+    }
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(u", "_s).toStdString();
+    EXPECT_EQ(storedSettings().excludedBundleIDs, keys);
+    EXPECT_EQ(world.settings.excludedBundleIDs(), keys);
+    excluded.disappeared();
 }
 
 TEST(ExcludedAppsPane, ShowsSectionsSearchAndEmptyStatesFromTheCatalogsAndTheList) {
-    PaneWorld world;
-    world.settings.setExcludedBundleIDs({u"notes"_s, u"gone.app"_s, u"notes"_s, u""_s});
-    test::awaitTask(world.settings.save()); // what the pane reads when it comes on screen
+    test::awaitTask(test::paneSettingsStore()->update(
+        [](GlobalSettings& s) { s.excludedBundleIDs = {u"notes"_s, u"gone.app"_s, u"notes"_s, u""_s}; }));
+    PaneWorld world; // reads what was stored
     ExcludedAppsPane pane(world.settings, world.running, world.installed, world.icons);
     pane.resize(640, 520);
     pane.show();
-    ASSERT_TRUE(test::spinUntil([&] { return world.installed.didLoad(); }));
+    EXPECT_FALSE(pane.scrollArea()->isEnabled()) << "the switches wait for the stored settings";
+    ASSERT_TRUE(test::spinUntil([&] { return world.installed.didLoad() && pane.scrollArea()->isEnabled(); }));
     test::drainEvents();
     EXPECT_EQ(pane.objectName(), u"settings.excludedApps"_s);
     EXPECT_EQ(rowKeys(pane.shownSections().running), (QStringList{u"editor"_s, u"mail"_s, u"exec:/opt/zeta/zeta"_s}));
@@ -190,34 +240,49 @@ TEST(ExcludedAppsPane, ShowsSectionsSearchAndEmptyStatesFromTheCatalogsAndTheLis
     EXPECT_EQ(rowKeys(pane.shownSections().running), (QStringList{u"editor"_s, u"mail"_s}));
 
     world.windows.windows.clear();
-    world.settings.setExcludedBundleIDs({});
+    test::awaitTask(world.settings.edit([](GlobalSettings& s) { s.excludedBundleIDs.clear(); }));
     world.running.refresh();
     EXPECT_EQ(pane.emptyState()->textLabel()->text(), u"開いているアプリがありません"_s);
     pane.hide();
     EXPECT_EQ(world.running.viewers(), 0);
 }
 
-TEST(ExcludedAppsPane, AClickedSwitchExcludesUnderTheRowsKeyAndAFailedSaveShowsTheBanner) {
+// A write that fails is not kept: the switch goes back to what is stored, the running ring hears only
+// what is stored, and the pane shown again still shows the stored list under the banner.
+TEST(ExcludedAppsPane, AClickedSwitchExcludesUnderTheRowsKeyAndAFailedWriteIsUndoneUnderTheBanner) {
     PaneWorld world(true);
+    std::vector<List> told;
+    world.settings.excludedAppsDidChange = [&](const List& keys) { told.push_back(keys); };
     ExcludedAppsPane pane(world.settings, world.running, world.installed, world.icons);
     pane.resize(640, 520);
     pane.show();
+    ASSERT_TRUE(test::spinUntil([&] { return pane.scrollArea()->isEnabled(); }));
     test::drainEvents();
-    ASSERT_NE(pane.toggle(u"exec:/opt/zeta/zeta"_s), nullptr);
-    test::clickAt(pane.toggle(u"exec:/opt/zeta/zeta"_s), {17, 10});
-    EXPECT_EQ(world.settings.excludedBundleIDs(), List{u"exec:/opt/zeta/zeta"_s});
-    EXPECT_TRUE(pane.toggle(u"exec:/opt/zeta/zeta"_s)->isOn()) << "the switch follows the list at once";
+    const QString zeta = u"exec:/opt/zeta/zeta"_s;
+    ASSERT_NE(pane.toggle(zeta), nullptr);
+    std::vector<List> shown;
+    QObject::connect(&world.settings, &GlobalSettingsViewModel::excludedBundleIDsChanged,
+                     [&] { shown.push_back(world.settings.excludedBundleIDs()); });
+    test::clickAt(pane.toggle(zeta), {17, 10});
     ASSERT_TRUE(test::spinUntil([&] { return !pane.banner()->parentWidget()->isHidden(); }));
+    EXPECT_EQ(shown, (std::vector<List>{{zeta}, {}})) << "the switch follows at once, then the store";
     EXPECT_TRUE(pane.banner()->message().startsWith(u"設定を保存できませんでした："_s)) << pane.banner()->message().toStdString();
-    EXPECT_TRUE(pane.toggle(u"exec:/opt/zeta/zeta"_s)->isOn()) << "a failed save keeps the change";
+    EXPECT_FALSE(pane.toggle(zeta)->isOn()) << "then shows what is stored";
+    EXPECT_TRUE(world.settings.excludedBundleIDs().empty());
+    EXPECT_TRUE(test::awaitTask(world.store->current()).excludedBundleIDs.empty()) << "the store does not hold it";
+    for (const List& keys : told) {
+        EXPECT_TRUE(keys.empty()) << "the ring heard a list that is not stored";
+    }
     QImage shot(pane.size(), QImage::Format_ARGB32);
     pane.render(&shot);
     shot.save(test::artifactsDir() + u"/excluded-apps-write-error.png"_s);
 
-    // Coming back on screen reads the store again: the banner goes.
+    // Coming back on screen: still the stored list, and the banner stays up.
     pane.hide();
     pane.show();
-    ASSERT_TRUE(test::spinUntil([&] { return pane.banner()->parentWidget()->isHidden(); }));
+    test::drainEvents();
+    EXPECT_FALSE(pane.banner()->parentWidget()->isHidden());
+    EXPECT_FALSE(pane.toggle(zeta)->isOn());
 }
 
 // The whole road of an exclusion in the running program: the pane's switch, the view model's save,
@@ -241,6 +306,7 @@ TEST(ExcludedAppsPane, AnExclusionReachesTheRunningRingRuntime) {
     ExcludedAppsPane pane(shell.globalSettings(), world.running, world.installed, world.icons);
     pane.resize(640, 480);
     pane.show();
+    ASSERT_TRUE(test::spinUntil([&] { return pane.scrollArea()->isEnabled(); }));
     test::drainEvents();
     ASSERT_NE(pane.toggle(u"mail"_s), nullptr);
     test::clickAt(pane.toggle(u"mail"_s), {17, 10});

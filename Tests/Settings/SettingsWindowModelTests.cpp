@@ -199,9 +199,10 @@ TEST(SettingsWindowModel, SidebarCounts) {
 
     c.put({Profile(settingsUuid(1), QStringLiteral("Everywhere")), appProfile(2, QStringLiteral("Text"), QStringLiteral("org.gnome.gedit"))},
           {Menu(settingsUuid(10), settingsUuid(1), QStringLiteral("m1")), Menu(settingsUuid(11), settingsUuid(1), QStringLiteral("m2"))});
+    ASSERT_TRUE(test::spinUntil([&] { return c.settings.isLoaded(); }));
     int contentChanges = 0;
     QObject::connect(&model, &SettingsWindowModel::sidebarContentChanged, [&] { ++contentChanges; });
-    c.settings.setExcludedBundleIDs({QStringLiteral("a"), QStringLiteral("b")});
+    test::awaitTask(c.settings.edit([](GlobalSettings& s) { s.excludedBundleIDs = {QStringLiteral("a"), QStringLiteral("b")}; }));
     EXPECT_EQ(contentChanges, 1);
     EXPECT_EQ(model.excludedCount(), 2);
     EXPECT_EQ(model.globalTitle(), QStringLiteral("Everywhere"));

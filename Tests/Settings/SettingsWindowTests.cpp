@@ -156,7 +156,8 @@ TEST(SettingsSidebar, ListsRowsInOrderWithTheirCounts) {
     awaitTask(world.menus.addAppProfile(QStringLiteral("App 10"), QStringLiteral("App 10")));
     awaitTask(world.menus.addAppProfile(QStringLiteral("a2"), QStringLiteral("app 2")));
     awaitTask(world.menus.addAppProfile(QStringLiteral("a1"), QStringLiteral("App 1")));
-    world.settings.setExcludedBundleIDs({QStringLiteral("x")});
+    ASSERT_TRUE(test::spinUntil([&] { return world.settings.isLoaded(); }));
+    test::awaitTask(world.settings.edit([](GlobalSettings& s) { s.excludedBundleIDs = {QStringLiteral("x")}; }));
     EXPECT_EQ(titles(profiles).mid(4, 3), (QStringList{QStringLiteral("App 1"), QStringLiteral("app 2"), QStringLiteral("App 10")}));
     EXPECT_EQ(count(profiles, QStringLiteral("App 1")), 1) << "its starter menu";
     EXPECT_EQ(count(settings, QStringLiteral("除外アプリ")), 1);

@@ -145,8 +145,8 @@ TEST(LiveRingRuntime, AChangedSettingReachesTheNextOpen) {
     ring.panel().hideImmediately();
 
     const RingAppearance larger(RingAppearance::Fields{.ringScale = 1.2, .labelDisplay = RingAppearance::LabelDisplay::textOnly});
-    shell.globalSettings().setRingAppearance(larger);
-    test::awaitTask(shell.globalSettings().save());
+    ASSERT_TRUE(test::spinUntil([&] { return shell.globalSettings().isLoaded(); }));
+    test::awaitTask(shell.globalSettings().edit([&](GlobalSettings& s) { s.ringAppearance = larger; }));
     test::drainEvents();
     ASSERT_TRUE(open());
     EXPECT_EQ(ring.panel().ringAppearance(), larger);

@@ -92,33 +92,31 @@ TEST(GlobalSettingsViewModel, ChangeRuleAndAnnouncementOrder) {
     EXPECT_TRUE(vm.soundEnabled());
     EXPECT_EQ(vm.ringAppearance(), GlobalSettingsViewModel::defaultAppearance());
     EXPECT_EQ(vm.ringAppearance().lurelCorner(), 0.46);
+    ASSERT_TRUE(test::spinUntil([&] { return vm.isLoaded(); })) << "read when made";
 
-    int longPress = 0;
-    int appearance = 0;
-    QObject::connect(&vm, &GlobalSettingsViewModel::longPressDurationMSChanged, [&] { ++longPress; });
-    QObject::connect(&vm, &GlobalSettingsViewModel::ringAppearanceChanged, [&] { ++appearance; });
-    vm.setLongPressDurationMS(200);
-    vm.setRingAppearance(GlobalSettingsViewModel::defaultAppearance());
-    EXPECT_EQ(longPress, 0) << "equal values are stored silently";
-    EXPECT_EQ(appearance, 0);
-    vm.setLongPressDurationMS(350);
-    vm.setLongPressDurationMS(350);
-    EXPECT_EQ(longPress, 1);
-
-    // Edits announce nothing until saved; a save announces everything in order, changed or not.
     Announcements announced;
     announced.attach(vm);
-    vm.setExcludedBundleIDs({QStringLiteral("org.example.Game")});
-    EXPECT_TRUE(announced.calls.isEmpty());
-    test::awaitTask(vm.save());
+    QObject::connect(&vm, &GlobalSettingsViewModel::longPressDurationMSChanged,
+                     [&] { announced.calls << QStringLiteral("shown %1").arg(vm.longPressDurationMS()); });
+    QObject::connect(&vm, &GlobalSettingsViewModel::ringAppearanceChanged, [&] { announced.calls << QStringLiteral("shown look"); });
+    // An edit shows at once, a field telling only a real change, and reaches the callbacks once stored,
+    // every value in order, changed or not.
+    auto editing = vm.edit([](GlobalSettings& s) {
+        s.longPressDurationMS = 350;
+        s.ringAppearance = GlobalSettingsViewModel::defaultAppearance();
+    });
+    EXPECT_EQ(vm.longPressDurationMS(), 350);
+    test::awaitTask(std::move(editing));
     EXPECT_EQ(vm.lastWriteError(), std::nullopt);
     EXPECT_EQ(announced.calls,
-              (QStringList{QStringLiteral("settings"), QStringLiteral("longPress 350"), QStringLiteral("appearance"),
-                           QStringLiteral("excluded 1")}));
+              (QStringList{QStringLiteral("shown 350"), QStringLiteral("settings"), QStringLiteral("longPress 350"),
+                           QStringLiteral("appearance"), QStringLiteral("excluded 0")}))
+        << "equal values are stored silently";
+    test::awaitTask(vm.edit([](GlobalSettings& s) { s.excludedBundleIDs = {QStringLiteral("org.example.Game")}; }));
 
     // A load of the same values changes no field but still announces them all.
     GlobalSettingsViewModel reloaded(settingsStore(folder));
-    test::awaitTask(reloaded.load());
+    ASSERT_TRUE(test::spinUntil([&] { return reloaded.isLoaded(); }));
     int reloadedLongPress = 0;
     QObject::connect(&reloaded, &GlobalSettingsViewModel::longPressDurationMSChanged, [&] { ++reloadedLongPress; });
     Announcements again;
@@ -136,23 +134,62 @@ TEST(GlobalSettingsViewModel, ChangeRuleAndAnnouncementOrder) {
     EXPECT_EQ(checks, 1);
 }
 
-TEST(GlobalSettingsViewModel, AFailedSaveKeepsTheEditsReportsAndStillAnnounces) {
+// Edits started together each change what the one before stored; none is lost, none written twice
+// over another, and no value is shown that the store did not end with.
+TEST(GlobalSettingsViewModel, OverlappingEditsAllCountAndTheShownValuesNeverStepBack) {
+    const QString folder = test::TemporaryXdgFolders::root();
+    GlobalSettingsViewModel vm(settingsStore(folder));
+    ASSERT_TRUE(test::spinUntil([&] { return vm.isLoaded(); }));
+    std::vector<int64_t> shown;
+    QObject::connect(&vm, &GlobalSettingsViewModel::longPressDurationMSChanged, [&] { shown.push_back(vm.longPressDurationMS()); });
+    auto first = vm.edit([](GlobalSettings& s) { s.excludedBundleIDs.push_back(QStringLiteral("a")); });
+    auto second = vm.edit([](GlobalSettings& s) { s.longPressDurationMS = 300; });
+    auto third = vm.edit([](GlobalSettings& s) { s.longPressDurationMS = 450; });
+    auto fourth = vm.edit([](GlobalSettings& s) { s.excludedBundleIDs.push_back(QStringLiteral("b")); });
+    test::awaitTask(std::move(first));
+    test::awaitTask(std::move(second));
+    test::awaitTask(std::move(third));
+    test::awaitTask(std::move(fourth));
+    EXPECT_EQ(shown, (std::vector<int64_t>{300, 450}));
+    EXPECT_EQ(vm.excludedBundleIDs(), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+
+    GlobalSettingsViewModel reader(settingsStore(folder));
+    test::awaitTask(reader.load());
+    EXPECT_EQ(reader.longPressDurationMS(), 450);
+    EXPECT_EQ(reader.excludedBundleIDs(), vm.excludedBundleIDs());
+}
+
+TEST(GlobalSettingsViewModel, AFailedEditIsUndoneKeepsItsErrorAndOnlyWhatIsStoredIsAnnounced) {
     const QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked");
-    // A file where the folder of the settings files should be: every write fails.
+    // A file where the folder of the settings files should be: every write of them fails.
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     GlobalSettingsViewModel vm(std::make_shared<GlobalSettingsStore>(
         UserDefaults(QStringLiteral("vm-fail")), folder + QStringLiteral("/x/excluded.json"), folder + QStringLiteral("/x/hotkey.json")));
+    // Before the settings are read an edit is not taken: it would start from the defaults.
+    test::awaitTask(vm.edit([](GlobalSettings& s) { s.longPressDurationMS = 999; }));
+    EXPECT_EQ(vm.longPressDurationMS(), 200);
+    ASSERT_TRUE(test::spinUntil([&] { return vm.isLoaded(); }));
+
     Announcements announced;
     announced.attach(vm);
-    vm.setExcludedBundleIDs({QStringLiteral("a"), QStringLiteral("b")});
-    test::awaitTask(vm.save());
+    QObject::connect(&vm, &GlobalSettingsViewModel::excludedBundleIDsChanged,
+                     [&] { announced.calls << QStringLiteral("shown %1").arg(vm.excludedBundleIDs().size()); });
+    test::awaitTask(vm.edit([](GlobalSettings& s) { s.excludedBundleIDs = {QStringLiteral("a"), QStringLiteral("b")}; }));
     ASSERT_TRUE(vm.lastWriteError().has_value());
-    EXPECT_TRUE(vm.lastWriteError()->startsWith(QStringLiteral("設定を保存できませんでした：")));
-    EXPECT_EQ(vm.excludedBundleIDs().size(), 2u);
-    EXPECT_EQ(announced.calls.last(), QStringLiteral("excluded 2"));
+    EXPECT_TRUE(vm.lastWriteError()->startsWith(QStringLiteral("設定を保存できませんでした："))) << vm.lastWriteError()->toStdString();
+    EXPECT_TRUE(vm.excludedBundleIDs().empty()) << "undone: the list as stored";
+    // Shown while the store worked, then undone; the ring heard only what is stored.
+    EXPECT_EQ(announced.calls, (QStringList{QStringLiteral("shown 2"), QStringLiteral("shown 0"), QStringLiteral("settings"),
+                                            QStringLiteral("longPress 200"), QStringLiteral("appearance"),
+                                            QStringLiteral("excluded 0")}));
 
     test::awaitTask(vm.load());
-    EXPECT_EQ(vm.lastWriteError(), std::nullopt) << "a load clears the text";
+    EXPECT_TRUE(vm.lastWriteError().has_value()) << "a read says nothing of writes";
+    // A change of another file is written; its success takes the error away.
+    test::awaitTask(vm.edit([](GlobalSettings& s) { s.longPressDurationMS = 610; }));
+    EXPECT_EQ(vm.lastWriteError(), std::nullopt);
+    EXPECT_EQ(vm.longPressDurationMS(), 610);
+    EXPECT_TRUE(vm.excludedBundleIDs().empty()) << "the failed edit is not written later";
 }

@@ -129,31 +129,51 @@ GlobalSettingsStore::Written GlobalSettingsStore::contentOf(const GlobalSettings
     return written;
 }
 
-void GlobalSettingsStore::persist(const GlobalSettings& settings) {
+std::pair<GlobalSettings, std::optional<SettingsPersistenceError>> GlobalSettingsStore::persist(
+    const GlobalSettings& wanted) {
     // Only what changed is written, so a change of one setting is one atomic write of one file. What
-    // is on disk is known from the last reading and the writes since; a failed write leaves its part
-    // to the next update. An unreadable file is rewritten (set aside first) by any update.
-    const Written wanted = contentOf(settings);
-    bool keysWritten = true;
-    if (wanted.keys != m_onDisk.keys) {
+    // is on disk is known from the last reading and the writes since. An unreadable file is rewritten
+    // (set aside first) by any update. A part that fails keeps what is stored.
+    const Written content = contentOf(wanted);
+    GlobalSettings stored = wanted;
+    std::optional<SettingsPersistenceError> failure;
+    const auto failed = [&failure](const SettingsPersistenceError& error) {
+        if (!failure) {
+            failure = error;
+        }
+    };
+    if (content.keys != m_onDisk.keys) {
         // Every key in one write of the file.
-        keysWritten = m_defaults.setValues(wanted.keys);
-        if (keysWritten) {
-            m_onDisk.keys = wanted.keys;
+        if (m_defaults.setValues(content.keys)) {
+            m_onDisk.keys = content.keys;
+        } else {
+            failed(SettingsPersistenceError(SettingsPersistenceError::Kind::writeFailed, m_defaults.filePath(),
+                                            m_defaults.lastWriteError()));
+            // The suite keeps what it was given in memory and would write it with its next change.
+            m_defaults.setValues(m_onDisk.keys);
+            stored.soundEnabled = m_cached.soundEnabled;
+            stored.longPressDurationMS = m_cached.longPressDurationMS;
+            stored.triggerMode = m_cached.triggerMode;
+            stored.optionEscape = m_cached.optionEscape;
+            stored.ringAppearance = m_cached.ringAppearance;
         }
     }
-    if (wanted.excluded != m_onDisk.excluded || m_excludedFile.awaitsSettingAside()) {
-        m_excludedFile.write(wanted.excluded); // a failure here leaves the hotkey file as it was
-        m_onDisk.excluded = wanted.excluded;
-    }
-    if (wanted.hotkey != m_onDisk.hotkey || m_hotkeyFile.awaitsSettingAside()) {
-        m_hotkeyFile.write(wanted.hotkey);
-        m_onDisk.hotkey = wanted.hotkey;
-    }
-    if (!keysWritten) {
-        throw SettingsPersistenceError(SettingsPersistenceError::Kind::writeFailed, m_defaults.filePath(),
-                                       m_defaults.lastWriteError());
-    }
+    // Each file on its own; `field` is the setting it holds.
+    const auto writeFile = [&](SettingsFile& file, const JsonValue& wanted, JsonValue& onDisk, auto GlobalSettings::*field) {
+        if (wanted == onDisk && !file.awaitsSettingAside()) {
+            return;
+        }
+        try {
+            file.write(wanted);
+            onDisk = wanted;
+        } catch (const SettingsPersistenceError& error) {
+            failed(error);
+            stored.*field = m_cached.*field;
+        }
+    };
+    writeFile(m_excludedFile, content.excluded, m_onDisk.excluded, &GlobalSettings::excludedBundleIDs);
+    writeFile(m_hotkeyFile, content.hotkey, m_onDisk.hotkey, &GlobalSettings::globalHotkey);
+    return {std::move(stored), std::move(failure)};
 }
 
 QCoro::Task<GlobalSettings> GlobalSettingsStore::current() {
@@ -164,17 +184,22 @@ QCoro::Task<GlobalSettings> GlobalSettingsStore::current() {
     co_return co_await settings;
 }
 
-QCoro::Task<> GlobalSettingsStore::update(Mutation mutation) {
+QCoro::Task<GlobalSettings> GlobalSettingsStore::update(Mutation mutation) {
     auto entering = m_updates.enter();
     const SerialSection::Turn turn = co_await entering;
     auto taking = current();
     GlobalSettings copy = co_await taking;
     mutation(copy); // back on the caller's thread
     auto writing = m_executor.call([this, copy = std::move(copy)] {
-        m_cached = copy;
-        persist(copy);
+        auto [stored, failure] = persist(copy);
+        m_cached = stored;
+        if (failure) {
+            throw WriteFailed(*failure, std::move(stored));
+        }
+        return stored;
     });
-    co_await writing;
+    const GlobalSettings stored = co_await writing;
+    co_return stored;
 }
 
 } // namespace tessarune

@@ -11,6 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace tessarune {
 
@@ -18,8 +20,9 @@ namespace tessarune {
 // "globalSettings.ring."), the excluded applications in excluded_apps.json and the global hotkey in
 // global_hotkey.json. Operations run one at a time on the store's own thread; everything is read
 // once, on the first operation (absent or unreadable values give the defaults, out-of-range values
-// are clamped), and every update writes everything back. An unreadable file is set aside before it
-// is replaced.
+// are clamped), and an update writes what it changed. An unreadable file is set aside before it is
+// replaced. What the store holds is always what it wrote or read: a change that could not be written
+// is not kept.
 class GlobalSettingsStore {
 public:
     using Mutation = std::function<void(GlobalSettings&)>;
@@ -33,20 +36,34 @@ public:
     GlobalSettingsStore(const GlobalSettingsStore&) = delete;
     GlobalSettingsStore& operator=(const GlobalSettingsStore&) = delete;
 
+    // A write that failed, with the settings as they are stored after it.
+    class WriteFailed : public SettingsPersistenceError {
+    public:
+        WriteFailed(const SettingsPersistenceError& error, GlobalSettings stored)
+            : SettingsPersistenceError(error), m_stored(std::move(stored)) {}
+        const GlobalSettings& stored() const { return m_stored; }
+
+    private:
+        GlobalSettings m_stored;
+    };
+
     QCoro::Task<GlobalSettings> current();
-    // Applies `mutation` (on the calling thread) to a copy of the settings, keeps the copy and writes
-    // what changed: the user-defaults keys in one write of their file, then each JSON file once,
-    // each only when its content changes. Updates
-    // take turns, each starting from the settings the one before left, so overlapping updates all
-    // count. Throws the first write error; the settings are kept all the same, and the next update
-    // writes them again. Called from one thread (the main thread).
-    QCoro::Task<> update(Mutation mutation);
+    // One change: applies `mutation` (on the calling thread) to a copy of the settings as they are
+    // stored when this update's turn comes, and writes what changed: the user-defaults keys in one
+    // write of their file, then each JSON file, each only when its content changes. Updates take
+    // turns, each starting from the settings the one before stored, so overlapping updates all count.
+    // Answers the settings as stored. A part (the keys, either file) whose write fails keeps its
+    // stored value, here too, and WriteFailed is thrown with what is stored. Called from one thread
+    // (the main thread).
+    QCoro::Task<GlobalSettings> update(Mutation mutation);
 
 private:
     // Executor jobs only.
     void ensureLoaded();
     GlobalSettings loadFromPersistence();
-    void persist(const GlobalSettings& settings);
+    // Writes what differs from the disk; answers the settings as stored afterwards and the first
+    // failure.
+    std::pair<GlobalSettings, std::optional<SettingsPersistenceError>> persist(const GlobalSettings& wanted);
 
     // The content of each place the settings are written to.
     struct Written {
@@ -59,7 +76,7 @@ private:
     UserDefaults m_defaults;
     SettingsFile m_excludedFile;
     SettingsFile m_hotkeyFile;
-    GlobalSettings m_cached;
+    GlobalSettings m_cached; // as stored
     Written m_onDisk; // as far as this store knows
     bool m_loaded = false;
     SerialSection m_updates; // on the calling thread

@@ -1,8 +1,12 @@
 #include "Features/Settings/GlobalSettingsViewModel.hpp"
 
 #include "Data/Stores/GlobalSettingsStore.hpp"
+#include "Utilities/DetachedTask.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace tessarune {
 
@@ -23,52 +27,15 @@ bool assign(T& field, T value) {
 
 GlobalSettingsViewModel::GlobalSettingsViewModel(std::shared_ptr<GlobalSettingsStore> store, QObject* parent)
     : QObject(parent)
-    , m_store(std::move(store)) {}
+    , m_store(std::move(store)) {
+    // From the event loop, so that the maker can install the callbacks first.
+    QMetaObject::invokeMethod(
+        this, [this] { startDetached(this, load(), QStringLiteral("Reading the global settings")); },
+        Qt::QueuedConnection);
+}
 
 RingAppearance GlobalSettingsViewModel::defaultAppearance() {
     return RingAppearance(RingAppearance::Fields{});
-}
-
-void GlobalSettingsViewModel::setTriggerMode(GlobalSettings::TriggerMode value) {
-    if (assign(m_triggerMode, value)) {
-        emit triggerModeChanged();
-    }
-}
-
-void GlobalSettingsViewModel::setGlobalHotkey(std::optional<KeyCombo> value) {
-    if (assign(m_globalHotkey, std::move(value))) {
-        emit globalHotkeyChanged();
-    }
-}
-
-void GlobalSettingsViewModel::setLongPressDurationMS(int64_t value) {
-    if (assign(m_longPressDurationMS, value)) {
-        emit longPressDurationMSChanged();
-    }
-}
-
-void GlobalSettingsViewModel::setOptionEscape(bool value) {
-    if (assign(m_optionEscape, value)) {
-        emit optionEscapeChanged();
-    }
-}
-
-void GlobalSettingsViewModel::setSoundEnabled(bool value) {
-    if (assign(m_soundEnabled, value)) {
-        emit soundEnabledChanged();
-    }
-}
-
-void GlobalSettingsViewModel::setRingAppearance(RingAppearance value) {
-    if (assign(m_ringAppearance, std::move(value))) {
-        emit ringAppearanceChanged();
-    }
-}
-
-void GlobalSettingsViewModel::setExcludedBundleIDs(std::vector<QString> value) {
-    if (assign(m_excludedBundleIDs, std::move(value))) {
-        emit excludedBundleIDsChanged();
-    }
 }
 
 void GlobalSettingsViewModel::setLastWriteError(std::optional<QString> value) {
@@ -77,53 +44,85 @@ void GlobalSettingsViewModel::setLastWriteError(std::optional<QString> value) {
     }
 }
 
+void GlobalSettingsViewModel::showStoredAndPending() {
+    GlobalSettings shown = m_stored;
+    for (const auto& [id, change] : m_pending) {
+        change(shown);
+    }
+    // Every field first, then the signals: a listener never sees half of a change.
+    const bool triggerMode = assign(m_triggerMode, shown.triggerMode);
+    const bool hotkey = assign(m_globalHotkey, std::move(shown.globalHotkey));
+    const bool longPress = assign(m_longPressDurationMS, shown.longPressDurationMS);
+    const bool optionEscape = assign(m_optionEscape, shown.optionEscape);
+    const bool sound = assign(m_soundEnabled, shown.soundEnabled);
+    const bool appearance = assign(m_ringAppearance, std::move(shown.ringAppearance));
+    const bool excluded = assign(m_excludedBundleIDs, std::move(shown.excludedBundleIDs));
+    if (triggerMode) {
+        emit triggerModeChanged();
+    }
+    if (hotkey) {
+        emit globalHotkeyChanged();
+    }
+    if (longPress) {
+        emit longPressDurationMSChanged();
+    }
+    if (optionEscape) {
+        emit optionEscapeChanged();
+    }
+    if (sound) {
+        emit soundEnabledChanged();
+    }
+    if (appearance) {
+        emit ringAppearanceChanged();
+    }
+    if (excluded) {
+        emit excludedBundleIDsChanged();
+    }
+}
+
 QCoro::Task<> GlobalSettingsViewModel::load() {
     QPointer<GlobalSettingsViewModel> self(this);
     const std::shared_ptr<GlobalSettingsStore> store = m_store;
-    setLastWriteError(std::nullopt);
+    const quint64 answered = m_editsAnswered;
     auto reading = store->current();
     const GlobalSettings settings = co_await reading;
     if (!self) {
         co_return;
     }
-    setTriggerMode(settings.triggerMode);
-    setGlobalHotkey(settings.globalHotkey);
-    setLongPressDurationMS(settings.longPressDurationMS);
-    setOptionEscape(settings.optionEscape);
-    setSoundEnabled(settings.soundEnabled);
-    setRingAppearance(settings.ringAppearance);
-    setExcludedBundleIDs(settings.excludedBundleIDs);
-    announce();
+    // An edit answered meanwhile brought settings at least as new as this reading.
+    if (m_editsAnswered == answered) {
+        m_stored = settings;
+        showStoredAndPending();
+    }
+    const bool first = !m_loaded;
+    m_loaded = true;
+    announce(m_stored);
+    if (first) {
+        emit loaded();
+    }
 }
 
-QCoro::Task<> GlobalSettingsViewModel::save() {
-    QPointer<GlobalSettingsViewModel> self(this);
-    const std::shared_ptr<GlobalSettingsStore> store = m_store;
-    const quint64 asked = ++m_savesAsked;
-    auto entering = m_saves.enterFor(this);
-    const std::optional<SerialSection::Turn> turn = co_await entering;
-    if (!turn || !self) {
+QCoro::Task<> GlobalSettingsViewModel::edit(Change change) {
+    if (!m_loaded) {
+        // The controls take no edit before the settings are read; one that comes anyway would
+        // start from the defaults.
+        AppLog::ui().info(QStringLiteral("A global settings edit before they were read is ignored"));
         co_return;
     }
-    if (m_savesAsked != asked) {
-        co_return; // a newer save waits behind this one and writes the same values, or later ones
-    }
+    QPointer<GlobalSettingsViewModel> self(this);
+    const std::shared_ptr<GlobalSettingsStore> store = m_store;
+    const quint64 id = ++m_editsAsked;
+    m_pending.emplace_back(id, change);
+    showStoredAndPending();
+
+    std::optional<GlobalSettings> stored;
     std::optional<QString> failure;
     try {
-        // The values are read when the store runs the change, on this thread.
-        auto updating = store->update([self](GlobalSettings& settings) {
-            if (!self) {
-                return;
-            }
-            settings.triggerMode = self->m_triggerMode;
-            settings.globalHotkey = self->m_globalHotkey;
-            settings.longPressDurationMS = self->m_longPressDurationMS;
-            settings.optionEscape = self->m_optionEscape;
-            settings.soundEnabled = self->m_soundEnabled;
-            settings.ringAppearance = self->m_ringAppearance;
-            settings.excludedBundleIDs = self->m_excludedBundleIDs;
-        });
-        co_await updating;
+        auto updating = store->update(std::move(change));
+        stored = co_await updating;
+    } catch (const GlobalSettingsStore::WriteFailed& error) {
+        stored = error.stored();
+        failure = QString::fromUtf8(error.what());
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
@@ -132,8 +131,14 @@ QCoro::Task<> GlobalSettingsViewModel::save() {
     if (!self) {
         co_return;
     }
+    ++m_editsAnswered;
+    std::erase_if(m_pending, [id](const auto& pending) { return pending.first == id; });
+    if (stored) {
+        m_stored = std::move(*stored);
+    }
     setLastWriteError(failure ? std::optional<QString>(QStringLiteral("設定を保存できませんでした：") + *failure) : std::nullopt);
-    announce();
+    showStoredAndPending();
+    announce(m_stored);
 }
 
 void GlobalSettingsViewModel::checkForUpdates() {
@@ -142,18 +147,18 @@ void GlobalSettingsViewModel::checkForUpdates() {
     }
 }
 
-void GlobalSettingsViewModel::announce() {
+void GlobalSettingsViewModel::announce(const GlobalSettings& stored) {
     if (settingsDidChange) {
-        settingsDidChange(m_globalHotkey, m_triggerMode);
+        settingsDidChange(stored.globalHotkey, stored.triggerMode);
     }
     if (longPressDurationDidChange) {
-        longPressDurationDidChange(m_longPressDurationMS);
+        longPressDurationDidChange(stored.longPressDurationMS);
     }
     if (ringAppearanceDidChange) {
-        ringAppearanceDidChange(m_ringAppearance);
+        ringAppearanceDidChange(stored.ringAppearance);
     }
     if (excludedAppsDidChange) {
-        excludedAppsDidChange(m_excludedBundleIDs);
+        excludedAppsDidChange(stored.excludedBundleIDs);
     }
 }
 

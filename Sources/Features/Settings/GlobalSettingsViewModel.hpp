@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Data/Models/GlobalSettings.hpp"
-#include "Utilities/SerialSection.hpp"
 
 #include <QObject>
 
@@ -10,19 +9,27 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessarune {
 
 class GlobalSettingsStore;
 
-// The working copy of the program-wide settings that the Settings window reads and edits. A field
-// announces a change only when the new value differs, and then once. Every load and every save
-// (also a failed one) announces the values through the change callbacks, in the order settings,
-// long press, appearance, excluded applications. Main thread only.
+// The program-wide settings as the Settings window shows and edits them. It reads the store once when
+// made; until then its fields hold the defaults and it takes no edit. An edit is one change: it shows
+// at once, and in its turn the store applies it to the settings as they are stored then, so edits
+// never undo each other and never write fields they did not touch. Once every edit has been answered
+// the fields are the stored settings: an edit that could not be written is undone, and its error
+// stays in lastWriteError until a later write succeeds. A field announces a change only when the new
+// value differs, and then once. Every load and every answered edit hands what is stored (never an
+// unstored edit) to the change callbacks, in the order settings, long press, appearance, excluded
+// applications. Main thread only.
 class GlobalSettingsViewModel : public QObject {
     Q_OBJECT
 public:
+    using Change = std::function<void(GlobalSettings&)>;
+
     explicit GlobalSettingsViewModel(std::shared_ptr<GlobalSettingsStore> store, QObject* parent = nullptr);
 
     static RingAppearance defaultAppearance();
@@ -35,20 +42,14 @@ public:
     const RingAppearance& ringAppearance() const { return m_ringAppearance; }
     const std::vector<QString>& excludedBundleIDs() const { return m_excludedBundleIDs; }
     const std::optional<QString>& lastWriteError() const { return m_lastWriteError; }
+    bool isLoaded() const { return m_loaded; }
 
-    void setTriggerMode(GlobalSettings::TriggerMode value);
-    void setGlobalHotkey(std::optional<KeyCombo> value);
-    void setLongPressDurationMS(int64_t value);
-    void setOptionEscape(bool value);
-    void setSoundEnabled(bool value);
-    void setRingAppearance(RingAppearance value);
-    void setExcludedBundleIDs(std::vector<QString> value);
-
+    // Reads the stored settings into the fields (the edits still waiting for the store shown on top).
+    // The first read starts when the view model is made.
     QCoro::Task<> load();
-    // A failure shows in lastWriteError; the edited values stay and are announced all the same.
-    // Saves take turns; as each writes the values as they are when its turn comes, a save that
-    // waited while a newer one was asked for returns without writing and leaves it to that one.
-    QCoro::Task<> save();
+    // One change of the settings, shown at once and written in its turn; ignored before the first
+    // load. Ends once the store has answered. A failure shows in lastWriteError.
+    QCoro::Task<> edit(Change change);
     void checkForUpdates();
 
     std::function<void(std::optional<KeyCombo> hotkey, GlobalSettings::TriggerMode mode)> settingsDidChange;
@@ -66,10 +67,14 @@ signals:
     void ringAppearanceChanged();
     void excludedBundleIDsChanged();
     void lastWriteErrorChanged();
+    // The first load has ended: edits are taken from now on.
+    void loaded();
 
 private:
     void setLastWriteError(std::optional<QString> value);
-    void announce();
+    // The stored settings with every unanswered edit applied, in the fields.
+    void showStoredAndPending();
+    void announce(const GlobalSettings& stored);
 
     std::shared_ptr<GlobalSettingsStore> m_store;
     GlobalSettings::TriggerMode m_triggerMode = GlobalSettings::TriggerMode::both;
@@ -80,8 +85,12 @@ private:
     RingAppearance m_ringAppearance = defaultAppearance();
     std::vector<QString> m_excludedBundleIDs;
     std::optional<QString> m_lastWriteError;
-    SerialSection m_saves;
-    quint64 m_savesAsked = 0;
+
+    bool m_loaded = false;
+    GlobalSettings m_stored; // as the store last answered
+    std::vector<std::pair<quint64, Change>> m_pending; // asked, not answered yet, in order
+    quint64 m_editsAsked = 0;
+    quint64 m_editsAnswered = 0;
 };
 
 } // namespace tessarune

@@ -149,25 +149,52 @@ TEST(GlobalSettingsStore, AnUpdateWritesOnlyTheFilesWhoseContentChanges) {
     EXPECT_EQ(reread, awaitTask(store->current())) << "what is on disk is what the store holds";
 }
 
-TEST(GlobalSettingsStore, FailedFileWriteIsThrownAndTheSettingsAreKept) {
+// What the store holds is what is on disk: a part of a change that could not be written is neither
+// kept nor written by a later update, and the store answers what it holds.
+TEST(GlobalSettingsStore, APartThatCannotBeWrittenIsNotKept) {
     Fixture f;
     const QString blocked = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked");
     test::writeFile(blocked, "a file where the folder belongs");
     f.excluded = blocked + u'/' + GlobalSettingsStore::excludedAppsFileName;
     f.hotkey = blocked + u'/' + GlobalSettingsStore::globalHotkeyFileName;
     auto store = f.store();
-    EXPECT_THROW(awaitTask(store->update([](GlobalSettings& s) {
-                     s.soundEnabled = false;
-                     s.excludedBundleIDs = {QStringLiteral("org.example.A")};
-                 })),
-                 SettingsPersistenceError);
+    try {
+        awaitTask(store->update([](GlobalSettings& s) {
+            s.soundEnabled = false;
+            s.excludedBundleIDs = {QStringLiteral("org.example.A")};
+        }));
+        ADD_FAILURE() << "the failed write is not thrown";
+    } catch (const GlobalSettingsStore::WriteFailed& error) {
+        EXPECT_FALSE(error.stored().soundEnabled) << "the keys were written";
+        EXPECT_TRUE(error.stored().excludedBundleIDs.empty());
+    }
     EXPECT_FALSE(awaitTask(store->current()).soundEnabled);
-    EXPECT_EQ(f.defaults.boolValue(QStringLiteral("globalSettings.soundEnabled")), false) << "the keys were written";
+    EXPECT_TRUE(awaitTask(store->current()).excludedBundleIDs.empty());
+    EXPECT_EQ(f.defaults.boolValue(QStringLiteral("globalSettings.soundEnabled")), false);
 
-    // The file that failed is written by the next update, even one that changes something else.
     QFile::remove(blocked);
-    awaitTask(store->update([](GlobalSettings& s) { s.longPressDurationMS = 610; }));
-    EXPECT_EQ(parseJson(test::readFile(f.excluded)), JsonValue::array({"org.example.A"}));
+    const GlobalSettings stored = awaitTask(store->update([](GlobalSettings& s) { s.longPressDurationMS = 610; }));
+    EXPECT_EQ(stored.longPressDurationMS, 610);
+    EXPECT_TRUE(stored.excludedBundleIDs.empty());
+    EXPECT_FALSE(QFile::exists(f.excluded)) << "the failed exclusion is not written later";
+    EXPECT_EQ(awaitTask(f.store()->current()), stored) << "what is on disk is what the store holds";
+}
+
+// The keys' file cannot be written (a folder stands where it belongs): the look stays as stored, in
+// the suite's memory too, which would otherwise write it with the next change of any key.
+TEST(GlobalSettingsStore, AKeyChangeThatCannotBeWrittenLeavesTheSuiteAsStored) {
+    Fixture f;
+    f.defaults = UserDefaults(QStringLiteral("settings-test-blocked"));
+    ASSERT_TRUE(QDir().mkpath(f.defaults.filePath()));
+    auto store = f.store();
+    EXPECT_THROW(awaitTask(store->update([](GlobalSettings& s) {
+                     RingAppearance::Fields ring = s.ringAppearance.fields();
+                     ring.ringScale = 0.9;
+                     s.ringAppearance = RingAppearance(ring);
+                 })),
+                 GlobalSettingsStore::WriteFailed);
+    EXPECT_EQ(awaitTask(store->current()).ringAppearance.ringScale(), 1.0);
+    EXPECT_EQ(f.defaults.doubleValue(QStringLiteral("globalSettings.ring.ringScale")), 1.0);
 }
 
 // Updates started together (sliders and switches of one pane) each apply to the settings the one

@@ -26,11 +26,12 @@ namespace {
 
 using Fields = RingAppearance::Fields;
 
-// A binding to one field of the appearance: read from the view model, written as one edit.
+// A binding to one field of the appearance: read from the view model, written as one edit of that
+// field alone.
 template <class T>
 Binding<T> field(AppearancePaneModel* model, T Fields::*member) {
     return Binding<T>{[model, member] { return model->appearance().fields().*member; },
-                      [model, member](T value) { model->edit([&](Fields& fields) { fields.*member = value; }); }};
+                      [model, member](T value) { model->edit([member, value](Fields& fields) { fields.*member = value; }); }};
 }
 
 } // namespace
@@ -117,7 +118,14 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
     auto* shape = new FieldGroup(loc("形"), column);
     m_shape = new ShapePresetRow(Binding<RingAppearance>{
         [model] { return model->appearance(); },
-        [model](RingAppearance value) { model->edit([&](Fields& fields) { fields = value.fields(); }); }});
+        // A preset moves the three shape values; the rest of the look stays as stored.
+        [model](RingAppearance value) {
+            model->edit([size = value.lurelSize(), spacing = value.lurelSpacing(), corner = value.lurelCorner()](Fields& fields) {
+                fields.lurelSize = size;
+                fields.lurelSpacing = spacing;
+                fields.lurelCorner = corner;
+            });
+        }});
     m_corner = new AppearanceSlider(loc("角の丸み"), field(model, &Fields::lurelCorner), RingAppearance::lurelCornerRange,
                                     &AppearancePaneModel::percentFormat);
     shape->addContent(m_shape);
@@ -148,6 +156,7 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
     m_tooltipSection->setGraphicsEffect(new QGraphicsOpacityEffect(m_tooltipSection));
     layout->addWidget(m_tooltipSection);
     layout->addStretch(1);
+    m_controls = {reset, labels, sizes, shape, background, motion, m_tooltipSection};
 
     connect(m_model, &AppearancePaneModel::changed, this, &AppearancePane::refresh);
     refresh();
@@ -169,6 +178,9 @@ void AppearancePane::refresh() {
         m_banner->setMessage(*error);
     }
     m_banner->setVisible(error.has_value());
+    for (QWidget* control : m_controls) {
+        control->setEnabled(m_model->takesEdits());
+    }
 
     const RingAppearance& appearance = m_model->appearance();
     const RingAppearance::LabelDisplay display = appearance.labelDisplay();

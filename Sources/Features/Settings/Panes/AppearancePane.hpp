@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QAbstractButton;
 class QScrollArea;
 
@@ -26,7 +28,7 @@ class ShapePresetRow;
 // The editor of the ring's look: label display, sizes, shape with its presets, background, hover
 // and opening motion, and the width of the title bubble. Every change is drawn at once on a live
 // ring floating in the middle of the screen while the pane is shown, and saved right away; one
-// button restores every value to its default.
+// button restores every value to its default. The controls take edits once the settings are read.
 class AppearancePane : public QWidget {
     Q_OBJECT
 public:
@@ -87,6 +89,7 @@ private:
     AppearanceStepper* m_tooltipWidth;
     AppearanceNote* m_tooltipNote;
     FieldGroup* m_tooltipSection;
+    std::vector<QWidget*> m_controls; // usable once the settings are read
 };
 
 } // namespace tessarune

@@ -24,6 +24,7 @@ AppearancePaneModel::AppearancePaneModel(GlobalSettingsViewModel& settings, Appe
     : QObject(parent), m_settings(settings), m_preview(preview) {
     connect(&m_settings, &GlobalSettingsViewModel::ringAppearanceChanged, this, &AppearancePaneModel::appearanceChanged);
     connect(&m_settings, &GlobalSettingsViewModel::lastWriteErrorChanged, this, &AppearancePaneModel::changed);
+    connect(&m_settings, &GlobalSettingsViewModel::loaded, this, &AppearancePaneModel::changed);
 }
 
 AppearancePaneModel::~AppearancePaneModel() {
@@ -91,18 +92,30 @@ const RingAppearance& AppearancePaneModel::appearance() const {
     return m_settings.ringAppearance();
 }
 
-void AppearancePaneModel::edit(const std::function<void(RingAppearance::Fields&)>& change) {
+bool AppearancePaneModel::takesEdits() const {
+    return m_settings.isLoaded();
+}
+
+void AppearancePaneModel::edit(std::function<void(RingAppearance::Fields&)> change) {
     RingAppearance::Fields fields = m_settings.ringAppearance().fields();
     change(fields);
-    m_settings.setRingAppearance(RingAppearance(fields));
+    if (RingAppearance(fields) == m_settings.ringAppearance()) {
+        return;
+    }
+    auto changing = m_settings.edit([change = std::move(change)](GlobalSettings& settings) {
+        RingAppearance::Fields stored = settings.ringAppearance.fields();
+        change(stored);
+        settings.ringAppearance = RingAppearance(stored);
+    });
+    startDetached(&m_settings, std::move(changing), QStringLiteral("Saving the ring's appearance"));
 }
 
 void AppearancePaneModel::applyShape(RingAppearance::ShapePreset preset) {
-    m_settings.setRingAppearance(m_settings.ringAppearance().applyingShape(preset));
+    edit([preset](RingAppearance::Fields& fields) { fields = RingAppearance(fields).applyingShape(preset).fields(); });
 }
 
 void AppearancePaneModel::reset() {
-    m_settings.setRingAppearance(GlobalSettingsViewModel::defaultAppearance());
+    edit([](RingAppearance::Fields& fields) { fields = GlobalSettingsViewModel::defaultAppearance().fields(); });
 }
 
 void AppearancePaneModel::appeared() {
@@ -111,9 +124,6 @@ void AppearancePaneModel::appeared() {
     }
     m_onScreen = true;
     m_preview.show(m_settings.ringAppearance());
-    // Reads into the view model, which outlives the pane; a different stored look comes back as a
-    // change (preview redrawn, one save).
-    startDetached(&m_settings, m_settings.load(), QStringLiteral("Reading the global settings"));
 }
 
 void AppearancePaneModel::disappeared() {
@@ -127,7 +137,6 @@ void AppearancePaneModel::disappeared() {
 void AppearancePaneModel::appearanceChanged() {
     if (m_onScreen) {
         m_preview.update(m_settings.ringAppearance());
-        startDetached(&m_settings, m_settings.save(), QStringLiteral("Saving the ring's appearance"));
     }
     emit changed();
 }

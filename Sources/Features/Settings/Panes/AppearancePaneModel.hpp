@@ -15,9 +15,10 @@ class AppearancePreviewing;
 class GlobalSettingsViewModel;
 
 // What the appearance pane decides, without widgets: the value texts of its controls, the stepper's
-// rule, and the path of every change. An edit writes the view model's appearance; while the pane is
-// on screen each change of that appearance (an edit, a preset, the reset, a reload bringing another
-// value) redraws the preview at once and starts one save, never waited for. Main thread.
+// rule, and the path of every change. An edit is one change of the stored appearance, made through
+// the view model, which shows it at once and stores it; the pane takes edits once the view model has
+// read the settings. While the pane is on screen each change of the shown appearance (an edit, its
+// undoing after a failed write) redraws the preview at once. Main thread.
 class AppearancePaneModel : public QObject {
     Q_OBJECT
 public:
@@ -42,19 +43,24 @@ public:
     const RingAppearance& appearance() const;
     bool isOnScreen() const { return m_onScreen; }
 
-    // One write of the view model's appearance: the fields as `change` leaves them.
-    void edit(const std::function<void(RingAppearance::Fields&)>& change);
+    // The controls are usable: the stored settings have been read.
+    bool takesEdits() const;
+
+    // One change of the stored appearance: `change` applied to its fields (a copy of `change` is kept
+    // until the store has run it). Nothing when it changes nothing in the shown appearance.
+    void edit(std::function<void(RingAppearance::Fields&)> change);
     void applyShape(RingAppearance::ShapePreset preset);
     // Every field to its default, the three shadow opacities included; nothing when already so.
     void reset();
 
-    // The pane came on screen: the preview comes up and the stored settings are read again.
+    // The pane came on screen: the preview comes up.
     void appeared();
     // The pane left the screen (another pane, or the window hid or closed): the preview goes.
     void disappeared();
 
 signals:
-    // The appearance or the write error changed: the controls redraw from the view model.
+    // The appearance, the write error or whether edits are taken changed: the controls redraw from
+    // the view model.
     void changed();
 
 private:

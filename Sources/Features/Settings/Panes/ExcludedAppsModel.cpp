@@ -17,6 +17,7 @@ ExcludedAppsModel::ExcludedAppsModel(GlobalSettingsViewModel& settings, RunningA
     connect(&m_installed, &AppCatalog::appsChanged, this, &ExcludedAppsModel::changed);
     connect(&m_settings, &GlobalSettingsViewModel::excludedBundleIDsChanged, this, &ExcludedAppsModel::changed);
     connect(&m_settings, &GlobalSettingsViewModel::lastWriteErrorChanged, this, &ExcludedAppsModel::changed);
+    connect(&m_settings, &GlobalSettingsViewModel::loaded, this, &ExcludedAppsModel::changed);
 }
 
 ExcludedAppsModel::~ExcludedAppsModel() {
@@ -59,13 +60,21 @@ void ExcludedAppsModel::setQuery(const QString& query) {
     }
 }
 
+bool ExcludedAppsModel::takesEdits() const {
+    return m_settings.isLoaded();
+}
+
 void ExcludedAppsModel::setExcluded(const QString& key, bool on) {
-    std::optional<std::vector<QString>> list = toggled(m_settings.excludedBundleIDs(), key, on);
-    if (!list) {
+    if (!toggled(m_settings.excludedBundleIDs(), key, on)) {
         return;
     }
-    m_settings.setExcludedBundleIDs(std::move(*list));
-    startDetached(&m_settings, m_settings.save(), QStringLiteral("Saving the excluded applications"));
+    // The switch of this one key, applied to the list as stored when the store runs it.
+    auto changing = m_settings.edit([key, on](GlobalSettings& settings) {
+        if (std::optional<std::vector<QString>> list = toggled(settings.excludedBundleIDs, key, on)) {
+            settings.excludedBundleIDs = std::move(*list);
+        }
+    });
+    startDetached(&m_settings, std::move(changing), QStringLiteral("Saving the excluded applications"));
 }
 
 void ExcludedAppsModel::reloadCatalogs() {
@@ -80,8 +89,6 @@ void ExcludedAppsModel::appeared() {
     m_onScreen = true;
     m_running.start();
     m_installed.loadIfNeeded();
-    // Reads into the view model, which outlives the pane: nothing is left to cancel when it goes.
-    startDetached(&m_settings, m_settings.load(), QStringLiteral("Reading the global settings"));
 }
 
 void ExcludedAppsModel::disappeared() {

@@ -35,18 +35,19 @@ public:
     void setQuery(const QString& query);
     bool isOnScreen() const { return m_onScreen; }
 
-    // A row's switch: edits the view model's list and starts a save, which it does not wait for.
+    // The switches are usable: the stored settings have been read.
+    bool takesEdits() const;
+    // A row's switch: one edit of the stored list, for this key alone, which it does not wait for.
     void setExcluded(const QString& key, bool on);
     // The reload button: the running list at once, then a fresh scan of the installed applications.
     void reloadCatalogs();
 
-    // The pane came on screen: follow the running applications, scan the installed ones once, and
-    // re-read the stored settings (which clears an earlier write error).
+    // The pane came on screen: follow the running applications and scan the installed ones once.
     void appeared();
     void disappeared();
 
 signals:
-    // Anything the rows, the empty state or the banner are drawn from has changed.
+    // Anything the rows, the empty state, the banner or the switches' state are drawn from has changed.
     void changed();
 
 private:

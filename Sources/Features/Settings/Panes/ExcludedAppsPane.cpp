@@ -166,6 +166,7 @@ void ExcludedAppsPane::rebuild() {
         m_banner->setMessage(*error);
     }
     m_bannerBox->setVisible(error.has_value());
+    m_scroll->setEnabled(m_model->takesEdits());
 
     m_sections = m_model->sections();
     // Take everything out of the list, then put back what this state shows; rows stay alive by key.

@@ -26,7 +26,8 @@ class SettingsWriteErrorBanner;
 // The pane of the applications in which the ring never opens: the running applications, the other
 // excluded ones and, for a search, the installed ones, each row ending in a switch that is on while
 // the application is excluded. A switch edits the global settings and saves them at once; a failed
-// save shows in the red banner on top. Follows launches and quits while shown.
+// save shows in the red banner on top. The switches take edits once the settings are read. Follows
+// launches and quits while shown.
 class ExcludedAppsPane : public QWidget {
     Q_OBJECT
 public:
