@@ -664,3 +664,24 @@ TEST(TriggerRegistryRebind, APlainLeftOrRightClickIsNeitherGrabbedNorWatched) {
     EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
 }
 
+// While a key recorder records, bound clicks open nothing, grabbed or watched, as bound keys open
+// nothing (the recorder takes them first); the click still reaches no application.
+TEST(TriggerRegistryFiring, MouseTriggersOpenNothingWhileHeldBack) {
+    RegistryRig rig;
+    rig.grabs.takenElsewhere.push_back({3, 0, true});
+    rig.a.triggers.push_back(mouseTrigger(3, 0));
+    rig.bind({rig.a, rig.b});
+    bool recording = true;
+    rig.registry->mouseTriggersHeldBack = [&] { return recording; };
+    LogCapture log;
+
+    EXPECT_TRUE(rig.click(2, option));
+    rig.mouse.send(mouseDown(3, 0));
+    test::drainEvents();
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
+    EXPECT_EQ(log.count(QStringLiteral("[LurelTrigger] mouse trigger held back: a key recorder records")), 2);
+
+    recording = false;
+    rig.click(2, option);
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
+}
