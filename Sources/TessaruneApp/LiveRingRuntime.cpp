@@ -111,6 +111,7 @@ void LiveRingRuntime::installForwarders() {
     m_registry->resolveDefaultMenuID = [this]() -> std::optional<QUuid> {
         return resolveDefaultMenuID ? resolveDefaultMenuID() : std::nullopt;
     };
+    m_registry->mouseTriggersHeldBack = [this] { return mouseTriggersHeldBack && mouseTriggersHeldBack(); };
     connect(m_registry.get(), &TriggerRegistry::hotkeyTapDenied, this, &RingRuntime::hotkeyTapDenied);
     connect(m_registry.get(), &TriggerRegistry::triggerHeldElsewhere, this,
             [this](const TriggerKind& kind) { emit triggerHeldElsewhere(kind.displayLabel(), kind.isMouse()); });

@@ -55,6 +55,8 @@ public:
     std::function<std::optional<FrontmostMenu>(const std::optional<QString>& appKey)> frontmostAppMenuResolver;
     std::function<std::optional<QUuid>(const std::optional<QString>& appKey)> frontmostMenuOverride;
     std::function<std::optional<QUuid>()> resolveDefaultMenuID;
+    // True while mouse triggers must open nothing (a key recorder holds the keyboard).
+    std::function<bool()> mouseTriggersHeldBack;
 
     // Browser domain reader: whether the key names a browser whose current site can be read, and
     // that site's normalised domain (absent when it cannot be read in time).

@@ -62,6 +62,8 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
         *m_parts.runtime, root.menus(), root.boards(), m_settingsBridge, m_windowBridge, *m_failures,
         execute, [this] { m_policy->activate(); },
         [this](std::optional<QString> bundleID) { m_navigator->requestEdit(std::move(bundleID)); }});
+    // A recorder takes the bound keys; the bound clicks wait with it.
+    m_parts.runtime->mouseTriggersHeldBack = [this] { return m_keyRecording && m_keyRecording->isAnyRecording(); };
     connect(m_wiring.get(), &RuntimeWiring::excludedAppsChanged, this,
             [&root](const QStringList& appKeys) { root.setExcludedApplications(appKeys); });
 

@@ -12,6 +12,7 @@
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
 #include "Features/Settings/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
@@ -26,6 +27,7 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -421,4 +423,30 @@ TEST(InspectorPanel, AKeystrokePickedFromTheLibraryIsWhatTheRecorderShowsAndAnno
     ASSERT_EQ(host.panel().valueEditor()->findChild<KeyRecorderView*>(), recorder);
     EXPECT_EQ(recorder->texts().value(0), QStringLiteral("Ctrl+Shift+K"));
     EXPECT_TRUE(recorder->accessibleName().startsWith(QStringLiteral("Ctrl+Shift+K ")));
+}
+
+// A macro picked from the library while the item is a macro already: the cards show the picked steps
+// and the next step edit builds on them, not on the steps the item had before.
+TEST(InspectorPanel, AMacroPickedFromTheLibraryIsWhatTheNextStepEditBuildsOn) {
+    Host host;
+    const auto key = [](std::uint16_t code, std::int64_t delay) {
+        return MacroStep{Action::keystroke(KeyCombo(code, EventFlags::maskCommand)), delay};
+    };
+    host.open(MenuItem(pid(100), QStringLiteral("手順"), QStringLiteral("command"), Action::macro({key(1, 10), key(2, 20)}), 0));
+    auto* steps = host.panel().valueEditor()->findChild<MacroStepEditor*>();
+    ASSERT_NE(steps, nullptr);
+    ASSERT_EQ(steps->cardCount(), 2);
+
+    const std::vector<MacroStep> picked{key(7, 70), key(8, 80), key(9, 90)};
+    host.editor().pickSavedAction(SavedAction(QUuid::createUuid(), QStringLiteral("三手"), Action::macro(picked)));
+    test::drainEvents();
+    ASSERT_EQ(host.panel().valueEditor()->findChild<MacroStepEditor*>(), steps);
+    EXPECT_EQ(steps->cardCount(), 3);
+
+    steps->delayToggle()->setChecked(false);
+    click(steps->addButton());
+    std::vector<MacroStep> expected = picked;
+    expected.push_back(MacroStep{Action::keystroke(KeyCombo(0, 0)), 0});
+    EXPECT_EQ(host.editor().state().macroSteps, expected);
+    EXPECT_EQ(steps->cardCount(), 4);
 }

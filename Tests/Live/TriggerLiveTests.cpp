@@ -247,6 +247,34 @@ TEST_F(TriggerLiveTest, ABoundButtonWithModifiersFiresAndNeverReachesTheWindowUn
     EXPECT_EQ(target.presses.size(), 1u);
 }
 
+// A plain right click stored as a trigger (old or hand-made data): every right click stays the
+// window's and opens no ring, and the table grabs a plain left or right click for no one.
+TEST_F(TriggerLiveTest, APlainRightClickTriggerLeavesEveryRightClickToTheWindowUnderIt) {
+    ButtonRecorder target;
+    target.resize(200, 200);
+    ASSERT_TRUE(showFocused(target));
+    bind({Trigger(QUuid::createUuid(), TriggerKind::mouse(1, 0), OperationMode::releaseOrClick),
+          Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick)});
+    EXPECT_EQ(registry.grabbedButtonCount(), 1u);
+
+    OtherClient input;
+    pointAt(input, target);
+    input.fakeKey(XCB_BUTTON_PRESS, 3);
+    input.fakeKey(XCB_BUTTON_RELEASE, 3);
+    ASSERT_TRUE(waitUntil([&] { return target.presses.size() == 1; }));
+    EXPECT_EQ(target.presses[0], Qt::RightButton);
+    // The middle click after it opens the ring once: a ring opened by the right click would have been
+    // closed and opened again.
+    clickMiddle(input);
+    ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
+    EXPECT_EQ(panel.count(Call::hideImmediately), 0);
+
+    for (const std::int64_t button : {0, 1}) {
+        EXPECT_EQ(table.grabButton(button, 0, nullptr, {}).refusal, KeyGrabRefusal::unsupportedCombination) << button;
+        EXPECT_FALSE(table.isButtonGrabbed(button, 0)) << button;
+    }
+}
+
 // While a grabbed button is held the pointer is the program's and the server sends it no raw events:
 // the mouse monitor still reports the motion, the other buttons and the releases, each once.
 TEST_F(TriggerLiveTest, TheMouseMonitorFollowsThePointerWhileAGrabbedButtonIsHeld) {

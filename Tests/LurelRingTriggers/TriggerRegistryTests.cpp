@@ -641,3 +641,47 @@ TEST(TriggerRegistryRebind, TriggersAnotherApplicationHoldsAreReportedAndTakenOn
         EXPECT_TRUE(grabs.isButtonGrabbed(2, 0));
     }
 }
+
+// A plain left or right click stored as a trigger (old or hand-made data) would open the ring at every
+// click: it is neither grabbed nor watched, and said once per binding. With a modifier it binds.
+TEST(TriggerRegistryRebind, APlainLeftOrRightClickIsNeitherGrabbedNorWatched) {
+    RegistryRig rig;
+    rig.a.triggers = {mouseTrigger(0, 0), mouseTrigger(1, capsLock), mouseTrigger(1, option)};
+    LogCapture log;
+    rig.bind({rig.a, rig.b});
+    EXPECT_EQ(log.countContaining(QStringLiteral("is no trigger; left unbound")), 2);
+    EXPECT_FALSE(rig.grabs.isButtonGrabbed(0, 0));
+    EXPECT_FALSE(rig.grabs.isButtonGrabbed(1, 0));
+    EXPECT_TRUE(rig.grabs.isButtonGrabbed(1, option));
+    EXPECT_EQ(rig.mouse.monitorCount(), 0u);
+    EXPECT_EQ(rig.registry->mouseBindingCount(), 2u);
+
+    EXPECT_FALSE(rig.click(0, 0));
+    rig.mouse.send(mouseDown(1, 0));
+    test::drainEvents();
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
+    rig.click(1, option);
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
+}
+
+// While a key recorder records, bound clicks open nothing, grabbed or watched, as bound keys open
+// nothing (the recorder takes them first); the click still reaches no application.
+TEST(TriggerRegistryFiring, MouseTriggersOpenNothingWhileHeldBack) {
+    RegistryRig rig;
+    rig.grabs.takenElsewhere.push_back({3, 0, true});
+    rig.a.triggers.push_back(mouseTrigger(3, 0));
+    rig.bind({rig.a, rig.b});
+    bool recording = true;
+    rig.registry->mouseTriggersHeldBack = [&] { return recording; };
+    LogCapture log;
+
+    EXPECT_TRUE(rig.click(2, option));
+    rig.mouse.send(mouseDown(3, 0));
+    test::drainEvents();
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
+    EXPECT_EQ(log.count(QStringLiteral("[LurelTrigger] mouse trigger held back: a key recorder records")), 2);
+
+    recording = false;
+    rig.click(2, option);
+    EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
+}

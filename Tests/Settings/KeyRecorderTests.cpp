@@ -188,6 +188,24 @@ TEST_F(KeyRecorderTest, ADeferredStopNeverReleasesTheGrabOfTheRecorderThatFollow
     EXPECT_EQ(stored, KeyCombo(keyV, command));
 }
 
+// A bound click opened the ring during a recording and the ring took the keyboard: keys go to the
+// ring, and the recorder's stop leaves the ring's grab where it is.
+TEST_F(KeyRecorderTest, AStopAfterTheRingTookTheKeyboardLeavesTheRingsGrab) {
+    KeyRecorderView view(*hub, binding());
+    view.click();
+    ASSERT_TRUE(view.session().isRecording());
+    std::vector<std::uint16_t> ringKeys;
+    ASSERT_TRUE(keyboard.start([&](const CapturedKey& key) { ringKeys.push_back(key.macKeyCode.value_or(0)); }));
+    capture(keyJ, 0);
+    view.session().stop();
+    test::drainEvents();
+    EXPECT_TRUE(keyboard.isRunning());
+    EXPECT_EQ(keyboard.stopCount, 0);
+    capture(keyV, 0);
+    EXPECT_EQ(ringKeys, (std::vector<std::uint16_t>{keyJ, keyV}));
+    EXPECT_FALSE(stored.has_value());
+}
+
 TEST_F(KeyRecorderTest, WithTheGrabRefusedKeysTypedIntoTheWindowStillRecord) {
     keyboard.refuse = true;
     QWidget window;

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tessarune;
 
 namespace {
@@ -483,4 +485,66 @@ TEST_F(MacroStepEditorTest, AThousandStepsOpenAndEditAtEitherEnd) {
     EXPECT_EQ(editor->cardCount(), 999);
     EXPECT_EQ(numberOf(*editor, 998)->text(), QStringLiteral("999"));
     EXPECT_EQ(editor->findChild<QLineEdit*>(A11y::settings::macro::delay(997))->text(), QStringLiteral("999"));
+}
+
+// A delay typed and not yet committed belongs to its step: a delete or a move pressed without taking
+// the focus (as a screen reader presses) first stores it on that step, and the edit that ends when the
+// card is hidden or shows another step writes nothing to the wrong one.
+TEST_F(MacroStepEditorTest, ADelayBeingTypedStaysWithItsStepThroughDeletesAndMoves) {
+    const auto delayField = [](MacroStepEditor& editor, int index) {
+        return editor.findChild<QLineEdit*>(A11y::settings::macro::delay(index));
+    };
+    const auto typeDelay = [&](MacroStepEditor& editor, int index, const QString& text) {
+        QLineEdit* field = delayField(editor, index);
+        field->setFocus();
+        test::drainEvents();
+        ASSERT_TRUE(field->hasFocus());
+        field->selectAll();
+        typeText(field, text);
+    };
+    const auto button = [](MacroStepEditor& editor, int index, const QString& tip) -> QAbstractButton* {
+        for (QAbstractButton* b : editor.card(index)->findChildren<QAbstractButton*>()) {
+            if (b->toolTip() == tip) {
+                return b;
+            }
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        int typedAt;
+        std::function<void(MacroStepEditor&)> press;
+        std::vector<MacroStep> expected;
+    };
+    const Case cases[] = {
+        {"its own step deleted", 0, [&](MacroStepEditor& e) { deleteButton(e, 0)->click(); },
+         {key(2, 20), key(3, 30)}},
+        {"a middle step deleted", 1, [&](MacroStepEditor& e) { deleteButton(e, 1)->click(); },
+         {key(1, 10), key(3, 30)}},
+        {"the last step deleted", 2, [&](MacroStepEditor& e) { deleteButton(e, 2)->click(); },
+         {key(1, 10), key(2, 20)}},
+        {"another step deleted", 2, [&](MacroStepEditor& e) { deleteButton(e, 0)->click(); },
+         {key(2, 20), key(3, 555)}},
+        {"its step moved down", 0, [&](MacroStepEditor& e) { button(e, 0, QStringLiteral("下へ"))->click(); },
+         {key(2, 20), key(1, 555), key(3, 30)}},
+        {"its step moved up", 2, [&](MacroStepEditor& e) { button(e, 2, QStringLiteral("上へ"))->click(); },
+         {key(1, 10), key(3, 555), key(2, 20)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stored = {key(1, 10), key(2, 20), key(3, 30)};
+        MacroStepEditor* editor = makeEditor();
+        ASSERT_NO_FATAL_FAILURE(typeDelay(*editor, c.typedAt, QStringLiteral("555")));
+        c.press(*editor);
+        test::drainEvents();
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus(); // whatever edit is still open ends
+        }
+        test::drainEvents();
+        EXPECT_EQ(stored, c.expected);
+        // Every field shows its step's stored delay.
+        for (int i = 0; i < editor->cardCount(); ++i) {
+            EXPECT_EQ(delayField(*editor, i)->text(), QString::number(stored[size_t(i)].delayMS)) << i;
+        }
+    }
 }

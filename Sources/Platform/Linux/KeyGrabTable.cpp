@@ -1,5 +1,6 @@
 #include "Platform/Linux/KeyGrabTable.hpp"
 
+#include "Data/Models/TriggerRecording.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/X11Connection.hpp"
@@ -142,6 +143,13 @@ KeyGrabResult KeyGrabTable::grabButton(std::int64_t button, std::uint64_t modifi
     const auto xButton = MouseButtonMap::xButton(button);
     // The wheel is not a button here; neither is a number beyond what a grab can name.
     if (!xButton || *xButton == 0 || *xButton > 255 || (*xButton >= 4 && *xButton <= 7)) {
+        return {0, KeyGrabRefusal::unsupportedCombination};
+    }
+    // Grabbed, it would take every plain click of the desktop. The recorder refuses it; older or
+    // hand-made data may still hold it.
+    if (TriggerRecording::fromMouse(button, modifierFlags).rejectionReason() != nullptr) {
+        grabLog().warning(QStringLiteral("Mouse button %1 without a modifier is never grabbed: it is every plain click")
+                              .arg(button));
         return {0, KeyGrabRefusal::unsupportedCombination};
     }
     return add(XCombination{static_cast<xcb_keycode_t>(*xButton), ModifierMap::xMask(modifierFlags), true}, context,

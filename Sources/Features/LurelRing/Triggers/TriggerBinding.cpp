@@ -1,6 +1,8 @@
 #include "Features/LurelRing/Triggers/TriggerBinding.hpp"
 
 #include "Data/Models/KeyboardEvent.hpp"
+#include "Data/Models/TriggerRecording.hpp"
+#include "Features/LurelRing/Triggers/TriggerLog.hpp"
 
 namespace tessarune {
 
@@ -8,6 +10,16 @@ TriggerBindingPlan::Plan TriggerBindingPlan::bindings(const std::vector<Menu>& m
     Plan plan;
     for (const Menu& menu : menus) {
         for (const Trigger& trigger : menu.triggers) {
+            // A plain left or right click would open the ring at every click, grabbed or watched. The
+            // recorder refuses it; older or hand-made data may still hold it.
+            if (const TriggerKind::Mouse* mouse = trigger.kind().mouseButton();
+                mouse != nullptr && TriggerRecording::fromMouse(mouse->button, mouse->modifiersRaw).rejectionReason()) {
+                triggerLog().warning(QStringLiteral("[LurelTrigger] menu %1: a plain click of mouse button %2 is no "
+                                                    "trigger; left unbound")
+                                         .arg(menu.id().toString(QUuid::WithoutBraces))
+                                         .arg(mouse->button));
+                continue;
+            }
             auto& list = trigger.kind().isMouse() ? plan.mouse : plan.hotkeys;
             list.push_back(TriggerBinding{menu.id(), trigger});
         }

@@ -374,6 +374,10 @@ std::optional<Menu> TriggerRegistry::overriddenRoot(const Menu& fallback, const 
 }
 
 void TriggerRegistry::fire(const TriggerBinding& binding) {
+    if (binding.trigger.kind().isMouse() && mouseTriggersHeldBack && mouseTriggersHeldBack()) {
+        triggerLog().info(QStringLiteral("[LurelTrigger] mouse trigger held back: a key recorder records"));
+        return;
+    }
     // One reading of the application in front serves every decision of this trigger.
     const FrontmostApp front = frontmost();
     // A key pressed just before an excluded application's change was seen.

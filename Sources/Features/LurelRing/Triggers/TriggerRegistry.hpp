@@ -78,6 +78,9 @@ public:
     std::function<std::optional<QUuid>(const std::optional<QString>& appKey)> frontmostMenuOverride;
     std::function<std::optional<FrontmostAppMenu>(const std::optional<QString>& appKey)> frontmostAppMenuResolver;
     std::function<std::optional<QUuid>()> resolveDefaultMenuID;
+    // True while a key recorder holds the keyboard: mouse triggers then open nothing, as the bound keys
+    // open nothing (the recorder takes them). A ring opened now would take the keyboard from it.
+    std::function<bool()> mouseTriggersHeldBack;
 
     // Application keys in which triggers are ignored: while one is in front nothing is grabbed.
     void setExcludedAppKeys(std::set<QString> keys);

@@ -298,8 +298,10 @@ public:
         m_delay = FieldBacking::plainLineEdit(11, true, QStringLiteral("0"));
         auto* delayField = new FieldBacking(m_delay, 6, QMargins(6, 3, 6, 3), this);
         delayField->setFixedWidth(48 + 12);
+        // Addressed to the step, not the position: the edit may end after its step has moved or gone
+        // (hiding the card of a deleted step ends it).
         QObject::connect(m_delay, &QLineEdit::editingFinished, this,
-                         [this] { m_editor.commitDelayText(m_index, m_delay->text()); });
+                         [this] { m_editor.commitDelay(m_stepID, m_delay->text()); });
         delayRow->addWidget(delayField);
         delayRow->addWidget(oneLineLabel(QStringLiteral("ms"), 10, 0.45, this));
         delayRow->addStretch(1);
@@ -307,6 +309,7 @@ public:
     }
 
     int index() const { return m_index; }
+    std::uint64_t stepID() const { return m_stepID; }
     MacroStepValueEditor* valueEditor() const { return m_value; }
     // Made on first use: a long macro opens without building a menu per card.
     QMenu* menu() {
@@ -326,9 +329,19 @@ public:
         }
     }
 
+    // Stores a delay typed and not yet committed.
+    void commitPendingDelay() {
+        if (m_delay->isModified()) {
+            m_editor.commitDelay(m_stepID, m_delay->text());
+        }
+    }
+    void showDelay(std::int64_t delayMS) { m_delay->setText(MacroSteps::formatDelay(delayMS, QLocale::system())); }
+
     // Shows the step now at the card's position.
-    void show(int index, int count, const MacroStep& step) {
+    void show(int index, int count, const MacroStep& step, std::uint64_t stepID) {
         m_index = index;
+        const bool otherStep = stepID != m_stepID;
+        m_stepID = stepID;
         const QString number = QString::number(index + 1);
         if (m_number->text() != number) {
             m_number->setText(number);
@@ -339,6 +352,11 @@ public:
         m_down->setColour(ink(index < count - 1 ? 0.5 : 0.18));
         A11y::apply(m_delete, A11y::settings::macro::deleteStep(index));
         A11y::apply(m_delay, A11y::settings::macro::delay(index));
+        // Read out by a screen reader, which otherwise names the field by nothing.
+        if (const QString name = L("ステップ %1 のディレイ (ms)", "macro step: delay field").arg(index + 1);
+            m_delay->accessibleName() != name) {
+            m_delay->setAccessibleName(name);
+        }
         const MacroActionKind kind = MacroActionKinds::from(step.action);
         m_kind->setContent(MacroActionKinds::symbol(kind), MacroActionKinds::label(kind));
         if (m_value == nullptr || m_value->kind() != kind) {
@@ -358,8 +376,9 @@ public:
         } else {
             m_value->refresh();
         }
-        if (!m_delay->hasFocus()) {
-            m_delay->setText(MacroSteps::formatDelay(step.delayMS, QLocale::system()));
+        // Text being typed stays while the card shows the same step; another step shows its own delay.
+        if (otherStep || !m_delay->hasFocus()) {
+            showDelay(step.delayMS);
         }
     }
 
@@ -372,6 +391,7 @@ protected:
 private:
     MacroStepEditor& m_editor;
     int m_index;
+    std::uint64_t m_stepID = 0;
     QLabel* m_number = nullptr;
     PaintedButton* m_kind = nullptr;
     QMenu* m_menu = nullptr;
@@ -454,7 +474,13 @@ QMenu* MacroStepEditor::kindMenu(int index) const {
 }
 
 void MacroStepEditor::refresh() {
-    m_cache.reset();
+    std::vector<MacroStep> current = m_binding.read ? m_binding.read() : std::vector<MacroStep>();
+    // The host calls this after every change of its item, this editor's own writes included.
+    if (m_cache && *m_cache == current) {
+        return;
+    }
+    m_cache = std::move(current);
+    m_stepIDs.clear(); // other steps: pending edits of the old ones go nowhere
     syncCards(0, -1);
 }
 
@@ -463,6 +489,12 @@ void MacroStepEditor::refresh() {
 void MacroStepEditor::syncCards(int from, int to) {
     const std::vector<MacroStep>& current = steps();
     const int count = int(current.size());
+    if (m_stepIDs.size() != current.size()) {
+        m_stepIDs.clear();
+        for (int i = 0; i < count; ++i) {
+            m_stepIDs.push_back(m_nextStepID++);
+        }
+    }
     while (cardCount() > count) {
         // Later, not now: the click that deletes may come from this very card.
         Card* last = m_cards.back();
@@ -481,7 +513,7 @@ void MacroStepEditor::syncCards(int from, int to) {
     for (int i = std::max(0, from); i < count; ++i) {
         // The new cards, the range asked for, and the card that stopped or started being last.
         if (i >= firstNew || i < end || i == count - 1 || i == firstNew - 1) {
-            m_cards[size_t(i)]->show(i, count, current[size_t(i)]);
+            m_cards[size_t(i)]->show(i, count, current[size_t(i)], m_stepIDs[size_t(i)]);
         }
     }
     m_column->place();
@@ -495,29 +527,45 @@ void MacroStepEditor::endRecordings() {
     }
 }
 
+void MacroStepEditor::commitPendingDelays() {
+    for (Card* card : m_cards) {
+        card->commitPendingDelay();
+    }
+}
+
+int MacroStepEditor::positionOf(std::uint64_t stepID) const {
+    const auto found = std::ranges::find(m_stepIDs, stepID);
+    return found == m_stepIDs.end() ? -1 : int(found - m_stepIDs.begin());
+}
+
 void MacroStepEditor::addStep() {
     std::vector<MacroStep> changed = steps();
     MacroSteps::add(changed, insertDelayOnAdd());
+    m_stepIDs.push_back(m_nextStepID++);
     write(std::move(changed));
     syncCards(cardCount() - 1, cardCount() - 1);
 }
 
 void MacroStepEditor::moveStep(int index, int by) {
+    commitPendingDelays(); // the card's step moves away from it
     std::vector<MacroStep> changed = steps();
     if (!MacroSteps::move(changed, index, by)) {
         return;
     }
-    endRecordings(); // the card's step moves away from it
+    endRecordings();
+    std::swap(m_stepIDs[size_t(index)], m_stepIDs[size_t(index + by)]);
     write(std::move(changed));
     syncCards(std::min(index, index + by), std::max(index, index + by) + 1);
 }
 
 void MacroStepEditor::deleteStep(int index) {
+    commitPendingDelays(); // a delay typed into another card is kept
     std::vector<MacroStep> changed = steps();
     if (!MacroSteps::remove(changed, index)) {
         return;
     }
     endRecordings();
+    m_stepIDs.erase(m_stepIDs.begin() + index);
     write(std::move(changed));
     // The card of the deleted step goes; the ones after it already show the steps that move up, so
     // they only take their new positions.
@@ -537,17 +585,25 @@ void MacroStepEditor::chooseKind(int index, MacroActionKind kind) {
 }
 
 void MacroStepEditor::commitDelayText(int index, const QString& text) {
+    if (index >= 0 && index < int(m_stepIDs.size())) {
+        commitDelay(m_stepIDs[size_t(index)], text);
+    }
+}
+
+void MacroStepEditor::commitDelay(std::uint64_t stepID, const QString& text) {
+    const int position = positionOf(stepID);
+    if (position < 0) {
+        return; // the step is gone
+    }
     if (const auto delay = MacroSteps::parseDelay(text, QLocale::system())) {
         std::vector<MacroStep> changed = steps();
-        if (MacroSteps::setDelay(changed, index, *delay)) {
+        if (MacroSteps::setDelay(changed, position, *delay)) {
             write(std::move(changed));
         }
     }
     // The field shows what is stored: the clamped value, or the old one for text that did not parse.
-    if (Card* shown = static_cast<Card*>(card(index))) {
-        const MacroStep step = MacroSteps::at(steps(), index);
-        shown->findChild<QLineEdit*>(A11y::settings::macro::delay(index))
-            ->setText(MacroSteps::formatDelay(step.delayMS, QLocale::system()));
+    if (position < cardCount() && m_cards[size_t(position)]->stepID() == stepID) {
+        m_cards[size_t(position)]->showDelay(MacroSteps::at(steps(), position).delayMS);
     }
 }
 

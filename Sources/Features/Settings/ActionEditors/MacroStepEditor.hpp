@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -23,7 +24,9 @@ class MacroStepValueEditor;
 // buttons, the step's value editor, its delay in milliseconds), an empty state, the add button and the
 // option that gives new steps a delay. Every edit is written through the binding at once; the host
 // calls refresh() when the steps change elsewhere. Cards belong to positions, so moving or deleting a
-// step ends any key recording in this editor: a recording belongs to its step.
+// step ends any key recording in this editor: a recording belongs to its step. A delay being typed
+// belongs to its step too: it is stored before any move or delete, and it goes to the step it was
+// typed for wherever that step has gone.
 class MacroStepEditor final : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ public:
     MacroStepEditor(MacroEditorServices services, StepsBinding binding, QWidget* parent = nullptr);
     ~MacroStepEditor() override;
 
+    // Shows the steps again when they differ from what this editor last read or wrote.
     void refresh();
 
     bool insertDelayOnAdd() const;
@@ -61,11 +65,17 @@ private:
     const std::vector<MacroStep>& steps();
     void write(std::vector<MacroStep> steps);
     void endRecordings();
+    void commitPendingDelays();
+    void commitDelay(std::uint64_t stepID, const QString& text);
+    int positionOf(std::uint64_t stepID) const;
     void syncCards(int from, int to);
 
     MacroEditorServices m_services;
     StepsBinding m_binding;
     std::optional<std::vector<MacroStep>> m_cache;
+    // One per step, in step order, moving with its step: what a card's pending edits are addressed to.
+    std::vector<std::uint64_t> m_stepIDs;
+    std::uint64_t m_nextStepID = 1;
     Column* m_column = nullptr;
     QWidget* m_empty = nullptr;
     QAbstractButton* m_add = nullptr;

@@ -7,20 +7,9 @@
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <algorithm>
-#include <map>
+#include <memory>
 
 namespace tessarune {
-
-namespace {
-
-// Which tap holds each keyboard now. A tap whose stop was deferred must not give back the grab of the
-// tap that a recorder started after it.
-std::map<const KeyboardCapture*, const RecordingEventTap*>& holders() {
-    static std::map<const KeyboardCapture*, const RecordingEventTap*> table;
-    return table;
-}
-
-} // namespace
 
 bool RecordingEventTap::isModifierKey(std::uint16_t keyCode) {
     return std::ranges::find(TriggerRecording::modifierKeyCodes, keyCode) != TriggerRecording::modifierKeyCodes.end();
@@ -33,10 +22,13 @@ RecordingEventTap::~RecordingEventTap() { stop(); }
 
 bool RecordingEventTap::start(Callback onEvent) {
     m_onEvent = std::move(onEvent);
-    m_running = m_keyboard.start([this](const CapturedKey& key) { deliver(key); },
+    // Lives in the handler only: whoever starts the keyboard next (another recorder, the ring opened
+    // meanwhile) drops the handler, and with it this tap's claim to give the grab back.
+    const auto claim = std::make_shared<bool>(true);
+    m_running = m_keyboard.start([this, claim](const CapturedKey& key) { deliver(key); },
                                  KeyboardCaptureOptions{.takeBoundTriggers = true});
     if (m_running) {
-        holders()[&m_keyboard] = this;
+        m_claim = claim;
         AppLog::ui().info(QStringLiteral("[LurelRecorder] keyboard grab installed (recording beats desktop shortcuts)"));
     } else {
         AppLog::ui().warning(
@@ -49,11 +41,12 @@ bool RecordingEventTap::start(Callback onEvent) {
 void RecordingEventTap::stop() {
     if (m_running) {
         m_running = false;
-        auto& table = holders();
-        if (const auto held = table.find(&m_keyboard); held != table.end() && held->second == this) {
-            table.erase(held);
+        if (!m_claim.expired()) {
             m_keyboard.stop();
+        } else {
+            AppLog::ui().info(QStringLiteral("[LurelRecorder] the keyboard has another holder now: its grab is left alone"));
         }
+        m_claim.reset();
     }
     m_onEvent = nullptr;
 }

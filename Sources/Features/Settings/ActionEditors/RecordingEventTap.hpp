@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tessarune {
 
@@ -12,8 +13,8 @@ struct CapturedKey;
 // the combinations bound as triggers included, and none reaches another application or the program's
 // own triggers. Key-downs and modifier changes (presses and releases, with the state after the event)
 // are handed to the callback; other key-ups are dropped. One instance per recording; the owner stops it
-// before letting it go (the destructor stops it too); a tap that another one has replaced as the
-// keyboard's holder gives back nothing. Main thread only.
+// before letting it go (the destructor stops it too); a tap whose keyboard has been started by anyone
+// else since (another tap, the ring) gives back nothing. Main thread only.
 class RecordingEventTap {
 public:
     struct Event {
@@ -47,6 +48,8 @@ private:
     KeyboardCapture& m_keyboard;
     Callback m_onEvent;
     bool m_running = false;
+    std::weak_ptr<void> m_claim; // expires when the keyboard drops this tap's handler
+
 };
 
 } // namespace tessarune

@@ -299,6 +299,9 @@ void ValueEditor::build() {
             services, {[&e] { return e.state().macroSteps; }, [&e](std::vector<MacroStep> s) { e.setMacroSteps(std::move(s)); }},
             this);
         column->addWidget(steps);
+        // Steps set elsewhere (a macro picked from the library) replace what the cards show; the
+        // editor's own writes come back here too and change nothing.
+        m_refreshers.push_back([steps] { steps->refresh(); });
         break;
     }
     case ActionKind::openRing: {

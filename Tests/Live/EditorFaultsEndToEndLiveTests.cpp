@@ -1,0 +1,110 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace tessarune::live;
+
+namespace editor_faults_e2e {
+
+constexpr std::uint16_t macA = 0, macC = 8, macK = 40, macFive = 23, macComma = 43, macCommand = 55, macShift = 56;
+
+xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+
+QString shot(const QString& name) { return test::artifactsDir() + QStringLiteral("/editor-faults-e2e-") + name + QStringLiteral(".png"); }
+
+// The real program on fresh folders, its Settings open on the global profile's main menu (the
+// starter ring: "全選択してコピー" is a macro of Ctrl+A, then Ctrl+C after 80 ms).
+class EditorFaultsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.ready());
+        program.emplace(bus.environment());
+        input.emplace();
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program->log());
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program->log());
+        pump(500);
+        input->chord({key(macCommand), key(macComma)});
+    }
+    // Clicks the named element once a screen reader finds it.
+    void clickFound(const QString& name) {
+        const QMap<QString, QRect> found = bus.locate(QStringLiteral("Tessarune"), {name}, output);
+        ASSERT_EQ(found.size(), 1) << qPrintable(name) << "\n" << qPrintable(output) << qPrintable(program->log());
+        input->click(found[name].center());
+    }
+    bool shows(const QString& name) {
+        return !bus.locate(QStringLiteral("Tessarune"), {name}, output).isEmpty();
+    }
+
+    AccessibilityBus bus;
+    std::optional<ProgramUnderTest> program;
+    std::optional<LiveInput> input;
+    QString output;
+};
+
+} // namespace editor_faults_e2e
+
+using namespace editor_faults_e2e;
+
+// A screen reader user types a delay into a macro step and presses that step's delete button (the
+// press action, which leaves the focus in the field): the step goes, the typed delay with it, and
+// the program goes on with the other step as it was.
+TEST_F(EditorFaultsEndToEnd, AStepDeletedByAScreenReaderWhileItsDelayHoldsTypedText) {
+    ASSERT_NO_FATAL_FAILURE(clickFound(QStringLiteral("全選択してコピー")));
+    const QString firstDelay = QStringLiteral("text=ステップ 1 のディレイ (ms)");
+    ASSERT_NO_FATAL_FAILURE(clickFound(firstDelay));
+    input->chord({key(macCommand), key(macA)});
+    input->chord({key(macFive)});
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shot(QStringLiteral("macro-typed")));
+
+    ASSERT_EQ(bus.press(QStringLiteral("Tessarune"), QStringLiteral("このステップを削除"), {}, output), 0) << qPrintable(output);
+
+    // What the store holds: the second step alone, its delay untouched.
+    MenuStore store(MenusController::makeLiveContainer());
+    const auto macroSteps = [&]() -> std::optional<std::vector<MacroStep>> {
+        for (const Menu& menu : test::awaitTask(store.allMenus())) {
+            for (const MenuItem& item : menu.items) {
+                if (item.title == QStringLiteral("全選択してコピー")) {
+                    if (const auto* steps = item.action.as<Action::Macro>()) {
+                        return steps->steps;
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    const std::vector<MacroStep> expected{MacroStep{Action::keystroke(KeyCombo(macC, EventFlags::maskCommand)), 80}};
+    EXPECT_TRUE(waitUntil([&] { return macroSteps() == expected; }, 10000)) << qPrintable(program->log());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shot(QStringLiteral("macro-deleted")));
+    // The program goes on, its one card numbered 1.
+    EXPECT_TRUE(shows(firstDelay)) << "the program is gone or shows no step\n" << qPrintable(output) << qPrintable(program->log());
+}
+
+// The default middle-button trigger clicked while a key recorder records opens no ring (a ring would
+// take the keyboard from the recorder); the combination typed next is what the recorder records.
+TEST_F(EditorFaultsEndToEnd, AMiddleClickWhileAKeyIsRecordedOpensNoRingAndTheKeyIsRecorded) {
+    ASSERT_NO_FATAL_FAILURE(clickFound(QStringLiteral("コピー")));
+    ASSERT_NO_FATAL_FAILURE(clickFound(QStringLiteral("Ctrl+C クリックで変更")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("keyboard grab installed"))) << qPrintable(program->log());
+
+    input->client().fakeKey(XCB_BUTTON_PRESS, 2);
+    input->client().fakeKey(XCB_BUTTON_RELEASE, 2);
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("mouse trigger held back"))) << qPrintable(program->log());
+    EXPECT_FALSE(ringWindowShown(input->client().xcb(), input->client().root()));
+
+    input->chord({key(macCommand), key(macShift), key(macK)});
+    EXPECT_TRUE(shows(QStringLiteral("Ctrl+Shift+K クリックで変更"))) << qPrintable(output) << qPrintable(program->log());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shot(QStringLiteral("recorded")));
+    EXPECT_FALSE(ringWindowShown(input->client().xcb(), input->client().root()));
+}
