@@ -178,7 +178,9 @@ void LurelIconRenderer::fileRead(const QString& key, const IconFileContent& cont
     if (!entry->svg && !entry->image) {
         AppLog::ui().info(QStringLiteral("Icon file cannot be read: %1 (%2)").arg(key.section(u'\n', 0, 0), failure));
     }
-    m_loaded.insert(key, entry, cost);
+    // Even a picture larger than the whole cache is kept (alone): one left out would be read again
+    // at every paint.
+    m_loaded.insert(key, entry, std::min(cost, m_loaded.maxCost()));
     if (m_fileLoaded) {
         m_fileLoaded();
     }

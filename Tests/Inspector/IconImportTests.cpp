@@ -159,6 +159,8 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     EXPECT_FALSE(failure->isHidden());
     EXPECT_EQ(failure->text(), QStringLiteral("アイコンを読み込めませんでした"));
     EXPECT_EQ(failure->font(), Typography::caption());
+    inspector->panel()->resize(360, 700);
+    inspector->panel()->grab().save(artifactsDir() + QStringLiteral("/inspector-icon-import-failure.png"));
 
     // Cancelled: nothing.
     inspector->panel()->importIcon(false);
