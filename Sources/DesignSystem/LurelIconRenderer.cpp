@@ -5,15 +5,20 @@
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Platform/DesktopAppIndex.hpp"
+#include "Utilities/SafeFileRead.hpp"
+#include "Utilities/SelfContainedSvg.hpp"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QFutureWatcher>
 #include <QIcon>
 #include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -24,6 +29,11 @@ namespace {
 const QString questionmark = QStringLiteral("questionmark");
 const QString appDashed = QStringLiteral("app.dashed");
 const QString photo = QStringLiteral("photo");
+
+bool isSvgPath(const QString& path) {
+    return path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".svgz"), Qt::CaseInsensitive);
+}
 
 ResolvedIcon symbol(const QString& name) {
     return {ResolvedIcon::Kind::symbol, name, 0};
@@ -92,37 +102,88 @@ QRectF LurelIconRenderer::fitted(const QSizeF& content, const QRectF& box) {
     return result;
 }
 
-std::shared_ptr<QSvgRenderer> LurelIconRenderer::svgFile(const ResolvedIcon& resolved) const {
-    const QString key = resolved.source + QLatin1Char('\n') + QString::number(resolved.modified);
-    if (auto* found = m_svgFiles.object(key)) {
-        return *found;
+IconFileContent LurelIconRenderer::readFile(const QString& path, bool svg) {
+    IconFileContent content;
+    const auto read = SafeFileRead::regularFile(path, maximumFileBytes);
+    if (read.isFailure()) {
+        content.failure = QString::fromLatin1(SafeFileRead::describe(*read.error()));
+        return content;
     }
-    ++m_fileDecodes;
-    auto renderer = std::make_shared<QSvgRenderer>(resolved.source);
-    if (!renderer->isValid() || renderer->defaultSize().isEmpty()) {
-        AppLog::ui().info(QStringLiteral("Imported SVG icon cannot be read: %1").arg(resolved.source));
-        renderer.reset();
+    const QByteArray data = *read.value();
+    if (svg) {
+        if (auto own = SelfContainedSvg::from(data)) {
+            content.svg = std::move(*own);
+        } else {
+            content.failure = QStringLiteral("not a plain SVG file");
+        }
+        return content;
     }
-    m_svgFiles.insert(key, new std::shared_ptr<QSvgRenderer>(renderer));
-    return renderer;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    content.image = reader.read();
+    if (content.image.isNull()) {
+        content.failure = reader.errorString();
+    }
+    return content;
 }
 
-std::shared_ptr<QImage> LurelIconRenderer::imageFile(const ResolvedIcon& resolved) const {
-    const QString key = resolved.source + QLatin1Char('\n') + QString::number(resolved.modified);
-    if (auto* found = m_imageFiles.object(key)) {
-        return *found;
+const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const ResolvedIcon& resolved) const {
+    const bool svg = resolved.kind == ResolvedIcon::Kind::svgFile ||
+                     (resolved.kind == ResolvedIcon::Kind::appIcon && isSvgPath(resolved.source));
+    return loaded(resolved.source, resolved.modified, svg);
+}
+
+const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& path, qint64 modified, bool svg) const {
+    const QString key = path + QLatin1Char('\n') + QString::number(modified) + (svg ? u'\n' : u'\t');
+    if (const Loaded* found = m_loaded.object(key)) {
+        return found;
     }
+    if (m_loading.contains(key)) {
+        return nullptr;
+    }
+    m_loading.insert(key);
     ++m_fileDecodes;
-    QImageReader reader(resolved.source);
-    reader.setAutoTransform(true);
-    auto image = std::make_shared<QImage>(reader.read());
-    if (image->isNull()) {
-        AppLog::ui().info(QStringLiteral("Imported image icon cannot be read: %1 (%2)").arg(resolved.source, reader.errorString()));
-        image.reset();
+    if (!m_reads) {
+        m_reads = std::make_unique<QObject>();
     }
-    const qsizetype cost = image ? std::max<qsizetype>(1, image->sizeInBytes() / 1024) : 1;
-    m_imageFiles.insert(key, new std::shared_ptr<QImage>(image), cost);
-    return image;
+    auto* watcher = new QFutureWatcher<IconFileContent>(m_reads.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, m_reads.get(), [this, watcher, key] {
+        watcher->deleteLater();
+        fileRead(key, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([path, svg] { return readFile(path, svg); }));
+    return nullptr;
+}
+
+void LurelIconRenderer::fileRead(const QString& key, const IconFileContent& content) const {
+    m_loading.remove(key);
+    auto* entry = new Loaded;
+    qsizetype cost = 1;
+    QString failure = content.failure;
+    if (!content.svg.isEmpty()) {
+        auto renderer = std::make_shared<QSvgRenderer>(content.svg);
+        if (renderer->isValid() && !renderer->defaultSize().isEmpty()) {
+            entry->svg = std::move(renderer);
+            cost = std::max<qsizetype>(1, content.svg.size() / 1024);
+        } else {
+            failure = QStringLiteral("not a readable SVG file");
+        }
+    } else if (!content.image.isNull()) {
+        entry->image = std::make_shared<QImage>(content.image);
+        cost = std::max<qsizetype>(1, content.image.sizeInBytes() / 1024);
+    }
+    if (!entry->svg && !entry->image) {
+        AppLog::ui().info(QStringLiteral("Icon file cannot be read: %1 (%2)").arg(key.section(u'\n', 0, 0), failure));
+    }
+    // Even a picture larger than the whole cache is kept (alone): one left out would be read again
+    // at every paint.
+    m_loaded.insert(key, entry, std::min(cost, m_loaded.maxCost()));
+    if (m_fileLoaded) {
+        m_fileLoaded();
+    }
 }
 
 ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
@@ -135,7 +196,8 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
             return symbol(questionmark);
         }
         ResolvedIcon resolved{ResolvedIcon::Kind::svgFile, *path, modifiedTime(*path)};
-        return svgFile(resolved) ? resolved : symbol(questionmark);
+        const Loaded* file = loaded(resolved);
+        return file && file->svg ? resolved : symbol(questionmark);
     }
     case LurelIcon::Kind::appIcon: {
         const auto entry = m_apps && !icon.text().isEmpty() ? m_apps->entry(icon.text()) : std::nullopt;
@@ -144,7 +206,12 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
         }
         if (QDir::isAbsolutePath(entry->icon)) {
             const qint64 modified = modifiedTime(entry->icon);
-            return modified >= 0 ? ResolvedIcon{ResolvedIcon::Kind::appIcon, entry->icon, modified} : symbol(appDashed);
+            if (modified < 0) {
+                return symbol(appDashed);
+            }
+            const ResolvedIcon resolved{ResolvedIcon::Kind::appIcon, entry->icon, modified};
+            const Loaded* file = loaded(resolved);
+            return file && (file->svg || file->image) ? resolved : symbol(appDashed);
         }
         return QIcon::hasThemeIcon(entry->icon) ? ResolvedIcon{ResolvedIcon::Kind::appIcon, entry->icon, 0}
                                                 : symbol(appDashed);
@@ -157,7 +224,8 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
             return symbol(photo);
         }
         ResolvedIcon resolved{ResolvedIcon::Kind::image, *path, modifiedTime(*path)};
-        return imageFile(resolved) ? resolved : symbol(photo);
+        const Loaded* file = loaded(resolved);
+        return file && file->image ? resolved : symbol(photo);
     }
     }
     return symbol(questionmark);
@@ -166,13 +234,14 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
 QSizeF LurelIconRenderer::contentSize(const ResolvedIcon& resolved) const {
     switch (resolved.kind) {
     case ResolvedIcon::Kind::svgFile:
-        if (auto svg = svgFile(resolved)) {
-            return svg->viewBoxF().isEmpty() ? QSizeF(svg->defaultSize()) : svg->viewBoxF().size();
+        if (const Loaded* file = loaded(resolved); file && file->svg) {
+            const QSvgRenderer& svg = *file->svg;
+            return svg.viewBoxF().isEmpty() ? QSizeF(svg.defaultSize()) : svg.viewBoxF().size();
         }
         break;
     case ResolvedIcon::Kind::image:
-        if (auto image = imageFile(resolved)) {
-            return image->deviceIndependentSize();
+        if (const Loaded* file = loaded(resolved); file && file->image) {
+            return file->image->deviceIndependentSize();
         }
         break;
     case ResolvedIcon::Kind::appIcon:
@@ -290,19 +359,33 @@ void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, co
     QPixmap pixmap;
     switch (resolved.kind) {
     case ResolvedIcon::Kind::svgFile:
-        if (auto svg = svgFile(resolved)) {
-            pixmap = tintedSvg(*svg, pixels, dpr, style.foreground);
+        if (const Loaded* file = loaded(resolved); file && file->svg) {
+            pixmap = tintedSvg(*file->svg, pixels, dpr, style.foreground);
         }
         break;
     case ResolvedIcon::Kind::image:
-        if (auto image = imageFile(resolved)) {
-            pixmap = QPixmap::fromImage(image->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        if (const Loaded* file = loaded(resolved); file && file->image) {
+            pixmap = QPixmap::fromImage(file->image->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             pixmap.setDevicePixelRatio(dpr);
         }
         break;
     case ResolvedIcon::Kind::appIcon: {
-        const QIcon icon = QDir::isAbsolutePath(resolved.source) ? QIcon(resolved.source) : QIcon::fromTheme(resolved.source);
-        const QPixmap best = icon.pixmap(target.size().toSize().expandedTo(QSize(1, 1)), dpr);
+        QPixmap best;
+        if (!QDir::isAbsolutePath(resolved.source)) {
+            best = QIcon::fromTheme(resolved.source).pixmap(target.size().toSize().expandedTo(QSize(1, 1)), dpr);
+        } else if (const Loaded* file = loaded(resolved); file && file->svg) {
+            QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            file->svg->render(&p, fitted(QSizeF(file->svg->defaultSize()), QRectF(QPointF(0, 0), QSizeF(pixels))));
+            p.end();
+            best = QPixmap::fromImage(std::move(drawn));
+            best.setDevicePixelRatio(dpr);
+        } else if (file && file->image) {
+            best = QPixmap::fromImage(*file->image);
+            best.setDevicePixelRatio(dpr);
+        }
         if (!best.isNull()) {
             // The theme may offer a smaller size only: scale it to the frame, keeping its proportions.
             const QRectF inner = fitted(best.deviceIndependentSize(), QRectF(QPointF(0, 0), target.size()));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Data/Models/LurelIcon.hpp"
-#include "Data/Models/LurelIcon.hpp"
 
 #include <functional>
 
@@ -11,10 +10,12 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRectF>
+#include <QSet>
 
 #include <memory>
 #include <optional>
 
+class QObject;
 class QPainter;
 class QSvgRenderer;
 
@@ -45,12 +46,22 @@ struct ResolvedIcon {
     bool operator==(const ResolvedIcon&) const = default;
 };
 
+// What an icon file holds once read: self-contained SVG bytes or a decoded image (both empty when the
+// file is missing, not a regular file, too large or not readable as what it should be).
+struct IconFileContent {
+    QByteArray svg;
+    QImage image;
+    QString failure; // why neither is there
+};
+
 // Turns any item icon into pixels. Each kind has its fallback symbol when its source is missing:
 // an empty symbol name or emoji text and an unreadable SVG file draw "questionmark", an application
 // that is not installed "app.dashed", an unreadable image "photo". A symbol name outside the table
-// draws nothing. Rendered pixmaps are cached (see IconPixmapCache); decoded SVG and image files are
-// kept by path and modification time, so a changed or deleted file is noticed the next time it is
-// drawn. Main thread only.
+// draws nothing. Rendered pixmaps are cached (see IconPixmapCache); SVG and image files (and
+// application icons named by path) are read and decoded on a worker thread, never while painting:
+// until one is in, its kind's fallback is drawn, and the file-loaded handler is called once it is.
+// Decoded files are kept by path and modification time, so a changed or deleted file is noticed the
+// next time it is drawn. Main thread only.
 class LurelIconRenderer {
 public:
     // A symbol is drawn in a square this many times its font's size.
@@ -63,6 +74,12 @@ public:
     explicit LurelIconRenderer(FileResolver files = {}, DesktopAppIndex* apps = nullptr,
                                IconPixmapCache* cache = nullptr);
     ~LurelIconRenderer();
+
+    // The largest icon file that is read.
+    static constexpr qint64 maximumFileBytes = 10 * 1024 * 1024;
+    // Reads an icon file safely (a regular file only, capped, an SVG's references to other files
+    // dropped): as an SVG when `svg`, else as an image. Blocking but bounded; any thread; logs nothing.
+    static IconFileContent readFile(const QString& path, bool svg);
 
     // Looks at the files and the application index and picks what to draw.
     ResolvedIcon resolve(const LurelIcon& icon) const;
@@ -79,25 +96,36 @@ public:
 
     void setAppIndex(DesktopAppIndex* apps) { m_apps = apps; }
     void setFileResolver(FileResolver files) { m_files = std::move(files); }
+    // Called on the main thread each time a file that was being read is in: repaint then.
+    void setFileLoadedHandler(std::function<void()> handler) { m_fileLoaded = std::move(handler); }
 
     // How many SVG and raster files have been decoded so far (each once per path and version).
     int fileDecodes() const { return m_fileDecodes; }
+    // Whether a file is being read on a worker.
+    bool loadingFiles() const { return !m_loading.isEmpty(); }
 
 private:
-    struct Drawing;
+    struct Loaded {
+        std::shared_ptr<QSvgRenderer> svg;
+        std::shared_ptr<QImage> image;
+    };
     void paintResolved(QPainter& painter, const QRectF& frame, const ResolvedIcon& resolved,
                        const IconStyle& style) const;
     void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, const IconStyle& style) const;
-    std::shared_ptr<QSvgRenderer> svgFile(const ResolvedIcon& resolved) const;
-    std::shared_ptr<QImage> imageFile(const ResolvedIcon& resolved) const;
+    // The decoded file, or nothing while it is read (the read starts then).
+    const Loaded* loaded(const QString& path, qint64 modified, bool svg) const;
+    const Loaded* loaded(const ResolvedIcon& resolved) const;
+    void fileRead(const QString& key, const IconFileContent& content) const;
     QSizeF contentSize(const ResolvedIcon& resolved) const;
     IconPixmapCache& cache() const;
 
     FileResolver m_files;
     DesktopAppIndex* m_apps = nullptr;
     IconPixmapCache* m_cache = nullptr;
-    mutable QCache<QString, std::shared_ptr<QSvgRenderer>> m_svgFiles{32};
-    mutable QCache<QString, std::shared_ptr<QImage>> m_imageFiles{32 * 1024}; // cost in KiB
+    std::function<void()> m_fileLoaded;
+    mutable QCache<QString, Loaded> m_loaded{32 * 1024}; // cost in KiB
+    mutable QSet<QString> m_loading;
+    mutable std::unique_ptr<QObject> m_reads; // owns the reads' watchers: none outlives the renderer
     mutable int m_fileDecodes = 0;
 };
 

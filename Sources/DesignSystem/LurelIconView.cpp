@@ -14,6 +14,10 @@ LurelIconView::LurelIconView(LurelIcon icon, std::optional<double> pointSize,
     , m_pointSize(pointSize)
     , m_renderer(std::move(files)) {
     setAttribute(Qt::WA_TranslucentBackground);
+    m_renderer.setFileLoadedHandler([this] {
+        updateGeometry();
+        update();
+    });
 }
 
 void LurelIconView::setIcon(const LurelIcon& icon) {

@@ -6,6 +6,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Support/HostileFiles.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -28,7 +30,16 @@ LurelIconRenderer::FileResolver filesIn(const QString& base) {
     return [store = SVGIconStore(base)](const LurelIcon& icon) { return store.url(icon); };
 }
 
+// What the icon comes down to once its file, if any, has been read on the worker.
+ResolvedIcon settled(const LurelIconRenderer& renderer, const LurelIcon& icon) {
+    renderer.resolve(icon);
+    EXPECT_TRUE(test::spinUntil([&] { return !renderer.loadingFiles(); }));
+    return renderer.resolve(icon);
+}
+
+// Draws the icon once its file, if any, is in.
 QImage render(const LurelIconRenderer& renderer, const LurelIcon& icon, QSize frame, const IconStyle& style) {
+    settled(renderer, icon);
     QImage image(frame, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -185,7 +196,7 @@ TEST_F(IconRenderTest, MissingOrUnreadableSourcesDrawTheirFallbackSymbol) {
         {LurelIcon::appIcon(QString()), "app.dashed"},
     };
     for (const auto& [icon, fallback] : rows) {
-        EXPECT_EQ(renderer.resolve(icon), (ResolvedIcon{ResolvedIcon::Kind::symbol, QString::fromLatin1(fallback), 0}))
+        EXPECT_EQ(settled(renderer, icon), (ResolvedIcon{ResolvedIcon::Kind::symbol, QString::fromLatin1(fallback), 0}))
             << icon.text().toStdString();
     }
     EXPECT_EQ(render(renderer, LurelIcon::image(QStringLiteral("deleted.png")), {32, 32}, inColour(Qt::black)),
@@ -244,7 +255,8 @@ TEST_F(IconRenderTest, TheViewDrawsWithItsOwnFontAndForeground) {
     palette.setColor(view.foregroundRole(), QColor(255, 0, 0));
     view.setPalette(palette);
     view.resize(20, 20);
-    EXPECT_EQ(view.sizeHint(), QSize(20, 20));
+    view.sizeHint();
+    ASSERT_TRUE(test::spinUntil([&] { return view.sizeHint() == QSize(20, 20); })) << "the file is read on a worker";
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -322,4 +334,36 @@ TEST(IconPixmapCacheTest, IsBoundedAndClearedWhenThePaletteChanges) {
     QApplication::setPalette(changed);
     EXPECT_EQ(cache.count(), 0);
     QApplication::setPalette(saved);
+}
+
+// Files that block a reader for good (a FIFO nobody writes, named by an SVG's <image> or by a desktop
+// entry's Icon=) leave the thread that paints free, and never leave a worker stuck either: the rest of
+// such an SVG is drawn, the FIFO itself is the application's fallback.
+TEST_F(IconRenderTest, IconFilesThatWouldBlockAreNeitherWaitedOnNorFollowed) {
+    QDir().mkpath(icons);
+    test::UnwrittenFifo fifo(base + QStringLiteral("/pipe"));
+    test::writeFile(icons + QStringLiteral("refers.svg"), test::svgReferring(fifo.path()));
+    test::writeFile(base + QStringLiteral("/app.svg"), test::svgReferring(fifo.path()));
+    apps.scriptedEntries.push_back(application(QStringLiteral("piped"), fifo.path()));
+    apps.scriptedEntries.push_back(application(QStringLiteral("referring"), base + QStringLiteral("/app.svg")));
+    int loads = 0;
+    renderer.setFileLoadedHandler([&] { ++loads; });
+
+    const LurelIcon svg = LurelIcon::svg(QStringLiteral("refers.svg"));
+    const LurelIcon piped = LurelIcon::appIcon(QStringLiteral("piped"));
+    const LurelIcon referring = LurelIcon::appIcon(QStringLiteral("referring"));
+    QElapsedTimer painting;
+    painting.start();
+    EXPECT_EQ(renderer.resolve(svg).source, QStringLiteral("questionmark")) << "its fallback until it is in";
+    EXPECT_EQ(renderer.resolve(piped).source, QStringLiteral("app.dashed"));
+    EXPECT_EQ(renderer.resolve(referring).source, QStringLiteral("app.dashed")) << "its fallback until it is in";
+    EXPECT_LT(painting.elapsed(), 2000) << "the thread that paints waited on the FIFO";
+
+    EXPECT_EQ(settled(renderer, svg).kind, ResolvedIcon::Kind::svgFile);
+    EXPECT_GT(coveredPixels(render(renderer, svg, {32, 32}, inColour(Qt::black, 24, 20))), 50) << "its own shapes";
+    EXPECT_EQ(settled(renderer, piped), (ResolvedIcon{ResolvedIcon::Kind::symbol, QStringLiteral("app.dashed"), 0}));
+    EXPECT_EQ(settled(renderer, referring).kind, ResolvedIcon::Kind::appIcon);
+    EXPECT_GT(coveredPixels(render(renderer, referring, {32, 32}, inColour(Qt::black, 24, 20))), 50);
+    EXPECT_GE(loads, 3) << "each file that came in was announced";
+    EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
 }

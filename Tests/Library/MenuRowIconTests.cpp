@@ -47,10 +47,9 @@ QPoint iconCorner(const QImage& row) { return {int(MenuRow::paddingX) + 3, row.h
 using namespace menu_row_icon_tests;
 
 TEST(MenuRowIcon, ImportedFilesAreDrawnOnceDecodedAndMissingOnesFallBack) {
-    QTemporaryDir source;
     const SVGIconStore store;
-    const LurelIcon svg = store.importSVG(writeFile(source, QStringLiteral("square.svg"), goodIconSvg));
-    const LurelIcon image = store.importImage(writeFile(source, QStringLiteral("gradient.png"), gradientPng()));
+    const LurelIcon svg = store.importSVG(goodIconSvg);
+    const LurelIcon image = store.importImage(gradientPng(), QStringLiteral("gradient.png"));
     const QImage questionmark = paintedRow(LurelIcon::sfSymbol(QStringLiteral("questionmark")));
     const QImage photo = paintedRow(LurelIcon::sfSymbol(QStringLiteral("photo")));
 
@@ -76,8 +75,7 @@ TEST(MenuRowIcon, ImportedFilesAreDrawnOnceDecodedAndMissingOnesFallBack) {
 }
 
 TEST(MenuRowIcon, ARowThatGoesWhileItsIconDecodesIsLeftAlone) {
-    QTemporaryDir source;
-    const LurelIcon svg = SVGIconStore().importSVG(writeFile(source, QStringLiteral("gone.svg"), goodIconSvg));
+    const LurelIcon svg = SVGIconStore().importSVG(goodIconSvg);
     const Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Gone"), MenuType::pie, svg);
     {
         MenuRow row(menu, MenuRow::State{false, true, false});

@@ -102,6 +102,8 @@ TEST_F(RenderArtifactsTest, RingsAndListRenderWithThePlateTilesBadgesAndCore) {
     content.currentMode = QStringLiteral("Global");
     content.forcedSelectionOrder = 0; // lifted, with its tooltip
     ring.setContent(content);
+    onDesktop(ring); // the icon files are read on a worker meanwhile
+    ASSERT_TRUE(spinUntil([&] { return !ring.iconFilesLoading(); }));
     const QImage iconRing = onDesktop(ring);
     save(iconRing, "ring-12-icons.png");
     // The plate, a tile and the core are where they belong, in their colours.
@@ -140,5 +142,7 @@ TEST_F(RenderArtifactsTest, RingsAndListRenderWithThePlateTilesBadgesAndCore) {
                     true);
     list.resize(300, list.sizeHint().height() + 40);
     moveTo(&list, list.rowRect(2).center());
+    onDesktop(list);
+    ASSERT_TRUE(spinUntil([&] { return !list.iconFilesLoading(); }));
     save(onDesktop(list), "list-menu.png");
 }

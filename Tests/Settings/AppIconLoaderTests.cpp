@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Settings/ChooserTestSupport.hpp"
+#include "Support/HostileFiles.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/Logging/LogSink.hpp"
@@ -96,4 +97,27 @@ TEST(AppIconLoader, DecodesOffTheMainThreadAndFallsBackToTheGenericIconLoggingAD
     ASSERT_NE(generic, nullptr);
     EXPECT_EQ(generic->size(), QSize(44, 44));
     EXPECT_EQ(log.countContaining(u"no-such-icon"_s), 0); // an unknown name is no damage
+}
+
+// A desktop entry's Icon= that is a FIFO nobody writes, or an SVG whose <image> names one: the first
+// is the generic icon, the second is drawn without what it names, and no worker is ever stuck on the
+// FIFO (the program's exit waits for its workers).
+TEST(AppIconLoader, IconsThatWouldBlockAreNeverWaitedOn) {
+    QTemporaryDir dir;
+    test::UnwrittenFifo fifo(dir.filePath(u"pipe.png"_s));
+    const QString referring = dir.filePath(u"referring.svg"_s);
+    write(referring, test::svgReferring(fifo.path()));
+    EXPECT_TRUE(AppIconLoader::decode(fifo.path(), 16).isNull());
+    const QImage drawn = AppIconLoader::decode(referring, 16);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(drawn.pixelColor(8, 8).alpha(), 200) << "its own shapes";
+
+    IconPixmapCache cache;
+    AppIconLoader loader(cache);
+    LogCapture log;
+    loader.pixmap(fifo.path(), 22, 1);
+    ASSERT_TRUE(test::spinUntil([&] { return loader.pendingCount() == 0; }));
+    EXPECT_NE(loader.pixmap(fifo.path(), 22, 1), nullptr);
+    EXPECT_EQ(log.countContaining(fifo.path()), 1) << "told once, as a damaged file is";
+    EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
 }

@@ -16,6 +16,8 @@ SVGIconError::SVGIconError(Kind kind, const QString& path)
             return QStringLiteral("Cannot read the picked file %1").arg(path).toStdString();
         case Kind::directoryCreationFailed:
             return QStringLiteral("Cannot create the icons folder %1").arg(path).toStdString();
+        case Kind::writeFailed:
+            return QStringLiteral("Cannot write the icon file %1").arg(path).toStdString();
         case Kind::applicationSupportUnavailable:
             break;
         }
@@ -41,29 +43,34 @@ QString SVGIconStore::iconsDirectory(bool creatingIfNeeded) const {
     return folder;
 }
 
-LurelIcon SVGIconStore::import(const QString& pickedPath, const QString& extension,
+LurelIcon SVGIconStore::import(const QByteArray& content, const QString& extension,
                                LurelIcon (*make)(const QString&)) const {
-    if (!QFileInfo::exists(pickedPath)) {
-        throw SVGIconError(SVGIconError::Kind::sourceUnreadable, pickedPath);
-    }
     const QString folder = iconsDirectory(true);
     const QString name = uuidText(QUuid::createUuid()) + u'.' + extension;
-    if (!QFile::copy(pickedPath, folder + u'/' + name)) {
-        throw SVGIconError(SVGIconError::Kind::sourceUnreadable, pickedPath);
+    const QString path = folder + u'/' + name;
+    // A new file only: whatever already stands under the name is never written through.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throw SVGIconError(SVGIconError::Kind::writeFailed, path);
     }
+    if (file.write(content) != content.size() || !file.flush()) {
+        file.remove();
+        throw SVGIconError(SVGIconError::Kind::writeFailed, path);
+    }
+    file.close();
     return make(name);
 }
 
-LurelIcon SVGIconStore::importSVG(const QString& pickedPath) const {
-    return import(pickedPath, QStringLiteral("svg"), &LurelIcon::svg);
+LurelIcon SVGIconStore::importSVG(const QByteArray& content) const {
+    return import(content, QStringLiteral("svg"), &LurelIcon::svg);
 }
 
-LurelIcon SVGIconStore::importImage(const QString& pickedPath) const {
+LurelIcon SVGIconStore::importImage(const QByteArray& content, const QString& pickedPath) const {
     // The extension is what follows the last dot of the name; a leading dot alone starts no extension.
     const QString fileName = QFileInfo(pickedPath).fileName();
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot > 0 ? fileName.mid(dot + 1).toLower() : QString();
-    return import(pickedPath, extension.isEmpty() ? QStringLiteral("png") : extension, &LurelIcon::image);
+    return import(content, extension.isEmpty() ? QStringLiteral("png") : extension, &LurelIcon::image);
 }
 
 std::optional<QString> SVGIconStore::url(const LurelIcon& icon) const {

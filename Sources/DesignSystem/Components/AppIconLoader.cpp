@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QIcon>
-#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
@@ -113,12 +112,14 @@ std::optional<QString> AppIconLoader::locate(const QString& icon, const QStringL
 }
 
 QImage AppIconLoader::decode(const QString& path, int pixels) {
+    const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
+                     path.endsWith(QStringLiteral(".svgz"), Qt::CaseInsensitive);
+    const IconFileContent content = LurelIconRenderer::readFile(path, svg);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
-        path.endsWith(QStringLiteral(".svgz"), Qt::CaseInsensitive)) {
-        QSvgRenderer renderer(path);
-        if (!renderer.isValid()) {
+    if (svg) {
+        QSvgRenderer renderer(content.svg);
+        if (content.svg.isEmpty() || !renderer.isValid()) {
             return {};
         }
         QPainter painter(&image);
@@ -126,15 +127,13 @@ QImage AppIconLoader::decode(const QString& path, int pixels) {
         renderer.render(&painter, LurelIconRenderer::fitted(natural, QRectF(0, 0, pixels, pixels)));
         return image;
     }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage read = reader.read();
-    if (read.isNull()) {
+    if (content.image.isNull()) {
         return {};
     }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(LurelIconRenderer::fitted(QSizeF(read.size()), QRectF(0, 0, pixels, pixels)), read);
+    painter.drawImage(LurelIconRenderer::fitted(QSizeF(content.image.size()), QRectF(0, 0, pixels, pixels)),
+                      content.image);
     return image;
 }
 

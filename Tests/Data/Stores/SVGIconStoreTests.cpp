@@ -35,7 +35,7 @@ void expectNewName(const QString& name, const QString& extension) {
 
 } // namespace
 
-TEST(SVGIconStore, ImportCopiesUnderANewNameWithTheRightExtension) {
+TEST(SVGIconStore, ImportWritesTheContentUnderANewNameWithTheRightExtension) {
     const SVGIconStore store;
     const QString icons = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessarune/Icons");
     struct Case {
@@ -47,49 +47,31 @@ TEST(SVGIconStore, ImportCopiesUnderANewNameWithTheRightExtension) {
                           Case{"Photo.JPG", false, "jpg"}, Case{"noext", false, "png"}, Case{".hidden", false, "png"},
                           Case{"a.tar.GZ", false, "gz"}}) {
         SCOPED_TRACE(c.picked);
-        const QString source = picked(QString::fromLatin1(c.picked), c.picked);
-        const LurelIcon icon = c.svg ? store.importSVG(source) : store.importImage(source);
+        const QString source = picked(QString::fromLatin1(c.picked), "what is on disk now");
+        const QByteArray checked(c.picked);
+        const LurelIcon icon = c.svg ? store.importSVG(checked) : store.importImage(checked, source);
         const auto name = c.svg ? icon.svgFileName() : icon.imageFileName();
         ASSERT_TRUE(name);
         expectNewName(*name, QString::fromLatin1(c.extension));
         QFile copy(icons + u'/' + *name);
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << "the first import makes the folders";
-        EXPECT_EQ(copy.readAll(), QByteArray(c.picked));
+        EXPECT_EQ(copy.readAll(), checked) << "the content given, never the file read again by name";
         EXPECT_EQ(store.url(icon), icons + u'/' + *name);
         EXPECT_TRUE(QFile::exists(source)) << "the picked file stays";
     }
-    const QString source = picked(QStringLiteral("twice.svg"));
-    EXPECT_NE(store.importSVG(source).svgFileName(), store.importSVG(source).svgFileName());
+    EXPECT_NE(store.importSVG("<svg/>").svgFileName(), store.importSVG("<svg/>").svgFileName());
 }
 
 TEST(SVGIconStore, FailuresAreTyped) {
-    const SVGIconStore store(root() + QStringLiteral("/base"));
-    try {
-        store.importSVG(root() + QStringLiteral("/missing.svg"));
-        FAIL();
-    } catch (const SVGIconError& error) {
-        EXPECT_EQ(error.kind(), SVGIconError::Kind::sourceUnreadable);
-        EXPECT_EQ(error.path(), root() + QStringLiteral("/missing.svg"));
-    }
-    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/base/Icons")));
-
     QFile blocker(root() + QStringLiteral("/blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     try {
-        SVGIconStore(root() + QStringLiteral("/blocked")).importImage(picked(QStringLiteral("p.png")));
+        SVGIconStore(root() + QStringLiteral("/blocked")).importImage("png", QStringLiteral("p.png"));
         FAIL();
     } catch (const SVGIconError& error) {
         EXPECT_EQ(error.kind(), SVGIconError::Kind::directoryCreationFailed);
         EXPECT_EQ(error.path(), root() + QStringLiteral("/blocked/Icons"));
-    }
-
-    QDir().mkpath(root() + QStringLiteral("/picked/folder.svg"));
-    try {
-        store.importSVG(root() + QStringLiteral("/picked/folder.svg"));
-        FAIL();
-    } catch (const SVGIconError& error) {
-        EXPECT_EQ(error.kind(), SVGIconError::Kind::sourceUnreadable) << "a failed copy";
     }
 }
 
@@ -99,7 +81,7 @@ TEST(SVGIconStore, UrlResolvesOnlyPlainNamesOfExistingFilesAndCreatesNothing) {
     EXPECT_EQ(store.url(LurelIcon::svg(QStringLiteral("a.svg"))), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(base)) << "a lookup makes no folder";
 
-    const LurelIcon imported = store.importImage(picked(QStringLiteral("p.png")));
+    const LurelIcon imported = store.importImage("png", QStringLiteral("p.png"));
     EXPECT_EQ(store.url(imported), base + QStringLiteral("/Icons/") + *imported.imageFileName());
     EXPECT_EQ(store.url(LurelIcon::svg(*imported.imageFileName())), base + QStringLiteral("/Icons/") + *imported.imageFileName());
     for (const LurelIcon& other : {LurelIcon::sfSymbol(*imported.imageFileName()), LurelIcon::emoji(*imported.imageFileName()),

@@ -184,6 +184,8 @@ LurelRingView::LurelRingView(QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_clock.start();
+    // A tile draws its fallback until its icon file is read; then the ring shows the icon.
+    m_icons.setFileLoadedHandler([this] { update(); });
     m_frameTimer.setInterval(16);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &LurelRingView::tick);

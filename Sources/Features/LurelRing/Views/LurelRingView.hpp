@@ -79,6 +79,8 @@ public:
 
     // Derived values of the current content.
     const LurelMetrics& metrics() const;
+    // Whether an item's icon file is still being read (its tile shows the fallback meanwhile).
+    bool iconFilesLoading() const { return m_icons.loadingFiles(); }
     RingAppearance::LabelDisplay menuLabelDisplay() const;
     const std::vector<int>& emptyOrders() const;
 

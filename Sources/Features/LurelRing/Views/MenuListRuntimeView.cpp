@@ -81,6 +81,7 @@ MenuListRuntimeView::MenuListRuntimeView(QWidget* parent)
     const double content = std::max({15 * LurelIconRenderer::symbolScale, QFontMetricsF(s.titleFont).height(), 16.0,
                                      QFontMetricsF(s.keyFont).height(), s.chevronSide});
     s.rowHeight = content + 2 * L::rowPaddingY;
+    m_icons.setFileLoadedHandler([this] { update(); });
 }
 
 MenuListRuntimeView::~MenuListRuntimeView() = default;

@@ -53,6 +53,8 @@ public:
 
     // Rows top to bottom: the back row (index -1 in `rowItemIndex`) then the items sorted by order.
     int rowCount() const;
+    // Whether a row's icon file is still being read (the row shows the fallback meanwhile).
+    bool iconFilesLoading() const { return m_icons.loadingFiles(); }
     // The item index (into the menu's items) of a row; -1 for the back row.
     int rowItemIndex(int row) const;
     QRectF cardRect() const;          // widget coordinates

@@ -1,14 +1,19 @@
 #include "Features/Settings/Choosers/IconImport.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/SafeFileRead.hpp"
+#include "Utilities/SelfContainedSvg.hpp"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QBoxLayout>
 #include <QImageReader>
+#include <QLabel>
 #include <QPointer>
 #include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -66,87 +71,174 @@ QString failurePrefix(IconFileKind kind) {
                                      : QStringLiteral("[SettingsView] image import failed: ");
 }
 
-LurelIcon importFile(IconFileKind kind, const QString& path, const SVGIconStore& store) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        throw IconImportError("the file does not exist");
-    }
-    if (!info.isFile()) {
-        throw IconImportError("not a regular file");
-    }
-    if (info.size() > maximumBytes) {
-        throw IconImportError("the file is larger than 10 MB");
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+QByteArray checkedContent(IconFileKind kind, const QString& path) {
+    // One open file is checked, capped and kept: a file swapped under the name afterwards is never read.
+    const auto read = SafeFileRead::regularFile(path, maximumBytes);
+    if (read.isFailure()) {
+        switch (*read.error()) {
+        case SafeFileRead::Failure::missing: throw IconImportError("the file does not exist");
+        case SafeFileRead::Failure::notRegularFile: throw IconImportError("not a regular file");
+        case SafeFileRead::Failure::tooLarge: throw IconImportError("the file is larger than 10 MB");
+        case SafeFileRead::Failure::unreadable: break;
+        }
         throw IconImportError("the file cannot be read");
     }
-    // Read one byte past the cap: a file that grew since the check is refused too.
-    const QByteArray data = file.read(maximumBytes + 1);
-    if (data.size() > maximumBytes) {
-        throw IconImportError("the file is larger than 10 MB");
-    }
+    QByteArray data = *read.value();
     if (kind == IconFileKind::svg) {
-        QSvgRenderer renderer(data);
-        if (!renderer.isValid()) {
+        // Checked as it will be drawn: without what it refers to outside itself.
+        const std::optional<QByteArray> own = SelfContainedSvg::from(data);
+        if (!own || !QSvgRenderer(*own).isValid()) {
             throw IconImportError("not a readable SVG file");
         }
-        return store.importSVG(path);
+        return data;
     }
-    QBuffer buffer;
-    buffer.setData(data);
+    QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     if (reader.read().isNull()) {
         throw IconImportError("not a readable image file");
     }
-    return store.importImage(path);
+    return data;
+}
+
+LurelIcon store(IconFileKind kind, const QByteArray& content, const QString& path, const SVGIconStore& icons) {
+    return kind == IconFileKind::svg ? icons.importSVG(content) : icons.importImage(content, path);
+}
+
+LurelIcon importFile(IconFileKind kind, const QString& path, const SVGIconStore& icons) {
+    return store(kind, checkedContent(kind, path), path, icons);
+}
+
+QString failureMessage() {
+    return QStringLiteral("アイコンを読み込めませんでした");
 }
 
 namespace {
 
-struct Outcome {
-    std::optional<LurelIcon> icon;
-    QString failure;
+const QString failureLabelName = QStringLiteral("iconImport.failure");
+
+// The box layout that holds `widget` directly, and where.
+QBoxLayout* boxHolding(QLayout* layout, QWidget* widget, int& index) {
+    if (!layout) {
+        return nullptr;
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            index = i;
+            return qobject_cast<QBoxLayout*>(layout);
+        }
+        if (QBoxLayout* inner = boxHolding(item->layout(), widget, index)) {
+            return inner;
+        }
+    }
+    return nullptr;
+}
+
+QLabel* makeFailureLabel(QWidget* anchor) {
+    QWidget* host = anchor->parentWidget();
+    auto* label = new QLabel(host);
+    label->setObjectName(failureLabelName);
+    label->setFont(Typography::caption());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, LurelColors::systemRed);
+    label->setPalette(palette);
+    label->hide();
+    int index = -1;
+    if (QBoxLayout* box = boxHolding(host->layout(), anchor, index)) {
+        box->insertWidget(index + 1, label);
+    } else if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
+        box->addWidget(label);
+    }
+    return label;
+}
+
+void showFailure(QWidget* anchor) {
+    if (!anchor || !anchor->parentWidget()) {
+        return;
+    }
+    QLabel* label = failureLabel(anchor);
+    if (!label) {
+        label = makeFailureLabel(anchor);
+    }
+    label->setText(failureMessage());
+    label->setAccessibleName(failureMessage());
+    label->show();
+}
+
+struct Checked {
+    QByteArray content;
+    QString failure; // empty: checked
 };
 
-QCoro::Task<> importChosen(IconFileKind kind, QString path, QPointer<QObject> receiver, SVGIconStore store,
-                           QString prefix, std::function<void(const LurelIcon&)> onIcon) {
-    QFuture<Outcome> work = QtConcurrent::run([kind, path, store]() -> Outcome {
+void reportFailure(const QString& prefix, const QString& failure, const QPointer<QObject>& receiver,
+                   const QPointer<QWidget>& anchor) {
+    const QByteArray line = (prefix + failure + QLatin1Char('\n')).toUtf8();
+    std::fputs(line.constData(), stdout);
+    std::fflush(stdout);
+    if (receiver && anchor) {
+        showFailure(anchor);
+    }
+}
+
+QCoro::Task<> importChosen(IconFileKind kind, QString path, QPointer<QObject> receiver, SVGIconStore icons,
+                           QString prefix, std::function<void(const LurelIcon&)> onIcon, QPointer<QWidget> anchor) {
+    QFuture<Checked> work = QtConcurrent::run([kind, path]() -> Checked {
         try {
-            return {importFile(kind, path, store), QString()};
+            return {checkedContent(kind, path), QString()};
         } catch (const std::exception& error) {
-            return {std::nullopt, QString::fromUtf8(error.what())};
+            return {QByteArray(), QString::fromUtf8(error.what())};
         }
     });
-    const Outcome outcome = co_await work;
-    if (!outcome.icon) {
-        const QByteArray line = (prefix + outcome.failure + QLatin1Char('\n')).toUtf8();
-        std::fputs(line.constData(), stdout);
-        std::fflush(stdout);
+    const Checked checked = co_await work;
+    if (!checked.failure.isEmpty()) {
+        reportFailure(prefix, checked.failure, receiver, anchor);
         co_return;
     }
-    if (receiver) {
-        onIcon(*outcome.icon);
+    if (!receiver) {
+        co_return; // the editor is gone: nothing is kept for it
     }
+    std::optional<LurelIcon> icon;
+    try {
+        icon = store(kind, checked.content, path, icons);
+    } catch (const SVGIconError& error) {
+        reportFailure(prefix, QString::fromUtf8(error.what()), receiver, anchor);
+        co_return;
+    }
+    if (anchor) {
+        if (QLabel* label = failureLabel(anchor)) {
+            label->hide();
+        }
+    }
+    onIcon(*icon);
 }
 
 } // namespace
 
-void run(IconFileChooser& chooser, IconFileKind kind, QWidget* parent, QObject* receiver, const SVGIconStore& store,
-         std::function<void(const LurelIcon&)> onIcon) {
-    run(chooser, kind, parent, receiver, store, failurePrefix(kind), std::move(onIcon));
+QLabel* failureLabel(QWidget* anchor) {
+    if (!anchor || !anchor->parentWidget()) {
+        return nullptr;
+    }
+    return anchor->parentWidget()->findChild<QLabel*>(failureLabelName, Qt::FindDirectChildrenOnly);
 }
 
 void run(IconFileChooser& chooser, IconFileKind kind, QWidget* parent, QObject* receiver, const SVGIconStore& store,
-         const QString& failurePrefix, std::function<void(const LurelIcon&)> onIcon) {
+         std::function<void(const LurelIcon&)> onIcon, QWidget* anchor) {
+    run(chooser, kind, parent, receiver, store, failurePrefix(kind), std::move(onIcon), anchor);
+}
+
+void run(IconFileChooser& chooser, IconFileKind kind, QWidget* parent, QObject* receiver, const SVGIconStore& store,
+         const QString& failurePrefix, std::function<void(const LurelIcon&)> onIcon, QWidget* anchor) {
     QPointer<QObject> target(receiver);
+    QPointer<QWidget> shownBeside(anchor);
     chooser.choose(kind, parent,
-                   [kind, target, store, prefix = failurePrefix, onIcon = std::move(onIcon)](std::optional<QString> path) {
+                   [kind, target, shownBeside, store, prefix = failurePrefix,
+                    onIcon = std::move(onIcon)](std::optional<QString> path) {
         if (!path || !target) {
             return;
         }
-        startDetached(nullptr, importChosen(kind, *path, target, store, prefix, onIcon), QStringLiteral("icon import"));
+        startDetached(nullptr, importChosen(kind, *path, target, store, prefix, onIcon, shownBeside),
+                      QStringLiteral("icon import"));
     });
 }
 

@@ -2,12 +2,14 @@
 
 #include "Data/Models/LurelIcon.hpp"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
+class QLabel;
 class QObject;
 class QWidget;
 
@@ -47,16 +49,29 @@ inline constexpr qint64 maximumBytes = 10 * 1024 * 1024;
 
 // The line written to standard output when an import fails, up to the reason.
 QString failurePrefix(IconFileKind kind);
-// Checks the file (a regular file, at most `maximumBytes`, a decodable SVG or image) and copies it
-// into the store. Blocking: call it off the main thread. Throws IconImportError or SVGIconError.
-LurelIcon importFile(IconFileKind kind, const QString& path, const SVGIconStore& store);
-// The whole road: the chooser, then the check and copy on a worker thread, then `onIcon` on the main
-// thread while `receiver` still exists. A refusal writes the failure line and changes nothing.
+// The content of the file, read from one open file and checked (a regular file, at most
+// `maximumBytes`, a decodable SVG or image, an SVG without what it refers to outside itself).
+// Blocking but never on a FIFO or a device: call it off the main thread. Throws IconImportError.
+QByteArray checkedContent(IconFileKind kind, const QString& path);
+// Writes checked content into the store under a new name. Throws SVGIconError.
+LurelIcon store(IconFileKind kind, const QByteArray& content, const QString& path, const SVGIconStore& icons);
+// Both of the above. Throws IconImportError or SVGIconError.
+LurelIcon importFile(IconFileKind kind, const QString& path, const SVGIconStore& icons);
+
+// What the editor shows beside its icon button when an import fails.
+QString failureMessage();
+// The caption beside `anchor` that tells of a failed import (made on first use, in the anchor's row),
+// or nothing. Hidden again by a later import that succeeds.
+QLabel* failureLabel(QWidget* anchor);
+
+// The whole road: the chooser, then the check on a worker thread, then, while `receiver` still
+// exists, the copy and `onIcon` on the main thread (an editor gone by then leaves no file behind).
+// A refusal writes the failure line, shows the failure message beside `anchor` and changes nothing.
 void run(IconFileChooser& chooser, IconFileKind kind, QWidget* parent, QObject* receiver, const SVGIconStore& store,
-         std::function<void(const LurelIcon&)> onIcon);
+         std::function<void(const LurelIcon&)> onIcon, QWidget* anchor = nullptr);
 // The same, with the failure line starting with `failurePrefix` instead.
 void run(IconFileChooser& chooser, IconFileKind kind, QWidget* parent, QObject* receiver, const SVGIconStore& store,
-         const QString& failurePrefix, std::function<void(const LurelIcon&)> onIcon);
+         const QString& failurePrefix, std::function<void(const LurelIcon&)> onIcon, QWidget* anchor = nullptr);
 
 } // namespace IconImport
 

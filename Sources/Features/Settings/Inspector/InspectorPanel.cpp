@@ -233,7 +233,8 @@ void InspectorPanel::importIcon(bool svg) {
                         if (m_iconPopover) {
                             m_iconPopover->close();
                         }
-                    });
+                    },
+                    m_iconButton);
 }
 
 QWidget* InspectorPanel::buildAction() {

@@ -664,7 +664,8 @@ void SavedActionEditor::importIcon(bool svg) {
                     [this](const LurelIcon& icon) {
                         chooseIcon(icon);
                         RecentIconsStore::record(icon);
-                    });
+                    },
+                    m_iconRow->mainButton());
 }
 
 void SavedActionEditor::chooseIcon(const std::optional<LurelIcon>& icon) {

@@ -333,7 +333,7 @@ void MenuDetailColumn::importMenuIcon(bool svg) {
         return;
     }
     IconImport::run(*m_services.iconFiles, svg ? IconFileKind::svg : IconFileKind::image, window(), this, SVGIconStore(),
-                    menuIconImportFailure, [this](const LurelIcon& icon) { setMenuIcon(icon); });
+                    menuIconImportFailure, [this](const LurelIcon& icon) { setMenuIcon(icon); }, m_header->iconButton());
 }
 
 void MenuDetailColumn::handleClipboardKey(ClipboardKey key) {

@@ -310,6 +310,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
     , m_motion(motion) {
     const SVGIconStore files;
     m_icons = std::make_unique<LurelIconRenderer>([files](const LurelIcon& icon) { return files.url(icon); }, &apps);
+    m_icons->setFileLoadedHandler([this] { update(); });
     setObjectName(A11y::settings::menuList);
     setAccessibleName(L("アクション"));
     setAcceptDrops(true);
