@@ -23,6 +23,12 @@ namespace profile_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
+// The program has bound its triggers and shows its first-run window.
+void awaitStarted(live::ProgramUnderTest& program) {
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForLog(u"Onboarding window shown"_s)) << qPrintable(program.log());
+}
+
 } // namespace profile_e2e
 
 using namespace profile_e2e;
@@ -31,8 +37,7 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
     live::AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
     live::ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    ASSERT_TRUE(program.waitForLog(u"Onboarding window shown"_s)) << qPrintable(program.log());
+    ASSERT_NO_FATAL_FAILURE(awaitStarted(program));
 
     live::OtherClient input;
     const xcb_keycode_t ctrl = key(55), alt = key(58), comma = key(43), m = key(46), e = key(14);
@@ -82,8 +87,7 @@ TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
     live::AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
     live::ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    ASSERT_TRUE(program.waitForLog(u"Onboarding window shown"_s)) << qPrintable(program.log());
+    ASSERT_NO_FATAL_FAILURE(awaitStarted(program));
 
     live::LiveInput input;
     const xcb_keycode_t ctrl = key(55), comma = key(43), c = key(8), v = key(9);
