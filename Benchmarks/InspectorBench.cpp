@@ -65,7 +65,7 @@ void measureSelection(benchmark::State& state, int itemIndex) {
         const MenuItem& item = menu.items[size_t(itemIndex + (flip++ % 2) * 2)];
         QElapsedTimer timer;
         timer.start();
-        inspector.setItem(menu, menus, item, {});
+        inspector.setItem(menu, InspectorEditor::fixedMenus(menus), item, {});
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         inspector.render(&target, {}, {}, QWidget::DrawChildren);
         samples.add(timer.nsecsElapsed(), state);
@@ -82,7 +82,7 @@ BENCHMARK(BM_InspectorSelectOpenMenuItem)->UseManualTime()->Unit(benchmark::kMic
 
 void BM_InspectorOpenMenuCandidates200(benchmark::State& state) {
     const std::vector<Menu> menus = profileMenus(200);
-    InspectorEditor editor(menus[100], menus, menus[100].items[0], {}, nullptr, {});
+    InspectorEditor editor(menus[100], InspectorEditor::fixedMenus(menus), menus[100].items[0], {}, nullptr, {});
     Samples samples;
     for (auto _ : state) {
         QElapsedTimer timer;

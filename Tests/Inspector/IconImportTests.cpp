@@ -139,7 +139,7 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
                         Action::text(QStringLiteral("x")), 0);
     menu.items = {item};
     std::vector<MenuItemEdit> commits;
-    inspector->setItem(menu, {menu}, item, [&](const QUuid&, const MenuItemEdit& e) { commits.push_back(e); });
+    inspector->setItem(menu, InspectorEditor::fixedMenus({menu}), item, [&](const QUuid&, const MenuItemEdit& e) { commits.push_back(e); });
     InspectorEditor& editor = *inspector->editor();
     ASSERT_TRUE(editor.state().iconIsAuto);
 

@@ -33,16 +33,17 @@ struct Commit {
 struct Harness {
     std::shared_ptr<test::ManualAppClock> clock = std::make_shared<test::ManualAppClock>();
     std::vector<Commit> commits;
+    std::shared_ptr<std::vector<Menu>> menus = std::make_shared<std::vector<Menu>>();
     std::unique_ptr<InspectorEditor> editor;
 
     explicit Harness(MenuItem edited, std::vector<Menu> others = {}, std::vector<MenuItem> siblings = {}) {
         Menu menu(menuID, profileA, QStringLiteral("編集中"));
         menu.items = std::move(siblings);
         menu.items.push_back(edited);
-        std::vector<Menu> all{menu};
-        all.insert(all.end(), others.begin(), others.end());
+        *menus = {menu};
+        menus->insert(menus->end(), others.begin(), others.end());
         editor = std::make_unique<InspectorEditor>(
-            menu, all, edited,
+            menu, [menus = menus]() -> const std::vector<Menu>& { return *menus; }, edited,
             [this](const QUuid& id, const MenuItemEdit& e) { commits.push_back({id, e, clock->monotonicNow()}); },
             clock, [](const QString& id) -> std::optional<QString> {
                 if (id == QStringLiteral("org.gnome.Calculator")) {
@@ -447,7 +448,8 @@ TEST(InspectorEditor, OpenMenuCandidatesLeaveOutOtherProfilesAndCycles) {
     {
         // An item the menu does not hold is judged as if appended.
         Harness h(item(Action::text(QString()), QStringLiteral("T"), LurelIcon::emoji(QStringLiteral("x"))), {menu(20, {opener(1, menuID)})});
-        h.editor->setInputs(menu(10), {menu(10), menu(20, {opener(1, menuID)}), menu(21)}, h.editor->initialItem());
+        *h.menus = {menu(10), menu(20, {opener(1, menuID)}), menu(21)};
+        h.editor->setInputs(menu(10), h.editor->initialItem());
         EXPECT_TRUE(h.editor->wouldCycle(uuid(20)));
         EXPECT_FALSE(h.editor->wouldCycle(uuid(21)));
     }
@@ -486,7 +488,7 @@ TEST(InspectorEditor, CommitsCarryNoSlotAndFollowTheLatestInputs) {
     h.editor->setTitle(QStringLiteral("Tx"));
     MenuItem moved = h.editor->initialItem();
     moved.order = 7;
-    h.editor->setInputs(h.editor->menu(), h.editor->allMenus(), moved);
+    h.editor->setInputs(h.editor->menu(), moved);
     EXPECT_EQ(h.state().title, QStringLiteral("Tx")) << "a rebuild with the same item keeps the editing state";
     h.advance(0.3);
     ASSERT_EQ(h.commits.size(), 1u);

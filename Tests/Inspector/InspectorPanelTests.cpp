@@ -74,7 +74,7 @@ struct Host {
         menu.items = {item};
         std::vector<Menu> all{menu};
         all.insert(all.end(), others.begin(), others.end());
-        inspector->setItem(menu, all, item, [this](const QUuid&, const MenuItemEdit& e) { commits.push_back(e); });
+        inspector->setItem(menu, InspectorEditor::fixedMenus(all), item, [this](const QUuid&, const MenuItemEdit& e) { commits.push_back(e); });
         test::drainEvents();
     }
     InspectorPanel& panel() const { return *inspector->panel(); }
@@ -99,7 +99,7 @@ using namespace inspector_panel_tests;
 
 TEST(InspectorPanel, EmptyStateHeaderTitleAndFooter) {
     Host host;
-    host.inspector->setItem(host.menu, {host.menu}, std::nullopt, {});
+    host.inspector->setItem(host.menu, InspectorEditor::fixedMenus({host.menu}), std::nullopt, {});
     ASSERT_NE(host.inspector->emptyState(), nullptr);
     EXPECT_EQ(host.inspector->panel(), nullptr);
     EXPECT_EQ(host.inspector->objectName(), QStringLiteral("settings.itemEditor"));
@@ -154,7 +154,7 @@ TEST(InspectorPanel, SelectionKeyFieldKeepsTheLastCharacterAndShowsTheClash) {
     MenuItem earlier(pid(102), QStringLiteral("先"), QStringLiteral("command"), Action::openRing(), 0, QStringLiteral("b"));
     MenuItem edited = textItem(QStringLiteral("後"), 2);
     host.menu.items = {earlier, edited};
-    host.inspector->setItem(host.menu, {host.menu}, edited, [&](const QUuid&, const MenuItemEdit& e) { host.commits.push_back(e); });
+    host.inspector->setItem(host.menu, InspectorEditor::fixedMenus({host.menu}), edited, [&](const QUuid&, const MenuItemEdit& e) { host.commits.push_back(e); });
     InspectorPanel& panel = host.panel();
     EXPECT_EQ(panel.selectionKeyField()->placeholderText(), QStringLiteral("3"));
     EXPECT_EQ(panel.selectionKeyCaption()->text(), QStringLiteral("自動で「3」。好きな 1 文字に変えられます。"));
@@ -394,7 +394,7 @@ TEST(InspectorPanel, TheSameItemHandedInAgainKeepsTheEditingState) {
     // The store sends the item back, moved to slot 8, while the title is still being typed.
     MenuItem moved = textItem(QStringLiteral("A"), 7);
     host.menu.items = {moved};
-    host.inspector->setItem(host.menu, {host.menu}, moved, [&](const QUuid&, const MenuItemEdit& e) { host.commits.push_back(e); });
+    host.inspector->setItem(host.menu, InspectorEditor::fixedMenus({host.menu}), moved, [&](const QUuid&, const MenuItemEdit& e) { host.commits.push_back(e); });
     test::drainEvents();
     EXPECT_EQ(host.inspector->panel(), panel);
     EXPECT_EQ(panel->titleField()->text(), QStringLiteral("AB"));

@@ -82,7 +82,7 @@ struct LiveHost : LiveEditorServices {
         layout->addWidget(inspector);
         window->resize(ItemInspector::columnWidth, 860);
         MenusController* controller = &menus;
-        inspector->setItem(menu, menus.menus(), item, [controller](const QUuid& id, const MenuItemEdit& edit) {
+        inspector->setItem(menu, [controller]() -> const std::vector<Menu>& { return controller->menus(); }, item, [controller](const QUuid& id, const MenuItemEdit& edit) {
             startDetached(controller, controller->commitItem(id, edit), QStringLiteral("commit item"));
         });
         window->show();

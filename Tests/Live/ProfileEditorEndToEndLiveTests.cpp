@@ -66,6 +66,12 @@ bool crossShown(const QRect& box) {
     return false;
 }
 
+// The program has bound its triggers and shows its first-run window.
+void awaitStarted(live::ProgramUnderTest& program) {
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForLog(u"Onboarding window shown"_s)) << qPrintable(program.log());
+}
+
 } // namespace profile_e2e
 
 using namespace profile_e2e;
@@ -74,8 +80,7 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
     live::AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
     live::ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    ASSERT_TRUE(program.waitForLog(u"Onboarding window shown"_s)) << qPrintable(program.log());
+    ASSERT_NO_FATAL_FAILURE(awaitStarted(program));
 
     live::OtherClient input;
     const xcb_keycode_t ctrl = key(55), alt = key(58), comma = key(43), m = key(46), e = key(14);
@@ -152,4 +157,57 @@ TEST(ProfileEditorEndToEnd, AnItemDeletedWithTheCrossOfItsRowLeavesTheStoreAndTh
     // The window still answers.
     ASSERT_EQ(bus.locate(u"Tessarune"_s, {u"全選択してコピー"_s}, output).size(), 1) << qPrintable(output);
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
+}
+
+// The starter ring's "アプリ" opens "Apps". Copied there and pasted into "Apps" it would open the menu
+// it sits in: the paste is refused. An ordinary item pasted after it still lands, and once it is
+// stored, "Apps" holds nothing that opens "Apps".
+TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_NO_FATAL_FAILURE(awaitStarted(program));
+
+    live::LiveInput input;
+    const xcb_keycode_t ctrl = key(55), comma = key(43), c = key(8), v = key(9);
+    QString output;
+    const auto locate = [&](const QString& name) { return bus.locate(u"Tessarune"_s, {name}, output).value(name); };
+    const auto storedApps = [] {
+        MenuStore store(MenusController::makeLiveContainer());
+        for (const Menu& menu : test::awaitTask(store.allMenus())) {
+            if (menu.name == u"Apps"_s) {
+                return std::optional(menu);
+            }
+        }
+        return std::optional<Menu>();
+    };
+    live::pump(500);
+    input.chord({ctrl, comma}); // Settings, on the global profile's main menu
+    const QRect opener = locate(u"アプリ"_s);
+    ASSERT_FALSE(opener.isEmpty()) << qPrintable(output);
+    input.click(opener.center());
+    input.chord({ctrl, c});
+    const QRect apps = locate(u"Apps"_s);
+    ASSERT_FALSE(apps.isEmpty()) << qPrintable(output);
+    input.click(apps.center());
+    const QRect finder = locate(u"Finder"_s);
+    ASSERT_FALSE(finder.isEmpty()) << qPrintable(output);
+    const std::optional<Menu> before = storedApps();
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->items.size(), 3u);
+
+    input.click(finder.center()); // the item list takes the keys
+    input.chord({ctrl, v});       // the copied "アプリ": refused
+    input.chord({ctrl, c});
+    input.chord({ctrl, v}); // a copy of "Finder": lands after it
+    std::optional<Menu> after;
+    EXPECT_TRUE(live::waitUntil([&] { return (after = storedApps()) && after->items.size() >= 4; }, 15000));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-paste.png"_s);
+    ASSERT_TRUE(after);
+    QStringList titles;
+    for (const MenuItem& item : MenuItem::slotOrdered(after->items)) {
+        titles << item.title;
+        EXPECT_FALSE(item.action == Action::openMenu(after->id())) << "opens its own menu: " << qPrintable(item.title);
+    }
+    EXPECT_EQ(titles.join(u',').toStdString(), "Finder,Finder,Safari,設定");
 }

@@ -341,6 +341,30 @@ TEST_F(PanelFixture, ReleaseOfTheTrigger) {
     controller->hideImmediately();
 }
 
+// Stored menus that open one another in a loop (SubSub back to Root, SubSub to itself): entering a
+// menu already entered stops where it is, by a click or by the trigger's release.
+TEST_F(PanelFixture, ASubmenuChainThatLoopsStopsAtTheMenuAlreadyEntered) {
+    subSub.items = {itemAt(0, QStringLiteral("back to root"), Action::openMenu(root.id())),
+                    itemAt(1, QStringLiteral("to itself"), Action::openMenu(subSub.id())),
+                    itemAt(2, QStringLiteral("to sub"), Action::openMenu(sub.id()))};
+    controller->showMenu(request(OperationMode::releaseOrClick, true));
+    ring().onHoverItem(rootItem(2));
+    controller->handleRelease();
+    ring().onActivate(sub.items.at(1));
+    ASSERT_EQ(controller->navigationStack()->depth(), 3);
+    for (int round = 0; round < 3; ++round) {
+        for (const MenuItem& loop : subSub.items) {
+            ring().onActivate(loop);
+            EXPECT_EQ(controller->navigationStack()->depth(), 3) << loop.title.toStdString();
+            EXPECT_EQ(controller->navigationStack()->current().id(), subSub.id());
+        }
+    }
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_TRUE(activated.empty());
+    EXPECT_EQ(controller->currentItems().size(), subSub.items.size());
+    controller->hideImmediately();
+}
+
 TEST_F(PanelFixture, MouseMonitorsUseGlobalPositionsAndSkipClicksOnThePanel) {
     // The pointer's monitor is 2x: X reports device pixels.
     screens.areas = {ScreenArea{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), 2.0, true}};

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace tessarune;
 using Call = test::RecordingLurelPanel::Call;
 
@@ -506,6 +508,7 @@ TEST(TriggerRegistryRebind, BuildsTheSourcesFromThePlan) {
 // of a grabbed button seen by the same monitor is not taken twice.
 TEST(TriggerRegistryRebind, AButtonAnotherApplicationHoldsIsWatched) {
     RegistryRig rig;
+    rig.bind({}); // the button is free for the other application to take
     rig.grabs.takenElsewhere.push_back({2, option, true});
     rig.a.triggers.push_back(mouseTrigger(3, 0));
     rig.bind({rig.a, rig.b});
@@ -684,4 +687,118 @@ TEST(TriggerRegistryFiring, MouseTriggersOpenNothingWhileHeldBack) {
     recording = false;
     rig.click(2, option);
     EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
+}
+
+namespace {
+
+// Counts the button grabs and ungrabs that reach a fake table.
+class CountingKeyGrabs final : public GlobalKeyGrabs {
+public:
+    FakeKeyGrabs table;
+    std::vector<std::int64_t> grabbedButtons;
+    int ungrabs = 0;
+
+    KeyGrabResult grabKey(std::uint16_t key, std::uint64_t modifiers, QObject* context, Handler handler,
+                          KeyGrabOptions options) override {
+        return table.grabKey(key, modifiers, context, std::move(handler), options);
+    }
+    KeyGrabResult grabButton(std::int64_t button, std::uint64_t modifiers, QObject* context,
+                             ButtonHandler handler) override {
+        grabbedButtons.push_back(button);
+        const KeyGrabResult result = table.grabButton(button, modifiers, context, std::move(handler));
+        m_buttonIDs.insert(result.id);
+        return result;
+    }
+    void ungrab(KeyGrabId id) override {
+        if (m_buttonIDs.erase(id) > 0) {
+            ++ungrabs;
+        }
+        table.ungrab(id);
+    }
+    bool isGrabbed(std::uint16_t key, std::uint64_t modifiers) const override { return table.isGrabbed(key, modifiers); }
+    bool isButtonGrabbed(std::int64_t button, std::uint64_t modifiers) const override {
+        return table.isButtonGrabbed(button, modifiers);
+    }
+    bool reportsHolds() const override { return table.reportsHolds(); }
+    void reset() {
+        grabbedButtons.clear();
+        ungrabs = 0;
+    }
+
+private:
+    std::set<KeyGrabId> m_buttonIDs;
+};
+
+} // namespace
+
+// A menu edit touches only the buttons whose bindings came or went: a click still bound keeps its
+// grab, and a button another application holds is tried again at every binding.
+TEST(TriggerRegistryRebind, AnEditGrabsOnlyTheNewButtonsAndUngrabsOnlyTheOnesThatWent) {
+    test::RecordingLurelPanel panel;
+    CountingKeyGrabs grabs;
+    FakeGlobalMouseMonitor mouse;
+    const QUuid profile = QUuid::createUuid();
+    Menu a(QUuid::createUuid(), profile, QStringLiteral("A"));
+    Menu b(QUuid::createUuid(), profile, QStringLiteral("B"));
+    a.triggers = {mouseTrigger(2, option), mouseTrigger(3, 0), hotkeyTrigger(space, commandShift, OperationMode::click)};
+    b.triggers = {mouseTrigger(2, option)}; // the same click in a second menu: one grab
+    std::optional<QString> front;
+    std::unique_ptr<MenusController> controller;
+    TriggerRegistry registry(panel, TriggerSources{&grabs, &mouse, nullptr, [&] { return FrontmostApp{front, std::nullopt}; }});
+    const auto bind = [&](const std::vector<Menu>& menus) {
+        controller = MenusController::preview({}, menus);
+        registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
+        registry.rebind(menus);
+    };
+    bind({a, b});
+    EXPECT_EQ(grabs.grabbedButtons, (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(registry.grabbedButtonCount(), 2u);
+
+    struct Step {
+        const char* name;
+        std::vector<Trigger> aTriggers;
+        std::vector<std::int64_t> grabbed;
+        int ungrabs;
+        size_t held;
+    };
+    const std::vector<Step> steps = {
+        {"an edit that changes no click", {mouseTrigger(2, option), mouseTrigger(3, 0)}, {}, 0, 2},
+        {"a new click", {mouseTrigger(2, option), mouseTrigger(3, 0), mouseTrigger(4, 0)}, {4}, 0, 3},
+        {"a click that went", {mouseTrigger(2, option), mouseTrigger(4, 0)}, {}, 1, 2},
+        {"one swapped for another", {mouseTrigger(2, option), mouseTrigger(5, 0)}, {5}, 1, 2},
+    };
+    for (const Step& step : steps) {
+        grabs.reset();
+        a.triggers = step.aTriggers;
+        bind({a, b});
+        EXPECT_EQ(grabs.grabbedButtons, step.grabbed) << step.name;
+        EXPECT_EQ(grabs.ungrabs, step.ungrabs) << step.name;
+        EXPECT_EQ(registry.grabbedButtonCount(), step.held) << step.name;
+    }
+    EXPECT_FALSE(grabs.isButtonGrabbed(3, 0));
+    EXPECT_FALSE(grabs.isButtonGrabbed(4, 0));
+
+    // The grab kept across the edits still fires, for the menu that binds it now.
+    b.triggers.clear();
+    a.triggers = {mouseTrigger(5, 0)};
+    Menu c(QUuid::createUuid(), profile, QStringLiteral("C"), MenuType::pie, std::nullopt, {}, {mouseTrigger(2, option)});
+    grabs.reset();
+    bind({a, b, c});
+    EXPECT_TRUE(grabs.grabbedButtons.empty());
+    EXPECT_EQ(grabs.ungrabs, 0);
+    EXPECT_TRUE(grabs.table.fireButton(2, option, KeyGrabEvent::press));
+    test::drainEvents();
+    ASSERT_EQ(panel.shownMenus.size(), 1u);
+    EXPECT_EQ(panel.shownMenus.back().root.id(), c.id());
+
+    // An excluded application in front gets every click back; they are taken again after it.
+    grabs.reset();
+    front = QStringLiteral("org.example.Game");
+    registry.setExcludedAppKeys({*front});
+    EXPECT_EQ(grabs.ungrabs, 2);
+    EXPECT_EQ(registry.grabbedButtonCount(), 0u);
+    front = QStringLiteral("org.example.Editor");
+    registry.frontmostChanged();
+    EXPECT_EQ(grabs.grabbedButtons, (std::vector<std::int64_t>{5, 2}));
+    EXPECT_EQ(registry.grabbedButtonCount(), 2u);
 }

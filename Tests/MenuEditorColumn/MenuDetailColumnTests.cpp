@@ -212,6 +212,28 @@ TEST(MenuDetailColumn, TheInspectorEditsTheSelectedItemAndTheListTakesTheFocus) 
     EXPECT_NE(column->inspector().emptyState(), nullptr);
 }
 
+// Every publish reaches the inspector; it reads the controller's menus where they are, so a
+// publish copies none of them, and a rename elsewhere shows at the next look.
+TEST(MenuDetailColumn, TheInspectorReadsTheMenusFromTheControllerWithoutCopyingThem) {
+    test::ColumnFixture f;
+    f.putStandard();
+    f.open();
+    f.selectItem(uuid(101));
+    InspectorEditor* editor = f.column()->inspector().editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(&editor->allMenus(), &f.controller.menus());
+    test::awaitTask(f.controller.changeMenu(uuid(11), [](Menu& m) {
+        m.name = u"Renamed list"_s;
+        return true;
+    }));
+    f.settle();
+    ASSERT_EQ(f.column()->inspector().editor(), editor) << "the same item keeps its editor";
+    EXPECT_EQ(&editor->allMenus(), &f.controller.menus());
+    const std::vector<Menu> candidates = editor->openMenuCandidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates.front().name, u"Renamed list"_s);
+}
+
 TEST(MenuDetailColumn, AnImportedIconIsStoredAndARefusedOneChangesNothing) {
     test::ColumnFixture f;
     f.putStandard();

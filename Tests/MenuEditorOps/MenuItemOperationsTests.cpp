@@ -210,6 +210,60 @@ TEST(MenuItemOperations, OpenMenuItemsOnlyForOtherMenusThatExist) {
     EXPECT_EQ(f.stored().items.size(), 3u);
 }
 
+// A drop of a menu, a paste of a copied menu and a paste of a copied open-menu item all go by the
+// picker's rule: no other profile's menu, no cycle, never the menu itself.
+TEST(MenuItemOperations, EveryWayOfMakingAnOpenMenuItemFollowsThePickersRule) {
+    enum class Way { drop, pasteMenu, pasteItem };
+    struct Case {
+        const char* what;
+        int target;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"another profile's menu", 30, false},
+        {"a menu that opens this one", 20, false},
+        {"this menu itself", 10, false},
+        {"a menu that names no menu", 99, false},
+        {"a menu of the profile", 21, true},
+    };
+    for (const Way way : {Way::drop, Way::pasteMenu, Way::pasteItem}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + " by way " + std::to_string(int(way));
+            MenuOpsFixture f;
+            awaitTask(f.store->inner->addProfiles({Profile(opsID(2), u"other"_s)}));
+            Menu opensHost = MenuOpsFixture::list(QString(), 20);
+            opensHost.items.push_back(MenuItemOperations::openMenuItem(opsID(500), MenuOpsFixture::list(QString())));
+            Menu foreign = MenuOpsFixture::list(QString(), 30);
+            foreign.profileID = opsID(2);
+            f.put({MenuOpsFixture::list(u"A0"_s), opensHost, MenuOpsFixture::list(QString(), 21), foreign});
+            MenuItemOperations ops = f.ops();
+            bool started = false;
+            switch (way) {
+            case Way::drop:
+                ops.insertOpenMenuAction(opsID(c.target), 1, false);
+                started = f.selected.has_value();
+                break;
+            case Way::pasteMenu:
+                f.clipboard = MenuClipboard::menuRef(opsID(c.target));
+                started = ops.pasteClipboard();
+                break;
+            case Way::pasteItem: {
+                // Copied from a menu where it was allowed.
+                MenuItem copied(opsID(600), u"Opener"_s, LurelIcon::sfSymbol(u"list.bullet"_s),
+                                Action::openMenu(opsID(c.target)), 0);
+                f.clipboard = MenuClipboard::action(copied);
+                started = ops.pasteClipboard();
+                break;
+            }
+            }
+            EXPECT_EQ(started, c.accepted) << what;
+            EXPECT_EQ(f.selected.has_value(), c.accepted) << what;
+            f.settle();
+            EXPECT_EQ(f.stored().items.size(), c.accepted ? 2u : 1u) << what;
+        }
+    }
+}
+
 TEST(MenuItemOperations, CopyTakesTheSelectedItemOfThisMenuWithANotice) {
     MenuOpsFixture f;
     Menu menu = MenuOpsFixture::ring(u"A0 B2"_s);

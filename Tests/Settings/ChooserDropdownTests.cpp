@@ -179,15 +179,35 @@ TEST(PopoverFrame, OpensBelowItsAnchorElseAboveAndStaysOnTheScreen) {
     }
 }
 
-TEST(ChooserDropdown, OverlappingLoadsLetTheLastToFinishWinAndAnEmptyResultShowsTheEmptyText) {
+TEST(ChooserDropdown, OfOverlappingLoadsTheNewestRequestWinsWhicheverFinishesLast) {
+    PendingNames names;
+    auto chooser = wifiChooser(names);
+    const auto reopen = [&] {
+        chooser->popover()->close();
+        test::drainEvents();
+        openFace(*chooser);
+    };
+    openFace(*chooser);
+    reopen();
+    ASSERT_EQ(names.started(), 2);
+    names.answer(1, {u"Newer"_s});
+    names.answer(0, {u"Older"_s}); // late: dropped
+    EXPECT_EQ(rowTitles(*chooser), (QStringList{u"Newer"_s}));
+
+    // An older load that finishes first shows until the newer one is in.
+    reopen();
+    reopen();
+    ASSERT_EQ(names.started(), 4);
+    names.answer(2, {u"Third"_s});
+    EXPECT_EQ(rowTitles(*chooser), (QStringList{u"Third"_s}));
+    names.answer(3, {u"Fourth"_s});
+    EXPECT_EQ(rowTitles(*chooser), (QStringList{u"Fourth"_s}));
+}
+
+TEST(ChooserDropdown, AnEmptyResultShowsTheEmptyText) {
     PendingNames names;
     auto chooser = wifiChooser(names);
     openFace(*chooser);
-    chooser->popover()->close();
-    test::drainEvents();
-    openFace(*chooser);
-    ASSERT_EQ(names.started(), 2);
-    names.answer(1, {u"Newer"_s});
     names.answer(0, {});
     EXPECT_EQ(chooser->state().content(), ChooserListState::Content::empty);
     EXPECT_TRUE(chooser->message()->isVisibleTo(chooser->popover()));

@@ -111,6 +111,88 @@ bool Menu::hasCycle(const QUuid& start, const std::vector<Menu>& menus) {
     return false;
 }
 
+std::vector<QUuid> Menu::openableTargets(const Menu& host, const QUuid& itemID, const std::vector<Menu>& menus) {
+    // One pass over the graph instead of a cycle search per candidate. Let G be the menus with the
+    // item's own target left out. When a cycle is reachable from the host in G, every target leaves
+    // one reachable. Otherwise a target closes a cycle exactly when it leads back to the host, or to
+    // a cycle of its own, in G.
+    std::vector<const Menu*> nodes{&host};
+    QHash<QUuid, int> index{{host.id(), 0}};
+    for (const Menu& other : menus) {
+        if (!index.contains(other.id())) {
+            index.insert(other.id(), int(nodes.size()));
+            nodes.push_back(&other);
+        }
+    }
+    const size_t count = nodes.size();
+    std::vector<std::vector<int>> incoming(count);
+    std::vector<int> outDegree(count, 0);
+    for (size_t from = 0; from < count; ++from) {
+        for (const MenuItem& item : nodes[from]->items) {
+            if (from == 0 && item.id() == itemID) {
+                continue;
+            }
+            const auto* open = item.action.as<Action::OpenMenu>();
+            if (!open) {
+                continue;
+            }
+            const auto to = index.constFind(open->menuID);
+            if (to != index.constEnd()) {
+                incoming[size_t(*to)].push_back(int(from));
+                ++outDegree[from];
+            }
+        }
+    }
+    // Peel the menus that reach no cycle: those whose every target was peeled already.
+    std::vector<bool> reachesNoCycle(count, false);
+    std::vector<int> ready;
+    for (size_t i = 0; i < count; ++i) {
+        if (outDegree[i] == 0) {
+            ready.push_back(int(i));
+        }
+    }
+    while (!ready.empty()) {
+        const int node = ready.back();
+        ready.pop_back();
+        reachesNoCycle[size_t(node)] = true;
+        for (const int source : incoming[size_t(node)]) {
+            if (--outDegree[size_t(source)] == 0) {
+                ready.push_back(source);
+            }
+        }
+    }
+    std::vector<QUuid> out;
+    if (!reachesNoCycle[0]) {
+        return out;
+    }
+    // The menus that lead back to the host.
+    std::vector<bool> reachesHost(count, false);
+    std::vector<int> walk{0};
+    reachesHost[0] = true;
+    while (!walk.empty()) {
+        const int node = walk.back();
+        walk.pop_back();
+        for (const int source : incoming[size_t(node)]) {
+            if (!reachesHost[size_t(source)]) {
+                reachesHost[size_t(source)] = true;
+                walk.push_back(source);
+            }
+        }
+    }
+    for (size_t node = 1; node < count; ++node) {
+        const Menu& candidate = *nodes[node];
+        if (candidate.profileID == host.profileID && reachesNoCycle[node] && !reachesHost[node]) {
+            out.push_back(candidate.id());
+        }
+    }
+    return out;
+}
+
+bool Menu::mayOpen(const Menu& host, const QUuid& itemID, const QUuid& target, const std::vector<Menu>& menus) {
+    const std::vector<QUuid> targets = openableTargets(host, itemID, menus);
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
 std::vector<Menu> Menu::orphanMenus(const std::vector<Profile>& profiles, const std::vector<Menu>& menus) {
     QSet<QUuid> referenced;
     for (const Profile& profile : profiles) {

@@ -54,6 +54,13 @@ public:
     // Whether any cycle of open-menu references is reachable from `start`. The first of menus sharing
     // an id wins.
     static bool hasCycle(const QUuid& start, const std::vector<Menu>& menus);
+    // The ids of the menus that an item `itemID` of `host` may open, in the order of `menus`: menus
+    // of the host's profile, never the host itself, and none that would close a cycle of open-menu
+    // references (the item's present target is left out; an id the host does not hold is judged as a
+    // new item). Nothing at all while a cycle is already reachable from the host. `host` stands for
+    // any entry of `menus` with its id. Every way an open-menu item is made goes by this rule.
+    static std::vector<QUuid> openableTargets(const Menu& host, const QUuid& itemID, const std::vector<Menu>& menus);
+    static bool mayOpen(const Menu& host, const QUuid& itemID, const QUuid& target, const std::vector<Menu>& menus);
     // The menus that no profile lists or names as its default, in the given order.
     static std::vector<Menu> orphanMenus(const std::vector<Profile>& profiles,
                                          const std::vector<Menu>& menus);

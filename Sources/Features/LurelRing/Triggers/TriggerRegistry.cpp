@@ -106,22 +106,36 @@ void TriggerRegistry::frontmostChanged() {
 }
 
 void TriggerRegistry::releaseGrabs() {
+    releaseHotkeys();
+    ungrabButtonsExcept({});
+    removeMouseMonitor();
+}
+
+void TriggerRegistry::releaseHotkeys() {
     if (m_hotkeyRegistrar) {
         m_hotkeyRegistrar->unregisterAll();
     }
     m_hotkeyBindings.clear();
-    if (m_sources.keyGrabs != nullptr) {
-        for (const KeyGrabId id : m_buttonGrabs) {
-            m_sources.keyGrabs->ungrab(id);
+}
+
+void TriggerRegistry::ungrabButtonsExcept(const std::set<ButtonCombination>& kept) {
+    for (auto it = m_buttonGrabs.begin(); it != m_buttonGrabs.end();) {
+        if (kept.contains(it->first)) {
+            ++it;
+            continue;
         }
+        if (m_sources.keyGrabs != nullptr) {
+            m_sources.keyGrabs->ungrab(it->second);
+        }
+        it = m_buttonGrabs.erase(it);
     }
-    m_buttonGrabs.clear();
-    removeMouseMonitor();
 }
 
 void TriggerRegistry::applyGrabs() {
-    releaseGrabs();
+    releaseHotkeys();
+    removeMouseMonitor();
     if (m_suspended) {
+        ungrabButtonsExcept({});
         if (m_hotkeyTap) {
             m_hotkeyTap->setCombinations({});
         }
@@ -176,7 +190,15 @@ void TriggerRegistry::grabHotkeys() {
 
 void TriggerRegistry::grabButtons() {
     // Taken as the keys are, so that the click reaches no application; a button another application
-    // holds is only watched.
+    // holds is only watched. A click still bound keeps its grab: ungrabbing it at every edit would
+    // hand it to the application under the pointer for a moment.
+    std::set<ButtonCombination> wanted;
+    for (const TriggerBinding& binding : m_mouseBindings) {
+        if (const TriggerKind::Mouse* mouse = binding.trigger.kind().mouseButton()) {
+            wanted.insert({mouse->button, TriggerMatching::normalizedModifiers(mouse->modifiersRaw)});
+        }
+    }
+    ungrabButtonsExcept(wanted);
     std::vector<TriggerBinding> watched;
     for (const TriggerBinding& binding : m_mouseBindings) {
         const TriggerKind::Mouse* mouse = binding.trigger.kind().mouseButton();
@@ -186,16 +208,19 @@ void TriggerRegistry::grabButtons() {
         if (m_sources.keyGrabs != nullptr) {
             const std::int64_t button = mouse->button;
             const std::uint64_t modifiers = TriggerMatching::normalizedModifiers(mouse->modifiersRaw);
+            if (m_buttonGrabs.contains({button, modifiers})) {
+                continue; // held since an earlier binding, or taken for an earlier binding of the same click
+            }
             const KeyGrabResult result = m_sources.keyGrabs->grabButton(
                 button, modifiers, this, [this, button, modifiers](KeyGrabEvent event, QPoint position) {
                     handleGrabbedButton(button, modifiers, event, position);
                 });
             if (result) {
-                m_buttonGrabs.push_back(result.id);
+                m_buttonGrabs.emplace(ButtonCombination{button, modifiers}, result.id);
                 continue;
             }
             if (result.refusal == KeyGrabRefusal::alreadyGrabbed) {
-                continue; // an earlier binding of the same click holds it
+                continue;
             }
             triggerLog().warning(QStringLiteral("[LurelTrigger] mouse button %1 not grabbed: %2")
                                      .arg(button)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace tessarune {
@@ -126,6 +127,10 @@ private:
     // Takes the grabs the bindings need, or gives them all back while suspended.
     void applyGrabs();
     void releaseGrabs();
+    void releaseHotkeys();
+    // A mouse button with its normalised modifiers.
+    using ButtonCombination = std::pair<std::int64_t, std::uint64_t>;
+    void ungrabButtonsExcept(const std::set<ButtonCombination>& kept);
     void grabHotkeys();
     void grabButtons();
     void installMouseMonitor(const std::vector<TriggerBinding>& bindings);
@@ -145,7 +150,7 @@ private:
     std::map<std::uint32_t, TriggerBinding> m_hotkeyBindings; // press-only ids
     std::vector<TriggerBinding> m_mouseBindings;
     std::vector<TriggerBinding> m_hotkeyBindingList;
-    std::vector<KeyGrabId> m_buttonGrabs;
+    std::map<ButtonCombination, KeyGrabId> m_buttonGrabs;
     std::set<QString> m_excludedAppKeys;
     bool m_suspended = false;
     std::map<QUuid, OperationModeController> m_modeStates;

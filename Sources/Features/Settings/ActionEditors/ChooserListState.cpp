@@ -47,8 +47,9 @@ void ChooserListState::open() {
     }
     m_showing = true;
     emit showingChanged(true);
+    const std::uint64_t request = ++m_lastRequest;
     startDetached(this, loadChoices(m_provider), QStringLiteral("chooser list"),
-                  [this](std::vector<ChooserChoice> choices) { store(std::move(choices)); });
+                  [this, request](std::vector<ChooserChoice> choices) { store(request, std::move(choices)); });
 }
 
 void ChooserListState::dismiss() {
@@ -68,7 +69,12 @@ void ChooserListState::pick(int row, const std::function<void(const ChooserChoic
     dismiss();
 }
 
-void ChooserListState::store(std::vector<ChooserChoice> choices) {
+void ChooserListState::store(std::uint64_t request, std::vector<ChooserChoice> choices) {
+    // An older load that finishes late would put back a list the newer one has replaced.
+    if (request <= m_storedRequest) {
+        return;
+    }
+    m_storedRequest = request;
     // The list first, then `loaded`, so the popover never shows "loaded" with the old list.
     m_choices = std::move(choices);
     m_loaded = true;

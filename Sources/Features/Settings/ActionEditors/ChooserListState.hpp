@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,7 +26,8 @@ struct ChooserChoice {
 // finished load and whether one has finished. Every opening loads the list again through the
 // provider without blocking the main thread; until the first load is in, the popover shows its
 // loading text, afterwards the last list at once. A load that finishes after the state is gone
-// changes nothing; overlapping loads each store their result, the last to finish wins.
+// changes nothing; of overlapping loads the newest request wins: a result older than the list shown
+// is dropped.
 // Main thread only.
 class ChooserListState : public QObject {
     Q_OBJECT
@@ -54,12 +56,14 @@ signals:
     void listChanged();
 
 private:
-    void store(std::vector<ChooserChoice> choices);
+    void store(std::uint64_t request, std::vector<ChooserChoice> choices);
 
     Provider m_provider;
     bool m_showing = false;
     bool m_loaded = false;
     std::vector<ChooserChoice> m_choices;
+    std::uint64_t m_lastRequest = 0;   // the number of the newest load started
+    std::uint64_t m_storedRequest = 0; // the number of the load whose list is shown
 };
 
 } // namespace tessarune

@@ -7,7 +7,7 @@
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Overloaded.hpp"
 
-#include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
@@ -60,7 +60,7 @@ Commits commitsOf(InspectorEditor::Field field) {
 
 } // namespace
 
-InspectorEditor::InspectorEditor(Menu menu, std::vector<Menu> allMenus, MenuItem item, CommitHandler onCommit,
+InspectorEditor::InspectorEditor(Menu menu, MenuLookup allMenus, MenuItem item, CommitHandler onCommit,
                                  std::shared_ptr<AppClock> clock, AppNameLookup appNames, QObject* parent)
     : QObject(parent)
     , m_menu(std::move(menu))
@@ -85,9 +85,19 @@ InspectorEditor::~InspectorEditor() {
     }
 }
 
-void InspectorEditor::setInputs(Menu menu, std::vector<Menu> allMenus, MenuItem item) {
+InspectorEditor::MenuLookup InspectorEditor::fixedMenus(std::vector<Menu> menus) {
+    return [held = std::make_shared<const std::vector<Menu>>(std::move(menus))]() -> const std::vector<Menu>& {
+        return *held;
+    };
+}
+
+const std::vector<Menu>& InspectorEditor::allMenus() const {
+    static const std::vector<Menu> none;
+    return m_allMenus ? m_allMenus() : none;
+}
+
+void InspectorEditor::setInputs(Menu menu, MenuItem item) {
     m_menu = std::move(menu);
-    m_allMenus = std::move(allMenus);
     m_item = std::move(item);
     emit changed();
 }
@@ -462,8 +472,9 @@ std::optional<Action> InspectorEditor::savableAction() const {
 }
 
 bool InspectorEditor::wouldCycle(const QUuid& target) const {
+    const std::vector<Menu>& all = allMenus();
     std::vector<Menu> menus;
-    menus.reserve(m_allMenus.size() + 1);
+    menus.reserve(all.size() + 1);
     menus.push_back(m_menu);
     Menu& copy = menus.front();
     const auto it = std::find_if(copy.items.begin(), copy.items.end(),
@@ -474,7 +485,7 @@ bool InspectorEditor::wouldCycle(const QUuid& target) const {
         copy.items.emplace_back(QUuid::createUuid(), QString(), LurelIcon::sfSymbol(QString()), Action::openMenu(target),
                                 int64_t(copy.items.size()));
     }
-    for (const Menu& other : m_allMenus) {
+    for (const Menu& other : all) {
         if (other.id() != m_menu.id()) {
             menus.push_back(other);
         }
@@ -483,80 +494,16 @@ bool InspectorEditor::wouldCycle(const QUuid& target) const {
 }
 
 std::vector<Menu> InspectorEditor::openMenuCandidates() const {
-    // One pass over the graph instead of a cycle search per candidate. Let G be the menus with the
-    // edited item's own target left out. When a cycle is reachable from the edited menu in G, every
-    // target leaves one reachable. Otherwise a target closes a cycle exactly when it leads back to
-    // the edited menu, or to a cycle of its own, in G. Agrees with wouldCycle for every target.
-    std::vector<const Menu*> nodes{&m_menu};
-    QHash<QUuid, int> index{{m_menu.id(), 0}};
-    for (const Menu& other : m_allMenus) {
-        if (!index.contains(other.id())) {
-            index.insert(other.id(), int(nodes.size()));
-            nodes.push_back(&other);
-        }
-    }
-    const size_t count = nodes.size();
-    std::vector<std::vector<int>> incoming(count);
-    std::vector<int> outDegree(count, 0);
-    for (size_t from = 0; from < count; ++from) {
-        for (const MenuItem& item : nodes[from]->items) {
-            if (from == 0 && item.id() == m_item.id()) {
-                continue;
-            }
-            const auto* open = item.action.as<Action::OpenMenu>();
-            if (!open) {
-                continue;
-            }
-            const auto to = index.constFind(open->menuID);
-            if (to != index.constEnd()) {
-                incoming[size_t(*to)].push_back(int(from));
-                ++outDegree[from];
-            }
-        }
-    }
-    // Peel the menus that reach no cycle: those whose every target was peeled already.
-    std::vector<bool> reachesNoCycle(count, false);
-    std::vector<int> ready;
-    for (size_t i = 0; i < count; ++i) {
-        if (outDegree[i] == 0) {
-            ready.push_back(int(i));
-        }
-    }
-    while (!ready.empty()) {
-        const int node = ready.back();
-        ready.pop_back();
-        reachesNoCycle[size_t(node)] = true;
-        for (const int source : incoming[size_t(node)]) {
-            if (--outDegree[size_t(source)] == 0) {
-                ready.push_back(source);
-            }
-        }
+    const std::vector<Menu>& all = allMenus();
+    QSet<QUuid> openable;
+    for (const QUuid& id : Menu::openableTargets(m_menu, m_item.id(), all)) {
+        openable.insert(id);
     }
     std::vector<Menu> out;
-    if (!reachesNoCycle[0]) {
-        return out;
-    }
-    // The menus that lead back to the edited one.
-    std::vector<bool> reachesEdited(count, false);
-    std::vector<int> walk{0};
-    reachesEdited[0] = true;
-    while (!walk.empty()) {
-        const int node = walk.back();
-        walk.pop_back();
-        for (const int source : incoming[size_t(node)]) {
-            if (!reachesEdited[size_t(source)]) {
-                reachesEdited[size_t(source)] = true;
-                walk.push_back(source);
-            }
-        }
-    }
-    for (const Menu& candidate : m_allMenus) {
-        if (candidate.profileID != m_menu.profileID || candidate.id() == m_menu.id()) {
-            continue;
-        }
-        const size_t node = size_t(index.value(candidate.id()));
-        if (reachesNoCycle[node] && !reachesEdited[node]) {
-            out.push_back(candidate);
+    for (const Menu& menu : all) {
+        // The first of menus sharing an id, as the rule judged it.
+        if (openable.remove(menu.id())) {
+            out.push_back(menu);
         }
     }
     return out;
@@ -584,11 +531,11 @@ std::optional<MenuItem> InspectorEditor::selectionKeyClash() const {
 }
 
 LurelIcon InspectorEditor::defaultIcon(ActionKind kind) const {
-    return defaultIcon(kind, m_state.appBundleID, m_state.openMenuID, m_allMenus);
+    return defaultIcon(kind, m_state.appBundleID, m_state.openMenuID, allMenus());
 }
 
 std::optional<QString> InspectorEditor::defaultTitle(ActionKind kind) const {
-    return defaultTitle(kind, m_state, m_allMenus, [this](const QString& id) { return appDisplayName(id); });
+    return defaultTitle(kind, m_state, allMenus(), [this](const QString& id) { return appDisplayName(id); });
 }
 
 QString InspectorEditor::appDisplayName(const QString& bundleID) const {

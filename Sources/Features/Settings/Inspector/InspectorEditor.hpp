@@ -49,6 +49,9 @@ public:
     using CommitHandler = std::function<void(const QUuid& menuID, const MenuItemEdit& edit)>;
     // The localised name of an installed application, absent when it is not installed.
     using AppNameLookup = std::function<std::optional<QString>(const QString& bundleID)>;
+    // Every menu of every profile as last published, read each time the editor needs it (the open-menu
+    // picker, the automatic title and icon of an open-menu item), never copied.
+    using MenuLookup = std::function<const std::vector<Menu>&()>;
 
     static constexpr double commitDelaySeconds = 0.3;
     static const QString newItemTitle; // "新規アクション"
@@ -103,15 +106,17 @@ public:
         bool titleIsAuto = false;
     };
 
-    InspectorEditor(Menu menu, std::vector<Menu> allMenus, MenuItem item, CommitHandler onCommit,
+    InspectorEditor(Menu menu, MenuLookup allMenus, MenuItem item, CommitHandler onCommit,
                     std::shared_ptr<AppClock> clock, AppNameLookup appNames, QObject* parent = nullptr);
+    // A lookup that answers these menus, for a caller that holds no controller.
+    static MenuLookup fixedMenus(std::vector<Menu> menus);
     // Makes a pending delayed commit at once.
     ~InspectorEditor() override;
 
     // The host was rebuilt with an item of the same id: the inputs change, the editing state stays.
-    void setInputs(Menu menu, std::vector<Menu> allMenus, MenuItem item);
+    void setInputs(Menu menu, MenuItem item);
     const Menu& menu() const { return m_menu; }
-    const std::vector<Menu>& allMenus() const { return m_allMenus; }
+    const std::vector<Menu>& allMenus() const;
     const MenuItem& initialItem() const { return m_item; }
     const State& state() const { return m_state; }
 
@@ -204,7 +209,7 @@ private:
     friend class InspectorDebounceRunner;
 
     Menu m_menu;
-    std::vector<Menu> m_allMenus;
+    MenuLookup m_allMenus;
     MenuItem m_item;
     CommitHandler m_onCommit;
     std::shared_ptr<AppClock> m_clock;

@@ -67,7 +67,7 @@ void ItemInspector::showWidget(QWidget* content) {
     setWidget(holder);
 }
 
-void ItemInspector::setItem(Menu menu, std::vector<Menu> allMenus, std::optional<MenuItem> item,
+void ItemInspector::setItem(Menu menu, InspectorEditor::MenuLookup allMenus, std::optional<MenuItem> item,
                             InspectorEditor::CommitHandler onCommit) {
     if (!item) {
         m_panel = nullptr;
@@ -75,7 +75,7 @@ void ItemInspector::setItem(Menu menu, std::vector<Menu> allMenus, std::optional
         return;
     }
     if (m_panel && m_panel->editor().initialItem().id() == item->id()) {
-        m_panel->editor().setInputs(std::move(menu), std::move(allMenus), std::move(*item));
+        m_panel->editor().setInputs(std::move(menu), std::move(*item));
         return;
     }
     DesktopAppIndex* apps = m_services.apps;

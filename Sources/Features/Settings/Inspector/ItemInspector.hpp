@@ -27,7 +27,8 @@ public:
     explicit ItemInspector(InspectorServices services, QWidget* parent = nullptr);
     ~ItemInspector() override;
 
-    void setItem(Menu menu, std::vector<Menu> allMenus, std::optional<MenuItem> item,
+    // `allMenus` is read when the editor needs it, not copied.
+    void setItem(Menu menu, InspectorEditor::MenuLookup allMenus, std::optional<MenuItem> item,
                  InspectorEditor::CommitHandler onCommit);
 
     // The editor's widgets, or null while the placeholder shows.

@@ -38,6 +38,10 @@ ItemDropCall ItemDragState::decide(const ItemDropTarget& target, const QStringLi
         }
     }
     if (const std::optional<QUuid> itemID = MenuDragPayload::parseAction(text)) {
+        // Only a shown item moves: a forged or stale id would select nothing and renumber the rest.
+        if (std::find(ids.begin(), ids.end(), *itemID) == ids.end()) {
+            return {};
+        }
         switch (target.kind) {
         case ItemDropTarget::Kind::listRow:
             return {ItemDropCall::Reorder{MenuItem::reorderedIDs(ids, *itemID, target.itemID)}};

@@ -53,8 +53,8 @@ struct ItemDropCall {
 };
 
 // The drag state of the item list and what a drop means. Only the first dropped text counts; it is
-// an item ("action:" + id) or a menu ("menu:" + id) or nothing. Ids are not checked against the
-// menu: the receiving operation decides whether anything changes.
+// an item ("action:" + id) or a menu ("menu:" + id) or nothing. An item that is not shown is
+// refused; a menu id is not checked here: the receiving operation decides whether it may be opened.
 class ItemDragState {
 public:
     std::optional<QUuid> draggingID;        // the item whose row is being dragged

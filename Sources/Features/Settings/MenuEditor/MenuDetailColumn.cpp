@@ -259,7 +259,9 @@ void MenuDetailColumn::refreshInspector() {
     }
     QPointer<MenusController> menus(&m_menus);
     // The commit names the menu and the item, so it lands even when this column is gone by then.
-    m_inspector->setItem(m_menu, m_menus.menus(), item,
+    // The controller outlives every pane: the editor reads its menus when it needs them.
+    InspectorEditor::MenuLookup allMenus = [menus = &m_menus]() -> const std::vector<Menu>& { return menus->menus(); };
+    m_inspector->setItem(m_menu, std::move(allMenus), item,
                          [menus](const QUuid& menuID, const MenuItemEdit& edit) {
                              if (menus) {
                                  startDetached(menus, menus->commitItem(menuID, edit),

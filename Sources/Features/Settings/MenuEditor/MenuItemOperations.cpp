@@ -31,6 +31,11 @@ MenuItem MenuItemOperations::pastedCopy(const QUuid& id, const MenuItem& copied)
     return MenuItem(id, copied.title, copied.icon, copied.action, 0);
 }
 
+bool MenuItemOperations::mayHold(const Menu& menu, const MenuItem& item, const std::vector<Menu>& menus) {
+    const auto* open = item.action.as<Action::OpenMenu>();
+    return open == nullptr || Menu::mayOpen(menu, item.id(), open->menuID, menus);
+}
+
 bool MenuItemOperations::addingItem(Menu& menu, const MenuItem& item) {
     // A list always has a free order below its item count + 1.
     const int64_t limit =
@@ -166,17 +171,15 @@ bool MenuItemOperations::changeSelecting(const char* what, std::function<bool(Me
 
 bool MenuItemOperations::insertBuilt(std::function<std::optional<MenuItem>()> build,
                                      std::function<int64_t(const Menu&)> position, bool pushing, const QUuid& newID) {
-    return changeSelecting("insert", [build = std::move(build), position = std::move(position), pushing](Menu& menu) {
+    return changeSelecting("insert", [menus = &m_menus, build = std::move(build), position = std::move(position),
+                                      pushing](Menu& menu) {
         const std::optional<MenuItem> item = build();
-        return item && inserting(menu, *item, position(menu), pushing);
+        return item && mayHold(menu, *item, menus->menus()) && inserting(menu, *item, position(menu), pushing);
     }, newID);
 }
 
 bool MenuItemOperations::insertOpenMenu(const QUuid& targetID, std::function<int64_t(const Menu&)> position,
                                         bool pushing) {
-    if (targetID == m_menuID) {
-        return false; // a menu never opens itself
-    }
     const QUuid id = QUuid::createUuid();
     // The target is read when the change's turn comes: a menu deleted by then gets no item.
     return insertBuilt([menus = &m_menus, targetID, id]() -> std::optional<MenuItem> {

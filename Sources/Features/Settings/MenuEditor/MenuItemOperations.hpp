@@ -61,6 +61,9 @@ public:
     static MenuItem newItem(const QUuid& id, int64_t order);
     static MenuItem openMenuItem(const QUuid& id, const Menu& target);
     static MenuItem pastedCopy(const QUuid& id, const MenuItem& copied);
+    // Whether `menu` may take `item`: an open-menu item only opens what the inspector's picker offers
+    // (Menu::openableTargets), whether it comes from a drop, a paste or the picker.
+    static bool mayHold(const Menu& menu, const MenuItem& item, const std::vector<Menu>& menus);
     static bool addingItem(Menu& menu, const MenuItem& item);
     static bool addingItemAtSlot(Menu& menu, const MenuItem& item, int64_t slot);
     static bool inserting(Menu& menu, const MenuItem& item, int64_t position, bool pushing);
