@@ -14,8 +14,12 @@ RingKeyCaptureTap::~RingKeyCaptureTap() { stop(); }
 bool RingKeyCaptureTap::start(KeyDownHandler onKeyDown, KeyUpHandler onKeyUp) {
     m_onKeyDown = std::move(onKeyDown);
     m_onKeyUp = std::move(onKeyUp);
-    m_running = m_keyboard.start([this](const CapturedKey& key) { deliver(key); });
+    // The claim lives in the handler only: whoever starts the keyboard next (a key recorder) drops
+    // it, and with it this tap's right to give that grab back.
+    const auto claim = std::make_shared<bool>(true);
+    m_running = m_keyboard.start([this, claim](const CapturedKey& key) { deliver(key); });
     if (m_running) {
+        m_claim = claim;
         AppLog::ui().info(
             QStringLiteral("[LurelRing] key capture tap installed (ring selection keys without stealing key window)"));
     } else {
@@ -30,7 +34,10 @@ bool RingKeyCaptureTap::start(KeyDownHandler onKeyDown, KeyUpHandler onKeyUp) {
 void RingKeyCaptureTap::stop() {
     if (m_running) {
         m_running = false;
-        m_keyboard.stop();
+        if (!m_claim.expired()) {
+            m_keyboard.stop();
+        }
+        m_claim.reset();
     }
     m_onKeyDown = nullptr;
     m_onKeyUp = nullptr;

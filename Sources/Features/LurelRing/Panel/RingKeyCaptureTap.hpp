@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tessarune {
 
@@ -38,6 +39,8 @@ private:
     KeyDownHandler m_onKeyDown;
     KeyUpHandler m_onKeyUp;
     bool m_running = false;
+    // Alive while the keyboard still delivers to this tap; a later start elsewhere drops it.
+    std::weak_ptr<bool> m_claim;
 };
 
 // One Escape press handled once, whether the Escape poll or the key capture sees it first: each
