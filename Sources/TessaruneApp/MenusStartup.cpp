@@ -121,22 +121,6 @@ QCoro::Task<bool> MenusStartup::run(MenusController& controller, BoardStoring* b
         }
     }
 
-    auto asking = environment.defaultBrowser.defaultBrowserID();
-    const std::optional<QString> browser = co_await asking;
-    if (!alive) {
-        co_return migrated;
-    }
-    if (browser && *browser != arc && *browser != MenusController::arcBundleID && environment.isKnownBrowser &&
-        environment.isKnownBrowser(*browser)) {
-        if (const auto entry = apps.entry(*browser)) {
-            auto seeding = controller.seedBrowserStarterIfNeeded(*browser, entry->name);
-            logSeeded(co_await seeding, QStringLiteral("the starter of the default browser %1").arg(*browser));
-            if (!alive) {
-                co_return migrated;
-            }
-        }
-    }
-
     for (const MediaStarter& starter : mediaStarters) {
         const auto installed = installedAppID(QString::fromLatin1(starter.bundleID), apps);
         if (!installed) {
@@ -153,6 +137,28 @@ QCoro::Task<bool> MenusStartup::run(MenusController& controller, BoardStoring* b
     auto ensuring = controller.ensureGlobalMainMenuHasTrigger(triggers);
     logSeeded(co_await ensuring, QStringLiteral("the triggers of the global main menu"));
     co_return migrated;
+}
+
+QCoro::Task<bool> MenusStartup::seedDefaultBrowserStarter(MenusController& controller, Environment environment) {
+    QPointer<MenusController> alive(&controller);
+    auto asking = environment.defaultBrowser.defaultBrowserID();
+    const std::optional<QString> browser = co_await asking;
+    if (!alive || !browser || !environment.isKnownBrowser || !environment.isKnownBrowser(*browser)) {
+        co_return false;
+    }
+    // Arc has its own starter, seeded with the others.
+    DesktopAppIndex& apps = environment.apps;
+    if (*browser == MenusController::arcBundleID || *browser == installedAppID(MenusController::arcBundleID, apps)) {
+        co_return false;
+    }
+    const std::optional<DesktopEntry> entry = apps.entry(*browser);
+    if (!entry) {
+        co_return false;
+    }
+    auto seeding = controller.seedBrowserStarterIfNeeded(*browser, entry->name);
+    const bool seeded = co_await seeding;
+    logSeeded(seeded, QStringLiteral("the starter of the default browser %1").arg(*browser));
+    co_return seeded;
 }
 
 } // namespace tessarune

@@ -17,10 +17,11 @@ class DesktopAppIndex;
 class MenusController;
 
 // The launch steps of the menus, in order: the boards migrated once (when they can be read), the default profile whenever the
-// store holds none, the browser starters (Arc when installed, the default browser when it is another
-// known browser) and the media-player starters of installed applications once each, and the default
-// triggers of the global main menu once. Applications named by their macOS identifier are looked up
-// through the alias table; only installed ones are seeded, under their desktop-entry id.
+// store holds none, the Arc starter when Arc is installed and the media-player starters of installed
+// applications once each, and the default triggers of the global main menu once. The starter of the
+// default browser, when it is another known browser, waits for the desktop's answer apart, so that
+// the triggers need not. Applications named by their macOS identifier are looked up through the
+// alias table; only installed ones are seeded, under their desktop-entry id.
 class MenusStartup {
 public:
     struct Environment {
@@ -39,6 +40,10 @@ public:
     // Answers whether this launch converted boards.
     static QCoro::Task<bool> run(MenusController& controller, BoardStoring* boards,
                              std::optional<KeyCombo> globalHotkey, Environment environment);
+    // Asks the desktop for its default browser and, once it answers, seeds that browser's starter
+    // (once) into the menus as they then stand, and publishes them. Meant to run after `run`, on the
+    // side: the answer can take a while. Answers whether a starter was seeded.
+    static QCoro::Task<bool> seedDefaultBrowserStarter(MenusController& controller, Environment environment);
 
     // The installed desktop entry of an application named by its macOS identifier.
     static std::optional<QString> installedAppID(const QString& bundleID, DesktopAppIndex& apps);

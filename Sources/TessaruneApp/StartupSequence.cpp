@@ -84,11 +84,12 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
         co_return std::nullopt;
     }
 
+    RingRuntime& runtime = env.runtime;
+    // The runtime goes with the shell; a seeding that ends later asks it only while the shell is there.
+    const MenusStartup::Environment seeding{
+        env.apps, env.defaultBrowser, [shell, &runtime](const QString& key) { return shell && runtime.isKnownBrowser(key); }};
     if (!env.menusFailure) {
-        RingRuntime& runtime = env.runtime;
-        MenusStartup::Environment seeding{env.apps, env.defaultBrowser,
-                                          [&runtime](const QString& key) { return runtime.isKnownBrowser(key); }};
-        auto running = MenusStartup::run(env.menus, env.boardStore.get(), first.globalHotkey, std::move(seeding));
+        auto running = MenusStartup::run(env.menus, env.boardStore.get(), first.globalHotkey, seeding);
         const bool migrated = co_await running;
         if (!shell) {
             co_return std::nullopt;
@@ -137,6 +138,13 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     env.wiring.installSettingsObservers();
     AppLog::app().info(QStringLiteral("TriggerRegistry active — menus=%1").arg(env.menus.menus().size()));
     env.wiring.installPanelCallbacks();
+
+    if (!env.menusFailure) {
+        // The desktop can take a second to name its browser: the triggers are bound without waiting,
+        // and its starter reaches them when it is seeded.
+        startDetached(&env.wiring, MenusStartup::seedDefaultBrowserStarter(env.menus, seeding),
+                      QStringLiteral("Seeding the default browser's starter"));
+    }
 
     startDetached(&env.wiring, askNotificationPermission(env.notifications),
                   QStringLiteral("The notification permission request"));

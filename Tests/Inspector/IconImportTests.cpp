@@ -189,7 +189,7 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
 
     // The editor goes while its file is being checked: the import ends without leaving a file.
     inspector = std::make_unique<ItemInspector>(services);
-    inspector->setItem(menu, {menu}, item, [&](const QUuid&, const MenuItemEdit& e) { commits.push_back(e); });
+    inspector->setItem(menu, InspectorEditor::fixedMenus({menu}), item, [&](const QUuid&, const MenuItemEdit& e) { commits.push_back(e); });
     inspector->panel()->importIcon(false);
     chooser->answer(writeFile(source, QStringLiteral("late.png"), gradientPng()));
     inspector.reset();

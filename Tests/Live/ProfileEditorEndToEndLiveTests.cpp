@@ -1,6 +1,8 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Data/Models/KeyboardEvent.hpp"
+#include "Data/Models/TriggerKind.hpp"
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
@@ -17,6 +19,9 @@
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
@@ -76,10 +81,13 @@ void awaitStarted(live::ProgramUnderTest& program) {
 
 using namespace profile_e2e;
 
+// The menu, its place in the profile and its trigger are stored together: the store read back once
+// the program has ended holds all three.
 TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) {
     live::AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
-    live::ProgramUnderTest program(bus.environment());
+    std::optional<live::ProgramUnderTest> running(std::in_place, bus.environment());
+    live::ProgramUnderTest& program = *running;
     ASSERT_NO_FATAL_FAILURE(awaitStarted(program));
 
     live::OtherClient input;
@@ -121,6 +129,21 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
     input.fakeKey(XCB_KEY_RELEASE, alt);
     input.fakeKey(XCB_KEY_RELEASE, ctrl);
     EXPECT_TRUE(shown) << qPrintable(program.log());
+
+    running.reset();
+    MenuStore store(MenusController::makeLiveContainer());
+    const MenuSnapshot stored = test::awaitTask(store.snapshot());
+    ASSERT_TRUE(stored.profiles && stored.menus);
+    const TriggerKind recorded = TriggerKind::hotkey(KeyCombo(46, EventFlags::maskCommand | EventFlags::maskAlternate));
+    const auto made = std::find_if(stored.menus->begin(), stored.menus->end(), [&](const Menu& menu) {
+        return std::any_of(menu.triggers.begin(), menu.triggers.end(), [&](const Trigger& t) { return t.kind() == recorded; });
+    });
+    ASSERT_NE(made, stored.menus->end()) << "the menu is stored with its trigger";
+    const auto owner = std::find_if(stored.profiles->begin(), stored.profiles->end(),
+                                    [&](const Profile& p) { return p.id() == made->profileID; });
+    ASSERT_NE(owner, stored.profiles->end());
+    EXPECT_FALSE(owner->appBundleID.has_value()) << "made on the global profile's pane";
+    EXPECT_EQ(std::count(owner->menuIDs.begin(), owner->menuIDs.end(), made->id()), 1) << "and listed in its profile";
 }
 
 // Settings opened by a second launch; the global ring's "コピー" selected, the pointer over it, a

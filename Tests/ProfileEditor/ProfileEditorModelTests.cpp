@@ -133,22 +133,22 @@ TEST(MenuDragPayloadTest, WritesUpperCaseAndReadsOnlyTheExactForm) {
     }
 }
 
-TEST(ProfileEditorOperations, AddingWritesMenuThenProfileThenTriggerAndSelectsAtOnce) {
+TEST(ProfileEditorOperations, AddingWritesMenuEntryAndTriggerInOneWriteAndSelectsAtOnce) {
     Fixture f;
     f.put({f.appProfile({uuid(10)})}, {menu(10, "existing")});
-    f.store->holdWrites = true; // the trigger's menu update waits for the test
+    f.store->holdWrites = true; // the write waits for the test
     const TriggerKind kind = TriggerKind::hotkey(KeyCombo(46, EventFlags::maskCommand | EventFlags::maskAlternate));
     f.model->addMenu(QStringLiteral("New"), MenuType::list, kind);
     ASSERT_TRUE(f.selectedMenu.has_value()) << "selected before any write";
     const QUuid id = *f.selectedMenu;
     EXPECT_EQ(f.selectedItem, std::nullopt);
     EXPECT_EQ(f.model->selectedMenu()->id(), id) << "published before its write";
+    EXPECT_EQ(f.model->profileMenus().back().id(), id) << "entered in the profile before the write lands";
 
     ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
-    EXPECT_EQ(f.store->calls, (QStringList{u"addMenu"_s, u"updateProfile"_s, u"updateMenu"_s}));
-    EXPECT_EQ(f.model->profileMenus().back().id(), id) << "entered in the profile before the trigger lands";
+    EXPECT_EQ(f.store->calls, QStringList{u"addProfilesAndMenus"_s});
     f.store->release(0);
-    f.settle();
+    awaitTask(f.controller.load()); // its turn comes after the addition's
 
     const Menu stored = *awaitTask(f.store->inner->menu(id));
     EXPECT_EQ(stored.type, MenuType::list);
@@ -157,19 +157,50 @@ TEST(ProfileEditorOperations, AddingWritesMenuThenProfileThenTriggerAndSelectsAt
     EXPECT_EQ(stored.triggers[0].operationMode(), OperationMode::releaseOrClick);
     EXPECT_EQ(f.stored().menuIDs, (std::vector<QUuid>{uuid(10), id}));
     EXPECT_EQ(f.stored().defaultMenuID, std::nullopt) << "no default menu stays none";
+    EXPECT_EQ(f.controller.lastWriteError(), std::nullopt);
 }
 
-TEST(ProfileEditorOperations, AMenuTheStoreRefusedIsNotEnteredAndGetsNoTrigger) {
-    Fixture f;
-    f.put({f.appProfile({uuid(10)})}, {menu(10, "existing")});
-    f.store->failMenuWrites = true;
-    f.model->addMenu(QStringLiteral("New"), MenuType::pie, TriggerKind::mouse(2, 0));
-    f.settle();
-    EXPECT_EQ(f.store->count("updateProfile"), 0);
-    EXPECT_EQ(f.store->count("updateMenu"), 0);
-    EXPECT_EQ(f.stored().menuIDs, std::vector<QUuid>{uuid(10)});
-    EXPECT_EQ(names(f.model->profileMenus()), Names{"existing"});
-    EXPECT_TRUE(f.controller.lastWriteError().has_value());
+// Whichever of the menu, the profile's entry or the trigger cannot be stored, none of them is, and
+// the user is shown the failed save.
+TEST(ProfileEditorOperations, AFailedWriteStoresNoneOfTheThreeAndShowsTheError) {
+    const std::vector<std::pair<const char*, bool test::ScriptableMenuStore::*>> failing{
+        {"menu", &test::ScriptableMenuStore::failMenuWrites},
+        {"profile entry", &test::ScriptableMenuStore::failProfileWrites},
+        {"trigger", &test::ScriptableMenuStore::failTriggerWrites},
+    };
+    for (const auto& [what, flag] : failing) {
+        SCOPED_TRACE(what);
+        Fixture f;
+        f.put({f.appProfile({uuid(10)})}, {menu(10, "existing")});
+        (*f.store).*flag = true;
+        f.model->addMenu(QStringLiteral("New"), MenuType::pie, TriggerKind::mouse(2, 0));
+        const QUuid id = *f.selectedMenu;
+        awaitTask(f.controller.load());
+        EXPECT_FALSE(awaitTask(f.store->inner->menu(id)).has_value());
+        EXPECT_EQ(f.stored().menuIDs, std::vector<QUuid>{uuid(10)});
+        EXPECT_EQ(names(f.model->profileMenus()), Names{"existing"}) << "the published menu is taken back";
+        EXPECT_EQ(f.controller.lastWriteError(), u"保存に失敗しました（メニュー作成）"_s);
+    }
+}
+
+// A launch killed anywhere in the middle of adding a menu finds all of it stored or none of it.
+TEST(ProfileEditorOperations, AWriteCutShortLeavesAllThreeOrNone) {
+    for (int cut = 0; cut <= 3; ++cut) {
+        SCOPED_TRACE(cut);
+        Fixture f;
+        f.put({f.appProfile({uuid(10)})}, {menu(10, "existing")});
+        f.store->writesBeforeCut = cut;
+        f.model->addMenu(QStringLiteral("New"), MenuType::pie, TriggerKind::mouse(2, 0));
+        const QUuid id = *f.selectedMenu;
+        awaitTask(f.controller.load());
+        const std::optional<Menu> stored = awaitTask(f.store->inner->menu(id));
+        const std::vector<QUuid> listed = f.stored().menuIDs;
+        const bool entered = std::find(listed.begin(), listed.end(), id) != listed.end();
+        const bool triggered = stored && stored->triggers.size() == 1;
+        EXPECT_EQ(entered, stored.has_value()) << "a menu is stored exactly when its profile lists it";
+        EXPECT_EQ(triggered, stored.has_value()) << "and always with its trigger";
+        EXPECT_EQ(stored.has_value(), cut > 0);
+    }
 }
 
 TEST(ProfileEditorOperations, WithoutAProfileNothingHappens) {
@@ -233,23 +264,38 @@ TEST(ProfileEditorOperations, ALabelCommittedWhileAMenuIsDeletedNeverWritesItBac
     EXPECT_EQ(f.store->count("updateProfile"), 4);
 }
 
-TEST(ProfileEditorOperations, AMenuDeletedBeforeItsEntryIsNotEnteredBack) {
+// A menu deleted right after it was added leaves no entry behind, and one whose profile went before
+// its turn is not stored at all.
+TEST(ProfileEditorOperations, AMenuDeletedOrLeftWithoutItsProfileLeavesNothingBehind) {
     Fixture f;
     f.put({f.appProfile({uuid(10)})}, {menu(10, "a")});
-    // A held edit first, so that the new menu and its removal queue behind it in this order, and the
-    // removal takes its turn between the menu's write and its entry in the profile.
+    // A held edit first, so that the new menu and its removal queue behind it in this order.
     f.store->holdWrites = true;
     startDetached(&f.controller, f.controller.updateMenu(menu(10, "a")), u"holding"_s);
     ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
     f.model->addMenu(QStringLiteral("New"), MenuType::pie, TriggerKind::mouse(2, 0));
     const QUuid id = *f.selectedMenu;
     startDetached(&f.controller, f.controller.removeMenu(id), u"removing"_s);
+    f.store->holdWrites = false;
     f.store->release(0);
-    f.settle();
-    EXPECT_EQ(f.store->calls, (QStringList{u"updateMenu"_s, u"addMenu"_s, u"removeMenu"_s}))
-        << "no entry and no trigger for a menu that is gone";
+    awaitTask(f.controller.load());
+    EXPECT_EQ(f.store->calls, (QStringList{u"updateMenu"_s, u"addProfilesAndMenus"_s, u"removeMenu"_s, u"snapshot"_s}));
     EXPECT_EQ(f.stored().menuIDs, std::vector<QUuid>{uuid(10)});
     EXPECT_FALSE(awaitTask(f.store->inner->menu(id)).has_value());
+
+    f.store->holdWrites = true;
+    f.store->calls.clear();
+    startDetached(&f.controller, f.controller.updateMenu(menu(10, "a")), u"holding"_s);
+    ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 2; }));
+    // The profile's removal queues first; the menu is added while the profile is still shown.
+    startDetached(&f.controller, f.controller.removeProfile(uuid(1)), u"removing the profile"_s);
+    f.model->addMenu(QStringLiteral("Orphan"), MenuType::pie, std::nullopt);
+    const QUuid orphan = *f.selectedMenu;
+    f.store->holdWrites = false;
+    f.store->release(1);
+    awaitTask(f.controller.load());
+    EXPECT_EQ(f.store->calls, (QStringList{u"updateMenu"_s, u"removeProfile"_s, u"snapshot"_s}));
+    EXPECT_FALSE(awaitTask(f.store->inner->menu(orphan)).has_value()) << "no menu without a profile";
 }
 
 TEST(ProfileEditorCopy, TheNoticeClearsOneAndEightTenthsSecondsAfterTheLastCopy) {

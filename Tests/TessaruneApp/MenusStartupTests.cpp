@@ -68,6 +68,8 @@ TEST(MenusStartup, StartersFollowTheInstalledApplicationsUnderTheirDesktopIds) {
     controller.setup(store);
 
     awaitTask(MenusStartup::run(controller, &boards, std::nullopt, desktop.environment()));
+    EXPECT_EQ(profileFor(controller, QStringLiteral("google-chrome")), nullptr) << "the browser's starter comes apart";
+    EXPECT_TRUE(awaitTask(MenusStartup::seedDefaultBrowserStarter(controller, desktop.environment())));
 
     ASSERT_EQ(controller.profiles().size(), 3u);
     const Profile* chrome = profileFor(controller, QStringLiteral("google-chrome"));
@@ -100,6 +102,7 @@ TEST(MenusStartup, StartersFollowTheInstalledApplicationsUnderTheirDesktopIds) {
         fresh.setup(std::make_shared<test::ScriptableMenuStore>());
         fresh.setSeedDefaults(UserDefaults(QStringLiteral("other-") + QString::fromLatin1(id)));
         awaitTask(MenusStartup::run(fresh, &boards, std::nullopt, other.environment()));
+        EXPECT_FALSE(awaitTask(MenusStartup::seedDefaultBrowserStarter(fresh, other.environment()))) << id;
         EXPECT_EQ(fresh.profiles().size(), 1u) << id;
     }
 }
@@ -109,17 +112,16 @@ TEST(MenusStartup, SeedingWaitsForTheFirstReadingOfTheApplications) {
     QPromise<void> reading;
     reading.start();
     desktop.apps.firstReading = reading.future();
-    desktop.browser.scriptedID = QStringLiteral("google-chrome");
     MenusController controller;
     controller.setup(std::make_shared<test::ScriptableMenuStore>());
     test::ScriptableBoardStore boards;
 
     QTimer::singleShot(20, [&] {
-        desktop.apps.scriptedEntries = {test::desktopEntry("google-chrome", "Google Chrome")};
+        desktop.apps.scriptedEntries = {test::desktopEntry("spotify", "Spotify")};
         reading.finish();
     });
     awaitTask(MenusStartup::run(controller, &boards, std::nullopt, desktop.environment()));
-    EXPECT_TRUE(profileFor(controller, QStringLiteral("google-chrome"))) << "seeded from the first reading";
+    EXPECT_TRUE(profileFor(controller, QStringLiteral("spotify"))) << "seeded from the first reading";
 }
 
 // A reading that never ends (a folder that blocks) holds the launch up only for the limit.
@@ -162,6 +164,7 @@ TEST(MenusStartup, EndToEndLaunches) {
         MenusController controller;
         controller.setup(store);
         migrated = awaitTask(MenusStartup::run(controller, &boards, KeyCombo(49, 0x40000), desktop.environment()));
+        awaitTask(MenusStartup::seedDefaultBrowserStarter(controller, desktop.environment()));
         EXPECT_EQ(controller.lastWriteError(), std::nullopt);
         std::vector<QString> names;
         for (const Profile& p : controller.profiles()) {

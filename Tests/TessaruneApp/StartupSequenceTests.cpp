@@ -20,11 +20,39 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/TestAppClock.hpp"
 
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
 
 namespace {
+
+// Names the default browser only once the test lets it, as a desktop that is slow to tell.
+class HeldDefaultBrowser final : public DefaultBrowser {
+public:
+    int askedCount = 0;
+
+    HeldDefaultBrowser() { m_gate.start(); }
+
+    QCoro::Task<std::optional<QString>> defaultBrowserID() override {
+        ++askedCount;
+        QFuture<void> released = m_gate.future();
+        co_await released;
+        std::optional<QString> answer = m_answer;
+        co_return answer;
+    }
+    void answer(QString id) {
+        m_answer = std::move(id);
+        m_gate.finish();
+    }
+
+private:
+    QPromise<void> m_gate;
+    std::optional<QString> m_answer;
+};
 
 // One launch on fakes; each part can be changed before run().
 struct Launch {
@@ -39,6 +67,7 @@ struct Launch {
 
     FakeDesktopAppIndex apps;
     FakeDefaultBrowser browser;
+    DefaultBrowser* defaultBrowser = &browser;
     std::shared_ptr<test::ScriptableMenuStore> menuStore = std::make_shared<test::ScriptableMenuStore>();
     std::shared_ptr<test::ScriptableBoardStore> boardStore = std::make_shared<test::ScriptableBoardStore>();
     bool boardsOpen = true;
@@ -80,7 +109,7 @@ struct Launch {
         }
         StartupSequence::Environment environment{
             std::move(arguments), menus, boards, library, *settings,
-            boardsOpen ? std::shared_ptr<BoardStoring>(boardStore) : nullptr, menusFailure, apps, browser, runtime, *wiring,
+            boardsOpen ? std::shared_ptr<BoardStoring>(boardStore) : nullptr, menusFailure, apps, *defaultBrowser, runtime, *wiring,
             onboarding, notifications, alerts, [this] { ++policyStarts; }, [this] { ++activations; },
             [this](SelfTestChoice choice) -> QCoro::Task<int> {
                 selfTests.push_back(choice);
@@ -131,13 +160,6 @@ TEST(StartupSequence, ScenariosOnRecordingFakes) {
              l.menus.setSeedDefaults(seeds);
          },
          plain, std::nullopt, {global}, 1, 0, 1},
-        {"a known browser as default gets its starter",
-         [](Launch& l) {
-             l.apps.scriptedEntries = {test::desktopEntry("google-chrome", "Google Chrome")};
-             l.browser.scriptedID = QStringLiteral("google-chrome");
-             l.runtime.knownBrowsers = {QStringLiteral("google-chrome")};
-         },
-         plain, std::nullopt, {QStringLiteral("Google Chrome"), global}, 1, 0, 1},
         {"both media players get their starters, Spotify first",
          [](Launch& l) { l.apps.scriptedEntries = {test::desktopEntry("org.gnome.Music", "Music"), test::desktopEntry("spotify", "Spotify")}; },
          plain, std::nullopt, {QStringLiteral("Spotify"), global, QStringLiteral("ミュージック")}, 1, 0, 1},
@@ -194,6 +216,45 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
                 launch.runtime.isHeard(&RingRuntime::hotkeyTapDenied) &&
                 launch.runtime.isHeard(&RingRuntime::triggerHeldElsewhere) &&
                 launch.runtime.isHeard(&RingRuntime::settingsRequested));
+}
+
+// The triggers are bound while the desktop has not yet named its browser; once it has, the browser's
+// starter joins the menus as they then stand (an edit made meanwhile stays), once, and reaches them.
+TEST(StartupSequence, BindsTheTriggersBeforeTheDefaultBrowserAnswers) {
+    Launch launch(QStringLiteral("late-browser"));
+    HeldDefaultBrowser browser;
+    launch.defaultBrowser = &browser;
+    launch.apps.scriptedEntries = {test::desktopEntry("google-chrome", "Google Chrome")};
+    launch.runtime.knownBrowsers = {QStringLiteral("google-chrome")};
+    LogCapture log;
+    auto starting = launch.start();
+    ASSERT_TRUE(test::spinUntil([&] { return log.countContaining(QStringLiteral("TriggerRegistry active")) == 1; }))
+        << "bound before the browser answers";
+    EXPECT_EQ(test::awaitTask(std::move(starting)), std::nullopt);
+    EXPECT_EQ(browser.askedCount, 1);
+    EXPECT_EQ(launch.runtime.calls.last(), QStringLiteral("rebind 2"));
+    EXPECT_EQ(launch.profileNames(), QStringList{QStringLiteral("グローバル")});
+
+    const QUuid global = launch.menus.profile(std::nullopt)->id();
+    test::awaitTask(launch.menus.changeProfile(global, [](Profile& p) {
+        p.name = QStringLiteral("Everywhere");
+        return true;
+    }));
+    const int rebinds = launch.runtime.count(QStringLiteral("rebind"));
+    // The menus cannot be read back now: the bound ones stay bound all the same.
+    launch.menuStore->failMenuReads = true;
+    browser.answer(QStringLiteral("google-chrome"));
+    ASSERT_TRUE(test::spinUntil([&] { return launch.runtime.count(QStringLiteral("rebind")) > rebinds; }));
+    EXPECT_EQ(launch.runtime.calls.last(), QStringLiteral("rebind 3")) << "published with the starter's menu";
+    const QStringList expected{QStringLiteral("Everywhere"), QStringLiteral("Google Chrome")};
+    EXPECT_EQ(launch.profileNames(), expected);
+    QStringList stored;
+    for (const Profile& p : test::awaitTask(launch.menuStore->inner->allProfiles())) {
+        stored << p.name;
+    }
+    EXPECT_EQ(stored, expected) << "the edit made meanwhile stays; one starter";
+    EXPECT_EQ(log.countContaining(QStringLiteral("Seeded the starter of the default browser google-chrome")), 1);
+    EXPECT_TRUE(launch.menus.hasSeeded(MenusController::SeedKey::browser(QStringLiteral("google-chrome"))));
 }
 
 TEST(StartupSequence, TheAlertAboutDamagedMenusNamesWhereTheyWent) {

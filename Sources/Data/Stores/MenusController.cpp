@@ -243,15 +243,29 @@ QCoro::Task<std::optional<Menu>> MenusController::addMenu(Menu menu) {
     if (!ready("addMenu")) {
         co_return std::nullopt;
     }
-    auto adding = addMenuWritten(menu);
-    co_await adding;
-    co_return menu;
-}
-
-QCoro::Task<bool> MenusController::addMenuWritten(Menu menu) {
     auto editing = edit("addMenu", QStringLiteral("メニュー作成"), [this, menu]() -> std::optional<Body> {
         announce(false, upsertInNameOrder(m_menus, menu));
         return [menu](MenuStoring& s) { return s.addMenu(menu); };
+    });
+    co_await editing;
+    co_return menu;
+}
+
+QCoro::Task<bool> MenusController::addMenuToProfile(Menu menu) {
+    auto editing = edit("addMenuToProfile", QStringLiteral("メニュー作成"), [this, menu]() -> std::optional<Body> {
+        const auto owner = std::find_if(m_profiles.begin(), m_profiles.end(),
+                                        [&](const Profile& p) { return p.id() == menu.profileID; });
+        if (owner == m_profiles.end()) {
+            return std::nullopt;
+        }
+        Profile entered = *owner;
+        if (std::find(entered.menuIDs.begin(), entered.menuIDs.end(), menu.id()) == entered.menuIDs.end()) {
+            entered.menuIDs.push_back(menu.id());
+        }
+        const bool profilesChange = upsertInNameOrder(m_profiles, entered);
+        const bool menusChange = upsertInNameOrder(m_menus, menu);
+        announce(profilesChange, menusChange);
+        return [entered = std::move(entered), menu](MenuStoring& s) { return s.addProfilesAndMenus({entered}, {menu}); };
     });
     const bool written = co_await editing;
     co_return written;

@@ -80,8 +80,10 @@ public:
     enum class AppProfileOutcome { existed, created, failed, noStore };
     QCoro::Task<AppProfileOutcome> addAppProfile(QString bundleID, QString name);
     QCoro::Task<std::optional<Menu>> addMenu(Menu menu);
-    // As addMenu, answering whether the store took the menu.
-    QCoro::Task<bool> addMenuWritten(Menu menu);
+    // A new menu, with the triggers it carries, entered at the end of its profile's list: all in one
+    // write, so a menu is never stored unlisted or without the trigger it was made with. Nothing is
+    // written when the profile is gone when this change's turn comes. Answers whether it was stored.
+    QCoro::Task<bool> addMenuToProfile(Menu menu);
     // One change of one profile, applied to it as the latest snapshot holds it when the change's turn
     // comes, so edits started close together never undo each other. Nothing is written when the
     // profile is gone or `change` answers false.

@@ -2,6 +2,7 @@
 #include "Data/Models/MacroStep.hpp"
 #include "Data/Stores/MenuMigration.hpp"
 #include "Data/Stores/MenusController.hpp"
+#include "Data/Stores/NameOrderedList.hpp"
 #include "Data/Stores/WriteFailure.hpp"
 #include "Data/Models/KeyboardEvent.hpp"
 
@@ -235,13 +236,21 @@ QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bund
         markSeeded(key); // the user's own profile for it stays as it is
         co_return false;
     }
-    auto writing = writeProfilesWithMenus({seed.profile}, std::move(seed.menus), std::move(label), key);
+    auto writing = writeProfilesWithMenus({seed.profile}, seed.menus, std::move(label), key);
     const bool succeeded = co_await writing;
-    if (!self) {
-        co_return succeeded;
+    if (!self || !succeeded) {
+        co_return succeeded; // nothing of it was stored or published
     }
-    auto readingBack = readBackAfterSeeding(succeeded);
-    co_return co_await readingBack;
+    // The starter joins the menus as this turn has them, so edits made since the launch stay, and no
+    // reading of the whole store can take the bound menus away when it fails.
+    const bool profilesChange = upsertInNameOrder(m_profiles, seed.profile);
+    bool menusChange = false;
+    for (Menu& menu : seed.menus) {
+        menusChange |= upsertInNameOrder(m_menus, std::move(menu));
+    }
+    announce(profilesChange, menusChange);
+    notifyMenusChanged();
+    co_return true;
 }
 
 QCoro::Task<bool> MenusController::seedBrowserStarterIfNeeded(QString bundleID, QString name) {

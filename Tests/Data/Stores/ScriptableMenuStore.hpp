@@ -8,7 +8,9 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace tessarune::test {
@@ -24,6 +26,11 @@ public:
     bool failMenuReads = false;
     bool failProfileWrites = false;
     bool failMenuWrites = false;
+    // Writes that store a menu carrying a trigger fail.
+    bool failTriggerWrites = false;
+    // After this many writes every further write fails, as when the program is killed there: what
+    // the earlier writes stored stays.
+    std::optional<int> writesBeforeCut;
     bool holdWrites = false;
 
     int count(const char* call) const { return int(calls.count(QLatin1String(call))); }
@@ -49,9 +56,7 @@ public:
         calls << QStringLiteral("addProfilesAndMenus");
         auto holding = hold();
         co_await holding;
-        if (failProfileWrites || failMenuWrites) {
-            throw std::runtime_error("disk full");
-        }
+        failIf((failProfileWrites && !profiles.empty()) || (failMenuWrites && !menus.empty()) || withTrigger(menus));
         auto done = inner->addProfilesAndMenus(std::move(profiles), std::move(menus));
         co_await done;
     }
@@ -93,7 +98,7 @@ public:
         co_await done;
     }
     QCoro::Task<> addMenu(Menu menu) override {
-        check("addMenu", failMenuWrites);
+        check("addMenu", failMenuWrites || withTrigger({menu}));
         auto done = inner->addMenu(std::move(menu));
         co_await done;
     }
@@ -101,14 +106,12 @@ public:
         calls << QStringLiteral("updateMenu");
         auto holding = hold();
         co_await holding;
-        if (failMenuWrites) {
-            throw std::runtime_error("disk full");
-        }
+        failIf(failMenuWrites || withTrigger({menu}));
         auto done = inner->updateMenu(std::move(menu));
         co_await done;
     }
     QCoro::Task<> addMenus(std::vector<Menu> menus) override {
-        check("addMenus", failMenuWrites);
+        check("addMenus", failMenuWrites || withTrigger(menus));
         auto done = inner->addMenus(std::move(menus));
         co_await done;
     }
@@ -148,11 +151,22 @@ private:
         co_await released;
     }
 
-    void check(const char* name, bool fail) {
-        calls << QLatin1String(name);
-        if (fail) {
+    int m_writes = 0;
+
+    bool withTrigger(const std::vector<Menu>& menus) const {
+        return failTriggerWrites &&
+               std::any_of(menus.begin(), menus.end(), [](const Menu& m) { return !m.triggers.empty(); });
+    }
+    void failIf(bool fail) {
+        const bool cut = writesBeforeCut && m_writes >= *writesBeforeCut;
+        ++m_writes;
+        if (fail || cut) {
             throw std::runtime_error("disk full");
         }
+    }
+    void check(const char* name, bool fail) {
+        calls << QLatin1String(name);
+        failIf(fail);
     }
 };
 

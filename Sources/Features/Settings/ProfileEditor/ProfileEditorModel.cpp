@@ -17,34 +17,6 @@ namespace tessarune {
 
 namespace {
 
-// The three writes of a new menu, in order. A menu the store did not take is not entered in the
-// profile and gets no trigger; one deleted meanwhile is not entered either.
-QCoro::Task<> addMenuSteps(QPointer<MenusController> menus, Menu menu, std::optional<TriggerKind> kind) {
-    const QUuid id = menu.id();
-    const QUuid profileID = menu.profileID;
-    auto adding = menus->addMenuWritten(std::move(menu));
-    const bool written = co_await adding;
-    if (!written || !menus) {
-        co_return;
-    }
-    MenusController* controller = menus.data();
-    auto entering = controller->changeProfile(profileID, [controller, id](Profile& profile) {
-        if (!controller->menu(id)) {
-            return false;
-        }
-        if (std::find(profile.menuIDs.begin(), profile.menuIDs.end(), id) == profile.menuIDs.end()) {
-            profile.menuIDs.push_back(id);
-        }
-        return true;
-    });
-    co_await entering;
-    if (!kind || !menus) {
-        co_return;
-    }
-    auto triggering = menus->addTrigger(Trigger(QUuid::createUuid(), *kind, OperationMode::releaseOrClick), id);
-    co_await triggering;
-}
-
 QCoro::Task<> sleepThenClear(AppClock& clock, std::stop_token stop, QPointer<ProfileEditorModel> model,
                              std::function<void()> clear) {
     try {
@@ -172,8 +144,11 @@ void ProfileEditorModel::addMenu(const QString& name, MenuType type, const std::
         return;
     }
     Menu menu(QUuid::createUuid(), current->id(), name, type);
+    if (triggerKind) {
+        menu.triggers.push_back(Trigger(QUuid::createUuid(), *triggerKind, OperationMode::releaseOrClick));
+    }
     select(menu.id());
-    startDetached(m_menus, addMenuSteps(QPointer<MenusController>(m_menus), std::move(menu), triggerKind), QStringLiteral("Adding a menu"));
+    startDetached(m_menus, m_menus->addMenuToProfile(std::move(menu)), QStringLiteral("Adding a menu"));
 }
 
 void ProfileEditorModel::deleteMenu(const Menu& menu) {

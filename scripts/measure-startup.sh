@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Measures, from outside, the time from exec to "TriggerRegistry active" in the program's log: on
+# fresh XDG folders and on a later start over the same folders, against a bare Qt program that shows
+# a window and prints once it is on screen (built here in a temporary folder). Run it under
+# scripts/with-xvfb.sh. Prints the p50 of each and the program's start as a multiple of the bare one.
+# Usage: scripts/measure-startup.sh [build-folder] [runs]
+set -euo pipefail
+build=${1:-build/release}
+runs=${2:-10}
+program=$(realpath "$build/tessarune")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/bare.cpp" <<'EOF'
+#include <QApplication>
+#include <QPaintEvent>
+#include <QWidget>
+#include <cstdio>
+
+// Prints once its window is exposed and painted for the first time.
+class Window : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_shown) {
+            m_shown = true;
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    bool m_shown = false;
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Window window;
+    window.resize(400, 300);
+    window.show();
+    return app.exec();
+}
+EOF
+# shellcheck disable=SC2046
+g++ -std=c++20 -O2 -fPIC "$work/bare.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets)
+
+unset TESSARUNE_QUIET_LOG QT_QPA_PLATFORM
+python3 - "$program" "$work" "$runs" <<'EOF'
+import os, selectors, signal, statistics, subprocess, sys, tempfile, time
+
+program, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+
+def timed(command, env, marker, limit=30.0):
+    """Milliseconds from exec until a line of the output holds `marker`; the process is then ended."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    selector = selectors.DefaultSelector()
+    selector.register(process.stdout, selectors.EVENT_READ)
+    pending, found = b"", None
+    try:
+        while found is None and time.perf_counter() - start < limit:
+            if not selector.select(timeout=limit):
+                break
+            chunk = os.read(process.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            pending += chunk
+            if marker in pending:
+                found = (time.perf_counter() - start) * 1000
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        process.stdout.close()
+    if found is None:
+        sys.exit(f"no '{marker.decode()}' from {command[0]} within {limit} s")
+    return found
+
+def folders(root):
+    env = dict(os.environ)
+    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"):
+        path = os.path.join(root, name.lower())
+        os.makedirs(path, exist_ok=True)
+        env[name] = path
+    return env
+
+fresh, later, bare = [], [], []
+for run in range(runs):
+    root = tempfile.mkdtemp(dir=work)
+    env = folders(root)
+    fresh.append(timed([program], env, b"TriggerRegistry active"))
+    later.append(timed([program], env, b"TriggerRegistry active"))
+    bare.append(timed([os.path.join(work, "bare")], folders(tempfile.mkdtemp(dir=work)), b"shown"))
+
+p50 = statistics.median
+print(f"runs: {runs}")
+print(f"bare Qt window shown:                 p50 {p50(bare):7.1f} ms  (min {min(bare):.1f}, max {max(bare):.1f})")
+for name, values in (("fresh folders", fresh), ("later start", later)):
+    print(f"TriggerRegistry active, {name + ':':14} p50 {p50(values):7.1f} ms  (min {min(values):.1f}, "
+          f"max {max(values):.1f})  = {p50(values) / p50(bare):.2f}x bare")
+EOF
