@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-xkb-utils x11-xserver-utils dbus dbus-x11 at-spi2-core python3-pyatspi
   fonts-noto-cjk fonts-noto-color-emoji
+  # Terminal emulators the live tests type into: xterm, and lxterminal as the small VTE one.
+  xterm lxterminal
 )
 # Node.js may come from another packaging that bundles npm; ask for Debian's only when absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -16,6 +16,9 @@ public:
     virtual std::optional<QString> text() const = 0;
     // Replaces everything on the clipboard with the text.
     virtual void setText(const QString& text) = 0;
+    // Replaces the primary selection (what X programs paste with a middle click, and terminals with
+    // Shift+Insert) with the text; nothing happens where the desktop has no such selection.
+    virtual void setSelectionText(const QString& text) = 0;
 };
 
 } // namespace tessarune

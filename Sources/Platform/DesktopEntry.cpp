@@ -47,7 +47,8 @@ size_t qHash(const DesktopCommand& command, size_t seed) noexcept {
 
 size_t qHash(const DesktopEntry& entry, size_t seed) noexcept {
     return qHashMulti(seed, entry.id, entry.name, entry.exec, entry.icon, entry.startupWMClass, entry.tryExec,
-                      entry.noDisplay, entry.hidden, entry.filePath, entry.workingDirectory, entry.terminal);
+                      entry.noDisplay, entry.hidden, entry.filePath, entry.workingDirectory, entry.terminal,
+                      entry.categories);
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteArray& content) {
@@ -96,6 +97,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
     entry.noDisplay = values.value(QStringLiteral("NoDisplay")) == u"true";
     entry.workingDirectory = values.value(QStringLiteral("Path"));
     entry.terminal = values.value(QStringLiteral("Terminal")) == u"true";
+    entry.categories = values.value(QStringLiteral("Categories")).split(u';', Qt::SkipEmptyParts);
     return entry;
 }
 

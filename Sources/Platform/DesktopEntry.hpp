@@ -31,6 +31,7 @@ struct DesktopEntry {
     QString filePath;
     QString workingDirectory; // Path=: where the program starts; empty for the launcher's own
     bool terminal = false;    // Terminal=true: the program runs inside a terminal emulator
+    QStringList categories;   // Categories=, in the file's order, empty ones left out
 
     bool operator==(const DesktopEntry&) const = default;
 

@@ -113,6 +113,13 @@ std::optional<std::uint8_t> KeyCodeMap::xKeycode(std::uint16_t macKeyCode) {
     return std::nullopt;
 }
 
+std::optional<std::uint8_t> KeyCodeMap::postedXKeycode(std::uint16_t macKeyCode) {
+    if (macKeyCode == helpKeyCode) {
+        return key(helpKeyCode, KEY_INSERT).xKeycode;
+    }
+    return xKeycode(macKeyCode);
+}
+
 std::optional<std::uint16_t> KeyCodeMap::macKeyCode(std::uint32_t xKeycode) {
     for (const Entry& entry : table) {
         if (entry.xKeycode == xKeycode) {

@@ -23,6 +23,12 @@ public:
     static std::optional<std::uint8_t> xKeycode(std::uint16_t macKeyCode);
     // Takes the keycode as X or Qt (nativeScanCode) report it; nothing for a key outside the table.
     static std::optional<std::uint16_t> macKeyCode(std::uint32_t xKeycode);
+
+    // The Help key, which sits where Insert is on a PC keyboard. Insert is only ever posted
+    // (terminals paste with Shift+Insert); having no label, it is neither grabbed nor recorded.
+    static constexpr std::uint16_t helpKeyCode = 114;
+    // The keycode to post for a key code: xKeycode's, and Insert for the Help key.
+    static std::optional<std::uint8_t> postedXKeycode(std::uint16_t macKeyCode);
 };
 
 } // namespace tessarune

@@ -118,7 +118,7 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     const PlatformServices& p = m_platform;
     ActionExecutor::Services services;
     services.cgEvent = std::make_shared<CGEventPostService>(p.keyPoster);
-    services.textInput = std::make_shared<PasteboardTextInputService>(p.clipboard, p.keyPoster);
+    services.textInput = std::make_shared<PasteboardTextInputService>(p.clipboard, p.keyPoster, p.windows, p.applications);
     m_accessibility = std::make_shared<AccessibilityService>(p.inputPermissions);
     services.accessibility = m_accessibility;
     services.appLauncher = std::make_shared<AppLauncher>(p.applications, p.windows, p.processes);

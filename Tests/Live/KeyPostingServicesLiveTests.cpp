@@ -3,9 +3,11 @@
 #include "Core/Services/Implementations/CGEventPostService.hpp"
 #include "Core/Services/Implementations/PasteboardTextInputService.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/QtClipboardAccess.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
+#include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QLineEdit>
@@ -44,8 +46,10 @@ TEST(KeyPostingServicesLiveTest, PastedTextLandsInTheFocusedField) {
     field.end(false);
     auto clipboard = std::make_shared<QtClipboardAccess>();
     clipboard->setText(u"earlier clipboard"_qs);
-    PasteboardTextInputService service(clipboard,
-                                       std::make_shared<XTestKeyEventPoster>(std::make_shared<X11Connection>()));
+    auto connection = std::make_shared<X11Connection>();
+    PasteboardTextInputService service(clipboard, std::make_shared<XTestKeyEventPoster>(connection),
+                                       std::make_shared<EwmhWindowSystem>(connection),
+                                       std::make_shared<XdgDesktopAppIndex>());
 
     const QString text = u"日本語 ✓"_qs;
     test::awaitTask(service.input(text));

@@ -1,6 +1,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/TerminalCopyingToFile.hpp"
 
 #include "Data/Models/GlobalLibrary.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
@@ -8,6 +9,8 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Features/Settings/ActionEditors/LibraryPickers.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/X11Connection.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QGuiApplication>
@@ -73,6 +76,23 @@ protected:
         pump(500);
         input.chord({key(macCommand), key(macComma)}); // Settings, on the global profile's main menu
     }
+    // Starts with the saved action and, in Settings, picks it from the library for the starter ring's
+    // "コピー" (Ctrl+C, selection key 2).
+    void startWithActionForTheCopyItem(const SavedAction& saved) {
+        GlobalLibrary library;
+        library.savedActions = {saved};
+        ASSERT_NO_FATAL_FAILURE(startWithLibrary(library));
+        ASSERT_NO_FATAL_FAILURE(clickEach({u"コピー"_s, u"ライブラリから選ぶ"_s}));
+        std::optional<QRect> popover;
+        ASSERT_TRUE(waitUntil([&] { return (popover = popoverOfWidth(input.client(), ActionLibraryPicker::panelWidth)).has_value(); }));
+        saveScreen(u"action-picker"_s);
+        const PickerLayout picker = laidOut(new ActionLibraryPicker(library.savedActions, {}), ActionLibraryPicker::panelWidth);
+        ASSERT_EQ(picker.size, popover->size()) << "laid out as the program lays it out";
+        input.click(popover->topLeft() + picker.firstRow);
+        ASSERT_TRUE(waitUntil([&] { return !popoverOfWidth(input.client(), ActionLibraryPicker::panelWidth); }));
+        pump(500);
+        saveScreen(u"action-picked"_s);
+    }
     // Clicks the named elements one after the other, each once it is on the screen.
     void clickEach(const QStringList& names) {
         for (const QString& name : names) {
@@ -132,21 +152,8 @@ TEST_F(LibraryEndToEnd, ASavedTriggerPickedForAMenuOpensItsRing) {
 
 TEST_F(LibraryEndToEnd, ASavedKeystrokePickedForAnItemReachesTheWindowInFront) {
     const KeyCombo ctrlShiftK(macK, EventFlags::maskCommand | EventFlags::maskShift);
-    GlobalLibrary library;
-    library.savedActions = {SavedAction(QUuid::createUuid(), u"署名を挿入"_s, Action::keystroke(ctrlShiftK))};
-    ASSERT_NO_FATAL_FAILURE(startWithLibrary(library));
-
-    // The starter ring's "コピー" (Ctrl+C, selection key 2) takes the saved keystroke instead.
-    ASSERT_NO_FATAL_FAILURE(clickEach({u"コピー"_s, u"ライブラリから選ぶ"_s}));
-    std::optional<QRect> popover;
-    ASSERT_TRUE(waitUntil([&] { return (popover = popoverOfWidth(input.client(), ActionLibraryPicker::panelWidth)).has_value(); }));
-    saveScreen(u"action-picker"_s);
-    const PickerLayout picker = laidOut(new ActionLibraryPicker(library.savedActions, {}), ActionLibraryPicker::panelWidth);
-    ASSERT_EQ(picker.size, popover->size()) << "laid out as the program lays it out";
-    input.click(popover->topLeft() + picker.firstRow);
-    ASSERT_TRUE(waitUntil([&] { return !popoverOfWidth(input.client(), ActionLibraryPicker::panelWidth); }));
-    pump(500);
-    saveScreen(u"action-picked"_s);
+    ASSERT_NO_FATAL_FAILURE(
+        startWithActionForTheCopyItem(SavedAction(QUuid::createUuid(), u"署名を挿入"_s, Action::keystroke(ctrlShiftK))));
 
     // Another application comes to the front, Settings staying open behind it.
     KeyRecorder front;
@@ -157,6 +164,20 @@ TEST_F(LibraryEndToEnd, ASavedKeystrokePickedForAnItemReachesTheWindowInFront) {
     EXPECT_EQ(front.firstPressModifiers(Qt::Key_K), Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(front.count(Qt::Key_C, true), 0) << "the item no longer copies";
     EXPECT_EQ(front.count(Qt::Key_2, true), 0) << "the selection key stayed with the ring";
+}
+
+TEST_F(LibraryEndToEnd, ASavedTextPickedForAnItemArrivesWholeInATerminalInFront) {
+    const QString greeting = u"日本語 ü\nzweite Zeile\n"_s;
+    ASSERT_NO_FATAL_FAILURE(
+        startWithActionForTheCopyItem(SavedAction(QUuid::createUuid(), u"挨拶を入力"_s, Action::text(greeting))));
+
+    // A terminal comes to the front, Settings staying open behind it.
+    EwmhWindowSystem windows(std::make_shared<X11Connection>());
+    TerminalCopyingToFile terminal(u"xterm"_s, {}, false);
+    ASSERT_TRUE(terminal.waitReady(windows));
+    ASSERT_TRUE(openRingAndPick(input.client(), macTwo, shot(u"text-ring"_s))) << qPrintable(program->log());
+    EXPECT_TRUE(waitUntil([&] { return terminal.typed() == greeting; }, 5000))
+        << qPrintable(terminal.typed()) << "\n" << qPrintable(program->log());
 }
 
 } // namespace library_e2e

@@ -65,6 +65,7 @@ TryExec=edit
 NoDisplay=true
 Path=/srv/work\sdir
 Terminal=true
+Categories=System;;TerminalEmulator;
 Name=Second name is ignored
 
 [Desktop Action new]
@@ -82,6 +83,7 @@ Exec=edit --new
     EXPECT_FALSE(entry->hidden);
     EXPECT_EQ(entry->workingDirectory, QStringLiteral("/srv/work dir"));
     EXPECT_TRUE(entry->terminal);
+    EXPECT_EQ(entry->categories, (QStringList{QStringLiteral("System"), QStringLiteral("TerminalEmulator")}));
     // String escapes first (\\\\ is \\), then the Exec quoting (\\ inside quotes is \).
     EXPECT_EQ(entry->command(), command(QStringLiteral("/opt/my app/edit"), {QStringLiteral(R"(a\b)")}));
     // The entry's own codes take its values.

@@ -99,3 +99,15 @@ TEST(KeyCodeMap, KeysOutsideTheTableMapToNothing) {
         EXPECT_FALSE(KeyCodeMap::macKeyCode(xKeycode).has_value()) << xKeycode;
     }
 }
+
+TEST(KeyCodeMap, PostingAddsOnlyInsertForTheHelpKey) {
+    for (const KeyCodeMap::Entry& entry : KeyCodeMap::entries()) {
+        EXPECT_EQ(KeyCodeMap::postedXKeycode(entry.macKeyCode), entry.xKeycode) << entry.macKeyCode;
+    }
+    EXPECT_EQ(KeyCodeMap::postedXKeycode(KeyCodeMap::helpKeyCode), 118); // Insert, as xmodmap prints it
+    for (std::uint16_t macKeyCode : {10, 52, 105, 127, 0xFFFF}) {
+        EXPECT_FALSE(KeyCodeMap::postedXKeycode(macKeyCode).has_value()) << macKeyCode;
+    }
+    // Recording still knows nothing of Insert.
+    EXPECT_FALSE(KeyCodeMap::macKeyCode(118).has_value());
+}

@@ -41,7 +41,8 @@ struct LiveExecutor {
     LiveExecutor() {
         ActionExecutor::Services services;
         services.cgEvent = std::make_shared<CGEventPostService>(poster);
-        services.textInput = std::make_shared<PasteboardTextInputService>(std::make_shared<QtClipboardAccess>(), poster);
+        services.textInput = std::make_shared<PasteboardTextInputService>(std::make_shared<QtClipboardAccess>(), poster,
+                                                                           windows, index);
         services.accessibility = std::make_shared<AccessibilityService>(std::make_shared<X11InputPermissions>(connection));
         services.appLauncher = std::make_shared<NoOpAppLauncher>();
         services.urlOpener = std::make_shared<NoOpURLOpener>();

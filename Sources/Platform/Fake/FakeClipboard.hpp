@@ -4,10 +4,12 @@
 
 namespace tessarune {
 
-// An in-memory clipboard; `content` absent means it holds no text.
+// An in-memory clipboard; `content` absent means it holds no text, `selection` the same for the
+// primary selection.
 class FakeClipboard final : public ClipboardAccess {
 public:
     std::optional<QString> content;
+    std::optional<QString> selection;
     int writeCount = 0;
 
     std::optional<QString> text() const override { return content; }
@@ -15,6 +17,7 @@ public:
         content = text;
         ++writeCount;
     }
+    void setSelectionText(const QString& text) override { selection = text; }
 };
 
 } // namespace tessarune

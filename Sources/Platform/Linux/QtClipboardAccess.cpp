@@ -14,11 +14,25 @@ std::optional<QString> QtClipboardAccess::text() const {
     return data->text();
 }
 
-void QtClipboardAccess::setText(const QString& text) {
-    // A fresh QMimeData replaces every earlier format, not only the text.
+namespace {
+
+// A fresh QMimeData replaces every earlier format, not only the text.
+void replaceWithText(const QString& text, QClipboard::Mode mode) {
     auto* data = new QMimeData();
     data->setText(text);
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setMimeData(data, mode);
+}
+
+} // namespace
+
+void QtClipboardAccess::setText(const QString& text) {
+    replaceWithText(text, QClipboard::Clipboard);
+}
+
+void QtClipboardAccess::setSelectionText(const QString& text) {
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        replaceWithText(text, QClipboard::Selection);
+    }
 }
 
 } // namespace tessarune

@@ -9,6 +9,7 @@ class QtClipboardAccess final : public ClipboardAccess {
 public:
     std::optional<QString> text() const override;
     void setText(const QString& text) override;
+    void setSelectionText(const QString& text) override;
 };
 
 } // namespace tessarune

@@ -136,7 +136,7 @@ bool XTestKeyEventPoster::post(std::uint16_t macKeyCode, std::uint64_t modifierF
     if (xtest == nullptr || xtest->present == 0) {
         return false;
     }
-    const auto key = KeyCodeMap::xKeycode(macKeyCode);
+    const auto key = KeyCodeMap::postedXKeycode(macKeyCode);
     if (!key) {
         return false;
     }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "LiveSupport.hpp"
+
+#include "Platform/WindowSystem.hpp"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tessarune::live {
+
+// A terminal emulator in front whose shell copies everything typed into it to a file.
+class TerminalCopyingToFile {
+public:
+    // xterm takes the command's words after "-e", lxterminal one string after "--command=".
+    TerminalCopyingToFile(const QString& program, const QStringList& options, bool commandAsOneString) {
+        m_output = m_folder.filePath(QStringLiteral("typed"));
+        // The path travels as an argument of the shell, never inside its script.
+        const QStringList shell{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec cat > \"$1\""),
+                                QStringLiteral("sh"), m_output};
+        QStringList arguments = options;
+        if (commandAsOneString) {
+            QStringList quoted;
+            for (const QString& word : shell) {
+                quoted << u'\'' + QString(word).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+            }
+            arguments << QStringLiteral("--command=") + quoted.join(u' ');
+        } else {
+            arguments << QStringLiteral("-e") << shell;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProgram(QStandardPaths::findExecutable(program));
+        m_process.setArguments(arguments);
+        m_process.start();
+    }
+    ~TerminalCopyingToFile() {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+    // Waits until the terminal's shell writes to the file and the terminal is the active window.
+    bool waitReady(WindowSystem& windows) {
+        if (m_process.program().isEmpty()) {
+            ADD_FAILURE() << "the terminal is not installed (scripts/install-deps.sh installs it)";
+            return false;
+        }
+        if (!m_process.waitForStarted(5000)) {
+            return false;
+        }
+        const auto pid = static_cast<std::int32_t>(m_process.processId());
+        return waitUntil(
+            [&] {
+                const std::optional<WindowInfo> active = windows.activeWindow();
+                return QFile::exists(m_output) && active && active->pid == pid;
+            },
+            10000);
+    }
+    std::int32_t pid() const { return static_cast<std::int32_t>(m_process.processId()); }
+    QString typed() const {
+        QFile file(m_output);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_output;
+    QProcess m_process;
+};
+
+} // namespace tessarune::live
