@@ -245,7 +245,7 @@ TEST(ProfileEditorOperations, AMenuDeletedBeforeItsEntryIsNotEnteredBack) {
     const QUuid id = *f.selectedMenu;
     startDetached(&f.controller, f.controller.removeMenu(id), u"removing"_s);
     f.store->release(0);
-    f.settle();
+    f.settle(3); // adding a menu: the menu, its entry in the profile, its trigger
     EXPECT_EQ(f.store->calls, (QStringList{u"updateMenu"_s, u"addMenu"_s, u"removeMenu"_s}))
         << "no entry and no trigger for a menu that is gone";
     EXPECT_EQ(f.stored().menuIDs, std::vector<QUuid>{uuid(10)});
