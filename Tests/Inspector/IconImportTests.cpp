@@ -83,7 +83,7 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     inspector->panel()->importIcon(true);
     ASSERT_EQ(chooser->kinds, std::vector<IconFileKind>{IconFileKind::svg});
     chooser->answer(writeFile(source, QStringLiteral("bad.svg"), "not svg"));
-    spin(200);
+    ASSERT_TRUE(awaitPoolWork()) << "the file is read";
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[SettingsView] SVG import failed: not a readable SVG file"), std::string::npos) << out;
     EXPECT_EQ(editor.state().icon, LurelIcon::sfSymbol(QStringLiteral("text.cursor")));
@@ -108,6 +108,6 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     const size_t before = commits.size();
     inspector.reset();
     chooser->answer(writeFile(source, QStringLiteral("late.svg"), goodIconSvg));
-    spin(200);
+    ASSERT_TRUE(awaitPoolWork()) << "the file is read";
     EXPECT_EQ(commits.size(), before);
 }
