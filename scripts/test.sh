@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, built
-# file by file so that no unity batch hides a wrong binding: the offscreen suites first, then the live
-# X11 suite under Xvfb with openbox. The plain `default` preset stays for quick rebuilds while working
-# (`cmake --build --preset default && ctest --preset default`).
+# Builds and runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# program's sources built file by file so that no unity batch hides a wrong binding or a missing include
+# (the tests and benchmarks, which only add time there, in batches): the offscreen suites first, then
+# the live X11 suite under Xvfb with openbox. The plain `default` preset stays for quick rebuilds while
+# working (`cmake --build --preset default && ctest --preset default`).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

@@ -148,7 +148,7 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     inspector->panel()->importIcon(true);
     ASSERT_EQ(chooser->kinds, std::vector<IconFileKind>{IconFileKind::svg});
     chooser->answer(writeFile(source, QStringLiteral("bad.svg"), "not svg"));
-    spin(200);
+    ASSERT_TRUE(awaitPoolWork()) << "the file is read";
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[SettingsView] SVG import failed: not a readable SVG file"), std::string::npos) << out;
     EXPECT_EQ(editor.state().icon, LurelIcon::sfSymbol(QStringLiteral("text.cursor")));
@@ -184,7 +184,7 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     const qsizetype stored = iconFiles(iconsBase).size();
     inspector.reset();
     chooser->answer(writeFile(source, QStringLiteral("late.svg"), goodIconSvg));
-    spin(200);
+    ASSERT_TRUE(awaitPoolWork()) << "the file is read";
     EXPECT_EQ(commits.size(), before);
 
     // The editor goes while its file is being checked: the import ends without leaving a file.

@@ -156,7 +156,7 @@ TEST(SavedActionEditorForm, ImportsAnIconThroughTheSharedRoutineAndRefusalsChang
 
     testing::internal::CaptureStdout();
     chooser->answer(writeFile(source, QStringLiteral("bad.svg"), "not svg"));
-    spin(200);
+    ASSERT_TRUE(awaitPoolWork()) << "the file is read";
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("SVG import failed: not a readable SVG file"), std::string::npos) << out;
     EXPECT_FALSE(editor->state().icon) << "a refused file leaves the icon as it was";
@@ -178,12 +178,12 @@ TEST(SavedActionEditorForm, ImportsAnIconThroughTheSharedRoutineAndRefusalsChang
     editor->importIcon(true);
     editor.reset();
     chooser->answer(writeFile(source, QStringLiteral("late.svg"), goodIconSvg));
-    spin(200);
+    ASSERT_TRUE(awaitPoolWork()) << "the file is read";
     editor = openEditor(services);
     editor->importIcon(true);
     chooser->answer(writeFile(source, QStringLiteral("copying.svg"), goodIconSvg));
     editor.reset();
-    spin(300);
+    ASSERT_TRUE(awaitPoolWork()) << "the file is copied";
 }
 
 TEST(SavedActionEditorForm, ADeviceActionIsSavedFromThePickedDeviceWithItsAddress) {

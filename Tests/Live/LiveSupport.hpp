@@ -31,7 +31,7 @@
 namespace tessarune::live {
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     return test::spinUntil(condition, timeoutMs);
 }
 
@@ -43,7 +43,7 @@ inline void pump(int ms) {
 
 // Runs the event loop until `grab` gives the same image twice, `gapMs` or more apart: what it shows
 // has stopped moving (fades, springs and reveals have settled into a still frame).
-inline bool waitUntilStill(const std::function<QImage()>& grab, int gapMs = 50, int timeoutMs = 5000) {
+inline bool waitUntilStill(const std::function<QImage()>& grab, int gapMs = 50, int timeoutMs = 60000) {
     QImage previous = grab();
     QElapsedTimer since;
     since.start();
@@ -213,7 +213,7 @@ public:
         xcb_warp_pointer(m_client.xcb(), XCB_WINDOW_NONE, m_client.root(), 0, 0, 0, 0, std::int16_t(to.x()),
                          std::int16_t(to.y()));
         m_client.sync();
-        waitUntil([&] { return QCursor::pos() == to; });
+        waitUntil([&] { return QCursor::pos() == to; }, 3000); // unchecked: a point out of reach costs little
     }
     void click(QPoint at) {
         warpPointer(at);

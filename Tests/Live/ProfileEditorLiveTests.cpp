@@ -146,6 +146,11 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     shoot(*sheet, "sheet-recorded");
     input.click(sheet->createButton());
     ASSERT_TRUE(waitUntil([&] { return pane->sheet() == nullptr; }));
+    // The trigger is the last of the three changes that add a menu.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<Menu> menu = data.controller.menu(*data.selectedMenu);
+        return menu && !menu->triggers.empty();
+    }, 60000));
     data.settle();
     const QUuid created = *data.selectedMenu;
     const auto stored = awaitTask(data.store->inner->menu(created));
@@ -170,6 +175,7 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     ASSERT_TRUE(waitUntil([&] { return tools->showsDelete(); }));
     auto* remove = tools->findChild<QAbstractButton*>(u"settings.menuColumn.delete.00000000-0000-0000-0000-000000000011"_s);
     input.click(remove);
+    ASSERT_TRUE(waitUntil([&] { return !data.controller.menu(uuid(11)); }, 60000));
     data.settle();
     EXPECT_FALSE(awaitTask(data.store->inner->menu(uuid(11))).has_value());
 

@@ -45,7 +45,8 @@ public:
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     QProcess& process() { return m_process; }
     QString log() const { return QString::fromUtf8(m_log); }
-    bool waitForLog(const QString& text, int timeoutMs = 15000) {
+    // The ceiling only bounds a failure: a start under a loaded machine can take long.
+    bool waitForLog(const QString& text, int timeoutMs = 60000) {
         return waitUntil([&] { return log().contains(text); }, timeoutMs);
     }
 

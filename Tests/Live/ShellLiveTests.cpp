@@ -58,10 +58,11 @@ public:
     }
     QProcess& process() { return m_process; }
     QString log() const { return QString::fromUtf8(m_log); }
-    bool waitForLog(const QString& text, int timeoutMs = 15000) {
+    // The ceilings only bound a failure: a start or an exit under a loaded machine can take long.
+    bool waitForLog(const QString& text, int timeoutMs = 60000) {
         return live::waitUntil([&] { return log().contains(text); }, timeoutMs);
     }
-    bool waitForExit(int timeoutMs = 15000) {
+    bool waitForExit(int timeoutMs = 60000) {
         return live::waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     }
 
@@ -93,11 +94,11 @@ xcb_keycode_t xKey(std::uint16_t macKeyCode) {
 
 // The starter menu's copy item ran: Ctrl+C alone reached the window in front, and the ring closed.
 void expectCopyRan(const live::KeyRecorder& front, live::OtherClient& client, RunningProgram& program) {
-    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; })) << qPrintable(program.log());
     const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
     EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
               Qt::ControlModifier);
-    EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(client.xcb(), client.root()); }, 2000));
+    EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(client.xcb(), client.root()); }));
 }
 
 } // namespace
@@ -117,7 +118,7 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     keyboard.fakeKey(XCB_KEY_PRESS, control);
     keyboard.fakeKey(XCB_KEY_PRESS, shift);
     keyboard.fakeKey(XCB_KEY_PRESS, space);
-    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }, 5000))
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }))
         << qPrintable(program.log());
     // The reveal ends in a still frame.
     EXPECT_TRUE(live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100));
@@ -132,12 +133,12 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     keyboard.fakeKey(XCB_KEY_PRESS, two);
     keyboard.fakeKey(XCB_KEY_RELEASE, two);
 
-    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; })) << qPrintable(program.log());
     const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
     EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
               Qt::ControlModifier);
     EXPECT_EQ(front.count(Qt::Key_2, true), 0) << "the selection key stayed with the ring";
-    EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(keyboard.xcb(), keyboard.root()); }, 2000));
+    EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(keyboard.xcb(), keyboard.root()); }));
     EXPECT_FALSE(program.log().contains(QStringLiteral("Action execute failed"))) << qPrintable(program.log());
 
     program.process().terminate();
@@ -166,7 +167,7 @@ TEST(ShellLive, AScreenReaderFindsTheOpenRingsItemsAndRunsOneByItsAction) {
     for (xcb_keycode_t key : {space, shift, control}) {
         keyboard.fakeKey(XCB_KEY_RELEASE, key);
     }
-    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }, 5000))
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }))
         << qPrintable(program.log());
 
     QString found;
@@ -233,7 +234,7 @@ TEST(ShellLive, AnExcludedApplicationInFrontKeepsTheHotkey) {
     RunningProgram program;
     ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
     ASSERT_TRUE(live::showFocused(front));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"), 5000)) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"))) << qPrintable(program.log());
 
     live::OtherClient keyboard;
     const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
@@ -275,7 +276,7 @@ TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
     const QPoint centre(960, 540);
     moveTo(centre.x(), centre.y());
     input.fakeKey(XCB_BUTTON_PRESS, 2);
-    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 5000))
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
         << qPrintable(program.log());
     live::pump(300); // the reveal
     // The second slot (its selection key is "2": the copy item), up and to the right of the centre.
@@ -316,7 +317,7 @@ TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
     input.fakeKey(XCB_KEY_PRESS, control);
     input.fakeKey(XCB_KEY_PRESS, shift);
     input.fakeKey(XCB_KEY_PRESS, space);
-    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 5000)) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); })) << qPrintable(program.log());
     live::pump(300); // the reveal
     // The second slot (the copy item), up and to the right of the centre, while the key stays down.
     const QPoint tile = centre + QPoint(64, -111);
@@ -329,12 +330,12 @@ TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
     input.fakeKey(XCB_KEY_RELEASE, shift);
     input.fakeKey(XCB_KEY_RELEASE, control);
 
-    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; })) << qPrintable(program.log());
     const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
     EXPECT_EQ(copy->modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier),
               Qt::ControlModifier);
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0) << "the hotkey never reached the window";
-    EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(input.xcb(), input.root()); }, 2000));
+    EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(input.xcb(), input.root()); }));
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
 }
@@ -350,7 +351,7 @@ TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
     ASSERT_TRUE(program.waitForLog(QStringLiteral("is held by another application — told the user"))) << qPrintable(program.log());
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);
-    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, program.process().processId()) == 1; }, 5000))
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, program.process().processId()) == 1; }))
         << "the alert is up";
     EXPECT_TRUE(live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100));
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + QStringLiteral("/program-trigger-held-alert.png"));
@@ -368,11 +369,11 @@ TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
     RunningProgram program;
     ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
     const qint64 pid = program.process().processId();
-    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; }, 5000));
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; }));
     ASSERT_TRUE(live::waitUntil([&] {
         const std::optional<WindowInfo> active = windows.activeWindow();
         return active && active->pid && *active->pid == pid;
-    }, 5000)) << "the first-run window has the focus";
+    })) << "the first-run window has the focus";
 
     live::OtherClient keyboard;
     const xcb_keycode_t control = xKey(55) /* the Ctrl key */, comma = xKey(43), q = xKey(12);
@@ -383,13 +384,13 @@ TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
         keyboard.fakeKey(XCB_KEY_RELEASE, control);
     };
     chord(comma);
-    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; }, 5000)) << "the Settings window opened";
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; })) << "the Settings window opened";
     ASSERT_TRUE(live::waitUntil([&] {
         const std::optional<WindowInfo> active = windows.activeWindow();
         return active && active->pid && *active->pid == pid;
-    }, 5000));
+    }));
     chord(q);
-    ASSERT_TRUE(program.waitForExit(5000)) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForExit()) << qPrintable(program.log());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
     EXPECT_TRUE(program.log().contains(QStringLiteral("Tessarune ended")));
@@ -401,7 +402,7 @@ TEST(ShellLive, AFirstLaunchShowsTheFirstRunWindowAndALaterOneDoesNot) {
     {
         RunningProgram first;
         ASSERT_TRUE(first.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(first.log());
-        EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, first.process().processId()) == 1; }, 5000));
+        EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, first.process().processId()) == 1; }));
         first.process().terminate();
         ASSERT_TRUE(first.waitForExit());
     }
@@ -430,7 +431,7 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
 
-    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, first.process().processId()) == 1; }, 5000))
+    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, first.process().processId()) == 1; }))
         << "the Settings window of the running copy";
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Reopen requested by another launch")));
     for (const WindowInfo& window : windows.clientWindows()) {
@@ -516,7 +517,7 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
     entry.close();
 
     RunningProgram program({QStringLiteral("--self-test-keystroke")});
-    ASSERT_TRUE(program.waitForExit(20000));
+    ASSERT_TRUE(program.waitForExit());
     const QString log = program.log();
     EXPECT_TRUE(log.contains(QStringLiteral("SELFTEST keystroke=cmdN target=TextEdit windows_before=1 windows_after=2 result=PASS")))
         << qPrintable(log);
@@ -599,7 +600,7 @@ TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
                                           QStringLiteral("XTEST"), QStringLiteral("-screen"), QStringLiteral("0"),
                                           QStringLiteral("1280x800x24")});
     ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(live::waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000));
+    ASSERT_TRUE(live::waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
@@ -785,7 +786,7 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
     const auto pressHotkeyOverFront = [&] {
         // Near its right edge, away from wherever the Settings window opens.
         ASSERT_TRUE(live::clickAt(input, front.mapToGlobal(QPoint(front.width() - 24, front.height() / 2))));
-        ASSERT_TRUE(live::waitUntil([&] { return front.isActiveWindow(); }, 5000));
+        ASSERT_TRUE(live::waitUntil([&] { return front.isActiveWindow(); }));
         live::pump(300); // the program follows the active window
         for (xcb_keycode_t k : {control, shift, space}) {
             input.fakeKey(XCB_KEY_PRESS, k);
@@ -798,22 +799,22 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
     // Excluded by hand on the pane's switch.
     clickElement({QStringLiteral("除外アプリ 0")}); // the row reads its count
     clickElement({name, QStringLiteral("除外しない")});
-    ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(key); }, 5000)) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(key); })) << qPrintable(program.log());
     live::pump(400);
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir()
                                                                      + QStringLiteral("/exclusion-real-program.png")));
     pressHotkeyOverFront();
-    EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_Space, true) == 1; }, 3000))
+    EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_Space, true) == 1; }))
         << "the excluded application gets its key";
     live::pump(500); // proves that the ring stays closed
     EXPECT_FALSE(live::ringWindowShown(input.xcb(), input.root())) << qPrintable(program.log());
-    EXPECT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"), 3000)) << qPrintable(program.log());
+    EXPECT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"))) << qPrintable(program.log());
 
     // Included again: the same press opens the ring over it.
     clickElement({name, QStringLiteral("除外中")});
-    ASSERT_TRUE(live::waitUntil([&] { return !storedExclusionsContain(key); }, 5000)) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return !storedExclusionsContain(key); })) << qPrintable(program.log());
     pressHotkeyOverFront();
-    EXPECT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 5000))
+    EXPECT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
         << qPrintable(program.log());
     EXPECT_EQ(front.count(Qt::Key_Space, true), 1) << "the ring took this press";
 

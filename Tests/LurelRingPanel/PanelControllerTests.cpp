@@ -50,6 +50,8 @@ RingAppearance appearance(bool animations) {
     return RingAppearance(RingAppearance::Fields{.animationsEnabled = animations});
 }
 
+// Runs the event loop for `ms` milliseconds: for a time that is itself the point (a key held down)
+// or to prove that nothing happens in it. What is expected to happen is waited for with spinUntil.
 void waitMs(int ms) {
     QElapsedTimer clock;
     clock.start();
@@ -164,7 +166,7 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
 TEST_F(PanelFixture, PrewarmLeavesNothingShownOrRunning) {
     controller->prewarm({root, subSub});
     EXPECT_FALSE(controller->isClosing());
-    EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isPrewarming(); }, 2000));
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isPrewarming(); }));
     EXPECT_FALSE(controller->panel().isVisible());
     EXPECT_FALSE(controller->isVisible());
     expectNothingTaken();
@@ -172,8 +174,7 @@ TEST_F(PanelFixture, PrewarmLeavesNothingShownOrRunning) {
     // An open while the warm-up is still on screen takes the panel over.
     controller->prewarm();
     controller->showMenu(request(OperationMode::click));
-    waitMs(50);
-    EXPECT_TRUE(controller->panel().isVisible());
+    EXPECT_TRUE(test::spinUntil([&] { return controller->panel().isVisible(); }));
     EXPECT_EQ(controller->panel().pos(), QPoint(648, 228));
     controller->hideImmediately();
 }
@@ -197,7 +198,7 @@ TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {
     controller->hide();
     waitMs(40);
     EXPECT_TRUE(controller->panel().isVisible());
-    EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }, 1000));
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }));
     EXPECT_FALSE(controller->isClosePending());
 
     // With animations off the panel goes at once.
@@ -235,7 +236,7 @@ TEST_F(PanelFixture, OneEscapePressPopsOneLevelThroughTheCaptureOrThePoll) {
         // A press, held for a while, then let go (long enough for the poll to see it up).
         const auto tapEscape = [&](const std::function<bool()>& handled) {
             keyboard.press(escape);
-            EXPECT_TRUE(test::spinUntil(handled, 1000));
+            EXPECT_TRUE(test::spinUntil(handled));
             waitMs(3 * FloatingLurelPanelController::escapePollMs);
             keyboard.release(escape);
             waitMs(refused ? 3 * FloatingLurelPanelController::escapePollMs : 0);
@@ -252,11 +253,11 @@ TEST_F(PanelFixture, OneEscapePressPopsOneLevelThroughTheCaptureOrThePoll) {
 
         // At the root Escape closes with the animation.
         keyboard.press(escape);
-        EXPECT_TRUE(test::spinUntil([&] { return !controller->isVisible(); }, 1000));
+        EXPECT_TRUE(test::spinUntil([&] { return !controller->isVisible(); }));
         EXPECT_TRUE(controller->isClosing());
         keyboard.release(escape);
         controller->hideImmediately();
-        ASSERT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }, 1000));
+        ASSERT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }));
         expectNothingTaken();
     }
 }
@@ -264,7 +265,7 @@ TEST_F(PanelFixture, OneEscapePressPopsOneLevelThroughTheCaptureOrThePoll) {
 TEST_F(PanelFixture, AForgottenRingGivesTheKeyboardBack) {
     LogCapture log;
     controller->showMenu(request(OperationMode::click));
-    ASSERT_TRUE(test::spinUntil([&] { return clock.sleepers() == 1; }, 1000));
+    ASSERT_TRUE(test::spinUntil([&] { return clock.sleepers() == 1; }));
 
     // Input puts the end off without a timer of its own: one sleep for the whole showing.
     clock.advance(50);
@@ -275,7 +276,7 @@ TEST_F(PanelFixture, AForgottenRingGivesTheKeyboardBack) {
     test::drainEvents();
     EXPECT_TRUE(controller->isVisible());
     clock.advance(10);
-    ASSERT_TRUE(test::spinUntil([&] { return !controller->isVisible(); }, 1000));
+    ASSERT_TRUE(test::spinUntil([&] { return !controller->isVisible(); }));
     EXPECT_FALSE(controller->panel().isVisible()) << "closed at once, no animation left running";
     expectNothingTaken();
     EXPECT_FALSE(controller->isIdleWatchRunning());
@@ -291,7 +292,7 @@ TEST_F(PanelFixture, AForgottenRingGivesTheKeyboardBack) {
     test::drainEvents();
     EXPECT_TRUE(controller->isVisible());
     clock.advance(1);
-    EXPECT_TRUE(test::spinUntil([&] { return !controller->isVisible(); }, 1000));
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->isVisible(); }));
     EXPECT_EQ(didHide, 3);
 }
 
@@ -426,7 +427,7 @@ TEST_F(PanelFixture, ShortcutFoldersBecomeRingsOrLists) {
             waitMs(100);
             EXPECT_TRUE(controller->navigationStack()->isAtRoot());
         } else {
-            ASSERT_TRUE(test::spinUntil([&] { return controller->navigationStack()->depth() == 2; }, 2000));
+            ASSERT_TRUE(test::spinUntil([&] { return controller->navigationStack()->depth() == 2; }));
             const Menu& folder = controller->navigationStack()->current();
             EXPECT_EQ(folder.name, QStringLiteral("F"));
             EXPECT_EQ(folder.type, *example.type);
@@ -459,7 +460,8 @@ TEST_F(PanelFixture, ShortcutFoldersBecomeRingsOrLists) {
     controller->showMenu(request(OperationMode::click));
     ring().onActivate(rootItem(3));
     ring().onActivate(rootItem(3));
-    waitMs(100);
+    ASSERT_TRUE(test::spinUntil([&] { return controller->navigationStack()->depth() == 2; }));
+    waitMs(100); // proves that no second push follows
     EXPECT_EQ(controller->navigationStack()->depth(), 2);
     controller->hideImmediately();
 }
@@ -504,7 +506,7 @@ TEST_F(PanelFixture, FlatRingAndSpecialItems) {
     ring().onActivate(itemAt(5, QStringLiteral("ring"), Action::openRing()));
     EXPECT_FALSE(controller->panel().isVisible());
     EXPECT_EQ(openRingRequests, 0);
-    EXPECT_TRUE(test::spinUntil([&] { return openRingRequests == 1; }, 1000));
+    EXPECT_TRUE(test::spinUntil([&] { return openRingRequests == 1; }));
 
     // A long press on the core asks to edit the root menu's profile.
     std::optional<QUuid> edited;
@@ -514,7 +516,7 @@ TEST_F(PanelFixture, FlatRingAndSpecialItems) {
     ring().onActivate(rootItem(2));
     ring().onCoreLongPress();
     EXPECT_FALSE(controller->isVisible());
-    EXPECT_TRUE(test::spinUntil([&] { return edited.has_value(); }, 1000));
+    EXPECT_TRUE(test::spinUntil([&] { return edited.has_value(); }));
     EXPECT_EQ(edited, root.profileID);
 }
 

@@ -66,7 +66,8 @@ inline void hover(QWidget* widget, bool inside) {
         QApplication::sendEvent(widget, &leave);
     }
 }
-// Runs the event loop for `ms` milliseconds so that timers fire.
+// Runs the event loop for `ms` milliseconds. Only for proving that nothing happens in that time:
+// anything that is expected to happen is waited for with spinUntil.
 inline void spin(int ms) {
     QElapsedTimer clock;
     clock.start();

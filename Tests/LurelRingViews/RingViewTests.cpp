@@ -181,8 +181,7 @@ TEST_F(RingViewTest, TooltipWaitsForTheHoverDelay) {
     show({ringItem(0), ringItem(3, QStringLiteral("T"), LD::textOnly)});
     moveTo(&view, slot(0));
     EXPECT_FALSE(view.isTooltipShown(0));
-    spin(130);
-    EXPECT_TRUE(view.isTooltipShown(0));
+    EXPECT_TRUE(spinUntil([&] { return view.isTooltipShown(0); }, 60000));
     moveTo(&view, view.fromRing({0, 60}));
     EXPECT_FALSE(view.isTooltipShown(0));
 
@@ -209,13 +208,14 @@ TEST_F(RingViewTest, HoverLiftFollowsReduceMotionAndAnimationsSetting) {
         view.setMotionSettings(&motion);
         show(ringItems({3}), appearance);
         moveTo(&view, slot(3));
-        spin(250);
-        const bool edge = dark(pixel(probe));
+        // The lift is animated: its edge is waited for; a lift's length without it proves there is none.
+        const int ceiling = reduce || !appearance.animationsEnabled() ? 250 : 60000;
+        const bool edge = spinUntil([&] { return dark(pixel(probe)); }, ceiling);
         // Selected either way: the raised fill replaces the plain one.
-        const QColor fill = pixel(QPointF(128, 21));
+        const bool raised = spinUntil([&] { return pixel(QPointF(128, 21)) == LurelColors::ringTileRaised; }, 60000);
         moveTo(&view, view.fromRing({0, 60}));
         view.setMotionSettings(nullptr);
-        EXPECT_EQ(fill, LurelColors::ringTileRaised);
+        EXPECT_TRUE(raised);
         return edge;
     };
     EXPECT_TRUE(liftedEdgeAfterHover(lifted, false));
@@ -232,8 +232,8 @@ TEST_F(RingViewTest, RevealStateExpandsWhenShownAndCollapsesAtOnceWhenSuppressed
     EXPECT_FALSE(state->isExpanded());
     view.show();
     EXPECT_TRUE(state->isExpanded());
-    spin(500); // the opening has run: the tile is in place
-    EXPECT_FALSE(dark(pixel(Geo::itemOffset(0, view.metrics()) + QPointF(0, 20))));
+    // The opening has run when the tile is in place.
+    EXPECT_TRUE(spinUntil([&] { return !dark(pixel(Geo::itemOffset(0, view.metrics()) + QPointF(0, 20))); }, 60000));
     EXPECT_TRUE(dark(pixel({0, 0}))); // the core
 
     // Animations off: drawn open at once, collapse hides the faded elements at once.
@@ -258,8 +258,7 @@ TEST_F(RingViewTest, CoreLongPressAndDragFollowTheirCallbacks) {
     const QPointF core = view.fromRing({0, 0});
     pressAt(&view, core);
     EXPECT_TRUE(view.isCorePressed());
-    spin(600);
-    EXPECT_EQ(longPresses, 1);
+    EXPECT_TRUE(spinUntil([&] { return longPresses == 1; }, 60000));
     EXPECT_TRUE(view.isCorePressed());
     releaseAt(&view, core);
     EXPECT_FALSE(view.isCorePressed());

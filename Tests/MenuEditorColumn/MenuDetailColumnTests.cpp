@@ -130,6 +130,7 @@ TEST(MenuDetailColumn, ASnapshotOfTheSameMenuKeepsTheColumnAnotherMenuGetsAFresh
 
     // Another menu: a fresh column; the one going away commits what was typed.
     f.select(uuid(11));
+    ASSERT_TRUE(test::spinUntil([&] { return f.controller.menu(uuid(10))->name == u"Typed"_s; }, 60000));
     f.settle();
     EXPECT_TRUE(first.isNull());
     EXPECT_NE(f.column(), nullptr);
@@ -200,7 +201,8 @@ TEST(MenuDetailColumn, TheInspectorEditsTheSelectedItemAndTheListTakesTheFocus) 
         m.items[1].order = 9;
         return true;
     }));
-    f.clock.advance(0.3);
+    f.clock.advance(0.3); // the typing pause ends on a later turn of the event loop
+    ASSERT_TRUE(test::spinUntil([&] { return f.controller.menu(uuid(10))->items[1].title == u"Renamed"_s; }, 60000));
     f.settle();
     const Menu stored = f.storedMenu(uuid(10));
     EXPECT_EQ(stored.items[1].title, u"Renamed"_s);
@@ -245,7 +247,7 @@ TEST(MenuDetailColumn, AnImportedIconIsStoredAndARefusedOneChangesNothing) {
     column->importMenuIcon(true);
     ASSERT_EQ(f.chooser->kinds, std::vector<IconFileKind>{IconFileKind::svg});
     f.chooser->answer(test::writeFile(source, u"bad.svg"_s, "<svg"));
-    test::spin(200);
+    ASSERT_TRUE(test::awaitPoolWork()) << "the file is read";
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[SettingsView] menu icon import failed: not a readable SVG file"), std::string::npos) << out;
     f.settle();

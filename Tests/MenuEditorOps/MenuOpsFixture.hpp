@@ -1,12 +1,11 @@
 #pragma once
 
 #include "Data/Models/ItemNotation.hpp"
+#include "Data/Stores/ControllerTurns.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/ScriptableMenuStore.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOperations.hpp"
 #include "Support/TestEnvironment.hpp"
-
-#include <QElapsedTimer>
 
 #include <memory>
 
@@ -55,28 +54,10 @@ struct MenuOpsFixture {
     Menu stored(int id = 10) { return *awaitTask(store->inner->menu(opsID(id))); }
     // The stored items sorted by slot, in the letter notation ("?" for items made by the editor).
     std::string storedSlots(int id = 10) { return notation(MenuItem::slotOrdered(stored(id).items)); }
-    // Lets every started change finish: the controller's turns end when the store has answered.
-    void settle() {
-        QElapsedTimer quiet;
-        quiet.start();
-        qsizetype lastCalls = -1;
-        spinUntil([&] {
-            if (store->calls.size() != lastCalls) {
-                lastCalls = store->calls.size();
-                quiet.restart();
-            }
-            return quiet.elapsed() > 100;
-        });
-        drainEvents(5);
-    }
-    // Releases held writes one by one, as they come, until none is left.
-    void releaseAll() {
-        int next = 0;
-        while (spinUntil([&] { return store->heldWrites() > next; }, 300)) {
-            store->release(next++);
-        }
-        settle();
-    }
+    // Waits until every change started before has been published and written.
+    void settle() { awaitTurns(controller); }
+    // Releases held writes one by one, as they come, until every change started before is through.
+    void releaseAll() { releaseHeldWrites(*store, controller); }
 };
 
 } // namespace tessarune::test

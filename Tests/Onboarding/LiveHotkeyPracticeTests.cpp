@@ -117,7 +117,7 @@ TEST(LiveHotkeyPracticeTest, APressThroughTheGateSucceedsOnceAfterNineTenthsOfAS
     PracticeWindow window(&gate);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(test::spinUntil([&] { return gate.isOpen(); }, 2000)) << "open while in the active window";
+    ASSERT_TRUE(test::spinUntil([&] { return gate.isOpen(); }, 60000)) << "open while in the active window";
     EXPECT_EQ(window.practice->instructionText(),
               QStringLiteral("どこでもいいので押してみて。今 Ctrl+Shift+Space を押すと、いまカーソルがある場所にメニューが出ます。"));
 
@@ -126,7 +126,7 @@ TEST(LiveHotkeyPracticeTest, APressThroughTheGateSucceedsOnceAfterNineTenthsOfAS
     EXPECT_TRUE(gate.notice(49, command | shift));
     EXPECT_TRUE(window.practice->succeeded());
     EXPECT_TRUE(gate.notice(49, command | shift)) << "held again: still the practice's, no second success";
-    test::spinUntil([&] { return window.successes > 0; }, 3000);
+    ASSERT_TRUE(test::spinUntil([&] { return window.successes > 0; }, 60000));
     EXPECT_GE(clock.elapsed(), 850);
     test::spinUntil([] { return false; }, 1100);
     EXPECT_EQ(window.successes, 1);
@@ -142,7 +142,7 @@ TEST(LiveHotkeyPracticeTest, LeavingThePageKeepsTheSuccessButClosingTheWindowDro
     window->show();
     window->practice->handle(command | shift, 49);
     window->practice->hide(); // the page goes, the window stays
-    test::spinUntil([&] { return *successes > 0; }, 2000);
+    ASSERT_TRUE(test::spinUntil([&] { return *successes > 0; }, 60000));
     EXPECT_EQ(*successes, 1);
 
     auto closing = std::make_unique<PracticeWindow>(nullptr);

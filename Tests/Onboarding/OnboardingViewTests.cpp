@@ -110,7 +110,7 @@ TEST(OnboardingViewTest, ThePollLeavesOnlyThePermissionPageOnceKeysMayBePosted) 
     test::spinUntil([] { return false; }, 900);
     EXPECT_EQ(view.currentPage(), 0) << "granted on the welcome page changes nothing";
     view.advance();
-    ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 1500));
+    ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 60000));
     test::spinUntil([] { return false; }, 900);
     EXPECT_EQ(view.currentPage(), 2) << "nor on the practice page";
     // "戻る" to the permission page stays there, though posting is allowed; going on leaves it.
@@ -122,7 +122,7 @@ TEST(OnboardingViewTest, ThePollLeavesOnlyThePermissionPageOnceKeysMayBePosted) 
     view.back();
     view.back();
     view.advance();
-    ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 1500)) << "reached going forward: it moves on";
+    ASSERT_TRUE(test::spinUntil([&] { return view.currentPage() == 2; }, 60000)) << "reached going forward: it moves on";
 
     view.hide();
     EXPECT_FALSE(view.isPolling());
@@ -136,7 +136,7 @@ TEST(OnboardingViewTest, ThePermissionPageExplainsWithoutOfferingARestart) {
     view.advance();
     auto* checklist = view.pageWidget()->findChild<PermissionChecklist*>();
     ASSERT_NE(checklist, nullptr);
-    ASSERT_TRUE(test::spinUntil([&] { return checklist->footer() != nullptr; }, 2000));
+    ASSERT_TRUE(test::spinUntil([&] { return checklist->footer() != nullptr; }, 60000));
     EXPECT_EQ(checklist->relaunchButton(), nullptr);
     EXPECT_EQ(fixture.relaunches, 0);
 }
@@ -149,17 +149,17 @@ TEST(OnboardingViewTest, APracticeSuccessThroughTheGateAdvancesOnceAndNotAfterTh
     OnboardingView* view = window->view();
     view->advance();
     view->advance();
-    ASSERT_TRUE(test::spinUntil([&] { return fixture.gate.isOpen(); }, 2000));
+    ASSERT_TRUE(test::spinUntil([&] { return fixture.gate.isOpen(); }, 60000));
     EXPECT_TRUE(fixture.gate.notice(49, 0x120000));
     EXPECT_EQ(view->currentPage(), 2);
-    ASSERT_TRUE(test::spinUntil([&] { return view->currentPage() == 3; }, 2000));
+    ASSERT_TRUE(test::spinUntil([&] { return view->currentPage() == 3; }, 60000));
     test::spinUntil([] { return false; }, 1000);
     EXPECT_EQ(view->currentPage(), 3) << "exactly one success";
     EXPECT_FALSE(fixture.gate.isOpen());
 
     // A success pending when the window goes away changes nothing.
     view->back();
-    ASSERT_TRUE(test::spinUntil([&] { return fixture.gate.isOpen(); }, 2000));
+    ASSERT_TRUE(test::spinUntil([&] { return fixture.gate.isOpen(); }, 60000));
     EXPECT_TRUE(fixture.gate.notice(49, 0x120000));
     window.reset();
     EXPECT_FALSE(fixture.gate.isOpen());
@@ -179,7 +179,7 @@ TEST(OnboardingViewTest, FinishingStoresTheFlagStopsThePollAndClosesOnlyItsOwnWi
     }
     view->rightButton()->click();
     EXPECT_EQ(storedFlag(), true);
-    ASSERT_TRUE(test::spinUntil([&] { return window.isNull(); }, 2000)) << "closed and deleted";
+    ASSERT_TRUE(test::spinUntil([&] { return window.isNull(); }, 60000)) << "closed and deleted";
     EXPECT_TRUE(other.isVisible());
 }
 
@@ -199,7 +199,7 @@ TEST(OnboardingWindowTest, ThePresenterShowsOneFixedCentredWindowOnlyUntilFinish
 
     // Closed without finishing: forgotten, nothing stored, shown again when asked.
     window->close();
-    ASSERT_TRUE(test::spinUntil([&] { return presenter.window() == nullptr; }, 2000));
+    ASSERT_TRUE(test::spinUntil([&] { return presenter.window() == nullptr; }, 60000));
     EXPECT_FALSE(storedFlag().has_value());
     ASSERT_TRUE(presenter.showIfNeeded());
     presenter.window()->close();

@@ -114,12 +114,12 @@ TEST(PermissionChecklistTest, WhileVisibleItFollowsGrantsAndRevocationsAndStopsW
     EXPECT_EQ(relaunches, 1);
 
     permissions->listening = true;
-    ASSERT_TRUE(test::spinUntil([&] { return checklist.relaunchButton() == nullptr; }, 2000));
+    ASSERT_TRUE(test::spinUntil([&] { return checklist.relaunchButton() == nullptr; }, 60000));
     EXPECT_EQ(rowLooks(checklist, true), (std::vector<bool>{true, true}));
     EXPECT_EQ(checklist.footer(), nullptr);
 
     permissions->posting = false; // revoked while visible
-    ASSERT_TRUE(test::spinUntil([&] { return checklist.relaunchButton() != nullptr; }, 2000));
+    ASSERT_TRUE(test::spinUntil([&] { return checklist.relaunchButton() != nullptr; }, 60000));
     EXPECT_EQ(rowLooks(checklist, true), (std::vector<bool>{false, true}));
 
     checklist.hide();

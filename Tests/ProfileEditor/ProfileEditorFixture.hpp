@@ -1,12 +1,11 @@
 #pragma once
 
+#include "Data/Stores/ControllerTurns.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/ScriptableMenuStore.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
 #include "Support/ManualAppClock.hpp"
 #include "Support/TestEnvironment.hpp"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -59,20 +58,9 @@ struct ProfileFixture {
                        defaultID);
     }
     Profile stored() { return *awaitTask(store->inner->profile(uuid(1))); }
-    // Lets every started task finish: the controller's turns end when the store has answered.
-    void settle() {
-        QElapsedTimer quiet;
-        quiet.start();
-        qsizetype lastCalls = -1;
-        test::spinUntil([&] {
-            if (store->calls.size() != lastCalls) {
-                lastCalls = store->calls.size();
-                quiet.restart();
-            }
-            return quiet.elapsed() > 100;
-        });
-        test::drainEvents(5);
-    }
+    // Waits until every change started before has been published and written, and then `chain - 1`
+    // more: adding a menu is a chain of three changes, each started when the one before ends.
+    void settle(int chain = 1) { awaitTurns(controller, chain); }
 };
 
 } // namespace tessarune::test

@@ -242,6 +242,11 @@ TEST(ProfileEditorPane, SheetCollectsNameFormAndRecordedTrigger) {
 
     sheet->createButton()->click();
     EXPECT_EQ(f.pane->sheet(), nullptr) << "the host closes the sheet";
+    // The trigger is the last of the three changes that add a menu.
+    ASSERT_TRUE(test::spinUntil([&] {
+        const std::optional<Menu> menu = f.controller.menu(*f.selectedMenu);
+        return menu && !menu->triggers.empty();
+    }, 60000));
     f.settle();
     const std::optional<Menu> created = f.controller.menu(*f.selectedMenu);
     ASSERT_TRUE(created.has_value());

@@ -218,10 +218,20 @@ TEST(ChooserDropdown, AnEmptyResultShowsTheEmptyText) {
 TEST(ChooserDropdown, AResultForAChooserThatIsGoneChangesNothing) {
     PendingNames names;
     auto chooser = wifiChooser(names);
+    auto other = wifiChooser(names);
     openFace(*chooser);
+    openFace(*other);
+    ASSERT_EQ(names.started(), 2);
+    int otherChanges = 0;
+    QObject::connect(&other->state(), &ChooserListState::listChanged, [&] { ++otherChanges; });
     chooser.reset(); // the editor went while the provider hangs
     names.answer(0, {u"Late"_s});
-    SUCCEED();
+    EXPECT_EQ(otherChanges, 0) << "the late list lands nowhere else";
+    EXPECT_EQ(other->state().content(), ChooserListState::Content::loading);
+    EXPECT_EQ(names.started(), 2) << "no load started again";
+
+    names.answer(1, {u"Home"_s});
+    EXPECT_EQ(rowTitles(*other), QStringList{u"Home"_s}) << "the chooser still there gets its own list";
 }
 
 TEST(ChooserDropdown, AProviderThatThrowsReadsAsAnEmptyList) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace tessarune::test {
@@ -53,6 +54,12 @@ bool spinUntil(const std::function<bool()>& condition, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+bool awaitPoolWork(int timeoutMs) {
+    const bool done = QThreadPool::globalInstance()->waitForDone(timeoutMs);
+    drainEvents(5);
+    return done;
 }
 
 } // namespace tessarune::test

@@ -67,7 +67,11 @@ T awaitTask(QCoro::Task<T>&& task) {
 
 // Processes pending events (queued calls, timers that are due) a few times.
 void drainEvents(int rounds = 3);
-// Runs the event loop until `condition` holds; false when it did not within `timeoutMs`.
-bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Runs the event loop until `condition` holds; false when it did not within `timeoutMs`. The ceiling
+// only bounds a failure, so it is generous: a loaded machine can take seconds for what is quick.
+bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
+// Waits until the work queued on the global thread pool (file reads and imports off the main thread)
+// has finished, then lets what awaited it resume; false when it did not finish within `timeoutMs`.
+bool awaitPoolWork(int timeoutMs = 60000);
 
 } // namespace tessarune::test

@@ -249,6 +249,14 @@ QCoro::Task<int> answer(bool fail) {
     co_return 42;
 }
 
+// answer(false), noting when it has ended.
+QCoro::Task<int> answerNoting(bool& ended) {
+    auto answering = answer(false);
+    const int value = co_await answering;
+    ended = true;
+    co_return value;
+}
+
 } // namespace
 
 TEST(SerialSection, TurnsNeverOverlapAndKeepTheirOrder) {
@@ -297,16 +305,15 @@ TEST(SerialExecutor, CallOwnsItsOperationAndCarriesItsError) {
 TEST(DetachedTask, LogsWhatItThrowsAndAnswersOnlyALiveContext) {
     LogCapture log;
     int answered = 0;
+    bool lateEnded = false;
     {
         QObject context;
         startDetached(&context, answer(false), QStringLiteral("Asking"), [&](int value) { answered = value; });
         startDetached(&context, answer(true), QStringLiteral("Asking again"));
         ASSERT_TRUE(test::spinUntil([&] { return answered == 42; }));
         ASSERT_TRUE(test::spinUntil([&] { return log.countContaining(QStringLiteral("Asking again failed: no answer")) == 1; }));
-        startDetached(&context, answer(false), QStringLiteral("Asked late"), [&](int value) { answered = -value; });
+        startDetached(&context, answerNoting(lateEnded), QStringLiteral("Asked late"), [&](int value) { answered = -value; });
     }
-    test::drainEvents();
-    QThread::msleep(5);
-    test::drainEvents();
+    ASSERT_TRUE(test::spinUntil([&] { return lateEnded; }, 60000));
     EXPECT_EQ(answered, 42) << "the context is gone";
 }

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -104,18 +103,14 @@ TEST(QtProcessRunner, StartsADetachedProgramInItsFolderOrSaysWhyNot) {
     const QString tool = script("{ printf '%s|' \"$@\"; pwd; cat; } > out.part && mv out.part out\n");
     QtProcessRunner runner;
     EXPECT_EQ(runner.startDetached(tool, {QStringLiteral("a b"), QStringLiteral("$HOME;")}, folder), QString());
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFile::exists(folder + QStringLiteral("/out")) && timer.elapsed() < 5000) {
-        QThread::msleep(10);
-    }
+    ASSERT_TRUE(test::spinUntil([&] { return QFile::exists(folder + QStringLiteral("/out")); }, 60000));
     EXPECT_EQ(test::readFile(folder + QStringLiteral("/out")), "a b|$HOME;|" + folder.toUtf8() + "\n");
 
     // Its output goes to the null device, never to this program's own streams.
     const QString streams = script("a=$(readlink /proc/$$/fd/1); b=$(readlink /proc/$$/fd/2)\n"
                                    "printf '%s\\n%s\\n' \"$a\" \"$b\" > streams.part && mv streams.part streams\n");
     EXPECT_EQ(runner.startDetached(streams, {}, folder), QString());
-    EXPECT_TRUE(test::spinUntil([&] { return QFile::exists(folder + QStringLiteral("/streams")); }));
+    ASSERT_TRUE(test::spinUntil([&] { return QFile::exists(folder + QStringLiteral("/streams")); }, 60000));
     EXPECT_EQ(test::readFile(folder + QStringLiteral("/streams")), "/dev/null\n/dev/null\n");
 
     // Refused or failed starts say why.

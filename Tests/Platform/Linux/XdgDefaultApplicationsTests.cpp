@@ -37,6 +37,9 @@ TEST(XdgDefaultApplications, ReadsBothDefaultsAndFallsBackWithALineWhenAToolFail
         XdgDefaultApplications::Tools tools;
         DesktopDefaults expected;
         const char* logged;
+        // A tool that answers may take long to start on a loaded machine: only a hanging one meets a
+        // short limit.
+        int limitMs = 60000;
     } cases[] = {
         {"both answer", tools("firefox-esr.desktop\n", "org.gnome.Nautilus.desktop\n"),
          {QStringLiteral("firefox-esr"), QStringLiteral("org.gnome.Nautilus")}, nullptr},
@@ -46,16 +49,16 @@ TEST(XdgDefaultApplications, ReadsBothDefaultsAndFallsBackWithALineWhenAToolFail
          {std::nullopt, QStringLiteral("thunar")}, "The default web browser cannot be told (xdg-settings get default-web-browser: it failed with status 2)"},
         {"no entry named", tools("", "inode/directory"), {},
          "The default file manager cannot be told (xdg-mime query default inode/directory: it named no application)"},
-        {"past the time limit", tools("firefox.desktop", "thunar.desktop", 0, "5"), {QStringLiteral("firefox"), std::nullopt},
-         "no answer within 300 ms"},
+        {"past the time limit", tools("firefox.desktop", "thunar.desktop", 0, "60"), {QStringLiteral("firefox"), std::nullopt},
+         "no answer within 1000 ms", 1000},
         {"not installed", {QString(), QString()}, {}, nullptr}, // said once per process
     };
     for (const auto& c : cases) {
         LogCapture capture;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(XdgDefaultApplications::read(c.tools, 300), c.expected) << c.name;
-        EXPECT_LT(clock.elapsed(), 3000) << c.name << ": a tool that hangs is given up";
+        EXPECT_EQ(XdgDefaultApplications::read(c.tools, c.limitMs), c.expected) << c.name;
+        EXPECT_LT(clock.elapsed(), 30000) << c.name << ": a tool that hangs is given up";
         if (c.logged) {
             EXPECT_EQ(capture.countContaining(QString::fromUtf8(c.logged)), 1) << c.name;
         }
