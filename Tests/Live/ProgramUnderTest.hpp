@@ -39,6 +39,7 @@ public:
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
 
+    QProcess& process() { return m_process; }
     QString log() const { return QString::fromUtf8(m_log); }
     bool waitForLog(const QString& text, int timeoutMs = 15000) {
         return waitUntil([&] { return log().contains(text); }, timeoutMs);

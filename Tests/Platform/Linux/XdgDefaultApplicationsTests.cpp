@@ -1,6 +1,8 @@
 #include "Platform/Linux/XdgDefaultApplications.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Platform/Linux/QtProcessRunner.hpp"
 #include "Support/FakeTool.hpp"
+#include "Support/HangingTool.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessarune;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -50,11 +53,12 @@ TEST(XdgDefaultApplications, ReadsBothDefaultsAndFallsBackWithALineWhenAToolFail
          "no answer within 300 ms"},
         {"not installed", {QString(), QString()}, {}, nullptr}, // said once per process
     };
+    QtProcessRunner runner;
     for (const auto& c : cases) {
         LogCapture capture;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(XdgDefaultApplications::read(c.tools, 300), c.expected) << c.name;
+        EXPECT_EQ(test::awaitTask(XdgDefaultApplications::read(runner, c.tools, 300ms)), c.expected) << c.name;
         EXPECT_LT(clock.elapsed(), 3000) << c.name << ": a tool that hangs is given up";
         if (c.logged) {
             EXPECT_EQ(capture.countContaining(QString::fromUtf8(c.logged)), 1) << c.name;
@@ -99,4 +103,15 @@ TEST(XdgDesktopAppIndexDefaults, TheDesktopsDefaultsStandInForTheOtherPlatformsA
     EXPECT_EQ(idOf("thunar"), QStringLiteral("org.kde.dolphin")) << "a missing file manager: the desktop's";
     EXPECT_EQ(idOf("com.apple.Music"), QStringLiteral("(none)")) << "only the desktop's own parts stand in";
     EXPECT_EQ(idOf("google-chrome"), QStringLiteral("(none)")) << "a named browser is that browser";
+}
+
+// The index asks the tools through a runner of its own: a tool that hangs (with a child blocked on
+// a FIFO) is ended, with everything it started, when the index goes.
+TEST(XdgDesktopAppIndexDefaults, AToolThatHangsEndsWithTheIndexAndWhatItStartedToo) {
+    test::HangingTool hanging(test::TemporaryXdgFolders::root() + QStringLiteral("/hanging/xdg-mime"));
+    auto index = std::make_unique<XdgDesktopAppIndex>(
+        XdgDefaultApplications::Tools{tools("firefox.desktop", "").xdgSettings, hanging.path()});
+    ASSERT_TRUE(test::spinUntil([&] { return hanging.started(); }, 20000));
+    index.reset();
+    EXPECT_TRUE(test::spinUntil([&] { return hanging.allGone(); }));
 }
