@@ -28,5 +28,5 @@ TEST(ToolProcessesLive, SigtermLeavesNoToolNorWhatItStartedRunning) {
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
     EXPECT_TRUE(live::waitUntil([&] { return settings.allGone() && mime.allGone(); }, 5000))
-        << "left running: " << settings.pids().size() + mime.pids().size() << " recorded";
+        << "a tool or the child it started lives on";
 }

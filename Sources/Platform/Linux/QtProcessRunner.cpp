@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <unistd.h>
+#include <utility>
 
 namespace tessarune {
 
@@ -53,13 +54,16 @@ void killEveryLiveGroup() {
     everyLiveGroup().clear();
 }
 
-// Holds a run's process group (its session leader's pid) while the run lasts; whatever is left of
-// the group when the run ends, or when its frame goes unfinished, is killed.
+// Holds a run's process group (its session leader's pid) while the run lasts: until then it is
+// killed whole when its runner or the application object goes, or when the run's frame goes first.
 class GroupHold {
 public:
     explicit GroupHold(std::shared_ptr<ProcessGroups> groups)
         : m_groups(std::move(groups)) {}
-    ~GroupHold() { release(); }
+    ~GroupHold() {
+        kill();
+        forget();
+    }
     GroupHold(const GroupHold&) = delete;
     GroupHold& operator=(const GroupHold&) = delete;
 
@@ -76,17 +80,17 @@ public:
         m_groups->live.insert(group);
         everyLiveGroup().insert(group);
     }
+    // Kills the group, unless its runner or the application object did already.
     void kill() const {
-        if (everyLiveGroup().contains(m_group)) {
+        if (m_group > 0 && everyLiveGroup().contains(m_group)) {
             killGroup(m_group);
         }
     }
-    void release() {
+    // The run is over: a program its leader left behind after ending by itself lives on, as a
+    // launcher's do.
+    void forget() {
         m_groups->live.remove(m_group);
-        // Already killed when its runner or the application object went.
-        if (everyLiveGroup().remove(m_group)) {
-            killGroup(m_group);
-        }
+        everyLiveGroup().remove(m_group);
         m_group = 0;
     }
 
@@ -135,7 +139,7 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
         process.setChildProcessModifier([] { ::setsid(); });
     }
     auto coProcess = qCoro(process); // the wrapper must outlive the tasks it makes
-    GroupHold group(std::move(groups)); // after the process: what is left of its group goes first
+    GroupHold group(std::move(groups)); // after the process: a group left held is killed before it
     process.start(QIODevice::ReadOnly);
     if (!launcher) {
         group.hold(process.processId());
@@ -157,6 +161,7 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
         } else {
             AppLog::app().warning(QStringLiteral("%1 cannot be started: %2").arg(program, process.errorString()));
         }
+        group.forget();
         co_return ProcessResult{};
     }
     result.started = true;
@@ -171,6 +176,7 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
         auto reaping = coProcess.waitForFinished(reapLimit);
         co_await reaping;
     }
+    group.forget();
     result.normalExit = !result.timedOut && process.exitStatus() == QProcess::NormalExit;
     result.exitCode = result.normalExit ? process.exitCode() : -1;
     if (launcher) {

@@ -8,9 +8,10 @@ namespace tessarune {
 
 class ProcessGroups;
 
-// Runs programs with QProcess, awaited through QCoro. A run() program gets a session and process
-// group of its own: what it starts goes with it when it overruns its time limit, when it ends
-// (what it left behind), when this runner goes and when the application object goes.
+// Runs programs with QProcess, awaited through QCoro. A run() program leads a session and process
+// group of its own: while it runs, the group is killed whole when the program overruns its time
+// limit, when this runner goes and when the application object goes. What it leaves behind after
+// ending by itself lives on, as a launcher's programs do.
 class QtProcessRunner final : public ProcessRunner {
 public:
     QtProcessRunner();

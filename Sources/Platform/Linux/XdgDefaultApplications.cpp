@@ -4,6 +4,8 @@
 #include "Platform/ProcessRunner.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
+#include <utility>
+
 namespace tessarune {
 
 namespace {

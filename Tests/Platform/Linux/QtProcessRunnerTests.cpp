@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -79,6 +81,17 @@ TEST(QtProcessRunner, AProgramAndWhatItStartedEndOnTheDeadlineAndWithTheRunner) 
         EXPECT_TRUE(test::spinUntil([&] { return tool.allGone(); }));
         // The run ends by itself, without its runner.
         EXPECT_FALSE(awaitTask(std::move(running)).succeeded());
+    }
+    {
+        SCOPED_TRACE("a program that ended by itself");
+        // What it started in the background (a shortcut's script starting an application) lives on.
+        QtProcessRunner runner;
+        const ProcessResult result = awaitTask(runner.run(script("sleep 300 >/dev/null 2>&1 &\necho $!\n"), {}, 10s));
+        ASSERT_TRUE(result.succeeded());
+        const qint64 left = result.standardOutput.trimmed().toLongLong();
+        ASSERT_GT(left, 0);
+        EXPECT_TRUE(test::liveProcessStat(left));
+        ::kill(pid_t(left), SIGKILL);
     }
 }
 

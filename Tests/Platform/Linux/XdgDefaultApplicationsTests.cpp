@@ -105,13 +105,26 @@ TEST(XdgDesktopAppIndexDefaults, TheDesktopsDefaultsStandInForTheOtherPlatformsA
     EXPECT_EQ(idOf("google-chrome"), QStringLiteral("(none)")) << "a named browser is that browser";
 }
 
-// The index asks the tools through a runner of its own: a tool that hangs (with a child blocked on
-// a FIFO) is ended, with everything it started, when the index goes.
-TEST(XdgDesktopAppIndexDefaults, AToolThatHangsEndsWithTheIndexAndWhatItStartedToo) {
-    test::HangingTool hanging(test::TemporaryXdgFolders::root() + QStringLiteral("/hanging/xdg-mime"));
-    auto index = std::make_unique<XdgDesktopAppIndex>(
-        XdgDefaultApplications::Tools{tools("firefox.desktop", "").xdgSettings, hanging.path()});
-    ASSERT_TRUE(test::spinUntil([&] { return hanging.started(); }, 20000));
-    index.reset();
-    EXPECT_TRUE(test::spinUntil([&] { return hanging.allGone(); }));
+// A tool that hangs (with a child blocked on a FIFO) is ended, with everything it started, on the
+// time limit and when the index that asked it goes.
+TEST(XdgDesktopAppIndexDefaults, AToolThatHangsEndsWithWhatItStartedOnTheDeadlineAndWithTheIndex) {
+    {
+        SCOPED_TRACE("the deadline");
+        test::HangingTool hanging(test::TemporaryXdgFolders::root() + QStringLiteral("/deadline/xdg-mime"));
+        QtProcessRunner runner;
+        const DesktopDefaults defaults =
+            test::awaitTask(XdgDefaultApplications::read(runner, {tools("firefox.desktop", "").xdgSettings, hanging.path()}, 3s));
+        EXPECT_EQ(defaults, (DesktopDefaults{QStringLiteral("firefox"), std::nullopt}));
+        ASSERT_TRUE(hanging.started());
+        EXPECT_TRUE(test::spinUntil([&] { return hanging.allGone(); }));
+    }
+    {
+        SCOPED_TRACE("the index goes");
+        test::HangingTool hanging(test::TemporaryXdgFolders::root() + QStringLiteral("/index/xdg-mime"));
+        auto index = std::make_unique<XdgDesktopAppIndex>(
+            XdgDefaultApplications::Tools{tools("firefox.desktop", "").xdgSettings, hanging.path()});
+        ASSERT_TRUE(test::spinUntil([&] { return hanging.started(); }, 20000));
+        index.reset();
+        EXPECT_TRUE(test::spinUntil([&] { return hanging.allGone(); }));
+    }
 }
