@@ -6,12 +6,24 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <qcoro/qcoroprocess.h>
 
+#include <csignal>
+#include <unistd.h>
+#include <utility>
+
 namespace tessarune {
+
+// The process groups of a runner's runs under way.
+class ProcessGroups {
+public:
+    QSet<qint64> live;
+};
 
 namespace {
 
@@ -22,14 +34,81 @@ std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline) {
     return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
 }
 
+// Every process group of a run under way, whichever runner started it. Main thread only.
+QSet<qint64>& everyLiveGroup() {
+    static QSet<qint64> groups;
+    return groups;
+}
+
+void killGroup(qint64 group) {
+    if (group > 0) {
+        ::kill(pid_t(-group), SIGKILL);
+    }
+}
+
+// Runs with the application object's end, in main: no run outlives it.
+void killEveryLiveGroup() {
+    for (const qint64 group : std::as_const(everyLiveGroup())) {
+        killGroup(group);
+    }
+    everyLiveGroup().clear();
+}
+
+// Holds a run's process group (its session leader's pid) while the run lasts: until then it is
+// killed whole when its runner or the application object goes, or when the run's frame goes first.
+class GroupHold {
+public:
+    explicit GroupHold(std::shared_ptr<ProcessGroups> groups)
+        : m_groups(std::move(groups)) {}
+    ~GroupHold() {
+        kill();
+        forget();
+    }
+    GroupHold(const GroupHold&) = delete;
+    GroupHold& operator=(const GroupHold&) = delete;
+
+    void hold(qint64 group) {
+        static const bool endsWithTheApplication = [] {
+            qAddPostRoutine(killEveryLiveGroup);
+            return true;
+        }();
+        Q_UNUSED(endsWithTheApplication);
+        if (group <= 0) {
+            return;
+        }
+        m_group = group;
+        m_groups->live.insert(group);
+        everyLiveGroup().insert(group);
+    }
+    // Kills the group, unless its runner or the application object did already.
+    void kill() const {
+        if (m_group > 0 && everyLiveGroup().contains(m_group)) {
+            killGroup(m_group);
+        }
+    }
+    // The run is over: a program its leader left behind after ending by itself lives on, as a
+    // launcher's do.
+    void forget() {
+        m_groups->live.remove(m_group);
+        everyLiveGroup().remove(m_group);
+        m_group = 0;
+    }
+
+private:
+    std::shared_ptr<ProcessGroups> m_groups;
+    qint64 m_group = 0;
+};
+
 } // namespace
 
 namespace {
 
 // One run: with pipes read as they fill and capped, or (for a launcher) with the null device and a
 // temporary file, so that nothing the launcher leaves behind writes into a pipe that is gone.
+// A program run for its answer (not a launcher) is the leader of a session of its own, held in
+// `groups` while it runs; a launcher's programs are meant to outlive it and stay where they are.
 QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, std::chrono::milliseconds timeLimit,
-                                      bool launcher) {
+                                      bool launcher, std::shared_ptr<ProcessGroups> groups) {
     TESSARUNE_ASSERT_MAIN_THREAD();
     ProcessResult result;
     if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
@@ -56,8 +135,15 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
         QObject::connect(&process, &QProcess::readyReadStandardError, &process,
                          [&process, &result] { keepCapped(result.standardError, process.readAllStandardError()); });
     }
+    if (!launcher) {
+        process.setChildProcessModifier([] { ::setsid(); });
+    }
     auto coProcess = qCoro(process); // the wrapper must outlive the tasks it makes
+    GroupHold group(std::move(groups)); // after the process: a group left held is killed before it
     process.start(QIODevice::ReadOnly);
+    if (!launcher) {
+        group.hold(process.processId());
+    }
     // Waits for either outcome of the start: a program that cannot be executed ends it at once.
     while (process.state() == QProcess::Starting && !deadline.hasExpired()) {
         auto changing = nextProcessChange(&process, remainingOf(deadline));
@@ -68,12 +154,14 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
     if (failedToStart || process.state() == QProcess::Starting) {
         if (!failedToStart) {
             result.timedOut = true;
+            group.kill();
             process.kill();
             auto reaping = coProcess.waitForFinished(reapLimit);
             co_await reaping;
         } else {
             AppLog::app().warning(QStringLiteral("%1 cannot be started: %2").arg(program, process.errorString()));
         }
+        group.forget();
         co_return ProcessResult{};
     }
     result.started = true;
@@ -83,10 +171,12 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
     if (!finished && process.state() != QProcess::NotRunning) {
         result.timedOut = true;
         AppLog::app().warning(QStringLiteral("%1 gave no answer in time and was stopped").arg(program));
+        group.kill();
         process.kill();
         auto reaping = coProcess.waitForFinished(reapLimit);
         co_await reaping;
     }
+    group.forget();
     result.normalExit = !result.timedOut && process.exitStatus() == QProcess::NormalExit;
     result.exitCode = result.normalExit ? process.exitCode() : -1;
     if (launcher) {
@@ -101,14 +191,27 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
 
 } // namespace
 
+QtProcessRunner::QtProcessRunner()
+    : m_groups(std::make_shared<ProcessGroups>()) {}
+
+QtProcessRunner::~QtProcessRunner() {
+    // The runs resume (and end) on their own once their processes are gone; they never touch the runner.
+    for (const qint64 group : std::as_const(m_groups->live)) {
+        if (everyLiveGroup().remove(group)) {
+            killGroup(group);
+        }
+    }
+    m_groups->live.clear();
+}
+
 QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arguments,
                                                 std::chrono::milliseconds timeLimit) {
-    return runProcess(std::move(program), std::move(arguments), timeLimit, false);
+    return runProcess(std::move(program), std::move(arguments), timeLimit, false, m_groups);
 }
 
 QCoro::Task<ProcessResult> QtProcessRunner::runLauncher(QString program, QStringList arguments,
                                                         std::chrono::milliseconds timeLimit) {
-    return runProcess(std::move(program), std::move(arguments), timeLimit, true);
+    return runProcess(std::move(program), std::move(arguments), timeLimit, true, m_groups);
 }
 
 QString QtProcessRunner::startDetached(QString program, QStringList arguments, QString workingDirectory) {

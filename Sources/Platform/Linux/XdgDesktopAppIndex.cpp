@@ -1,5 +1,8 @@
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 
+#include "Platform/Linux/QtProcessRunner.hpp"
+#include "Utilities/DetachedTask.hpp"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,10 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tessarune {
 
@@ -128,10 +132,14 @@ std::optional<QString> XdgDesktopAppIndex::executableOfProcess(std::int32_t pid)
     return target;
 }
 
-std::shared_ptr<const XdgDesktopAppIndex::Snapshot> XdgDesktopAppIndex::Snapshot::read(const QStringList& folders) {
+std::shared_ptr<const XdgDesktopAppIndex::Snapshot> XdgDesktopAppIndex::Snapshot::read(const QStringList& folders,
+                                                                                      std::stop_token stop) {
     auto snapshot = std::make_shared<Snapshot>();
     QSet<QString> seen;
     for (const QString& folder : folders) {
+        if (stop.stop_requested()) {
+            return nullptr;
+        }
         if (!QFileInfo(folder).isDir()) {
             const QString parent = nearestExisting(folder);
             if (!parent.isEmpty() && !snapshot->watchedFolders.contains(parent)) {
@@ -153,6 +161,9 @@ std::shared_ptr<const XdgDesktopAppIndex::Snapshot> XdgDesktopAppIndex::Snapshot
         }
         relativePaths.sort();
         for (const QString& relativePath : relativePaths) {
+            if (stop.stop_requested()) {
+                return nullptr;
+            }
             const auto id = DesktopEntry::idForRelativePath(relativePath);
             if (!id || seen.contains(*id)) {
                 continue;
@@ -207,8 +218,7 @@ XdgDesktopAppIndex::XdgDesktopAppIndex(XdgDefaultApplications::Tools tools, QObj
     : QObject(parent)
     , m_snapshot(std::make_shared<const Snapshot>())
     , m_tools(std::move(tools))
-    , m_mailbox(std::make_shared<Mailbox>()) {
-    m_mailbox->index = this;
+    , m_runner(std::make_unique<QtProcessRunner>()) {
     m_firstReading.start();
     m_settle.setSingleShot(true);
     m_settle.setInterval(changeSettleMs);
@@ -218,8 +228,20 @@ XdgDesktopAppIndex::XdgDesktopAppIndex(XdgDefaultApplications::Tools tools, QObj
 }
 
 XdgDesktopAppIndex::~XdgDesktopAppIndex() {
-    const std::lock_guard<std::mutex> lock(m_mailbox->mutex);
-    m_mailbox->index = nullptr;
+    // Stopped and joined here, so that no thread is left to run into the end of the program. What
+    // a thread posted to this object is dropped with it.
+    m_workers.clear();
+    // Ends the tools still running, with whatever they started.
+    m_runner.reset();
+}
+
+void XdgDesktopAppIndex::startWorker(std::function<void(std::stop_token)> work) {
+    std::erase_if(m_workers, [](const Worker& worker) { return worker.done->load(); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_workers.push_back(Worker{done, std::jthread([work = std::move(work), done](std::stop_token stop) {
+                                   work(stop);
+                                   done->store(true);
+                               })});
 }
 
 void XdgDesktopAppIndex::reload() {
@@ -232,12 +254,18 @@ QFuture<void> XdgDesktopAppIndex::loaded() {
 }
 
 QFuture<std::vector<DesktopEntry>> XdgDesktopAppIndex::freshEntries() {
-    // On a thread nobody waits for, as the index's own readings are.
+    // On a thread of its own, as the index's own readings are; the future holds an error when the
+    // index goes first.
     auto promise = std::make_shared<QPromise<std::vector<DesktopEntry>>>();
     QFuture<std::vector<DesktopEntry>> future = promise->future();
     promise->start();
-    std::thread([folders = applicationFolders(), promise] {
-        const std::shared_ptr<const Snapshot> snapshot = Snapshot::read(folders);
+    startWorker([folders = applicationFolders(), promise](std::stop_token stop) {
+        const std::shared_ptr<const Snapshot> snapshot = Snapshot::read(folders, stop);
+        if (!snapshot) {
+            promise->setException(std::make_exception_ptr(std::runtime_error("the index went before the entries were read")));
+            promise->finish();
+            return;
+        }
         std::vector<DesktopEntry> out;
         out.reserve(snapshot->entries.size());
         for (const Snapshot::Indexed& indexed : snapshot->entries) {
@@ -245,7 +273,7 @@ QFuture<std::vector<DesktopEntry>> XdgDesktopAppIndex::freshEntries() {
         }
         promise->addResult(std::move(out));
         promise->finish();
-    }).detach();
+    });
     return future;
 }
 
@@ -262,33 +290,32 @@ void XdgDesktopAppIndex::startReading() {
         return;
     }
     m_reading = true;
-    // A thread of its own that nobody waits for: whatever a folder holds (a file on a stalled mount),
-    // neither start-up nor the end of the program waits on it, as they would on the shared pool. It
-    // gets the folders and the mailbox, nothing of this object; the result is posted to this object,
-    // and Qt drops the post if the object is gone by then.
-    std::thread([folders = applicationFolders(), tools = m_tools, mailbox = m_mailbox] {
-        std::shared_ptr<const Snapshot> snapshot = Snapshot::read(folders);
-        {
-            const std::lock_guard<std::mutex> lock(mailbox->mutex);
-            XdgDesktopAppIndex* index = mailbox->index;
-            if (index == nullptr) {
-                return;
-            }
+    // The thread gets the folders, nothing of this object but its address to post the result to;
+    // the index joins it before it goes.
+    startWorker([folders = applicationFolders(), index = this](std::stop_token stop) {
+        std::shared_ptr<const Snapshot> snapshot = Snapshot::read(folders, stop);
+        if (snapshot) {
             QMetaObject::invokeMethod(index, [index, snapshot] { index->publish(snapshot); }, Qt::QueuedConnection);
         }
-        // The entries are in without waiting for the tools, which may take their time limit.
-        const DesktopDefaults defaults = XdgDefaultApplications::read(tools);
-        const std::lock_guard<std::mutex> lock(mailbox->mutex);
-        if (XdgDesktopAppIndex* index = mailbox->index) {
-            QMetaObject::invokeMethod(
-                index,
-                [index, defaults] {
-                    index->m_defaults = defaults;
-                    emit index->desktopDefaultsPublished();
-                },
-                Qt::QueuedConnection);
-        }
-    }).detach();
+    });
+}
+
+void XdgDesktopAppIndex::askTools() {
+    // One question at a time; a reading published meanwhile asks once more when it is answered.
+    if (m_asking) {
+        m_askAgain = true;
+        return;
+    }
+    m_asking = true;
+    startDetached(this, XdgDefaultApplications::read(*m_runner, m_tools),
+                  QStringLiteral("Asking the desktop for its default applications"), [this](DesktopDefaults defaults) {
+                      m_asking = false;
+                      m_defaults = std::move(defaults);
+                      emit desktopDefaultsPublished();
+                      if (std::exchange(m_askAgain, false)) {
+                          askTools();
+                      }
+                  });
 }
 
 void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot) {
@@ -321,6 +348,8 @@ void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot) {
         m_readAgain = false;
         startReading();
     }
+    // The entries are in without waiting for the tools, which may take their time limit.
+    askTools();
     emit snapshotPublished();
 }
 

@@ -10,22 +10,27 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 namespace tessarune {
 
 // The desktop entries of the XDG data folders ($XDG_DATA_HOME/applications first, then each of
 // $XDG_DATA_DIRS/applications); an id found in an earlier folder hides the same id further on.
-// The folders are read off the main thread (only regular files are read) when the index is made, and again when they change
-// (watched, a burst of changes gives one reading) or on reload(). Each reading is published as an
-// immutable snapshot on the main thread; a look-up never reads a file, it answers from the snapshot
-// in place (an empty one before the first reading is in). After each reading the desktop's tools are
-// asked, on the same thread, for its default browser and file manager: an id of the other
-// platform's browser, file manager or settings that no entry has is looked up as the application
-// that stands in for it (AppAliases::standIn), so its items launch and show that application.
-// Main thread only.
+// The folders are read on a thread of the index's own (only regular files are read) when the index
+// is made, and again when they change (watched, a burst of changes gives one reading) or on
+// reload(); the index stops and joins its threads when it goes, and they log nothing. Each reading
+// is published as an immutable snapshot on the main thread; a look-up never reads a file, it
+// answers from the snapshot in place (an empty one before the first reading is in). After each
+// reading the desktop's tools are asked, through the index's own process runner, for its default
+// browser and file manager (tools still running when the index goes are ended with it): an id of
+// the other platform's browser, file manager or settings that no entry has is looked up as the
+// application that stands in for it (AppAliases::standIn), so its items launch and show that
+// application. Main thread only.
 class XdgDesktopAppIndex final : public QObject, public DesktopAppIndex {
     Q_OBJECT
 public:
@@ -64,8 +69,8 @@ public:
         QHash<QString, qsizetype> byProgram;
         QStringList watchedFolders; // the folders read, and where a missing one would appear
 
-        // Reads the folders; runs on any thread.
-        static std::shared_ptr<const Snapshot> read(const QStringList& folders);
+        // Reads the folders; runs on any thread. Null when `stop` was asked for before the end.
+        static std::shared_ptr<const Snapshot> read(const QStringList& folders, std::stop_token stop = {});
         const Indexed* find(const QString& id) const;
     };
 
@@ -80,26 +85,32 @@ signals:
     void desktopDefaultsPublished();
 
 private:
+    // A thread of the index's, and whether its work is done.
+    struct Worker {
+        std::shared_ptr<std::atomic<bool>> done;
+        std::jthread thread;
+    };
+
     void startReading();
     void publish(std::shared_ptr<const Snapshot> snapshot);
     void folderChanged();
-
-    // Where a reading thread delivers: this index while it lives.
-    struct Mailbox {
-        std::mutex mutex;
-        XdgDesktopAppIndex* index = nullptr;
-    };
+    void askTools();
+    // Runs `work` on a thread that is stopped and joined when the index goes.
+    void startWorker(std::function<void(std::stop_token)> work);
 
     std::shared_ptr<const Snapshot> m_snapshot;
     XdgDefaultApplications::Tools m_tools;
     DesktopDefaults m_defaults;
-    std::shared_ptr<Mailbox> m_mailbox;
+    std::unique_ptr<ProcessRunner> m_runner;
+    std::vector<Worker> m_workers;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
     QPromise<void> m_firstReading;
     int m_generation = 0;
     bool m_reading = false;
     bool m_readAgain = false;
+    bool m_asking = false;
+    bool m_askAgain = false;
 };
 
 } // namespace tessarune

@@ -1,10 +1,13 @@
 #include "Platform/Linux/QtProcessRunner.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/FakeTool.hpp"
+#include "Support/HangingTool.hpp"
 
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,43 @@ TEST(QtProcessRunner, StopsAProgramThatOverrunsItsTimeLimit) {
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.normalExit);
     EXPECT_FALSE(result.succeeded());
+}
+
+// A program run for its answer leads a process group of its own: what it started (here a child
+// blocked on a FIFO) goes with it when it overruns its time limit and when its runner goes, instead
+// of living on under init.
+TEST(QtProcessRunner, AProgramAndWhatItStartedEndOnTheDeadlineAndWithTheRunner) {
+    {
+        SCOPED_TRACE("the deadline");
+        test::HangingTool tool(test::TemporaryXdgFolders::root() + QStringLiteral("/deadline/tool"));
+        QtProcessRunner runner;
+        const ProcessResult result = awaitTask(runner.run(tool.path(), {}, 3s));
+        EXPECT_TRUE(result.timedOut);
+        ASSERT_TRUE(tool.started());
+        EXPECT_TRUE(test::spinUntil([&] { return tool.allGone(); }));
+    }
+    {
+        SCOPED_TRACE("the runner goes");
+        test::HangingTool tool(test::TemporaryXdgFolders::root() + QStringLiteral("/runner/tool"));
+        auto runner = std::make_unique<QtProcessRunner>();
+        QCoro::Task<ProcessResult> running = runner->run(tool.path(), {}, 60s);
+        ASSERT_TRUE(test::spinUntil([&] { return tool.started(); }, 20000));
+        runner.reset();
+        EXPECT_TRUE(test::spinUntil([&] { return tool.allGone(); }));
+        // The run ends by itself, without its runner.
+        EXPECT_FALSE(awaitTask(std::move(running)).succeeded());
+    }
+    {
+        SCOPED_TRACE("a program that ended by itself");
+        // What it started in the background (a shortcut's script starting an application) lives on.
+        QtProcessRunner runner;
+        const ProcessResult result = awaitTask(runner.run(script("sleep 300 >/dev/null 2>&1 &\necho $!\n"), {}, 10s));
+        ASSERT_TRUE(result.succeeded());
+        const qint64 left = result.standardOutput.trimmed().toLongLong();
+        ASSERT_GT(left, 0);
+        EXPECT_TRUE(test::liveProcessStat(left));
+        ::kill(pid_t(left), SIGKILL);
+    }
 }
 
 TEST(QtProcessRunner, KeepsAtMostTheCapOfEachOutput) {

@@ -1,6 +1,8 @@
 #include "Platform/Linux/XdgDefaultApplications.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Platform/Linux/QtProcessRunner.hpp"
 #include "Support/FakeTool.hpp"
+#include "Support/HangingTool.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessarune;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -53,11 +56,14 @@ TEST(XdgDefaultApplications, ReadsBothDefaultsAndFallsBackWithALineWhenAToolFail
          "no answer within 1000 ms", 1000},
         {"not installed", {QString(), QString()}, {}, nullptr}, // said once per process
     };
+    QtProcessRunner runner;
     for (const auto& c : cases) {
         LogCapture capture;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(XdgDefaultApplications::read(c.tools, c.limitMs), c.expected) << c.name;
+        EXPECT_EQ(test::awaitTask(XdgDefaultApplications::read(runner, c.tools, std::chrono::milliseconds(c.limitMs))),
+                  c.expected)
+            << c.name;
         EXPECT_LT(clock.elapsed(), 30000) << c.name << ": a tool that hangs is given up";
         if (c.logged) {
             EXPECT_EQ(capture.countContaining(QString::fromUtf8(c.logged)), 1) << c.name;
@@ -102,4 +108,28 @@ TEST(XdgDesktopAppIndexDefaults, TheDesktopsDefaultsStandInForTheOtherPlatformsA
     EXPECT_EQ(idOf("thunar"), QStringLiteral("org.kde.dolphin")) << "a missing file manager: the desktop's";
     EXPECT_EQ(idOf("com.apple.Music"), QStringLiteral("(none)")) << "only the desktop's own parts stand in";
     EXPECT_EQ(idOf("google-chrome"), QStringLiteral("(none)")) << "a named browser is that browser";
+}
+
+// A tool that hangs (with a child blocked on a FIFO) is ended, with everything it started, on the
+// time limit and when the index that asked it goes.
+TEST(XdgDesktopAppIndexDefaults, AToolThatHangsEndsWithWhatItStartedOnTheDeadlineAndWithTheIndex) {
+    {
+        SCOPED_TRACE("the deadline");
+        test::HangingTool hanging(test::TemporaryXdgFolders::root() + QStringLiteral("/deadline/xdg-mime"));
+        QtProcessRunner runner;
+        const DesktopDefaults defaults =
+            test::awaitTask(XdgDefaultApplications::read(runner, {tools("firefox.desktop", "").xdgSettings, hanging.path()}, 3s));
+        EXPECT_EQ(defaults, (DesktopDefaults{QStringLiteral("firefox"), std::nullopt}));
+        ASSERT_TRUE(hanging.started());
+        EXPECT_TRUE(test::spinUntil([&] { return hanging.allGone(); }));
+    }
+    {
+        SCOPED_TRACE("the index goes");
+        test::HangingTool hanging(test::TemporaryXdgFolders::root() + QStringLiteral("/index/xdg-mime"));
+        auto index = std::make_unique<XdgDesktopAppIndex>(
+            XdgDefaultApplications::Tools{tools("firefox.desktop", "").xdgSettings, hanging.path()});
+        ASSERT_TRUE(test::spinUntil([&] { return hanging.started(); }, 20000));
+        index.reset();
+        EXPECT_TRUE(test::spinUntil([&] { return hanging.allGone(); }));
+    }
 }

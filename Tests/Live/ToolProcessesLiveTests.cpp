@@ -1,0 +1,32 @@
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+#include "Support/HangingTool.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+
+// At launch the program asks the desktop's tools for its default browser and file manager. Tools
+// that hang, each with a child blocked on a FIFO, end with the program when SIGTERM ends it: nothing
+// it started, nor anything those started, is left running.
+TEST(ToolProcessesLive, SigtermLeavesNoToolNorWhatItStartedRunning) {
+    const QString tools = test::TemporaryXdgFolders::root() + QStringLiteral("/bin");
+    test::HangingTool settings(tools + QStringLiteral("/xdg-settings"));
+    test::HangingTool mime(tools + QStringLiteral("/xdg-mime"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+
+    live::ProgramUnderTest program(environment);
+    ASSERT_TRUE(live::waitUntil([&] { return settings.started() && mime.started(); }, 20000)) << qPrintable(program.log());
+    program.process().terminate();
+    ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; }, 15000))
+        << "SIGTERM did not end it";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
+    EXPECT_TRUE(live::waitUntil([&] { return settings.allGone() && mime.allGone(); }, 5000))
+        << "a tool or the child it started lives on";
+}
