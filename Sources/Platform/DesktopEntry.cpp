@@ -96,6 +96,9 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
     entry.noDisplay = values.value(QStringLiteral("NoDisplay")) == u"true";
     entry.workingDirectory = values.value(QStringLiteral("Path"));
     entry.terminal = values.value(QStringLiteral("Terminal")) == u"true";
+    const QStringList categories = values.value(QStringLiteral("Categories")).split(u';', Qt::SkipEmptyParts);
+    entry.desktopSettings =
+        categories.contains(QStringLiteral("Settings")) && categories.contains(QStringLiteral("DesktopSettings"));
     return entry;
 }
 

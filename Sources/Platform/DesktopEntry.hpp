@@ -31,6 +31,7 @@ struct DesktopEntry {
     QString filePath;
     QString workingDirectory; // Path=: where the program starts; empty for the launcher's own
     bool terminal = false;    // Terminal=true: the program runs inside a terminal emulator
+    bool desktopSettings = false; // Categories has Settings and DesktopSettings: a settings tool of the desktop
 
     bool operator==(const DesktopEntry&) const = default;
 
