@@ -1,7 +1,9 @@
 #include "Core/Services/Implementations/ActionExecutorError.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/MenusController.hpp"
+#include "Features/LurelRing/Views/LurelRingView.hpp"
 #include "Features/Settings/Panes/AppearancePreviewController.hpp"
+#include "Support/TestArtifacts.hpp"
 #include "Data/Stores/ScriptableBoardStore.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
@@ -201,5 +203,26 @@ TEST(StarterTexts, NameNoProgramOfTheOtherPlatform) {
             EXPECT_NE(item.icon.sfSymbolName(), std::optional(QStringLiteral("command")))
                 << where.toStdString() << ": " << item.title.toStdString();
         }
+    }
+
+    // For people to look at: the starter ring and the self-test ring, with their titles.
+    FakeDesktopAppIndex apps;
+    LurelRingView ring;
+    ring.resize(624, 624);
+    ring.setIconSources({}, &apps);
+    const std::pair<const char*, std::vector<MenuItem>> rings[] = {{"starter-ring", SelfTests::defaultSeedMainMenuItems()},
+                                                                   {"selftest-starter-ring", SelfTests::starterItems()}};
+    for (const auto& [name, items] : rings) {
+        LurelRingContent content;
+        content.items = items;
+        for (MenuItem& item : content.items) {
+            item.labelDisplay = RingAppearance::LabelDisplay::iconAndText;
+        }
+        content.currentMode = QStringLiteral("Global");
+        ring.setContent(content);
+        QImage image(ring.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(120, 128, 140));
+        ring.render(&image, {}, {}, QWidget::DrawChildren);
+        EXPECT_TRUE(image.save(test::artifactsDir() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png")));
     }
 }
