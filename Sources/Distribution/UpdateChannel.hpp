@@ -17,6 +17,8 @@ public:
     // A check the user asked for.
     virtual QCoro::Task<> checkForUpdates() = 0;
     virtual QCoro::Task<> setAutoCheck(bool enabled) = 0;
+    // False where a check can find nothing: then none is offered.
+    virtual bool checks() const { return true; }
 };
 
 // This build has no update framework: checks log that they are unavailable; the automatic-check
@@ -25,6 +27,7 @@ class UnavailableUpdateChannel final : public UpdateChannel {
 public:
     QCoro::Task<> checkForUpdates() override;
     QCoro::Task<> setAutoCheck(bool enabled) override;
+    bool checks() const override { return false; }
     bool automaticallyChecks() const { return m_autoCheck; }
 
 private:

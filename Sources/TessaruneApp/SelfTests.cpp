@@ -244,11 +244,11 @@ const std::vector<MenuItem>& SelfTests::starterItems() {
         sampleItem("Cursor", "chevron.left.forwardslash.chevron.right",
                    Action::appLaunch(QStringLiteral("com.todesktop.230313mzl4w4u92")), 1),
         sampleItem("Obsidian", "diamond.fill", Action::appLaunch(QStringLiteral("md.obsidian")), 2),
-        sampleItem("Notion", "square.and.pencil", Action::appLaunch(QStringLiteral("notion.id")), 3),
-        sampleItem("Xcode", "hammer.fill", Action::appLaunch(QStringLiteral("com.apple.dt.Xcode")), 4),
+        sampleItem("Writer", "square.and.pencil", Action::appLaunch(QStringLiteral("libreoffice-writer")), 3),
+        sampleItem("Builder", "hammer.fill", Action::appLaunch(QStringLiteral("org.gnome.Builder")), 4),
         sampleItem("Spotify", "music.note", Action::appLaunch(QStringLiteral("com.spotify.client")), 5),
         sampleItem("Discord", "bubble.left.and.bubble.right.fill", Action::appLaunch(QStringLiteral("com.hnc.Discord")), 6),
-        sampleItem("Finder", "folder.fill", Action::appLaunch(QStringLiteral("com.apple.finder")), 7),
+        sampleItem("ファイル", "folder.fill", Action::appLaunch(QStringLiteral("com.apple.finder")), 7),
         sampleItem("Today", "sun.max.fill", Action::urlOpen(QStringLiteral("https://calendar.google.com/calendar/r/day")), 8),
         sampleItem("Tasks", "checklist", Action::urlOpen(QStringLiteral("https://tasks.google.com/")), 9),
         sampleItem("新規", "doc.badge.plus", keys(45, commandMask), 10),
@@ -260,8 +260,8 @@ const std::vector<MenuItem>& SelfTests::sampleItems() {
     static const std::vector<MenuItem> items{
         sampleItem("スクショ", "camera.viewfinder", keys(20, shiftMask | commandMask), 0),
         sampleItem("クリップ履歴", "doc.on.clipboard", keys(9, shiftMask | commandMask), 1),
-        sampleItem("Notion", "square.and.pencil", Action::appLaunch(QStringLiteral("notion.id")), 2),
-        sampleItem("Ctrl+K", "command", keys(40, commandMask), 3),
+        sampleItem("Writer", "square.and.pencil", Action::appLaunch(QStringLiteral("libreoffice-writer")), 2),
+        sampleItem("Ctrl+K", "keyboard", keys(40, commandMask), 3),
         sampleItem("集中モード", "moon.fill",
                    Action::urlOpen(QStringLiteral("x-apple.systempreferences:com.apple.preference.notifications")), 4),
         sampleItem("ターミナル", "terminal", Action::appLaunch(QStringLiteral("com.apple.Terminal")), 5),
@@ -270,7 +270,7 @@ const std::vector<MenuItem>& SelfTests::sampleItems() {
         sampleItem("WS1", "1.square", keys(18, controlMask), 8),
         sampleItem("スリープ", "power", Action::urlOpen(QStringLiteral("x-apple.systempreferences:")), 9),
         sampleItem("ミュート", "speaker.slash.fill", keys(109, 0), 10),
-        sampleItem("Spotlight", "magnifyingglass", keys(49, commandMask), 11),
+        sampleItem("検索", "magnifyingglass", keys(49, commandMask), 11),
     };
     return items;
 }

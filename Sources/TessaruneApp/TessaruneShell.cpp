@@ -81,7 +81,8 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
     m_viewModel->excludedAppsDidChange = [bridge](const std::vector<QString>& ids) {
         bridge->notifyExcludedAppsChanged(ids);
     };
-    if (m_parts.updates) {
+    // A channel that cannot check gets no callback, so About says so in place of the button.
+    if (m_parts.updates && m_parts.updates->checks()) {
         UpdateChannel* updates = m_parts.updates.get();
         m_viewModel->onCheckForUpdates = [this, updates] {
             startDetached(this, updates->checkForUpdates(), QStringLiteral("The update check"));

@@ -450,3 +450,43 @@ TEST(InspectorPanel, AMacroPickedFromTheLibraryIsWhatTheNextStepEditBuildsOn) {
     EXPECT_EQ(host.editor().state().macroSteps, expected);
     EXPECT_EQ(steps->cardCount(), 4);
 }
+
+// No Shortcuts tool here: the kind picker offers the two Shortcut kinds disabled with the reason and
+// ignores a click on them, while an item that already has one still shows its kind and editor.
+TEST(InspectorPanel, ShortcutKindsAreUnavailableYetAStoredOneStillEdits) {
+    Host host;
+    host.open(MenuItem(pid(100), QStringLiteral("Backup"), LurelIcon::sfSymbol(QStringLiteral("wand.and.stars")),
+                       Action::runShortcut(QStringLiteral("Backup"), false), 0));
+    InspectorPanel& panel = host.panel();
+    EXPECT_EQ(panel.titleField()->placeholderText(), QStringLiteral("例: Firefox"));
+    ASSERT_EQ(panel.valueEditor()->kind(), ActionKind::runShortcut);
+    EXPECT_EQ(panel.valueCaption()->text(), QStringLiteral("実行するショートカット"));
+    EXPECT_EQ(panel.valueEditor()->shownMessages(), QStringList{QStringLiteral("ショートカットをそのまま実行します")});
+    host.screenshot(QStringLiteral("stored-shortcut"));
+
+    ActionKindPicker* picker = panel.kindPicker();
+    click(picker->face());
+    ASSERT_TRUE(picker->showing());
+    const auto& options = picker->list()->options();
+    const auto kinds = allCases<ActionKind>();
+    ASSERT_EQ(options.size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const bool shortcut = kinds[i] == ActionKind::runShortcut || kinds[i] == ActionKind::openShortcutFolder;
+        EXPECT_EQ(options[i].unavailable, shortcut ? std::optional(QStringLiteral("この環境では使えません")) : std::nullopt)
+            << i;
+        EXPECT_EQ(picker->list()->model()->index(int(i), 0).data(Qt::ToolTipRole).toString(),
+                  shortcut ? QStringLiteral("この環境では使えません") : QString())
+            << i;
+    }
+    picker->popover()->grab().save(test::artifactsDir() + QStringLiteral("/inspector-kind-picker.png"));
+
+    const int folderRow = int(std::find(kinds.begin(), kinds.end(), ActionKind::openShortcutFolder) - kinds.begin());
+    test::clickAt(picker->list()->viewport(), QRectF(picker->list()->rowRect(folderRow)).center());
+    test::drainEvents();
+    ASSERT_EQ(host.panel().valueEditor()->kind(), ActionKind::runShortcut) << "a click on an unavailable kind picks nothing";
+    EXPECT_TRUE(picker->showing());
+
+    test::clickAt(picker->list()->viewport(), QRectF(picker->list()->rowRect(1)).center());
+    test::drainEvents();
+    EXPECT_EQ(host.panel().valueEditor()->kind(), ActionKind::text);
+}

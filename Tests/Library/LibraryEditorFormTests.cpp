@@ -95,7 +95,7 @@ TEST(SavedActionEditorForm, IconRowFollowsTheKindUntilAnIconIsPickedAndResetGoes
     editor->nameField()->setText(QStringLiteral("Mail"));
     LibraryIconRow* row = editor->iconRow();
     EXPECT_EQ(row->caption(), QStringLiteral("自動（種類のアイコン）"));
-    EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(QStringLiteral("command")));
+    EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(QStringLiteral("keyboard")));
     EXPECT_FALSE(row->resetButton()->isVisible());
 
     chooseKind(*editor, LibActionKind::text);
@@ -222,12 +222,13 @@ TEST(SavedActionEditorForm, ADeviceActionIsSavedFromThePickedDeviceWithItsAddres
 
 TEST(SavedActionEditorForm, ShortcutAndWifiArePickedFromTheirChoosers) {
     SettingsWorld world;
-    auto editor = openEditor(servicesOver(world, {QStringLiteral("Backup"), QStringLiteral("Resize")}, {}));
-    editor->nameField()->setText(QStringLiteral("Run"));
+    // The Shortcut kind cannot be chosen here, but a stored Shortcut action opens in its editor.
+    auto editor = openEditor(servicesOver(world, {QStringLiteral("Backup"), QStringLiteral("Resize")}, {}),
+                             SavedAction(QUuid::createUuid(), QStringLiteral("Run"), Action::runShortcut(QStringLiteral("Backup"), false)));
     std::optional<SavedAction> saved;
     editor->onSave = [&](SavedAction action) { saved = std::move(action); };
 
-    chooseKind(*editor, LibActionKind::runShortcut);
+    ASSERT_TRUE(editor->recipeChooser());
     pickRow(*editor->recipeChooser(), 1);
     auto* pass = editor->recipeChooser()->parentWidget()->findChild<QCheckBox*>();
     ASSERT_TRUE(pass);
@@ -280,8 +281,6 @@ TEST(LibraryPaneEnvironment, TheActionSheetListsWhatTheSettingsEnvironmentProvid
     const std::vector<Case> cases{
         {LibActionKind::deviceControl, [](SavedActionEditor& e) -> ChooserDropdown* { return e.deviceChooser(); },
          QStringLiteral("Headphones")},
-        {LibActionKind::runShortcut, [](SavedActionEditor& e) -> ChooserDropdown* { return e.recipeChooser(); },
-         QStringLiteral("Backup")},
         {LibActionKind::wifiConnect, [](SavedActionEditor& e) -> ChooserDropdown* { return e.wifiChooser(); },
          QStringLiteral("Home")},
     };
@@ -319,4 +318,19 @@ TEST(SavedActionEditorForm, TheSheetIsAsTallAsTheShownKindNeeds) {
                           SavedAction(QUuid::createUuid(), QStringLiteral("Term"), Action::appLaunch(QStringLiteral("term.desktop"))));
     chooseKind(*app, LibActionKind::keystroke);
     EXPECT_EQ(app->height(), keystrokeHeight);
+}
+
+TEST(SavedActionEditorForm, TheShortcutKindCannotBeChosen) {
+    SettingsWorld world;
+    auto editor = openEditor(servicesOver(world, {}, {}));
+    const QList<QAction*> actions = editor->kindPicker()->menu()->actions();
+    const auto& kinds = LibActionKinds::all();
+    ASSERT_EQ(actions.size(), qsizetype(kinds.size()));
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const bool shortcut = kinds[i] == LibActionKind::runShortcut;
+        EXPECT_EQ(actions[qsizetype(i)]->isEnabled(), !shortcut) << i;
+        EXPECT_EQ(actions[qsizetype(i)]->toolTip() == QStringLiteral("この環境では使えません"), shortcut) << i;
+    }
+    chooseKind(*editor, LibActionKind::runShortcut);
+    EXPECT_EQ(editor->kindPicker()->text(), LibActionKinds::label(LibActionKind::keystroke)) << "nothing chosen";
 }

@@ -149,7 +149,7 @@ TEST(LibrarySummary, EveryKindHasItsSymbolLabelAndValue) {
         bool mono;
     };
     const std::vector<Case> cases{
-        {Action::keystroke(KeyCombo(40, 0x100000 | 0x20000)), "command", "ショートカット", KeyCombo(40, 0x100000 | 0x20000).displayString(), true},
+        {Action::keystroke(KeyCombo(40, 0x100000 | 0x20000)), "keyboard", "ショートカット", KeyCombo(40, 0x100000 | 0x20000).displayString(), true},
         {Action::text(QStringLiteral(" hi ")), "text.cursor", "テキスト", QStringLiteral(" hi "), false},
         {Action::urlOpen(QStringLiteral("https://example.com/a")), "link", "URL を開く", QStringLiteral("https://example.com/a"), true},
         {Action::appLaunch(QStringLiteral("org.gnome.gedit")), "app.dashed", "アプリ起動", QStringLiteral("org.gnome.gedit"), true},

@@ -96,7 +96,7 @@ void type(LiveInput& input, std::initializer_list<std::uint16_t> macKeys) {
 
 using namespace menu_domain_live_tests;
 
-TEST(MenuDomainLiveTest, TypedSiteIsStoredThePreviewWarnsAndTheReadFails) {
+TEST(MenuDomainLiveTest, TypedSiteIsStoredThePreviewWarnsAndNoReadIsOffered) {
     LiveHost host;
     ASSERT_TRUE(waitExposed(*host.window));
     LiveInput input;
@@ -115,10 +115,11 @@ TEST(MenuDomainLiveTest, TypedSiteIsStoredThePreviewWarnsAndTheReadFails) {
     EXPECT_EQ(host.preview->preview().siteMenuName, QStringLiteral("動画")) << "the first of the profile's menus";
     EXPECT_TRUE(screenshotTo(*host.window, menu_domain_live_tests::shot("conflict")));
 
-    // No browser answers on Linux: the read ends in the failure line, and the stored site stays.
-    input.click(host.child<QAbstractButton>("settings.menuDomain.read"));
-    ASSERT_TRUE(waitUntil([&] { return host.child<QLabel>("settings.menuDomain.failure")->isVisible(); }));
-    EXPECT_TRUE(screenshotTo(*host.window, menu_domain_live_tests::shot("read-failed")));
+    // No browser can be read on this desktop: no read is offered, the block and the preview say so.
+    EXPECT_FALSE(host.child<QAbstractButton>("settings.menuDomain.read")->isVisible());
+    EXPECT_TRUE(host.child<QLabel>("settings.menuDomain.explanation")->text().contains(QStringLiteral("読めません")));
+    EXPECT_TRUE(host.child<QLabel>("settings.menuDomain.preview.manual")->isVisible());
+    EXPECT_TRUE(screenshotTo(*host.window, menu_domain_live_tests::shot("no-reader")));
     EXPECT_EQ(host.stored().urlDomain, QStringLiteral("youtube.com"));
 
     input.click(host.child<QAbstractButton>("settings.menuDomain.clear"));

@@ -3,6 +3,7 @@
 
 #include "MenuOpsFixture.hpp"
 
+#include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainFieldModel.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -183,15 +184,77 @@ TEST(MenuDomainFieldModel, AnAnswerForAFieldThatIsGoneIsDropped) {
     EXPECT_TRUE(f.commits.empty());
 }
 
-TEST(MenuDomainFieldModel, TheLinuxReaderEndsInTheFailureLine) {
-    // No browser can be asked for its tab here: the real reader answers nothing, off the main thread.
+namespace {
+
+// A browser reader that can run scripts: every script answers with the same address.
+class AnsweringRunner final : public BrowserScriptRunner {
+public:
+    std::optional<QString> run(const QString&) override { return u"https://news.example.jp/today"_s; }
+};
+
+// Installs a runner for one test and puts the unavailable one back after it.
+struct RunnerScope {
+    explicit RunnerScope(std::shared_ptr<BrowserScriptRunner> runner) { BrowserDomainReader::setScriptRunner(std::move(runner)); }
+    ~RunnerScope() { BrowserDomainReader::setScriptRunner(nullptr); }
+};
+
+} // namespace
+
+TEST(MenuDomainFieldModel, TheRealReaderOffersAReadOnlyWhereItCanRead) {
+    // No browser can be asked for its tab on this desktop: no read is offered, none starts.
     std::vector<std::optional<QString>> commits;
+    MenuDomainFieldModel unread(std::nullopt, u"google-chrome"_s, [&](std::optional<QString> d) { commits.push_back(d); });
+    EXPECT_FALSE(unread.readsSites());
+    EXPECT_FALSE(unread.canRead());
+    unread.readCurrentSite();
+    EXPECT_EQ(unread.readState(), MenuDomainFieldModel::ReadState::idle);
+
+    // A reader that can run scripts turns the read on, for known browsers only.
+    RunnerScope live(std::make_shared<AnsweringRunner>());
     MenuDomainFieldModel model(std::nullopt, u"google-chrome"_s, [&](std::optional<QString> d) { commits.push_back(d); });
+    EXPECT_TRUE(model.readsSites());
+    EXPECT_FALSE(MenuDomainFieldModel(std::nullopt, u"org.gnome.gedit"_s, [](std::optional<QString>) {}).readsSites());
     model.readCurrentSite();
-    EXPECT_TRUE(model.reading());
     ASSERT_TRUE(spinUntil([&] { return !model.reading(); }));
-    EXPECT_EQ(model.readState(), MenuDomainFieldModel::ReadState::failed);
+    EXPECT_EQ(model.detected(), u"news.example.jp"_s);
     EXPECT_TRUE(commits.empty());
+}
+
+TEST(MenuDomainFieldView, WithoutALiveReaderTheBlockSaysTheSiteCannotBeRead) {
+    const DomainRouting::Preview preview{u"youtube.com"_s, u"動画"_s, u"メイン"_s, false};
+    struct Case {
+        bool live;
+        const char* shot;
+    };
+    for (const Case c : {Case{false, "no-reader"}, Case{true, "live-reader"}}) {
+        std::optional<RunnerScope> scope;
+        if (c.live) {
+            scope.emplace(std::make_shared<AnsweringRunner>());
+        }
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* field = new MenuDomainField(u"youtube.com"_s, u"google-chrome"_s, [](std::optional<QString>) {});
+        layout->addWidget(field);
+        auto* card = new MenuSiteRoutingPreview(preview);
+        layout->addWidget(card);
+        host.setFixedWidth(544);
+        host.show();
+        drainEvents();
+        const std::string name = c.shot;
+        auto* read = field->findChild<QAbstractButton*>(u"settings.menuDomain.read"_s);
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(read->isVisibleTo(field), c.live) << name;
+        const QString explanation = field->findChild<QLabel*>(u"settings.menuDomain.explanation"_s)->text();
+        EXPECT_EQ(explanation.contains(u"このデスクトップではブラウザの開いているサイトを読めません"_s), !c.live) << name;
+        EXPECT_EQ(explanation.contains(u"優先で開きます"_s), c.live) << name;
+        auto* manual = card->findChild<QLabel*>(u"settings.menuDomain.preview.manual"_s);
+        EXPECT_EQ(manual != nullptr && manual->isVisibleTo(card), !c.live) << name;
+        if (manual) {
+            EXPECT_EQ(manual->text(), u"この環境ではサイトを読めないため、サイトのメニューは自動では選ばれません。"_s);
+        }
+        host.adjustSize();
+        host.grab().save(artifactsDir() + u"/menu-domain-"_s + QString::fromLatin1(c.shot) + u".png"_s);
+    }
 }
 
 TEST(MenuSiteRoutingPreview, FollowsTheStoredDomainOfTheMenusOfItsProfile) {

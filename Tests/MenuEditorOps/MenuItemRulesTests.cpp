@@ -124,7 +124,7 @@ TEST(MenuItemRules, BuiltItemsCarryTheirFixedFields) {
     const MenuItem fresh = MenuItemOperations::newItem(opsID(5), 3);
     EXPECT_EQ(fresh.id(), opsID(5));
     EXPECT_EQ(fresh.title, QStringLiteral("新規アクション"));
-    EXPECT_EQ(fresh.icon, LurelIcon::sfSymbol(QStringLiteral("command")));
+    EXPECT_EQ(fresh.icon, LurelIcon::sfSymbol(QStringLiteral("keyboard")));
     EXPECT_EQ(fresh.action, Action::keystroke(KeyCombo(0, 0)));
     EXPECT_EQ(fresh.order, 3);
     EXPECT_FALSE(fresh.selectionKey || fresh.labelDisplay);

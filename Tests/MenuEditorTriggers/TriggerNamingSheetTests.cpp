@@ -60,7 +60,7 @@ TEST(TriggerNamingSheet, ShowsTheKindAndEndsOnlyThroughItsPresenter) {
         QString symbol;
         QString label;
     };
-    for (const Case& c : {Case{test::ctrlShiftSpace(), QStringLiteral("command"), test::ctrlShiftSpace().displayLabel()},
+    for (const Case& c : {Case{test::ctrlShiftSpace(), QStringLiteral("keyboard"), test::ctrlShiftSpace().displayLabel()},
                           Case{test::middleButton(), QStringLiteral("cursorarrow.click"), QStringLiteral("ミドル")}}) {
         EXPECT_EQ(TriggerNamingSheet::kindSymbol(c.kind), c.symbol);
         TriggerNamingSheet sheet(c.kind, nullptr);

@@ -99,6 +99,7 @@ TEST(ActionDescription, SubtitleOfEveryActionAndItsBounds) {
         {Action::appLaunch(u"org.example.Mail"_s), u"アプリ: Mail"_s},
         {Action::appLaunch(u"org.example.Gone"_s), u"アプリ: org.example.Gone"_s},
         {Action::appLaunch(u"nameless"_s), u"アプリ: nameless"_s},
+        {Action::appLaunch(u"com.apple.Safari"_s), u"アプリ: ブラウザ"_s}, // a starter item, no browser installed
         {Action::appLaunch(QString()), u"アプリ: 未選択"_s},
         {Action::openMenu(QUuid::createUuid()), u"メニューを開く"_s},
         {Action::windowManagement(WindowOp::leftThird), u"ウィンドウ: 左 (三分割)"_s},

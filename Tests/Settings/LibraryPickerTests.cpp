@@ -43,7 +43,7 @@ TEST(LibrarySummary, EveryActionHasItsSymbolValueAndDesign) {
     const KeyCombo combo(9, command);
     std::vector<MacroStep> three(3, MacroStep{Action::text(QStringLiteral("x")), 0});
     const Case cases[] = {
-        {Action::keystroke(combo), QStringLiteral("command"), combo.displayString(), true},
+        {Action::keystroke(combo), QStringLiteral("keyboard"), combo.displayString(), true},
         {Action::text(QStringLiteral("こんにちは 👋")), QStringLiteral("text.cursor"), QStringLiteral("こんにちは 👋"), false},
         {Action::text(QString()), QStringLiteral("text.cursor"), QString(), false},
         {Action::urlOpen(QStringLiteral("https://example.com/a?b=c")), QStringLiteral("link"), QStringLiteral("example.com"), true},
@@ -102,7 +102,7 @@ TEST(LibraryPickers, RowsReportTheirEntryOnEveryClickAndFollowANewList) {
     TriggerLibraryPicker triggers(savedTriggers, [&](const SavedTrigger& t) { pickedTriggers.push_back(t.id()); }, {});
     EXPECT_EQ(triggers.list()->rows(),
               (std::vector<SavedPickRowContent>{
-                  {QStringLiteral("command"), QStringLiteral("Paste plain"), savedTriggers[0].kind().displayLabel(), true},
+                  {QStringLiteral("keyboard"), QStringLiteral("Paste plain"), savedTriggers[0].kind().displayLabel(), true},
                   {QStringLiteral("cursorarrow.click"), QStringLiteral("Side button"), savedTriggers[1].kind().displayLabel(),
                    true}}));
     triggers.show();

@@ -74,7 +74,7 @@ TEST(MacroActionKind, NineKindsWithTheirDefaultsAndTheKindShownForEveryAction) {
     EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::deviceControl),
               Action::deviceControl({QString(), std::nullopt, DeviceOp::connectAndRouteOutput}));
     EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::runShortcut), Action::runShortcut(QString(), false));
-    EXPECT_EQ(MacroActionKinds::symbol(MacroActionKind::keystroke), QStringLiteral("command"));
+    EXPECT_EQ(MacroActionKinds::symbol(MacroActionKind::keystroke), QStringLiteral("keyboard"));
     EXPECT_EQ(MacroActionKinds::symbol(MacroActionKind::wifiConnect), QStringLiteral("wifi"));
 
     for (const QString& text : {QStringLiteral("url"), QStringLiteral("URL "), QString()}) {
@@ -547,4 +547,24 @@ TEST_F(MacroStepEditorTest, ADelayBeingTypedStaysWithItsStepThroughDeletesAndMov
             EXPECT_EQ(delayField(*editor, i)->text(), QString::number(stored[size_t(i)].delayMS)) << i;
         }
     }
+}
+
+// No Shortcuts tool here: the step kind menu shows the Shortcut kind disabled with the reason, and a
+// stored Shortcut step still shows its kind.
+TEST_F(MacroStepEditorTest, TheShortcutKindIsShownUnavailable) {
+    stored = {MacroStep{Action::runShortcut(QStringLiteral("Backup"), false), 0}};
+    MacroStepEditor* editor = makeEditor();
+    test::drainEvents();
+    EXPECT_EQ(editor->valueEditor(0)->kind(), MacroActionKind::runShortcut);
+    const QList<QAction*> actions = editor->kindMenu(0)->actions();
+    const auto kinds = allCases<MacroActionKind>();
+    ASSERT_EQ(actions.size(), qsizetype(kinds.size()));
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const bool shortcut = kinds[i] == MacroActionKind::runShortcut;
+        EXPECT_EQ(actions[qsizetype(i)]->isEnabled(), !shortcut) << i;
+        EXPECT_EQ(actions[qsizetype(i)]->toolTip() == QStringLiteral("この環境では使えません"), shortcut) << i;
+    }
+    EXPECT_TRUE(editor->kindMenu(0)->toolTipsVisible());
+    actions[1]->trigger();
+    EXPECT_EQ(stored[0].action, Action::text(QString()));
 }

@@ -260,12 +260,22 @@ TEST(AboutPane, VersionLinksAndUpdateCheck) {
     test::SettingsControllers c;
     auto opener = std::make_shared<RecordingURLOpener>();
     int checks = 0;
+    // Nothing answers a check in this build: the pane says so in place of a button that does nothing.
+    {
+        AboutPane unchecked(c.settings, opener, {QString(), QString()});
+        EXPECT_EQ(unchecked.findChild<QAbstractButton*>(A11y::about::checkUpdates), nullptr);
+        auto* none = unchecked.findChild<QLabel*>(QStringLiteral("about.noUpdateCheck"));
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->text(), QStringLiteral("このビルドはアップデートを確認しません"));
+        unchecked.resize(420, 360);
+        unchecked.grab().save(test::artifactsDir() + QStringLiteral("/about-no-update-check.png"));
+    }
+    c.settings.onCheckForUpdates = [&] { ++checks; };
     AboutPane pane(c.settings, opener, {QStringLiteral("https://feedback.example.org/voice?app=Tessarune"), QString()});
     EXPECT_EQ(pane.objectName(), QStringLiteral("about.root"));
+    EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("about.noUpdateCheck")), nullptr);
     auto* update = pane.findChild<QAbstractButton*>(A11y::about::checkUpdates);
     ASSERT_TRUE(update);
-    update->click(); // no callback: nothing happens
-    c.settings.onCheckForUpdates = [&] { ++checks; };
     update->click();
     EXPECT_EQ(checks, 1);
 

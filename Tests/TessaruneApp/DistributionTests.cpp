@@ -100,6 +100,8 @@ TEST(Distribution, VersionsAndChannels) {
     test::awaitTask(updates.setAutoCheck(true));
     test::awaitTask(updates.checkForUpdates());
     EXPECT_TRUE(updates.automaticallyChecks());
+    EXPECT_FALSE(updates.checks()) << "About offers no check this build cannot make";
+    EXPECT_TRUE(ManualUpdateChannel(QStringLiteral("https://example.com/releases"), nullptr).checks());
     EXPECT_TRUE(log.contains(QStringLiteral("Update checks are not available in this build")));
 
     // The release page and the feedback mail go through the URL opener; one it refuses is no error.

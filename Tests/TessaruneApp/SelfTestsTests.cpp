@@ -1,5 +1,9 @@
 #include "Core/Services/Implementations/ActionExecutorError.hpp"
 #include "Data/Stores/BoardsController.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Features/LurelRing/Views/LurelRingView.hpp"
+#include "Features/Settings/Panes/AppearancePreviewController.hpp"
+#include "Support/TestArtifacts.hpp"
 #include "Data/Stores/ScriptableBoardStore.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
@@ -160,7 +164,7 @@ TEST(SelfTests, SeedingTheBoardAndTheRing) {
     SelfTests tests = editor.tests();
     EXPECT_EQ(test::awaitTask(tests.run(SelfTestChoice{Kind::seedDefaultBoard})), 0);
     EXPECT_EQ(test::awaitTask(tests.run(SelfTestChoice{Kind::seedDefaultBoard})), 0);
-    const QString titles = QStringLiteral("Arc,Cursor,Obsidian,Notion,Xcode,Spotify,Discord,Finder,Today,Tasks,新規");
+    const QString titles = QStringLiteral("Arc,Cursor,Obsidian,Writer,Builder,Spotify,Discord,ファイル,Today,Tasks,新規");
     EXPECT_EQ(editor.lines, (QStringList{QStringLiteral("SEED result=OK before=0 after=11 titles=[") + titles + QLatin1Char(']'),
                                          QStringLiteral("SEED result=OK before=11 after=11 titles=[") + titles + QLatin1Char(']')}));
 
@@ -173,4 +177,52 @@ TEST(SelfTests, SeedingTheBoardAndTheRing) {
     EXPECT_EQ(test::awaitTask(tests.run(SelfTestChoice{Kind::ring, Items::sparse})), 0);
     EXPECT_EQ(editor.runtime.calls.last(), QStringLiteral("show 4 Global 200"));
     EXPECT_EQ(editor.lines.size(), 2) << "the ring self-test writes nothing";
+}
+
+// What a Linux user sees first (the starter menus, the appearance preview, the self-test rings)
+// names no program of the other platform and shows no command-key symbol.
+TEST(StarterTexts, NameNoProgramOfTheOtherPlatform) {
+    const char* const forbidden[] = {"Safari", "Finder", "Spotlight", "AeroSpace", "Notion", "Xcode", ".app", "⌘"};
+    const MenusController::SeedResult seed = MenusController::makeDefaultProfile({});
+    std::vector<std::pair<QString, std::vector<MenuItem>>> sources{
+        {QStringLiteral("self-test starter ring"), SelfTests::starterItems()},
+        {QStringLiteral("self-test sample ring"), SelfTests::sampleItems()},
+        {QStringLiteral("appearance preview"), AppearancePreviewController::previewItems()},
+    };
+    for (const Menu& menu : seed.menus) {
+        sources.emplace_back(QStringLiteral("starter menu ") + menu.name, menu.items);
+    }
+    ASSERT_EQ(sources.size(), 5u);
+    for (const auto& [where, items] : sources) {
+        ASSERT_FALSE(items.empty()) << where.toStdString();
+        for (const MenuItem& item : items) {
+            for (const char* name : forbidden) {
+                EXPECT_FALSE(item.title.contains(QString::fromUtf8(name), Qt::CaseInsensitive))
+                    << where.toStdString() << ": " << item.title.toStdString();
+            }
+            EXPECT_NE(item.icon.sfSymbolName(), std::optional(QStringLiteral("command")))
+                << where.toStdString() << ": " << item.title.toStdString();
+        }
+    }
+
+    // For people to look at: the starter ring and the self-test ring, with their titles.
+    FakeDesktopAppIndex apps;
+    LurelRingView ring;
+    ring.resize(624, 624);
+    ring.setIconSources({}, &apps);
+    const std::pair<const char*, std::vector<MenuItem>> rings[] = {{"starter-ring", SelfTests::defaultSeedMainMenuItems()},
+                                                                   {"selftest-starter-ring", SelfTests::starterItems()}};
+    for (const auto& [name, items] : rings) {
+        LurelRingContent content;
+        content.items = items;
+        for (MenuItem& item : content.items) {
+            item.labelDisplay = RingAppearance::LabelDisplay::iconAndText;
+        }
+        content.currentMode = QStringLiteral("Global");
+        ring.setContent(content);
+        QImage image(ring.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(120, 128, 140));
+        ring.render(&image, {}, {}, QWidget::DrawChildren);
+        EXPECT_TRUE(image.save(test::artifactsDir() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
 }

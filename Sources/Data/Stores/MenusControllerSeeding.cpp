@@ -92,13 +92,13 @@ MenusController::SeedResult MenusController::makeDefaultProfile(const std::vecto
     const QString safari = appID(QStringLiteral("com.apple.Safari"));
 
     Menu apps(appsID, profileID, QStringLiteral("Apps"), MenuType::list, LurelIcon::sfSymbol(QStringLiteral("square.grid.2x2")),
-              {appItem(0, "Finder", appID(QStringLiteral("com.apple.finder"))), appItem(1, "Safari", safari),
+              {appItem(0, "ファイル", appID(QStringLiteral("com.apple.finder"))), appItem(1, "ブラウザ", safari),
                appItem(2, "設定", appID(QStringLiteral("com.apple.systempreferences")))});
 
     std::vector<MenuItem> mainItems;
     mainItems.push_back(symbolItem(0, "アプリ", "square.grid.2x2", Action::openMenu(appsID)));
     mainItems.push_back(symbolItem(1, "コピー", "doc.on.doc", Action::keystroke(KeyCombo(8, command))));
-    mainItems.push_back(appItem(2, "Safari を開く", safari));
+    mainItems.push_back(appItem(2, "ブラウザを開く", safari));
     mainItems.push_back(symbolItem(3, "全選択してコピー", "square.stack.3d.down.right",
                                    Action::macro({MacroStep{Action::keystroke(KeyCombo(0, command)), 0},
                                                   MacroStep{Action::keystroke(KeyCombo(8, command)), 80}})));

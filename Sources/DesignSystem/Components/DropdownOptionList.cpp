@@ -38,12 +38,20 @@ public:
             return option.title;
         case Qt::CheckStateRole:
             return option.isSelected ? Qt::Checked : Qt::Unchecked;
+        case Qt::ToolTipRole:
+            return option.unavailable ? QVariant(*option.unavailable) : QVariant();
         default:
             return {};
         }
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+        if (!index.isValid()) {
+            return Qt::NoItemFlags;
+        }
+        if (index.row() < int(options.size()) && options[size_t(index.row())].unavailable) {
+            return Qt::ItemNeverHasChildren;
+        }
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     }
 };
 
@@ -98,7 +106,11 @@ DropdownOptionList::DropdownOptionList(QWidget* parent)
     clear.setColor(QPalette::Base, Qt::transparent);
     setPalette(clear);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit picked(index.row()); });
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (isPickable(index.row())) {
+            emit picked(index.row());
+        }
+    });
 }
 
 DropdownOptionList::~DropdownOptionList() = default;
@@ -140,10 +152,16 @@ QSize DropdownOptionList::sizeHint() const {
 
 void DropdownOptionList::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-        emit picked(currentIndex().row());
+        if (isPickable(currentIndex().row())) {
+            emit picked(currentIndex().row());
+        }
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+bool DropdownOptionList::isPickable(int row) const {
+    return row >= 0 && row < int(m_model->options.size()) && !m_model->options[size_t(row)].unavailable;
 }
 
 void DropdownOptionList::fitHeight() {

@@ -40,6 +40,7 @@ protected:
 
 private:
     void fitHeight();
+    bool isPickable(int row) const;
 
     DropdownOptionModel* m_model;
     double m_maximumHeight = 0; // 0: as tall as the rows

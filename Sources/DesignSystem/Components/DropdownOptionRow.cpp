@@ -69,19 +69,36 @@ QString DropdownOptionRow::shownTitle(const Option& option, double width) {
 void DropdownOptionRow::paint(QPainter& painter, const QRectF& frame, const Option& option, bool hovering) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const QColor backing = fill(option.isSelected, hovering); backing.isValid()) {
+    if (const QColor backing = fill(option.isSelected, hovering && !option.unavailable); backing.isValid()) {
         paintBacking(painter, frame, radius, backing);
     }
     const Layout parts = layout(frame.size(), option);
     const QPointF origin = frame.topLeft();
+    if (option.unavailable) {
+        painter.setOpacity(0.45);
+    }
     if (parts.symbol) {
         paintSymbol(painter, parts.symbol->translated(origin), *option.systemImage, symbolSize,
                     withOpacity(LurelColors::textOnLight, 0.7));
     }
+    QRectF title = parts.title.translated(origin);
+    if (option.unavailable) {
+        // The reason at the row's end in small type, where it fits beside the whole title; else the
+        // tooltip carries it.
+        const QFont reasonFont = Typography::font(10.5);
+        const QString reason = oneLine(*option.unavailable);
+        const double reasonWidth = QFontMetricsF(reasonFont).horizontalAdvance(reason);
+        const double titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(oneLine(option.title));
+        if (titleWidth + minimumGap + reasonWidth <= title.width()) {
+            painter.setFont(reasonFont);
+            painter.setPen(LurelColors::textOnLight);
+            painter.drawText(title, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, reason);
+        }
+    }
     painter.setFont(titleFont());
     painter.setPen(LurelColors::textOnLight);
-    painter.drawText(parts.title.translated(origin), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     shownTitle(option, frame.width()));
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(titleFont()).elidedText(oneLine(option.title), Qt::ElideRight, title.width()));
     if (parts.checkmark) {
         paintSymbol(painter, parts.checkmark->translated(origin), checkmarkSymbol, checkmarkSize,
                     withOpacity(LurelColors::textOnLight, 0.65));

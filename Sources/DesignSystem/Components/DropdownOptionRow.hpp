@@ -24,6 +24,8 @@ public:
         std::optional<QString> systemImage;
         QString title;
         bool isSelected = false;
+        // Why the option cannot be picked: drawn faded, the reason as its tooltip, clicks ignored.
+        std::optional<QString> unavailable = std::nullopt;
 
         bool operator==(const Option&) const = default;
     };

@@ -214,7 +214,7 @@ QWidget* practice(std::function<void()> onSuccess, bool reduceMotion, HotkeyPrac
 
 QWidget* ready(bool reduceTransparency, QWidget* parent) {
     auto* badges = tileRow(12,
-                           {{QStringLiteral("command"), LiveHotkeyPractice::display(practiceModifiers, practiceKeyCode)},
+                           {{QStringLiteral("keyboard"), LiveHotkeyPractice::display(practiceModifiers, practiceKeyCode)},
                             {QStringLiteral("magicmouse"), QStringLiteral("ミドル（対応マウス）")}},
                            OnboardingTile::Kind::triggerBadge, reduceTransparency);
     return page(Kind::ready, L("準備完了！", "onboarding ready title"),

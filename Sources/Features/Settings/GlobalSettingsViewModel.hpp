@@ -51,6 +51,8 @@ public:
     // load. Ends once the store has answered. A failure shows in lastWriteError.
     QCoro::Task<> edit(Change change);
     void checkForUpdates();
+    // Whether anything answers checkForUpdates: none where this build has no way to check.
+    bool checksForUpdates() const { return bool(onCheckForUpdates); }
 
     std::function<void(std::optional<KeyCombo> hotkey, GlobalSettings::TriggerMode mode)> settingsDidChange;
     std::function<void(int64_t ms)> longPressDurationDidChange;

@@ -57,7 +57,7 @@ TEST(MenusSeeding, DefaultProfileContent) {
     const Menu& apps = seed.menus[1];
     EXPECT_EQ(main.name, QStringLiteral("Main Menu"));
     EXPECT_EQ(main.triggers, std::vector{trigger(1)});
-    EXPECT_EQ(titles(main), (std::vector<QString>{QStringLiteral("アプリ"), QStringLiteral("コピー"), QStringLiteral("Safari を開く"),
+    EXPECT_EQ(titles(main), (std::vector<QString>{QStringLiteral("アプリ"), QStringLiteral("コピー"), QStringLiteral("ブラウザを開く"),
                                                   QStringLiteral("全選択してコピー"), QStringLiteral("画面をロック"),
                                                   QStringLiteral("GitHub を開く")}));
     EXPECT_EQ(main.items[0].action, Action::openMenu(uuid(3)));
@@ -67,7 +67,7 @@ TEST(MenusSeeding, DefaultProfileContent) {
             << "item ids do not come from the provider";
     }
     EXPECT_EQ(apps.type, MenuType::list);
-    EXPECT_EQ(titles(apps), (std::vector<QString>{QStringLiteral("Finder"), QStringLiteral("Safari"), QStringLiteral("設定")}));
+    EXPECT_EQ(titles(apps), (std::vector<QString>{QStringLiteral("ファイル"), QStringLiteral("ブラウザ"), QStringLiteral("設定")}));
 
     const auto onLinux = MenusController::makeDefaultProfile({}, counting(), [](const QString& id) {
         return id == QStringLiteral("com.apple.finder") ? QStringLiteral("org.gnome.Nautilus") : id;

@@ -133,3 +133,39 @@ TEST(XdgDesktopAppIndexDefaults, AToolThatHangsEndsWithWhatItStartedOnTheDeadlin
         EXPECT_TRUE(test::spinUntil([&] { return hanging.allGone(); }));
     }
 }
+
+// Where none of the known settings applications is installed, the desktop's own settings tool (an
+// entry in the Settings and DesktopSettings categories) stands in for the system settings.
+TEST(XdgDesktopAppIndexDefaults, TheDesktopsSettingsToolStandsInForTheSystemSettings) {
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", (test::TemporaryXdgFolders::root() + QStringLiteral("/no-system-entries")).toUtf8());
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    QDir().mkpath(applications);
+    const std::pair<const char*, const char*> entries[] = {
+        {"a-hidden-tool", "Categories=Settings;DesktopSettings;\nNoDisplay=true\n"},
+        {"lxterminal", "Categories=System;TerminalEmulator;\n"},
+        {"appearance", "Categories=GTK;Settings;\n"},
+        {"obconf", "Categories=Settings;DesktopSettings;GTK;\n"},
+    };
+    for (const auto& [id, extra] : entries) {
+        test::writeFile(applications + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".desktop"),
+                        QByteArray("[Desktop Entry]\nType=Application\nName=") + id + "\nExec=" + id + "\n" + extra);
+    }
+    XdgDesktopAppIndex index(tools("", ""));
+    QElapsedTimer clock;
+    clock.start();
+    while (index.generation() == 0 && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    qputenv("XDG_DATA_DIRS", dataDirs);
+    ASSERT_EQ(index.generation(), 1);
+    const auto idOf = [&](const char* named) {
+        const std::optional<DesktopEntry> entry = index.entry(QString::fromLatin1(named));
+        return entry ? entry->id : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(idOf("com.apple.systempreferences"), QStringLiteral("obconf"));
+    EXPECT_EQ(idOf("org.gnome.Settings"), QStringLiteral("obconf")) << "a Linux id of the settings, not installed";
+    EXPECT_EQ(idOf("com.apple.TextEdit"), QStringLiteral("(none)")) << "only the settings look by category";
+    EXPECT_TRUE(index.entry(QStringLiteral("obconf"))->isDesktopSettings());
+    EXPECT_FALSE(index.entry(QStringLiteral("appearance"))->isDesktopSettings());
+}

@@ -108,6 +108,14 @@ bool BrowserDomainReader::isKnownBrowser(const std::optional<QString>& bundleID)
     return bundleID && script(*bundleID).has_value();
 }
 
+bool BrowserDomainReader::readsSites(const std::optional<QString>& bundleID) {
+    return isKnownBrowser(bundleID) && readsSites();
+}
+
+bool BrowserDomainReader::readsSites() {
+    return currentRunner()->isAvailable();
+}
+
 std::optional<QString> BrowserDomainReader::domain(const std::optional<QString>& bundleID) {
     const std::optional<QString> source = bundleID ? script(*bundleID) : std::nullopt;
     if (!source) {

@@ -20,6 +20,11 @@ namespace BrowserDomainReader {
 inline constexpr std::chrono::milliseconds syncLimit{250};
 
 bool isKnownBrowser(const std::optional<QString>& bundleID);
+// Whether a site can be read from the browser of `bundleID` here: a known browser and a runner that
+// can run scripts at all.
+bool readsSites(const std::optional<QString>& bundleID);
+// Whether any browser's site can be read here.
+bool readsSites();
 // Blocks for at most `syncLimit`; a script still running then is left to finish and its text dropped.
 std::optional<QString> domain(const std::optional<QString>& bundleID);
 // Waits without blocking for as long as the browser takes. Main thread.

@@ -7,6 +7,7 @@
 #include "Utilities/Overloaded.hpp"
 #include "Utilities/TextNormalization.hpp"
 
+#include <QHash>
 #include <QUrl>
 
 namespace tessarune {
@@ -75,6 +76,14 @@ QString ActionDescription::appName(const QString& bundleID, DesktopAppIndex& app
     }
     const std::optional<DesktopEntry> entry = apps.entry(bundleID);
     if (!entry || entry->name.isEmpty()) {
+        // The other platform's parts of the desktop that starter items name, where nothing here
+        // stands in: what they are, not their foreign identifier.
+        static const QHash<QString, const char*> parts{{QStringLiteral("com.apple.Safari"), "ブラウザ"},
+                                                       {QStringLiteral("com.apple.finder"), "ファイル"},
+                                                       {QStringLiteral("com.apple.systempreferences"), "設定"}};
+        if (const char* part = parts.value(bundleID, nullptr)) {
+            return L(part);
+        }
         return bundleID;
     }
     return entry->name;

@@ -15,7 +15,7 @@ struct KindText {
 
 // In ActionKind order.
 constexpr std::array<KindText, 13> kindTexts{{
-    {ActionKind::keystroke, Action::Kind::keystroke, "command", "送るショートカット"},
+    {ActionKind::keystroke, Action::Kind::keystroke, "keyboard", "送るショートカット"},
     {ActionKind::text, Action::Kind::text, "text.cursor", "送るテキスト"},
     {ActionKind::url, Action::Kind::urlOpen, "link", "開く URL"},
     {ActionKind::appLaunch, Action::Kind::appLaunch, "app.dashed", "起動するアプリ"},
@@ -48,8 +48,21 @@ QString symbol(ActionKind kind) {
     return QString::fromLatin1(textOf(kind).symbol);
 }
 
+bool isDefaultSymbol(ActionKind kind, const QString& name) {
+    // Keystroke items were once given the command-key symbol.
+    return name == symbol(kind) || (kind == ActionKind::keystroke && name == u"command");
+}
+
 QString valueLabel(ActionKind kind) {
     return L(textOf(kind).valueLabel);
+}
+
+std::optional<QString> unavailableReason(ActionKind kind) {
+    // There is no Shortcuts tool here: a run always fails and no folder has Shortcuts.
+    if (kind == ActionKind::runShortcut || kind == ActionKind::openShortcutFolder) {
+        return L("この環境では使えません");
+    }
+    return std::nullopt;
 }
 
 ActionKind of(const Action& action) {

@@ -55,8 +55,13 @@ std::optional<ActionKind> fromRawValue(const QString& rawValue);
 QString label(ActionKind kind);
 // The kind's symbol name; also the default icon of an item of that kind.
 QString symbol(ActionKind kind);
+// Whether `name` is the kind's default symbol, now or as items stored earlier have it.
+bool isDefaultSymbol(ActionKind kind, const QString& name);
 // The caption over the kind's value editor, through L.
 QString valueLabel(ActionKind kind);
+// Why the kind cannot be chosen on this system (its actions would always fail), or none. A stored
+// action of such a kind still shows and edits as before.
+std::optional<QString> unavailableReason(ActionKind kind);
 
 // The kind that stands for an action, and the action case that a kind stands for.
 ActionKind of(const Action& action);

@@ -41,7 +41,8 @@ void ActionKindPicker::open() {
     const std::vector<ActionKind> kinds = allCases<ActionKind>();
     std::vector<DropdownOptionRow::Option> options;
     for (const ActionKind kind : kinds) {
-        options.push_back({ActionKinds::symbol(kind), ActionKinds::label(kind), kind == m_selected});
+        options.push_back({ActionKinds::symbol(kind), ActionKinds::label(kind), kind == m_selected,
+                           ActionKinds::unavailableReason(kind)});
     }
     m_list = new DropdownOptionList;
     m_list->setOptions(std::move(options));

@@ -269,7 +269,7 @@ void SavedPickList::paintEvent(QPaintEvent*) {
 }
 
 SavedPickRowContent TriggerLibraryPicker::rowOf(const SavedTrigger& trigger) {
-    return {LibrarySummary::isHotkeyKind(trigger.kind()) ? QStringLiteral("command") : QStringLiteral("cursorarrow.click"),
+    return {LibrarySummary::isHotkeyKind(trigger.kind()) ? QStringLiteral("keyboard") : QStringLiteral("cursorarrow.click"),
             trigger.name(), trigger.kind().displayLabel(), true};
 }
 

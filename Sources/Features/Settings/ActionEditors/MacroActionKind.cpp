@@ -19,6 +19,10 @@ QString symbol(MacroActionKind kind) {
     return ActionKinds::symbol(ActionKinds::of(defaultAction(kind)));
 }
 
+std::optional<QString> unavailableReason(MacroActionKind kind) {
+    return ActionKinds::unavailableReason(ActionKinds::of(defaultAction(kind)));
+}
+
 Action defaultAction(MacroActionKind kind) {
     switch (kind) {
     case MacroActionKind::keystroke:

@@ -46,6 +46,8 @@ std::optional<MacroActionKind> fromRawValue(const QString& rawValue);
 // The raw value through L.
 QString label(MacroActionKind kind);
 QString symbol(MacroActionKind kind);
+// As ActionKinds::unavailableReason for the action kind the macro kind stands for.
+std::optional<QString> unavailableReason(MacroActionKind kind);
 // A fresh action of the kind with its starting payload (the empty keystroke, "https://", the first
 // operation, a nameless device that connects and routes output, ...).
 Action defaultAction(MacroActionKind kind);

@@ -319,7 +319,13 @@ public:
                 QAction* item = m_menu->addAction(QIcon(symbolPixmap(MacroActionKinds::symbol(kind), 11, ink(0.75))),
                                                   MacroActionKinds::label(kind));
                 QObject::connect(item, &QAction::triggered, this, [this, kind] { m_editor.chooseKind(m_index, kind); });
+                if (const std::optional<QString> reason = MacroActionKinds::unavailableReason(kind)) {
+                    item->setEnabled(false);
+                    item->setToolTip(*reason);
+                    item->setText(item->text() + QStringLiteral("（") + *reason + QStringLiteral("）"));
+                }
             }
+            m_menu->setToolTipsVisible(true);
         }
         return m_menu;
     }

@@ -74,7 +74,8 @@ InspectorEditor::InspectorEditor(Menu menu, MenuLookup allMenus, MenuItem item, 
     m_state.selectionKeyInput = m_item.selectionKey.value_or(QString());
     m_state.labelDisplay = m_item.labelDisplay;
     unpack(m_item.action);
-    m_state.iconIsAuto = isPlaceholderIcon(m_item.icon) || m_item.icon == defaultIcon(m_state.actionKind);
+    m_state.iconIsAuto = isPlaceholderIcon(m_item.icon) || m_item.icon == defaultIcon(m_state.actionKind) ||
+                         ActionKinds::isDefaultSymbol(m_state.actionKind, m_item.icon.sfSymbolName().value_or(QString()));
     m_state.titleIsAuto = isAutoTitle(m_item.title, defaultTitle(m_state.actionKind));
 }
 

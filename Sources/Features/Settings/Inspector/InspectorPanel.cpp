@@ -175,7 +175,7 @@ QWidget* InspectorPanel::buildTitle() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_title = FieldBacking::plainLineEdit(12.5, false, QStringLiteral("例: Spotlight"));
+    m_title = FieldBacking::plainLineEdit(12.5, false, QStringLiteral("例: Firefox"));
     m_title->setObjectName(A11y::inspector::title);
     m_title->setAccessibleName(QStringLiteral("タイトル"));
     m_titleBacking = new FieldBacking(m_title, 8, QMargins(9, 7, 9, 7), content);

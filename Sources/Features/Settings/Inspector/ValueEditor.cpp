@@ -102,7 +102,7 @@ std::vector<ValueEditor::Message> ValueEditor::messages(const InspectorEditor& e
         return editor.currentAction() ? std::vector<Message>{} : std::vector<Message>{{bluetoothError, true}};
     case ActionKind::runShortcut:
         return errorOrHint(s.recipeName.isEmpty(), QStringLiteral("実行するショートカットを選んでください"),
-                           QStringLiteral("ショートカット.app のショートカットをそのまま実行します"));
+                           QStringLiteral("ショートカットをそのまま実行します"));
     case ActionKind::wifiConnect:
         return errorOrHint(s.wifiSSID.isEmpty(), QStringLiteral("つなぐ Wi-Fi を選んでください"),
                            QStringLiteral("接続したことのある Wi-Fi に切り替えます (新規の接続は ネットワーク設定 から)"));

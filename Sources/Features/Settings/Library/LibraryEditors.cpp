@@ -198,7 +198,14 @@ LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, Q
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* list = new QMenu(this);
     for (int i = 0; i < int(m_choices.size()); ++i) {
-        QAction* item = list->addAction(m_choices[size_t(i)].label);
+        const Choice& choice = m_choices[size_t(i)];
+        QAction* item = list->addAction(choice.unavailable.isEmpty()
+                                            ? choice.label
+                                            : choice.label + QStringLiteral("（") + choice.unavailable + QStringLiteral("）"));
+        if (!choice.unavailable.isEmpty()) {
+            item->setEnabled(false);
+            item->setToolTip(choice.unavailable);
+        }
         connect(item, &QAction::triggered, this, [this, i] {
             setSelected(i);
             if (onChosen) {
@@ -206,6 +213,7 @@ LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, Q
             }
         });
     }
+    list->setToolTipsVisible(true);
     setMenu(list);
     setSelected(0);
 }
@@ -329,7 +337,7 @@ void KeystrokeRecorderField::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(29, 0, width() - 29 - 30, line), Qt::AlignLeft | Qt::AlignVCenter,
                      recording ? QStringLiteral("キーを押してください…（Esc で取消）") : QStringLiteral("ショートカットを録音"));
     paintSymbol(painter, QRectF(width() - 11 - 14, 0, 14, line),
-                recording ? QStringLiteral("record.circle.fill") : QStringLiteral("command"), 12,
+                recording ? QStringLiteral("record.circle.fill") : QStringLiteral("keyboard"), 12,
                 recording ? withOpacity(LurelColors::systemRed, 0.75) : ink(0.5));
     if (!m_hint.isEmpty()) {
         painter.setFont(Typography::font(11));
@@ -537,7 +545,8 @@ int indexOf(E op) {
 std::vector<LibChoicePicker::Choice> kindChoices() {
     std::vector<LibChoicePicker::Choice> choices;
     for (LibActionKind kind : LibActionKinds::all()) {
-        choices.push_back({LibActionKinds::label(kind), LibActionKinds::symbol(kind)});
+        choices.push_back({LibActionKinds::label(kind), LibActionKinds::symbol(kind),
+                           MacroActionKinds::unavailableReason(kind).value_or(QString())});
     }
     return choices;
 }
@@ -603,7 +612,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     auto* groupLayout = new QVBoxLayout(groupBox);
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(6);
-    m_group = lineField(QStringLiteral("例: AeroSpace"), groupBox);
+    m_group = lineField(QStringLiteral("例: i3"), groupBox);
     m_group->setText(m_state.group);
     m_group->setAccessibleName(QStringLiteral("グループ"));
     groupLayout->addWidget(m_group);

@@ -95,6 +95,8 @@ public:
     struct Choice {
         QString label;
         QString symbol; // may be empty
+        // Why the choice cannot be made here: shown disabled with the reason. Empty: available.
+        QString unavailable = {};
     };
     LibChoicePicker(std::vector<Choice> choices, bool showSymbol, QWidget* parent = nullptr);
     int selected() const { return m_selected; }

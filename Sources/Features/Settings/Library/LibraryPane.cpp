@@ -61,7 +61,7 @@ void sweep(QHash<Key, Widget*>& map, const QSet<Key>& wanted) {
 
 LibraryRowContent triggerContent(const SavedTrigger& trigger) {
     const bool hotkey = trigger.kind().hotkeyCombo() != nullptr;
-    return {hotkey ? QStringLiteral("command") : QStringLiteral("cursorarrow.click"), std::nullopt, trigger.name(),
+    return {hotkey ? QStringLiteral("keyboard") : QStringLiteral("cursorarrow.click"), std::nullopt, trigger.name(),
             hotkey ? QStringLiteral("キーボード") : QStringLiteral("マウス"), trigger.kind().displayLabel(), true};
 }
 

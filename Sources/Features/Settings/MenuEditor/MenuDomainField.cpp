@@ -8,6 +8,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QAbstractButton>
@@ -296,8 +297,11 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     layout->addLayout(readRow);
 
     QLabel* explanation = plainLabel(
-        L("このサイトを開いている時、Tessa Rune はこのメニューを優先で開きます。空ならサイト条件なし。\n"
-          "初回だけ「サイトを読む」で連携を許可してください（以降は自動）。"),
+        m_model->readsSites()
+            ? L("このサイトを開いている時、Tessa Rune はこのメニューを優先で開きます。空ならサイト条件なし。\n"
+                "初回だけ「サイトを読む」で連携を許可してください（以降は自動）。")
+            : L("このデスクトップではブラウザの開いているサイトを読めません。サイトを入れておけますが、"
+                "このメニューがサイトに合わせて自動で開くことはありません。"),
         10.5, 0.45, this);
     explanation->setObjectName(QStringLiteral("settings.menuDomain.explanation"));
     layout->addWidget(explanation);
@@ -321,6 +325,7 @@ void MenuDomainField::refresh() {
     const bool reading = m_model->reading();
     m_read->setContent(reading ? L("読み取り中…") : L("いま開いてるサイトを読む"), reading);
     m_read->setEnabled(m_model->canRead());
+    m_read->setVisible(m_model->readsSites());
     const auto state = m_model->readState();
     m_apply->setVisible(state == MenuDomainFieldModel::ReadState::found);
     if (const auto& detected = m_model->detected()) {
@@ -363,6 +368,12 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
         L("同じサイトが複数のメニューに設定されています。先頭の1つだけが開きます。"), 10, red, m_warning);
     warningRow->addWidget(warningText, 1);
     layout->addWidget(m_warning);
+    if (!BrowserDomainReader::readsSites()) {
+        QLabel* manual = plainLabel(L("この環境ではサイトを読めないため、サイトのメニューは自動では選ばれません。"), 10,
+                                    0.5, this);
+        manual->setObjectName(QStringLiteral("settings.menuDomain.preview.manual"));
+        layout->addWidget(manual);
+    }
     setPreview(preview);
 }
 

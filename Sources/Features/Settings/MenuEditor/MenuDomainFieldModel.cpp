@@ -11,6 +11,7 @@ MenuDomainFieldModel::MenuDomainFieldModel(std::optional<QString> initialDomain,
     : QObject(parent)
     , m_appBundleID(std::move(appBundleID))
     , m_onCommit(std::move(onCommit))
+    , m_readsSites(reader || BrowserDomainReader::readsSites(m_appBundleID))
     , m_reader(reader ? std::move(reader) : Reader(&BrowserDomainReader::currentDomainAsync))
     , m_text(initialDomain.value_or(QString())) {}
 

@@ -22,7 +22,8 @@ public:
     using Commit = std::function<void(std::optional<QString>)>;
     enum class ReadState { idle, reading, found, failed };
 
-    // Without a reader, the browser-domain reader asks the browser off the main thread.
+    // Without a reader, the browser-domain reader asks the browser off the main thread, and the site
+    // can be read only where that reader says it can. A reader given is taken as one that reads.
     MenuDomainFieldModel(std::optional<QString> initialDomain, std::optional<QString> appBundleID, Commit onCommit,
                          Reader reader = {}, QObject* parent = nullptr);
     ~MenuDomainFieldModel() override;
@@ -32,7 +33,9 @@ public:
     const std::optional<QString>& detected() const { return m_detected; }
     bool readFailed() const { return m_readFailed; }
     ReadState readState() const;
-    bool canRead() const { return m_appBundleID.has_value() && !m_reading; }
+    // Whether this desktop can read the browser's site at all: without it no read is offered.
+    bool readsSites() const { return m_readsSites; }
+    bool canRead() const { return m_readsSites && m_appBundleID.has_value() && !m_reading; }
     bool showsClear() const { return !m_text.isEmpty(); }
 
     // Typing: changes the text only.
@@ -52,6 +55,7 @@ private:
 
     std::optional<QString> m_appBundleID;
     Commit m_onCommit;
+    bool m_readsSites; // before the reader: decided from the reader given, which is then moved
     Reader m_reader;
     QString m_text;
     bool m_reading = false;

@@ -19,7 +19,7 @@ std::optional<Menu> MenuItemOperations::menu() const {
 }
 
 MenuItem MenuItemOperations::newItem(const QUuid& id, int64_t order) {
-    return MenuItem(id, QStringLiteral("新規アクション"), QStringLiteral("command"), Action::emptyKeystroke(), order);
+    return MenuItem(id, QStringLiteral("新規アクション"), QStringLiteral("keyboard"), Action::emptyKeystroke(), order);
 }
 
 MenuItem MenuItemOperations::openMenuItem(const QUuid& id, const Menu& target) {

@@ -30,7 +30,7 @@ QString TriggerNamingSheet::trimmedName(const QString& name) { return trimBlanks
 bool TriggerNamingSheet::canSave(const QString& name) { return !trimmedName(name).isEmpty(); }
 
 QString TriggerNamingSheet::kindSymbol(const TriggerKind& kind) {
-    return kind.isMouse() ? QStringLiteral("cursorarrow.click") : QStringLiteral("command");
+    return kind.isMouse() ? QStringLiteral("cursorarrow.click") : QStringLiteral("keyboard");
 }
 
 TriggerNamingSheet::TriggerNamingSheet(const TriggerKind& kind, QWidget* parent)

@@ -75,9 +75,16 @@ AboutPane::AboutPane(GlobalSettingsViewModel& settings, std::shared_ptr<URLOpene
                       Qt::AlignHCenter);
 
     GlobalSettingsViewModel* vm = &settings;
-    auto* update = new SecondaryButton(QStringLiteral("アップデートを確認"), true, [vm] { vm->checkForUpdates(); }, this);
-    update->setObjectName(A11y::about::checkUpdates);
-    layout->addWidget(update, 0, Qt::AlignHCenter);
+    if (vm->checksForUpdates()) {
+        auto* update = new SecondaryButton(QStringLiteral("アップデートを確認"), true, [vm] { vm->checkForUpdates(); }, this);
+        update->setObjectName(A11y::about::checkUpdates);
+        layout->addWidget(update, 0, Qt::AlignHCenter);
+    } else {
+        // A button that could find nothing would look broken: say so instead.
+        auto* none = centred(plainLabel(QStringLiteral("このビルドはアップデートを確認しません"), 11, 0.45, this));
+        none->setObjectName(QStringLiteral("about.noUpdateCheck"));
+        layout->addWidget(none, 0, Qt::AlignHCenter);
+    }
 
     // A button without an address would do nothing, so a build that sets none shows none.
     if (!links.feedback.isEmpty()) {

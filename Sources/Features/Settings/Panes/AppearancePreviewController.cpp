@@ -27,11 +27,11 @@ const std::vector<MenuItem>& AppearancePreviewController::previewItems() {
     static const std::vector<MenuItem> items = [] {
         const std::pair<const char*, const char*> samples[] = {
             {"スクショ", "camera.viewfinder"},      {"クリップボード履歴", "doc.on.clipboard"},
-            {"Notion", "square.and.pencil"},         {"コピー", "doc.on.doc"},
+            {"Writer", "square.and.pencil"},         {"コピー", "doc.on.doc"},
             {"集中モード", "moon.fill"},             {"ターミナル", "terminal"},
             {"署名", "signature"},                   {"アプリ別", "arrow.right.circle"},
             {"再読み込み", "arrow.clockwise"},       {"スリープ", "powersleep"},
-            {"ミュート", "speaker.slash.fill"},      {"Spotlight", "magnifyingglass"},
+            {"ミュート", "speaker.slash.fill"},      {"検索", "magnifyingglass"},
         };
         std::vector<MenuItem> made;
         int64_t order = 0;
