@@ -213,7 +213,7 @@ TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
     const QRect apps = locate(u"Apps"_s);
     ASSERT_FALSE(apps.isEmpty()) << qPrintable(output);
     input.click(apps.center());
-    const QRect finder = locate(u"Finder"_s);
+    const QRect finder = locate(u"ファイル"_s);
     ASSERT_FALSE(finder.isEmpty()) << qPrintable(output);
     const std::optional<Menu> before = storedApps();
     ASSERT_TRUE(before);
@@ -222,7 +222,7 @@ TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
     input.click(finder.center()); // the item list takes the keys
     input.chord({ctrl, v});       // the copied "アプリ": refused
     input.chord({ctrl, c});
-    input.chord({ctrl, v}); // a copy of "Finder": lands after it
+    input.chord({ctrl, v}); // a copy of "ファイル": lands after it
     std::optional<Menu> after;
     EXPECT_TRUE(live::waitUntil([&] { return (after = storedApps()) && after->items.size() >= 4; }, 15000));
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-paste.png"_s);
@@ -232,5 +232,5 @@ TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
         titles << item.title;
         EXPECT_FALSE(item.action == Action::openMenu(after->id())) << "opens its own menu: " << qPrintable(item.title);
     }
-    EXPECT_EQ(titles.join(u',').toStdString(), "Finder,Finder,Safari,設定");
+    EXPECT_EQ(titles.join(u',').toStdString(), "ファイル,ファイル,ブラウザ,設定");
 }
