@@ -89,6 +89,14 @@ public:
     // Whether holds are reported as one press, repeats and one release (false without a display, or
     // when the server cannot tell a repeat from a new press).
     virtual bool reportsHolds() const = 0;
+
+    // While off, a refused grab is not logged: for a caller that tries again and again and says
+    // itself what matters.
+    void setLogsRefusals(bool on) { m_logsRefusals = on; }
+    bool logsRefusals() const { return m_logsRefusals; }
+
+private:
+    bool m_logsRefusals = true;
 };
 
 } // namespace tessarune

@@ -1,7 +1,11 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Core/Notifications/NotificationService.hpp"
+#include "Core/Services/Implementations/ActionExecutorError.hpp"
 #include "NotificationServerDouble.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "TessaruneApp/ActionFailures.hpp"
+#include "TessaruneApp/ShellFakes.hpp"
+#include "Utilities/TestAppClock.hpp"
 
 #include <QDBusConnectionInterface>
 
@@ -97,7 +101,7 @@ struct AuthorizationFailureCase {
 
 class NotificationAuthorizationFailure : public ::testing::TestWithParam<AuthorizationFailureCase> {};
 
-TEST_P(NotificationAuthorizationFailure, LogsOneLineAndStaysRefusedForTheProcess) {
+TEST_P(NotificationAuthorizationFailure, LogsOneLineAndAsksAgainUntilAServerAnswers) {
     const auto& param = GetParam();
     if (!param.arrange &&
         QDBusConnection::sessionBus().interface()->activatableServiceNames().value().contains(
@@ -119,16 +123,49 @@ TEST_P(NotificationAuthorizationFailure, LogsOneLineAndStaysRefusedForTheProcess
         EXPECT_EQ(log.count(failurePrefix + param.expectedDescription, QStringLiteral("notification")), 1);
     }
 
-    // A working server now is not asked: the refusal is remembered.
+    // Failing again asks again, without a second line.
+    EXPECT_FALSE(test::awaitTask(service.requestPermissionIfNeeded()));
+    EXPECT_EQ(authorizationFailureLines(log), 1);
+
+    // A server that comes to the bus later is asked, once, and gets the post.
     failing.reset();
     NotificationServerDouble working;
     ASSERT_TRUE(working.start());
-    EXPECT_FALSE(test::awaitTask(service.requestPermissionIfNeeded()));
     test::awaitTask(service.notify(QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("lurel.unconfigured")));
+    EXPECT_TRUE(test::awaitTask(service.requestPermissionIfNeeded()));
     test::drainEvents();
-    EXPECT_EQ(working.capabilitiesCalls(), 0);
-    EXPECT_TRUE(working.posted().empty());
+    EXPECT_EQ(working.capabilitiesCalls(), 1);
+    EXPECT_EQ(working.posted().size(), 1u);
     EXPECT_EQ(authorizationFailureLines(log), 1);
+}
+
+// The start-up request found no server (the desktop started one after this program): an item left
+// without a key still reaches the server that is there when it is chosen.
+TEST(NotificationService, AnUnconfiguredItemIsNotifiedByAServerThatCameAfterStartUp) {
+    if (QDBusConnection::sessionBus().interface()->activatableServiceNames().value().contains(
+            QStringLiteral("org.freedesktop.Notifications"))) {
+        GTEST_SKIP() << "a notification server would be started on demand on this bus";
+    }
+    NotificationService service(QDBusConnection::sessionBus());
+    EXPECT_FALSE(test::awaitTask(service.requestPermissionIfNeeded()));
+
+    NotificationServerDouble server;
+    ASSERT_TRUE(server.start());
+    test::RecordingAlerts alerts;
+    test::RecordingAccessibility accessibility;
+    TestAppClock clock{QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)};
+    ActionFailures failures{{alerts, service, accessibility, clock}};
+    failures.handleActionError(
+        std::make_exception_ptr(ActionExecutorError(ActionExecutorError::Kind::unconfigured)));
+
+    ASSERT_TRUE(test::spinUntil([&] { return !server.posted().empty(); }));
+    EXPECT_EQ(server.posted().front().summary, QStringLiteral("未設定の Lurel"));
+    EXPECT_EQ(server.posted().front().body,
+              QStringLiteral("この Lurel にはまだキーが割り当てられていません。設定で割り当ててください。"));
+    EXPECT_TRUE(alerts.shown.empty());
+    // A later post goes out once the first one has its answer: nothing is left waiting on the bus.
+    test::awaitTask(service.notify(QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("lurel.secureInput")));
+    EXPECT_EQ(server.posted().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/IconGridView.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
@@ -24,7 +25,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -298,4 +302,35 @@ TEST(ChooserWindowListLiveTest, TaskbarLeavesOutSkippedAndOtherTypesAndTheWatchK
     mapMarkedWindow(client, nullptr, nullptr);
     pump(200);
     EXPECT_EQ(changes, stopped);
+}
+
+// A popover opened by a real click takes the keys typed right after it in its search field, with no
+// click in the field first.
+TEST_F(ChooserLiveTest, APopoverOpenedByAClickTypesIntoItsSearchField) {
+    QWidget window;
+    window.resize(320, 120);
+    auto* open = new QPushButton(u"open"_s, &window);
+    open->setGeometry(20, 20, 120, 32);
+    QPointer<PopoverFrame> popover;
+    QPointer<SearchField> field;
+    QObject::connect(open, &QPushButton::clicked, [&] {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        auto* other = new QPushButton(u"first in the tab order"_s, content);
+        layout->addWidget(other);
+        field = new SearchField(u"search"_s, content);
+        layout->addWidget(field);
+        popover = new PopoverFrame(content, 260, 10, open);
+        popover->open();
+    });
+    ASSERT_TRUE(showAt(window, {200, 150}));
+
+    click(open);
+    ASSERT_TRUE(waitUntil([&] { return popover && popover->isVisible(); }));
+    type({17, 14}); // t e
+    EXPECT_TRUE(waitUntil([&] { return field && field->text() == u"te"_s; }))
+        << (field ? field->text().toStdString() : std::string("closed"));
+    ASSERT_TRUE(popover);
+    screenshot(*popover, u"popover-search-typed.png"_s);
+    popover->close();
 }

@@ -6,6 +6,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
@@ -18,6 +19,7 @@
 #include "Features/Settings/SidebarList.hpp"
 #include "Features/Settings/SidebarRail.hpp"
 #include "Platform/Fake/FakeInputPermissions.hpp"
+#include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/QtScreenLayout.hpp"
 #include "Platform/Linux/X11Connection.hpp"
@@ -188,6 +190,14 @@ TEST_F(SettingsWindowLiveTest, AddsAndDeletesTheProfileOfARunningApplication) {
     ASSERT_TRUE(waitUntil([&] { return sidebar().addPopover() && sidebar().addPopover()->isVisible(); }));
     auto* picker = sidebar().addPopover()->findChild<RunningAppProfilePicker*>();
     ASSERT_TRUE(picker);
+    // Keys typed right after the click search, and the search finds the running editor.
+    for (const std::uint16_t macKeyCode : {17, 14}) { // t e
+        const xcb_keycode_t keycode = *KeyCodeMap::xKeycode(macKeyCode);
+        m_input.fakeKey(XCB_KEY_PRESS, keycode);
+        m_input.fakeKey(XCB_KEY_RELEASE, keycode);
+    }
+    ASSERT_TRUE(waitUntil([&] { return picker->searchField()->text() == QStringLiteral("te"); }))
+        << picker->searchField()->text().toStdString();
     AppChooserRow* row = nullptr;
     ASSERT_TRUE(waitUntil([&] { return picker->row(key) != nullptr && picker->row(key)->isVisible(); }, 8000));
     ASSERT_TRUE(sidebar().addPopover());

@@ -361,6 +361,61 @@ TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
     ASSERT_TRUE(program.waitForExit());
 }
 
+// The frame of a managed client window on the root, as _NET_FRAME_EXTENTS tells it; absent until
+// the window manager has framed it.
+std::optional<QRect> framedRect(live::OtherClient& x, xcb_window_t window) {
+    auto* extents = xcb_get_property_reply(
+        x.xcb(), xcb_get_property(x.xcb(), 0, window, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    auto* geometry = xcb_get_geometry_reply(x.xcb(), xcb_get_geometry(x.xcb(), window), nullptr);
+    auto* origin = xcb_translate_coordinates_reply(x.xcb(), xcb_translate_coordinates(x.xcb(), window, x.root(), 0, 0),
+                                                   nullptr);
+    std::optional<QRect> frame;
+    if (extents != nullptr && xcb_get_property_value_length(extents) == 16 && geometry != nullptr && origin != nullptr) {
+        const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(extents)); // left right top bottom
+        frame = QRect(origin->dst_x - int(e[0]), origin->dst_y - int(e[2]), geometry->width + int(e[0] + e[1]),
+                      geometry->height + int(e[2] + e[3]));
+    }
+    free(extents);
+    free(geometry);
+    free(origin);
+    return frame;
+}
+
+// At scale 2 the 1920 x 1080 screen is 960 x 540 logical pixels, less than the Settings window's
+// usual size: it opens squeezed onto the screen, title bar and all.
+TEST(ShellLive, OnASmallLogicalScreenSettingsOpensWithItsWholeFrameOnTheScreen) {
+    markOnboardingFinished();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    RunningProgram first({}, environment);
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(first.log());
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(builtProgram("tessarune"), {});
+    ASSERT_TRUE(second.waitForFinished(15000));
+
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    live::OtherClient x;
+    const QRect screen(QPoint(), QGuiApplication::primaryScreen()->size());
+    ASSERT_EQ(screen, QRect(0, 0, 1920, 1080));
+    std::optional<QRect> frame;
+    const bool onScreen = live::waitUntil([&] {
+        for (const WindowInfo& window : windows.clientWindows()) {
+            if (window.pid && *window.pid == first.process().processId()) {
+                frame = framedRect(x, xcb_window_t(window.id));
+            }
+        }
+        return frame && screen.contains(*frame);
+    }, 5000);
+    EXPECT_TRUE(live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + QStringLiteral("/program-settings-scale-2.png"));
+    ASSERT_TRUE(frame) << "the Settings window, framed";
+    EXPECT_TRUE(onScreen) << frame->x() << "," << frame->y() << " " << frame->width() << "x" << frame->height();
+    first.process().terminate();
+    ASSERT_TRUE(first.waitForExit());
+}
+
 // In the program's own window (the first-run window, focused at a first launch) Ctrl+, opens the
 // Settings window and Ctrl+Q quits the program, as a regular application's menu bar would.
 TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {

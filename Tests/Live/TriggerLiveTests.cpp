@@ -11,6 +11,7 @@
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 #include "Platform/ModifierMap.hpp"
 #include "Support/RecordingLurelPanel.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -176,6 +177,41 @@ TEST_F(TriggerLiveTest, ACombinationAnotherApplicationHoldsIsReportedAndTheRestW
     // The next rebind takes the freed combination.
     registry.rebind({menu});
     EXPECT_TRUE(table.isGrabbed(space, commandShift));
+}
+
+// No rebind this time: the registry tries again by itself and binds the combination once it is free.
+TEST_F(TriggerLiveTest, ACombinationAnotherApplicationLetsGoIsBoundWithoutARebind) {
+    using namespace std::chrono_literals;
+    test::RecordingLurelPanel retryingPanel;
+    TriggerSources sources{&table, &mouse, nullptr, [this] { return FrontmostApp{frontmost, std::nullopt}; }};
+    sources.heldElsewhereRetryInterval = 100ms;
+    TriggerRegistry retrying(retryingPanel, sources);
+    int told = 0;
+    QObject::connect(&retrying, &TriggerRegistry::triggerHeldElsewhere, [&told](const TriggerKind&) { ++told; });
+    menu.triggers = {hotkey(space, commandShift)};
+    controller = MenusController::preview({}, {menu});
+    retrying.menuNavigator = std::make_shared<MenuNavigator>(*controller);
+
+    OtherClient other;
+    ASSERT_TRUE(otherClientGrabs(other, space, commandShift));
+    ASSERT_TRUE(showFocused(front));
+    LogCapture log;
+    retrying.rebind({menu});
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(table.isGrabbed(space, commandShift));
+    EXPECT_TRUE(retrying.isRetryingHeldElsewhere());
+
+    xcb_ungrab_key(other.xcb(), XCB_GRAB_ANY, other.root(), XCB_MOD_MASK_ANY);
+    other.sync();
+    ASSERT_TRUE(waitUntil([&] { return table.isGrabbed(space, commandShift); }, 3000));
+    EXPECT_FALSE(retrying.isRetryingHeldElsewhere()) << "nothing left to try";
+    EXPECT_EQ(told, 1) << "the tries while it was held said nothing";
+    EXPECT_EQ(log.countContaining(QStringLiteral("is free again: bound")), 1);
+
+    // A real press of the combination now opens the ring instead of reaching the window in front.
+    ASSERT_TRUE(poster.post(space, commandShift));
+    EXPECT_TRUE(waitUntil([&] { return retryingPanel.count(Call::showMenu) == 1; }));
+    EXPECT_EQ(front.count(Qt::Key_Space, true), 0);
 }
 
 namespace {

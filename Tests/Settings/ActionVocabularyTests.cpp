@@ -85,7 +85,8 @@ TEST(ActionDescription, SubtitleOfEveryActionAndItsBounds) {
 
     const std::pair<Action, QString> rows[] = {
         {Action::keystroke(KeyCombo(9, cmd | shift)), u"ショートカット: Ctrl+Shift+V"_s},
-        {Action::emptyKeystroke(), u"ショートカット: A"_s},
+        {Action::emptyKeystroke(), u"ショートカット: 未設定"_s},
+        {Action::keystroke(KeyCombo(0, cmd)), u"ショートカット: Ctrl+A"_s},
         {Action::text(u"  abc \n"_s), u"テキスト: abc"_s},
         {Action::text(u" \n\t\u3000"_s), u"テキスト: 未設定"_s},
         {Action::text(QString()), u"テキスト: 未設定"_s},

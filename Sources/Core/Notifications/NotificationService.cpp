@@ -70,9 +70,15 @@ QCoro::Task<bool> NotificationService::requestPermissionIfNeeded() {
     const QDBusMessage reply = co_await call;
 
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        const QString description = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-        logger().error(QStringLiteral("Notification authorization failed: ") + description);
+        // No server on the bus yet (one started after this program, or not activatable then) is not
+        // the user's refusal: the next call asks again. One line until a server answers.
+        if (!m_failureLogged) {
+            const QString description = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+            logger().error(QStringLiteral("Notification authorization failed: ") + description);
+            m_failureLogged = true;
+        }
         m_lastResult = false;
+        m_permissionAsked = false;
         co_return false;
     }
     const QStringList capabilities = reply.arguments().value(0).toStringList();

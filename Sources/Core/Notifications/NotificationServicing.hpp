@@ -6,7 +6,7 @@
 
 namespace tessarune {
 
-// Posting user notifications, after asking once per process whether the program may.
+// Posting user notifications, after asking whether the program may.
 // Called on the main thread; operations resume there.
 class NotificationServicing {
 public:

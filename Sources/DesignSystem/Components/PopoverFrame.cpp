@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 
+#include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 
@@ -41,6 +42,14 @@ PopoverFrame::PopoverFrame(QWidget* content, int width, int padding, QWidget* an
 void PopoverFrame::open() {
     reposition();
     show();
+    // Opened to look something up: typing goes straight to its search field.
+    const QList<SearchField*> fields = m_content->findChildren<SearchField*>();
+    const auto shown = std::find_if(fields.begin(), fields.end(), [this](SearchField* field) {
+        return field->isVisibleTo(this) && field->lineEdit()->isEnabled();
+    });
+    if (shown != fields.end()) {
+        (*shown)->lineEdit()->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void PopoverFrame::reposition() {

@@ -9,7 +9,8 @@ namespace tessarune {
 // A popover of the Settings window: a popup window of a fixed width on the elevated light
 // background, opened below its anchor and kept on the anchor's screen. A click outside it or Escape
 // closes it; closed() then tells its owner, which keeps its own "showing" state. It deletes itself
-// once hidden, so every opening starts with fresh content.
+// once hidden, so every opening starts with fresh content. It opens with the focus in the content's
+// first shown search field, when it has one.
 class PopoverFrame : public QFrame {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/WindowCloseButton.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
+#include "DesignSystem/WindowFit.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/UserDefaults.hpp"
 
@@ -40,6 +41,7 @@ void OnboardingWindow::centreOnPointerScreen() {
     }
     if (screen) {
         move(centredOrigin(screen->availableGeometry(), size()));
+        WindowFit::keepOnScreen(*this);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
+#include "DesignSystem/WindowFit.hpp"
 #include "Features/Settings/SettingsPanes.hpp"
 #include "Features/Settings/SettingsSidebar.hpp"
 
@@ -83,6 +84,8 @@ void SettingsWindow::present() {
             move(frame.topLeft());
         }
     }
+    // On a small screen the centred window would reach past its edges, title bar first.
+    WindowFit::keepOnScreen(*this);
     if (isMinimized()) {
         showNormal();
     } else {

@@ -169,8 +169,10 @@ KeyGrabResult KeyGrabTable::add(const XCombination& combination, QObject* contex
         if (failure) {
             ungrabVariants(combination, grabbed);
             const bool taken = failure->code == X11Error::badAccess;
-            grabLog().warning(QStringLiteral("%1 refused: %2")
-                                  .arg(what, taken ? QStringLiteral("another application holds it") : failure->name()));
+            if (logsRefusals()) {
+                grabLog().warning(QStringLiteral("%1 refused: %2")
+                                      .arg(what, taken ? QStringLiteral("another application holds it") : failure->name()));
+            }
             return {0, taken ? KeyGrabRefusal::grabbedByAnotherClient : KeyGrabRefusal::unavailable};
         }
     }

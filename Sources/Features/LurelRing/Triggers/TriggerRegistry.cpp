@@ -39,6 +39,13 @@ TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, Trigger
         connect(m_hotkeyRegistrar.get(), &PressOnlyHotkeyRegistrar::heldByAnotherClient, this,
                 [this](const KeyCombo& combo) { emit triggerHeldElsewhere(TriggerKind::hotkey(combo)); });
     }
+    connect(this, &TriggerRegistry::triggerHeldElsewhere, this, [this](const TriggerKind& kind) {
+        if (std::find(m_heldElsewhere.begin(), m_heldElsewhere.end(), kind) == m_heldElsewhere.end()) {
+            m_heldElsewhere.push_back(kind);
+        }
+    });
+    m_heldElsewhereRetry.setInterval(m_sources.heldElsewhereRetryInterval);
+    connect(&m_heldElsewhereRetry, &QTimer::timeout, this, &TriggerRegistry::retryHeldElsewhere);
     // Every close, whoever starts it, ends the shown menus' states: a state left from an earlier
     // opening must not decide what a later key does. Held keys stay tracked, so a hotkey still down
     // when the ring closes neither reopens it with its repeats nor leaks its release.
@@ -134,6 +141,8 @@ void TriggerRegistry::ungrabButtonsExcept(const std::set<ButtonCombination>& kep
 void TriggerRegistry::applyGrabs() {
     releaseHotkeys();
     removeMouseMonitor();
+    m_heldElsewhere.clear();
+    m_heldElsewhereRetry.stop();
     if (m_suspended) {
         ungrabButtonsExcept({});
         if (m_hotkeyTap) {
@@ -147,6 +156,9 @@ void TriggerRegistry::applyGrabs() {
     }
     grabHotkeys();
     grabButtons();
+    if (!m_heldElsewhere.empty()) {
+        m_heldElsewhereRetry.start();
+    }
 }
 
 void TriggerRegistry::grabHotkeys() {
@@ -234,6 +246,46 @@ void TriggerRegistry::grabButtons() {
     if (!watched.empty()) {
         installMouseMonitor(watched);
     }
+}
+
+void TriggerRegistry::retryHeldElsewhere() {
+    std::vector<TriggerKind> freed;
+    for (const TriggerKind& kind : m_heldElsewhere) {
+        if (isFreeNow(kind)) {
+            freed.push_back(kind);
+        }
+    }
+    if (freed.empty()) {
+        return;
+    }
+    applyGrabs();
+    for (const TriggerKind& kind : freed) {
+        if (std::find(m_heldElsewhere.begin(), m_heldElsewhere.end(), kind) == m_heldElsewhere.end()) {
+            triggerLog().info(QStringLiteral("[LurelTrigger] %1 is free again: bound").arg(kind.displayLabel()));
+        }
+    }
+}
+
+// Takes the combination for a moment, without a word in the log, to see whether it is free.
+bool TriggerRegistry::isFreeNow(const TriggerKind& kind) {
+    if (m_sources.keyGrabs == nullptr) {
+        return false;
+    }
+    KeyGrabResult probe{0, KeyGrabRefusal::unsupportedCombination};
+    m_sources.keyGrabs->setLogsRefusals(false);
+    if (const KeyCombo* combo = kind.hotkeyCombo()) {
+        probe = m_sources.keyGrabs->grab(combo->keyCode(), TriggerMatching::normalizedModifiers(combo->modifiersRaw()),
+                                         this, [](KeyGrabEvent) {}, KeyGrabOptions{.takesPrecedence = true});
+    } else if (const TriggerKind::Mouse* mouse = kind.mouseButton()) {
+        probe = m_sources.keyGrabs->grabButton(mouse->button, TriggerMatching::normalizedModifiers(mouse->modifiersRaw),
+                                               this, [](KeyGrabEvent, QPoint) {});
+    }
+    m_sources.keyGrabs->setLogsRefusals(true);
+    if (!probe) {
+        return false;
+    }
+    m_sources.keyGrabs->ungrab(probe.id);
+    return true;
 }
 
 void TriggerRegistry::handleTapKey(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown) {

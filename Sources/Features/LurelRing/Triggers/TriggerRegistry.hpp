@@ -11,10 +11,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +55,8 @@ struct TriggerSources {
     HotkeyPracticeGate* practiceGate = nullptr;
     // Whether one of the program's own windows is at a desktop position (device pixels).
     std::function<bool(QPoint globalPosition)> ownWindowAt = {};
+    // How often a key or button another application holds is tried again while one is.
+    std::chrono::milliseconds heldElsewhereRetryInterval{10000};
 };
 
 // Turns every menu's triggers into live hotkeys and mouse triggers, recognises which binding an event
@@ -100,6 +104,7 @@ public:
     void openDefaultRing();
 
     bool isHotkeyTapRunning() const;
+    bool isRetryingHeldElsewhere() const { return m_heldElsewhereRetry.isActive(); }
     size_t pressOnlyHotkeyCount() const { return m_hotkeyBindings.size(); }
     size_t mouseBindingCount() const { return m_mouseBindings.size(); }
     size_t grabbedButtonCount() const { return m_buttonGrabs.size(); }
@@ -110,7 +115,8 @@ signals:
     // Once in the registry's life, when the full hotkey path cannot start.
     void hotkeyTapDenied();
     // A trigger's key or button was not taken because another application holds it; at every
-    // (re)binding that finds it so. The next binding tries again.
+    // (re)binding that finds it so. While one is, it is tried again every
+    // heldElsewhereRetryInterval, and bound once the other application has let go.
     void triggerHeldElsewhere(const tessarune::TriggerKind& kind);
 
 private:
@@ -133,6 +139,9 @@ private:
     void ungrabButtonsExcept(const std::set<ButtonCombination>& kept);
     void grabHotkeys();
     void grabButtons();
+    // Binds again once a key or button another application held is free; quiet while none is.
+    void retryHeldElsewhere();
+    bool isFreeNow(const TriggerKind& kind);
     void installMouseMonitor(const std::vector<TriggerBinding>& bindings);
     void removeMouseMonitor();
     void fire(const TriggerBinding& binding);
@@ -159,6 +168,8 @@ private:
     GlobalMouseMonitor::Token m_mouseMonitor = 0;
     HotkeyHoldTracker m_holdTracker;
     bool m_hotkeyTapAccessRequested = false;
+    std::vector<TriggerKind> m_heldElsewhere; // refused at the latest binding
+    QTimer m_heldElsewhereRetry;
 };
 
 } // namespace tessarune

@@ -36,7 +36,13 @@ QString urlSubtitle(const QString& url) {
 QString ActionDescription::subtitle(const Action& action, DesktopAppIndex& apps) {
     return std::visit(
         Overloaded{
-            [](const Action::Keystroke& p) { return L("ショートカット: %1").arg(p.combo.displayString()); },
+            [](const Action::Keystroke& p) {
+                // Key code 0 without modifiers is the empty keystroke, not a plain A.
+                if (p.combo.keyCode() == 0 && p.combo.modifiersRaw() == 0) {
+                    return L("ショートカット: 未設定");
+                }
+                return L("ショートカット: %1").arg(p.combo.displayString());
+            },
             [](const Action::Text& p) { return textSubtitle(p.text); },
             [](const Action::UrlOpen& p) { return urlSubtitle(p.url); },
             [&apps](const Action::AppLaunch& p) { return L("アプリ: %1").arg(appName(p.bundleID, apps)); },

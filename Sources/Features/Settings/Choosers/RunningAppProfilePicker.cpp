@@ -103,6 +103,8 @@ RunningAppProfilePicker::~RunningAppProfilePicker() {
 
 void RunningAppProfilePicker::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Opened to pick an application: typing right away searches.
+    m_search->lineEdit()->setFocus(Qt::PopupFocusReason);
     if (!m_started) {
         m_started = true;
         m_running.start();
