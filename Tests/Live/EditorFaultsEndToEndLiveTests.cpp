@@ -22,7 +22,7 @@ constexpr std::uint16_t macA = 0, macC = 8, macK = 40, macFive = 23, macComma = 
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
-QString shot(const QString& name) { return test::artifactsDir() + QStringLiteral("/editor-faults-e2e-") + name + QStringLiteral(".png"); }
+QString faultShot(const QString& name) { return test::artifactsDir() + QStringLiteral("/editor-faults-e2e-") + name + QStringLiteral(".png"); }
 
 // The real program on fresh folders, its Settings open on the global profile's main menu (the
 // starter ring: "全選択してコピー" is a macro of Ctrl+A, then Ctrl+C after 80 ms).
@@ -66,7 +66,7 @@ TEST_F(EditorFaultsEndToEnd, AStepDeletedByAScreenReaderWhileItsDelayHoldsTypedT
     ASSERT_NO_FATAL_FAILURE(clickFound(firstDelay));
     input->chord({key(macCommand), key(macA)});
     input->chord({key(macFive)});
-    QGuiApplication::primaryScreen()->grabWindow(0).save(shot(QStringLiteral("macro-typed")));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(faultShot(QStringLiteral("macro-typed")));
 
     ASSERT_EQ(bus.press(QStringLiteral("Tessarune"), QStringLiteral("このステップを削除"), {}, output), 0) << qPrintable(output);
 
@@ -86,7 +86,7 @@ TEST_F(EditorFaultsEndToEnd, AStepDeletedByAScreenReaderWhileItsDelayHoldsTypedT
     };
     const std::vector<MacroStep> expected{MacroStep{Action::keystroke(KeyCombo(macC, EventFlags::maskCommand)), 80}};
     EXPECT_TRUE(waitUntil([&] { return macroSteps() == expected; }, 10000)) << qPrintable(program->log());
-    QGuiApplication::primaryScreen()->grabWindow(0).save(shot(QStringLiteral("macro-deleted")));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(faultShot(QStringLiteral("macro-deleted")));
     // The program goes on, its one card numbered 1.
     EXPECT_TRUE(shows(firstDelay)) << "the program is gone or shows no step\n" << qPrintable(output) << qPrintable(program->log());
 }
@@ -105,6 +105,6 @@ TEST_F(EditorFaultsEndToEnd, AMiddleClickWhileAKeyIsRecordedOpensNoRingAndTheKey
 
     input->chord({key(macCommand), key(macShift), key(macK)});
     EXPECT_TRUE(shows(QStringLiteral("Ctrl+Shift+K クリックで変更"))) << qPrintable(output) << qPrintable(program->log());
-    QGuiApplication::primaryScreen()->grabWindow(0).save(shot(QStringLiteral("recorded")));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(faultShot(QStringLiteral("recorded")));
     EXPECT_FALSE(ringWindowShown(input->client().xcb(), input->client().root()));
 }
