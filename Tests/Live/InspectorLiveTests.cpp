@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -174,6 +175,12 @@ TEST(InspectorLiveTest, KindIconSelectionKeyAndLibraryByRealInput) {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), svgPath});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return host.stored().icon.kind() == LurelIcon::Kind::svg; }, 8000));
+    // The dialog is modal: a click while it is still on its way out would be refused.
+    const QPointer<QFileDialog> closing(dialog);
+    ASSERT_TRUE(waitUntil([&] {
+        return (!closing || !closing->isVisible()) && QApplication::activeModalWidget() == nullptr &&
+               QApplication::activePopupWidget() == nullptr;
+    }));
 
     // A saved action picked from the library: its text and icon; the title was automatic, so its name.
     input.click(panel.libraryButton());
