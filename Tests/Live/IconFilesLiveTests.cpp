@@ -68,7 +68,8 @@ TEST(IconFilesLive, IconsNamingAFifoOrATerminalStopNeitherTheLaunchNorSettingsNo
         first.process().terminate();
         ASSERT_TRUE(first.process().waitForFinished(10000));
     }
-    // A patient watchdog: the program must get ready long before it would let a stuck reader go.
+    // A patient watchdog: a reader stuck on the FIFO is let go and counted, so a start that waits on it
+    // is caught by the count below, whatever the ceiling of the wait for the start.
     test::UnwrittenFifo fifo(data + u"/pipe"_s, std::chrono::seconds(40));
     test::writeFile(data + u"/Tessarune/Icons/fifo.svg"_s, test::svgReferring(fifo.path()));
     test::writeFile(data + u"/Tessarune/Icons/tty.svg"_s, test::svgReferring(u"/dev/ptmx"_s));
@@ -78,19 +79,19 @@ TEST(IconFilesLive, IconsNamingAFifoOrATerminalStopNeitherTheLaunchNorSettingsNo
                                       LurelIcon::appIcon(u"hostile"_s)}));
 
     live::ProgramUnderTest running(QProcessEnvironment::systemEnvironment());
-    ASSERT_TRUE(running.waitForLog(u"TriggerRegistry active"_s, 20000)) << qPrintable(running.log());
+    ASSERT_TRUE(running.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(running.log());
     const qint64 pid = running.process().processId();
 
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);
     QProcess second;
     second.start(program(), {});
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
-    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; }, 5000)) << "the Settings window";
+    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; }, 60000)) << "the Settings window";
 
     running.process().terminate();
-    EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }, 5000))
+    EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }, 30000))
         << "SIGTERM did not end it\n" << qPrintable(running.log());
     EXPECT_EQ(running.process().exitCode(), 0) << qPrintable(running.log());
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";

@@ -164,7 +164,7 @@ TEST(InspectorLiveTest, KindIconSelectionKeyAndLibraryByRealInput) {
     input.click(picker->tabButton(IconPickerView::Tab::custom));
     ASSERT_TRUE(waitUntil([&] { return picker->importSVGButton() && picker->importSVGButton()->isVisible(); }));
     input.click(picker->importSVGButton());
-    QFileDialog* dialog = nullptr;
+    QPointer<QFileDialog> dialog; // goes once it has closed
     ASSERT_TRUE(waitUntil([&] {
         dialog = host.window->findChild<QFileDialog*>(QStringLiteral("settings.iconImport.dialog"));
         return dialog && dialog->isVisible();
@@ -176,9 +176,8 @@ TEST(InspectorLiveTest, KindIconSelectionKeyAndLibraryByRealInput) {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return host.stored().icon.kind() == LurelIcon::Kind::svg; }, 8000));
     // The dialog is modal: a click while it is still on its way out would be refused.
-    const QPointer<QFileDialog> closing(dialog);
     ASSERT_TRUE(waitUntil([&] {
-        return (!closing || !closing->isVisible()) && QApplication::activeModalWidget() == nullptr &&
+        return (!dialog || !dialog->isVisible()) && QApplication::activeModalWidget() == nullptr &&
                QApplication::activePopupWidget() == nullptr;
     }));
 
