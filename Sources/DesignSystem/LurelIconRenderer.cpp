@@ -2,6 +2,7 @@
 
 #include "Utilities/Logging/AppLog.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
+#include "DesignSystem/IconThemeLookup.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Platform/DesktopAppIndex.hpp"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
-#include <QIcon>
 #include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
@@ -131,6 +131,18 @@ IconFileContent LurelIconRenderer::readFile(const QString& path, bool svg) {
 }
 
 const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const ResolvedIcon& resolved) const {
+    if (resolved.kind == ResolvedIcon::Kind::appIcon && !QDir::isAbsolutePath(resolved.source)) {
+        // A theme name: found in the icon folders and read on the worker, like a path.
+        const QString key = resolved.source + QStringLiteral("\n0\ntheme");
+        return loaded(key, [name = resolved.source, themes = IconThemeLookup::themes(),
+                            bases = IconThemeLookup::bases()] {
+            const std::optional<QString> path = IconThemeLookup::locate(name, themes, bases);
+            if (!path) {
+                return IconFileContent{{}, {}, QStringLiteral("no icon of that name in the icon folders")};
+            }
+            return readFile(*path, isSvgPath(*path));
+        });
+    }
     const bool svg = resolved.kind == ResolvedIcon::Kind::svgFile ||
                      (resolved.kind == ResolvedIcon::Kind::appIcon && isSvgPath(resolved.source));
     return loaded(resolved.source, resolved.modified, svg);
@@ -138,6 +150,11 @@ const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const ResolvedIcon& r
 
 const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& path, qint64 modified, bool svg) const {
     const QString key = path + QLatin1Char('\n') + QString::number(modified) + (svg ? u'\n' : u'\t');
+    return loaded(key, [path, svg] { return readFile(path, svg); });
+}
+
+const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& key,
+                                                           std::function<IconFileContent()> read) const {
     if (const Loaded* found = m_loaded.object(key)) {
         return found;
     }
@@ -154,7 +171,7 @@ const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& path, 
         watcher->deleteLater();
         fileRead(key, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([path, svg] { return readFile(path, svg); }));
+    watcher->setFuture(QtConcurrent::run(std::move(read)));
     return nullptr;
 }
 
@@ -204,17 +221,17 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
         if (!entry || entry->icon.isEmpty()) {
             return symbol(appDashed);
         }
+        // A theme name keeps no modification time: which file it leads to is found on the worker.
+        qint64 modified = 0;
         if (QDir::isAbsolutePath(entry->icon)) {
-            const qint64 modified = modifiedTime(entry->icon);
+            modified = modifiedTime(entry->icon);
             if (modified < 0) {
                 return symbol(appDashed);
             }
-            const ResolvedIcon resolved{ResolvedIcon::Kind::appIcon, entry->icon, modified};
-            const Loaded* file = loaded(resolved);
-            return file && (file->svg || file->image) ? resolved : symbol(appDashed);
         }
-        return QIcon::hasThemeIcon(entry->icon) ? ResolvedIcon{ResolvedIcon::Kind::appIcon, entry->icon, 0}
-                                                : symbol(appDashed);
+        const ResolvedIcon resolved{ResolvedIcon::Kind::appIcon, entry->icon, modified};
+        const Loaded* file = loaded(resolved);
+        return file && (file->svg || file->image) ? resolved : symbol(appDashed);
     }
     case LurelIcon::Kind::emoji:
         return icon.text().isEmpty() ? symbol(questionmark) : ResolvedIcon{ResolvedIcon::Kind::emoji, icon.text(), 0};
@@ -371,9 +388,7 @@ void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, co
         break;
     case ResolvedIcon::Kind::appIcon: {
         QPixmap best;
-        if (!QDir::isAbsolutePath(resolved.source)) {
-            best = QIcon::fromTheme(resolved.source).pixmap(target.size().toSize().expandedTo(QSize(1, 1)), dpr);
-        } else if (const Loaded* file = loaded(resolved); file && file->svg) {
+        if (const Loaded* file = loaded(resolved); file && file->svg) {
             QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
             drawn.fill(Qt::transparent);
             QPainter p(&drawn);
@@ -387,7 +402,7 @@ void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, co
             best.setDevicePixelRatio(dpr);
         }
         if (!best.isNull()) {
-            // The theme may offer a smaller size only: scale it to the frame, keeping its proportions.
+            // The file may be smaller than the frame: scale it to the frame, keeping its proportions.
             const QRectF inner = fitted(best.deviceIndependentSize(), QRectF(QPointF(0, 0), target.size()));
             QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
             canvas.fill(Qt::transparent);
@@ -405,7 +420,7 @@ void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, co
         break;
     }
     if (pixmap.isNull()) {
-        // Only an application icon can fail this late: its file or theme entry gave no image.
+        // Only an application icon can fail this late: its file gave no image.
         paintSymbol(painter, frame, resolved.kind == ResolvedIcon::Kind::appIcon ? appDashed : questionmark, style);
         return;
     }

@@ -57,8 +57,9 @@ struct IconFileContent {
 // Turns any item icon into pixels. Each kind has its fallback symbol when its source is missing:
 // an empty symbol name or emoji text and an unreadable SVG file draw "questionmark", an application
 // that is not installed "app.dashed", an unreadable image "photo". A symbol name outside the table
-// draws nothing. Rendered pixmaps are cached (see IconPixmapCache); SVG and image files (and
-// application icons named by path) are read and decoded on a worker thread, never while painting:
+// draws nothing. Rendered pixmaps are cached (see IconPixmapCache); SVG and image files and
+// application icons (named by path or by theme name, which is looked up in the icon folders there)
+// are read and decoded on a worker thread, never while painting:
 // until one is in, its kind's fallback is drawn, and the file-loaded handler is called once it is.
 // Decoded files are kept by path and modification time, so a changed or deleted file is noticed the
 // next time it is drawn. Main thread only.
@@ -115,6 +116,7 @@ private:
     // The decoded file, or nothing while it is read (the read starts then).
     const Loaded* loaded(const QString& path, qint64 modified, bool svg) const;
     const Loaded* loaded(const ResolvedIcon& resolved) const;
+    const Loaded* loaded(const QString& key, std::function<IconFileContent()> read) const;
     void fileRead(const QString& key, const IconFileContent& content) const;
     QSizeF contentSize(const ResolvedIcon& resolved) const;
     IconPixmapCache& cache() const;

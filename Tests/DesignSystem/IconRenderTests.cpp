@@ -14,10 +14,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -365,5 +367,66 @@ TEST_F(IconRenderTest, IconFilesThatWouldBlockAreNeitherWaitedOnNorFollowed) {
     EXPECT_EQ(settled(renderer, referring).kind, ResolvedIcon::Kind::appIcon);
     EXPECT_GT(coveredPixels(render(renderer, referring, {32, 32}, inColour(Qt::black, 24, 20))), 50);
     EXPECT_GE(loads, 3) << "each file that came in was announced";
+    EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
+}
+
+// An application icon named by theme is looked up in the icon folders and read on the worker too: a
+// FIFO planted in the theme neither holds the painting thread nor a worker, and a regular themed
+// PNG or SVG still draws once it is in.
+TEST_F(IconRenderTest, ThemeNamedAppIconsAreFoundAndReadOnTheWorker) {
+    const QString iconFolder = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/icons");
+    const QString hicolor = iconFolder + QStringLiteral("/hicolor");
+    // As on a desktop, where the platform names a theme: Qt's own lookup would find the FIFO too.
+    const QString formerTheme = QIcon::themeName();
+    const QStringList formerPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({iconFolder});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const auto restoreTheme = qScopeGuard([&] {
+        QIcon::setThemeName(formerTheme);
+        QIcon::setThemeSearchPaths(formerPaths);
+    });
+    QDir().mkpath(hicolor + QStringLiteral("/48x48/apps"));
+    QDir().mkpath(hicolor + QStringLiteral("/16x16/apps"));
+    QDir().mkpath(hicolor + QStringLiteral("/scalable/apps"));
+    test::writeFile(hicolor + QStringLiteral("/index.theme"),
+                    "[Icon Theme]\nName=Hicolor\nDirectories=16x16/apps,48x48/apps,scalable/apps\n\n"
+                    "[16x16/apps]\nSize=16\nContext=Applications\nType=Threshold\n\n"
+                    "[48x48/apps]\nSize=48\nContext=Applications\nType=Threshold\n\n"
+                    "[scalable/apps]\nSize=48\nMinSize=8\nMaxSize=512\nContext=Applications\nType=Scalable\n");
+    test::UnwrittenFifo fifo(hicolor + QStringLiteral("/48x48/apps/tessarune-piped.png"));
+    test::writeFile(hicolor + QStringLiteral("/16x16/apps/tessarune-green.png"), png({16, 16}, QColor(0, 200, 0)));
+    test::writeFile(hicolor + QStringLiteral("/scalable/apps/tessarune-wide.svg"), wideSvg);
+    apps.scriptedEntries.push_back(application(QStringLiteral("piped"), QStringLiteral("tessarune-piped")));
+    apps.scriptedEntries.push_back(application(QStringLiteral("green"), QStringLiteral("tessarune-green")));
+    apps.scriptedEntries.push_back(application(QStringLiteral("wide"), QStringLiteral("tessarune-wide")));
+    apps.scriptedEntries.push_back(application(QStringLiteral("unknown"), QStringLiteral("tessarune-none")));
+    int loads = 0;
+    renderer.setFileLoadedHandler([&] { ++loads; });
+
+    const LurelIcon piped = LurelIcon::appIcon(QStringLiteral("piped"));
+    const LurelIcon green = LurelIcon::appIcon(QStringLiteral("green"));
+    const LurelIcon wide = LurelIcon::appIcon(QStringLiteral("wide"));
+    const LurelIcon unknown = LurelIcon::appIcon(QStringLiteral("unknown"));
+    QElapsedTimer painting;
+    painting.start();
+    for (const LurelIcon& icon : {piped, green, wide, unknown}) {
+        EXPECT_EQ(renderer.resolve(icon).source, QStringLiteral("app.dashed"))
+            << icon.text().toStdString() << ": its fallback until it is in";
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.paint(painter, QRectF(0, 0, 32, 32), icon, inColour(Qt::black, 24, 20));
+    }
+    EXPECT_LT(painting.elapsed(), 2000) << "the thread that paints waited on the FIFO";
+
+    ASSERT_TRUE(test::spinUntil([&] { return loads >= 4; })) << "each lookup was announced";
+    EXPECT_EQ(renderer.resolve(piped), (ResolvedIcon{ResolvedIcon::Kind::symbol, QStringLiteral("app.dashed"), 0}));
+    EXPECT_EQ(renderer.resolve(unknown), (ResolvedIcon{ResolvedIcon::Kind::symbol, QStringLiteral("app.dashed"), 0}));
+    EXPECT_EQ(renderer.resolve(green).kind, ResolvedIcon::Kind::appIcon);
+    EXPECT_EQ(renderer.resolve(wide).kind, ResolvedIcon::Kind::appIcon);
+    const QImage drawn = render(renderer, green, {32, 32}, inColour(Qt::red, 24, 20));
+    EXPECT_EQ(drawn.pixelColor(16, 16), QColor(0, 200, 0)) << "the themed PNG, scaled to the frame";
+    EXPECT_GT(coveredPixels(render(renderer, wide, {32, 32}, inColour(Qt::black, 24, 20))), 150)
+        << "the themed SVG";
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
 }

@@ -40,8 +40,8 @@ void setIcons(const std::vector<LurelIcon>& icons) {
     MenuStore store(DatabaseContainer::open(MenuStore::schema(),
                                             DatabaseConfiguration::file(LurelStoreLocation::url(u"menus.store"_s))));
     std::vector<Menu> menus = test::awaitTask(store.allMenus());
-    const auto ringMenu = std::find_if(menus.begin(), menus.end(), [](const Menu& m) {
-        return !m.triggers.empty() && m.items.size() >= 3;
+    const auto ringMenu = std::find_if(menus.begin(), menus.end(), [&](const Menu& m) {
+        return !m.triggers.empty() && m.items.size() >= icons.size();
     });
     ASSERT_NE(ringMenu, menus.end());
     for (size_t i = 0; i < icons.size(); ++i) {
@@ -55,8 +55,8 @@ void setIcons(const std::vector<LurelIcon>& icons) {
 using namespace icon_files_live;
 
 // Item icons that name files a reader would block on for good: an imported SVG whose <image> is a
-// FIFO nobody writes, another whose <image> is a terminal, and an application whose desktop entry's
-// Icon= is the FIFO. The program still gets ready with its ring drawn at start, a second launch
+// FIFO nobody writes, another whose <image> is a terminal, an application whose desktop entry's
+// Icon= is the FIFO, and one whose Icon= names a theme icon that is a FIFO. The program still gets ready with its ring drawn at start, a second launch
 // opens Settings (where the same icons are listed), and SIGTERM ends it at once.
 TEST(IconFilesLive, IconsNamingAFifoOrATerminalStopNeitherTheLaunchNorSettingsNorSigterm) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
@@ -75,8 +75,15 @@ TEST(IconFilesLive, IconsNamingAFifoOrATerminalStopNeitherTheLaunchNorSettingsNo
     test::writeFile(data + u"/Tessarune/Icons/tty.svg"_s, test::svgReferring(u"/dev/ptmx"_s));
     test::writeFile(data + u"/applications/hostile.desktop"_s,
                     "[Desktop Entry]\nType=Application\nName=Hostile\nExec=true\nIcon=" + fifo.path().toUtf8() + "\n");
+    const QString hicolor = data + u"/icons/hicolor"_s;
+    test::writeFile(hicolor + u"/index.theme"_s, "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
+                                                 "[48x48/apps]\nSize=48\nContext=Applications\nType=Threshold\n");
+    QDir().mkpath(hicolor + u"/48x48/apps"_s);
+    test::UnwrittenFifo themed(hicolor + u"/48x48/apps/tessarune-hostile.png"_s, std::chrono::seconds(40));
+    test::writeFile(data + u"/applications/themed.desktop"_s,
+                    "[Desktop Entry]\nType=Application\nName=Themed\nExec=true\nIcon=tessarune-hostile\n");
     ASSERT_NO_FATAL_FAILURE(setIcons({LurelIcon::svg(u"fifo.svg"_s), LurelIcon::svg(u"tty.svg"_s),
-                                      LurelIcon::appIcon(u"hostile"_s)}));
+                                      LurelIcon::appIcon(u"hostile"_s), LurelIcon::appIcon(u"themed"_s)}));
 
     live::ProgramUnderTest running(QProcessEnvironment::systemEnvironment());
     ASSERT_TRUE(running.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(running.log());
@@ -95,4 +102,5 @@ TEST(IconFilesLive, IconsNamingAFifoOrATerminalStopNeitherTheLaunchNorSettingsNo
         << "SIGTERM did not end it\n" << qPrintable(running.log());
     EXPECT_EQ(running.process().exitCode(), 0) << qPrintable(running.log());
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
+    EXPECT_EQ(themed.rescues(), 0) << "a reader was stuck on the theme's FIFO";
 }

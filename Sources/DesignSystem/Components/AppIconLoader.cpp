@@ -1,17 +1,14 @@
 #include "DesignSystem/Components/AppIconLoader.hpp"
 
 #include "DesignSystem/IconPixmapCache.hpp"
+#include "DesignSystem/IconThemeLookup.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFutureWatcher>
-#include <QIcon>
 #include <QPainter>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -27,24 +24,10 @@ QString sizeKey(const QString& icon, int side, qreal dpr) {
     return icon + u'\n' + QString::number(side) + u'@' + QString::number(dpr);
 }
 
-// "48x48" or "48x48@2" gives 48; "scalable" counts as the largest.
-int folderSize(const QString& name) {
-    if (name == u"scalable") {
-        return 1 << 20;
-    }
-    return name.section(u'x', 0, 0).toInt();
-}
-
 } // namespace
 
 AppIconLoader::AppIconLoader(IconPixmapCache& cache, QObject* parent)
-    : QObject(parent), m_cache(cache), m_bases(iconBases()) {
-    const QString theme = QIcon::themeName();
-    if (!theme.isEmpty() && theme != u"hicolor") {
-        m_themes.append(theme);
-    }
-    m_themes.append(QStringLiteral("hicolor"));
-}
+    : QObject(parent), m_cache(cache), m_themes(IconThemeLookup::themes()), m_bases(IconThemeLookup::bases()) {}
 
 AppIconLoader::~AppIconLoader() = default;
 
@@ -53,62 +36,12 @@ AppIconLoader& AppIconLoader::shared() {
     return *loader;
 }
 
-QStringList AppIconLoader::iconBases() {
-    QStringList bases;
-    bases.append(QDir::homePath() + QStringLiteral("/.icons"));
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
-        bases.append(data + QStringLiteral("/icons"));
-    }
-    return bases;
+std::optional<QString> AppIconLoader::locate(const QString& icon, const QStringList& themes, const QStringList& bases) {
+    return IconThemeLookup::locate(icon, themes, bases);
 }
 
-std::optional<QString> AppIconLoader::locate(const QString& icon, const QStringList& themes, const QStringList& bases) {
-    if (icon.isEmpty()) {
-        return std::nullopt;
-    }
-    if (QDir::isAbsolutePath(icon)) {
-        return QFileInfo::exists(icon) ? std::optional<QString>(icon) : std::nullopt;
-    }
-    if (icon.contains(u'/')) {
-        return std::nullopt; // a relative path names nothing we could find
-    }
-    static const QStringList extensions = {QStringLiteral(".svg"), QStringLiteral(".png"), QStringLiteral(".xpm")};
-    for (const QString& theme : themes) {
-        std::optional<QString> best;
-        int bestSize = -1;
-        for (const QString& base : bases) {
-            const QDir themeDir(base + u'/' + theme);
-            if (!themeDir.exists()) {
-                continue;
-            }
-            for (const QString& sizeDir : themeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                const int size = folderSize(sizeDir);
-                if (size <= bestSize) {
-                    continue;
-                }
-                for (const QString& extension : extensions) {
-                    const QString path = themeDir.filePath(sizeDir + QStringLiteral("/apps/") + icon + extension);
-                    if (QFileInfo::exists(path)) {
-                        best = path;
-                        bestSize = size;
-                        break;
-                    }
-                }
-            }
-        }
-        if (best) {
-            return best;
-        }
-    }
-    for (const QString& base : bases) {
-        const QString pixmaps = QFileInfo(base).path() + QStringLiteral("/pixmaps/");
-        for (const QString& extension : extensions) {
-            if (QFileInfo::exists(pixmaps + icon + extension)) {
-                return pixmaps + icon + extension;
-            }
-        }
-    }
-    return std::nullopt;
+QStringList AppIconLoader::iconBases() {
+    return IconThemeLookup::bases();
 }
 
 QImage AppIconLoader::decode(const QString& path, int pixels) {

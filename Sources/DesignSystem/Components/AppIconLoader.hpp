@@ -30,8 +30,7 @@ public:
     const QPixmap* pixmap(const QString& icon, int side, qreal devicePixelRatio);
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
 
-    // Where an icon name leads in the icon folders: an absolute path as it is, else the theme's and
-    // hicolor's largest or scalable image of that name, else the pixmaps folder. Any thread.
+    // Where an icon name leads in the icon folders (see IconThemeLookup). Any thread.
     static std::optional<QString> locate(const QString& icon, const QStringList& themes, const QStringList& bases);
     // The icon folders of the data folders, in the order of precedence.
     static QStringList iconBases();
