@@ -82,6 +82,12 @@ public:
     // A mouse button pressed with exactly these modifiers: its press and release (no repeats).
     virtual KeyGrabResult grabButton(std::int64_t button, std::uint64_t modifierFlags, QObject* context,
                                      ButtonHandler handler) = 0;
+    // Gives a click that a button grab took to the window under the pointer after all, as if nothing
+    // had grabbed it: pressed at `pressedAt` and released at `releasedAt` (desktop device pixels),
+    // with the modifiers held now; no grab of this table takes it, and the pointer then goes back to
+    // where it is. Call it once the button is up. False when it cannot (no display or posting, an
+    // unknown id or a key's).
+    virtual bool replayClick(KeyGrabId id, QPoint pressedAt, QPoint releasedAt) = 0;
     // Unknown ids are ignored.
     virtual void ungrab(KeyGrabId id) = 0;
     virtual bool isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const = 0;

@@ -91,7 +91,7 @@ TEST_F(EditorFaultsEndToEnd, AStepDeletedByAScreenReaderWhileItsDelayHoldsTypedT
     EXPECT_TRUE(shows(firstDelay)) << "the program is gone or shows no step\n" << qPrintable(output) << qPrintable(program->log());
 }
 
-// The default middle-button trigger clicked while a key recorder records opens no ring (a ring would
+// The default middle-button trigger held while a key recorder records opens no ring (a ring would
 // take the keyboard from the recorder); the combination typed next is what the recorder records.
 TEST_F(EditorFaultsEndToEnd, AMiddleClickWhileAKeyIsRecordedOpensNoRingAndTheKeyIsRecorded) {
     ASSERT_NO_FATAL_FAILURE(clickFound(QStringLiteral("コピー")));
@@ -99,8 +99,8 @@ TEST_F(EditorFaultsEndToEnd, AMiddleClickWhileAKeyIsRecordedOpensNoRingAndTheKey
     ASSERT_TRUE(program->waitForLog(QStringLiteral("keyboard grab installed"))) << qPrintable(program->log());
 
     input->client().fakeKey(XCB_BUTTON_PRESS, 2);
-    input->client().fakeKey(XCB_BUTTON_RELEASE, 2);
     ASSERT_TRUE(program->waitForLog(QStringLiteral("mouse trigger held back"))) << qPrintable(program->log());
+    input->client().fakeKey(XCB_BUTTON_RELEASE, 2);
     EXPECT_FALSE(ringWindowShown(input->client().xcb(), input->client().root()));
 
     input->chord({key(macCommand), key(macShift), key(macK)});

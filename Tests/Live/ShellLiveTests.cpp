@@ -258,8 +258,9 @@ TEST(ShellLive, AnExcludedApplicationInFrontKeepsTheHotkey) {
     ASSERT_TRUE(program.waitForExit());
 }
 
-// The default middle-button trigger held down: moving onto a tile and letting go runs that tile in
-// the window in front, as the held hotkey does; the click itself reaches no window.
+// The default middle-button trigger held down: the ring opens where the button went down; moving
+// onto a tile and letting go runs that tile in the window in front, as the held hotkey does; the
+// click itself reaches no window.
 TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
     markOnboardingFinished();
     live::KeyRecorder front;
@@ -276,8 +277,13 @@ TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
     const QPoint centre(960, 540);
     moveTo(centre.x(), centre.y());
     input.fakeKey(XCB_BUTTON_PRESS, 2);
+    // Moved on before the ring shows, or just after: either way it opens at the press.
+    moveTo(centre.x() + 40, centre.y());
     ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
         << qPrintable(program.log());
+    const auto ring = live::popupWindow(input.xcb(), input.root(), [](QRect r) { return r.size() == QSize(624, 624); });
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->topLeft() + QPoint(312, 312), centre);
     live::pump(300); // the reveal
     // The second slot (its selection key is "2": the copy item), up and to the right of the centre.
     const QPoint tile = centre + QPoint(64, -111);

@@ -299,10 +299,11 @@ TEST_F(TriggerLiveTest, APlainRightClickTriggerLeavesEveryRightClickToTheWindowU
     input.fakeKey(XCB_BUTTON_RELEASE, 3);
     ASSERT_TRUE(waitUntil([&] { return target.presses.size() == 1; }));
     EXPECT_EQ(target.presses[0], Qt::RightButton);
-    // The middle click after it opens the ring once: a ring opened by the right click would have been
-    // closed and opened again.
-    clickMiddle(input);
+    // The middle button held after it opens the ring once: a ring opened by the right click would
+    // have been closed and opened again.
+    input.fakeKey(XCB_BUTTON_PRESS, 2);
     ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
+    input.fakeKey(XCB_BUTTON_RELEASE, 2);
     EXPECT_EQ(panel.count(Call::hideImmediately), 0);
 
     for (const std::int64_t button : {0, 1}) {
@@ -354,23 +355,33 @@ TEST_F(TriggerLiveTest, TheMouseMonitorFollowsThePointerWhileAGrabbedButtonIsHel
     mouse.remove(token);
 }
 
-// The default middle-button trigger over a text field: opening the ring pastes nothing into it; in an
-// excluded application the click is the field's own and pastes the selection.
-TEST_F(TriggerLiveTest, AMiddleClickThatOpensTheRingPastesNothing) {
+// The default middle-button trigger over a text field: a quick click is given back to the field,
+// which pastes the selection, and opens nothing; held, the button opens the ring and pastes nothing;
+// the grab is the program's again after a click given back. In an excluded application the click is
+// the field's own.
+TEST_F(TriggerLiveTest, AQuickMiddleClickPastesAndOnlyAHoldOpensTheRing) {
     QLineEdit field;
     field.resize(300, 40);
     ASSERT_TRUE(showFocused(field));
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"), QClipboard::Selection);
     bind({Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick)});
+    registry.longPressDurationMS = 60'000; // no press in this test is slow enough to be a hold by chance
     OtherClient input;
     pointAt(input, field);
 
     clickMiddle(input);
+    ASSERT_TRUE(waitUntil([&] { return field.text() == QStringLiteral("pasted"); })) << qPrintable(field.text());
+    EXPECT_FALSE(registry.isWaitingForHold());
+
+    registry.longPressDurationMS = 50;
+    input.fakeKey(XCB_BUTTON_PRESS, 2);
     ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
-    pump(100);
-    EXPECT_EQ(field.text(), QString());
+    input.fakeKey(XCB_BUTTON_RELEASE, 2);
+    pump(100); // proves that nothing is given back after a hold
+    EXPECT_EQ(field.text(), QStringLiteral("pasted"));
     panel.close();
 
+    field.clear();
     registry.setExcludedAppKeys({*frontmost});
     clickMiddle(input);
     EXPECT_TRUE(waitUntil([&] { return field.text() == QStringLiteral("pasted"); }));

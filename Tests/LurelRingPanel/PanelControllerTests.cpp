@@ -392,6 +392,18 @@ TEST_F(PanelFixture, MouseMonitorsUseGlobalPositionsAndSkipClicksOnThePanel) {
     expectNothingTaken();
 }
 
+// A ring opened by a held button is centred where the button went down (device pixels, here on a 2x
+// monitor), not where the pointer has gone since.
+TEST_F(PanelFixture, OpensWhereAHeldButtonWentDown) {
+    screens.areas = {ScreenArea{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), 2.0, true}};
+    screens.pointer = QPoint(720, 450);
+    ShowMenuRequest held = request(OperationMode::releaseOrClick, true);
+    held.pointerAtPress = QPoint(800, 1000);
+    controller->showMenu(std::move(held));
+    EXPECT_EQ(controller->panel().pos() + QPoint(312, 312), QPoint(400, 500));
+    controller->hideImmediately();
+}
+
 TEST_F(PanelFixture, RawMotionHoversWhileTheTriggerButtonIsHeld) {
     controller->showMenu(request(OperationMode::releaseOrClick, true));
     const QPoint topSlot = controller->panel().pos() + QPoint(312, 312 - 128); // slot 0's centre

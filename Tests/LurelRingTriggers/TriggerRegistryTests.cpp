@@ -709,6 +709,9 @@ public:
         m_buttonIDs.insert(result.id);
         return result;
     }
+    bool replayClick(KeyGrabId id, QPoint pressedAt, QPoint releasedAt) override {
+        return table.replayClick(id, pressedAt, releasedAt);
+    }
     void ungrab(KeyGrabId id) override {
         if (m_buttonIDs.erase(id) > 0) {
             ++ungrabs;

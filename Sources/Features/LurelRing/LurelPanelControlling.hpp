@@ -6,6 +6,7 @@
 #include "Data/Models/OperationMode.hpp"
 #include "Data/Models/RingAppearance.hpp"
 
+#include <QPoint>
 #include <QString>
 #include <QUuid>
 
@@ -29,6 +30,9 @@ struct ShowMenuRequest {
     std::optional<QString> coreText;
     std::optional<QString> coreIconBundleID;
     bool releaseUsesMouseUp = false; // true for mouse triggers
+    // Where the ring opens (desktop device pixels) instead of the pointer's place now: where a held
+    // button went down.
+    std::optional<QPoint> pointerAtPress;
 };
 
 // The ring panel as the trigger side drives it: one panel for the life of the process, opened at

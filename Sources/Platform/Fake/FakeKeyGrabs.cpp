@@ -70,6 +70,15 @@ KeyGrabResult FakeKeyGrabs::add(const Combination& combination, QObject* context
     return {id, std::nullopt};
 }
 
+bool FakeKeyGrabs::replayClick(KeyGrabId id, QPoint pressedAt, QPoint releasedAt) {
+    const auto grab = m_grabs.find(id);
+    if (!available || grab == m_grabs.end() || !grab->second.combination.button) {
+        return false;
+    }
+    replays.push_back({grab->second.combination.keyCode, pressedAt, releasedAt});
+    return true;
+}
+
 void FakeKeyGrabs::ungrab(KeyGrabId id) {
     if (auto found = m_grabs.find(id); found != m_grabs.end()) {
         disconnect(found->second.contextConnection);

@@ -25,11 +25,19 @@ public:
     bool available = true;
     bool holds = true; // what reportsHolds() answers while available
     std::vector<Combination> takenElsewhere;
+    struct Replay {
+        std::int64_t button;
+        QPoint pressedAt;
+        QPoint releasedAt;
+        bool operator==(const Replay&) const = default;
+    };
+    std::vector<Replay> replays; // every click given back, in order
 
     KeyGrabResult grabKey(std::uint16_t macKeyCode, std::uint64_t modifierFlags, QObject* context, Handler handler,
                           KeyGrabOptions options) override;
     KeyGrabResult grabButton(std::int64_t button, std::uint64_t modifierFlags, QObject* context,
                              ButtonHandler handler) override;
+    bool replayClick(KeyGrabId id, QPoint pressedAt, QPoint releasedAt) override;
     void ungrab(KeyGrabId id) override;
     bool isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const override;
     bool isButtonGrabbed(std::int64_t button, std::uint64_t modifierFlags) const override;

@@ -8,6 +8,8 @@
 #include "Platform/ModifierMap.hpp"
 #include "Platform/MouseButtonMap.hpp"
 
+#include <xcb/xtest.h>
+
 #include <algorithm>
 #include <iterator>
 #include <cstdlib>
@@ -249,6 +251,65 @@ void KeyGrabTable::ungrab(KeyGrabId id) {
     if (!m_owners.hasUsers(removed.combination)) {
         ungrabVariants(removed.combination, lockVariants(removed.combination.modifiers, m_lockMasks));
     }
+}
+
+bool KeyGrabTable::replayClick(KeyGrabId id, QPoint pressedAt, QPoint releasedAt) {
+    const auto grab = m_grabs.find(id);
+    if (!m_connection || !m_connection->isAvailable() || grab == m_grabs.end() || !grab->second.combination.button) {
+        return false;
+    }
+    xcb_connection_t* c = m_connection->xcb();
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
+    if (xtest == nullptr || xtest->present == 0) {
+        grabLog().warning(QStringLiteral("A grabbed click cannot be given back: the X server has no XTest"));
+        return false;
+    }
+    const xcb_button_t button = grab->second.combination.keycode;
+    const xcb_window_t root = m_connection->rootWindow();
+
+    // The pointer goes back here once the click is posted.
+    QPoint now = releasedAt;
+    xcb_generic_error_t* error = nullptr;
+    if (auto* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), &error)) {
+        now = QPoint(pointer->root_x, pointer->root_y);
+        std::free(pointer);
+    }
+    m_connection->takeError(error, "QueryPointer");
+
+    // All of them, whatever their modifiers: a modifier pressed since must not make another grab of
+    // ours take the posted press.
+    xcb_ungrab_button(c, button, root, XCB_MOD_MASK_ANY);
+    QPoint at = now;
+    const auto moveTo = [&](QPoint to) {
+        if (to != at) {
+            xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(to.x()),
+                                std::int16_t(to.y()), 0);
+            at = to;
+        }
+    };
+    moveTo(pressedAt);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    moveTo(releasedAt);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    moveTo(now);
+
+    for (const XCombination& combination : m_owners.combinations()) {
+        if (!combination.button || combination.keycode != button) {
+            continue;
+        }
+        std::optional<X11Error> failure;
+        grabVariants(combination, lockVariants(combination.modifiers, m_lockMasks), failure);
+        if (failure) {
+            grabLog().warning(QStringLiteral("Mouse button %1 with modifiers 0x%2 not taken again after a click "
+                                             "given back: %3")
+                                  .arg(button)
+                                  .arg(combination.modifiers, 0, 16)
+                                  .arg(failure->code == X11Error::badAccess
+                                           ? QStringLiteral("another application holds it")
+                                           : failure->name()));
+        }
+    }
+    return true;
 }
 
 bool KeyGrabTable::isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const {

@@ -37,6 +37,10 @@ public:
                           KeyGrabOptions options) override;
     KeyGrabResult grabButton(std::int64_t button, std::uint64_t modifierFlags, QObject* context,
                              ButtonHandler handler) override;
+    // Every grab of the button on the root steps aside while XTest posts the click, and is taken
+    // again after it; the server handles the connection's requests in order, so the posted events
+    // have gone to the window under the pointer by then.
+    bool replayClick(KeyGrabId id, QPoint pressedAt, QPoint releasedAt) override;
     void ungrab(KeyGrabId id) override;
     bool isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const override;
     bool isButtonGrabbed(std::int64_t button, std::uint64_t modifierFlags) const override;

@@ -138,7 +138,8 @@ void FloatingLurelPanelController::showMenu(ShowMenuRequest request) {
     m_modeController = OperationModeController{request.operationMode, TriggerPhase::idle, false}
                            .handling(TriggerEvent::press)
                            .state;
-    showCommon(std::nullopt, request.currentMode, request.longPressDurationMS, request.ringAppearance);
+    showCommon(std::nullopt, request.currentMode, request.longPressDurationMS, request.ringAppearance,
+               request.pointerAtPress);
 }
 
 void FloatingLurelPanelController::show(std::vector<MenuItem> items, QString currentMode, int longPressDurationMS,
@@ -153,7 +154,8 @@ void FloatingLurelPanelController::show(std::vector<MenuItem> items, QString cur
 
 void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem>> items,
                                               const QString& currentMode, int longPressDurationMS,
-                                              const RingAppearance& ringAppearance) {
+                                              const RingAppearance& ringAppearance,
+                                              std::optional<QPoint> pointerAtPress) {
     // Whatever fails half-way leaves nothing taken: no keyboard grab, no monitor, no timer.
     auto failed = qScopeGuard([this] {
         AppLog::ui().error(QStringLiteral("[LurelRing] opening the panel failed; closed"));
@@ -174,7 +176,9 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
     m_ringAppearance = ringAppearance;
 
     const std::vector<ScreenArea> screens = m_services.screens->screens();
-    const std::optional<QPoint> pointer = m_services.screens->pointerPosition();
+    const std::optional<QPoint> pointer = pointerAtPress
+                                              ? std::optional(ScreenLayout::logicalFromDevice(*pointerAtPress, screens))
+                                              : m_services.screens->pointerPosition();
 
     if (items) {
         m_currentItems = *items;

@@ -137,8 +137,9 @@ protected:
 private:
     struct RootContent;
 
+    // Centred on `pointerAtPress` (device pixels) when given, else on the pointer.
     void showCommon(std::optional<std::vector<MenuItem>> items, const QString& currentMode, int longPressDurationMS,
-                    const RingAppearance& ringAppearance);
+                    const RingAppearance& ringAppearance, std::optional<QPoint> pointerAtPress = std::nullopt);
     // The first half of every close: hidden for input, nothing of the showing left running.
     // False when the panel was not shown.
     bool beginClose();

@@ -4,6 +4,7 @@
 
 #include "Features/LurelRing/LurelPanelControlling.hpp"
 #include "Features/LurelRing/Panel/MenuNavigator.hpp"
+#include "Features/LurelRing/Triggers/MouseTriggerHold.hpp"
 #include "Features/LurelRing/Triggers/RuntimeHotkeyTap.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
 #include "Platform/InputPermissions.hpp"
@@ -13,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessarune {
 
@@ -46,6 +48,8 @@ TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, Trigger
     });
     m_heldElsewhereRetry.setInterval(m_sources.heldElsewhereRetryInterval);
     connect(&m_heldElsewhereRetry, &QTimer::timeout, this, &TriggerRegistry::retryHeldElsewhere);
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, &TriggerRegistry::openHeld);
     // Every close, whoever starts it, ends the shown menus' states: a state left from an earlier
     // opening must not decide what a later key does. Held keys stay tracked, so a hotkey still down
     // when the ring closes neither reopens it with its repeats nor leaks its release.
@@ -131,6 +135,10 @@ void TriggerRegistry::ungrabButtonsExcept(const std::set<ButtonCombination>& kep
             ++it;
             continue;
         }
+        if (m_pendingHold && m_pendingHold->grabbed
+            && it->first == ButtonCombination{m_pendingHold->button, m_pendingHold->modifiers}) {
+            cancelHold(); // its release no longer comes here
+        }
         if (m_sources.keyGrabs != nullptr) {
             m_sources.keyGrabs->ungrab(it->second);
         }
@@ -144,6 +152,7 @@ void TriggerRegistry::applyGrabs() {
     m_heldElsewhere.clear();
     m_heldElsewhereRetry.stop();
     if (m_suspended) {
+        cancelHold();
         ungrabButtonsExcept({});
         if (m_hotkeyTap) {
             m_hotkeyTap->setCombinations({});
@@ -331,12 +340,17 @@ void TriggerRegistry::handleHotkeyRelease() {
 
 void TriggerRegistry::handleGrabbedButton(std::int64_t button, std::uint64_t modifiers, KeyGrabEvent event,
                                           QPoint position) {
-    // The release ends the hold in the panel, which watches it itself.
+    // Once the ring is open the release ends the hold in the panel, which watches it itself.
     if (event != KeyGrabEvent::press) {
+        endHold(button, position);
         return;
     }
     const auto match = TriggerMatching::matchMouse(button, modifiers, m_mouseBindings);
     if (!match) {
+        return;
+    }
+    if (MouseTriggerHold::opensOnHold(button, modifiers)) {
+        startHold(button, modifiers, position, true);
         return;
     }
     const bool local = m_sources.ownWindowAt && m_sources.ownWindowAt(position);
@@ -344,6 +358,57 @@ void TriggerRegistry::handleGrabbedButton(std::int64_t button, std::uint64_t mod
                           .arg(local ? QStringLiteral("LOCAL ") : QString())
                           .arg(button));
     QMetaObject::invokeMethod(this, [this, binding = *match] { fire(binding); }, Qt::QueuedConnection);
+}
+
+void TriggerRegistry::startHold(std::int64_t button, std::uint64_t modifiers, QPoint position, bool grabbed) {
+    m_pendingHold = PendingHold{button, modifiers, position, grabbed};
+    m_pendingSince.start();
+    m_holdTimer.start(std::max(longPressDurationMS, 0));
+}
+
+void TriggerRegistry::endHold(std::int64_t button, QPoint position) {
+    if (!m_pendingHold || m_pendingHold->button != button) {
+        return;
+    }
+    const MouseTriggerHold::Outcome outcome = MouseTriggerHold::judge(
+        m_pendingSince.elapsed(), longPressDurationMS, true, m_pendingHold->pressedAt, position);
+    if (outcome == MouseTriggerHold::Outcome::hold) {
+        // Held long enough, but the timer had not run yet. The panel's own monitor sees this release
+        // after the grab has handled it.
+        openHeld();
+        return;
+    }
+    const PendingHold pending = *std::exchange(m_pendingHold, std::nullopt);
+    m_holdTimer.stop();
+    if (!pending.grabbed) {
+        return; // a watched button: the window had its click already
+    }
+    const auto grab = m_buttonGrabs.find({pending.button, pending.modifiers});
+    const QPoint releasedAt = outcome == MouseTriggerHold::Outcome::click ? pending.pressedAt : position;
+    if (grab == m_buttonGrabs.end() || m_sources.keyGrabs == nullptr
+        || !m_sources.keyGrabs->replayClick(grab->second, pending.pressedAt, releasedAt)) {
+        triggerLog().warning(QStringLiteral("[LurelTrigger] a short click of mouse button %1 could not be given back")
+                                 .arg(pending.button));
+    }
+}
+
+void TriggerRegistry::openHeld() {
+    m_holdTimer.stop();
+    if (!m_pendingHold) {
+        return;
+    }
+    const PendingHold pending = *std::exchange(m_pendingHold, std::nullopt);
+    const auto match = TriggerMatching::matchMouse(pending.button, pending.modifiers, m_mouseBindings);
+    if (!match) {
+        return;
+    }
+    triggerLog().info(QStringLiteral("[LurelTrigger] mouse trigger held button=%1").arg(pending.button));
+    fire(*match, pending.pressedAt);
+}
+
+void TriggerRegistry::cancelHold() {
+    m_pendingHold.reset();
+    m_holdTimer.stop();
 }
 
 void TriggerRegistry::installMouseMonitor(const std::vector<TriggerBinding>& bindings) {
@@ -355,6 +420,9 @@ void TriggerRegistry::installMouseMonitor(const std::vector<TriggerBinding>& bin
     for (const TriggerBinding& binding : bindings) {
         if (const TriggerKind::Mouse* mouse = binding.trigger.kind().mouseButton()) {
             mask |= GlobalMouseMonitor::maskOf({GlobalMouseEvent::Kind::down, mouse->button, {}, 0});
+            if (MouseTriggerHold::opensOnHold(mouse->button, mouse->modifiersRaw)) {
+                mask |= GlobalMouseMonitor::maskOf({GlobalMouseEvent::Kind::up, mouse->button, {}, 0});
+            }
         }
     }
     m_mouseMonitor = m_sources.mouseMonitor->add(
@@ -379,7 +447,16 @@ void TriggerRegistry::removeMouseMonitor() {
 }
 
 void TriggerRegistry::handleMouseEvent(const GlobalMouseEvent& event) {
-    if (event.kind != GlobalMouseEvent::Kind::down || !event.button) {
+    if (!event.button) {
+        return;
+    }
+    if (event.kind == GlobalMouseEvent::Kind::up) {
+        if (m_pendingHold && !m_pendingHold->grabbed) {
+            endHold(*event.button, event.globalPosition);
+        }
+        return;
+    }
+    if (event.kind != GlobalMouseEvent::Kind::down) {
         return;
     }
     // A grabbed click never comes here; the monitor sees every click of a watched button.
@@ -389,6 +466,11 @@ void TriggerRegistry::handleMouseEvent(const GlobalMouseEvent& event) {
     }
     const auto match = TriggerMatching::matchMouse(*event.button, event.modifierFlags, m_mouseBindings);
     if (!match) {
+        return;
+    }
+    if (MouseTriggerHold::opensOnHold(*event.button, event.modifierFlags)) {
+        startHold(*event.button, TriggerMatching::normalizedModifiers(event.modifierFlags), event.globalPosition,
+                  false);
         return;
     }
     triggerLog().info(QStringLiteral("[LurelTrigger] mouse trigger fired button=%1").arg(*event.button));
@@ -421,7 +503,8 @@ std::function<std::optional<Menu>(const QUuid&)> TriggerRegistry::submenuResolve
     };
 }
 
-void TriggerRegistry::openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp) {
+void TriggerRegistry::openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp,
+                               std::optional<QPoint> pointerAtPress) {
     if (m_panel.isVisible()) {
         return;
     }
@@ -435,6 +518,7 @@ void TriggerRegistry::openMenu(const Menu& menu, OperationMode mode, const CoreL
         .coreText = core.text,
         .coreIconBundleID = core.iconBundleID,
         .releaseUsesMouseUp = releaseUsesMouseUp,
+        .pointerAtPress = pointerAtPress,
     };
     m_panel.showMenu(std::move(request));
 }
@@ -450,7 +534,7 @@ std::optional<Menu> TriggerRegistry::overriddenRoot(const Menu& fallback, const 
     return fallback;
 }
 
-void TriggerRegistry::fire(const TriggerBinding& binding) {
+void TriggerRegistry::fire(const TriggerBinding& binding, std::optional<QPoint> pointerAtPress) {
     if (binding.trigger.kind().isMouse() && mouseTriggersHeldBack && mouseTriggersHeldBack()) {
         triggerLog().info(QStringLiteral("[LurelTrigger] mouse trigger held back: a key recorder records"));
         return;
@@ -498,7 +582,7 @@ void TriggerRegistry::fire(const TriggerBinding& binding) {
         return;
     }
     if (next.effect.openRing) {
-        openMenu(root, mode, core, isMouse);
+        openMenu(root, mode, core, isMouse, pointerAtPress);
         m_currentRootMenuID = root.id();
         m_globalRootMenuID = bound->id();
     }

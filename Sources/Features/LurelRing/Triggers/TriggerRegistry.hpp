@@ -9,6 +9,7 @@
 #include "Platform/GlobalKeyGrabs.hpp"
 #include "Platform/GlobalMouseMonitor.hpp"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -63,7 +64,9 @@ struct TriggerSources {
 // belongs to, keeps held hotkeys from firing again, and opens, closes or re-roots the ring panel.
 // One for the life of the process; main thread only. Bound keys and buttons are grabbed, so no
 // application sees them, except while an excluded application is in front: then nothing is grabbed
-// and that application keeps its keys and clicks. Choosing and opening the menu runs from the event
+// and that application keeps its keys and clicks. The plain middle button opens the ring only once
+// held for the long-press duration, at the pointer's place at the press; a quicker click is given
+// back to the window under the pointer. Choosing and opening the menu runs from the event
 // loop, after the key or button event has been handled.
 class TriggerRegistry final : public QObject {
     Q_OBJECT
@@ -108,6 +111,8 @@ public:
     size_t pressOnlyHotkeyCount() const { return m_hotkeyBindings.size(); }
     size_t mouseBindingCount() const { return m_mouseBindings.size(); }
     size_t grabbedButtonCount() const { return m_buttonGrabs.size(); }
+    // A press of a button that opens on hold, not yet held long enough nor let go.
+    bool isWaitingForHold() const { return m_pendingHold.has_value(); }
     const std::map<QUuid, OperationModeController>& modeStates() const { return m_modeStates; }
     const HotkeyHoldTracker& holdTracker() const { return m_holdTracker; }
 
@@ -130,6 +135,12 @@ private:
     void handleHotkeyRelease();
     void handleMouseEvent(const GlobalMouseEvent& event);
     void handleGrabbedButton(std::int64_t button, std::uint64_t modifiers, KeyGrabEvent event, QPoint position);
+    // A press of a button that opens on hold: the ring waits for the long-press duration.
+    void startHold(std::int64_t button, std::uint64_t modifiers, QPoint position, bool grabbed);
+    // The waiting button let go: a hold opens the ring, a quicker click goes back to the window.
+    void endHold(std::int64_t button, QPoint position);
+    void openHeld();
+    void cancelHold();
     // Takes the grabs the bindings need, or gives them all back while suspended.
     void applyGrabs();
     void releaseGrabs();
@@ -144,11 +155,13 @@ private:
     bool isFreeNow(const TriggerKind& kind);
     void installMouseMonitor(const std::vector<TriggerBinding>& bindings);
     void removeMouseMonitor();
-    void fire(const TriggerBinding& binding);
+    // `pointerAtPress` (device pixels) places the ring where a held button went down.
+    void fire(const TriggerBinding& binding, std::optional<QPoint> pointerAtPress = std::nullopt);
     bool isExcluded(const FrontmostApp& app) const;
     FrontmostApp frontmost() const;
     static CoreLabel coreLabelFor(const QUuid& shownMenuID, const std::optional<FrontmostAppMenu>& app);
-    void openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp);
+    void openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp,
+                  std::optional<QPoint> pointerAtPress = std::nullopt);
     std::optional<Menu> overriddenRoot(const Menu& fallback, const std::optional<QString>& appKey) const;
     std::function<std::optional<Menu>(const QUuid&)> submenuResolver() const;
 
@@ -170,6 +183,15 @@ private:
     bool m_hotkeyTapAccessRequested = false;
     std::vector<TriggerKind> m_heldElsewhere; // refused at the latest binding
     QTimer m_heldElsewhereRetry;
+    struct PendingHold {
+        std::int64_t button = 0;
+        std::uint64_t modifiers = 0;
+        QPoint pressedAt; // device pixels
+        bool grabbed = false; // a grab took the press: a quick click is given back; a watched one was never taken
+    };
+    std::optional<PendingHold> m_pendingHold;
+    QElapsedTimer m_pendingSince;
+    QTimer m_holdTimer;
 };
 
 } // namespace tessarune
