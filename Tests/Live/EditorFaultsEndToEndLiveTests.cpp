@@ -93,7 +93,7 @@ TEST_F(EditorFaultsEndToEnd, AStepDeletedByAScreenReaderWhileItsDelayHoldsTypedT
 
 // The default middle-button trigger held while a key recorder records opens no ring (a ring would
 // take the keyboard from the recorder); the combination typed next is what the recorder records.
-TEST_F(EditorFaultsEndToEnd, AMiddleClickWhileAKeyIsRecordedOpensNoRingAndTheKeyIsRecorded) {
+TEST_F(EditorFaultsEndToEnd, AMiddleButtonHeldWhileAKeyIsRecordedOpensNoRingAndTheKeyIsRecorded) {
     ASSERT_NO_FATAL_FAILURE(clickFound(QStringLiteral("コピー")));
     ASSERT_NO_FATAL_FAILURE(clickFound(QStringLiteral("Ctrl+C クリックで変更")));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("keyboard grab installed"))) << qPrintable(program->log());
