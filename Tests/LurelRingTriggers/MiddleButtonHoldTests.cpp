@@ -140,12 +140,15 @@ TEST(MiddleButtonHold, AHoldOpensTheRingAtThePress) {
     EXPECT_TRUE(rig.grabs.replays.empty());
     EXPECT_EQ(rig.panel.count(HoldCall::showMenu), 1);
 
-    // Let go after the duration, before the timer has had its turn: a hold all the same.
+    // Let go after the duration, before the timer has had its turn: a hold all the same, and the
+    // ring it opens is given that release.
     HoldRig late;
     late.registry->longPressDurationMS = 0;
     late.press(QPoint(10, 10));
     late.release(QPoint(10, 10));
+    test::drainEvents();
     EXPECT_EQ(late.panel.count(HoldCall::showMenu), 1);
+    EXPECT_EQ(late.panel.count(HoldCall::handleRelease), 1);
     EXPECT_TRUE(late.grabs.replays.empty());
 }
 

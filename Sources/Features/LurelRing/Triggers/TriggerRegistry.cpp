@@ -49,7 +49,11 @@ TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, Trigger
     m_heldElsewhereRetry.setInterval(m_sources.heldElsewhereRetryInterval);
     connect(&m_heldElsewhereRetry, &QTimer::timeout, this, &TriggerRegistry::retryHeldElsewhere);
     m_holdTimer.setSingleShot(true);
-    connect(&m_holdTimer, &QTimer::timeout, this, &TriggerRegistry::openHeld);
+    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+        if (const std::optional<PendingHold> pending = std::exchange(m_pendingHold, std::nullopt)) {
+            openHeld(*pending);
+        }
+    });
     // Every close, whoever starts it, ends the shown menus' states: a state left from an earlier
     // opening must not decide what a later key does. Held keys stay tracked, so a hotkey still down
     // when the ring closes neither reopens it with its repeats nor leaks its release.
@@ -372,14 +376,22 @@ void TriggerRegistry::endHold(std::int64_t button, QPoint position) {
     }
     const MouseTriggerHold::Outcome outcome = MouseTriggerHold::judge(
         m_pendingSince.elapsed(), longPressDurationMS, true, m_pendingHold->pressedAt, position);
-    if (outcome == MouseTriggerHold::Outcome::hold) {
-        // Held long enough, but the timer had not run yet. The panel's own monitor sees this release
-        // after the grab has handled it.
-        openHeld();
-        return;
-    }
     const PendingHold pending = *std::exchange(m_pendingHold, std::nullopt);
     m_holdTimer.stop();
+    if (outcome == MouseTriggerHold::Outcome::hold) {
+        // Held long enough, but the timer had not had its turn. The ring opens once this release has
+        // gone by, so the release is handed to it here.
+        QMetaObject::invokeMethod(
+            this,
+            [this, pending] {
+                openHeld(pending);
+                if (m_panel.isVisible()) {
+                    m_panel.handleRelease();
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (!pending.grabbed) {
         return; // a watched button: the window had its click already
     }
@@ -392,12 +404,7 @@ void TriggerRegistry::endHold(std::int64_t button, QPoint position) {
     }
 }
 
-void TriggerRegistry::openHeld() {
-    m_holdTimer.stop();
-    if (!m_pendingHold) {
-        return;
-    }
-    const PendingHold pending = *std::exchange(m_pendingHold, std::nullopt);
+void TriggerRegistry::openHeld(const PendingHold& pending) {
     const auto match = TriggerMatching::matchMouse(pending.button, pending.modifiers, m_mouseBindings);
     if (!match) {
         return;

@@ -125,6 +125,13 @@ signals:
     void triggerHeldElsewhere(const tessarune::TriggerKind& kind);
 
 private:
+    // A press of a button that opens on hold, not yet held long enough nor let go.
+    struct PendingHold {
+        std::int64_t button = 0;
+        std::uint64_t modifiers = 0;
+        QPoint pressedAt; // device pixels
+        bool grabbed = false; // a grab took the press: a quick click is given back; a watched one was never taken
+    };
     struct CoreLabel {
         std::optional<QString> text;
         std::optional<QString> iconBundleID;
@@ -139,7 +146,7 @@ private:
     void startHold(std::int64_t button, std::uint64_t modifiers, QPoint position, bool grabbed);
     // The waiting button let go: a hold opens the ring, a quicker click goes back to the window.
     void endHold(std::int64_t button, QPoint position);
-    void openHeld();
+    void openHeld(const PendingHold& pending);
     void cancelHold();
     // Takes the grabs the bindings need, or gives them all back while suspended.
     void applyGrabs();
@@ -183,12 +190,6 @@ private:
     bool m_hotkeyTapAccessRequested = false;
     std::vector<TriggerKind> m_heldElsewhere; // refused at the latest binding
     QTimer m_heldElsewhereRetry;
-    struct PendingHold {
-        std::int64_t button = 0;
-        std::uint64_t modifiers = 0;
-        QPoint pressedAt; // device pixels
-        bool grabbed = false; // a grab took the press: a quick click is given back; a watched one was never taken
-    };
     std::optional<PendingHold> m_pendingHold;
     QElapsedTimer m_pendingSince;
     QTimer m_holdTimer;
