@@ -1,5 +1,6 @@
-// The profile editor pane with 1,000 menus stored: showing a profile of 20 and of 200 menus, and a
+// The profile editor pane with 1,000 menus stored: showing a profile of 20, 200 and 1,000 menus, and a
 // click that adds or deletes a menu to the repainted list (the controller publishes before it writes).
+// The widgets counter is how many widgets the shown pane holds.
 #include "LargeMenuStore.hpp"
 #include "BenchSamples.hpp"
 #include "PumpUntil.hpp"
@@ -7,7 +8,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
-#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
@@ -31,14 +32,15 @@ struct ProfileEditorWorld {
 
     ProfileEditorWorld() {
         bench::fillLargeMenuStore(*store);
-        // Two more application profiles: 20 menus and 200 menus, half of them unlisted (sorted by name).
-        for (const int count : {20, 200}) {
+        // More application profiles: 20 menus and 200 menus, half of them unlisted (sorted by name), and
+        // 1,000 menus all listed.
+        for (const int count : {20, 200, 1000}) {
             const QUuid profileID = QUuid::createUuid();
             std::vector<Menu> made;
             std::vector<QUuid> listed;
             for (int m = 0; m < count; ++m) {
                 made.emplace_back(QUuid::createUuid(), profileID, QStringLiteral("Menu %1").arg(count - m));
-                if (m % 2 == 0) {
+                if (m % 2 == 0 || count == 1000) {
                     listed.push_back(made.back().id());
                 }
             }
@@ -88,12 +90,13 @@ void BM_ProfilePaneShows(benchmark::State& state) {
         pane->show();
         render(*pane);
         samples.add(timer.nsecsElapsed(), state);
+        state.counters["widgets"] = double(pane->findChildren<QWidget*>().size());
         pane.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     samples.report(state);
 }
-BENCHMARK(BM_ProfilePaneShows)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ProfilePaneShows)->Arg(20)->Arg(200)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Adds a menu, then deletes it with its row's delete button, timing each to the repainted list.
 void BM_ProfilePaneAddDelete(benchmark::State& state) {
@@ -131,11 +134,10 @@ void BM_ProfilePaneAddDelete(benchmark::State& state) {
                                             ->menuIDs.empty() &&
                                         w.menus.profile(QStringLiteral("org.example.bench%1").arg(state.range(0)))
                                                 ->menuIDs.back() == *w.selectedMenu; });
-        MenuRow* row = column.row(*w.selectedMenu);
-        auto* remove = row->findChild<QAbstractButton*>();
+        const QUuid added = *w.selectedMenu;
         settleWrites();
         timer.restart();
-        remove->click();
+        emit column.listView().deleteRequested(added); // as its delete control does
         bench::pumpUntil([&] { return column.rowCount() == before; });
         render(*pane);
         deleteMs.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -151,6 +153,6 @@ void BM_ProfilePaneAddDelete(benchmark::State& state) {
     std::sort(publishMs.begin(), publishMs.end());
     state.counters["add_publish_p50_ms"] = publishMs.empty() ? 0 : publishMs[publishMs.size() / 2];
 }
-BENCHMARK(BM_ProfilePaneAddDelete)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ProfilePaneAddDelete)->Arg(20)->Arg(200)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
-#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/KeyGrabTable.hpp"
@@ -161,7 +161,11 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
 
     // Ctrl+C on the list: the shown menu into the pane's clipboard, with the toast.
     MenuListColumn& column = pane->column();
-    input.click(column.row(created));
+    MenuListView& list = column.listView();
+    const auto rowCentre = [&](const QUuid& id) {
+        return list.viewport()->mapToGlobal(list.rowFrame(column.rowIndex(id)).center());
+    };
+    input.click(rowCentre(created));
     ASSERT_TRUE(waitUntil([&] { return column.list()->hasFocus(); }));
     input.chord({x(ctrlKey), x(keyC)});
     ASSERT_TRUE(waitUntil([&] { return pane->model().clipboard().has_value(); }));
@@ -170,11 +174,9 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     shoot(window, "toast");
 
     // Hover a row and delete it.
-    MenuRow* tools = column.row(uuid(11));
-    input.warpPointer(tools->mapToGlobal(tools->rect().center()));
-    ASSERT_TRUE(waitUntil([&] { return tools->showsDelete(); }));
-    auto* remove = tools->findChild<QAbstractButton*>(u"settings.menuColumn.delete.00000000-0000-0000-0000-000000000011"_s);
-    input.click(remove);
+    input.warpPointer(rowCentre(uuid(11)));
+    ASSERT_TRUE(waitUntil([&] { return list.showsDelete(column.rowIndex(uuid(11))); }));
+    input.click(list.viewport()->mapToGlobal(list.deleteControl(column.rowIndex(uuid(11))).center()));
     ASSERT_TRUE(waitUntil([&] { return !data.controller.menu(uuid(11)); }, 60000));
     data.settle();
     EXPECT_FALSE(awaitTask(data.store->inner->menu(uuid(11))).has_value());
@@ -184,8 +186,7 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     target.move(window.frameGeometry().right() + 20, 80);
     target.show();
     ASSERT_TRUE(waitExposed(target));
-    MenuRow* main = column.row(uuid(10));
-    const QPoint from = main->mapToGlobal(main->rect().center());
+    const QPoint from = rowCentre(uuid(10));
     const QPoint to = target.mapToGlobal(target.rect().center());
     input.warpPointer(from);
     auto* xcb = input.client().xcb();
