@@ -276,9 +276,10 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     m_list->setObjectName(A11y::settings::menuColumn + QStringLiteral(".list"));
     m_list->setAccessibleName(L("メニュー", "menu column: list"));
     connect(m_list, &MenuListView::selectRequested, this, [this](const QUuid& id) { m_model.select(id); });
-    connect(m_list, &MenuListView::deleteRequested, this, [this](const QUuid& id) {
+    connect(m_list, &MenuListView::deleteRequested, this, [this](QUuid id) {
         if (const int row = m_menus->indexOf(id); row >= 0) {
-            m_model.deleteMenu(m_menus->rows()[size_t(row)].menu);
+            const Menu menu = m_menus->rows()[size_t(row)].menu; // a copy: the deletion refreshes the rows
+            m_model.deleteMenu(menu);
         }
     });
     connect(m_list, &MenuListView::copyRequested, this, [this] { m_model.copySelectedMenu(); });

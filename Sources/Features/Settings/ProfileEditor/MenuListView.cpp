@@ -157,7 +157,8 @@ void MenuListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Backspace:
         if (const MenuListModel::Row* entry = m_menus.row(row); entry && modifiers == Qt::NoModifier) {
             if (MenuRow::deletable(entry->state)) {
-                emit deleteRequested(entry->menu.id());
+                const QUuid id = entry->menu.id(); // the rows change while the deletion is told
+                emit deleteRequested(id);
             }
             event->accept();
             return;
