@@ -40,8 +40,8 @@ namespace {
 xcb_keycode_t x(std::uint16_t macKeyCode) { return *KeyCodeMap::xKeycode(macKeyCode); }
 constexpr std::uint16_t ctrlKey = 55; // Command is the Ctrl key
 constexpr std::uint16_t altKey = 58;
-constexpr std::uint16_t keyM = 46;
-constexpr std::uint16_t keyC = 8;
+constexpr std::uint16_t profileKeyM = 46;
+constexpr std::uint16_t profileKeyC = 8;
 
 // Takes plain-text drops and keeps what they carried.
 class DropTarget final : public QWidget {
@@ -139,10 +139,10 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     ASSERT_TRUE(waitUntil([&] { return sheet->recorder()->session().isRecording(); }));
     EXPECT_FALSE(hotkeys.isEnabled(RingHotkeySetup::toggleLurelRing()));
     shoot(*sheet, "sheet-recording");
-    input.chord({x(ctrlKey), x(altKey), x(keyM)});
+    input.chord({x(ctrlKey), x(altKey), x(profileKeyM)});
     ASSERT_TRUE(waitUntil([&] { return sheet->triggerStep() == MenuCreateSheet::TriggerStep::recorded; }));
     EXPECT_EQ(sheet->recordedKind(),
-              TriggerKind::hotkey(KeyCombo(keyM, EventFlags::maskCommand | EventFlags::maskAlternate)));
+              TriggerKind::hotkey(KeyCombo(profileKeyM, EventFlags::maskCommand | EventFlags::maskAlternate)));
     shoot(*sheet, "sheet-recorded");
     input.click(sheet->createButton());
     ASSERT_TRUE(waitUntil([&] { return pane->sheet() == nullptr; }));
@@ -167,7 +167,7 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     };
     input.click(rowCentre(created));
     ASSERT_TRUE(waitUntil([&] { return column.list()->hasFocus(); }));
-    input.chord({x(ctrlKey), x(keyC)});
+    input.chord({x(ctrlKey), x(profileKeyC)});
     ASSERT_TRUE(waitUntil([&] { return pane->model().clipboard().has_value(); }));
     EXPECT_EQ(*pane->model().clipboard()->menuID(), created);
     ASSERT_TRUE(waitUntil([&] { return pane->toast().presence() > 0.99; }));

@@ -37,8 +37,8 @@ public:
                        m_view->viewport());
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        const QSize row = MenuRow::sizeHint();
-        return {row.width(), row.height() + MenuListView::rowGap};
+        // As narrow as can be: the list stretches every row to its width.
+        return {1, MenuRow::sizeHint().height() + MenuListView::rowGap};
     }
 
 private:

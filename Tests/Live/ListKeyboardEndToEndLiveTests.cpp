@@ -1,0 +1,88 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace list_keyboard_e2e {
+
+xcb_keycode_t listKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+
+// The global profile's menus by name, in the profile's order, as the store file holds them now.
+QStringList storedGlobalMenus(MenuStore& store) {
+    QStringList names;
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        if (profile.appBundleID) {
+            continue;
+        }
+        for (const QUuid& id : profile.menuIDs) {
+            if (const std::optional<Menu> menu = test::awaitTask(store.menu(id))) {
+                names << menu->name;
+            }
+        }
+    }
+    return names;
+}
+
+void saveListScreen(const QString& name) {
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/"_s + name + u".png"_s);
+}
+
+} // namespace list_keyboard_e2e
+
+using namespace list_keyboard_e2e;
+
+// Settings opened by a second launch. The sidebar is walked with the arrow keys (the library pane
+// and back), then the menu list: Home on the default menu, Delete there does nothing, End and Delete
+// delete the other menu, and the store file no longer holds it.
+TEST(ListKeyboardEndToEnd, TheSidebarAndTheMenuListAreWalkedAndEditedWithKeys) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    MenuStore store(MenusController::makeLiveContainer());
+    ASSERT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store) == QStringList{u"Main Menu"_s, u"Apps"_s}; }, 10000))
+        << "the starter menus are stored";
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+
+    live::LiveInput input;
+    QString output;
+    const auto locate = [&](const QString& name) { return bus.locate(u"Tessarune"_s, {name}, output).value(name); };
+    const xcb_keycode_t down = listKey(125), up = listKey(126), home = listKey(115), end = listKey(119),
+                        forwardDelete = listKey(117);
+
+    // The sidebar: a click on the selected row gives it the keys.
+    const QRect global = locate(u"list item=グローバル 2"_s);
+    ASSERT_FALSE(global.isEmpty()) << qPrintable(output);
+    input.click(global.center());
+    input.chord({down});
+    EXPECT_FALSE(locate(u"アクションを保存"_s).isEmpty()) << "Down shows the library pane\n" << qPrintable(output);
+    saveListScreen(u"focus-ring-sidebar"_s);
+    input.chord({up});
+    const QRect apps = locate(u"list item=Apps"_s);
+    ASSERT_FALSE(apps.isEmpty()) << "Up shows the global profile again\n" << qPrintable(output);
+
+    // The menu list.
+    input.click(apps.center());
+    input.chord({home});
+    saveListScreen(u"focus-ring-menu-list"_s);
+    input.chord({forwardDelete}); // the default menu stays
+    input.chord({end});
+    input.chord({forwardDelete});
+    EXPECT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store) == QStringList{u"Main Menu"_s}; }, 10000))
+        << qPrintable(storedGlobalMenus(store).join(u',')) << "\n" << qPrintable(program.log());
+    EXPECT_TRUE(program.running()) << qPrintable(program.log());
+}
