@@ -4,11 +4,17 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/X11Connection.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -34,6 +40,19 @@ QStringList storedGlobalMenus(MenuStore& store) {
         }
     }
     return names;
+}
+
+std::optional<Profile> storedAppProfile(MenuStore& store, const QString& bundleID) {
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        if (profile.appBundleID == bundleID) {
+            return profile;
+        }
+    }
+    return std::nullopt;
+}
+
+QString listTestProgram(const char* name) {
+    return QDir(QCoreApplication::applicationDirPath() + u"/.."_s).absoluteFilePath(QString::fromLatin1(name));
 }
 
 void saveListScreen(const QString& name) {
@@ -85,4 +104,65 @@ TEST(ListKeyboardEndToEnd, TheSidebarAndTheMenuListAreWalkedAndEditedWithKeys) {
     EXPECT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store) == QStringList{u"Main Menu"_s}; }, 10000))
         << qPrintable(storedGlobalMenus(store).join(u',')) << "\n" << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
+}
+
+// A running editor is made an application profile without the pointer: End and Return on the sidebar
+// open the picker, typed letters search, Down and Return pick; Up and Delete then ask to delete it,
+// and the dialog's delete (pressed as a screen reader does) removes it from the store file.
+TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
+    ASSERT_TRUE(QDir().mkpath(applications));
+    QFile entry(applications + u"/tessarune-test-editor.desktop"_s);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Test Editor\nExec=" +
+                QFile::encodeName(listTestProgram("tessarune_test_editor")) + "\nStartupWMClass=tessarune_test_editor\n");
+    entry.close();
+    QProcess editor;
+    editor.start(listTestProgram("tessarune_test_editor"), {});
+    ASSERT_TRUE(editor.waitForStarted());
+    EwmhWindowSystem windows(std::make_shared<X11Connection>());
+    ASSERT_TRUE(live::waitUntil([&] {
+        for (const WindowInfo& window : windows.clientWindows()) {
+            if (window.wmInstance == u"tessarune_test_editor"_s) {
+                return true;
+            }
+        }
+        return false;
+    }, 8000));
+
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    MenuStore store(MenusController::makeLiveContainer());
+    ASSERT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store).size() == 2; }, 10000));
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+
+    live::LiveInput input;
+    QString output;
+    const QRect global = bus.locate(u"Tessarune"_s, {u"list item=グローバル 2"_s}, output).value(u"list item=グローバル 2"_s);
+    ASSERT_FALSE(global.isEmpty()) << qPrintable(output);
+    input.click(global.center()); // the sidebar takes the keys
+    const QString key = u"tessarune-test-editor"_s;
+    input.chord({listKey(119)}); // End: the add row
+    input.chord({listKey(36)});  // Return: the picker, its search field focused
+    for (const std::uint16_t letter : {17, 14}) { // t e
+        input.chord({listKey(letter)});
+    }
+    input.chord({listKey(125)}); // Down: the first match
+    saveListScreen(u"focus-ring-app-picker-live"_s);
+    input.chord({listKey(36)}); // Return: picked
+    ASSERT_TRUE(live::waitUntil([&] { return storedAppProfile(store, key).has_value(); }, 10000))
+        << qPrintable(program.log());
+
+    // Up from the add row: the new profile; Delete asks as its control does.
+    input.chord({listKey(126)});
+    input.chord({listKey(117)});
+    ASSERT_EQ(bus.press(u"Tessarune"_s, u"削除"_s, {u"キャンセル"_s}, output), 0) << qPrintable(output);
+    EXPECT_TRUE(live::waitUntil([&] { return !storedAppProfile(store, key).has_value(); }, 10000))
+        << qPrintable(program.log());
+    EXPECT_TRUE(program.running()) << qPrintable(program.log());
+    editor.terminate();
+    editor.waitForFinished(3000);
 }
