@@ -8,8 +8,10 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
+#include "Features/Settings/ProfileEditor/MenuListModel.hpp"
 #include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
+#include "Utilities/DetachedTask.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
 #include <QAbstractButton>
@@ -154,5 +156,33 @@ void BM_ProfilePaneAddDelete(benchmark::State& state) {
     state.counters["add_publish_p50_ms"] = publishMs.empty() ? 0 : publishMs[publishMs.size() / 2];
 }
 BENCHMARK(BM_ProfilePaneAddDelete)->Arg(20)->Arg(200)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Renames a menu that is not shown in the detail column: one row of the list changes, timed from
+// the edit to the list's repainted frame.
+void BM_ProfilePaneRenameRow(benchmark::State& state) {
+    ProfileEditorWorld& w = world();
+    auto pane = w.pane(int(state.range(0)));
+    pane->show();
+    render(*pane);
+    MenuListColumn& column = pane->column();
+    const MenuListModel::Row* last = column.listView().menus().row(column.rowCount() - 1);
+    const QUuid id = last->menu.id();
+    bench::Samples samples;
+    int round = 0;
+    for (auto _ : state) {
+        Menu renamed = *w.menus.menu(id);
+        renamed.name = QStringLiteral("Renamed %1").arg(++round);
+        const QString expected = renamed.name;
+        settleWrites();
+        QElapsedTimer timer;
+        timer.start();
+        startDetached(pane.get(), w.menus.updateMenu(std::move(renamed)), QStringLiteral("Renaming a menu"));
+        bench::pumpUntil([&] { return column.row(id) && column.row(id)->menu.name == expected; });
+        column.listView().viewport()->repaint();
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_ProfilePaneRenameRow)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
