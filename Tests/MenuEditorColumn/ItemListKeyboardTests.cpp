@@ -1,5 +1,9 @@
 #include "ColumnFixture.hpp"
 
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QMenu>
@@ -59,6 +63,19 @@ TEST(ItemListKeyboard, ArrowsSelectAndTheActionsMoveARingsItemBetweenSlotsAndDel
     pressOnItems(f, Qt::Key_Down);
     EXPECT_EQ(f.selectedItem, uuid(102)) << "the last stays";
     pressOnItems(f, Qt::Key_Up);
+    EXPECT_EQ(f.selectedItem, uuid(101));
+
+    // A reader hears the selected row as selected, and its press selects as a click does.
+    const auto exposed = [&](int item) {
+        return QAccessible::queryAccessibleInterface(f.column()->itemList()->itemRow(uuid(item)));
+    };
+    ASSERT_TRUE(exposed(101) && exposed(100));
+    EXPECT_TRUE(exposed(101)->state().selected);
+    EXPECT_FALSE(exposed(100)->state().selected);
+    exposed(100)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    f.drain();
+    EXPECT_EQ(f.selectedItem, uuid(100));
+    pressOnItems(f, Qt::Key_Down);
     EXPECT_EQ(f.selectedItem, uuid(101));
 
     // Move down: into the next slot, free or not; to a slot: swapping with its occupant.

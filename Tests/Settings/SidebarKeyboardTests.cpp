@@ -1,5 +1,6 @@
 #include "SettingsWindowFixture.hpp"
 
+#include "DesignSystem/PaintedElements.hpp"
 #include "Features/Settings/SettingsSidebar.hpp"
 #include "Features/Settings/SettingsWindow.hpp"
 #include "Features/Settings/SidebarList.hpp"
@@ -153,6 +154,7 @@ TEST(SidebarKeyboard, TheRowsItemsCarryIdentifiersAndTheFocus) {
         if (item->object()) {
             identifiers << item->object()->objectName();
             EXPECT_EQ(QAccessible::queryAccessibleInterface(item->object()), item) << "the identifier leads back";
+            EXPECT_EQ(item->text(PaintedElements::identifierText), item->object()->objectName());
         }
         if (item->state().focused) {
             focused << item->text(QAccessible::Name);

@@ -1,5 +1,6 @@
 #include "Features/Settings/SidebarListAccessible.hpp"
 
+#include "DesignSystem/PaintedElements.hpp"
 #include "Features/Settings/SidebarList.hpp"
 
 #include <QPointer>
@@ -61,6 +62,9 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text kind) const override {
+        if (kind == PaintedElements::identifierText) {
+            return m_identity.objectName(); // as painted elements answer with theirs
+        }
         if (!isValid() || kind != QAccessible::Name) {
             return {};
         }
