@@ -51,6 +51,22 @@ std::optional<Profile> storedAppProfile(MenuStore& store, const QString& bundleI
     return std::nullopt;
 }
 
+// The titles of the global profile's default menu by slot, as the store file holds them now.
+QStringList storedMainSlots(MenuStore& store) {
+    QStringList titles;
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        if (profile.appBundleID || !profile.defaultMenuID) {
+            continue;
+        }
+        if (const std::optional<Menu> menu = test::awaitTask(store.menu(*profile.defaultMenuID))) {
+            for (const MenuItem& item : MenuItem::slotOrdered(menu->items)) {
+                titles << QStringLiteral("%1:%2").arg(item.order).arg(item.title);
+            }
+        }
+    }
+    return titles;
+}
+
 QString listTestProgram(const char* name) {
     return QDir(QCoreApplication::applicationDirPath() + u"/.."_s).absoluteFilePath(QString::fromLatin1(name));
 }
@@ -165,4 +181,45 @@ TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
     editor.terminate();
     editor.waitForFinished(3000);
+}
+
+// The item list from the keyboard: a click on "コピー" gives the list the keys, Down selects the next
+// item and Up comes back, and Shift+F10's "下へ移動" (reached with Down, taken with Return) moves
+// "コピー" into the next slot, swapping it with the item there, in the store file.
+TEST(ListKeyboardEndToEnd, AnItemIsMovedToTheNextSlotFromItsActionsMenu) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    MenuStore store(MenusController::makeLiveContainer());
+    QStringList before;
+    ASSERT_TRUE(live::waitUntil([&] { return (before = storedMainSlots(store)).size() >= 3; }, 10000));
+    ASSERT_TRUE(before[1].endsWith(u":コピー"_s)) << qPrintable(before.join(u','));
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+
+    live::LiveInput input;
+    QString output;
+    const QRect copy = bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).value(u"コピー"_s);
+    ASSERT_FALSE(copy.isEmpty()) << qPrintable(output);
+    input.click(copy.center());
+    input.chord({listKey(125)}); // Down
+    input.chord({listKey(126)}); // Up: "コピー" again
+    saveListScreen(u"focus-item-list"_s);
+    input.chord({listKey(56), listKey(109)}); // Shift+F10: the item's actions
+    live::pump(300);
+    saveListScreen(u"item-actions-menu"_s);
+    for (int i = 0; i < 4; ++i) { // コピー, ペースト, 上へ移動, 下へ移動
+        input.chord({listKey(125)});
+    }
+    input.chord({listKey(36)});
+    QStringList after;
+    EXPECT_TRUE(live::waitUntil([&] {
+        after = storedMainSlots(store);
+        return after.size() == before.size() && after[1] != before[1];
+    }, 10000)) << qPrintable(after.join(u',')) << "\n" << qPrintable(program.log());
+    ASSERT_GE(after.size(), 3);
+    EXPECT_EQ(after[1], u"1:"_s + before[2].section(u':', 1)) << "the next item took its slot";
+    EXPECT_EQ(after[2], u"2:コピー"_s);
+    EXPECT_TRUE(program.running()) << qPrintable(program.log());
 }
