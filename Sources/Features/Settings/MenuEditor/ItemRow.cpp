@@ -13,6 +13,7 @@
 #include "Utilities/UuidText.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -277,6 +278,11 @@ void ItemRow::paintEvent(QPaintEvent*) {
     }
     if (m_state.highlighted) {
         paintBacking(painter, frame, radius, Qt::transparent, withOpacity(LurelColors::brass, 0.6), 2);
+    }
+    // The focus ring: the list that holds the keys is on this row.
+    if (const QWidget* focused = QApplication::focusWidget(); selected && focused && focused->isAncestorOf(this)) {
+        paintBacking(painter, frame.adjusted(1, 1, -1, -1), radius, Qt::transparent,
+                     withOpacity(LurelColors::systemAccent(), 0.8), 2);
     }
     const double midY = frame.height() / 2;
     double x = paddingX;

@@ -68,6 +68,16 @@ protected:
         QScrollArea::keyPressEvent(event);
     }
 
+    // The selected row draws the focus ring while the list holds the keys.
+    void focusInEvent(QFocusEvent* event) override {
+        QScrollArea::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QScrollArea::focusOutEvent(event);
+        viewport()->update();
+    }
+
 private:
     std::function<void(MenuDetailColumn::ClipboardKey)> m_onKey;
     std::function<bool(QKeyEvent*)> m_onItemKey;
