@@ -155,6 +155,9 @@ TEST(MenuListKeyboard, DeleteAndTheRowActionsDeleteAsTheDeleteControlDoes) {
     f.press(Qt::Key_Delete);
     f.settle();
     EXPECT_EQ(f.stored().menuIDs, (std::vector<QUuid>{uuid(10), uuid(12)}));
+    EXPECT_EQ(f.selectedMenu, std::nullopt) << "the row that slid into the deleted one's place is not chosen";
+    EXPECT_TRUE(f.pane->column().row(uuid(10))->state.isSelected) << "the default shows";
+    EXPECT_EQ(f.list().currentIndex().row(), 0);
 
     // Shift+F10 on the default: its actions, delete disabled; on the other: delete enabled and done.
     const auto actions = [&] { return f.list().findChild<QMenu*>(u"settings.menuColumn.actions"_s); };
@@ -182,4 +185,17 @@ TEST(MenuListKeyboard, DeleteAndTheRowActionsDeleteAsTheDeleteControlDoes) {
     remove->trigger();
     f.settle();
     EXPECT_EQ(f.stored().menuIDs, std::vector<QUuid>{uuid(10)});
+}
+
+TEST(MenuListKeyboard, AShownMenuRemovedElsewhereLeavesTheSelectionToThePane) {
+    KeyboardPane f;
+    f.press(Qt::Key_Down);
+    ASSERT_EQ(f.selectedMenu, uuid(11));
+    // Gone through the controller (another window, an undo): its row goes while it is the current one.
+    test::awaitTask(f.controller.removeMenu(uuid(11)));
+    f.settle();
+    test::drainEvents();
+    EXPECT_NE(f.selectedMenu, uuid(12)) << "the row that slid into its place is not chosen by itself";
+    EXPECT_TRUE(f.pane->column().row(uuid(10))->state.isSelected) << "the default shows";
+    EXPECT_EQ(f.list().currentIndex().row(), 0);
 }
