@@ -1,5 +1,6 @@
-// The profile editor pane with 1,000 menus stored: showing a profile of 20 and of 200 menus, and a
+// The profile editor pane with 1,000 menus stored: showing a profile of 20, 200 and 1,000 menus, and a
 // click that adds or deletes a menu to the repainted list (the controller publishes before it writes).
+// The widgets counter is how many widgets the shown pane holds.
 #include "LargeMenuStore.hpp"
 #include "BenchSamples.hpp"
 #include "PumpUntil.hpp"
@@ -7,8 +8,10 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
-#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Features/Settings/ProfileEditor/MenuListModel.hpp"
+#include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
+#include "Utilities/DetachedTask.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
 #include <QAbstractButton>
@@ -31,14 +34,15 @@ struct ProfileEditorWorld {
 
     ProfileEditorWorld() {
         bench::fillLargeMenuStore(*store);
-        // Two more application profiles: 20 menus and 200 menus, half of them unlisted (sorted by name).
-        for (const int count : {20, 200}) {
+        // More application profiles: 20 menus and 200 menus, half of them unlisted (sorted by name), and
+        // 1,000 menus all listed.
+        for (const int count : {20, 200, 1000}) {
             const QUuid profileID = QUuid::createUuid();
             std::vector<Menu> made;
             std::vector<QUuid> listed;
             for (int m = 0; m < count; ++m) {
                 made.emplace_back(QUuid::createUuid(), profileID, QStringLiteral("Menu %1").arg(count - m));
-                if (m % 2 == 0) {
+                if (m % 2 == 0 || count == 1000) {
                     listed.push_back(made.back().id());
                 }
             }
@@ -88,12 +92,13 @@ void BM_ProfilePaneShows(benchmark::State& state) {
         pane->show();
         render(*pane);
         samples.add(timer.nsecsElapsed(), state);
+        state.counters["widgets"] = double(pane->findChildren<QWidget*>().size());
         pane.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     samples.report(state);
 }
-BENCHMARK(BM_ProfilePaneShows)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ProfilePaneShows)->Arg(20)->Arg(200)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Adds a menu, then deletes it with its row's delete button, timing each to the repainted list.
 void BM_ProfilePaneAddDelete(benchmark::State& state) {
@@ -131,11 +136,10 @@ void BM_ProfilePaneAddDelete(benchmark::State& state) {
                                             ->menuIDs.empty() &&
                                         w.menus.profile(QStringLiteral("org.example.bench%1").arg(state.range(0)))
                                                 ->menuIDs.back() == *w.selectedMenu; });
-        MenuRow* row = column.row(*w.selectedMenu);
-        auto* remove = row->findChild<QAbstractButton*>();
+        const QUuid added = *w.selectedMenu;
         settleWrites();
         timer.restart();
-        remove->click();
+        emit column.listView().deleteRequested(added); // as its delete control does
         bench::pumpUntil([&] { return column.rowCount() == before; });
         render(*pane);
         deleteMs.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -151,6 +155,34 @@ void BM_ProfilePaneAddDelete(benchmark::State& state) {
     std::sort(publishMs.begin(), publishMs.end());
     state.counters["add_publish_p50_ms"] = publishMs.empty() ? 0 : publishMs[publishMs.size() / 2];
 }
-BENCHMARK(BM_ProfilePaneAddDelete)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ProfilePaneAddDelete)->Arg(20)->Arg(200)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Renames a menu that is not shown in the detail column: one row of the list changes, timed from
+// the edit to the list's repainted frame.
+void BM_ProfilePaneRenameRow(benchmark::State& state) {
+    ProfileEditorWorld& w = world();
+    auto pane = w.pane(int(state.range(0)));
+    pane->show();
+    render(*pane);
+    MenuListColumn& column = pane->column();
+    const MenuListModel::Row* last = column.listView().menus().row(column.rowCount() - 1);
+    const QUuid id = last->menu.id();
+    bench::Samples samples;
+    int round = 0;
+    for (auto _ : state) {
+        Menu renamed = *w.menus.menu(id);
+        renamed.name = QStringLiteral("Renamed %1").arg(++round);
+        const QString expected = renamed.name;
+        settleWrites();
+        QElapsedTimer timer;
+        timer.start();
+        startDetached(pane.get(), w.menus.updateMenu(std::move(renamed)), QStringLiteral("Renaming a menu"));
+        bench::pumpUntil([&] { return column.row(id) && column.row(id)->menu.name == expected; });
+        column.listView().viewport()->repaint();
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_ProfilePaneRenameRow)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -14,21 +16,22 @@ using namespace tessarune::test;
 
 namespace menu_row_icon_tests {
 
-// A row of a menu with `icon`, shown and painted until its icon file is in.
+// A row of a menu with `icon`, painted until its icon file is in.
 QImage paintedRow(std::optional<LurelIcon> icon, bool* sawPlaceholder = nullptr) {
-    MenuRow row(Menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Files"), MenuType::pie, std::move(icon)),
-                // Selected, so that a hover backing never tells rows apart.
-                MenuRow::State{false, true, false});
-    row.resize(240, row.sizeHint().height());
-    row.show();
-    QImage image = row.grab().toImage();
+    const Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Files"), MenuType::pie, std::move(icon));
+    QWidget host; // told when the file is in
+    QImage image(240, MenuRow::sizeHint().height(), QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        // Selected, so that a hover backing never tells rows apart.
+        return MenuRow::paint(painter, QRectF(image.rect()), menu, MenuRow::State{false, true, false}, false, &host);
+    };
+    const bool pending = paint();
     if (sawPlaceholder) {
-        *sawPlaceholder = row.iconPending();
+        *sawPlaceholder = pending;
     }
-    EXPECT_TRUE(spinUntil([&] {
-        image = row.grab().toImage();
-        return !row.iconPending();
-    }));
+    EXPECT_TRUE(spinUntil([&] { return !paint(); }));
     return image;
 }
 
@@ -77,20 +80,17 @@ TEST(MenuRowIcon, ImportedFilesAreDrawnOnceDecodedAndMissingOnesFallBack) {
 TEST(MenuRowIcon, ARowThatGoesWhileItsIconDecodesIsLeftAlone) {
     const LurelIcon svg = SVGIconStore().importSVG(goodIconSvg);
     const Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Gone"), MenuType::pie, svg);
+    QImage image(240, MenuRow::sizeHint().height(), QImage::Format_ARGB32_Premultiplied);
+    const auto paintFor = [&](QWidget* host) {
+        QPainter painter(&image);
+        return MenuRow::paint(painter, QRectF(image.rect()), menu, MenuRow::State{false, true, false}, false, host);
+    };
     {
-        MenuRow row(menu, MenuRow::State{false, true, false});
-        row.resize(240, row.sizeHint().height());
-        row.show();
-        row.grab(); // starts the decode
-        ASSERT_TRUE(row.iconPending());
-        row.grab(); // a repaint while it waits, or just after it ended
+        QWidget list;
+        ASSERT_TRUE(paintFor(&list)); // starts the decode
+        paintFor(&list); // a repaint while it waits, or just after it ended
     }
-    // The decode ends after the row is gone; a later row of the same icon finds it in.
-    MenuRow again(menu, MenuRow::State{false, true, false});
-    again.resize(240, again.sizeHint().height());
-    again.show();
-    EXPECT_TRUE(spinUntil([&] {
-        again.grab();
-        return !again.iconPending();
-    }));
+    // The decode ends after the list is gone; a later list of the same icon finds it in.
+    QWidget again;
+    EXPECT_TRUE(spinUntil([&] { return !paintFor(&again); }));
 }

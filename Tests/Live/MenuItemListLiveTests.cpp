@@ -6,7 +6,8 @@
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
-#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Features/Settings/ProfileEditor/MenuListModel.hpp"
+#include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "MenuEditorList/ItemListSamples.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -173,19 +174,19 @@ TEST_F(MenuItemListLiveTest, AListIsReorderedByDraggingARowOntoAnother) {
 
 TEST_F(MenuItemListLiveTest, AMenuRowDraggedIntoTheItemsInsertsAnItemThatOpensIt) {
     show(MenuType::list, itemsWithOrders({0, 1, 2}));
-    QWidget menus;
-    auto* layout = new QVBoxLayout(&menus);
-    auto* row = new MenuRow(Menu(itemID(50), itemID(90), u"Tools"_s), {}, &menus);
-    layout->addWidget(row);
+    MenuListModel model;
+    model.setRows({{Menu(itemID(50), itemID(90), u"Tools"_s), {}}});
+    MenuListView menus(model);
     menus.resize(220, 80);
     menus.move(window.frameGeometry().right() + 20, 60);
     menus.show();
     ASSERT_TRUE(waitExposed(menus));
+    const QPoint row = menus.viewport()->mapToGlobal(menus.rowFrame(0).center());
 
     // Onto row 2: in front of it; onto the add pill: at the end.
-    drag(centre(row), centre(section->itemRow(itemID(2))));
+    drag(row, centre(section->itemRow(itemID(2))));
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 1; })) << "no drop arrived";
-    drag(centre(row), centre(section->addPill()));
+    drag(row, centre(section->addPill()));
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 2; })) << "no drop arrived";
     EXPECT_EQ(calls, (QStringList{u"insertMenu 50 at 1"_s, u"insertMenu 50 at 3"_s}));
     EXPECT_FALSE(section->dragState().menuDropActive);

@@ -210,7 +210,7 @@ TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
     ASSERT_FALSE(opener.isEmpty()) << qPrintable(output);
     input.click(opener.center());
     input.chord({ctrl, c});
-    const QRect apps = locate(u"Apps"_s);
+    const QRect apps = locate(u"list item=Apps"_s);
     ASSERT_FALSE(apps.isEmpty()) << qPrintable(output);
     input.click(apps.center());
     const QRect finder = locate(u"ファイル"_s);

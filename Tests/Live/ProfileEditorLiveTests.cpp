@@ -10,7 +10,7 @@
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
-#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/KeyGrabTable.hpp"
@@ -40,8 +40,8 @@ namespace {
 xcb_keycode_t x(std::uint16_t macKeyCode) { return *KeyCodeMap::xKeycode(macKeyCode); }
 constexpr std::uint16_t ctrlKey = 55; // Command is the Ctrl key
 constexpr std::uint16_t altKey = 58;
-constexpr std::uint16_t keyM = 46;
-constexpr std::uint16_t keyC = 8;
+constexpr std::uint16_t profileKeyM = 46;
+constexpr std::uint16_t profileKeyC = 8;
 
 // Takes plain-text drops and keeps what they carried.
 class DropTarget final : public QWidget {
@@ -139,10 +139,10 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     ASSERT_TRUE(waitUntil([&] { return sheet->recorder()->session().isRecording(); }));
     EXPECT_FALSE(hotkeys.isEnabled(RingHotkeySetup::toggleLurelRing()));
     shoot(*sheet, "sheet-recording");
-    input.chord({x(ctrlKey), x(altKey), x(keyM)});
+    input.chord({x(ctrlKey), x(altKey), x(profileKeyM)});
     ASSERT_TRUE(waitUntil([&] { return sheet->triggerStep() == MenuCreateSheet::TriggerStep::recorded; }));
     EXPECT_EQ(sheet->recordedKind(),
-              TriggerKind::hotkey(KeyCombo(keyM, EventFlags::maskCommand | EventFlags::maskAlternate)));
+              TriggerKind::hotkey(KeyCombo(profileKeyM, EventFlags::maskCommand | EventFlags::maskAlternate)));
     shoot(*sheet, "sheet-recorded");
     input.click(sheet->createButton());
     ASSERT_TRUE(waitUntil([&] { return pane->sheet() == nullptr; }));
@@ -161,20 +161,22 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
 
     // Ctrl+C on the list: the shown menu into the pane's clipboard, with the toast.
     MenuListColumn& column = pane->column();
-    input.click(column.row(created));
+    MenuListView& list = column.listView();
+    const auto rowCentre = [&](const QUuid& id) {
+        return list.viewport()->mapToGlobal(list.rowFrame(column.rowIndex(id)).center());
+    };
+    input.click(rowCentre(created));
     ASSERT_TRUE(waitUntil([&] { return column.list()->hasFocus(); }));
-    input.chord({x(ctrlKey), x(keyC)});
+    input.chord({x(ctrlKey), x(profileKeyC)});
     ASSERT_TRUE(waitUntil([&] { return pane->model().clipboard().has_value(); }));
     EXPECT_EQ(*pane->model().clipboard()->menuID(), created);
     ASSERT_TRUE(waitUntil([&] { return pane->toast().presence() > 0.99; }));
     shoot(window, "toast");
 
     // Hover a row and delete it.
-    MenuRow* tools = column.row(uuid(11));
-    input.warpPointer(tools->mapToGlobal(tools->rect().center()));
-    ASSERT_TRUE(waitUntil([&] { return tools->showsDelete(); }));
-    auto* remove = tools->findChild<QAbstractButton*>(u"settings.menuColumn.delete.00000000-0000-0000-0000-000000000011"_s);
-    input.click(remove);
+    input.warpPointer(rowCentre(uuid(11)));
+    ASSERT_TRUE(waitUntil([&] { return list.showsDelete(column.rowIndex(uuid(11))); }));
+    input.click(list.viewport()->mapToGlobal(list.deleteControl(column.rowIndex(uuid(11))).center()));
     ASSERT_TRUE(waitUntil([&] { return !data.controller.menu(uuid(11)); }, 60000));
     data.settle();
     EXPECT_FALSE(awaitTask(data.store->inner->menu(uuid(11))).has_value());
@@ -184,8 +186,7 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     target.move(window.frameGeometry().right() + 20, 80);
     target.show();
     ASSERT_TRUE(waitExposed(target));
-    MenuRow* main = column.row(uuid(10));
-    const QPoint from = main->mapToGlobal(main->rect().center());
+    const QPoint from = rowCentre(uuid(10));
     const QPoint to = target.mapToGlobal(target.rect().center());
     input.warpPointer(from);
     auto* xcb = input.client().xcb();

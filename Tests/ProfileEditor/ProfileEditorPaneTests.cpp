@@ -8,6 +8,7 @@
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
+#include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "Features/Settings/ProfileEditor/MenuRow.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
@@ -55,6 +56,12 @@ struct PaneFixture : test::ProfileFixture {
     }
     MenuListColumn& column() { return pane->column(); }
     void shot(const char* name) { pane->grab().save(test::artifactsDir() + u"/"_s + QString::fromLatin1(name) + u".png"_s); }
+    // The pointer over the middle of the menu's row, or over its delete control.
+    QPointF rowCentre(const QUuid& id) { return QRectF(column().listView().rowFrame(column().rowIndex(id))).center(); }
+    QPointF deleteCentre(const QUuid& id) {
+        return QRectF(column().listView().deleteControl(column().rowIndex(id))).center();
+    }
+    QWidget* listViewport() { return column().listView().viewport(); }
 };
 
 std::vector<Menu> threeMenus() {
@@ -76,35 +83,33 @@ TEST(ProfileEditorPane, ColumnShowsTheProfilesMenusWithTheirFlags) {
     EXPECT_NE(column.findChild<QWidget*>(u"settings.profile.ringEntry.direct"_s), nullptr);
     EXPECT_TRUE(column.coreLabelField()->isVisibleTo(&column)) << "an application's profile edits its centre label";
 
-    MenuRow* main = column.row(uuid(10));
-    MenuRow* other = column.row(uuid(11));
-    ASSERT_TRUE(main && other);
-    EXPECT_EQ(main->objectName(), u"settings.menuColumn.row.00000000-0000-0000-0000-000000000010"_s);
-    EXPECT_TRUE(main->state().isDefault);
-    EXPECT_TRUE(main->state().isSelected) << "the default shows with no selection";
-    EXPECT_EQ(MenuRow::subtitle(*&column.row(uuid(12))->menu()), u"リスト · 0 項目"_s);
-    EXPECT_EQ(MenuRow::subtitle(main->menu()), u"放射 · 0 項目"_s);
+    const MenuListModel::Row* main = column.row(uuid(10));
+    ASSERT_TRUE(main && column.row(uuid(11)));
+    EXPECT_TRUE(main->state.isDefault);
+    EXPECT_TRUE(main->state.isSelected) << "the default shows with no selection";
+    EXPECT_EQ(MenuRow::subtitle(column.row(uuid(12))->menu), u"リスト · 0 項目"_s);
+    EXPECT_EQ(MenuRow::subtitle(main->menu), u"放射 · 0 項目"_s);
 
-    // Hover: the delete button on a plain row, never on the default's.
-    test::hover(main, true);
-    EXPECT_FALSE(main->showsDelete());
-    test::hover(other, true);
-    EXPECT_TRUE(other->showsDelete());
+    // Hover: the delete control on a plain row, never on the default's.
+    MenuListView& list = column.listView();
+    test::moveTo(f.listViewport(), f.rowCentre(uuid(10)));
+    EXPECT_FALSE(list.showsDelete(column.rowIndex(uuid(10))));
+    test::moveTo(f.listViewport(), f.rowCentre(uuid(11)));
+    EXPECT_TRUE(list.showsDelete(column.rowIndex(uuid(11))));
     EXPECT_EQ(MenuRow::fill(false, true), LurelColors::glassRowHover);
     EXPECT_EQ(MenuRow::fill(true, true), LurelColors::glassSelectionFill) << "selection wins over hover";
     f.shot("profile-pane");
 
-    auto* remove = other->findChild<QAbstractButton*>(u"settings.menuColumn.delete.00000000-0000-0000-0000-000000000011"_s);
-    ASSERT_NE(remove, nullptr);
-    remove->click();
+    // A press on the delete control selects nothing; its click deletes the menu.
+    test::clickAt(f.listViewport(), f.deleteCentre(uuid(11)));
     f.settle();
     EXPECT_EQ(column.rowCount(), 2);
     EXPECT_EQ(f.stored().menuIDs, (std::vector<QUuid>{uuid(10), uuid(12)}));
 
     // A click on a row selects it and moves on nothing else.
-    column.row(uuid(12))->click();
+    test::clickAt(f.listViewport(), f.rowCentre(uuid(12)));
     EXPECT_EQ(f.selectedMenu, uuid(12));
-    EXPECT_TRUE(column.row(uuid(12))->state().isSelected);
+    EXPECT_TRUE(column.row(uuid(12))->state.isSelected);
 }
 
 TEST(ProfileEditorPane, GlobalAndEmptyProfilesShowTheirForms) {
@@ -112,8 +117,8 @@ TEST(ProfileEditorPane, GlobalAndEmptyProfilesShowTheirForms) {
     f.put({Profile(uuid(1), u"グローバル"_s, std::nullopt, std::nullopt, {uuid(10)})}, {menu(10, "Only")});
     f.open(std::nullopt);
     EXPECT_FALSE(f.column().coreLabelField()->isVisibleTo(&f.column())) << "no centre label on the global profile";
-    test::hover(f.column().row(uuid(10)), true);
-    EXPECT_FALSE(f.column().row(uuid(10))->showsDelete()) << "a profile's only menu offers no delete";
+    test::moveTo(f.listViewport(), f.rowCentre(uuid(10)));
+    EXPECT_FALSE(f.column().listView().showsDelete(0)) << "a profile's only menu offers no delete";
 
     PaneFixture empty;
     empty.put({empty.appProfile()}, {});

@@ -14,6 +14,7 @@
 #include "Utilities/DetachedTask.hpp"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -117,8 +118,13 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     m_slide = new MotionAnimation(flyoutCurve, this);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_flyout->setFixedWidth(static_cast<int>(std::lround(value.toDouble())));
+        // The panel fades as it slides: as opaque as it is shown wide.
+        setPanelOpacity(value.toDouble() / panelWidthPx);
     });
-    connect(m_slide, &QVariantAnimation::finished, this, [this] { m_flyout->setVisible(m_model.sidebarVisible()); });
+    connect(m_slide, &QVariantAnimation::finished, this, [this] {
+        setPanelOpacity(1); // at rest the panel is drawn as it is, with no effect in between
+        m_flyout->setVisible(m_model.sidebarVisible());
+    });
 
     connect(m_rail->toggle(), &QAbstractButton::clicked, this, [this] { m_model.setSidebarVisible(!m_model.sidebarVisible()); });
     connect(&m_model, &SettingsWindowModel::sidebarVisibleChanged, this, [this] { showPanel(m_model.sidebarVisible()); });
@@ -186,6 +192,24 @@ void SettingsSidebar::showPanel(bool visible) {
     m_slide->setStartValue(static_cast<double>(m_flyout->width()));
     m_slide->setEndValue(visible ? static_cast<double>(panelWidthPx) : 0.0);
     m_slide->startAfter(0, reduce);
+}
+
+void SettingsSidebar::setPanelOpacity(double opacity) {
+    if (opacity >= 1) {
+        m_panel->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_panel->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(m_panel);
+        m_panel->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(std::clamp(opacity, 0.0, 1.0));
+}
+
+double SettingsSidebar::panelOpacity() const {
+    const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(m_panel->graphicsEffect());
+    return fade ? fade->opacity() : 1.0;
 }
 
 void SettingsSidebar::openDeleteDialog() {

@@ -31,6 +31,8 @@ public:
     QScrollArea* profileScroll() const { return m_scroll; }
     // The panel's shown width now: 0 hidden, the full width shown, in between while it slides.
     int panelWidth() const;
+    // How opaque the panel is drawn: below 1 only while it slides.
+    double panelOpacity() const;
     // The confirmation and the picker while they are open, else null.
     QMessageBox* deleteDialog() const { return m_deleteDialog; }
     QFrame* addPopover() const { return m_addPopover; }
@@ -40,6 +42,7 @@ private:
     void refreshSelection();
     void rowClicked(SidebarList* list, int index);
     void showPanel(bool visible);
+    void setPanelOpacity(double opacity);
     void openDeleteDialog();
     void openAddPopover(const QRect& anchor);
 

@@ -1,5 +1,6 @@
 #include "Features/Settings/SidebarList.hpp"
 
+#include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelMotion.hpp"
 #include "Features/Settings/SidebarListAccessible.hpp"
 
@@ -7,6 +8,8 @@
 
 #include <QHash>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -38,6 +41,7 @@ SidebarList::SidebarList(SidebarRows::IconPainter appIcon, QWidget* parent)
     connect(&m_animationTick, &QTimer::timeout, this, &SidebarList::tick);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -114,7 +118,17 @@ void SidebarList::setRows(std::vector<SidebarRow> rows) {
         previous.insert(key(m_rows[i]), m_looks[i]);
     }
     const bool first = m_rows.empty();
+    const std::optional<QString> currentKey =
+        m_current >= 0 && m_current < static_cast<int>(m_rows.size()) ? std::optional(key(m_rows[size_t(m_current)]))
+                                                                       : std::nullopt;
     m_rows = std::move(rows);
+    m_current = -1;
+    m_pressed = {-1, false};
+    for (size_t i = 0; currentKey && i < m_rows.size(); ++i) {
+        if (m_rows[i].clickable() && key(m_rows[i]) == *currentKey) {
+            m_current = static_cast<int>(i);
+        }
+    }
     m_looks.assign(m_rows.size(), Looks{});
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const auto it = previous.constFind(key(m_rows[i]));
@@ -222,6 +236,144 @@ void SidebarList::paintEvent(QPaintEvent* event) {
             SidebarRows::paint(painter, m_frames[i], m_rows[i], look(static_cast<int>(i)), m_appIcon);
         }
     }
+    if (hasFocus() && m_current >= 0 && m_current < static_cast<int>(m_frames.size())) {
+        // The focus ring around the keyboard's row.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(withOpacity(LurelColors::systemAccent(), 0.8), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(m_frames[size_t(m_current)].adjusted(1, 1, -1, -1), 7, 7);
+    }
+}
+
+int SidebarList::neighbour(int step, bool edge) const {
+    const int count = static_cast<int>(m_rows.size());
+    // Home looks forward from before the first row, End backward from after the last.
+    const int direction = edge ? -step : step;
+    int from = m_current;
+    if (edge || m_current < 0) {
+        from = direction > 0 ? -1 : count;
+    }
+    for (int i = from + direction; i >= 0 && i < count; i += direction) {
+        if (m_rows[size_t(i)].clickable()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void SidebarList::setCurrent(int index) {
+    if (index == m_current) {
+        return;
+    }
+    update(rowRect(m_current));
+    m_current = index;
+    update(rowRect(m_current));
+    if (QAccessible::isActive() && hasFocus() && m_current >= 0) {
+        const int child = SidebarListAccessible::childIndex(this, m_current);
+        if (child >= 0) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(child);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+}
+
+void SidebarList::focusInEvent(QFocusEvent* event) {
+    if (m_current < 0) {
+        const int selected = find([](const SidebarRow& row) { return row.selected && row.clickable(); });
+        setCurrent(selected >= 0 ? selected : neighbour(-1, true));
+    }
+    update(rowRect(m_current));
+    QWidget::focusInEvent(event);
+}
+
+void SidebarList::focusOutEvent(QFocusEvent* event) {
+    update(rowRect(m_current));
+    QWidget::focusOutEvent(event);
+}
+
+void SidebarList::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const auto moveTo = [this](int index) {
+        if (index < 0) {
+            return;
+        }
+        setCurrent(index);
+        // Moving onto a pane shows it; the add row waits for Return, as it opens a popover.
+        if (m_rows[size_t(index)].target) {
+            emit rowClicked(index);
+        }
+    };
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool onRow = m_current >= 0 && m_current < static_cast<int>(m_rows.size());
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (plain) {
+            moveTo(neighbour(event->key() == Qt::Key_Down ? 1 : -1, false));
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (plain) {
+            moveTo(neighbour(event->key() == Qt::Key_End ? 1 : -1, true));
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (plain && onRow) {
+            emit rowClicked(m_current);
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (plain && onRow) {
+            if (m_rows[size_t(m_current)].deletable()) {
+                emit deleteClicked(m_current);
+            }
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Menu:
+    case Qt::Key_F10:
+        if (onRow && (event->key() == Qt::Key_Menu || modifiers == Qt::ShiftModifier)) {
+            openActions(m_current);
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SidebarList::openActions(int index) {
+    if (index < 0 || index >= static_cast<int>(m_rows.size()) || !m_rows[size_t(index)].deletable()) {
+        return; // only a profile of an application has actions beyond its own click
+    }
+    auto* actions = new QMenu(this);
+    actions->setAttribute(Qt::WA_DeleteOnClose);
+    actions->setObjectName(QStringLiteral("settings.sidebar.actions"));
+    QAction* remove = actions->addAction(QStringLiteral("このプロファイルを削除"));
+    remove->setObjectName(QStringLiteral("settings.sidebar.deleteProfile"));
+    const QString rowKey = key(m_rows[size_t(index)]);
+    connect(remove, &QAction::triggered, this, [this, rowKey] {
+        // The rows may have changed while the menu was open.
+        const int now = find([&](const SidebarRow& row) { return key(row) == rowKey; });
+        if (now >= 0 && m_rows[size_t(now)].deletable()) {
+            emit deleteClicked(now);
+        }
+    });
+    actions->popup(mapToGlobal(rowRect(index).bottomLeft()));
 }
 
 void SidebarList::mouseMoveEvent(QMouseEvent* event) {
@@ -229,19 +381,35 @@ void SidebarList::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
+std::pair<int, bool> SidebarList::partAt(const QPointF& point) const {
+    const int index = rowAt(point);
+    if (index < 0) {
+        return {-1, false};
+    }
+    const SidebarRow& row = m_rows[static_cast<size_t>(index)];
+    return {index, row.deletable() && SidebarRows::deleteControl(m_frames[static_cast<size_t>(index)]).contains(point)};
+}
+
+void SidebarList::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton ? partAt(event->position()) : std::pair{-1, false};
+    QWidget::mousePressEvent(event);
+}
+
 void SidebarList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    const int index = rowAt(event->position());
-    if (index < 0) {
+    // A click is a press and a release on the same row and the same part of it.
+    const std::pair<int, bool> pressed = std::exchange(m_pressed, {-1, false});
+    const std::pair<int, bool> released = partAt(event->position());
+    if (released.first < 0 || released != pressed) {
         return;
     }
-    const SidebarRow& row = m_rows[static_cast<size_t>(index)];
-    if (row.deletable() && SidebarRows::deleteControl(m_frames[static_cast<size_t>(index)]).contains(event->position())) {
-        emit deleteClicked(index);
+    setCurrent(released.first);
+    if (released.second) {
+        emit deleteClicked(released.first);
     } else {
-        emit rowClicked(index);
+        emit rowClicked(released.first);
     }
 }
 

@@ -12,7 +12,10 @@ namespace tessarune {
 
 // A column of sidebar rows painted in one widget: only the rows in view are drawn, so hundreds of
 // profiles cost nothing until they scroll in. The pointer's row is hovered; a click reports the row
-// (or its delete control). Replacing the rows keeps the hover where the pointer is. Profile and
+// (or its delete control) when the press and the release fall on the same one. Replacing the rows
+// keeps the hover where the pointer is. The list is one Tab stop: Up/Down and Home/End move to a row
+// and report it (the add row only once Return or Space is pressed on it), Return and Space report the
+// current row, Delete and the Menu key or Shift+F10 reach a profile's delete control. Profile and
 // utility rows ease into and out of their hovered look over 0.12 s and their selected look over
 // 0.16 s; the add row changes at once.
 class SidebarList : public QWidget {
@@ -27,6 +30,8 @@ public:
     // The first row that `match` accepts, or -1.
     int find(const std::function<bool(const SidebarRow&)>& match) const;
     int hoveredRow() const { return m_hovered; }
+    // The row the keyboard is on, or -1.
+    int currentRow() const { return m_current; }
     // How far the row is into its looks now.
     SidebarRows::RowLook look(int index) const;
 
@@ -41,8 +46,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
@@ -65,13 +74,21 @@ private:
 
     void layoutRows();
     int rowAt(const QPointF& point) const;
+    // What a press or release at `point` falls on: a row, and whether its delete control.
+    std::pair<int, bool> partAt(const QPointF& point) const;
     void setHovered(int index);
+    void setCurrent(int index);
+    // The clickable row `step` rows away from the current one (or the first or last with `edge`).
+    int neighbour(int step, bool edge) const;
+    void openActions(int index);
 
     SidebarRows::IconPainter m_appIcon;
     std::vector<SidebarRow> m_rows;
     std::vector<QRectF> m_frames;
     double m_height = 0;
     int m_hovered = -1;
+    int m_current = -1;
+    std::pair<int, bool> m_pressed{-1, false};
     std::vector<Looks> m_looks;
     QElapsedTimer m_clock;
     QTimer m_animationTick;

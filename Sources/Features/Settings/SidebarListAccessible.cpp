@@ -1,8 +1,11 @@
 #include "Features/Settings/SidebarListAccessible.hpp"
 
+#include "DesignSystem/PaintedElements.hpp"
 #include "Features/Settings/SidebarList.hpp"
 
 #include <QPointer>
+
+#include <algorithm>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,13 +24,33 @@ std::vector<int> clickableRows(const SidebarList* list) {
     return rows;
 }
 
+// The items in order: each clickable row, a deletable one followed by its delete control.
+std::vector<std::pair<int, bool>> itemsOf(const SidebarList* list) {
+    std::vector<std::pair<int, bool>> items;
+    for (int row : clickableRows(list)) {
+        items.emplace_back(row, false);
+        if (list->rows()[static_cast<size_t>(row)].deletable()) {
+            items.emplace_back(row, true);
+        }
+    }
+    return items;
+}
+
 class RowItem : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     RowItem(SidebarList* list, int row, bool deleteControl)
-        : m_list(list), m_row(row), m_delete(deleteControl) {}
+        : m_list(list), m_row(row), m_delete(deleteControl) {
+        // The identifier lives on an object of the item's own, as a widget's lives on the widget.
+        const SidebarRow& shown = list->rows()[static_cast<size_t>(row)];
+        if (deleteControl) {
+            m_identity.setObjectName(QStringLiteral("settings.sidebar.deleteProfile"));
+        } else if (shown.kind == SidebarRow::Kind::add) {
+            m_identity.setObjectName(QStringLiteral("settings.addAppProfile"));
+        }
+    }
 
     bool isValid() const override { return m_list && m_row < static_cast<int>(m_list->rows().size()); }
-    QObject* object() const override { return nullptr; }
+    QObject* object() const override { return m_identity.objectName().isEmpty() ? nullptr : &m_identity; }
     QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
         return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
@@ -39,6 +62,9 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text kind) const override {
+        if (kind == PaintedElements::identifierText) {
+            return m_identity.objectName(); // as painted elements answer with theirs
+        }
         if (!isValid() || kind != QAccessible::Name) {
             return {};
         }
@@ -64,6 +90,8 @@ public:
         if (isValid() && !m_delete) {
             state.selectable = true;
             state.selected = m_list->rows()[static_cast<size_t>(m_row)].selected;
+            state.focusable = true;
+            state.focused = m_list->hasFocus() && m_list->currentRow() == m_row;
         }
         state.invisible = !m_list || !m_list->isVisible();
         return state;
@@ -89,6 +117,7 @@ private:
     QPointer<SidebarList> m_list;
     int m_row;
     bool m_delete;
+    mutable QObject m_identity;
 };
 
 QAccessibleInterface* factory(const QString& className, QObject* object) {
@@ -136,15 +165,14 @@ int SidebarListAccessible::childCount() const {
     return count;
 }
 
+int SidebarListAccessible::childIndex(const SidebarList* list, int row) {
+    const std::vector<std::pair<int, bool>> items = itemsOf(list);
+    const auto found = std::find(items.begin(), items.end(), std::pair{row, false});
+    return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
 QAccessibleInterface* SidebarListAccessible::child(int index) const {
-    // Rows in order; a deletable row is followed by its delete control.
-    std::vector<std::pair<int, bool>> items;
-    for (int row : clickableRows(list())) {
-        items.emplace_back(row, false);
-        if (list()->rows()[static_cast<size_t>(row)].deletable()) {
-            items.emplace_back(row, true);
-        }
-    }
+    const std::vector<std::pair<int, bool>> items = itemsOf(list());
     if (index < 0 || index >= static_cast<int>(items.size())) {
         return nullptr;
     }

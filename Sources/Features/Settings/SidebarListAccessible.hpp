@@ -9,8 +9,9 @@ namespace tessarune {
 class SidebarList;
 
 // What assistive tools see of a painted sidebar column: one list item per row that can be clicked,
-// named by its title (and count), selected like the row, pressed like a click; the delete control of
-// an application's row is a button of its own inside it.
+// named by its title (and count), selected like the row, focused while the keyboard is on it, pressed
+// like a click; the delete control of an application's row is a button of its own beside it. The add
+// row and the delete controls carry identifiers (their objects' names), as the other controls do.
 class SidebarListAccessible : public QAccessibleWidget {
 public:
     explicit SidebarListAccessible(SidebarList* list);
@@ -26,6 +27,8 @@ public:
 
     // The list's rows changed: the old items go.
     void forgetRows();
+    // The index of the item that stands for the list's row `row`, or -1.
+    static int childIndex(const SidebarList* list, int row);
 
 private:
     SidebarList* list() const;

@@ -12,6 +12,9 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QKeyEvent>
+#include <QLayout>
 
 namespace tessarune {
 
@@ -150,8 +153,13 @@ void AppChooserRow::resizeEvent(QResizeEvent* event) {
 void AppChooserRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isHighlighted()) {
+    if (isHighlighted() || m_current) {
         paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
+    }
+    if (m_current) {
+        painter.setPen(QPen(withOpacity(LurelColors::systemAccent(), 0.8), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
     const QRectF iconFrame(9, (height() - rowIconSide) / 2, rowIconSide, rowIconSide);
     if (const QPixmap* pixmap = m_icons.pixmap(m_item.icon, static_cast<int>(rowIconSide), devicePixelRatioF())) {
@@ -167,6 +175,13 @@ void AppChooserRow::paintEvent(QPaintEvent*) {
     painter.setPen(LurelColors::textOnLight);
     const QString name = QFontMetricsF(font).elidedText(m_item.name, Qt::ElideRight, available);
     painter.drawText(QRectF(left, 0, available, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+}
+
+void AppChooserRow::setCurrent(bool current) {
+    if (current != m_current) {
+        m_current = current;
+        update();
+    }
 }
 
 void AppChooserRow::enterEvent(QEnterEvent* event) {
@@ -191,5 +206,111 @@ void AppChooserRow::mouseReleaseEvent(QMouseEvent* event) {
 
 AppChooserToggle::AppChooserToggle(bool isOn, QWidget* parent)
     : SwitchToggle(isOn, loc("除外中"), loc("除外しない"), LurelColors::brass, parent) {}
+
+} // namespace tessarune
+
+namespace tessarune {
+
+AppRowKeys::AppRowKeys(QWidget* field, QWidget* list, Rows rows, Activate activate, QObject* parent)
+    : QObject(parent)
+    , m_field(field)
+    , m_list(list)
+    , m_rows(std::move(rows))
+    , m_activate(std::move(activate)) {
+    m_field->installEventFilter(this);
+    m_list->installEventFilter(this);
+    m_list->setFocusPolicy(Qt::StrongFocus);
+}
+
+std::vector<AppChooserRow*> AppRowKeys::rowsIn(const QLayout* layout) {
+    std::vector<AppChooserRow*> rows;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto* row = qobject_cast<AppChooserRow*>(layout->itemAt(i)->widget())) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+AppChooserRow* AppRowKeys::current() const {
+    if (m_currentKey.isEmpty()) {
+        return nullptr;
+    }
+    for (AppChooserRow* row : m_rows()) {
+        if (row->item().key == m_currentKey) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+void AppRowKeys::setCurrent(AppChooserRow* row) {
+    for (AppChooserRow* shown : m_rows()) {
+        shown->setCurrent(shown == row);
+    }
+    m_currentKey = row ? row->item().key : QString();
+    if (row) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(m_list)) {
+            scroll->ensureWidgetVisible(row, 0, 4);
+        }
+        if (QAccessible::isActive()) {
+            // A reader hears the row the keys are on, as for a focused item.
+            QAccessibleEvent focus(row, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+}
+
+void AppRowKeys::refresh() {
+    setCurrent(current());
+}
+
+bool AppRowKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched == m_list) {
+        static_cast<QWidget*>(watched)->update();
+    }
+    if (event->type() != QEvent::KeyPress) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    const std::vector<AppChooserRow*> rows = m_rows();
+    const AppChooserRow* now = current();
+    const auto at = std::find(rows.begin(), rows.end(), now);
+    const int index = at == rows.end() ? -1 : int(at - rows.begin());
+    const bool inList = watched == m_list;
+    const auto moveTo = [&](int row) {
+        if (!rows.empty()) {
+            setCurrent(rows[size_t(std::clamp(row, 0, int(rows.size()) - 1))]);
+        }
+        return true;
+    };
+    switch (key->key()) {
+    case Qt::Key_Down:
+        return moveTo(index + 1);
+    case Qt::Key_Up:
+        return moveTo(index < 0 ? 0 : index - 1);
+    case Qt::Key_Home:
+        return inList && moveTo(0);
+    case Qt::Key_End:
+        return inList && moveTo(int(rows.size()) - 1);
+    case Qt::Key_Space:
+        if (!inList) {
+            return false; // a space typed into the search
+        }
+        [[fallthrough]];
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (AppChooserRow* row = current()) {
+            m_activate(row);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
 
 } // namespace tessarune

@@ -7,7 +7,11 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class QLayout;
+
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace tessarune {
 
@@ -72,6 +76,9 @@ public:
     void setTrailing(QWidget* widget);
     QWidget* trailing() const { return m_trailing; }
     bool isHighlighted() const { return m_hovering && m_tappable; }
+    // The keyboard is on this row: it is drawn with the focus ring.
+    void setCurrent(bool current);
+    bool isCurrent() const { return m_current; }
     QSize sizeHint() const override;
 
 signals:
@@ -91,7 +98,40 @@ private:
     AppIconLoader& m_icons;
     bool m_tappable;
     bool m_hovering = false;
+    bool m_current = false;
     QWidget* m_trailing = nullptr;
+};
+
+// The keyboard of a list of application rows under a search field: Up/Down and Home/End in the field
+// (or in the focused list) move the current row among those shown, Return acts on it, and Space too
+// while the list, not the field, has the focus. The current row follows its application's key across
+// rebuilds; none is current until a key moves onto one.
+class AppRowKeys : public QObject {
+    Q_OBJECT
+public:
+    using Rows = std::function<std::vector<AppChooserRow*>()>;
+    using Activate = std::function<void(AppChooserRow*)>;
+    // `field` and `list` (the rows' scroll area, which becomes a Tab stop) report their keys here.
+    AppRowKeys(QWidget* field, QWidget* list, Rows rows, Activate activate, QObject* parent = nullptr);
+
+    // The rows of `layout`, in its order.
+    static std::vector<AppChooserRow*> rowsIn(const QLayout* layout);
+
+    AppChooserRow* current() const;
+    // After the rows were rebuilt: the ring goes back onto the current application's row, if shown.
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setCurrent(AppChooserRow* row);
+
+    QWidget* m_field;
+    QWidget* m_list;
+    Rows m_rows;
+    Activate m_activate;
+    QString m_currentKey;
 };
 
 // The switch of the excluded-applications rows: shows the caller's value and asks for its opposite.

@@ -92,6 +92,13 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     });
     connect(&m_running, &RunningAppCatalog::appsChanged, this, &RunningAppProfilePicker::rebuild);
     connect(&m_installed, &AppCatalog::appsChanged, this, &RunningAppProfilePicker::rebuild);
+    m_keys = new AppRowKeys(
+        m_search->lineEdit(), m_scroll, [this] { return AppRowKeys::rowsIn(m_list); },
+        [this](AppChooserRow* row) {
+            const AppRowItem picked = row->item(); // copied before the host closes the picker
+            emit this->picked(picked.key, picked.name);
+        },
+        this);
     rebuild();
 }
 
@@ -179,6 +186,9 @@ void RunningAppProfilePicker::rebuild() {
         m_empty->show();
     }
     m_list->addStretch(1);
+    if (m_keys) {
+        m_keys->refresh();
+    }
     // Rows of applications that neither catalog lists any more are let go.
     QSet<QString> known;
     for (const RunningApp& app : m_running.apps()) {

@@ -17,6 +17,7 @@ namespace tessarune {
 class AppCatalog;
 class AppChooserReloadButton;
 class AppChooserRow;
+class AppRowKeys;
 class AppChooserSectionHeader;
 class AppIconLoader;
 class RunningAppCatalog;
@@ -24,8 +25,8 @@ class SearchField;
 
 // The chooser of the application for a new per-application profile: the running applications, and
 // for a search also the matching installed ones that are not running. Rows of applications that
-// already have a profile are marked; a click on any row reports its key and name. It never closes
-// itself. Follows launches and quits while shown.
+// already have a profile are marked; a click on any row, or Return on the row the arrow keys reached,
+// reports its key and name. It never closes itself. Follows launches and quits while shown.
 class RunningAppProfilePicker : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +65,7 @@ private:
     std::vector<AppRowItem> m_installedRows;
     QHash<QString, AppChooserRow*> m_rows; // by key, reused across rebuilds
     SearchField* m_search;
+    AppRowKeys* m_keys = nullptr;
     AppChooserReloadButton* m_reload;
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;

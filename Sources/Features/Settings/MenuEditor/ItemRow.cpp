@@ -12,6 +12,9 @@
 #include "Utilities/Localization.hpp"
 #include "Utilities/UuidText.hpp"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -87,10 +90,51 @@ QString ItemRow::subtitle(const std::optional<QString>& submenuName, const Actio
 
 QColor ItemRow::fill(bool isSelected, bool hovering) { return rowFill(isSelected, hovering); }
 
+namespace {
+
+// What assistive tools see of a row: a button, pressed like a click, that is selected while its item is.
+class ItemRowAccessible final : public QAccessibleWidget {
+public:
+    explicit ItemRowAccessible(ItemRow* row)
+        : QAccessibleWidget(row, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = row()->state().isSelected;
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            row()->click();
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+private:
+    ItemRow* row() const { return static_cast<ItemRow*>(widget()); }
+};
+
+QAccessibleInterface* itemRowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("tessarune::ItemRow") && object && object->isWidgetType()) {
+        return new ItemRowAccessible(static_cast<ItemRow*>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
+
 ItemRow::ItemRow(State state, const LurelIconRenderer& icons, QWidget* parent)
     : HoverButton(parent)
     , m_state(std::move(state))
     , m_icons(icons) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(itemRowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setFocusPolicy(Qt::NoFocus); // the list holds the focus
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAcceptDrops(true);
@@ -143,6 +187,12 @@ void ItemRow::setState(State state) {
     m_elidedWidth = -1; // the texts may have changed
     if (selectionChanged) {
         moveFill(selectionCurve);
+        if (QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.selected = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     setObjectName(rowIdentifier(m_state.item.order));
     m_delete->setObjectName(QStringLiteral("settings.menuList.delete.") + uuidText(m_state.item.id()));
@@ -228,6 +278,11 @@ void ItemRow::paintEvent(QPaintEvent*) {
     }
     if (m_state.highlighted) {
         paintBacking(painter, frame, radius, Qt::transparent, withOpacity(LurelColors::brass, 0.6), 2);
+    }
+    // The focus ring: the list that holds the keys is on this row.
+    if (const QWidget* focused = QApplication::focusWidget(); selected && focused && focused->isAncestorOf(this)) {
+        paintBacking(painter, frame.adjusted(1, 1, -1, -1), radius, Qt::transparent,
+                     withOpacity(LurelColors::systemAccent(), 0.8), 2);
     }
     const double midY = frame.height() / 2;
     double x = paddingX;

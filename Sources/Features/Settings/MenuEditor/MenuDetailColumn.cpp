@@ -11,6 +11,7 @@
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
@@ -23,6 +24,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -35,9 +37,11 @@ const QString menuIconImportFailure = QStringLiteral("[SettingsView] menu icon i
 // The list column: a focusable scroll area whose key presses reach the clipboard keys first.
 class ListColumn final : public QScrollArea {
 public:
-    ListColumn(std::function<void(MenuDetailColumn::ClipboardKey)> onKey, QWidget* parent)
+    ListColumn(std::function<void(MenuDetailColumn::ClipboardKey)> onKey, std::function<bool(QKeyEvent*)> onItemKey,
+               QWidget* parent)
         : QScrollArea(parent)
-        , m_onKey(std::move(onKey)) {
+        , m_onKey(std::move(onKey))
+        , m_onItemKey(std::move(onItemKey)) {
         setObjectName(QStringLiteral("settings.menuDetail.list"));
         setAccessibleName(QStringLiteral("メニューの内容"));
         setFocusPolicy(Qt::StrongFocus);
@@ -57,11 +61,26 @@ protected:
             event->accept();
             return;
         }
+        if (m_onItemKey(event)) {
+            event->accept();
+            return;
+        }
         QScrollArea::keyPressEvent(event);
+    }
+
+    // The selected row draws the focus ring while the list holds the keys.
+    void focusInEvent(QFocusEvent* event) override {
+        QScrollArea::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QScrollArea::focusOutEvent(event);
+        viewport()->update();
     }
 
 private:
     std::function<void(MenuDetailColumn::ClipboardKey)> m_onKey;
+    std::function<bool(QKeyEvent*)> m_onItemKey;
 };
 
 } // namespace
@@ -84,7 +103,8 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_list = new ListColumn([this](ClipboardKey key) { handleClipboardKey(key); }, this);
+    m_list = new ListColumn([this](ClipboardKey key) { handleClipboardKey(key); },
+                            [this](QKeyEvent* event) { return handleItemKey(event); }, this);
     auto* content = new QWidget(m_list);
     content->setObjectName(QStringLiteral("settings.menuDetail.content"));
     m_stack = new QVBoxLayout(content);
@@ -344,6 +364,105 @@ void MenuDetailColumn::handleClipboardKey(ClipboardKey key) {
     } else if (key == ClipboardKey::paste) {
         m_operations.pasteClipboard();
     }
+}
+
+bool MenuDetailColumn::handleItemKey(QKeyEvent* event) {
+    const std::vector<MenuItem> items = MenuItem::slotOrdered(m_menu.items);
+    if (items.empty() || !m_bindings.setSelectedItemID) {
+        return false;
+    }
+    const std::optional<MenuItem> selected = selectedItem();
+    const auto at = selected ? std::find_if(items.begin(), items.end(),
+                                            [&](const MenuItem& item) { return item.id() == selected->id(); })
+                             : items.end();
+    const int index = at == items.end() ? -1 : int(at - items.begin());
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const auto select = [&](int row) { m_bindings.setSelectedItemID(items[size_t(std::clamp(row, 0, int(items.size()) - 1))].id()); };
+    if (modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Down:
+            select(index < 0 ? 0 : index + 1);
+            return true;
+        case Qt::Key_Up:
+            select(index < 0 ? 0 : index - 1);
+            return true;
+        case Qt::Key_Home:
+            select(0);
+            return true;
+        case Qt::Key_End:
+            select(int(items.size()) - 1);
+            return true;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            if (selected) {
+                m_operations.removeItem(selected->id());
+                return true;
+            }
+            return false;
+        default:
+            break;
+        }
+    }
+    const bool actionsKey =
+        event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    if (actionsKey && selected) {
+        openItemActions(*selected);
+        return true;
+    }
+    return false;
+}
+
+void MenuDetailColumn::moveItem(const MenuItem& item, int step) {
+    if (m_menu.type == MenuType::pie) {
+        const int64_t slot = item.order + step;
+        if (slot >= 0 && slot < MenuItemOrder::ringSlotCount) {
+            m_operations.moveItemToSlot(item.id(), slot);
+        }
+        return;
+    }
+    std::vector<QUuid> ids;
+    for (const MenuItem& shown : MenuItem::slotOrdered(m_menu.items)) {
+        ids.push_back(shown.id());
+    }
+    const auto at = std::find(ids.begin(), ids.end(), item.id());
+    const std::ptrdiff_t to = (at - ids.begin()) + step;
+    if (at == ids.end() || to < 0 || to >= std::ptrdiff_t(ids.size())) {
+        return;
+    }
+    std::iter_swap(at, ids.begin() + to);
+    m_operations.reorderItems(std::move(ids));
+}
+
+void MenuDetailColumn::openItemActions(const MenuItem& item) {
+    auto* actions = new QMenu(this);
+    actions->setAttribute(Qt::WA_DeleteOnClose);
+    actions->setObjectName(QStringLiteral("settings.menuDetail.itemActions"));
+    actions->addAction(QStringLiteral("コピー"), this, [this] { handleClipboardKey(ClipboardKey::copy); });
+    actions->addAction(QStringLiteral("ペースト"), this, [this] { handleClipboardKey(ClipboardKey::paste); });
+    actions->addSeparator();
+    const std::vector<MenuItem> items = MenuItem::slotOrdered(m_menu.items);
+    const bool pie = m_menu.type == MenuType::pie;
+    const bool first = pie ? item.order <= 0 : !items.empty() && items.front().id() == item.id();
+    const bool last = pie ? item.order >= MenuItemOrder::ringSlotCount - 1 : !items.empty() && items.back().id() == item.id();
+    actions->addAction(QStringLiteral("上へ移動"), this, [this, item] { moveItem(item, -1); })->setEnabled(!first);
+    actions->addAction(QStringLiteral("下へ移動"), this, [this, item] { moveItem(item, 1); })->setEnabled(!last);
+    if (pie) {
+        QMenu* slotMenu = actions->addMenu(QStringLiteral("スロットへ移動"));
+        for (int64_t slot = 0; slot < MenuItemOrder::ringSlotCount; ++slot) {
+            QAction* move = slotMenu->addAction(QString::number(slot + 1), this,
+                                             [this, id = item.id(), slot] { m_operations.moveItemToSlot(id, slot); });
+            move->setEnabled(slot != item.order);
+        }
+    }
+    actions->addSeparator();
+    actions->addAction(QStringLiteral("削除"), this, [this, id = item.id()] { m_operations.removeItem(id); });
+    QPoint at = m_list->mapToGlobal(m_list->rect().center());
+    if (m_itemList) {
+        if (const ItemRow* row = m_itemList->itemRow(item.id())) {
+            at = row->mapToGlobal(row->rect().bottomLeft());
+        }
+    }
+    actions->popup(at);
 }
 
 void MenuDetailColumn::hideEvent(QHideEvent* event) {

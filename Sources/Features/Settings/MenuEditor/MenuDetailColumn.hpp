@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -34,7 +35,9 @@ class PopoverFrame;
 // and the items. One column per menu id: a new snapshot of the same menu reconfigures it in place, so
 // the typed name, the focus, popovers and the parts' own states survive. Every write is one change
 // of the menus controller; the column never writes back a menu it read. Ctrl+C / Ctrl+V while the
-// list column holds the focus copy and paste items through the profile editor's own clipboard.
+// list column holds the focus copy and paste items through the profile editor's own clipboard; Up/Down
+// and Home/End move the item selection, Delete deletes the selected item as its cross does, and the
+// Menu key or Shift+F10 opens its actions (copy, paste, move up, move down, move to a ring slot).
 class MenuDetailColumn final : public QWidget {
     Q_OBJECT
 public:
@@ -101,6 +104,11 @@ private:
     void refreshRoutingPreview();
     void wireItemList();
     void handleClipboardKey(ClipboardKey key);
+    // The list column's keys for the items; false for a key that is not theirs.
+    bool handleItemKey(QKeyEvent* event);
+    void openItemActions(const MenuItem& item);
+    // Moves the item one place up (-1) or down (+1): a list's neighbour, a ring's next slot.
+    void moveItem(const MenuItem& item, int step);
 
     MenusController& m_menus;
     Services m_services;

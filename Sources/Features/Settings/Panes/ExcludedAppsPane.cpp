@@ -114,6 +114,14 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     connect(m_search, &SearchField::textChanged, m_model, &ExcludedAppsModel::setQuery);
     connect(m_reload, &AppChooserReloadButton::reloadRequested, m_model, &ExcludedAppsModel::reloadCatalogs);
     connect(m_model, &ExcludedAppsModel::changed, this, &ExcludedAppsPane::rebuild);
+    m_keys = new AppRowKeys(
+        m_search->lineEdit(), m_scroll, [this] { return AppRowKeys::rowsIn(m_list); },
+        [](AppChooserRow* row) {
+            if (auto* toggle = qobject_cast<AppChooserToggle*>(row->trailing())) {
+                toggle->click(); // as a click on its switch: nothing while the switches take no edits
+            }
+        },
+        this);
     rebuild();
 }
 
@@ -201,6 +209,9 @@ void ExcludedAppsPane::rebuild() {
         m_empty->setText(m_model->emptyText());
         m_list->addWidget(m_empty);
         m_empty->show();
+    }
+    if (m_keys) {
+        m_keys->refresh();
     }
     // Rows not shown now are let go; a row comes back as new when its application does.
     for (auto it = m_rows.begin(); it != m_rows.end();) {

@@ -13,6 +13,7 @@ namespace tessarune {
 class AppCatalog;
 class AppChooserReloadButton;
 class AppChooserRow;
+class AppRowKeys;
 class AppChooserSectionHeader;
 class AppChooserToggle;
 class AppIconLoader;
@@ -27,7 +28,8 @@ class SettingsWriteErrorBanner;
 // excluded ones and, for a search, the installed ones, each row ending in a switch that is on while
 // the application is excluded. A switch edits the global settings and saves them at once; a failed
 // save shows in the red banner on top. The switches take edits once the settings are read. Follows
-// launches and quits while shown.
+// launches and quits while shown. From the search field or the list, Up/Down pick a row and Return
+// (or Space in the list) flips its switch.
 class ExcludedAppsPane : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +71,7 @@ private:
     QVBoxLayout* m_list;
     AppChooserSectionHeader* m_headers[3];
     ResultEmptyState* m_empty;
+    AppRowKeys* m_keys = nullptr;
 };
 
 } // namespace tessarune

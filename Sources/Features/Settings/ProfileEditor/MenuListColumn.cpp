@@ -6,20 +6,18 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Features/Settings/ProfileEditor/MenuListModel.hpp"
+#include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <functional>
 
@@ -160,34 +158,6 @@ private:
     bool m_editing = false;
 };
 
-// The scrolling menu list; Ctrl+C on it copies the shown menu. Every other key passes on.
-class MenuList final : public QScrollArea {
-public:
-    MenuList(ProfileEditorModel& model, QWidget* parent)
-        : QScrollArea(parent)
-        , m_model(model) {
-        setFocusPolicy(Qt::StrongFocus);
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setObjectName(A11y::settings::menuColumn + QStringLiteral(".list"));
-        setAccessibleName(L("メニュー", "menu column: list"));
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (!event->isAutoRepeat() && event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier) &&
-            m_model.copySelectedMenu()) {
-            event->accept();
-            return;
-        }
-        QScrollArea::keyPressEvent(event);
-    }
-
-private:
-    ProfileEditorModel& m_model;
-};
-
 // Shown while the profile has no menu: a dashed tile with a hint.
 class EmptyTile final : public QWidget {
 public:
@@ -292,29 +262,45 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
     column->addWidget(divider);
 
-    m_scroll = new MenuList(m_model, this);
-    m_listContent = new QWidget;
-    m_listContent->setAutoFillBackground(false);
-    m_listLayout = new QVBoxLayout(m_listContent);
-    m_listLayout->setContentsMargins(14, 14, 14, 14);
-    m_listLayout->setSpacing(4);
-    m_empty = new EmptyTile(m_listContent);
-    m_listLayout->addWidget(m_empty);
-    m_listLayout->addStretch(1);
-    m_scroll->setWidget(m_listContent);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(m_scroll, 1);
+    m_emptyBox = new QWidget(this);
+    auto* emptyLayout = new QVBoxLayout(m_emptyBox);
+    emptyLayout->setContentsMargins(MenuListView::margin, MenuListView::margin, MenuListView::margin,
+                                    MenuListView::margin);
+    m_empty = new EmptyTile(m_emptyBox);
+    emptyLayout->addWidget(m_empty);
+    emptyLayout->addStretch(1);
+    column->addWidget(m_emptyBox, 1);
+
+    m_menus = new MenuListModel(this);
+    m_list = new MenuListView(*m_menus, this);
+    m_list->setObjectName(A11y::settings::menuColumn + QStringLiteral(".list"));
+    m_list->setAccessibleName(L("メニュー", "menu column: list"));
+    connect(m_list, &MenuListView::selectRequested, this, [this](const QUuid& id) { m_model.select(id); });
+    connect(m_list, &MenuListView::deleteRequested, this, [this](QUuid id) {
+        if (const int row = m_menus->indexOf(id); row >= 0) {
+            const Menu menu = m_menus->rows()[size_t(row)].menu; // a copy: the deletion refreshes the rows
+            m_model.deleteMenu(menu);
+        }
+    });
+    connect(m_list, &MenuListView::copyRequested, this, [this] { m_model.copySelectedMenu(); });
+    column->addWidget(m_list, 1);
 
     refresh();
 }
 
 MenuListColumn::~MenuListColumn() = default;
 
-QWidget* MenuListColumn::list() const { return m_scroll; }
+QWidget* MenuListColumn::list() const { return m_list; }
 
-MenuRow* MenuListColumn::row(const QUuid& menuID) const { return m_rows.value(menuID, nullptr); }
+MenuListView& MenuListColumn::listView() const { return *m_list; }
 
-bool MenuListColumn::showsEmptyState() const { return !m_empty->isHidden(); }
+int MenuListColumn::rowCount() const { return m_menus->rowCount(); }
+
+int MenuListColumn::rowIndex(const QUuid& menuID) const { return m_menus->indexOf(menuID); }
+
+const MenuListModel::Row* MenuListColumn::row(const QUuid& menuID) const { return m_menus->row(rowIndex(menuID)); }
+
+bool MenuListColumn::showsEmptyState() const { return !m_emptyBox->isHidden(); }
 
 QString MenuListColumn::countText() const { return m_count->text(); }
 
@@ -344,53 +330,22 @@ void MenuListColumn::refresh() {
     const std::optional<QUuid> defaultID = profile ? profile->defaultMenuID : std::nullopt;
     const bool canDelete = menus.size() >= 2;
 
-    std::vector<QUuid> order;
-    order.reserve(menus.size());
-    QHash<QUuid, MenuRow*> kept;
+    std::vector<MenuListModel::Row> rows;
+    rows.reserve(menus.size());
     for (const Menu& menu : menus) {
-        const MenuRow::State state{menu.id() == defaultID, menu.id() == selectedID, canDelete};
-        MenuRow* menuRow = m_rows.take(menu.id());
-        if (menuRow == nullptr) {
-            menuRow = new MenuRow(menu, state, m_listContent);
-            const QUuid id = menu.id();
-            connect(menuRow, &QAbstractButton::clicked, this, [this, id] { m_model.select(id); });
-            connect(menuRow, &MenuRow::deleteRequested, this, [this, menuRow] { m_model.deleteMenu(menuRow->menu()); });
-        } else {
-            menuRow->update(menu, state);
-        }
-        kept.insert(menu.id(), menuRow);
-        order.push_back(menu.id());
+        rows.push_back({menu, MenuRow::State{menu.id() == defaultID, menu.id() == selectedID, canDelete}});
     }
-    for (MenuRow* gone : std::as_const(m_rows)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = std::move(kept);
-    if (order != m_order) {
-        m_order = std::move(order);
-        rebuildRows();
-    }
-    m_empty->setVisible(menus.empty());
+    m_menus->setRows(std::move(rows));
+    m_list->syncSelection();
+    m_emptyBox->setVisible(menus.empty());
+    m_list->setVisible(!menus.empty());
 
     // Focus follows a new selection to the list (not on the first showing).
     if (!m_firstRefresh && selectedID && selectedID != m_lastSelected) {
-        m_scroll->setFocus(Qt::OtherFocusReason);
+        m_list->setFocus(Qt::OtherFocusReason);
     }
     m_lastSelected = selectedID;
     m_firstRefresh = false;
-}
-
-void MenuListColumn::rebuildRows() {
-    // Rows in display order, before the empty tile and the stretch.
-    for (const QUuid& id : m_order) {
-        m_listLayout->removeWidget(m_rows.value(id));
-    }
-    int index = 0;
-    for (const QUuid& id : m_order) {
-        MenuRow* menuRow = m_rows.value(id);
-        m_listLayout->insertWidget(index++, menuRow);
-        menuRow->show();
-    }
 }
 
 void MenuListColumn::commitLabel() { m_model.setCoreLabel(m_coreField->text()); }

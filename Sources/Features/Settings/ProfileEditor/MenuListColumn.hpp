@@ -1,27 +1,24 @@
 #pragma once
 
+#include "Features/Settings/ProfileEditor/MenuListModel.hpp"
+
 #include <QUuid>
 #include <QWidget>
 
 #include <optional>
-#include <QHash>
-
-#include <vector>
 
 class QLabel;
 class QLineEdit;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace tessarune {
 
 class AddPill;
-class MenuRow;
+class MenuListView;
 class ProfileEditorModel;
 
 // The left column of the profile editor, 220 wide: the profile's name and menu count, for an
-// application's profile its ring-entry mode and centre label, the add pill, and the menus as rows.
-// Ctrl+C in the focused list copies the shown menu into the pane's clipboard; the centre label
+// application's profile its ring-entry mode and centre label, the add pill, and the menus as a painted
+// list. Ctrl+C in the focused list copies the shown menu into the pane's clipboard; the centre label
 // commits on Return, when the field loses focus and when the column goes away while it is edited.
 class MenuListColumn final : public QWidget {
     Q_OBJECT
@@ -31,15 +28,18 @@ public:
     explicit MenuListColumn(ProfileEditorModel& model, QWidget* parent = nullptr);
     ~MenuListColumn() override;
 
-    // Redraws from the model; rows of menus still listed are kept (hover and scroll survive).
+    // Redraws from the model; only rows that changed are repainted (hover and scroll survive).
     void refresh();
     // Commits the centre label when its field is being edited.
     void commitLabelIfEditing();
 
     QWidget* list() const;
+    MenuListView& listView() const;
     QLineEdit* coreLabelField() const { return m_coreField; }
-    MenuRow* row(const QUuid& menuID) const;
-    int rowCount() const { return int(m_rows.size()); }
+    // The menu's row (null when it is not listed) and its place, or -1.
+    const MenuListModel::Row* row(const QUuid& menuID) const;
+    int rowIndex(const QUuid& menuID) const;
+    int rowCount() const;
     bool showsEmptyState() const;
     QString countText() const;
 
@@ -51,7 +51,6 @@ protected:
 
 private:
     void commitLabel();
-    void rebuildRows();
 
     ProfileEditorModel& m_model;
     QLabel* m_title;
@@ -61,12 +60,10 @@ private:
     QLabel* m_ringEntryExplanation;
     QLineEdit* m_coreField;
     AddPill* m_add;
-    QScrollArea* m_scroll;
-    QWidget* m_listContent;
-    QVBoxLayout* m_listLayout;
+    QWidget* m_emptyBox;
     QWidget* m_empty;
-    QHash<QUuid, MenuRow*> m_rows;
-    std::vector<QUuid> m_order;
+    MenuListModel* m_menus;
+    MenuListView* m_list;
     std::optional<QUuid> m_lastSelected;
     bool m_firstRefresh = true;
 };

@@ -1,23 +1,16 @@
 #include "Features/Settings/ProfileEditor/MenuRow.hpp"
 
 #include "Data/Stores/SVGIconStore.hpp"
-#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
-#include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/RowFill.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Utilities/Localization.hpp"
-#include "Utilities/UuidText.hpp"
 
 #include <QApplication>
-#include <QDrag>
 #include <QHash>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,10 +24,8 @@ namespace {
 QFont nameFont() { return withEmojiFallback(Typography::font(12.5, QFont::Medium)); }
 QFont subtitleFont() { return Typography::font(9.5); }
 QFont badgeFont() { return Typography::font(8.5, QFont::DemiBold); }
-QString badgeText() { return L("既定", "menu row: default badge"); }
 constexpr double badgePadX = 5;
 constexpr double badgePadY = 2;
-constexpr double deleteSide = 16;
 
 constexpr double iconPointSize = 14;
 
@@ -112,125 +103,94 @@ QString MenuRow::subtitle(const Menu& menu) {
                                       : L("リスト · %1 項目", "menu row: list and item count").arg(count);
 }
 
+QString MenuRow::badgeText() { return L("既定", "menu row: default badge"); }
+
 QColor MenuRow::fill(bool isSelected, bool hovering) { return rowFill(isSelected, hovering); }
 
-MenuRow::MenuRow(Menu menu, State state, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_menu(std::move(menu))
-    , m_state(state) {
-    setFocusPolicy(Qt::NoFocus); // the list holds the focus
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMouseTracking(true);
-    m_delete = new GlyphButton(QStringLiteral("xmark"), 9, withOpacity(LurelColors::textOnLight, 0.4), this);
-    m_delete->setToolTip(L("メニューを削除", "menu row: delete"));
-    m_delete->setAccessibleName(m_delete->toolTip());
-    m_delete->setFocusPolicy(Qt::NoFocus);
-    m_delete->setFixedSize(int(deleteSide), int(deleteSide));
-    connect(m_delete, &QAbstractButton::clicked, this, &MenuRow::deleteRequested);
-    update(m_menu, m_state);
+QRectF MenuRow::deleteControl(const QRectF& frame) {
+    return {frame.right() - paddingX - deleteSide, frame.center().y() - deleteSide / 2, deleteSide, deleteSide};
 }
 
-void MenuRow::update(const Menu& menu, State state) {
-    m_menu = menu;
-    m_state = state;
-    setObjectName(A11y::settings::menuRow(uuidText(m_menu.id())));
-    m_delete->setObjectName(QStringLiteral("settings.menuColumn.delete.") + uuidText(m_menu.id()));
-    setAccessibleName(m_menu.name);
-    setAccessibleDescription(subtitle(m_menu) + (m_state.isDefault ? QStringLiteral(" · ") + badgeText() : QString()));
-    syncDelete();
-    QWidget::update();
-}
-
-bool MenuRow::showsDelete() const { return !m_state.isDefault && m_state.canDelete && m_hovering; }
-
-void MenuRow::syncDelete() {
-    m_delete->setVisible(showsDelete());
-    m_delete->move(int(width() - paddingX - deleteSide), (height() - int(deleteSide)) / 2);
-}
-
-QSize MenuRow::sizeHint() const {
+QSize MenuRow::sizeHint() {
     const double text = QFontMetricsF(nameFont()).height() + 1 + QFontMetricsF(subtitleFont()).height();
     return {200, int(std::ceil(std::max(text, iconFrame) + 2 * paddingY))};
 }
 
-void MenuRow::enterEvent(QEnterEvent* event) {
-    m_hovering = true;
-    syncDelete();
-    QWidget::update();
-    QAbstractButton::enterEvent(event);
-}
+namespace {
 
-void MenuRow::leaveEvent(QEvent* event) {
-    m_hovering = false;
-    syncDelete();
-    QWidget::update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void MenuRow::resizeEvent(QResizeEvent* event) {
-    syncDelete();
-    QAbstractButton::resizeEvent(event);
-}
-
-void MenuRow::mousePressEvent(QMouseEvent* event) {
-    m_drag.press(*event);
-    QAbstractButton::mousePressEvent(event);
-}
-
-void MenuRow::mouseReleaseEvent(QMouseEvent* event) {
-    m_drag.release();
-    QAbstractButton::mouseReleaseEvent(event);
-}
-
-void MenuRow::mouseMoveEvent(QMouseEvent* event) {
-    const std::optional<QPoint> pressAt = m_drag.dragStart(*event);
-    if (!pressAt) {
-        QAbstractButton::mouseMoveEvent(event);
-        return;
+// Draws the menu's icon in `frame`; true while an imported file is still being decoded.
+bool paintIcon(QPainter& painter, const QRectF& frame, const Menu& menu, QWidget* host) {
+    IconStyle style;
+    style.pointSize = iconPointSize;
+    style.font = Typography::font(12, QFont::Medium);
+    style.foreground = withOpacity(LurelColors::textOnLight, 0.55);
+    const LurelIcon icon = menu.displayIcon();
+    const bool file = icon.kind() == LurelIcon::Kind::svg || icon.kind() == LurelIcon::Kind::image;
+    if (!file) {
+        iconRenderer().paint(painter, frame, icon, style);
+        return false;
     }
-    setDown(false); // a drag is no click
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setText(MenuDragPayload::menu(m_menu.id())); // plain text only
-    drag->setMimeData(data);
-    drag->setPixmap(grab());
-    drag->setHotSpot(*pressAt);
-    drag->exec(Qt::CopyAction);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = std::max(1, int(std::lround(iconPointSize * dpr)));
+    const auto* picture = RowIconFiles::shared().picture(icon, pixels, style.foreground, host);
+    QRectF box(QPointF(0, 0), QSizeF(iconPointSize, iconPointSize));
+    box.moveCenter(frame.center());
+    if (!picture) {
+        // Being decoded: a faint square holds the place.
+        paintBacking(painter, box, 3, withOpacity(LurelColors::textOnLight, 0.08));
+        return true;
+    }
+    if (picture->image.isNull()) {
+        // Missing or unreadable: the fallback symbol the ring draws for that kind.
+        iconRenderer().paint(painter, frame,
+                             LurelIcon::sfSymbol(icon.kind() == LurelIcon::Kind::svg ? QStringLiteral("questionmark")
+                                                                                      : QStringLiteral("photo")),
+                             style);
+        return false;
+    }
+    QImage image = picture->image;
+    image.setDevicePixelRatio(dpr);
+    painter.drawImage(box.topLeft(), image);
+    return false;
 }
 
-void MenuRow::paintEvent(QPaintEvent*) {
+} // namespace
+
+bool MenuRow::paint(QPainter& painter, const QRectF& frame, const Menu& menu, State state, bool hovering,
+                    QWidget* host) {
     using LurelColors::textOnLight;
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(rect());
-    if (const QColor backing = fill(m_state.isSelected, m_hovering); backing.isValid()) {
+    if (const QColor backing = fill(state.isSelected, hovering); backing.isValid()) {
         paintBacking(painter, frame, radius, backing);
     }
-    const double midY = frame.height() / 2;
-    double x = paddingX;
-    paintIcon(painter, QRectF(x, midY - iconFrame / 2, iconFrame, iconFrame));
+    const double midY = frame.center().y();
+    double x = frame.left() + paddingX;
+    const bool pending = paintIcon(painter, QRectF(x, midY - iconFrame / 2, iconFrame, iconFrame), menu, host);
     x += iconFrame + spacing;
 
     // The trailing element first: the text ends at least 4 before it.
-    double trailingLeft = frame.width() - paddingX;
-    if (m_state.isDefault) {
+    double trailingLeft = frame.right() - paddingX;
+    if (state.isDefault) {
         const QFontMetricsF metrics(badgeFont());
-        const QSizeF badge(metrics.horizontalAdvance(badgeText()) + 2 * badgePadX, metrics.height() + 2 * badgePadY);
-        const QRectF badgeFrame(frame.width() - paddingX - badge.width(), midY - badge.height() / 2, badge.width(),
+        const QSizeF badge(metrics.horizontalAdvance(MenuRow::badgeText()) + 2 * badgePadX, metrics.height() + 2 * badgePadY);
+        const QRectF badgeFrame(frame.right() - paddingX - badge.width(), midY - badge.height() / 2, badge.width(),
                                 badge.height());
         paintBacking(painter, badgeFrame, badgeFrame.height() / 2, withOpacity(LurelColors::brass, 0.14));
         painter.setFont(badgeFont());
         painter.setPen(withOpacity(LurelColors::brass, 0.95));
-        painter.drawText(badgeFrame, Qt::AlignCenter, badgeText());
+        painter.drawText(badgeFrame, Qt::AlignCenter, MenuRow::badgeText());
         trailingLeft = badgeFrame.left();
-    } else if (showsDelete()) {
-        trailingLeft = frame.width() - paddingX - deleteSide;
+    } else if (hovering && deletable(state)) {
+        const QRectF control = deleteControl(frame);
+        paintSymbol(painter, control, QStringLiteral("xmark"), 9, withOpacity(textOnLight, 0.4));
+        trailingLeft = control.left();
     }
     const double textWidth = std::max(0.0, trailingLeft - 4 - x);
     const QFontMetricsF nameMetrics(nameFont());
     const QFontMetricsF subMetrics(subtitleFont());
     const double top = midY - (nameMetrics.height() + 1 + subMetrics.height()) / 2;
-    QString name = m_menu.name;
+    QString name = menu.name;
     name.replace(u'\n', u' ');
     painter.setFont(nameFont());
     painter.setPen(textOnLight);
@@ -239,45 +199,9 @@ void MenuRow::paintEvent(QPaintEvent*) {
     painter.setFont(subtitleFont());
     painter.setPen(withOpacity(textOnLight, 0.45));
     painter.drawText(QRectF(x, top + nameMetrics.height() + 1, textWidth, subMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(subtitle(m_menu), Qt::ElideRight, textWidth));
-}
-
-bool MenuRow::iconPending() const { return m_iconPlaceholder; }
-
-void MenuRow::paintIcon(QPainter& painter, const QRectF& frame) {
-    IconStyle style;
-    style.pointSize = iconPointSize;
-    style.font = Typography::font(12, QFont::Medium);
-    style.foreground = withOpacity(LurelColors::textOnLight, 0.55);
-    const LurelIcon icon = m_menu.displayIcon();
-    const bool file = icon.kind() == LurelIcon::Kind::svg || icon.kind() == LurelIcon::Kind::image;
-    m_iconPlaceholder = false;
-    if (!file) {
-        iconRenderer().paint(painter, frame, icon, style);
-        return;
-    }
-    const qreal dpr = devicePixelRatioF();
-    const int pixels = std::max(1, int(std::lround(iconPointSize * dpr)));
-    const auto* picture = RowIconFiles::shared().picture(icon, pixels, style.foreground, this);
-    QRectF box(QPointF(0, 0), QSizeF(iconPointSize, iconPointSize));
-    box.moveCenter(frame.center());
-    if (!picture) {
-        // Being decoded: a faint square holds the place.
-        m_iconPlaceholder = true;
-        paintBacking(painter, box, 3, withOpacity(LurelColors::textOnLight, 0.08));
-        return;
-    }
-    if (picture->image.isNull()) {
-        // Missing or unreadable: the fallback symbol the ring draws for that kind.
-        iconRenderer().paint(painter, frame,
-                             LurelIcon::sfSymbol(icon.kind() == LurelIcon::Kind::svg ? QStringLiteral("questionmark")
-                                                                                      : QStringLiteral("photo")),
-                             style);
-        return;
-    }
-    QImage image = picture->image;
-    image.setDevicePixelRatio(dpr);
-    painter.drawImage(box.topLeft(), image);
+                     Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(subtitle(menu), Qt::ElideRight, textWidth));
+    painter.restore();
+    return pending;
 }
 
 } // namespace tessarune

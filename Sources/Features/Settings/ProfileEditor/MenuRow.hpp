@@ -1,21 +1,19 @@
 #pragma once
 
 #include "Data/Models/Menu.hpp"
-#include "DesignSystem/Components/DragThreshold.hpp"
 
-#include <QAbstractButton>
+#include <QColor>
+#include <QRectF>
+#include <QSize>
 
 class QPainter;
+class QWidget;
 
 namespace tessarune {
 
-class GlyphButton;
-
-// One row of the menu list: the menu's icon, name, form and item count, and at its end the default
-// menu's badge or, while hovered, a delete button. A click anywhere but the delete button selects
-// the menu; dragging it carries "menu:" and its id as plain text.
-class MenuRow final : public QAbstractButton {
-    Q_OBJECT
+// How one row of the menu list looks: the menu's icon, name, form and item count, and at its end the
+// default menu's badge or, while hovered, a delete control. The list paints every row through this.
+class MenuRow final {
 public:
     struct State {
         bool isDefault = false;
@@ -28,45 +26,26 @@ public:
     static constexpr double spacing = 9;
     static constexpr double iconFrame = 18;
     static constexpr double radius = 8;
+    static constexpr double deleteSide = 16;
 
-    MenuRow(Menu menu, State state, QWidget* parent = nullptr);
+    MenuRow() = delete;
 
-    const Menu& menu() const { return m_menu; }
-    const State& state() const { return m_state; }
-    void update(const Menu& menu, State state);
-    bool hovering() const { return m_hovering; }
-    bool showsDelete() const;
     // "放射 · 3 項目" or "リスト · 3 項目".
     static QString subtitle(const Menu& menu);
+    // The default menu's badge.
+    static QString badgeText();
     // The fill behind the row: selection over hover; none (invalid) on a plain row.
     static QColor fill(bool isSelected, bool hovering);
+    // The row can be deleted (a profile keeps its default and its last menu).
+    static bool deletable(State state) { return !state.isDefault && state.canDelete; }
+    // Where the delete control sits in a row's frame.
+    static QRectF deleteControl(const QRectF& frame);
+    static QSize sizeHint();
 
-    QSize sizeHint() const override;
-    // The last paint showed a placeholder for an imported icon file still being decoded.
-    bool iconPending() const;
-
-signals:
-    void deleteRequested();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void syncDelete();
-    void paintIcon(QPainter& painter, const QRectF& frame);
-
-    Menu m_menu;
-    State m_state;
-    bool m_hovering = false;
-    bool m_iconPlaceholder = false;
-    DragThreshold m_drag;
-    GlyphButton* m_delete;
+    // Paints the row into `frame`; `host` is repainted once an imported icon file is decoded.
+    // Returns true while such a file is still being decoded (a placeholder was drawn).
+    static bool paint(QPainter& painter, const QRectF& frame, const Menu& menu, State state, bool hovering,
+                      QWidget* host);
 };
 
 } // namespace tessarune

@@ -1,0 +1,293 @@
+#include "Features/Settings/ProfileEditor/MenuListView.hpp"
+
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "Features/Settings/ProfileEditor/MenuListModel.hpp"
+#include "Features/Settings/ProfileEditor/MenuRow.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+namespace tessarune {
+
+namespace {
+
+// Paints each row through MenuRow, inset by half the gap above and below.
+class MenuRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit MenuRowDelegate(MenuListView* view)
+        : QStyledItemDelegate(view)
+        , m_view(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const MenuListModel::Row* row = m_view->menus().row(index.row());
+        if (!row) {
+            return;
+        }
+        const QRectF frame = QRectF(option.rect).adjusted(0, MenuListView::rowGap / 2.0, 0, -MenuListView::rowGap / 2.0);
+        MenuRow::paint(*painter, frame, row->menu, row->state, m_view->hoveredRow() == index.row(),
+                       m_view->viewport());
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        // As narrow as can be: the list stretches every row to its width.
+        return {1, MenuRow::sizeHint().height() + MenuListView::rowGap};
+    }
+
+private:
+    MenuListView* m_view;
+};
+
+} // namespace
+
+MenuListView::MenuListView(MenuListModel& model, QWidget* parent)
+    : QListView(parent)
+    , m_menus(model) {
+    setModel(&model);
+    setItemDelegate(new MenuRowDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setViewportMargins(margin, margin - rowGap / 2, margin, margin - rowGap / 2);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+
+    // Rows that move under a pointer standing still change the hovered row too.
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &MenuListView::rehover);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &MenuListView::rehover);
+    connect(&model, &QAbstractItemModel::modelReset, this, &MenuListView::rehover);
+}
+
+void MenuListView::syncSelection() {
+    const std::optional<int> selected = m_menus.selectedRow();
+    const QModelIndex target = selected ? m_menus.index(*selected) : QModelIndex();
+    if (target == currentIndex() && (!target.isValid() || selectionModel()->isSelected(target))) {
+        return;
+    }
+    m_syncing = true;
+    if (target.isValid()) {
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+        scrollTo(target);
+    } else {
+        selectionModel()->clear();
+    }
+    m_syncing = false;
+}
+
+std::optional<QUuid> MenuListView::menuAt(int row) const {
+    const MenuListModel::Row* entry = m_menus.row(row);
+    return entry ? std::optional(entry->menu.id()) : std::nullopt;
+}
+
+bool MenuListView::showsDelete(int row) const {
+    const MenuListModel::Row* entry = m_menus.row(row);
+    return entry && row == m_hovered && MenuRow::deletable(entry->state);
+}
+
+QRect MenuListView::rowFrame(int row) const {
+    const QRect cell = visualRect(m_menus.index(row));
+    return cell.isValid() ? cell.adjusted(0, rowGap / 2, 0, -rowGap / 2) : QRect();
+}
+
+QRect MenuListView::deleteControl(int row) const {
+    return MenuRow::deleteControl(QRectF(rowFrame(row))).toAlignedRect();
+}
+
+bool MenuListView::deleteHit(const QPoint& viewportPoint) const {
+    const int row = indexAt(viewportPoint).row();
+    return row >= 0 && showsDelete(row) && deleteControl(row).contains(viewportPoint);
+}
+
+void MenuListView::setHovered(int row) {
+    if (row == m_hovered) {
+        return;
+    }
+    const QRect before = visualRect(m_menus.index(m_hovered));
+    m_hovered = row;
+    viewport()->update(before);
+    viewport()->update(visualRect(m_menus.index(m_hovered)));
+}
+
+void MenuListView::rehover() {
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    m_hovered = -1;
+    setHovered(viewport()->underMouse() ? indexAt(pointer).row() : -1);
+    viewport()->update();
+}
+
+void MenuListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    if (!m_syncing && current.isValid()) {
+        if (const std::optional<QUuid> id = menuAt(current.row())) {
+            emit selectRequested(*id);
+        }
+    }
+}
+
+void MenuListView::keyPressEvent(QKeyEvent* event) {
+    const int row = currentIndex().row();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (const std::optional<QUuid> id = menuAt(row); id && modifiers == Qt::NoModifier) {
+            emit selectRequested(*id);
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (const MenuListModel::Row* entry = m_menus.row(row); entry && modifiers == Qt::NoModifier) {
+            if (MenuRow::deletable(entry->state)) {
+                const QUuid id = entry->menu.id(); // the rows change while the deletion is told
+                emit deleteRequested(id);
+            }
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_C:
+        if (modifiers == Qt::ControlModifier && !event->isAutoRepeat()) {
+            emit copyRequested();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Menu:
+    case Qt::Key_F10:
+        if (event->key() == Qt::Key_Menu || modifiers == Qt::ShiftModifier) {
+            if (row >= 0) {
+                openActions(row, viewport()->mapToGlobal(rowFrame(row).bottomLeft()));
+            }
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QListView::keyPressEvent(event);
+}
+
+QMenu* MenuListView::openActions(int row, const QPoint& at) {
+    const MenuListModel::Row* entry = m_menus.row(row);
+    if (!entry) {
+        return nullptr;
+    }
+    const QUuid id = entry->menu.id();
+    setCurrentIndex(m_menus.index(row)); // the actions act on the shown menu
+    auto* actions = new QMenu(this);
+    actions->setAttribute(Qt::WA_DeleteOnClose);
+    actions->setObjectName(QStringLiteral("settings.menuColumn.actions"));
+    actions->addAction(L("コピー", "menu row actions: copy"), this, &MenuListView::copyRequested);
+    QAction* remove = actions->addAction(L("削除", "menu row actions: delete"), this,
+                                         [this, id] { emit deleteRequested(id); });
+    remove->setEnabled(MenuRow::deletable(entry->state));
+    actions->popup(at);
+    return actions;
+}
+
+void MenuListView::contextMenuEvent(QContextMenuEvent* event) {
+    const int row =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(viewport()->mapFromGlobal(event->globalPos())).row()
+                                                    : currentIndex().row();
+    if (row >= 0) {
+        openActions(row, event->reason() == QContextMenuEvent::Mouse
+                             ? event->globalPos()
+                             : viewport()->mapToGlobal(rowFrame(row).bottomLeft()));
+    }
+    event->accept();
+}
+
+void MenuListView::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && deleteHit(at)) {
+        // The delete control is no part of the row's selection.
+        m_pressedDelete = indexAt(at).row();
+        event->accept();
+        return;
+    }
+    m_pressedDelete = -1;
+    QListView::mousePressEvent(event);
+}
+
+void MenuListView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (m_pressedDelete >= 0) {
+        const int pressed = std::exchange(m_pressedDelete, -1);
+        if (event->button() == Qt::LeftButton && indexAt(at).row() == pressed && deleteHit(at)) {
+            if (const std::optional<QUuid> id = menuAt(pressed)) {
+                emit deleteRequested(*id);
+            }
+        }
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void MenuListView::mouseMoveEvent(QMouseEvent* event) {
+    setHovered(indexAt(event->position().toPoint()).row());
+    if (m_pressedDelete >= 0) {
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+bool MenuListView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Leave:
+        setHovered(-1);
+        break;
+    case QEvent::Enter:
+        rehover();
+        break;
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (deleteHit(help->pos())) {
+            QToolTip::showText(help->globalPos(), L("メニューを削除", "menu row: delete"), viewport());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void MenuListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (!hasFocus() || !currentIndex().isValid()) {
+        return;
+    }
+    // The focus ring around the current row.
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rowFrame(currentIndex().row())).adjusted(1, 1, -1, -1);
+    painter.setPen(QPen(withOpacity(LurelColors::systemAccent(), 0.8), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame, MenuRow::radius, MenuRow::radius);
+}
+
+} // namespace tessarune

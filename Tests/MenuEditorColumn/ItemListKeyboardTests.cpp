@@ -1,0 +1,137 @@
+#include "ColumnFixture.hpp"
+
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+using test::uuid;
+
+namespace item_list_keyboard_tests {
+
+void pressOnItems(test::ColumnFixture& f, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(f.column()->listColumn(), &event);
+    f.drain();
+}
+
+// The item actions the Menu key opened, and one of them (or of its submenu) by text.
+QMenu* itemActions(test::ColumnFixture& f) {
+    return f.column()->findChild<QMenu*>(u"settings.menuDetail.itemActions"_s);
+}
+QAction* itemAction(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+void closeItemActions(test::ColumnFixture& f) {
+    QMenu* menu = itemActions(f);
+    menu->close();
+    delete menu;
+}
+
+std::vector<std::pair<QString, int64_t>> storedSlots(test::ColumnFixture& f, int menu) {
+    std::vector<std::pair<QString, int64_t>> placed;
+    for (const MenuItem& item : MenuItem::slotOrdered(f.storedMenu(uuid(menu)).items)) {
+        placed.emplace_back(item.title, item.order);
+    }
+    return placed;
+}
+
+} // namespace item_list_keyboard_tests
+
+using namespace item_list_keyboard_tests;
+
+TEST(ItemListKeyboard, ArrowsSelectAndTheActionsMoveARingsItemBetweenSlotsAndDeleteIt) {
+    test::ColumnFixture f;
+    f.putStandard(); // a (slot 0), b (1), c (4)
+    f.open();
+    pressOnItems(f, Qt::Key_Down);
+    EXPECT_EQ(f.selectedItem, uuid(100)) << "nothing selected: the first item";
+    pressOnItems(f, Qt::Key_End);
+    EXPECT_EQ(f.selectedItem, uuid(102));
+    pressOnItems(f, Qt::Key_Down);
+    EXPECT_EQ(f.selectedItem, uuid(102)) << "the last stays";
+    pressOnItems(f, Qt::Key_Up);
+    EXPECT_EQ(f.selectedItem, uuid(101));
+
+    // A reader hears the selected row as selected, and its press selects as a click does.
+    const auto exposed = [&](int item) {
+        return QAccessible::queryAccessibleInterface(f.column()->itemList()->itemRow(uuid(item)));
+    };
+    ASSERT_TRUE(exposed(101) && exposed(100));
+    EXPECT_TRUE(exposed(101)->state().selected);
+    EXPECT_FALSE(exposed(100)->state().selected);
+    exposed(100)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    f.drain();
+    EXPECT_EQ(f.selectedItem, uuid(100));
+    pressOnItems(f, Qt::Key_Down);
+    EXPECT_EQ(f.selectedItem, uuid(101));
+
+    // Move down: into the next slot, free or not; to a slot: swapping with its occupant.
+    pressOnItems(f, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_NE(itemActions(f), nullptr);
+    itemAction(itemActions(f), u"下へ移動"_s)->trigger();
+    f.settle();
+    EXPECT_EQ(storedSlots(f, 10), (std::vector<std::pair<QString, int64_t>>{{u"a"_s, 0}, {u"b"_s, 2}, {u"c"_s, 4}}));
+    closeItemActions(f);
+
+    pressOnItems(f, Qt::Key_Menu);
+    QAction* toSlot = itemAction(itemActions(f), u"スロットへ移動"_s);
+    ASSERT_TRUE(toSlot && toSlot->menu());
+    EXPECT_FALSE(itemAction(toSlot->menu(), u"3"_s)->isEnabled()) << "its own slot";
+    itemAction(toSlot->menu(), u"5"_s)->trigger();
+    f.settle();
+    EXPECT_EQ(storedSlots(f, 10), (std::vector<std::pair<QString, int64_t>>{{u"a"_s, 0}, {u"c"_s, 2}, {u"b"_s, 4}}));
+    closeItemActions(f);
+
+    // The first slot cannot move up; Delete deletes as the cross does.
+    pressOnItems(f, Qt::Key_Home);
+    pressOnItems(f, Qt::Key_Menu);
+    EXPECT_FALSE(itemAction(itemActions(f), u"上へ移動"_s)->isEnabled());
+    closeItemActions(f);
+    pressOnItems(f, Qt::Key_Delete);
+    f.settle();
+    EXPECT_EQ(storedSlots(f, 10), (std::vector<std::pair<QString, int64_t>>{{u"c"_s, 2}, {u"b"_s, 4}}));
+}
+
+TEST(ItemListKeyboard, AListsItemMovesUpAndDownAmongItsNeighbours) {
+    test::ColumnFixture f;
+    Menu list = test::menu(11, "List");
+    list.type = MenuType::list;
+    list.items = {test::item(110, "x", 0), test::item(111, "y", 1), test::item(112, "z", 2)};
+    f.put({f.appProfile({uuid(11)}, uuid(11))}, {list});
+    f.open();
+    f.selectItem(uuid(110));
+    pressOnItems(f, Qt::Key_Menu);
+    ASSERT_NE(itemActions(f), nullptr);
+    EXPECT_FALSE(itemAction(itemActions(f), u"上へ移動"_s)->isEnabled()) << "the first row";
+    EXPECT_EQ(itemAction(itemActions(f), u"スロットへ移動"_s), nullptr) << "a list has no placed";
+    itemAction(itemActions(f), u"下へ移動"_s)->trigger();
+    f.settle();
+    closeItemActions(f);
+    QStringList titles;
+    for (const MenuItem& item : MenuItem::slotOrdered(f.storedMenu(uuid(11)).items)) {
+        titles << item.title;
+    }
+    EXPECT_EQ(titles, (QStringList{u"y"_s, u"x"_s, u"z"_s}));
+
+    pressOnItems(f, Qt::Key_Menu);
+    itemAction(itemActions(f), u"上へ移動"_s)->trigger();
+    f.settle();
+    titles.clear();
+    for (const MenuItem& item : MenuItem::slotOrdered(f.storedMenu(uuid(11)).items)) {
+        titles << item.title;
+    }
+    EXPECT_EQ(titles, (QStringList{u"x"_s, u"y"_s, u"z"_s}));
+}

@@ -1,0 +1,180 @@
+#include "SettingsWindowFixture.hpp"
+
+#include "DesignSystem/PaintedElements.hpp"
+#include "Features/Settings/SettingsSidebar.hpp"
+#include "Features/Settings/SettingsWindow.hpp"
+#include "Features/Settings/SidebarList.hpp"
+#include "Features/Settings/SidebarRail.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using test::settingsUuid;
+
+namespace sidebar_keyboard_tests {
+
+void sendSidebarMouse(QWidget* widget, QEvent::Type type, QPointF at) {
+    const bool press = type == QEvent::MouseButtonPress;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void sendSidebarKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &event);
+}
+
+int sidebarRowTitled(const SidebarList* list, const QString& title) {
+    return list->find([&](const SidebarRow& row) { return row.clickable() && row.title == title; });
+}
+
+// A window over the global profile and two applications' profiles.
+struct SidebarWorld {
+    test::SettingsWorld world;
+    std::unique_ptr<SettingsWindow> window;
+
+    SidebarWorld() {
+        world.put({Profile(settingsUuid(1), QStringLiteral("グローバル")),
+                   Profile(settingsUuid(2), QStringLiteral("Text"), QStringLiteral("org.gnome.gedit")),
+                   Profile(settingsUuid(3), QStringLiteral("View"), QStringLiteral("org.gnome.eog"))},
+                  {Menu(settingsUuid(10), settingsUuid(2), QStringLiteral("m"))});
+        window = std::make_unique<SettingsWindow>(world.settingsEnvironment());
+        window->present();
+    }
+    SettingsSidebar* sidebar() { return window->sidebar(); }
+    SidebarList* profiles() { return sidebar()->profileList(); }
+    QPointF centre(const QString& title) { return QRectF(profiles()->rowRect(sidebarRowTitled(profiles(), title))).center(); }
+    QPointF deleteCentre(const QString& title) {
+        return SidebarRows::deleteControl(profiles()->rowRect(sidebarRowTitled(profiles(), title))).center();
+    }
+};
+
+} // namespace sidebar_keyboard_tests
+
+using namespace sidebar_keyboard_tests;
+
+TEST(SidebarClicks, APressOnOnePlaceAndAReleaseOnAnotherDoNothing) {
+    SidebarWorld f;
+    const SettingsSelection global = f.window->model().selection();
+    struct Case {
+        const char* what;
+        QPointF press;
+        QPointF release;
+    };
+    const Case cases[] = {
+        {"row to another row", f.centre(QStringLiteral("グローバル")), f.centre(QStringLiteral("Text"))},
+        {"row to its delete control", f.centre(QStringLiteral("Text")), f.deleteCentre(QStringLiteral("Text"))},
+        {"delete control to its row", f.deleteCentre(QStringLiteral("Text")), f.centre(QStringLiteral("Text"))},
+        {"delete control to another's", f.deleteCentre(QStringLiteral("View")), f.deleteCentre(QStringLiteral("Text"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sendSidebarMouse(f.profiles(), QEvent::MouseMove, c.press);
+        sendSidebarMouse(f.profiles(), QEvent::MouseButtonPress, c.press);
+        sendSidebarMouse(f.profiles(), QEvent::MouseMove, c.release);
+        sendSidebarMouse(f.profiles(), QEvent::MouseButtonRelease, c.release);
+        EXPECT_EQ(f.window->model().selection(), global);
+        EXPECT_FALSE(f.sidebar()->deleteDialog());
+    }
+    // A press and a release on the same row is still a click.
+    sendSidebarMouse(f.profiles(), QEvent::MouseButtonPress, f.centre(QStringLiteral("View")));
+    sendSidebarMouse(f.profiles(), QEvent::MouseButtonRelease, f.centre(QStringLiteral("View")));
+    EXPECT_EQ(f.window->model().selection(), SettingsSelection::profile(QStringLiteral("org.gnome.eog")));
+}
+
+TEST(SidebarKeyboard, ArrowsSelectPanesReturnOpensTheAddRowAndDeleteAsks) {
+    SidebarWorld f;
+    SidebarList* list = f.profiles();
+    EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus);
+    list->setFocus();
+    test::drainEvents();
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentRow(), sidebarRowTitled(list, QStringLiteral("グローバル"))) << "the selected row first";
+
+    sendSidebarKey(list, Qt::Key_Down);
+    EXPECT_EQ(f.window->model().selection().kind, SettingsSelection::Kind::library) << "headers are passed over";
+    sendSidebarKey(list, Qt::Key_Down);
+    EXPECT_EQ(f.window->model().selection(), SettingsSelection::profile(QStringLiteral("org.gnome.gedit")));
+    EXPECT_TRUE(list->hasFocus()) << "the new pane leaves the focus in the list";
+
+    // The add row is reached but opens its popover only on Return.
+    sendSidebarKey(list, Qt::Key_End);
+    EXPECT_EQ(list->currentRow(), sidebarRowTitled(list, QStringLiteral("プロファイルを追加")));
+    EXPECT_FALSE(f.sidebar()->addPopover());
+    sendSidebarKey(list, Qt::Key_Return);
+    ASSERT_TRUE(f.sidebar()->addPopover());
+    f.sidebar()->addPopover()->close();
+    ASSERT_TRUE(test::spinUntil([&] { return !f.sidebar()->addPopover(); }));
+
+    // Delete on the global profile does nothing; on an application's it asks as the control does.
+    sendSidebarKey(list, Qt::Key_Home);
+    EXPECT_EQ(f.window->model().selection(), SettingsSelection::profile(std::nullopt));
+    sendSidebarKey(list, Qt::Key_Delete);
+    EXPECT_FALSE(f.sidebar()->deleteDialog());
+    sendSidebarKey(list, Qt::Key_End);
+    sendSidebarKey(list, Qt::Key_Up);
+    EXPECT_EQ(f.window->model().selection(), SettingsSelection::profile(QStringLiteral("org.gnome.eog")));
+    sendSidebarKey(list, Qt::Key_Delete);
+    ASSERT_TRUE(f.sidebar()->deleteDialog());
+    EXPECT_EQ(f.window->model().profilePendingDelete()->name, QStringLiteral("View"));
+    f.sidebar()->deleteDialog()->close();
+    ASSERT_TRUE(test::spinUntil([&] { return !f.sidebar()->deleteDialog(); }));
+
+    // Shift+F10: the row's actions; its delete asks too.
+    sendSidebarKey(list, Qt::Key_F10, Qt::ShiftModifier);
+    auto* actions = list->findChild<QMenu*>(QStringLiteral("settings.sidebar.actions"));
+    ASSERT_TRUE(actions);
+    ASSERT_EQ(actions->actions().size(), 1);
+    actions->actions().front()->trigger();
+    ASSERT_TRUE(f.sidebar()->deleteDialog());
+    f.sidebar()->deleteDialog()->close();
+    ASSERT_TRUE(test::spinUntil([&] { return !f.sidebar()->deleteDialog(); }));
+    EXPECT_EQ(f.world.menus.profiles().size(), 3u) << "nothing deleted";
+}
+
+TEST(SidebarKeyboard, TheRowsItemsCarryIdentifiersAndTheFocus) {
+    SidebarWorld f;
+    f.profiles()->setFocus();
+    test::drainEvents();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.profiles());
+    ASSERT_TRUE(list);
+    QStringList identifiers;
+    QStringList focused;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* item = list->child(i);
+        ASSERT_TRUE(item);
+        if (item->object()) {
+            identifiers << item->object()->objectName();
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(item->object()), item) << "the identifier leads back";
+            EXPECT_EQ(item->text(PaintedElements::identifierText), item->object()->objectName());
+        }
+        if (item->state().focused) {
+            focused << item->text(QAccessible::Name);
+        }
+    }
+    EXPECT_EQ(identifiers, (QStringList{QStringLiteral("settings.sidebar.deleteProfile"), QStringLiteral("settings.sidebar.deleteProfile"),
+                                        QStringLiteral("settings.addAppProfile")}));
+    EXPECT_EQ(focused, QStringList{QStringLiteral("グローバル 0")});
+}
+
+TEST(SidebarPanel, FadesAsItSlidesAndRestsOpaqueAfterQuickToggles) {
+    SidebarWorld f;
+    f.world.motion->setReduceMotion(false);
+    SidebarToggleButton* toggle = f.sidebar()->rail()->toggle();
+    EXPECT_EQ(f.sidebar()->panelOpacity(), 1.0);
+    toggle->click();
+    ASSERT_TRUE(test::spinUntil([&] { return f.sidebar()->panelWidth() < 150 && f.sidebar()->panelWidth() > 0; }));
+    EXPECT_LT(f.sidebar()->panelOpacity(), 0.9) << "half slid out, half faded";
+    toggle->click(); // back before it ends
+    ASSERT_TRUE(test::spinUntil([&] { return f.sidebar()->panelWidth() == 184; }));
+    ASSERT_TRUE(test::spinUntil([&] { return f.sidebar()->panelOpacity() == 1.0; }));
+    EXPECT_EQ(f.sidebar()->panelOpacity(), 1.0);
+}
