@@ -39,7 +39,7 @@ struct LibraryKeys : LibraryPaneHarness {
         }
         const LibraryListEntry& entry = model().entry(row);
         return entry.kind == LibraryListEntry::Kind::header ? u'[' + entry.group.value_or(QStringLiteral("未分類")) + u']'
-                                                            : entry.action->name();
+                                                            : model().action(row)->name();
     }
     QAction* entry(QMenu* menu, const QString& title) const {
         for (QAction* action : menu->actions()) {

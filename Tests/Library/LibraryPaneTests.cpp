@@ -67,7 +67,7 @@ QAbstractButton* buttonTitled(QWidget* root, const QString& title) {
     return nullptr;
 }
 
-QAction* entryTitled(QMenu* menu, const QString& title) {
+QAction* menuEntryTitled(QMenu* menu, const QString& title) {
     for (QAction* action : menu->actions()) {
         if (action->text() == title) {
             return action;
@@ -82,22 +82,22 @@ void sendKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, quint3
     QApplication::sendEvent(target, &event);
 }
 
-void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+void pressOnList(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     sendKey(QEvent::KeyPress, key, modifiers, 0, target);
 }
 
-void mouseAt(LibraryListView* list, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+void mouseOnList(LibraryListView* list, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &event);
 }
 
 // A press and a release on a painted part of a row.
-void clickPart(LibraryListView* list, int row, Part part) {
+void clickRowPart(LibraryListView* list, int row, Part part) {
     const QPoint at = list->partRect(row, part).center();
     ASSERT_FALSE(list->partRect(row, part).isEmpty());
-    mouseAt(list, QEvent::MouseMove, at, Qt::NoButton);
-    mouseAt(list, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    mouseAt(list, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    mouseOnList(list, QEvent::MouseMove, at, Qt::NoButton);
+    mouseOnList(list, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouseOnList(list, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
 // A drag of `text` entering the list and dropped on a row.
@@ -161,7 +161,7 @@ TEST_F(PaneFixture, APublishChangesRowsInPlaceSoSelectionHoverAndScrollSurvive) 
     open(GlobalLibrary{{}, many, {}});
     const int row = actionRow(30);
     actions()->setCurrentRow(row);
-    mouseAt(actions(), QEvent::MouseMove, actions()->partRect(row, Part::body).center(), Qt::NoButton);
+    mouseOnList(actions(), QEvent::MouseMove, actions()->partRect(row, Part::body).center(), Qt::NoButton);
     ASSERT_EQ(actions()->hoveredRow(), row);
     pane->verticalScrollBar()->setValue(300);
     int inserted = 0;
@@ -204,7 +204,7 @@ TEST_F(PaneFixture, DeleteButtonRemovesAndAFailedWriteShowsTheBannerUntilOneSucc
     EXPECT_TRUE(pane->triggerList()->partRect(0, Part::move).isEmpty()) << "a trigger has no groups";
 
     store->failWrites = true;
-    clickPart(actions(), actionRow(1), Part::remove);
+    clickRowPart(actions(), actionRow(1), Part::remove);
     ASSERT_TRUE(spinUntil([&] { return controller.lastWriteError().has_value(); }));
     drainEvents();
     EXPECT_TRUE(pane->banner()->isVisible());
@@ -212,14 +212,14 @@ TEST_F(PaneFixture, DeleteButtonRemovesAndAFailedWriteShowsTheBannerUntilOneSucc
     EXPECT_GE(actionRow(1), 0) << "the row is back: nothing was deleted";
 
     store->failWrites = false;
-    clickPart(actions(), actionRow(1), Part::remove);
+    clickRowPart(actions(), actionRow(1), Part::remove);
     ASSERT_TRUE(spinUntil([&] { return !controller.lastWriteError().has_value(); }));
     drainEvents();
     EXPECT_FALSE(pane->banner()->isVisible());
     EXPECT_EQ(actionRow(1), -1);
     EXPECT_EQ(store->stored.savedActions.size(), 1u);
 
-    clickPart(pane->triggerList(), 0, Part::remove);
+    clickRowPart(pane->triggerList(), 0, Part::remove);
     ASSERT_TRUE(spinUntil([&] { return store->stored.savedTriggers.empty(); }));
     drainEvents();
     EXPECT_TRUE(pane->triggersEmpty()->isVisibleTo(pane.get()));
@@ -229,8 +229,8 @@ TEST_F(PaneFixture, APressOnOnePartAndAReleaseOnAnotherDoesNothing) {
     open(GlobalLibrary{{}, {textAction(1)}, {}});
     const QPoint remove = actions()->partRect(0, Part::remove).center();
     const QPoint edit = actions()->partRect(0, Part::edit).center();
-    mouseAt(actions(), QEvent::MouseButtonPress, remove, Qt::LeftButton);
-    mouseAt(actions(), QEvent::MouseButtonRelease, edit, Qt::NoButton);
+    mouseOnList(actions(), QEvent::MouseButtonPress, remove, Qt::LeftButton);
+    mouseOnList(actions(), QEvent::MouseButtonRelease, edit, Qt::NoButton);
     drainEvents(6);
     EXPECT_EQ(store->saves, 0);
     EXPECT_FALSE(pane->sheet());
@@ -278,9 +278,9 @@ TEST_F(PaneFixture, UngroupedHeaderTakesActionsButNotGroups) {
     pane->requestRename(std::nullopt);
     pane->requestDissolve(std::nullopt);
     actions()->setCurrentRow(ungrouped);
-    press(actions(), Qt::Key_Return);
-    press(actions(), Qt::Key_Delete);
-    press(actions(), Qt::Key_Menu);
+    pressOnList(actions(), Qt::Key_Return);
+    pressOnList(actions(), Qt::Key_Delete);
+    pressOnList(actions(), Qt::Key_Menu);
     EXPECT_FALSE(pane->groupDialog());
     EXPECT_FALSE(pane->dissolveDialog());
     EXPECT_FALSE(pane->rowMenu()) << "the ungrouped header has no actions";
@@ -295,7 +295,7 @@ TEST_F(PaneFixture, UngroupedHeaderTakesActionsButNotGroups) {
 
 TEST_F(PaneFixture, NewGroupDialogClosesBeforeItsWriteAndTrimsTheName) {
     open(GlobalLibrary{{}, actionsIn({"A", nullptr}), {}});
-    clickPart(actions(), actionRow(2), Part::move);
+    clickRowPart(actions(), actionRow(2), Part::move);
     ASSERT_TRUE(pane->rowMenu());
     QStringList symbols;
     for (QAction* entry : pane->rowMenu()->actions()) {
@@ -305,7 +305,7 @@ TEST_F(PaneFixture, NewGroupDialogClosesBeforeItsWriteAndTrimsTheName) {
         }
     }
     EXPECT_EQ(symbols, rows({"folder", "checkmark", "plus"})) << "the groups, the current one checked, then new";
-    entryTitled(pane->rowMenu(), QStringLiteral("新しいグループ…"))->trigger();
+    menuEntryTitled(pane->rowMenu(), QStringLiteral("新しいグループ…"))->trigger();
     ASSERT_TRUE(pane->groupDialog());
     EXPECT_TRUE(pane->groupDialog()->isVisible());
     EXPECT_EQ(pane->groupDialog()->windowModality(), Qt::WindowModal);
@@ -319,9 +319,9 @@ TEST_F(PaneFixture, NewGroupDialogClosesBeforeItsWriteAndTrimsTheName) {
     ASSERT_TRUE(spinUntil([&] { return store->stored.savedActions[1].group() == QStringLiteral("新しい"); }));
 
     drainEvents();
-    clickPart(actions(), actionRow(2), Part::move);
+    clickRowPart(actions(), actionRow(2), Part::move);
     ASSERT_TRUE(pane->rowMenu());
-    entryTitled(pane->rowMenu(), QStringLiteral("新しいグループ…"))->trigger();
+    menuEntryTitled(pane->rowMenu(), QStringLiteral("新しいグループ…"))->trigger();
     pane->groupDialogField()->setText(QStringLiteral("   "));
     buttonTitled(pane->groupDialog(), QStringLiteral("作成"))->click();
     drainEvents(6);
@@ -330,7 +330,7 @@ TEST_F(PaneFixture, NewGroupDialogClosesBeforeItsWriteAndTrimsTheName) {
 
 TEST_F(PaneFixture, RenameAndDissolveGoThroughTheirDialogs) {
     open(GlobalLibrary{{}, actionsIn({"Work", "Home", "Work"}), {}});
-    clickPart(actions(), header(QStringLiteral("Work")), Part::title);
+    clickRowPart(actions(), header(QStringLiteral("Work")), Part::title);
     ASSERT_TRUE(pane->groupDialog());
     EXPECT_EQ(pane->groupDialogField()->text(), QStringLiteral("Work"));
     pane->groupDialogField()->setText(QStringLiteral(" Work "));
@@ -345,7 +345,7 @@ TEST_F(PaneFixture, RenameAndDissolveGoThroughTheirDialogs) {
     drainEvents();
     EXPECT_EQ(actionSection(), rows({"[Home 3]", "action 1", "action 2", "action 3"})) << "two groups became one";
 
-    clickPart(actions(), header(QStringLiteral("Home")), Part::dissolve);
+    clickRowPart(actions(), header(QStringLiteral("Home")), Part::dissolve);
     QMessageBox* box = pane->dissolveDialog();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("「Home」を解散しますか？"));
@@ -372,7 +372,7 @@ TEST_F(PaneFixture, SheetsAreKeyedAndSaveClosesThemBeforeTheWrite) {
     EXPECT_EQ(pane->sheet()->windowModality(), Qt::WindowModal);
     QPointer<EditorScaffold> first = pane->sheet();
 
-    clickPart(actions(), actionRow(1), Part::edit);
+    clickRowPart(actions(), actionRow(1), Part::edit);
     EXPECT_EQ(pane->sheetKey(), QStringLiteral("00000000-0000-0000-0000-000000000001"));
     drainEvents();
     EXPECT_FALSE(first) << "a new key replaces the sheet";

@@ -49,38 +49,67 @@ LibraryListModel::LibraryListModel(Section section, QObject* parent) : QAbstract
 
 std::vector<LibraryListEntry> LibraryListModel::entriesOf(const GlobalLibrary& library) const {
     std::vector<LibraryListEntry> entries;
+    const auto row = [](LibraryListEntry::Kind kind, const QUuid& id, int index) {
+        return LibraryListEntry{kind, id, std::nullopt, 0, index};
+    };
     if (m_section == Section::triggers) {
         entries.reserve(library.savedTriggers.size());
-        for (const SavedTrigger& trigger : library.savedTriggers) {
-            entries.push_back({LibraryListEntry::Kind::trigger, trigger.id(), std::nullopt, 0, trigger, std::nullopt});
+        for (size_t i = 0; i < library.savedTriggers.size(); ++i) {
+            entries.push_back(row(LibraryListEntry::Kind::trigger, library.savedTriggers[i].id(), int(i)));
         }
         return entries;
     }
-    const auto actionEntry = [](const SavedAction& action) {
-        return LibraryListEntry{LibraryListEntry::Kind::action, action.id(), LibraryGroups::groupKey(action), 0,
-                                std::nullopt, action};
-    };
+    const auto& actions = library.savedActions;
     if (!LibraryGroups::hasActionGroups(library)) {
-        entries.reserve(library.savedActions.size());
-        for (const SavedAction& action : library.savedActions) {
-            entries.push_back(actionEntry(action));
+        entries.reserve(actions.size());
+        for (size_t i = 0; i < actions.size(); ++i) {
+            entries.push_back(row(LibraryListEntry::Kind::action, actions[i].id(), int(i)));
         }
         return entries;
     }
-    std::vector<ActionBucket> buckets = LibraryGroups::actionBuckets(library);
-    entries.reserve(library.savedActions.size() + buckets.size());
-    for (ActionBucket& bucket : buckets) {
-        entries.push_back({LibraryListEntry::Kind::header, {}, bucket.name, int(bucket.items.size()), std::nullopt,
-                           std::nullopt});
-        for (SavedAction& action : bucket.items) {
-            entries.push_back(actionEntry(action));
+    const std::vector<ActionBucketIndexes> buckets = LibraryGroups::actionBucketIndexes(library);
+    entries.reserve(actions.size() + buckets.size());
+    for (const ActionBucketIndexes& bucket : buckets) {
+        entries.push_back({LibraryListEntry::Kind::header, {}, bucket.name, int(bucket.items.size()), -1});
+        for (const int i : bucket.items) {
+            entries.push_back(row(LibraryListEntry::Kind::action, actions[size_t(i)].id(), i));
         }
     }
     return entries;
 }
 
+bool LibraryListModel::sameContent(const LibraryListEntry& old, const GlobalLibrary& oldLibrary,
+                                   const LibraryListEntry& now, const GlobalLibrary& library) const {
+    switch (now.kind) {
+    case LibraryListEntry::Kind::header:
+        return old.count == now.count && old.group == now.group;
+    case LibraryListEntry::Kind::trigger:
+        return oldLibrary.savedTriggers[size_t(old.index)] == library.savedTriggers[size_t(now.index)];
+    case LibraryListEntry::Kind::action:
+        return oldLibrary.savedActions[size_t(old.index)] == library.savedActions[size_t(now.index)];
+    }
+    return false;
+}
+
+const SavedTrigger* LibraryListModel::trigger(int row) const {
+    const LibraryListEntry& e = entry(row);
+    return e.kind == LibraryListEntry::Kind::trigger ? &m_library.savedTriggers[size_t(e.index)] : nullptr;
+}
+
+const SavedAction* LibraryListModel::action(int row) const {
+    const LibraryListEntry& e = entry(row);
+    return e.kind == LibraryListEntry::Kind::action ? &m_library.savedActions[size_t(e.index)] : nullptr;
+}
+
 void LibraryListModel::setLibrary(const GlobalLibrary& library) {
     std::vector<LibraryListEntry> next = entriesOf(library);
+    // Only the half of the library this section shows is kept.
+    GlobalLibrary kept;
+    if (m_section == Section::triggers) {
+        kept.savedTriggers = library.savedTriggers;
+    } else {
+        kept.savedActions = library.savedActions;
+    }
     if (m_section == Section::actions) {
         m_groups = LibraryGroups::existingActionGroups(library);
     }
@@ -103,16 +132,25 @@ void LibraryListModel::setLibrary(const GlobalLibrary& library) {
     // The rows kept at both ends whose content differs.
     std::vector<int> changed;
     for (size_t i = 0; i < head; ++i) {
-        if (!(m_entries[i] == next[i])) {
+        if (!sameContent(m_entries[i], m_library, next[i], kept)) {
             changed.push_back(int(i));
         }
     }
     for (size_t i = 0; i < tail; ++i) {
-        if (!(m_entries[oldSize - 1 - i] == next[newSize - 1 - i])) {
+        if (!sameContent(m_entries[oldSize - 1 - i], m_library, next[newSize - 1 - i], kept)) {
             changed.push_back(int(newSize - 1 - i));
         }
     }
 
+    // The rows point into the snapshot: the kept ones take their new places before anything is told,
+    // so that whatever reads the model while the rows move finds the new snapshot's entries.
+    m_library = std::move(kept);
+    for (size_t i = 0; i < head; ++i) {
+        m_entries[i] = next[i];
+    }
+    for (size_t i = 0; i < tail; ++i) {
+        m_entries[oldSize - 1 - i] = next[newSize - 1 - i];
+    }
     if (removed > 0) {
         beginRemoveRows({}, int(head), int(head + removed - 1));
         m_entries.erase(m_entries.begin() + qsizetype(head), m_entries.begin() + qsizetype(head + removed));
@@ -120,12 +158,9 @@ void LibraryListModel::setLibrary(const GlobalLibrary& library) {
     }
     if (inserted > 0) {
         beginInsertRows({}, int(head), int(head + inserted - 1));
-        m_entries.insert(m_entries.begin() + qsizetype(head), std::make_move_iterator(next.begin() + qsizetype(head)),
-                         std::make_move_iterator(next.begin() + qsizetype(head + inserted)));
+        m_entries.insert(m_entries.begin() + qsizetype(head), next.begin() + qsizetype(head),
+                         next.begin() + qsizetype(head + inserted));
         endInsertRows();
-    }
-    for (const int row : changed) {
-        m_entries[size_t(row)] = std::move(next[size_t(row)]);
     }
     reindex();
     std::sort(changed.begin(), changed.end());
@@ -161,12 +196,11 @@ Qt::ItemFlags LibraryListModel::flags(const QModelIndex& index) const {
 }
 
 LibraryRowContent LibraryListModel::content(int row) const {
-    const LibraryListEntry& e = entry(row);
-    if (e.trigger) {
-        return triggerContent(*e.trigger);
+    if (const SavedTrigger* saved = trigger(row)) {
+        return triggerContent(*saved);
     }
-    if (e.action) {
-        return actionContent(*e.action);
+    if (const SavedAction* saved = action(row)) {
+        return actionContent(*saved);
     }
     return {};
 }
@@ -194,7 +228,7 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
         if (e.kind == LibraryListEntry::Kind::header) {
             return e.group.value_or(ungroupedTitle);
         }
-        return e.trigger ? e.trigger->name() : e.action->name();
+        return trigger(index.row()) ? trigger(index.row())->name() : action(index.row())->name();
     case Qt::AccessibleTextRole:
         return spokenText(index.row());
     case KindRole:
@@ -202,6 +236,10 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
     case IdRole:
         return e.id;
     case GroupRole:
+        if (const SavedAction* saved = action(index.row())) {
+            const auto key = LibraryGroups::groupKey(*saved);
+            return key ? QVariant(*key) : QVariant();
+        }
         return e.group ? QVariant(*e.group) : QVariant();
     case CountRole:
         return e.count;
@@ -215,7 +253,7 @@ int LibraryListModel::rowOf(const QUuid& id) const {
 }
 
 int LibraryListModel::headerRow(const std::optional<QString>& group) const {
-    return m_rowByHeader.value(LibraryListEntry{LibraryListEntry::Kind::header, {}, group, 0, {}, {}}.key(), -1);
+    return m_rowByHeader.value(LibraryListEntry{LibraryListEntry::Kind::header, {}, group, 0, -1}.key(), -1);
 }
 
 } // namespace tessarune

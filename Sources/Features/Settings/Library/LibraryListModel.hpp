@@ -17,15 +17,13 @@ namespace tessarune {
 struct LibraryListEntry {
     enum class Kind { trigger, action, header };
     Kind kind = Kind::action;
-    QUuid id;                    // trigger and action rows
-    std::optional<QString> group; // header: its group; action: its group key
-    int count = 0;               // header: the actions under it
-    std::optional<SavedTrigger> trigger;
-    std::optional<SavedAction> action;
+    QUuid id;                     // trigger and action rows
+    std::optional<QString> group; // header: its group
+    int count = 0;                // header: the actions under it
+    int index = -1;               // trigger and action rows: the entry's place in its list of the library
 
     // The row's identity across publishes.
     QString key() const;
-    bool operator==(const LibraryListEntry&) const = default;
 };
 
 // One section of the library pane as a list model over the controller's snapshot: the saved
@@ -47,6 +45,9 @@ public:
 
     Section section() const { return m_section; }
     const LibraryListEntry& entry(int row) const { return m_entries[size_t(row)]; }
+    // The entry of a trigger or action row as the snapshot holds it; null for other rows.
+    const SavedTrigger* trigger(int row) const;
+    const SavedAction* action(int row) const;
     // What a trigger or action row shows (computed when asked: only rows on screen are asked).
     LibraryRowContent content(int row) const;
     // The row of a trigger or action, or of a group's header; -1 when it is not listed.
@@ -61,8 +62,11 @@ public:
 private:
     std::vector<LibraryListEntry> entriesOf(const GlobalLibrary& library) const;
     void reindex();
+    bool sameContent(const LibraryListEntry& old, const GlobalLibrary& oldLibrary, const LibraryListEntry& now,
+                     const GlobalLibrary& library) const;
 
     Section m_section;
+    GlobalLibrary m_library; // the snapshot the rows show
     std::vector<LibraryListEntry> m_entries;
     std::vector<QString> m_groups;
     QHash<QUuid, int> m_rowById;

@@ -189,22 +189,22 @@ void LibraryPane::rebuild() {
 // MARK: - Rows
 
 void LibraryPane::activateRow(LibraryListView* list, int row) {
-    const LibraryListEntry& entry = list->libraryModel()->entry(row);
-    if (entry.trigger) {
-        openTriggerSheet(*entry.trigger);
-    } else if (entry.action) {
-        openActionSheet(*entry.action);
+    const LibraryListModel& model = *list->libraryModel();
+    if (const SavedTrigger* trigger = model.trigger(row)) {
+        openTriggerSheet(*trigger);
+    } else if (const SavedAction* action = model.action(row)) {
+        openActionSheet(*action);
     } else {
-        requestRename(entry.group);
+        requestRename(model.entry(row).group);
     }
 }
 
 void LibraryPane::deleteRow(LibraryListView* list, int row) {
     const LibraryListEntry& entry = list->libraryModel()->entry(row);
     // As the rows' delete buttons: an entry goes at once, a group asks first.
-    if (entry.trigger) {
+    if (entry.kind == LibraryListEntry::Kind::trigger) {
         startDetached(&m_controller, m_controller.removeTrigger(entry.id), QStringLiteral("library: remove a trigger"));
-    } else if (entry.action) {
+    } else if (entry.kind == LibraryListEntry::Kind::action) {
         startDetached(&m_controller, m_controller.removeAction(entry.id), QStringLiteral("library: remove an action"));
     } else {
         requestDissolve(entry.group);
@@ -244,14 +244,15 @@ void LibraryPane::showMenu(QMenu* menu, const QPoint& globalPos) {
 }
 
 void LibraryPane::openMoveMenu(int row, const QPoint& globalPos) {
-    const LibraryListEntry& entry = m_actionModel->entry(row);
-    if (!entry.action) {
+    const SavedAction* saved = m_actionModel->action(row);
+    if (!saved) {
         return;
     }
     auto* menu = new QMenu(QStringLiteral("グループへ移動"), this);
-    const SavedAction action = *entry.action;
+    const SavedAction action = *saved;
     fillMoveToGroupMenu(
-        menu, m_actionModel->groups(), entry.group, [this, id = entry.id](std::optional<QString> group) { dropAction(id, group); },
+        menu, m_actionModel->groups(), LibraryGroups::groupKey(action),
+        [this, id = action.id()](std::optional<QString> group) { dropAction(id, group); },
         [this, action] { requestNewGroup(action); });
     showMenu(menu, globalPos);
 }
@@ -289,18 +290,20 @@ void LibraryPane::openRowMenu(LibraryListView* list, int row, const QPoint& glob
         menu->addAction(symbolMenuIcon(QStringLiteral("delete.left")), QStringLiteral("グループを解散"), this,
                         [this, group = entry.group] { requestDissolve(group); });
     } else {
-        menu->setTitle(entry.kind == LibraryListEntry::Kind::trigger ? entry.trigger->name() : entry.action->name());
+        const LibraryListModel& model = *list->libraryModel();
+        menu->setTitle(model.trigger(row) ? model.trigger(row)->name() : model.action(row)->name());
         menu->addAction(symbolMenuIcon(QStringLiteral("pencil")), QStringLiteral("編集"), this,
                         [this, list, id = entry.id] {
                             if (const int at = list->libraryModel()->rowOf(id); at >= 0) {
                                 activateRow(list, at);
                             }
                         });
-        if (entry.action) {
+        if (const SavedAction* saved = model.action(row)) {
             QMenu* move = menu->addMenu(symbolMenuIcon(QStringLiteral("folder")), QStringLiteral("グループへ移動"));
-            const SavedAction action = *entry.action;
+            const SavedAction action = *saved;
             fillMoveToGroupMenu(
-                move, m_actionModel->groups(), entry.group, [this, id = entry.id](std::optional<QString> group) { dropAction(id, group); },
+                move, m_actionModel->groups(), LibraryGroups::groupKey(action),
+                [this, id = action.id()](std::optional<QString> group) { dropAction(id, group); },
                 [this, action] { requestNewGroup(action); });
         }
         menu->addSeparator();
