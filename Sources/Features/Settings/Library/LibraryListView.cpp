@@ -139,7 +139,7 @@ private:
         const QRect editRect = m_view->partRect(row, LibraryListView::Part::edit);
         const QRect moveRect = m_view->partRect(row, LibraryListView::Part::move);
         if (buttons) {
-            const QPoint pointer = m_view->viewport()->mapFromGlobal(QCursor::pos());
+            const QPoint pointer = m_view->pointer();
             const bool under = m_view->hoveredRow() == row;
             paintButton(painter, editRect, QStringLiteral("pencil"), under && editRect.contains(pointer));
             paintButton(painter, removeRect, QStringLiteral("delete.left"), under && removeRect.contains(pointer));
@@ -495,6 +495,7 @@ QString LibraryListView::dragPayload(int row) const {
 
 void LibraryListView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
+    m_pointer = at;
     if (!(event->buttons() & Qt::LeftButton)) {
         setHovered(indexAt(at).row());
         updateRow(m_hovered); // a button under the pointer lightens

@@ -25,6 +25,8 @@ public:
     QRect partRect(int row, Part part) const;
     Part partAt(int row, const QPoint& at) const;
     int hoveredRow() const { return m_hovered; }
+    // Where the pointer last moved over the list (viewport coordinates).
+    QPoint pointer() const { return m_pointer; }
     int targetedRow() const { return m_targeted; }
     int currentRow() const;
     void setCurrentRow(int row);
@@ -77,6 +79,7 @@ private:
     int m_pressRow = -1;
     Part m_pressPart = Part::none;
     QPoint m_pressAt;
+    QPoint m_pointer{-1, -1};
     bool m_dragged = false;
 };
 
