@@ -1,5 +1,6 @@
-// The library pane with 1,000 saved actions in 50 groups: bucketing them, the pane's first build
-// (laid out and painted once), and one edit from the controller's publish to the repainted pane.
+// The library pane with 1,000 (and 10,000) saved actions in 50 groups: bucketing them, the pane's
+// first build (laid out and painted once) with the widgets it made, and one edit from the
+// controller's publish to the repainted pane.
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/GlobalLibraryStoring.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
@@ -18,9 +19,9 @@ using namespace tessarune;
 
 namespace {
 
-GlobalLibrary largeLibrary() {
+GlobalLibrary largeLibrary(int actions = 1000) {
     GlobalLibrary library;
-    for (int n = 0; n < 1000; ++n) {
+    for (int n = 0; n < actions; ++n) {
         library.savedActions.emplace_back(QUuid::createUuid(), QStringLiteral("アクション %1").arg(n),
                                           n % 2 ? Action::text(QStringLiteral("定型文 %1").arg(n))
                                                 : Action::urlOpen(QStringLiteral("https://example.com/%1").arg(n)),
@@ -70,8 +71,9 @@ void BM_LibraryBucketing(benchmark::State& state) {
 BENCHMARK(BM_LibraryBucketing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_LibraryPaneFirstBuild(benchmark::State& state) {
-    auto controller = GlobalLibraryController::preview(largeLibrary());
+    auto controller = GlobalLibraryController::preview(largeLibrary(int(state.range(0))));
     bench::Samples samples;
+    qsizetype widgets = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -81,15 +83,18 @@ void BM_LibraryPaneFirstBuild(benchmark::State& state) {
         pane->show();
         render(*pane);
         samples.add(timer.nsecsElapsed(), state);
+        widgets = pane->findChildren<QWidget*>().size() + 1;
         pane.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     samples.report(state);
+    state.counters["widgets"] = double(widgets);
 }
-BENCHMARK(BM_LibraryPaneFirstBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LibraryPaneFirstBuild)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_LibraryEditRepaint(benchmark::State& state) {
-    const GlobalLibrary library = largeLibrary();
+    const int size = int(state.range(0));
+    const GlobalLibrary library = largeLibrary(size);
     GlobalLibraryController controller;
     controller.setup(std::make_shared<MemoryLibraryStore>(library));
     QElapsedTimer sincePublish;
@@ -111,7 +116,7 @@ void BM_LibraryEditRepaint(benchmark::State& state) {
     bench::Samples samples;
     int n = 0;
     for (auto _ : state) {
-        SavedAction edited = controller.library().savedActions[size_t(n * 37 % 1000)];
+        SavedAction edited = controller.library().savedActions[size_t(n * 37 % size)];
         edited.setName(QStringLiteral("編集 %1").arg(n++));
         published = false;
         auto editing = controller.addAction(edited);
@@ -124,6 +129,6 @@ void BM_LibraryEditRepaint(benchmark::State& state) {
     }
     samples.report(state);
 }
-BENCHMARK(BM_LibraryEditRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_LibraryEditRepaint)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 } // namespace

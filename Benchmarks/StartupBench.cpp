@@ -1,5 +1,7 @@
 // The launch steps over a large menus store (200 profiles, 1,000 menus): from opening the store to
-// the moment every trigger is handed to the ring runtime.
+// the moment every trigger is handed to the ring runtime. Then the same over an empty store against
+// one with a menu of 10,000 items and a library of 10,000 saved actions, with the longest time the
+// main thread went without turning its event loop and the memory the launch added.
 #include "LargeMenuStore.hpp"
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Stores/BoardsController.hpp"
@@ -19,7 +21,9 @@
 #include "Utilities/LiveAppClock.hpp"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
@@ -27,6 +31,42 @@
 using namespace tessarune;
 
 namespace {
+
+// Runs the launch steps over the menus store at `storePath` and the library file at `libraryPath`;
+// answers the number of menus bound, or -1 when the triggers were not bound.
+int launchOnce(const QString& storePath, const QString& libraryPath, const QString& settingsDir, const QString& suffix) {
+    auto menuStore = std::make_shared<MenuStore>(DatabaseContainer::open(MenuStore::schema(), DatabaseConfiguration::file(storePath)));
+    MenusController menus;
+    menus.setSeedDefaults(UserDefaults(QStringLiteral("bench-seeds-") + suffix));
+    menus.setup(menuStore);
+    BoardsController boards;
+    GlobalLibraryController library;
+    library.setup(std::make_shared<GlobalLibraryStore>(libraryPath));
+    GlobalSettingsStore settings(UserDefaults(QStringLiteral("bench-settings")), settingsDir + QStringLiteral("/x.json"),
+                                 settingsDir + QStringLiteral("/h.json"));
+    FakeDesktopAppIndex apps;
+    FakeDefaultBrowser browser;
+    test::RecordingRingRuntime runtime;
+    test::RecordingOnboarding onboarding;
+    onboarding.completed = true;
+    test::RecordingNotifications notifications;
+    test::RecordingAlerts alerts;
+    test::RecordingAccessibility accessibility;
+    LiveAppClock appClock;
+    AppRuntimeBridge bridge;
+    AppWindowBridge windows;
+    ActionFailures failures({alerts, notifications, accessibility, appClock});
+    RuntimeWiring wiring({runtime, menus, boards, bridge, windows, failures,
+                          [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}});
+    StartupSequence::Environment environment{
+        {QStringLiteral("tessarune")}, menus, boards, library, settings, nullptr, std::nullopt, apps, browser, runtime,
+        wiring, onboarding, notifications, alerts, {}, {}, {}};
+    QCoro::waitFor(StartupSequence::run(std::move(environment)));
+    if (runtime.calls.isEmpty() || !runtime.calls.last().startsWith(QStringLiteral("rebind "))) {
+        return -1;
+    }
+    return runtime.calls.last().mid(7).toInt();
+}
 
 void BM_StartupToTriggersBound(benchmark::State& state) {
     QTemporaryDir dir;
@@ -37,43 +77,92 @@ void BM_StartupToTriggersBound(benchmark::State& state) {
     }
     int round = 0;
     for (auto _ : state) {
-        const QString suffix = QString::number(++round);
         QElapsedTimer clock;
         clock.start();
-        auto menuStore = std::make_shared<MenuStore>(DatabaseContainer::open(MenuStore::schema(), DatabaseConfiguration::file(storePath)));
-        MenusController menus;
-        menus.setSeedDefaults(UserDefaults(QStringLiteral("bench-seeds-") + suffix));
-        menus.setup(menuStore);
-        BoardsController boards;
-        GlobalLibraryController library;
-        library.setup(std::make_shared<GlobalLibraryStore>(dir.filePath(QStringLiteral("library.json"))));
-        GlobalSettingsStore settings(UserDefaults(QStringLiteral("bench-settings")), dir.filePath(QStringLiteral("x.json")),
-                                     dir.filePath(QStringLiteral("h.json")));
-        FakeDesktopAppIndex apps;
-        FakeDefaultBrowser browser;
-        test::RecordingRingRuntime runtime;
-        test::RecordingOnboarding onboarding;
-        onboarding.completed = true;
-        test::RecordingNotifications notifications;
-        test::RecordingAlerts alerts;
-        test::RecordingAccessibility accessibility;
-        LiveAppClock appClock;
-        AppRuntimeBridge bridge;
-        AppWindowBridge windows;
-        ActionFailures failures({alerts, notifications, accessibility, appClock});
-        RuntimeWiring wiring({runtime, menus, boards, bridge, windows, failures,
-                              [](Action, std::optional<CapturedTarget>) -> QCoro::Task<> { co_return; }, {}, {}});
-        StartupSequence::Environment environment{
-            {QStringLiteral("tessarune")}, menus, boards, library, settings, nullptr, std::nullopt, apps, browser, runtime,
-            wiring, onboarding, notifications, alerts, {}, {}, {}};
-        QCoro::waitFor(StartupSequence::run(std::move(environment)));
+        const int bound = launchOnce(storePath, dir.filePath(QStringLiteral("library.json")), dir.path(),
+                                     QString::number(++round));
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        if (runtime.calls.isEmpty() || runtime.calls.last() != QStringLiteral("rebind %1").arg(bench::menuCount)) {
+        if (bound != bench::menuCount) {
             state.SkipWithError("the triggers were not bound with every menu");
         }
     }
 }
 
+// The resident set of this process, in KiB.
+double residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble();
+        }
+    }
+    return 0;
+}
+
+// Arg 0: empty stores. Arg 1: one list menu of 10,000 items and 10,000 saved actions in 50 groups.
+void BM_StartupWithLargeData(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString storePath = dir.filePath(QStringLiteral("menus.store"));
+    const QString libraryPath = dir.filePath(QStringLiteral("library.json"));
+    const bool large = state.range(0) != 0;
+    if (large) {
+        MenuStore store(DatabaseContainer::open(MenuStore::schema(), DatabaseConfiguration::file(storePath)));
+        std::vector<MenuItem> items;
+        for (int i = 0; i < 10'000; ++i) {
+            items.emplace_back(QUuid::createUuid(), QStringLiteral("Item %1").arg(i), QStringLiteral("star.fill"),
+                               Action::text(QStringLiteral("text %1").arg(i)), i);
+        }
+        const QUuid profileID = QUuid::createUuid();
+        Menu menu(QUuid::createUuid(), profileID, QStringLiteral("Long"), MenuType::list,
+                  LurelIcon::sfSymbol(QStringLiteral("circle")), std::move(items),
+                  {Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick)});
+        QCoro::waitFor(store.addProfiles({Profile(profileID, QStringLiteral("Global"), std::nullopt, std::nullopt,
+                                                  {menu.id()}, menu.id())}));
+        QCoro::waitFor(store.addMenus({std::move(menu)}));
+        GlobalLibrary library;
+        for (int n = 0; n < 10'000; ++n) {
+            library.savedActions.emplace_back(QUuid::createUuid(), QStringLiteral("アクション %1").arg(n),
+                                              Action::text(QStringLiteral("定型文 %1").arg(n)),
+                                              QStringLiteral("グループ %1").arg(n % 50));
+        }
+        QCoro::waitFor(GlobalLibraryStore(libraryPath).save(std::move(library)));
+    }
+    int round = 0;
+    double longestStallMs = 0;
+    double addedKiB = 0;
+    for (auto _ : state) {
+        // A heartbeat on the main thread: the longest gap between its beats is the longest block.
+        QElapsedTimer sinceBeat;
+        double stall = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            stall = std::max(stall, double(sinceBeat.nsecsElapsed()) / 1e6);
+            sinceBeat.restart();
+        });
+        const double before = residentKiB();
+        QElapsedTimer clock;
+        clock.start();
+        sinceBeat.start();
+        heartbeat.start();
+        const int bound = launchOnce(storePath, libraryPath, dir.path(), QStringLiteral("large-%1-%2").arg(large).arg(++round));
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        heartbeat.stop();
+        longestStallMs = std::max(longestStallMs, stall);
+        addedKiB = std::max(addedKiB, residentKiB() - before);
+        if (bound < 1) {
+            state.SkipWithError("the triggers were not bound");
+        }
+    }
+    state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["rss_added_MiB"] = addedKiB / 1024;
+    state.counters["rss_MiB"] = residentKiB() / 1024;
+}
+
 } // namespace
 
 BENCHMARK(BM_StartupToTriggersBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupWithLargeData)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

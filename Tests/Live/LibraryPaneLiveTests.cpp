@@ -3,6 +3,8 @@
 
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Features/Settings/Library/LibraryListModel.hpp"
+#include "Features/Settings/Library/LibraryListView.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryPane.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
@@ -138,7 +140,21 @@ protected:
 
     QPoint centre(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
-    void chooseFromMenu(QToolButton* button, int index) { live::chooseFromMenu(m_input, button, index); }
+    // On the screen: a painted part of a row of the actions list.
+    QPoint at(int row, LibraryListView::Part part) {
+        LibraryListView* list = m_pane->actionList();
+        return list->viewport()->mapToGlobal(list->partRect(row, part).center());
+    }
+    int actionRow(int n) { return m_pane->actionModel()->rowOf(id(n)); }
+    int header(const QString& name) { return m_pane->actionModel()->headerRow(name); }
+    // Brings the row into sight and the pointer over it.
+    void pointAt(int row) {
+        LibraryListView* list = m_pane->actionList();
+        m_pane->ensureVisible(0, list->mapTo(m_pane->widget(), list->partRect(row, LibraryListView::Part::body).center()).y(), 0, 80);
+        pump(50);
+        m_input.warpPointer(at(row, LibraryListView::Part::body));
+        ASSERT_TRUE(waitUntil([&] { return list->hoveredRow() == row; }));
+    }
 
     QString m_path;
     GlobalLibraryController m_controller;
@@ -161,12 +177,13 @@ TEST_F(LibraryPaneLiveTest, DeleteByTheHoverButtonAndDragActionsAndHeaders) {
     shot(*m_window, "flat");
 
     // Delete by the hover button: it shows only under the pointer.
-    LibraryRow* row = m_pane->actionRow(id(4));
-    ASSERT_TRUE(row);
-    EXPECT_FALSE(row->deleteButton()->isVisible());
-    m_input.warpPointer(centre(row));
-    ASSERT_TRUE(waitUntil([&] { return row->deleteButton()->isVisible(); }));
-    m_input.click(row->deleteButton());
+    LibraryListView* list = m_pane->actionList();
+    const int row = actionRow(4);
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(list->showsButtons(row));
+    ASSERT_NO_FATAL_FAILURE(pointAt(row));
+    EXPECT_TRUE(list->showsButtons(row));
+    m_input.click(at(row, LibraryListView::Part::remove));
     ASSERT_TRUE(waitUntil([&] { return stored().savedActions.size() == 3; }));
 
     // Put two into groups through the store, then drag.
@@ -175,23 +192,23 @@ TEST_F(LibraryPaneLiveTest, DeleteByTheHoverButtonAndDragActionsAndHeaders) {
     pump(200);
     shot(*m_window, "grouped");
 
-    LibraryGroupHeader* work = m_pane->groupHeader(QStringLiteral("仕事"));
-    ASSERT_TRUE(work);
+    ASSERT_GE(header(QStringLiteral("仕事")), 0);
     // Screenshot the highlight while the drag is over the header.
     bool highlighted = false;
     QTimer watch;
     watch.setInterval(15);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        LibraryGroupHeader* target = m_pane->groupHeader(QStringLiteral("仕事"));
-        if (!highlighted && target && target->targeted()) {
+        if (!highlighted && list->targetedRow() >= 0 && list->targetedRow() == header(QStringLiteral("仕事"))) {
             highlighted = true;
             const QString path = test::artifactsDir() + QStringLiteral("/library-drop-highlight.png");
             QGuiApplication::primaryScreen()->grabWindow(0, m_window->x(), m_window->y(), m_window->width(), m_window->height()).save(path);
         }
     });
     watch.start();
-    LibraryRow* url = m_pane->actionRow(id(3));
-    drag(url->mapToGlobal(QPoint(60, url->height() / 2)), work->mapToGlobal(QPoint(40, work->height() / 2 + 3)));
+    const QRect url = list->partRect(actionRow(3), LibraryListView::Part::body);
+    const QRect work = list->partRect(header(QStringLiteral("仕事")), LibraryListView::Part::body);
+    drag(list->viewport()->mapToGlobal(QPoint(url.left() + 60, url.center().y())),
+         list->viewport()->mapToGlobal(QPoint(work.left() + 40, work.center().y() + 3)));
     watch.stop();
     EXPECT_TRUE(highlighted) << "the header lit up under the drag";
     ASSERT_TRUE(waitUntil([&] {
@@ -201,10 +218,10 @@ TEST_F(LibraryPaneLiveTest, DeleteByTheHoverButtonAndDragActionsAndHeaders) {
 
     // Drag the second group's header onto the first: it goes before it.
     pump(200);
-    LibraryGroupHeader* phrases = m_pane->groupHeader(QStringLiteral("定型文"));
-    work = m_pane->groupHeader(QStringLiteral("仕事"));
-    ASSERT_TRUE(phrases && work);
-    drag(phrases->mapToGlobal(QPoint(10, phrases->height() / 2 + 3)), work->mapToGlobal(QPoint(60, work->height() / 2 + 3)));
+    const QRect phrases = list->partRect(header(QStringLiteral("定型文")), LibraryListView::Part::body);
+    const QRect first = list->partRect(header(QStringLiteral("仕事")), LibraryListView::Part::body);
+    drag(list->viewport()->mapToGlobal(QPoint(phrases.left() + 10, phrases.center().y() + 3)),
+         list->viewport()->mapToGlobal(QPoint(first.left() + 60, first.center().y() + 3)));
     ASSERT_TRUE(waitUntil([&] {
         return stored().actionGroupOrder == std::vector<QString>{QStringLiteral("定型文"), QStringLiteral("仕事")};
     }));
@@ -216,11 +233,8 @@ TEST_F(LibraryPaneLiveTest, RenameAndDissolveGroupsThroughTheirDialogs) {
                         action(2, QStringLiteral("B"), Action::text(QStringLiteral("b")), QStringLiteral("Work")),
                         action(3, QStringLiteral("C"), Action::text(QStringLiteral("c")))},
                        {}});
-    LibraryGroupHeader* work = m_pane->groupHeader(QStringLiteral("Work"));
-    ASSERT_TRUE(work);
-    m_input.warpPointer(centre(work));
-    ASSERT_TRUE(waitUntil([&] { return work->hovering(); }));
-    m_input.click(work, work->titleRect().center());
+    ASSERT_NO_FATAL_FAILURE(pointAt(header(QStringLiteral("Work"))));
+    m_input.click(at(header(QStringLiteral("Work")), LibraryListView::Part::title));
     QWidget* rename = dialogShown();
     ASSERT_TRUE(rename);
     shot(*rename, "rename-dialog");
@@ -230,11 +244,9 @@ TEST_F(LibraryPaneLiveTest, RenameAndDissolveGroupsThroughTheirDialogs) {
     ASSERT_TRUE(waitUntil([&] { return stored().savedActions[0].group() == QStringLiteral("home"); }));
 
     pump(200);
-    LibraryGroupHeader* home = m_pane->groupHeader(QStringLiteral("home"));
-    ASSERT_TRUE(home);
-    m_input.warpPointer(centre(home));
-    ASSERT_TRUE(waitUntil([&] { return home->dissolveButton()->isVisible(); }));
-    m_input.click(home->dissolveButton());
+    ASSERT_GE(header(QStringLiteral("home")), 0);
+    ASSERT_NO_FATAL_FAILURE(pointAt(header(QStringLiteral("home"))));
+    m_input.click(at(header(QStringLiteral("home")), LibraryListView::Part::dissolve));
     QWidget* confirm = dialogShown();
     ASSERT_TRUE(qobject_cast<QMessageBox*>(confirm));
     shot(*confirm, "dissolve-dialog");
@@ -283,7 +295,7 @@ TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroupAndChooseAnApplicat
     editor = qobject_cast<SavedActionEditor*>(dialogShown());
     ASSERT_TRUE(editor);
     // The menu runs its own event loop: its item is clicked from a timer inside it.
-    chooseFromMenu(editor->kindPicker(), 3);
+    live::chooseFromMenu(m_input, editor->kindPicker(), 3);
     ASSERT_TRUE(waitUntil([&] { return editor->appChooserButton()->isVisible(); }));
     m_input.click(editor->appChooserButton());
     QFileDialog* chooser = nullptr;
@@ -333,11 +345,14 @@ TEST_F(LibraryPaneLiveTest, TriggerSheetAndNewGroupDialogScreens) {
     EXPECT_EQ(saved.kind().hotkeyCombo()->keyCode(), 46) << "M";
     EXPECT_EQ(saved.operationMode(), OperationMode::releaseOrClick);
 
-    LibraryRow* row = m_pane->actionRow(id(1));
-    m_input.warpPointer(centre(row));
-    ASSERT_TRUE(waitUntil([&] { return row->accessory()->isVisible(); }));
-    auto* menu = static_cast<ActionGroupMenu*>(row->accessory());
-    chooseFromMenu(menu, -1);
+    ASSERT_NO_FATAL_FAILURE(pointAt(actionRow(1)));
+    m_input.click(at(actionRow(1), LibraryListView::Part::move));
+    ASSERT_TRUE(waitUntil([&] { return m_pane->rowMenu() && m_pane->rowMenu()->isVisible(); }));
+    QMenu* menu = m_pane->rowMenu();
+    shot(*menu, "move-menu");
+    QAction* last = menu->actions().last();
+    pump(200);
+    m_input.click(menu->mapToGlobal(menu->actionGeometry(last).center()));
     QWidget* dialog = dialogShown();
     ASSERT_TRUE(dialog);
     typeWord({xN, xE, xW});

@@ -92,10 +92,8 @@ void type(LiveInput& input, std::initializer_list<std::uint16_t> macKeys) {
     }
 }
 
-} // namespace menu_domain_live_tests
-
-using namespace menu_domain_live_tests;
-
+// The tests stay inside the namespace: a using-directive would leak its names into the other
+// files of a unity batch.
 TEST(MenuDomainLiveTest, TypedSiteIsStoredThePreviewWarnsAndNoReadIsOffered) {
     LiveHost host;
     ASSERT_TRUE(waitExposed(*host.window));
@@ -127,3 +125,5 @@ TEST(MenuDomainLiveTest, TypedSiteIsStoredThePreviewWarnsAndNoReadIsOffered) {
     EXPECT_EQ(edit->text(), QString());
     EXPECT_EQ(host.preview, nullptr);
 }
+
+} // namespace menu_domain_live_tests

@@ -21,19 +21,17 @@ std::optional<QString> groupKey(const SavedAction& action) {
     return GlobalLibraryEdits::normGroup(action.group());
 }
 
-std::vector<ActionBucket> actionBuckets(const GlobalLibrary& library) {
+std::vector<ActionBucketIndexes> actionBucketIndexes(const GlobalLibrary& library) {
     // Each action's bucket, by NFC key in order of first appearance. A group name as written is
     // looked up first, so that only the first action of each spelling is normalised.
     QHash<QString, qsizetype> byName;
     QHash<QString, qsizetype> byCanonical;
-    std::vector<ActionBucket> groups;
-    std::vector<qsizetype> bucketOf(library.savedActions.size(), -1);
-    std::vector<size_t> counts;
-    size_t ungroupedCount = 0;
+    std::vector<ActionBucketIndexes> groups;
+    ActionBucketIndexes ungrouped;
     for (size_t i = 0; i < library.savedActions.size(); ++i) {
         const auto key = groupKey(library.savedActions[i]);
         if (!key) {
-            ++ungroupedCount;
+            ungrouped.items.push_back(int(i));
             continue;
         }
         auto named = byName.constFind(*key);
@@ -42,25 +40,14 @@ std::vector<ActionBucket> actionBuckets(const GlobalLibrary& library) {
             auto it = byCanonical.constFind(canonical);
             if (it == byCanonical.constEnd()) {
                 it = byCanonical.insert(canonical, qsizetype(groups.size()));
-                groups.push_back(ActionBucket{*key, {}});
-                counts.push_back(0);
+                groups.push_back(ActionBucketIndexes{*key, {}});
             }
             named = byName.insert(*key, *it);
         }
-        bucketOf[i] = *named;
-        ++counts[size_t(*named)];
-    }
-    // Filled at their final sizes: each action is copied once.
-    for (size_t g = 0; g < groups.size(); ++g) {
-        groups[g].items.reserve(counts[g]);
-    }
-    ActionBucket ungrouped;
-    ungrouped.items.reserve(ungroupedCount);
-    for (size_t i = 0; i < library.savedActions.size(); ++i) {
-        (bucketOf[i] < 0 ? ungrouped : groups[size_t(bucketOf[i])]).items.push_back(library.savedActions[i]);
+        groups[size_t(*named)].items.push_back(int(i));
     }
 
-    std::vector<ActionBucket> buckets;
+    std::vector<ActionBucketIndexes> buckets;
     buckets.reserve(groups.size() + 1);
     std::vector<bool> emitted(groups.size(), false);
     for (const QString& entry : library.actionGroupOrder) {
@@ -84,6 +71,19 @@ std::vector<ActionBucket> actionBuckets(const GlobalLibrary& library) {
     }
     if (!ungrouped.items.empty()) {
         buckets.push_back(std::move(ungrouped));
+    }
+    return buckets;
+}
+
+std::vector<ActionBucket> actionBuckets(const GlobalLibrary& library) {
+    std::vector<ActionBucket> buckets;
+    for (ActionBucketIndexes& indexes : actionBucketIndexes(library)) {
+        ActionBucket bucket{std::move(indexes.name), {}};
+        bucket.items.reserve(indexes.items.size());
+        for (const int i : indexes.items) {
+            bucket.items.push_back(library.savedActions[size_t(i)]);
+        }
+        buckets.push_back(std::move(bucket));
     }
     return buckets;
 }

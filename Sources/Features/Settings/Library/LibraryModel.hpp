@@ -16,6 +16,12 @@ struct ActionBucket {
     std::vector<SavedAction> items;
 };
 
+// The same, as the positions of its actions in the library's saved actions.
+struct ActionBucketIndexes {
+    std::optional<QString> name;
+    std::vector<int> items;
+};
+
 // The grouping rules of the library pane. Group keys are the names trimmed of space separators and
 // tabs (not line breaks); keys compare in NFC, case-sensitively.
 namespace LibraryGroups {
@@ -24,6 +30,7 @@ namespace LibraryGroups {
 std::optional<QString> groupKey(const SavedAction& action);
 // The groups in the user's order, then groups missing from it by first appearance, ungrouped last.
 std::vector<ActionBucket> actionBuckets(const GlobalLibrary& library);
+std::vector<ActionBucketIndexes> actionBucketIndexes(const GlobalLibrary& library);
 bool hasActionGroups(const GlobalLibrary& library);
 // The distinct keys in order of first appearance.
 std::vector<QString> existingActionGroups(const GlobalLibrary& library);

@@ -6,13 +6,15 @@
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/Library/LibraryListModel.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
 #include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "Features/Settings/SettingsEnvironment.hpp"
 #include "Utilities/DetachedTask.hpp"
-#include "Utilities/TextNormalization.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,50 +28,6 @@ namespace tessarune {
 namespace {
 
 constexpr int columnMaxWidth = 720;
-
-// Puts `widgets` into `layout` in that order, unless they are there already.
-void arrange(QVBoxLayout* layout, const QList<QWidget*>& widgets) {
-    bool same = layout->count() == widgets.size();
-    for (int i = 0; same && i < widgets.size(); ++i) {
-        same = layout->itemAt(i)->widget() == widgets[i];
-    }
-    if (same) {
-        return;
-    }
-    while (layout->count() > 0) {
-        delete layout->takeAt(0);
-    }
-    for (QWidget* widget : widgets) {
-        layout->addWidget(widget);
-        widget->show();
-    }
-}
-
-// Drops the widgets of `map` that are no longer wanted.
-template <class Key, class Widget>
-void sweep(QHash<Key, Widget*>& map, const QSet<Key>& wanted) {
-    for (auto it = map.begin(); it != map.end();) {
-        if (!wanted.contains(it.key())) {
-            it.value()->hide();
-            it.value()->deleteLater();
-            it = map.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-LibraryRowContent triggerContent(const SavedTrigger& trigger) {
-    const bool hotkey = trigger.kind().hotkeyCombo() != nullptr;
-    return {hotkey ? QStringLiteral("keyboard") : QStringLiteral("cursorarrow.click"), std::nullopt, trigger.name(),
-            hotkey ? QStringLiteral("キーボード") : QStringLiteral("マウス"), trigger.kind().displayLabel(), true};
-}
-
-LibraryRowContent actionContent(const SavedAction& action) {
-    const Action& value = action.value();
-    return {LibrarySummary::symbol(value), action.icon(), action.name(), LibrarySummary::typeLabel(value),
-            LibrarySummary::valueText(value), LibrarySummary::valueIsMono(value)};
-}
 
 } // namespace
 
@@ -129,6 +87,19 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
     m_actionsEmpty = new LibraryEmptyRow(
         QStringLiteral("まだ保存したアクションはありません。ショートカット / テキスト / URL / アプリ起動などに名前を付けて貯められます。"),
         m_actions);
+    const SVGIconStore iconFiles;
+    m_icons = std::make_unique<LurelIconRenderer>([iconFiles](const LurelIcon& icon) { return iconFiles.url(icon); },
+                                                  m_editorServices.apps);
+    m_triggerModel = new LibraryListModel(LibraryListModel::Section::triggers, this);
+    m_actionModel = new LibraryListModel(LibraryListModel::Section::actions, this);
+    m_triggerList = makeList(m_triggerModel, m_triggers, QStringLiteral("保存した開き方"));
+    m_actionList = makeList(m_actionModel, m_actions, QStringLiteral("保存したアクション"));
+    m_triggers->rows()->addWidget(m_triggersEmpty);
+    m_actions->rows()->addWidget(m_actionsEmpty);
+    m_icons->setFileLoadedHandler([this] {
+        m_triggerList->viewport()->update();
+        m_actionList->viewport()->update();
+    });
     column->addWidget(m_triggers);
     column->addWidget(m_actions);
     m_banner = new SettingsWriteErrorBanner(m_column);
@@ -155,121 +126,220 @@ void LibraryPane::showBanner() {
     m_banner->setVisible(error.has_value());
 }
 
-LibraryGroupHeader* LibraryPane::groupHeader(const std::optional<QString>& name) const {
-    return name ? m_headers.value(nfc(*name)) : m_ungroupedHeader;
-}
-
-QList<QWidget*> LibraryPane::actionSectionWidgets() const {
-    QList<QWidget*> widgets;
-    for (int i = 0; i < m_actions->rows()->count(); ++i) {
-        widgets << m_actions->rows()->itemAt(i)->widget();
-    }
-    return widgets;
-}
-
-LibraryRow* LibraryPane::triggerRowFor(const SavedTrigger& trigger) {
-    LibraryRow*& row = m_triggerRows[trigger.id()];
-    if (!row) {
-        row = new LibraryRow(nullptr, m_triggers);
-    }
-    row->setContent(triggerContent(trigger));
-    row->onEdit = [this, trigger] { openTriggerSheet(trigger); };
-    row->onDelete = [this, id = trigger.id()] {
-        startDetached(&m_controller, m_controller.removeTrigger(id), QStringLiteral("library: remove a trigger"));
-    };
-    return row;
-}
-
-LibraryRow* LibraryPane::actionRowFor(const SavedAction& action, const std::vector<QString>& groups) {
-    LibraryRow*& row = m_actionRows[action.id()];
-    if (!row) {
-        row = new LibraryRow(new ActionGroupMenu, m_actions);
-        row->setDragPayload(LibraryDnD::actionPayload(action.id()));
-    }
-    row->setContent(actionContent(action));
-    auto* menu = static_cast<ActionGroupMenu*>(row->accessory());
-    menu->setGroups(groups, LibraryGroups::groupKey(action));
-    const QUuid id = action.id();
-    menu->onPick = [this, id](std::optional<QString> group) { dropAction(id, group); };
-    menu->onNew = [this, action] { requestNewGroup(action); };
-    row->onEdit = [this, action] { openActionSheet(action); };
-    row->onDelete = [this, id] {
-        startDetached(&m_controller, m_controller.removeAction(id), QStringLiteral("library: remove an action"));
-    };
-    return row;
-}
-
-LibraryGroupHeader* LibraryPane::headerFor(const std::optional<QString>& name, int count) {
-    LibraryGroupHeader*& header = name ? m_headers[nfc(*name)] : m_ungroupedHeader;
-    if (!header) {
-        header = new LibraryGroupHeader(m_actions);
-    }
-    header->setGroup(name, count);
-    header->onRename = [this, name] { requestRename(name); };
-    header->onDissolve = [this, name] { requestDissolve(name); };
-    header->onDropAction = [this, name](QUuid id) { dropAction(id, name); };
-    header->onReorder = [this, name](QString dragged) {
-        if (name) {
-            reorderGroup(dragged, *name);
+LibraryListView* LibraryPane::makeList(LibraryListModel* model, LibrarySection* section, const QString& name) {
+    auto* list = new LibraryListView(model, *m_icons, section);
+    list->setAccessibleName(name);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, LurelColors::darkElevated);
+    list->setPalette(palette);
+    section->rows()->addWidget(list);
+    connect(list, &LibraryListView::rowActivated, this, [this, list](int row) { activateRow(list, row); });
+    connect(list, &LibraryListView::deleteRequested, this, [this, list](int row) { deleteRow(list, row); });
+    connect(list, &LibraryListView::partClicked, this,
+            [this, list](int row, LibraryListView::Part part) { clickPart(list, row, part); });
+    connect(list, &LibraryListView::menuRequested, this,
+            [this, list](int row, QPoint at) { openRowMenu(list, row, at); });
+    connect(list, &LibraryListView::textDropped, this, [this, model](int row, const QString& text) {
+        const std::optional<QString> group = model->entry(row).group;
+        const LibraryDnD::Drop drop = LibraryDnD::parse(text, !group);
+        if (drop.kind == LibraryDnD::Drop::Kind::action) {
+            dropAction(drop.action, group);
+        } else if (drop.kind == LibraryDnD::Drop::Kind::group && group) {
+            reorderGroup(drop.group, *group);
         }
-    };
-    return header;
+    });
+    connect(list, &LibraryListView::visibleRectWanted, this, [this, list](QRect rect) {
+        const QRect inPage(list->viewport()->mapTo(widget(), rect.topLeft()), rect.size());
+        ensureVisible(inPage.center().x(), inPage.center().y(), 0, inPage.height() / 2 + 8);
+    });
+    return list;
 }
 
 void LibraryPane::rebuild() {
     const GlobalLibrary& library = m_controller.library();
-
     m_triggers->setCount(int(library.savedTriggers.size()));
-    QList<QWidget*> triggerWidgets;
-    QSet<QUuid> triggerIDs;
-    for (const SavedTrigger& trigger : library.savedTriggers) {
-        triggerWidgets << triggerRowFor(trigger);
-        triggerIDs.insert(trigger.id());
-    }
-    sweep(m_triggerRows, triggerIDs);
-    m_triggersEmpty->setVisible(triggerWidgets.isEmpty());
-    if (triggerWidgets.isEmpty()) {
-        triggerWidgets << m_triggersEmpty;
-    }
-    arrange(m_triggers->rows(), triggerWidgets);
-
     m_actions->setCount(int(library.savedActions.size()));
-    QList<QWidget*> actionWidgets;
-    QSet<QUuid> actionIDs;
-    QSet<QString> headerKeys;
-    bool ungroupedShown = false;
-    const std::vector<QString> groups = LibraryGroups::existingActionGroups(library);
-    if (!LibraryGroups::hasActionGroups(library)) {
-        for (const SavedAction& action : library.savedActions) {
-            actionWidgets << actionRowFor(action, groups);
-            actionIDs.insert(action.id());
+    // The selection follows its entry through changes that move it (another group, a reordering).
+    const auto remember = [](LibraryListView* list) {
+        const int row = list->currentRow();
+        return row >= 0 ? std::optional(list->libraryModel()->entry(row)) : std::nullopt;
+    };
+    const auto restore = [](LibraryListView* list, const std::optional<LibraryListEntry>& was) {
+        if (!was) {
+            return;
         }
+        const LibraryListModel& model = *list->libraryModel();
+        const int row = was->kind == LibraryListEntry::Kind::header ? model.headerRow(was->group) : model.rowOf(was->id);
+        if (row >= 0 && row != list->currentRow()) {
+            list->setCurrentRow(row);
+        }
+    };
+    const auto trigger = remember(m_triggerList);
+    const auto action = remember(m_actionList);
+    m_triggerModel->setLibrary(library);
+    m_actionModel->setLibrary(library);
+    restore(m_triggerList, trigger);
+    restore(m_actionList, action);
+    m_triggerList->setVisible(m_triggerModel->rowCount() > 0);
+    m_triggersEmpty->setVisible(m_triggerModel->rowCount() == 0);
+    m_actionList->setVisible(m_actionModel->rowCount() > 0);
+    m_actionsEmpty->setVisible(m_actionModel->rowCount() == 0);
+}
+
+// MARK: - Rows
+
+void LibraryPane::activateRow(LibraryListView* list, int row) {
+    const LibraryListModel& model = *list->libraryModel();
+    if (const SavedTrigger* trigger = model.trigger(row)) {
+        openTriggerSheet(*trigger);
+    } else if (const SavedAction* action = model.action(row)) {
+        openActionSheet(*action);
     } else {
-        for (const ActionBucket& bucket : LibraryGroups::actionBuckets(library)) {
-            actionWidgets << headerFor(bucket.name, int(bucket.items.size()));
-            if (bucket.name) {
-                headerKeys.insert(nfc(*bucket.name));
-            } else {
-                ungroupedShown = true;
-            }
-            for (const SavedAction& action : bucket.items) {
-                actionWidgets << actionRowFor(action, groups);
-                actionIDs.insert(action.id());
+        requestRename(model.entry(row).group);
+    }
+}
+
+void LibraryPane::deleteRow(LibraryListView* list, int row) {
+    const LibraryListEntry& entry = list->libraryModel()->entry(row);
+    // As the rows' delete buttons: an entry goes at once, a group asks first.
+    if (entry.kind == LibraryListEntry::Kind::trigger) {
+        startDetached(&m_controller, m_controller.removeTrigger(entry.id), QStringLiteral("library: remove a trigger"));
+    } else if (entry.kind == LibraryListEntry::Kind::action) {
+        startDetached(&m_controller, m_controller.removeAction(entry.id), QStringLiteral("library: remove an action"));
+    } else {
+        requestDissolve(entry.group);
+    }
+}
+
+void LibraryPane::clickPart(LibraryListView* list, int row, LibraryListView::Part part) {
+    const std::optional<QString> group = list->libraryModel()->entry(row).group;
+    switch (part) {
+    case LibraryListView::Part::edit:
+        activateRow(list, row);
+        break;
+    case LibraryListView::Part::remove:
+        deleteRow(list, row);
+        break;
+    case LibraryListView::Part::move:
+        openMoveMenu(row, list->viewport()->mapToGlobal(list->partRect(row, part).bottomLeft()));
+        break;
+    case LibraryListView::Part::title:
+        requestRename(group);
+        break;
+    case LibraryListView::Part::dissolve:
+        requestDissolve(group);
+        break;
+    default:
+        break;
+    }
+}
+
+void LibraryPane::showMenu(QMenu* menu, const QPoint& globalPos) {
+    if (m_rowMenu) {
+        m_rowMenu->close();
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_rowMenu = menu;
+    menu->popup(globalPos);
+}
+
+void LibraryPane::openMoveMenu(int row, const QPoint& globalPos) {
+    const SavedAction* saved = m_actionModel->action(row);
+    if (!saved) {
+        return;
+    }
+    auto* menu = new QMenu(QStringLiteral("グループへ移動"), this);
+    const SavedAction action = *saved;
+    fillMoveToGroupMenu(
+        menu, m_actionModel->groups(), LibraryGroups::groupKey(action),
+        [this, id = action.id()](std::optional<QString> group) { dropAction(id, group); },
+        [this, action] { requestNewGroup(action); });
+    showMenu(menu, globalPos);
+}
+
+void LibraryPane::openRowMenu(LibraryListView* list, int row, const QPoint& globalPos) {
+    const LibraryListEntry entry = list->libraryModel()->entry(row);
+    auto* menu = new QMenu(this);
+    if (entry.kind == LibraryListEntry::Kind::header) {
+        if (!entry.group) {
+            delete menu; // the ungrouped header has nothing to do
+            return;
+        }
+        menu->setTitle(*entry.group);
+        menu->addAction(symbolMenuIcon(QStringLiteral("pencil")), QStringLiteral("グループ名を変更"), this,
+                        [this, group = entry.group] { requestRename(group); });
+        // The keyboard's way to reorder groups, as dragging a header does.
+        QAction* earlier = menu->addAction(symbolMenuIcon(QStringLiteral("arrow.up")), QStringLiteral("上へ移動"), this,
+                                           [this, row] { moveGroup(row, -1); });
+        QAction* later = menu->addAction(symbolMenuIcon(QStringLiteral("arrow.down")), QStringLiteral("下へ移動"), this,
+                                         [this, row] { moveGroup(row, +1); });
+        int named = 0;
+        int index = -1;
+        for (int r = 0; r < m_actionModel->rowCount(); ++r) {
+            const LibraryListEntry& e = m_actionModel->entry(r);
+            if (e.kind == LibraryListEntry::Kind::header && e.group) {
+                if (r == row) {
+                    index = named;
+                }
+                ++named;
             }
         }
+        earlier->setEnabled(index > 0);
+        later->setEnabled(index >= 0 && index + 1 < named);
+        menu->addSeparator();
+        menu->addAction(symbolMenuIcon(QStringLiteral("delete.left")), QStringLiteral("グループを解散"), this,
+                        [this, group = entry.group] { requestDissolve(group); });
+    } else {
+        const LibraryListModel& model = *list->libraryModel();
+        menu->setTitle(model.trigger(row) ? model.trigger(row)->name() : model.action(row)->name());
+        menu->addAction(symbolMenuIcon(QStringLiteral("pencil")), QStringLiteral("編集"), this,
+                        [this, list, id = entry.id] {
+                            if (const int at = list->libraryModel()->rowOf(id); at >= 0) {
+                                activateRow(list, at);
+                            }
+                        });
+        if (const SavedAction* saved = model.action(row)) {
+            QMenu* move = menu->addMenu(symbolMenuIcon(QStringLiteral("folder")), QStringLiteral("グループへ移動"));
+            const SavedAction action = *saved;
+            fillMoveToGroupMenu(
+                move, m_actionModel->groups(), LibraryGroups::groupKey(action),
+                [this, id = action.id()](std::optional<QString> group) { dropAction(id, group); },
+                [this, action] { requestNewGroup(action); });
+        }
+        menu->addSeparator();
+        menu->addAction(symbolMenuIcon(QStringLiteral("delete.left")), QStringLiteral("削除"), this, [this, list, entry] {
+            const int at = list->libraryModel()->rowOf(entry.id);
+            if (at >= 0) {
+                deleteRow(list, at);
+            }
+        });
     }
-    sweep(m_actionRows, actionIDs);
-    sweep(m_headers, headerKeys);
-    if (!ungroupedShown && m_ungroupedHeader) {
-        m_ungroupedHeader->hide();
-        m_ungroupedHeader->deleteLater();
-        m_ungroupedHeader = nullptr;
+    showMenu(menu, globalPos);
+}
+
+void LibraryPane::moveGroup(int headerRow, int step) {
+    // The named headers in the order shown.
+    std::vector<QString> shown;
+    int index = -1;
+    for (int r = 0; r < m_actionModel->rowCount(); ++r) {
+        const LibraryListEntry& e = m_actionModel->entry(r);
+        if (e.kind == LibraryListEntry::Kind::header && e.group) {
+            if (r == headerRow) {
+                index = int(shown.size());
+            }
+            shown.push_back(*e.group);
+        }
     }
-    m_actionsEmpty->setVisible(actionWidgets.isEmpty());
-    if (actionWidgets.isEmpty()) {
-        actionWidgets << m_actionsEmpty;
+    const int other = index + step;
+    if (index < 0 || other < 0 || other >= int(shown.size())) {
+        return;
     }
-    arrange(m_actions->rows(), actionWidgets);
+    // Moving down is the next group moving before this one.
+    if (step < 0) {
+        reorderGroup(shown[size_t(index)], shown[size_t(other)]);
+    } else {
+        reorderGroup(shown[size_t(other)], shown[size_t(index)]);
+    }
 }
 
 // MARK: - Changes

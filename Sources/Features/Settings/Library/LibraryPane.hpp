@@ -1,14 +1,16 @@
 #pragma once
 
 #include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/LibraryListView.hpp"
 
-#include <QHash>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -18,16 +20,17 @@ namespace tessarune {
 
 class GlobalLibraryController;
 class LibraryEmptyRow;
-class LibraryGroupHeader;
-class LibraryRow;
+class LibraryListModel;
 class LibrarySection;
+class LurelIconRenderer;
 class SettingsWriteErrorBanner;
 struct SettingsEnvironment;
 
 // The Settings window's library pane: the saved triggers and the saved actions (in groups, in the
 // user's order, once any action has a group), the editor sheets, and the group dialogs. It reads the
-// library controller and asks it for one change at a time; a publish updates the rows in place, kept
-// by id, so hover and scroll position survive it.
+// library controller and asks it for one change at a time; each section is a list model over the
+// controller's snapshot, so a publish changes rows in place and selection, hover and scroll position
+// survive it. Rows are painted: the pane's widgets do not grow with the library.
 class LibraryPane : public QScrollArea {
     Q_OBJECT
 public:
@@ -42,12 +45,12 @@ public:
 
     LibrarySection* triggerSection() const { return m_triggers; }
     LibrarySection* actionSection() const { return m_actions; }
-    LibraryRow* triggerRow(const QUuid& id) const { return m_triggerRows.value(id); }
-    LibraryRow* actionRow(const QUuid& id) const { return m_actionRows.value(id); }
-    // The header of a group; absent name: the ungrouped one. Null when it is not shown.
-    LibraryGroupHeader* groupHeader(const std::optional<QString>& name) const;
-    // The rows of the actions section top to bottom: headers and action rows.
-    QList<QWidget*> actionSectionWidgets() const;
+    LibraryListView* triggerList() const { return m_triggerList; }
+    LibraryListView* actionList() const { return m_actionList; }
+    LibraryListModel* triggerModel() const { return m_triggerModel; }
+    LibraryListModel* actionModel() const { return m_actionModel; }
+    LibraryEmptyRow* triggersEmpty() const { return m_triggersEmpty; }
+    LibraryEmptyRow* actionsEmpty() const { return m_actionsEmpty; }
     SettingsWriteErrorBanner* banner() const { return m_banner; }
     QWidget* column() const { return m_column; }
 
@@ -57,6 +60,8 @@ public:
     QDialog* groupDialog() const { return m_groupDialog; }
     QLineEdit* groupDialogField() const { return m_groupField; }
     QMessageBox* dissolveDialog() const { return m_dissolve; }
+    // The open menu of a row's actions or of its move-to-group button, or null.
+    QMenu* rowMenu() const { return m_rowMenu; }
 
     // What the rows, headers and add rows do.
     void openTriggerSheet(const std::optional<SavedTrigger>& trigger);
@@ -66,13 +71,20 @@ public:
     void requestDissolve(const std::optional<QString>& group);
     void dropAction(const QUuid& id, const std::optional<QString>& group);
     void reorderGroup(const QString& dragged, const QString& target);
+    // What a list's row does: activated (Return, Space), asked to delete (Delete), a painted part
+    // clicked, its menu (Menu key, Shift+F10, right click) at a screen position.
+    void activateRow(LibraryListView* list, int row);
+    void deleteRow(LibraryListView* list, int row);
+    void clickPart(LibraryListView* list, int row, LibraryListView::Part part);
+    void openRowMenu(LibraryListView* list, int row, const QPoint& globalPos);
+    void openMoveMenu(int row, const QPoint& globalPos);
 
 private:
     void rebuild();
     void showBanner();
-    LibraryRow* triggerRowFor(const SavedTrigger& trigger);
-    LibraryRow* actionRowFor(const SavedAction& action, const std::vector<QString>& groups);
-    LibraryGroupHeader* headerFor(const std::optional<QString>& name, int count);
+    LibraryListView* makeList(LibraryListModel* model, LibrarySection* section, const QString& name);
+    void showMenu(QMenu* menu, const QPoint& globalPos);
+    void moveGroup(int headerRow, int step);
     void showSheet(EditorScaffold* sheet, const QString& key);
     void closeSheet();
     void openNameDialog(const QString& title, const QString& message, const QString& confirm, const QString& text,
@@ -87,15 +99,17 @@ private:
     LibraryEmptyRow* m_triggersEmpty;
     LibraryEmptyRow* m_actionsEmpty;
     SettingsWriteErrorBanner* m_banner;
-    QHash<QUuid, LibraryRow*> m_triggerRows;
-    QHash<QUuid, LibraryRow*> m_actionRows;
-    QHash<QString, LibraryGroupHeader*> m_headers; // by NFC name
-    LibraryGroupHeader* m_ungroupedHeader = nullptr;
+    std::unique_ptr<LurelIconRenderer> m_icons;
+    LibraryListModel* m_triggerModel;
+    LibraryListModel* m_actionModel;
+    LibraryListView* m_triggerList;
+    LibraryListView* m_actionList;
     QPointer<EditorScaffold> m_sheet;
     QString m_sheetKey;
     QPointer<QDialog> m_groupDialog;
     QPointer<QLineEdit> m_groupField;
     QPointer<QMessageBox> m_dissolve;
+    QPointer<QMenu> m_rowMenu;
 };
 
 } // namespace tessarune

@@ -1,0 +1,259 @@
+#include "Features/Settings/Library/LibraryListModel.hpp"
+
+#include "Features/Settings/Library/LibraryModel.hpp"
+#include "Utilities/TextNormalization.hpp"
+#include "Utilities/UuidText.hpp"
+
+namespace tessarune {
+
+namespace {
+
+LibraryRowContent triggerContent(const SavedTrigger& trigger) {
+    const bool hotkey = trigger.kind().hotkeyCombo() != nullptr;
+    return {hotkey ? QStringLiteral("keyboard") : QStringLiteral("cursorarrow.click"), std::nullopt, trigger.name(),
+            hotkey ? QStringLiteral("キーボード") : QStringLiteral("マウス"), trigger.kind().displayLabel(), true};
+}
+
+LibraryRowContent actionContent(const SavedAction& action) {
+    const Action& value = action.value();
+    return {LibrarySummary::symbol(value), action.icon(), action.name(), LibrarySummary::typeLabel(value),
+            LibrarySummary::valueText(value), LibrarySummary::valueIsMono(value)};
+}
+
+const QString ungroupedTitle = QStringLiteral("未分類");
+
+// Whether two entries are the same row (their content aside).
+bool sameRow(const LibraryListEntry& a, const LibraryListEntry& b) {
+    if (a.kind != b.kind) {
+        return false;
+    }
+    return a.kind == LibraryListEntry::Kind::header ? nfcEquals(a.group, b.group) : a.id == b.id;
+}
+
+} // namespace
+
+QString LibraryListEntry::key() const {
+    switch (kind) {
+    case Kind::trigger:
+        return QStringLiteral("t:") + uuidText(id);
+    case Kind::action:
+        return QStringLiteral("a:") + uuidText(id);
+    case Kind::header:
+        // A group of any name stays apart from the ungrouped header.
+        return group ? QStringLiteral("g:") + nfc(*group) : QStringLiteral("u");
+    }
+    return {};
+}
+
+LibraryListModel::LibraryListModel(Section section, QObject* parent) : QAbstractListModel(parent), m_section(section) {}
+
+std::vector<LibraryListEntry> LibraryListModel::entriesOf(const GlobalLibrary& library) const {
+    std::vector<LibraryListEntry> entries;
+    const auto row = [](LibraryListEntry::Kind kind, const QUuid& id, int index) {
+        return LibraryListEntry{kind, id, std::nullopt, 0, index};
+    };
+    if (m_section == Section::triggers) {
+        entries.reserve(library.savedTriggers.size());
+        for (size_t i = 0; i < library.savedTriggers.size(); ++i) {
+            entries.push_back(row(LibraryListEntry::Kind::trigger, library.savedTriggers[i].id(), int(i)));
+        }
+        return entries;
+    }
+    const auto& actions = library.savedActions;
+    if (!LibraryGroups::hasActionGroups(library)) {
+        entries.reserve(actions.size());
+        for (size_t i = 0; i < actions.size(); ++i) {
+            entries.push_back(row(LibraryListEntry::Kind::action, actions[i].id(), int(i)));
+        }
+        return entries;
+    }
+    const std::vector<ActionBucketIndexes> buckets = LibraryGroups::actionBucketIndexes(library);
+    entries.reserve(actions.size() + buckets.size());
+    for (const ActionBucketIndexes& bucket : buckets) {
+        entries.push_back({LibraryListEntry::Kind::header, {}, bucket.name, int(bucket.items.size()), -1});
+        for (const int i : bucket.items) {
+            entries.push_back(row(LibraryListEntry::Kind::action, actions[size_t(i)].id(), i));
+        }
+    }
+    return entries;
+}
+
+bool LibraryListModel::sameContent(const LibraryListEntry& old, const GlobalLibrary& oldLibrary,
+                                   const LibraryListEntry& now, const GlobalLibrary& library) const {
+    switch (now.kind) {
+    case LibraryListEntry::Kind::header:
+        return old.count == now.count && old.group == now.group;
+    case LibraryListEntry::Kind::trigger:
+        return oldLibrary.savedTriggers[size_t(old.index)] == library.savedTriggers[size_t(now.index)];
+    case LibraryListEntry::Kind::action:
+        return oldLibrary.savedActions[size_t(old.index)] == library.savedActions[size_t(now.index)];
+    }
+    return false;
+}
+
+const SavedTrigger* LibraryListModel::trigger(int row) const {
+    const LibraryListEntry& e = entry(row);
+    return e.kind == LibraryListEntry::Kind::trigger ? &m_library.savedTriggers[size_t(e.index)] : nullptr;
+}
+
+const SavedAction* LibraryListModel::action(int row) const {
+    const LibraryListEntry& e = entry(row);
+    return e.kind == LibraryListEntry::Kind::action ? &m_library.savedActions[size_t(e.index)] : nullptr;
+}
+
+void LibraryListModel::setLibrary(const GlobalLibrary& library) {
+    std::vector<LibraryListEntry> next = entriesOf(library);
+    // Only the half of the library this section shows is kept.
+    GlobalLibrary kept;
+    if (m_section == Section::triggers) {
+        kept.savedTriggers = library.savedTriggers;
+    } else {
+        kept.savedActions = library.savedActions;
+    }
+    if (m_section == Section::actions) {
+        m_groups = LibraryGroups::existingActionGroups(library);
+    }
+    // What changed between the same keys at both ends is updated in place; the middle that differs
+    // is removed and inserted.
+    const size_t oldSize = m_entries.size();
+    const size_t newSize = next.size();
+    size_t head = 0;
+    while (head < oldSize && head < newSize && sameRow(m_entries[head], next[head])) {
+        ++head;
+    }
+    size_t tail = 0;
+    while (tail < oldSize - head && tail < newSize - head &&
+           sameRow(m_entries[oldSize - 1 - tail], next[newSize - 1 - tail])) {
+        ++tail;
+    }
+    const size_t removed = oldSize - head - tail;
+    const size_t inserted = newSize - head - tail;
+
+    // The rows kept at both ends whose content differs.
+    std::vector<int> changed;
+    for (size_t i = 0; i < head; ++i) {
+        if (!sameContent(m_entries[i], m_library, next[i], kept)) {
+            changed.push_back(int(i));
+        }
+    }
+    for (size_t i = 0; i < tail; ++i) {
+        if (!sameContent(m_entries[oldSize - 1 - i], m_library, next[newSize - 1 - i], kept)) {
+            changed.push_back(int(newSize - 1 - i));
+        }
+    }
+
+    // The rows point into the snapshot: the kept ones take their new places before anything is told,
+    // so that whatever reads the model while the rows move finds the new snapshot's entries.
+    m_library = std::move(kept);
+    for (size_t i = 0; i < head; ++i) {
+        m_entries[i] = next[i];
+    }
+    for (size_t i = 0; i < tail; ++i) {
+        m_entries[oldSize - 1 - i] = next[newSize - 1 - i];
+    }
+    if (removed > 0) {
+        beginRemoveRows({}, int(head), int(head + removed - 1));
+        m_entries.erase(m_entries.begin() + qsizetype(head), m_entries.begin() + qsizetype(head + removed));
+        endRemoveRows();
+    }
+    if (inserted > 0) {
+        beginInsertRows({}, int(head), int(head + inserted - 1));
+        m_entries.insert(m_entries.begin() + qsizetype(head), next.begin() + qsizetype(head),
+                         next.begin() + qsizetype(head + inserted));
+        endInsertRows();
+    }
+    reindex();
+    std::sort(changed.begin(), changed.end());
+    for (size_t i = 0; i < changed.size();) {
+        size_t j = i;
+        while (j + 1 < changed.size() && changed[j + 1] == changed[j] + 1) {
+            ++j;
+        }
+        emit dataChanged(index(changed[i]), index(changed[j]));
+        i = j + 1;
+    }
+}
+
+void LibraryListModel::reindex() {
+    m_rowById.clear();
+    m_rowById.reserve(qsizetype(m_entries.size()));
+    m_rowByHeader.clear();
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].kind == LibraryListEntry::Kind::header) {
+            m_rowByHeader.insert(m_entries[i].key(), int(i));
+        } else {
+            m_rowById.insert(m_entries[i].id, int(i));
+        }
+    }
+}
+
+int LibraryListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+Qt::ItemFlags LibraryListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+LibraryRowContent LibraryListModel::content(int row) const {
+    if (const SavedTrigger* saved = trigger(row)) {
+        return triggerContent(*saved);
+    }
+    if (const SavedAction* saved = action(row)) {
+        return actionContent(*saved);
+    }
+    return {};
+}
+
+QString LibraryListModel::spokenText(int row) const {
+    const LibraryListEntry& e = entry(row);
+    if (e.kind == LibraryListEntry::Kind::header) {
+        return QStringLiteral("グループ %1、%2件").arg(e.group.value_or(ungroupedTitle)).arg(e.count);
+    }
+    const LibraryRowContent shown = content(row);
+    QString text = shown.name + QStringLiteral("、") + shown.typeLabel;
+    if (!shown.value.isEmpty()) {
+        text += QStringLiteral("、") + shown.value;
+    }
+    return text;
+}
+
+QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const LibraryListEntry& e = entry(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        if (e.kind == LibraryListEntry::Kind::header) {
+            return e.group.value_or(ungroupedTitle);
+        }
+        return trigger(index.row()) ? trigger(index.row())->name() : action(index.row())->name();
+    case Qt::AccessibleTextRole:
+        return spokenText(index.row());
+    case KindRole:
+        return int(e.kind);
+    case IdRole:
+        return e.id;
+    case GroupRole:
+        if (const SavedAction* saved = action(index.row())) {
+            const auto key = LibraryGroups::groupKey(*saved);
+            return key ? QVariant(*key) : QVariant();
+        }
+        return e.group ? QVariant(*e.group) : QVariant();
+    case CountRole:
+        return e.count;
+    default:
+        return {};
+    }
+}
+
+int LibraryListModel::rowOf(const QUuid& id) const {
+    return m_rowById.value(id, -1);
+}
+
+int LibraryListModel::headerRow(const std::optional<QString>& group) const {
+    return m_rowByHeader.value(LibraryListEntry{LibraryListEntry::Kind::header, {}, group, 0, -1}.key(), -1);
+}
+
+} // namespace tessarune
