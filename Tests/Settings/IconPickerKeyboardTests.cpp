@@ -28,7 +28,8 @@ bool keyPickerHasJapanese(const QString& text) {
 
 TEST(IconPickerKeyboard, EverySymbolIsNamedInJapaneseAndDescribedByItsId) {
     const std::vector<std::pair<QString, QString>> known = {
-        {u"star.fill"_s, u"星"_s},
+        {u"star.fill"_s, u"星 塗り"_s},
+        {u"star"_s, u"星"_s},
         {u"magnifyingglass"_s, u"検索"_s},
         {u"arrow.up.circle"_s, u"矢印 上 丸"_s}, // no keyword: the parts, word by word
         {u"no.such.thing"_s, u"no such thing"_s},
@@ -58,7 +59,7 @@ TEST(IconPickerKeyboard, EverySymbolIsNamedInJapaneseAndDescribedByItsId) {
     tab.resize(312, 400);
     tab.show();
     QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(tab.grid())->child(2);
-    EXPECT_EQ(cell->text(QAccessible::Name), u"星"_s);
+    EXPECT_EQ(cell->text(QAccessible::Name), u"星 塗り"_s);
     EXPECT_EQ(cell->text(QAccessible::Description), u"star.fill"_s);
 }
 

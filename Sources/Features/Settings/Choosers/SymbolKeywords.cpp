@@ -344,14 +344,16 @@ const QHash<QString, QString>& japaneseWords() {
 } // namespace
 
 QString readableName(const QString& name) {
+    QStringList parts = name.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     const auto keywords = map().constFind(name);
     if (keywords != map().cend()) {
         const auto japanese = std::find_if(keywords->cbegin(), keywords->cend(), isJapanese);
         if (japanese != keywords->cend()) {
-            return *japanese;
+            // The filled and the outlined symbol share their keywords, not their names.
+            const bool filled = parts.contains(QStringLiteral("fill")) || parts.contains(QStringLiteral("filled"));
+            return filled ? *japanese + QLatin1Char(' ') + japaneseWords().value(QStringLiteral("fill")) : *japanese;
         }
     }
-    QStringList parts = name.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     for (QString& part : parts) {
         part = japaneseWords().value(part, part);
     }
