@@ -90,8 +90,9 @@ private:
     QString m_output;
 };
 
-// Through the sidebar to the excluded applications, the reader's action on the probe's switch; then
-// to the look, the reader's action on a segment. Each time it waits for the host's answer.
+// Through the sidebar to the excluded applications, the reader's action on the probe's switch and on
+// the search's clear button; then to the look, the reader's action on a segment. Each time it waits
+// for the host's answer.
 // Arguments: application name, the probe application's name.
 constexpr const char* controlsScript = R"PY(
 app_name, probe = sys.argv[1], sys.argv[2]
@@ -152,6 +153,22 @@ if switch is None:
 print("SWITCH CHECKED BEFORE %s" % checked(switch))
 press(switch)
 print("SWITCH CHECKED AFTER %s" % wait_for(lambda: checked(switch)))
+sys.stdout.flush()
+
+# The pane's search: text set through the reader, then its clear button pressed.
+entry = lambda f: find(f, "entry", lambda n: True) or find(f, "text", lambda n: True)
+found = elements(app_name)
+field = entry(found)
+if field is None:
+    dump(found); print("NO SEARCH FIELD"); sys.exit(6)
+field.queryEditableText().setTextContents("Reader")
+clear = lambda f: find(f, "push button", lambda n: n == "検索をクリア")
+found = poll(app_name, lambda f: clear(f) is not None)
+if clear(found) is None:
+    dump(found); print("NO CLEAR BUTTON"); sys.exit(7)
+press(clear(found))
+text = lambda: field.queryText().getText(0, -1)
+print("SEARCH CLEARED %s" % wait_for(lambda: text() == ""))
 sys.stdout.flush()
 
 look = lambda f: find(f, "list item", lambda n: n.startswith("Lurel の見た目"))
@@ -216,7 +233,8 @@ pyatspi.Registry.start()
 )PY";
 
 // The real program, driven as a screen reader drives it: the switch that excludes a running
-// application and a segment of the look each do, through the reader's action, what a click does.
+// application, a glyph button and a segment of the look each do, through the reader's action, what a
+// click does.
 TEST(ScreenReaderEndToEnd, ReaderActionsOnASwitchAndASegmentDoWhatAClickDoes) {
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
     QDir().mkpath(applications);
@@ -244,6 +262,7 @@ TEST(ScreenReaderEndToEnd, ReaderActionsOnASwitchAndASegmentDoWhatAClickDoes) {
     saveScreen(u"excluded"_s);
 
     EXPECT_EQ(reader.finish(), 0) << qPrintable(reader.output());
+    EXPECT_TRUE(reader.output().contains(u"SEARCH CLEARED True"_s)) << qPrintable(reader.output());
     EXPECT_TRUE(reader.output().contains(u"SEGMENT CHECKED BEFORE False True"_s)) << qPrintable(reader.output());
     EXPECT_TRUE(reader.output().contains(u"SEGMENT CHOSEN True"_s)) << qPrintable(reader.output());
     saveScreen(u"segment"_s);
