@@ -110,6 +110,8 @@ public:
             return element.value;
         case PaintedElements::identifierText:
             return element.identifier;
+        case QAccessible::Accelerator:
+            return element.keyBinding;
         default:
             return {};
         }
@@ -150,7 +152,13 @@ public:
         }
         return {PaintedElements::pressAction()};
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (!isValid() || name != PaintedElements::pressAction()) {
+            return {};
+        }
+        const QString key = m_parent->source()->paintedElement(m_index).keyBinding;
+        return key.isEmpty() ? QStringList() : QStringList{key};
+    }
     void doAction(const QString& name) override {
         if (name != PaintedElements::pressAction() || !actionNames().contains(name)) {
             return;

@@ -23,6 +23,7 @@ struct PaintedElement {
     bool selected = false;
     bool focused = false; // where the pointer or the selection keys are
     bool pressable = true; // offers the press action
+    QString keyBinding;    // the key that presses it, where one does (a ring item's selection key)
 };
 
 // A widget whose painted elements are its accessible children, ahead of its child widgets. The

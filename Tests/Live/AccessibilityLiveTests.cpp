@@ -21,8 +21,9 @@ TEST(AccessibilityLive, AScreenReaderPressesASymbolCellByName) {
     ASSERT_TRUE(picker.waitForStarted(5000));
 
     QString found;
-    const int status = bus.press(QStringLiteral("tessarune_test_picker"), QStringLiteral("star"),
-                                 {QStringLiteral("star.fill")}, found);
+    // Cells are named in Japanese: "star" is 星, "star.fill" 星 塗り.
+    const int status = bus.press(QStringLiteral("tessarune_test_picker"), QStringLiteral("星"),
+                                 {QStringLiteral("星 塗り")}, found);
     EXPECT_EQ(status, 0) << qPrintable(found);
     QByteArray picks;
     EXPECT_TRUE(live::waitUntil([&] {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/IconPixmapCache.hpp"
+#include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
+#include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Platform/DesktopEntry.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
 
 #include <QString>
 
@@ -33,5 +38,19 @@ inline QStringList rowKeys(const std::vector<AppRowItem>& rows) {
     }
     return out;
 }
+
+// The services an icon picker needs, over a fake application index; its recent icons are kept under
+// `defaultsName`.
+struct PickerFixture {
+    explicit PickerFixture(const QString& defaultsName = QStringLiteral("ChooserTests")) : defaults(defaultsName) {}
+
+    FakeDesktopAppIndex index;
+    AppCatalog catalog{index};
+    IconPixmapCache cache;
+    AppIconLoader icons{cache};
+    UserDefaults defaults;
+
+    IconPickerView::Services services() { return {catalog, icons, &index, defaults}; }
+};
 
 } // namespace tessarune::test

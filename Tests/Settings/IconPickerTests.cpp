@@ -25,6 +25,7 @@
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
+using test::PickerFixture;
 
 namespace {
 
@@ -36,17 +37,6 @@ void click(QWidget* widget) {
     test::clickAt(widget, QRectF(widget->rect()).center());
 }
 
-
-// The services an icon picker needs, over a fake application index.
-struct PickerFixture {
-    FakeDesktopAppIndex index;
-    AppCatalog catalog{index};
-    IconPixmapCache cache;
-    AppIconLoader icons{cache};
-    UserDefaults defaults{u"ChooserTests"_s};
-
-    IconPickerView::Services services() { return {catalog, icons, &index, defaults}; }
-};
 
 } // namespace
 

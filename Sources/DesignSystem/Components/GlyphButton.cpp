@@ -11,18 +11,25 @@ namespace tessarune {
 GlyphButton::GlyphButton(QString symbol, double size, QColor colour, QWidget* parent)
     : QAbstractButton(parent), m_symbol(std::move(symbol)), m_size(size), m_colour(colour) {
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize GlyphButton::glyphSize(double size) {
+    const int side = qCeil(LurelIconRenderer::symbolSide(Typography::font(size)));
+    return {side, side};
 }
 
 QSize GlyphButton::sizeHint() const {
-    const int side = qCeil(LurelIconRenderer::symbolSide(Typography::font(m_size)));
-    return {side, side};
+    return glyphSize(m_size);
 }
 
 void GlyphButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintSymbol(painter, QRectF(rect()), m_symbol, m_size, m_colour);
+    if (hasFocus()) {
+        paintFocusRing(painter, QRectF(rect()), 4);
+    }
 }
 
 } // namespace tessarune

@@ -5,7 +5,9 @@
 
 namespace tessarune {
 
-// A plain button that is one symbol: no bezel, the symbol at its size and colour.
+// A plain button that is one symbol: no bezel, the symbol at its size and colour. It is reached by
+// Tab and pressed with Space; its owner names it (accessible name) for screen readers. A symbol that
+// only decorates is a SymbolGlyph instead.
 class GlyphButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -18,6 +20,8 @@ public:
         update();
     }
     QSize sizeHint() const override;
+    // The square a symbol of `size` design points takes.
+    static QSize glyphSize(double size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,9 @@
 #include "DesignSystem/Components/IconGridView.hpp"
 
+#include "DesignSystem/Components/SymbolPaint.hpp"
+
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -17,6 +20,7 @@ IconGridView::IconGridView(Layout layout, QWidget* parent) : QAbstractScrollArea
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(qRound(m_layout.cellHeight + m_layout.rowSpacing));
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void IconGridView::setCount(int count, bool resetScroll) {
@@ -24,6 +28,13 @@ void IconGridView::setCount(int count, bool resetScroll) {
     updateScrollBar();
     if (resetScroll) {
         verticalScrollBar()->setValue(0);
+        m_cursor = -1; // other cells: the cursor starts again on the chosen one
+    }
+    if (m_cursor >= m_count) {
+        m_cursor = m_count - 1;
+    }
+    if (m_cursor < 0 && hasFocus() && m_count > 0) {
+        focusInEvent(nullptr);
     }
     viewport()->update();
     paintedElementsChanged();
@@ -39,6 +50,7 @@ PaintedElement IconGridView::paintedElement(int index) const {
     element.rect = cellRect(index).translated(viewport()->pos()).toAlignedRect();
     element.selectable = static_cast<bool>(m_selected);
     element.selected = m_selected && m_selected(index);
+    element.focused = hasFocus() && index == m_cursor;
     return element;
 }
 
@@ -136,6 +148,9 @@ void IconGridView::paintEvent(QPaintEvent*) {
                 break;
             }
             m_paint(painter, cellRect(index), index);
+            if (index == m_cursor && hasFocus()) {
+                paintFocusRing(painter, cellRect(index).adjusted(-1.5, -1.5, 1.5, 1.5), 8);
+            }
             ++m_lastPainted;
         }
     }
@@ -148,6 +163,84 @@ void IconGridView::mouseReleaseEvent(QMouseEvent* event) {
         }
     }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void IconGridView::moveCursor(int index) {
+    if (m_count == 0) {
+        return;
+    }
+    index = qBound(0, index, m_count - 1);
+    const int previous = m_cursor;
+    m_cursor = index;
+    scrollToCell(index);
+    viewport()->update();
+    if (previous >= 0 && previous != index && previous < m_count) {
+        paintedElementStateChanged(previous);
+    }
+    paintedElementStateChanged(index);
+}
+
+void IconGridView::keyPressEvent(QKeyEvent* event) {
+    if (m_count == 0 || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int at = qMax(0, m_cursor);
+    const int columns = m_layout.columns;
+    switch (event->key()) {
+    case Qt::Key_Left: moveCursor(at - 1); break;
+    case Qt::Key_Right: moveCursor(at + 1); break;
+    case Qt::Key_Up:
+        if (at - columns >= 0) {
+            moveCursor(at - columns);
+        }
+        break;
+    case Qt::Key_Down:
+        if (at + columns < m_count) {
+            moveCursor(at + columns);
+        } else if (at / columns < (m_count - 1) / columns) {
+            moveCursor(m_count - 1); // the last row is short
+        }
+        break;
+    case Qt::Key_Home: moveCursor(0); break;
+    case Qt::Key_End: moveCursor(m_count - 1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_cursor >= 0 && m_cursor < m_count) {
+            emit cellClicked(m_cursor);
+        }
+        break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void IconGridView::focusInEvent(QFocusEvent* event) {
+    if (event != nullptr) {
+        QAbstractScrollArea::focusInEvent(event);
+    }
+    if (m_count == 0) {
+        return;
+    }
+    int start = m_cursor;
+    if (start < 0) {
+        start = 0;
+        if (m_selected) {
+            for (int index = 0; index < m_count; ++index) {
+                if (m_selected(index)) {
+                    start = index;
+                    break;
+                }
+            }
+        }
+    }
+    moveCursor(start);
+}
+
+void IconGridView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 bool IconGridView::viewportEvent(QEvent* event) {

@@ -12,7 +12,9 @@ namespace tessarune {
 // A scrolling grid of equal cells in flexible columns that paints only the rows in view. The cells
 // are drawn by a callback; a click on a cell and the tooltip of the cell under the pointer are
 // reported by index. Each cell is an accessible button named by its tooltip (or its own name) that
-// presses as a click does. Used by the icon picker's grids and the application grid.
+// presses as a click does. The grid is one Tab stop: the arrow keys (and Home/End) move a cursor over
+// the cells, which starts on the chosen cell, and Return or Space presses it as a click does. Used by
+// the icon picker's grids and the application grid.
 class IconGridView : public QAbstractScrollArea, public PaintedElements {
     Q_OBJECT
 public:
@@ -50,6 +52,8 @@ public:
     void scrollToCell(int index);
     // How many cells the last paint drew.
     int lastPaintedCells() const { return m_lastPainted; }
+    // The keyboard's cell; -1 before the grid first has the focus.
+    int cursor() const { return m_cursor; }
 
     int paintedElementCount() const override { return m_count; }
     PaintedElement paintedElement(int index) const override;
@@ -63,8 +67,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void moveCursor(int index);
     int rows() const;
     void updateScrollBar();
     double columnWidth() const;
@@ -76,6 +84,7 @@ private:
     CellTest m_selected;
     int m_count = 0;
     int m_lastPainted = 0;
+    int m_cursor = -1;
 };
 
 } // namespace tessarune

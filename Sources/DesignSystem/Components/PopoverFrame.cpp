@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -40,6 +41,9 @@ PopoverFrame::PopoverFrame(QWidget* content, int width, int padding, QWidget* an
 }
 
 void PopoverFrame::open() {
+    if (accessibleName().isEmpty()) {
+        setAccessibleName(m_content->accessibleName());
+    }
     reposition();
     show();
     // Opened to look something up: typing goes straight to its search field.
@@ -49,7 +53,27 @@ void PopoverFrame::open() {
     });
     if (shown != fields.end()) {
         (*shown)->lineEdit()->setFocus(Qt::PopupFocusReason);
+    } else if (QWidget* first = firstKeyboardControl()) {
+        first->setFocus(Qt::PopupFocusReason);
+    } else {
+        setFocus(Qt::PopupFocusReason);
     }
+    QAccessibleEvent opened(this, QAccessible::PopupMenuStart);
+    QAccessible::updateAccessibility(&opened);
+}
+
+QWidget* PopoverFrame::firstKeyboardControl() const {
+    for (QWidget* widget = m_content->nextInFocusChain(); widget != nullptr && widget != m_content;
+         widget = widget->nextInFocusChain()) {
+        if (!m_content->isAncestorOf(widget)) {
+            continue;
+        }
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisibleTo(this) &&
+            widget->isEnabled()) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 void PopoverFrame::reposition() {
@@ -79,7 +103,12 @@ void PopoverFrame::paintEvent(QPaintEvent*) {
 
 void PopoverFrame::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        const QPointer<QWidget> anchor = m_anchor;
         close();
+        // The keyboard carries on where the popover was opened from.
+        if (anchor && (anchor->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && anchor->isVisible()) {
+            anchor->setFocus(Qt::PopupFocusReason);
+        }
         return;
     }
     QFrame::keyPressEvent(event);

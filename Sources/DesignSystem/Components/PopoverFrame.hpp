@@ -10,7 +10,8 @@ namespace tessarune {
 // background, opened below its anchor and kept on the anchor's screen. A click outside it or Escape
 // closes it; closed() then tells its owner, which keeps its own "showing" state. It deletes itself
 // once hidden, so every opening starts with fresh content. It opens with the focus in the content's
-// first shown search field, when it has one.
+// first shown search field, else in its first control the keyboard reaches, and tells screen readers
+// it opened, under the content's accessible name; Escape gives the focus back to the anchor.
 class PopoverFrame : public QFrame {
     Q_OBJECT
 public:
@@ -40,6 +41,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QWidget* firstKeyboardControl() const;
+
     QWidget* m_content;
     QPointer<QWidget> m_anchor;
     bool m_reported = false;

@@ -1,7 +1,7 @@
 #include "DesignSystem/Components/ResultEmptyState.hpp"
 
-#include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SymbolGlyph.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -29,8 +29,7 @@ ResultEmptyState::ResultEmptyState(const QString& symbol, double symbolSize, dou
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, qRound(padding), 0, qRound(padding));
     layout->setSpacing(look.spacing);
-    auto* glyph = new GlyphButton(symbol, symbolSize, withOpacity(LurelColors::textOnLight, 0.28), this);
-    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* glyph = new SymbolGlyph(symbol, symbolSize, withOpacity(LurelColors::textOnLight, 0.28), this);
     layout->addWidget(glyph, 0, Qt::AlignHCenter);
     m_text = makeLabel(look.textSize, look.textOpacity, this);
     m_hint = makeLabel(10, 0.34, this);

@@ -1,9 +1,11 @@
 #include "DesignSystem/Components/SearchField.hpp"
 
 #include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/SymbolGlyph.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -15,9 +17,8 @@ SearchField::SearchField(const QString& placeholder, QWidget* parent) : QWidget(
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(9, 6, 9, 6);
     layout->setSpacing(7);
-    auto* magnifier = new GlyphButton(QStringLiteral("magnifyingglass"), 11,
+    auto* magnifier = new SymbolGlyph(QStringLiteral("magnifyingglass"), 11,
                                       withOpacity(LurelColors::textOnLight, 0.45), this);
-    magnifier->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_edit = new QLineEdit(this);
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
@@ -30,12 +31,20 @@ SearchField::SearchField(const QString& placeholder, QWidget* parent) : QWidget(
     m_edit->setPalette(palette);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_clear = new GlyphButton(QStringLiteral("xmark.circle.fill"), 11, withOpacity(LurelColors::textOnLight, 0.4), this);
-    m_clear->setAccessibleName(QStringLiteral("clear"));
+    m_clear->setAccessibleName(L("検索をクリア", "search field: clear"));
+    m_clear->setToolTip(m_clear->accessibleName());
     m_clear->hide();
     layout->addWidget(magnifier);
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_clear);
-    connect(m_clear, &QAbstractButton::clicked, m_edit, &QLineEdit::clear);
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        // The clear button vanishes with the text: the keyboard carries on in the field.
+        const bool hadFocus = m_clear->hasFocus();
+        m_edit->clear();
+        if (hadFocus) {
+            m_edit->setFocus(Qt::OtherFocusReason);
+        }
+    });
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         showButtons(text);
         emit textChanged(text);

@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/SwitchToggle.hpp"
 
+#include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 
@@ -12,10 +13,10 @@ SwitchToggle::SwitchToggle(bool isOn, QString onName, QString offName, QColor on
     : QAbstractButton(parent), m_on(isOn), m_onName(std::move(onName)), m_offName(std::move(offName)),
       m_onFill(onFill), m_position(isOn ? 1 : 0) {
     setFixedSize(34, 20);
-    setFocusPolicy(Qt::NoFocus);
-    // Checkable so that a screen reader reads it as selected while on; a click only asks (see
-    // nextCheckState), the host decides.
-    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    // A check box to a screen reader, checked while on; a click (or the reader's action, or Space)
+    // only asks, the host decides (see nextCheckState).
+    ClickChoice::make(this, ClickChoice::Kind::checkBox);
     setChecked(m_on);
     setAccessibleName(m_on ? m_onName : m_offName);
     m_slide.setDuration(150);
@@ -60,6 +61,9 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(x, 2.5, knob, knob));
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, 2, knob, knob));
+    if (hasFocus()) {
+        paintFocusRing(painter, track, 10);
+    }
 }
 
 void SwitchToggle::enterEvent(QEnterEvent* event) {

@@ -33,6 +33,16 @@ void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, do
     renderer.paint(painter, frame, LurelIcon::sfSymbol(name), style);
 }
 
+void paintFocusRing(QPainter& painter, const QRectF& frame, double radius, const QColor& colour) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour.isValid() ? colour : withOpacity(LurelColors::textOnLight, 0.55), 1.5));
+    const QRectF ring = frame.adjusted(0.75, 0.75, -0.75, -0.75);
+    painter.drawRoundedRect(ring, qMax(0.0, radius - 0.75), qMax(0.0, radius - 0.75));
+    painter.restore();
+}
+
 void paintBacking(QPainter& painter, const QRectF& frame, double radius, const QColor& fill, const QColor& stroke,
                   double strokeWidth) {
     painter.save();

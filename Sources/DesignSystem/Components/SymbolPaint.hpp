@@ -29,5 +29,8 @@ void paintDashedBacking(QPainter& painter, const QRectF& frame, double radius);
 // butt ends, over an optional fill (invalid: none).
 void paintDashedBorder(QPainter& painter, const QRectF& frame, double radius, const QColor& colour, double width,
                        double dash, double gap, const QColor& fill = QColor());
+// The ring of the control that has the keyboard focus, drawn just inside `frame`; on a dark fill pass
+// a light `colour`.
+void paintFocusRing(QPainter& painter, const QRectF& frame, double radius, const QColor& colour = QColor());
 
 } // namespace tessarune

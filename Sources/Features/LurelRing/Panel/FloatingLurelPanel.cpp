@@ -4,6 +4,7 @@
 #include "Features/LurelRing/Views/MenuListRuntimeView.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Platform/FloatingWindowSupport.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QAccessible>
 #include <QPainter>
@@ -62,6 +63,26 @@ FloatingLurelPanel::FloatingLurelPanel(FloatingWindowSupport* window, QWidget* p
 }
 
 FloatingLurelPanel::~FloatingLurelPanel() = default;
+
+void FloatingLurelPanel::announceMenu(const QString& name, int itemCount) {
+    setAccessibleName(name);
+    setAccessibleDescription(loc("%1 項目").arg(itemCount));
+    (m_content == Content::ring ? static_cast<QWidget*>(m_ring) : m_list)->setAccessibleName(name);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
+}
+
+void FloatingLurelPanel::announceChosen(const QUuid& itemID) {
+    if (m_content == Content::ring) {
+        m_ring->announceChosen(itemID);
+    } else {
+        m_list->announceChosen(itemID);
+    }
+}
 
 void FloatingLurelPanel::setContent(Content content) {
     if (content != m_content) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRegion>
+#include <QUuid>
 #include <QWidget>
 
 namespace tessarune {
@@ -46,6 +47,12 @@ public:
     // outside every screen until its first frame is drawn, so that the server's and Qt's buffers for
     // it exist before the first open.
     void prewarm();
+    // What screen readers hear of the open menu: the panel window is named after it and described
+    // by its number of items; readers listening are told at once. The panel never takes the focus.
+    void announceMenu(const QString& name, int itemCount);
+    // Readers hear the item the selection key chose, on the view shown.
+    void announceChosen(const QUuid& itemID);
+
     // The panel is about to be shown for real: an off-screen warm-up showing ends here.
     void endPrewarm() { m_prewarming = false; }
     bool isPrewarming() const { return m_prewarming; }

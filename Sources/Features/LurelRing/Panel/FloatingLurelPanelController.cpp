@@ -218,6 +218,7 @@ void FloatingLurelPanelController::renderFlatRing(const std::vector<MenuItem>& i
                                                    std::nullopt, std::nullopt, m_revealState,
                                                    m_ringAppearance.ringScale()});
     m_panel.setContent(FloatingLurelPanel::Content::ring);
+    m_panel.announceMenu(currentMode, static_cast<int>(items.size()));
 }
 
 void FloatingLurelPanelController::renderCurrentMenu() {
@@ -227,6 +228,7 @@ void FloatingLurelPanelController::renderCurrentMenu() {
     if (menu.type == MenuType::list) {
         m_panel.listView().setContent(menu, !atRoot);
         m_panel.setContent(FloatingLurelPanel::Content::list);
+        m_panel.announceMenu(menu.name, static_cast<int>(menu.items.size()));
         return;
     }
     const QString coreText = atRoot && m_rootCoreText ? *m_rootCoreText : menu.name;
@@ -235,6 +237,7 @@ void FloatingLurelPanelController::renderCurrentMenu() {
                                                    std::nullopt, coreIcon, m_revealState,
                                                    m_ringAppearance.ringScale()});
     m_panel.setContent(FloatingLurelPanel::Content::ring);
+    m_panel.announceMenu(menu.name, static_cast<int>(menu.items.size()));
 }
 
 void FloatingLurelPanelController::rerenderCurrentMenu() {
@@ -393,6 +396,7 @@ bool FloatingLurelPanelController::handleKeyDown(std::uint16_t keyCode, const QS
         return true;
     }
     if (const auto item = MenuItem::itemForSelectionKey(characters, m_currentItems)) {
+        m_panel.announceChosen(item->id());
         m_navStack ? activate(*item) : activateFromFlatRing(*item);
     }
     // Every key is the ring's while it is shown.

@@ -160,6 +160,7 @@ struct LurelRingView::State {
     bool motionSuppressed = false; // the reveal state's
 
     std::optional<int> hovered; // the item last reported through onHoverItem
+    std::optional<int> chosen;  // the item its selection key chose, for screen readers
     LurelRingHit pressTarget;
     bool corePressed = false;
     RingTween corePress; // 0 released, 1 pressed
@@ -293,6 +294,7 @@ void LurelRingView::setContent(LurelRingContent content) {
     s.coreText = fitText(m_content.currentMode, Typography::pixelSize(LurelFonts::lurelModeName()), QFont::DemiBold,
                          Geo::coreTextWidth, 1, Geo::coreTextMinScale);
     s.hovered.reset();
+    s.chosen.reset();
     s.pressTarget = {};
     s.corePressed = false;
     s.corePress.jump(0);
@@ -600,6 +602,16 @@ std::optional<MenuItem> LurelRingView::hoveredItem() const {
     return m_content.items[*m_state->hovered];
 }
 
+void LurelRingView::announceChosen(const QUuid& itemID) {
+    for (size_t index = 0; index < m_content.items.size(); ++index) {
+        if (m_content.items[index].id() == itemID) {
+            m_state->chosen = static_cast<int>(index);
+            paintedElementStateChanged(static_cast<int>(index));
+            return;
+        }
+    }
+}
+
 bool LurelRingView::isItemSelected(int index) const {
     if (index < 0 || index >= static_cast<int>(m_state->tiles.size())) {
         return false;
@@ -804,8 +816,9 @@ PaintedElement LurelRingView::paintedElement(int index) const {
         element.identifier = A11y::lurelRing::item(static_cast<int>(item.order));
         element.rect = tileRect(item.order);
         element.selectable = true;
-        element.selected = isItemSelected(index);
-        element.focused = s.tiles[static_cast<size_t>(index)].hovered;
+        element.selected = isItemSelected(index) || s.chosen == index;
+        element.focused = s.tiles[static_cast<size_t>(index)].hovered || s.chosen == index;
+        element.keyBinding = s.tiles[static_cast<size_t>(index)].badgeText;
     } else if (index < items + emptySlots) {
         element.name = loc("空きスロット");
         element.rect = tileRect(s.emptyOrders[static_cast<size_t>(index - items)]);

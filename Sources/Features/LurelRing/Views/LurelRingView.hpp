@@ -100,6 +100,8 @@ public:
     void hoverAt(const std::optional<QPointF>& widgetPoint);
     // The item under the pointer as last reported through onHoverItem.
     std::optional<MenuItem> hoveredItem() const;
+    // Screen readers hear the item its selection key chose (the pointer's item they hear on hover).
+    void announceChosen(const QUuid& itemID);
     // Whether the tile at `index` is drawn selected (hovered, forced or the debug slot).
     bool isItemSelected(int index) const;
     bool isTooltipShown(int index) const;

@@ -56,6 +56,7 @@ struct MenuListRuntimeView::State {
     bool canGoBack = false;
     std::vector<ListRow> rows;
     std::optional<int> hovered;
+    std::optional<int> chosen; // the row its selection key chose, for screen readers
     std::optional<int> pressed;
     QString header;
     int generation = 0; // counts setContent calls, so that a callback that replaces the content is noticed
@@ -92,6 +93,7 @@ void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
     s.canGoBack = canGoBack;
     ++s.generation;
     s.hovered.reset();
+    s.chosen.reset();
     s.pressed.reset();
     s.rows.clear();
     s.header = elidedLine(menu.name, s.headerFont, L::cardWidth - 2 * L::rowPaddingX);
@@ -136,8 +138,22 @@ PaintedElement MenuListRuntimeView::paintedElement(int row) const {
     element.name = r.fullTitle;
     element.rect = rowRect(row).toAlignedRect();
     element.selectable = true;
-    element.selected = element.focused = m_state->hovered == row;
+    element.selected = element.focused = m_state->hovered == row || m_state->chosen == row;
+    element.keyBinding = r.key;
     return element;
+}
+
+void MenuListRuntimeView::announceChosen(const QUuid& itemID) {
+    const State& s = *m_state;
+    for (size_t row = 0; row < s.rows.size(); ++row) {
+        const int itemIndex = s.rows[row].itemIndex;
+        if (itemIndex >= 0 && s.menu && static_cast<size_t>(itemIndex) < s.menu->items.size() &&
+            s.menu->items[static_cast<size_t>(itemIndex)].id() == itemID) {
+            m_state->chosen = static_cast<int>(row);
+            paintedElementStateChanged(static_cast<int>(row));
+            return;
+        }
+    }
 }
 
 void MenuListRuntimeView::pressPaintedElement(int row) {

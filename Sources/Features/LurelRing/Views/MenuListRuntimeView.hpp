@@ -62,6 +62,8 @@ public:
     std::optional<int> rowAt(const QPointF& widgetPoint) const;
     std::optional<int> hoveredRow() const;
     void hoverAt(const std::optional<QPointF>& widgetPoint);
+    // Screen readers hear the item its selection key chose (the pointer's item they hear on hover).
+    void announceChosen(const QUuid& itemID);
 
     QSize sizeHint() const override;
 

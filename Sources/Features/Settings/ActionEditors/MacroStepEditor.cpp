@@ -271,8 +271,10 @@ public:
         header->addSpacing(4);
         m_up = new GlyphButton(QStringLiteral("chevron.up"), 9, ink(0.5), this);
         m_up->setToolTip(L("上へ", "macro step: move up"));
+        m_up->setAccessibleName(m_up->toolTip());
         m_down = new GlyphButton(QStringLiteral("chevron.down"), 9, ink(0.5), this);
         m_down->setToolTip(L("下へ", "macro step: move down"));
+        m_down->setAccessibleName(m_down->toolTip());
         m_delete = new GlyphButton(QStringLiteral("xmark.circle.fill"), 11, ink(0.32), this);
         m_delete->setToolTip(L("このステップを削除", "macro step: delete"));
         m_delete->setAccessibleName(m_delete->toolTip());

@@ -3,14 +3,17 @@
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Components/SidewaysStrip.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/AppPickerGrid.hpp"
 #include "Features/Settings/Choosers/EmojiTab.hpp"
+#include "Features/Settings/Choosers/SymbolKeywords.hpp"
 #include "Features/Settings/Choosers/SymbolsTab.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -42,8 +45,10 @@ public:
     RecentIconButton(LurelIcon icon, const LurelIconRenderer& renderer, QWidget* parent)
         : QAbstractButton(parent), m_icon(std::move(icon)), m_renderer(renderer) {
         setFixedSize(30, 30);
-        setFocusPolicy(Qt::NoFocus);
-        setAccessibleName(m_icon.text());
+        setFocusPolicy(Qt::TabFocus);
+        const std::optional<QString> symbol = m_icon.sfSymbolName();
+        setAccessibleName(symbol ? SymbolKeywords::readableName(*symbol) : m_icon.text());
+        setToolTip(symbol ? *symbol : QString());
     }
 
 protected:
@@ -51,6 +56,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill);
+        if (hasFocus()) {
+            paintFocusRing(painter, QRectF(rect()), 7);
+        }
         IconStyle style;
         style.pointSize = 16;
         style.font = Typography::font(15);
@@ -71,9 +79,10 @@ public:
     PickerTabButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
         setText(title);
         setToolTip(title);
+        // One tab of four: a radio button to a screen reader; the picker sets which is checked.
+        ClickChoice::make(this, ClickChoice::Kind::radio);
         setAccessibleName(title);
-        setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(Typography::font(11, QFont::Medium));
@@ -81,11 +90,15 @@ public:
     }
 
 protected:
+    void nextCheckState() override {} // the picker decides
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (isChecked()) {
             paintBacking(painter, QRectF(rect()), height() / 2.0, LurelColors::glassSelectionFill);
+        }
+        if (hasFocus()) {
+            paintFocusRing(painter, QRectF(rect()), height() / 2.0);
         }
         painter.setFont(Typography::font(11, QFont::Medium));
         painter.setPen(isChecked() ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.5));
@@ -100,7 +113,7 @@ public:
         : QAbstractButton(parent), m_symbol(symbol) {
         setText(title);
         setAccessibleName(title);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
@@ -114,6 +127,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill,
                      withOpacity(LurelColors::textOnLight, 0.1));
+        if (hasFocus()) {
+            paintFocusRing(painter, QRectF(rect()), 8);
+        }
         const double side = LurelIconRenderer::symbolSide(Typography::font(12));
         paintSymbol(painter, QRectF(11, (height() - side) / 2, side, side), m_symbol, 12, LurelColors::textOnLight);
         painter.setFont(Typography::font(12, QFont::Medium));
@@ -205,6 +221,9 @@ AppPickerGrid* IconPickerView::appGrid() const {
 }
 
 void IconPickerView::setTab(Tab tab) {
+    if (tab == m_tab && m_content != nullptr) {
+        return; // the tab on show keeps its search
+    }
     m_tab = tab;
     for (Tab each : allTabs()) {
         tabButton(each)->setChecked(each == tab);
@@ -222,7 +241,20 @@ void IconPickerView::setTab(Tab tab) {
 
 void IconPickerView::pick(const LurelIcon& icon) {
     RecentIconsStore::record(icon, m_services.defaults);
+    QPointer<IconPickerView> alive(this);
     emit selected(icon);
+    if (!alive) {
+        return; // the host closed the picker
+    }
+    // Hosts apply the pick and may leave the picker open: its grid marks the icon now set.
+    m_current = icon;
+    if (SymbolsTab* symbols = symbolsTab()) {
+        symbols->setCurrentIcon(icon);
+    } else if (EmojiTab* emoji = emojiTab()) {
+        emoji->setCurrentIcon(icon);
+    } else if (AppPickerGrid* grid = appGrid()) {
+        grid->setSelectedBundleID(icon.appIconBundleID());
+    }
 }
 
 QWidget* IconPickerView::buildRecentStrip() {
@@ -255,6 +287,7 @@ QWidget* IconPickerView::buildRecentStrip() {
     scroll->setWidget(row);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(30);
+    makeSidewaysStrip(scroll);
     layout->addWidget(scroll);
     return strip;
 }

@@ -2,6 +2,8 @@
 
 #include "Utilities/TextNormalization.hpp"
 
+#include <algorithm>
+
 namespace tessarune::SymbolKeywords {
 
 namespace {
@@ -189,6 +191,173 @@ bool matches(const QString& name, const QString& query) {
         }
     }
     return false;
+}
+
+namespace {
+
+bool isJapanese(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x7f; });
+}
+
+const QHash<QString, QString>& japaneseWords() {
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("allergens"), QStringLiteral("アレルゲン")},
+        {QStringLiteral("and"), QStringLiteral("と")},
+        {QStringLiteral("ant"), QStringLiteral("アリ")},
+        {QStringLiteral("app"), QStringLiteral("アプリ")},
+        {QStringLiteral("apps"), QStringLiteral("アプリ")},
+        {QStringLiteral("arrow"), QStringLiteral("矢印")},
+        {QStringLiteral("arrowshape"), QStringLiteral("矢印")},
+        {QStringLiteral("backward"), QStringLiteral("戻る")},
+        {QStringLiteral("badge"), QStringLiteral("バッジ")},
+        {QStringLiteral("bell"), QStringLiteral("ベル")},
+        {QStringLiteral("below"), QStringLiteral("下")},
+        {QStringLiteral("bicycle"), QStringLiteral("自転車")},
+        {QStringLiteral("bookmark"), QStringLiteral("ブックマーク")},
+        {QStringLiteral("bottomleft"), QStringLiteral("左下")},
+        {QStringLiteral("bottomright"), QStringLiteral("右下")},
+        {QStringLiteral("bubble"), QStringLiteral("吹き出し")},
+        {QStringLiteral("bullet"), QStringLiteral("箇条書き")},
+        {QStringLiteral("bus"), QStringLiteral("バス")},
+        {QStringLiteral("camera"), QStringLiteral("カメラ")},
+        {QStringLiteral("captions"), QStringLiteral("字幕")},
+        {QStringLiteral("checklist"), QStringLiteral("チェックリスト")},
+        {QStringLiteral("checkmark"), QStringLiteral("チェック")},
+        {QStringLiteral("chevron"), QStringLiteral("山括弧")},
+        {QStringLiteral("circle"), QStringLiteral("丸")},
+        {QStringLiteral("click"), QStringLiteral("クリック")},
+        {QStringLiteral("clipboard"), QStringLiteral("クリップボード")},
+        {QStringLiteral("compact"), QStringLiteral("小")},
+        {QStringLiteral("crop"), QStringLiteral("切り抜き")},
+        {QStringLiteral("cross"), QStringLiteral("十字")},
+        {QStringLiteral("cube"), QStringLiteral("立方体")},
+        {QStringLiteral("cup"), QStringLiteral("カップ")},
+        {QStringLiteral("cursor"), QStringLiteral("カーソル")},
+        {QStringLiteral("cursorarrow"), QStringLiteral("ポインタ")},
+        {QStringLiteral("dashed"), QStringLiteral("破線")},
+        {QStringLiteral("delete"), QStringLiteral("削除")},
+        {QStringLiteral("diamond"), QStringLiteral("ひし形")},
+        {QStringLiteral("display"), QStringLiteral("画面")},
+        {QStringLiteral("divide"), QStringLiteral("割る")},
+        {QStringLiteral("doc"), QStringLiteral("書類")},
+        {QStringLiteral("dot"), QStringLiteral("点")},
+        {QStringLiteral("down"), QStringLiteral("下")},
+        {QStringLiteral("ellipsis"), QStringLiteral("三点")},
+        {QStringLiteral("envelope"), QStringLiteral("封筒")},
+        {QStringLiteral("exclamationmark"), QStringLiteral("感嘆符")},
+        {QStringLiteral("fill"), QStringLiteral("塗り")},
+        {QStringLiteral("filled"), QStringLiteral("塗り")},
+        {QStringLiteral("flag"), QStringLiteral("旗")},
+        {QStringLiteral("folder"), QStringLiteral("フォルダ")},
+        {QStringLiteral("forward"), QStringLiteral("進む")},
+        {QStringLiteral("forwardslash"), QStringLiteral("スラッシュ")},
+        {QStringLiteral("full"), QStringLiteral("満杯")},
+        {QStringLiteral("gobackward"), QStringLiteral("戻る")},
+        {QStringLiteral("goforward"), QStringLiteral("進む")},
+        {QStringLiteral("grid"), QStringLiteral("格子")},
+        {QStringLiteral("group"), QStringLiteral("グループ")},
+        {QStringLiteral("guitars"), QStringLiteral("ギター")},
+        {QStringLiteral("hand"), QStringLiteral("手")},
+        {QStringLiteral("hare"), QStringLiteral("ウサギ")},
+        {QStringLiteral("heart"), QStringLiteral("ハート")},
+        {QStringLiteral("hifispeaker"), QStringLiteral("スピーカー")},
+        {QStringLiteral("horizontal"), QStringLiteral("横")},
+        {QStringLiteral("inset"), QStringLiteral("内側")},
+        {QStringLiteral("iphone"), QStringLiteral("スマートフォン")},
+        {QStringLiteral("keyboard"), QStringLiteral("キーボード")},
+        {QStringLiteral("leading"), QStringLiteral("先頭")},
+        {QStringLiteral("left"), QStringLiteral("左")},
+        {QStringLiteral("lefthalf"), QStringLiteral("左半分")},
+        {QStringLiteral("line"), QStringLiteral("線")},
+        {QStringLiteral("list"), QStringLiteral("リスト")},
+        {QStringLiteral("lock"), QStringLiteral("鍵")},
+        {QStringLiteral("macro"), QStringLiteral("マクロ")},
+        {QStringLiteral("macwindow"), QStringLiteral("ウインドウ")},
+        {QStringLiteral("magicmouse"), QStringLiteral("マウス")},
+        {QStringLiteral("mic"), QStringLiteral("マイク")},
+        {QStringLiteral("moon"), QStringLiteral("月")},
+        {QStringLiteral("music"), QStringLiteral("音楽")},
+        {QStringLiteral("nosign"), QStringLiteral("禁止")},
+        {QStringLiteral("note"), QStringLiteral("音符")},
+        {QStringLiteral("on"), QStringLiteral("の上")},
+        {QStringLiteral("pencil"), QStringLiteral("鉛筆")},
+        {QStringLiteral("person"), QStringLiteral("人")},
+        {QStringLiteral("personalhotspot"), QStringLiteral("テザリング")},
+        {QStringLiteral("phone"), QStringLiteral("電話")},
+        {QStringLiteral("photo"), QStringLiteral("写真")},
+        {QStringLiteral("pianokeys"), QStringLiteral("鍵盤")},
+        {QStringLiteral("play"), QStringLiteral("再生")},
+        {QStringLiteral("playpause"), QStringLiteral("再生・一時停止")},
+        {QStringLiteral("plus"), QStringLiteral("プラス")},
+        {QStringLiteral("portrait"), QStringLiteral("縦")},
+        {QStringLiteral("powersleep"), QStringLiteral("スリープ")},
+        {QStringLiteral("questionmark"), QStringLiteral("疑問符")},
+        {QStringLiteral("quote"), QStringLiteral("引用")},
+        {QStringLiteral("radiowaves"), QStringLiteral("電波")},
+        {QStringLiteral("record"), QStringLiteral("録音")},
+        {QStringLiteral("rectangle"), QStringLiteral("四角")},
+        {QStringLiteral("rectangular"), QStringLiteral("四角")},
+        {QStringLiteral("right"), QStringLiteral("右")},
+        {QStringLiteral("saucer"), QStringLiteral("受け皿")},
+        {QStringLiteral("shield"), QStringLiteral("盾")},
+        {QStringLiteral("sidebar"), QStringLiteral("サイドバー")},
+        {QStringLiteral("signature"), QStringLiteral("署名")},
+        {QStringLiteral("size"), QStringLiteral("サイズ")},
+        {QStringLiteral("slash"), QStringLiteral("斜線")},
+        {QStringLiteral("smaller"), QStringLiteral("小")},
+        {QStringLiteral("speaker"), QStringLiteral("スピーカー")},
+        {QStringLiteral("split"), QStringLiteral("分割")},
+        {QStringLiteral("square"), QStringLiteral("四角")},
+        {QStringLiteral("squares"), QStringLiteral("四角")},
+        {QStringLiteral("stack"), QStringLiteral("重ね")},
+        {QStringLiteral("star"), QStringLiteral("星")},
+        {QStringLiteral("staroflife"), QStringLiteral("救急")},
+        {QStringLiteral("stars"), QStringLiteral("星")},
+        {QStringLiteral("tap"), QStringLiteral("タップ")},
+        {QStringLiteral("terminal"), QStringLiteral("ターミナル")},
+        {QStringLiteral("text"), QStringLiteral("テキスト")},
+        {QStringLiteral("textformat"), QStringLiteral("文字書式")},
+        {QStringLiteral("timer"), QStringLiteral("タイマー")},
+        {QStringLiteral("to"), QStringLiteral("へ")},
+        {QStringLiteral("topleft"), QStringLiteral("左上")},
+        {QStringLiteral("topright"), QStringLiteral("右上")},
+        {QStringLiteral("trash"), QStringLiteral("ゴミ箱")},
+        {QStringLiteral("tray"), QStringLiteral("トレイ")},
+        {QStringLiteral("triangle"), QStringLiteral("三角")},
+        {QStringLiteral("trianglebadge"), QStringLiteral("三角")},
+        {QStringLiteral("trianglehead"), QStringLiteral("三角")},
+        {QStringLiteral("turn"), QStringLiteral("回転")},
+        {QStringLiteral("uiwindow"), QStringLiteral("ウインドウ")},
+        {QStringLiteral("up"), QStringLiteral("上")},
+        {QStringLiteral("uturn"), QStringLiteral("Uターン")},
+        {QStringLiteral("viewfinder"), QStringLiteral("ファインダー")},
+        {QStringLiteral("water"), QStringLiteral("水")},
+        {QStringLiteral("wave"), QStringLiteral("波")},
+        {QStringLiteral("waveform"), QStringLiteral("波形")},
+        {QStringLiteral("waves"), QStringLiteral("波")},
+        {QStringLiteral("xmark"), QStringLiteral("バツ")},
+        {QStringLiteral("zzz"), QStringLiteral("睡眠")},
+    };
+    return words;
+}
+
+} // namespace
+
+QString readableName(const QString& name) {
+    QStringList parts = name.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    const auto keywords = map().constFind(name);
+    if (keywords != map().cend()) {
+        const auto japanese = std::find_if(keywords->cbegin(), keywords->cend(), isJapanese);
+        if (japanese != keywords->cend()) {
+            // The filled and the outlined symbol share their keywords, not their names.
+            const bool filled = parts.contains(QStringLiteral("fill")) || parts.contains(QStringLiteral("filled"));
+            return filled ? *japanese + QLatin1Char(' ') + japaneseWords().value(QStringLiteral("fill")) : *japanese;
+        }
+    }
+    for (QString& part : parts) {
+        part = japaneseWords().value(part, part);
+    }
+    return parts.join(QLatin1Char(' '));
 }
 
 } // namespace tessarune::SymbolKeywords

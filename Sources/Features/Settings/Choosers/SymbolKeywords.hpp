@@ -19,6 +19,11 @@ const std::vector<std::pair<QString, QStringList>>& table();
 const QHash<QString, QStringList>& map();
 // Whether `map` holds `name` and one of its keywords, lower-cased, contains `query`.
 bool matches(const QString& name, const QString& query);
+// What a screen reader says for the symbol: its first Japanese keyword (and "塗り" for a filled
+// symbol, so that it differs from the outlined one), else its name's parts put
+// into Japanese word by word ("arrow.up.circle" -> "矢印 上 丸"); a part without a Japanese word
+// stays as it is.
+QString readableName(const QString& name);
 
 } // namespace SymbolKeywords
 

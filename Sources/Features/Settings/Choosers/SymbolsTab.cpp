@@ -1,14 +1,17 @@
 #include "Features/Settings/Choosers/SymbolsTab.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/IconGridView.hpp"
 #include "DesignSystem/Components/ResultEmptyState.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
+#include "DesignSystem/Components/SidewaysStrip.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/IconPickerModel.hpp"
+#include "Features/Settings/Choosers/SymbolKeywords.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QFontMetricsF>
@@ -33,13 +36,15 @@ IconGridView::Layout symbolGridLayout() {
 SymbolChip::SymbolChip(SymbolCategory category, QWidget* parent)
     : QAbstractButton(parent), m_category(category), m_title(SymbolCategories::title(category)),
       m_count(QString::number(SymbolCategories::symbols(category).size())) {
+    ClickChoice::make(this, ClickChoice::Kind::radio);
     setAccessibleName(m_title);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SymbolChip::setSelected(bool selected) {
     if (m_selected != selected) {
         m_selected = selected;
+        setChecked(selected);
         update();
     }
 }
@@ -58,6 +63,9 @@ void SymbolChip::paintEvent(QPaintEvent*) {
     const QRectF frame(rect());
     paintBacking(painter, frame, frame.height() / 2,
                  m_selected ? LurelColors::glassSelectionFill : LurelColors::glassControlFill);
+    if (hasFocus()) {
+        paintFocusRing(painter, frame, frame.height() / 2);
+    }
     const QFont titleFont = Typography::font(10.5, QFont::Medium);
     const QFont countFont = Typography::font(9.5, QFont::Normal, Typography::Design::monospaced);
     const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(m_title);
@@ -100,6 +108,7 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
     chipLayout->addStretch(1);
     m_chipRow->setWidget(chips);
     m_chipRow->setFixedHeight(chips->sizeHint().height());
+    makeSidewaysStrip(m_chipRow);
     layout->addWidget(m_chipRow);
 
     m_grid = new IconGridView(symbolGridLayout(), this);
@@ -114,6 +123,7 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
                     current ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.78), false);
     });
     m_grid->setTooltips([this](int index) { return m_visible.value(index); });
+    m_grid->setCellNames([this](int index) { return SymbolKeywords::readableName(m_visible.value(index)); });
     m_grid->setCellSelected(
         [this](int index) { return IconPickerModel::isCurrentSymbol(m_current, m_visible.value(index)); });
     connect(m_grid, &IconGridView::cellClicked, this, [this](int index) {

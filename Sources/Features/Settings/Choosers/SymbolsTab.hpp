@@ -68,6 +68,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {} // the tab decides
 
 private:
     SymbolCategory m_category;

@@ -3,7 +3,7 @@
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
-#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/SymbolGlyph.hpp"
 #include "DesignSystem/Components/HoverButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
@@ -141,9 +141,8 @@ private:
 namespace {
 
 // A symbol that takes no input: the mark of the banner, prompt and compact row.
-GlyphButton* listSymbol(const QString& name, double size, const QColor& colour, QWidget* parent) {
-    auto* symbol = new GlyphButton(name, size, colour, parent);
-    symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+SymbolGlyph* listSymbol(const QString& name, double size, const QColor& colour, QWidget* parent) {
+    auto* symbol = new SymbolGlyph(name, size, colour, parent);
     symbol->setFixedSize(symbol->sizeHint());
     return symbol;
 }

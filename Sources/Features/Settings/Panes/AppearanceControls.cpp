@@ -1,5 +1,6 @@
 #include "Features/Settings/Panes/AppearanceControls.hpp"
 
+#include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/SwitchToggle.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
@@ -66,8 +67,10 @@ protected:
 AppearanceChip::AppearanceChip(Kind kind, const QString& text, const QString& symbol, QWidget* parent)
     : QAbstractButton(parent), m_kind(kind), m_symbol(symbol) {
     setText(text);
+    // One of its row: a radio button to a screen reader, chosen by a click, Space or the arrow keys;
+    // a click only reports.
+    ClickChoice::make(this, ClickChoice::Kind::radio);
     setAccessibleName(text);
-    setCheckable(true); // read as selected by screen readers; a click only reports
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(kind == Kind::wide ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -113,6 +116,9 @@ void AppearanceChip::paintEvent(QPaintEvent*) {
     const QColor fill = m_selected ? LurelColors::sidebarSelected : LurelColors::glassControlFill;
     const QColor ink = m_selected ? LurelColors::sidebarSelectedText : withOpacity(LurelColors::textOnLight, 0.7);
     paintBacking(painter, frame, radius, fill);
+    if (hasFocus()) {
+        paintFocusRing(painter, frame, radius, m_selected ? LurelColors::sidebarSelectedText : QColor());
+    }
     const QFont face = font();
     const QFontMetricsF metrics(face);
     painter.setFont(face);

@@ -1,6 +1,6 @@
 #include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 
-#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/Components/SymbolGlyph.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -24,9 +24,7 @@ SettingsWriteErrorBanner::SettingsWriteErrorBanner(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     layout->setSpacing(gap);
-    auto* symbol = new GlyphButton(QStringLiteral("exclamationmark.triangle.fill"), 11, ink, this);
-    symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    symbol->setFocusPolicy(Qt::NoFocus);
+    auto* symbol = new SymbolGlyph(QStringLiteral("exclamationmark.triangle.fill"), 11, ink, this);
     layout->addWidget(symbol, 0, Qt::AlignVCenter);
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText); // an error text is never markup

@@ -1,6 +1,7 @@
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SheetButton.hpp"
@@ -36,9 +37,10 @@ public:
         , m_glyph(std::move(glyph))
         , m_subtitle(std::move(subtitle)) {
         setText(title);
+        // One of the two forms: a radio button to a screen reader; the sheet sets which is checked.
+        ClickChoice::make(this, ClickChoice::Kind::radio);
         setAccessibleName(title);
         setAccessibleDescription(m_subtitle);
-        setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -50,6 +52,7 @@ public:
     }
 
 protected:
+    void nextCheckState() override {} // the sheet decides
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -57,6 +60,9 @@ protected:
         const QRectF frame(rect());
         paintBacking(painter, frame, 9, selected ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
                      selected ? LurelColors::ringLimeEdge : QColor(), 1.5);
+        if (hasFocus()) {
+            paintFocusRing(painter, frame.adjusted(2, 2, -2, -2), 7);
+        }
         double y = 11;
         const double glyphSide = 18 * 1.2;
         paintSymbol(painter, QRectF(12, y, glyphSide, glyphSide), m_glyph, 18,

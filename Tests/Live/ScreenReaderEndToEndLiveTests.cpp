@@ -1,0 +1,307 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+
+#include "Data/Stores/GlobalSettingsStore.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Utilities/AppPaths.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+using namespace tessarune;
+using namespace tessarune::live;
+using namespace Qt::StringLiterals;
+
+namespace screen_reader_e2e {
+
+xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+constexpr std::uint16_t macCommand = 55, macComma = 43, macTwo = 19;
+
+void saveScreen(const QString& name) {
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/screen-reader-e2e-"_s + name +
+                                                         u".png"_s);
+}
+
+// The program has bound its triggers and shown its first window.
+bool started(ProgramUnderTest& program) {
+    return program.waitForLog(u"TriggerRegistry active"_s) && program.waitForLog(u"Onboarding window shown"_s);
+}
+
+GlobalSettings storedSettings() {
+    auto store = std::make_shared<GlobalSettingsStore>(UserDefaults(), AppPaths::dataDir() + u"/excluded_apps.json"_s,
+                                                       AppPaths::dataDir() + u"/global_hotkey.json"_s);
+    auto reading = store->current();
+    return test::awaitTask(std::move(reading));
+}
+
+// A screen reader's client (Debian's python3 with pyatspi) running beside the test, so that the test
+// can press keys while it listens; its output is read once it has ended.
+class ReaderClient {
+public:
+    ReaderClient(const AccessibilityBus& bus, const char* script, const QStringList& arguments) {
+        QFile file(m_dir.filePath(u"client.py"_s));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(atSpiClientPrelude) + script);
+            file.close();
+        }
+        m_process.setProcessEnvironment(bus.clientEnvironment());
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(u"/usr/bin/python3"_s, QStringList{file.fileName()} + arguments);
+    }
+    ~ReaderClient() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    ReaderClient(const ReaderClient&) = delete;
+    ReaderClient& operator=(const ReaderClient&) = delete;
+
+    // What it printed so far.
+    QString output() {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+    bool waitFor(const QString& line, int timeoutMs = 30000) {
+        return waitUntil([&] { return output().contains(line) || m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
+               output().contains(line);
+    }
+    int finish(int timeoutMs = 45000) {
+        waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        output();
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
+                   ? m_process.exitCode()
+                   : -1;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_output;
+};
+
+// Through the sidebar to the excluded applications, the reader's action on the probe's switch and on
+// the search's clear button; then to the look, the reader's action on a segment. Each time it waits
+// for the host's answer.
+// Arguments: application name, the probe application's name.
+constexpr const char* controlsScript = R"PY(
+app_name, probe = sys.argv[1], sys.argv[2]
+
+def find(found, role, match):
+    return next((node for (node, name, r, _) in found if r == role and match(name)), None)
+
+def names_below(node, depth):
+    result = []
+    try:
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            result.append(child.name)
+            if depth > 0:
+                result.extend(names_below(child, depth - 1))
+    except Exception:
+        pass
+    return result
+
+def press(node):
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    print("ACTIONS [%s] %s: %s" % (node.getRoleName(), node.name, ",".join(names)))
+    sys.stdout.flush()
+    action.doAction(0)
+
+def checked(node):
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+def wait_for(done):
+    deadline = time.time() + 15
+    while not done() and time.time() < deadline:
+        time.sleep(0.1)
+    return done()
+
+def dump(found):
+    for (_, name, role, depth) in found:
+        print("  " * depth + "[%s] %s" % (role, name))
+
+row = lambda f: find(f, "list item", lambda n: n.startswith("除外アプリ"))
+found = poll(app_name, lambda f: row(f) is not None)
+if row(found) is None:
+    dump(found); print("NO EXCLUSION ROW"); sys.exit(2)
+press(row(found))
+
+def probe_switch(found):
+    for (node, name, role, _) in found:
+        if role != "check box" or name not in ("除外しない", "除外中"):
+            continue
+        row = node.parent
+        if row is not None and (row.name == probe or probe in names_below(row, 2)):
+            return node
+    return None
+found = poll(app_name, lambda f: probe_switch(f) is not None)
+switch = probe_switch(found)
+if switch is None:
+    dump(found); print("NO SWITCH"); sys.exit(3)
+print("SWITCH CHECKED BEFORE %s" % checked(switch))
+press(switch)
+print("SWITCH CHECKED AFTER %s" % wait_for(lambda: checked(switch)))
+sys.stdout.flush()
+
+# The pane's search: text set through the reader, then its clear button pressed.
+entry = lambda f: find(f, "entry", lambda n: True) or find(f, "text", lambda n: True)
+found = elements(app_name)
+field = entry(found)
+if field is None:
+    dump(found); print("NO SEARCH FIELD"); sys.exit(6)
+field.queryEditableText().setTextContents("Reader")
+clear = lambda f: find(f, "push button", lambda n: n == "検索をクリア")
+found = poll(app_name, lambda f: clear(f) is not None)
+if clear(found) is None:
+    dump(found); print("NO CLEAR BUTTON"); sys.exit(7)
+press(clear(found))
+text = lambda: field.queryText().getText(0, -1)
+print("SEARCH CLEARED %s" % wait_for(lambda: text() == ""))
+sys.stdout.flush()
+
+look = lambda f: find(f, "list item", lambda n: n.startswith("Lurel の見た目"))
+found = poll(app_name, lambda f: look(f) is not None)
+if look(found) is None:
+    dump(found); print("NO LOOK ROW"); sys.exit(4)
+press(look(found))
+segment = lambda f: find(f, "radio button", lambda n: n == "アイコンとタイトル")
+other = lambda f: find(f, "radio button", lambda n: n == "アイコンのみ")
+found = poll(app_name, lambda f: segment(f) is not None and other(f) is not None)
+if segment(found) is None or other(found) is None:
+    dump(found); print("NO SEGMENT"); sys.exit(5)
+chosen, previous = segment(found), other(found)
+print("SEGMENT CHECKED BEFORE %s %s" % (checked(chosen), checked(previous)))
+press(chosen)
+print("SEGMENT CHOSEN %s" % wait_for(lambda: checked(chosen) and not checked(previous)))
+)PY";
+
+// Listens as a screen reader does while the ring opens and an item is chosen by its key: prints the
+// window that is named after a menu and described by its count, and each item that takes the
+// reader's focus with its key binding. Arguments: application name, the item's name.
+constexpr const char* ringListenerScript = R"PY(
+from gi.repository import GLib
+app_name, item_name = sys.argv[1], sys.argv[2]
+opened = set()
+
+def from_app(source):
+    try:
+        return source.getApplication().name == app_name
+    except Exception:
+        return False
+
+def on_event(event):
+    source = event.source
+    if not from_app(source):
+        return
+    try:
+        name, description, role = source.name, source.description, source.getRoleName()
+    except Exception:
+        return
+    if description.endswith("項目") and (name, description) not in opened:
+        opened.add((name, description))
+        print("OPENED [%s] %s | %s (%s)" % (role, name, description, event.type))
+    if event.type.startswith("object:state-changed:focused") and event.detail1 == 1 and role != "window":
+        binding = ""
+        try:
+            action = source.queryAction()
+            binding = action.getKeyBinding(0)
+        except Exception:
+            pass
+        print("FOCUSED [%s] %s key=%s" % (role, name, binding))
+        if name == item_name:
+            pyatspi.Registry.stop()
+    sys.stdout.flush()
+
+for kind in ("object:state-changed", "object:property-change:accessible-name",
+             "object:property-change:accessible-description", "window:create", "focus:", "object:children-changed"):
+    pyatspi.Registry.registerEventListener(on_event, kind)
+GLib.timeout_add_seconds(40, lambda: pyatspi.Registry.stop())
+GLib.timeout_add(300, lambda: (print("READY"), sys.stdout.flush(), False)[2])
+pyatspi.Registry.start()
+)PY";
+
+// The real program, driven as a screen reader drives it: the switch that excludes a running
+// application, a glyph button and a segment of the look each do, through the reader's action, what a
+// click does.
+TEST(ScreenReaderEndToEnd, ReaderActionsOnASwitchAndASegmentDoWhatAClickDoes) {
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
+    QDir().mkpath(applications);
+    QFile entry(applications + u"/reader-probe.desktop"_s);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Reader Probe\nExec=reader-probe\nStartupWMClass=ReaderProbe\n");
+    entry.close();
+
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(started(program)) << qPrintable(program.log());
+    OtherClient probeClient;
+    ProbeWindow probe(probeClient, "reader", "ReaderProbe", 1);
+    LiveInput input;
+    pump(500);
+    input.chord({key(macCommand), key(macComma)}); // Settings
+
+    ReaderClient reader(bus, controlsScript, {u"Tessarune"_s, u"Reader Probe"_s});
+    ASSERT_TRUE(reader.waitFor(u"SWITCH CHECKED AFTER"_s)) << qPrintable(reader.output());
+    EXPECT_TRUE(reader.output().contains(u"SWITCH CHECKED BEFORE False"_s)) << qPrintable(reader.output());
+    EXPECT_TRUE(reader.output().contains(u"SWITCH CHECKED AFTER True"_s)) << qPrintable(reader.output());
+    EXPECT_TRUE(waitUntil([] { return storedSettings().excludedBundleIDs == std::vector<QString>{u"reader-probe"_s}; }, 10000))
+        << "the reader's action excludes the application, as a click does";
+    saveScreen(u"excluded"_s);
+
+    EXPECT_EQ(reader.finish(), 0) << qPrintable(reader.output());
+    EXPECT_TRUE(reader.output().contains(u"SEARCH CLEARED True"_s)) << qPrintable(reader.output());
+    EXPECT_TRUE(reader.output().contains(u"SEGMENT CHECKED BEFORE False True"_s)) << qPrintable(reader.output());
+    EXPECT_TRUE(reader.output().contains(u"SEGMENT CHOSEN True"_s)) << qPrintable(reader.output());
+    saveScreen(u"segment"_s);
+}
+
+// The ring keeps the focus where it was; a reader hears it open (the menu's name and its number of
+// items) and hears the item chosen by its selection key, with that key as its key binding.
+TEST(ScreenReaderEndToEnd, TheRingIsAnnouncedAndTheItemChosenByItsKeyIsHeard) {
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(started(program)) << qPrintable(program.log());
+    KeyRecorder front;
+    front.setWindowTitle(u"front"_s);
+    ASSERT_TRUE(showFocused(front));
+    LiveInput input;
+
+    ReaderClient reader(bus, ringListenerScript, {u"Tessarune"_s, u"コピー"_s});
+    ASSERT_TRUE(reader.waitFor(u"READY"_s)) << qPrintable(reader.output());
+    // The X input focus, as the window system holds it (the ring's keyboard grab leaves it alone).
+    const auto inputFocus = [&] {
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(input.client().xcb(), xcb_get_input_focus(input.client().xcb()), nullptr);
+        const xcb_window_t focus = reply != nullptr ? reply->focus : XCB_WINDOW_NONE;
+        free(reply);
+        return focus;
+    };
+    const xcb_window_t before = inputFocus();
+    ASSERT_EQ(before, static_cast<xcb_window_t>(front.winId()));
+    bool keptFocus = false;
+    ASSERT_TRUE(openRingAndPick(input.client(), macTwo, test::artifactsDir() + u"/screen-reader-e2e-ring.png"_s,
+                                [&] { keptFocus = inputFocus() == before; }))
+        << qPrintable(program.log());
+    EXPECT_TRUE(keptFocus) << "the window in front keeps the focus while the ring is open";
+    EXPECT_EQ(reader.finish(), 0) << qPrintable(reader.output());
+    const QString heard = reader.output();
+    EXPECT_TRUE(heard.contains(u"項目"_s) && heard.contains(u"OPENED"_s)) << qPrintable(heard);
+    EXPECT_TRUE(heard.contains(u"FOCUSED [push button] コピー key=2"_s)) << qPrintable(heard);
+    std::cout << qPrintable(heard) << std::endl;
+}
+
+} // namespace screen_reader_e2e
