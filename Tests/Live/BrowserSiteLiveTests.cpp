@@ -8,6 +8,7 @@
 #include "TessaruneApp/AccessibilityBrowserScriptRunner.hpp"
 #include "TessaruneApp/FrontmostMenuRules.hpp"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -170,6 +173,25 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
 
     // Firefox joins the accessibility bus once it is on, while running.
     ASSERT_TRUE(waitUntil([&] { return menuInFront() == alphaMenu; }, 60000));
+    // What deciding the ring's menu costs with the browser in front, against an application that is
+    // no browser (figures only: the machine's load decides them).
+    const auto medianMs = [&](const QString& key) {
+        std::vector<double> samples;
+        for (int i = 0; i < 31; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            FrontmostMenuRules::resolve(key, profiles, menus, browsers);
+            samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(samples.begin(), samples.end());
+        return samples[samples.size() / 2];
+    };
+    const double browserMs = medianMs(u"firefox-esr"_s);
+    const double otherMs = medianMs(u"org.gnome.TextEditor"_s);
+    RecordProperty("site_menu_decision_p50_ms", QString::number(browserMs, 'f', 2).toStdString());
+    RecordProperty("other_app_decision_p50_ms", QString::number(otherMs, 'f', 3).toStdString());
+    std::printf("menu decision p50: Firefox in front %.2f ms, other application %.3f ms\n", browserMs, otherMs);
+
     pressKeys(u"ctrl+Tab"_s);
     EXPECT_TRUE(waitUntil([&] { return menuInFront() == betaMenu; }, 60000)) << "the other tab's site";
     pressKeys(u"ctrl+Tab"_s);
