@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,15 +96,38 @@ bool openInFront(const QString& address, const std::function<bool()>& arrived) {
     return false;
 }
 
+// Which browser the test drives: Firefox ESR, or Chromium when TESSARUNE_SITE_BROWSER=chromium
+// (scripts/browser-site-chromium.sh).
+struct DrivenBrowser {
+    QString desktopID;
+    QString executable;
+    QString privateWindowKeys;
+    bool joinsWhileRunning; // Chromium reads only what started with accessibility on
+};
+
+DrivenBrowser drivenBrowser() {
+    if (qEnvironmentVariable("TESSARUNE_SITE_BROWSER") == u"chromium"_s) {
+        return {u"chromium"_s, QStandardPaths::findExecutable(u"chromium"_s), u"ctrl+shift+n"_s, false};
+    }
+    return {u"firefox-esr"_s, QStandardPaths::findExecutable(u"firefox-esr"_s), u"ctrl+shift+p"_s, true};
+}
+
+QString activeWindowID() {
+    QProcess xdotool;
+    xdotool.start(u"xdotool"_s, {u"getactivewindow"_s});
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
 
-// Firefox on a session of the test's own: accessibility is off until the reading is allowed, then the
-// ring's menu follows the site of the front tab across tabs and windows; a page without a site and a
-// private window give the browser's own menu.
+// A browser on a session of the test's own: accessibility is off until the reading is allowed, then
+// the ring's menu follows the site of the front tab across tabs and windows; a page without a site
+// and a private window give the browser's own menu.
 TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
-    const QString firefox = QStandardPaths::findExecutable(u"firefox-esr"_s);
-    if (firefox.isEmpty()) {
-        GTEST_SKIP() << "firefox-esr is not installed (scripts/install-deps.sh installs it)";
+    const DrivenBrowser driven = drivenBrowser();
+    if (driven.executable.isEmpty()) {
+        GTEST_SKIP() << driven.desktopID.toStdString() << " is not installed (scripts/install-deps.sh installs firefox-esr)";
     }
     AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
@@ -133,11 +158,29 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
         ~RunnerReset() { BrowserDomainReader::setScriptRunner(nullptr); }
     } reset;
 
+    const auto allow = [] {
+        BrowserDomainReader::allowReading();
+        EXPECT_TRUE(waitUntil([] { return BrowserDomainReader::takeRestartNotice(); }, 10000))
+            << "accessibility was off on this session: the user hears about running browsers";
+    };
+    if (!driven.joinsWhileRunning) {
+        allow();
+    }
     QProcess browser;
     QProcessEnvironment environment = bus.environment();
     environment.insert(u"HOME"_s, home.path());
     browser.setProcessEnvironment(environment);
-    browser.start(firefox, {u"-profile"_s, profileDir, u"-no-remote"_s, origin + u"alpha.html"_s, other + u"beta.html"_s});
+    const QStringList pages{origin + u"alpha.html"_s, other + u"beta.html"_s};
+    if (driven.joinsWhileRunning) {
+        browser.start(driven.executable, QStringList{u"-profile"_s, profileDir, u"-no-remote"_s} + pages);
+    } else {
+        QStringList arguments{u"--user-data-dir="_s + profileDir, u"--no-first-run"_s, u"--no-default-browser-check"_s,
+                              u"--password-store=basic"_s, u"--disable-gpu"_s};
+        if (geteuid() == 0) {
+            arguments << u"--no-sandbox"_s; // its sandbox refuses to run as root
+        }
+        browser.start(driven.executable, arguments + pages);
+    }
     struct BrowserEnd {
         QProcess& process;
         ~BrowserEnd() {
@@ -150,15 +193,15 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
     } end{browser};
     ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); }, 120000)) << activeWindowTitle().toStdString();
 
-    // Nothing is read before the user allows it, even with the browser in front.
-    EXPECT_EQ(runner->run({}), std::nullopt);
-    BrowserDomainReader::allowReading();
-    EXPECT_TRUE(waitUntil([] { return BrowserDomainReader::takeRestartNotice(); }, 10000))
-        << "accessibility was off on this session: the user hears about running browsers";
+    if (driven.joinsWhileRunning) {
+        // Nothing is read before the user allows it, even with the browser in front.
+        EXPECT_EQ(runner->run({}), std::nullopt);
+        allow();
+    }
 
     const QUuid profileID = QUuid::createUuid(), ownMenu = QUuid::createUuid(), alphaMenu = QUuid::createUuid(),
                 betaMenu = QUuid::createUuid();
-    const std::vector<Profile> profiles{Profile(profileID, u"Firefox"_s, u"firefox-esr"_s, std::nullopt,
+    const std::vector<Profile> profiles{Profile(profileID, u"Browser"_s, driven.desktopID, std::nullopt,
                                                 {ownMenu, alphaMenu, betaMenu}, ownMenu)};
     const std::vector<Menu> menus{
         Menu(ownMenu, profileID, u"Firefox"_s),
@@ -167,7 +210,7 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
     };
     const FrontmostMenuRules::Browsers browsers{&BrowserDomainReader::isKnownBrowser, &BrowserDomainReader::domain};
     const auto menuInFront = [&]() -> std::optional<QUuid> {
-        const std::optional<FrontmostMenu> menu = FrontmostMenuRules::resolve(u"firefox-esr"_s, profiles, menus, browsers);
+        const std::optional<FrontmostMenu> menu = FrontmostMenuRules::resolve(driven.desktopID, profiles, menus, browsers);
         return menu ? std::optional<QUuid>(menu->id) : std::nullopt;
     };
 
@@ -186,11 +229,11 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
         std::sort(samples.begin(), samples.end());
         return samples[samples.size() / 2];
     };
-    const double browserMs = medianMs(u"firefox-esr"_s);
+    const double browserMs = medianMs(driven.desktopID);
     const double otherMs = medianMs(u"org.gnome.TextEditor"_s);
     RecordProperty("site_menu_decision_p50_ms", QString::number(browserMs, 'f', 2).toStdString());
     RecordProperty("other_app_decision_p50_ms", QString::number(otherMs, 'f', 3).toStdString());
-    std::printf("menu decision p50: Firefox in front %.2f ms, other application %.3f ms\n", browserMs, otherMs);
+    std::printf("menu decision p50: %s in front %.2f ms, other application %.3f ms\n", qPrintable(driven.desktopID), browserMs, otherMs);
 
     pressKeys(u"ctrl+Tab"_s);
     EXPECT_TRUE(waitUntil([&] { return menuInFront() == betaMenu; }, 60000)) << "the other tab's site";
@@ -198,15 +241,17 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
     EXPECT_TRUE(waitUntil([&] { return menuInFront() == alphaMenu; }, 60000)) << "back to the first tab";
 
     // A second window showing a local file: no site, so the browser's own menu.
+    const QString firstWindow = activeWindowID();
     pressKeys(u"ctrl+n"_s);
-    ASSERT_TRUE(waitUntil([&] { return !activeWindowTitle().startsWith(u"alpha"_s); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return activeWindowID() != firstWindow; }, 60000));
     EXPECT_TRUE(openInFront(u"file://"_s + localPage, [&] { return runner->run({}) == u"file://"_s + localPage; }));
     EXPECT_EQ(menuInFront(), ownMenu);
 
     // A private window on a site with a menu: its address is never read.
     const int servedBefore = server.served(u"alpha"_s);
-    pressKeys(u"ctrl+shift+p"_s);
-    ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().contains(u"Private"_s); }, 60000));
+    const QString plainWindow = activeWindowID();
+    pressKeys(driven.privateWindowKeys);
+    ASSERT_TRUE(waitUntil([&] { const QString id = activeWindowID(); return id != plainWindow && id != firstWindow; }, 60000));
     ASSERT_TRUE(openInFront(origin + u"alpha.html"_s, [&] {
         return server.served(u"alpha"_s) > servedBefore && activeWindowTitle().startsWith(u"alpha"_s);
     })) << activeWindowTitle().toStdString();
