@@ -11,13 +11,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr AtspiStates tabBit(std::uint32_t state) { return AtspiStates(1) << state; }
-constexpr AtspiStates showing = tabBit(atspi::stateShowing);
-constexpr AtspiStates activeShowing = tabBit(atspi::stateActive) | showing;
+constexpr AtspiStates tabShowing = tabBit(atspi::stateShowing);
+constexpr AtspiStates tabActiveShowing = tabBit(atspi::stateActive) | tabShowing;
 
 struct TabFakeNode {
     std::uint32_t role = 0;
     QString name = {};
-    AtspiStates states = showing;
+    AtspiStates states = tabShowing;
     QMap<QString, QString> attributes = {}; // object attributes
     QMap<QString, QString> document = {};   // Document.GetAttributes
     std::vector<QString> children = {};     // paths
@@ -118,10 +118,10 @@ RecordedTabTree firefoxTree() {
     tree.nodes = {
         {RecordedTabTree::root(), {.role = 75, .name = QStringLiteral("Firefox"), .children = {u"/f1"_s, u"/f2"_s}}},
         {u"/f1"_s, {.role = atspi::roleFrame, .name = QStringLiteral("Example Domain — Mozilla Firefox"),
-                 .states = activeShowing, .children = {u"/f1/tabs"_s, u"/f1/urlbar"_s, u"/f1/p1"_s, u"/f1/p2"_s}}},
+                 .states = tabActiveShowing, .children = {u"/f1/tabs"_s, u"/f1/urlbar"_s, u"/f1/p1"_s, u"/f1/p2"_s}}},
         {u"/f1/tabs"_s, {.role = 38, .children = {u"/f1/t1"_s, u"/f1/t2"_s}}},
         {u"/f1/t1"_s, {.role = atspi::rolePageTab, .name = QStringLiteral("Example Domain"),
-                    .states = showing | tabBit(atspi::stateSelected), .labelFor = {u"/f1/p1"_s}}},
+                    .states = tabShowing | tabBit(atspi::stateSelected), .labelFor = {u"/f1/p1"_s}}},
         {u"/f1/t2"_s, {.role = atspi::rolePageTab, .name = QStringLiteral("Other"), .labelFor = {u"/f1/p2"_s}}},
         {u"/f1/urlbar"_s, {.role = 79, .attributes = {{u"id"_s, u"urlbar-input"_s}}, .text = QStringLiteral("typed.example")}},
         {u"/f1/p1"_s, {.role = 56, .children = {u"/f1/p1/doc"_s}}},
@@ -144,7 +144,7 @@ RecordedTabTree chromiumTree() {
     tree.sleepsUntilWoken = true;
     tree.nodes = {
         {RecordedTabTree::root(), {.role = 75, .name = QStringLiteral("Chromium"), .children = {u"/c1"_s}}},
-        {u"/c1"_s, {.role = atspi::roleFrame, .name = QStringLiteral("Example Domain - Chromium"), .states = activeShowing,
+        {u"/c1"_s, {.role = atspi::roleFrame, .name = QStringLiteral("Example Domain - Chromium"), .states = tabActiveShowing,
                  .children = {u"/c1/omnibox"_s, u"/c1/popup"_s, u"/c1/doc"_s}}},
         {u"/c1/omnibox"_s, {.role = 79, .attributes = {{u"class"_s, u"OmniboxViewViews"_s}}, .text = QStringLiteral("example.com/a")}},
         {u"/c1/popup"_s, {.role = atspi::roleDocumentWeb, .document = {{u"URI"_s, u"chrome://omnibox-popup.top-chrome/"_s}}}},
@@ -167,14 +167,14 @@ TEST(AtspiTabReader, DecidesWhichPageIsInFront) {
         {u"no active frame: the one the X title starts"_s,
          [] {
              auto t = firefoxTree();
-             t.at(u"/f1"_s).states = showing;
+             t.at(u"/f1"_s).states = tabShowing;
              return t;
          },
          {4242, QStringLiteral("Second")}, QStringLiteral("file:///tmp/second.html")},
         {u"no active frame and a title two frames start: none"_s,
          [] {
              auto t = firefoxTree();
-             t.at(u"/f1"_s).states = showing;
+             t.at(u"/f1"_s).states = tabShowing;
              t.at(u"/f2"_s).name = QStringLiteral("Example Domain — Mozilla Firefox (2)");
              return t;
          },
@@ -182,31 +182,31 @@ TEST(AtspiTabReader, DecidesWhichPageIsInFront) {
         {u"two active frames and no title: none"_s,
          [] {
              auto t = firefoxTree();
-             t.at(u"/f2"_s).states = activeShowing;
+             t.at(u"/f2"_s).states = tabActiveShowing;
              return t;
          },
          {4242, QString()}, std::nullopt},
-        {u"two documents showing: the selected tab's"_s,
+        {u"two documents tabShowing: the selected tab's"_s,
          [] {
              auto t = firefoxTree();
-             t.at(u"/f1/p2/doc"_s).states = showing | tabBit(atspi::stateFocused);
-             t.at(u"/f1/p2"_s).states = showing;
+             t.at(u"/f1/p2/doc"_s).states = tabShowing | tabBit(atspi::stateFocused);
+             t.at(u"/f1/p2"_s).states = tabShowing;
              return t;
          },
          {4242, {}}, example},
         {u"two documents and no selected tab: the focused one"_s,
          [] {
              auto t = firefoxTree();
-             t.at(u"/f1/t1"_s).states = showing;
-             t.at(u"/f1/p2/doc"_s).states = showing | tabBit(atspi::stateFocused);
+             t.at(u"/f1/t1"_s).states = tabShowing;
+             t.at(u"/f1/p2/doc"_s).states = tabShowing | tabBit(atspi::stateFocused);
              return t;
          },
          {4242, {}}, QStringLiteral("http://127.0.0.1:8123/other.html")},
         {u"two documents, no selected tab, none focused: none"_s,
          [] {
              auto t = firefoxTree();
-             t.at(u"/f1/t1"_s).states = showing;
-             t.at(u"/f1/p2/doc"_s).states = showing;
+             t.at(u"/f1/t1"_s).states = tabShowing;
+             t.at(u"/f1/p2/doc"_s).states = tabShowing;
              return t;
          },
          {4242, {}}, std::nullopt},
@@ -235,7 +235,7 @@ TEST(AtspiTabReader, NeverReadsAPrivateWindow) {
     RecordedTabTree chromium = chromiumTree();
     chromium.at(u"/c1"_s).name = QStringLiteral("Example Domain - Chromium (Incognito)");
     EXPECT_EQ(readFrontTab(chromium, {777, QStringLiteral("Example Domain - Chromium")}), std::nullopt);
-    chromium.at(u"/c1"_s).states = showing; // nor through the title fallback
+    chromium.at(u"/c1"_s).states = tabShowing; // nor through the title fallback
     EXPECT_EQ(readFrontTab(chromium, {777, QStringLiteral("Example Domain - Chromium")}), std::nullopt);
 }
 
