@@ -128,6 +128,7 @@ struct Subject {
     QString program;
     QStringList arguments;
     QByteArray readyLine;
+    QByteArray mimeApps; // the subject's mimeapps.list, when it names a default browser
 };
 
 // Starts the subject with a home of its own, opens it once (the first open after start-up) and
@@ -142,6 +143,12 @@ Figures measure(benchmark::State& state, const Subject& subject) {
         environment.insert(QString::fromLatin1(name), dir);
     }
     environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG"));
+    if (!subject.mimeApps.isEmpty()) {
+        QFile list(environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/mimeapps.list"));
+        if (list.open(QIODevice::WriteOnly)) {
+            list.write(subject.mimeApps);
+        }
+    }
     // A launch after the first-run window was finished (it would take the focus).
     {
         const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
@@ -244,5 +251,61 @@ void BM_ProgramHotkeyToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProgramHotkeyToFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The same with a browser in front whose site the program reads: TESSARUNE_BENCH_BROWSER names its
+// desktop id (firefox-esr), which becomes the desktop's default browser, so that the program seeds
+// its starter with a site menu and turns the session's accessibility on. Run on a session bus of
+// its own (dbus-run-session): accessibility stays on there.
+void BM_ProgramHotkeyToFirstFrameBrowserInFront(benchmark::State& state) {
+    const QString browserID = qEnvironmentVariable("TESSARUNE_BENCH_BROWSER");
+    if (!bench::haveX11Display() || browserID.isEmpty()) {
+        state.SkipWithError("needs an X display and TESSARUNE_BENCH_BROWSER");
+        return;
+    }
+    QTemporaryDir browserHome;
+    const QString profile = browserHome.filePath(QStringLiteral("profile"));
+    QDir().mkpath(profile);
+    QFile prefs(profile + QStringLiteral("/user.js"));
+    if (prefs.open(QIODevice::WriteOnly)) {
+        prefs.write("user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                    "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                    "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                    "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n");
+        prefs.close();
+    }
+    QFile page(browserHome.filePath(QStringLiteral("page.html")));
+    if (page.open(QIODevice::WriteOnly)) {
+        page.write("<html><head><title>Bench page</title></head><body>Bench</body></html>");
+        page.close();
+    }
+    QProcess browser;
+    QProcessEnvironment browserEnvironment = QProcessEnvironment::systemEnvironment();
+    browserEnvironment.insert(QStringLiteral("HOME"), browserHome.path());
+    browser.setProcessEnvironment(browserEnvironment);
+    browser.start(browserID, {QStringLiteral("-profile"), profile, QStringLiteral("-no-remote"),
+                              QStringLiteral("file://") + page.fileName()});
+    const auto activeTitle = [] {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+        xdotool.waitForFinished(5000);
+        return QString::fromUtf8(xdotool.readAllStandardOutput());
+    };
+    if (!waitFor([&] { return activeTitle().startsWith(QStringLiteral("Bench page")); }, 120000)) {
+        state.SkipWithError("the browser did not come to the front");
+    } else {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tessarune");
+        const QByteArray mimeApps = "[Default Applications]\nx-scheme-handler/http=" + browserID.toUtf8() +
+                                    ".desktop\nx-scheme-handler/https=" + browserID.toUtf8() + ".desktop\n";
+        const Figures figures =
+            measure(state, {program, {}, QByteArrayLiteral("Turned the session's accessibility on"), mimeApps});
+        report(state, figures);
+    }
+    browser.terminate();
+    if (!browser.waitForFinished(10000)) {
+        browser.kill();
+        browser.waitForFinished();
+    }
+}
+BENCHMARK(BM_ProgramHotkeyToFirstFrameBrowserInFront)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace

@@ -17,6 +17,8 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji
   # Terminal emulators the live tests type into: xterm, and lxterminal as the small VTE one.
   xterm lxterminal
+  # The browser the site-reading live test drives.
+  firefox-esr
 )
 # Node.js may come from another packaging that bundles npm; ask for Debian's only when absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -14,6 +14,7 @@
 #include "Platform/GlobalMouseMonitor.hpp"
 #include "Platform/KeyboardCapture.hpp"
 #include "Platform/ScreenLayout.hpp"
+#include "TessaruneApp/AccessibilityBrowserScriptRunner.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 
 #include <QGuiApplication>
@@ -74,6 +75,7 @@ LiveRingRuntime::LiveRingRuntime(ApplicationRoot& root)
       m_registry(std::make_unique<TriggerRegistry>(*m_panel, triggerSources(root))),
       m_coordinator(std::make_unique<LurelTriggerCoordinator>(*m_panel, root.platform().mouseMonitor.get())) {
     installForwarders();
+    BrowserDomainReader::setScriptRunner(std::make_shared<AccessibilityBrowserScriptRunner>());
     QObject::connect(&root.frontmost(), &FrontmostAppTracker::changed, m_registry.get(),
                      &TriggerRegistry::frontmostChanged);
 }
@@ -83,6 +85,7 @@ LiveRingRuntime::~LiveRingRuntime() {
     m_coordinator.reset();
     m_registry.reset();
     m_panel.reset();
+    BrowserDomainReader::setScriptRunner(nullptr);
 }
 
 void LiveRingRuntime::installForwarders() {
@@ -151,6 +154,10 @@ void LiveRingRuntime::setExcludedAppKeys(QSet<QString> keys) {
 
 void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
     m_registry->rebind(menus);
+    // A site menu is the user's go-ahead for reading the browser's site.
+    if (std::any_of(menus.begin(), menus.end(), [](const Menu& menu) { return menu.urlDomain && !menu.urlDomain->isEmpty(); })) {
+        BrowserDomainReader::allowReading();
+    }
     if (!m_prewarmed) {
         // Before the loop can deliver the first trigger: paint what the first opens will show.
         m_prewarmed = true;

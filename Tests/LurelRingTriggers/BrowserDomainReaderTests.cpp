@@ -75,7 +75,10 @@ TEST_F(BrowserDomainReaderTest, KnowsTwelveBrowsersByTheirIdentifiersAndDesktopI
         {QStringLiteral("google-chrome"), QStringLiteral("tell application id \"com.google.Chrome\"") + active},
         {QStringLiteral("brave-browser-beta"), QStringLiteral("tell application id \"com.brave.Browser.beta\"") + active},
         {QStringLiteral("com.google.chrome"), std::nullopt}, // case matters
-        {QStringLiteral("org.mozilla.firefox"), std::nullopt},
+        // Read through the desktop's accessibility: known by the desktop ids the alias table leaves out.
+        {QStringLiteral("firefox-esr"), QStringLiteral("tell application id \"org.mozilla.firefox\"") + active},
+        {QStringLiteral("chromium"), QStringLiteral("tell application id \"org.chromium.Chromium\"") + active},
+        {QStringLiteral("org.gnome.Epiphany"), std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id->toStdString());
@@ -105,7 +108,7 @@ TEST_F(BrowserDomainReaderTest, TurnsTheTabsURLIntoABareDomain) {
     // Unknown or missing identifiers run no script.
     auto runner = use(QStringLiteral("https://example.com"));
     EXPECT_EQ(BrowserDomainReader::domain(std::nullopt), std::nullopt);
-    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("org.mozilla.firefox")), std::nullopt);
+    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("org.gnome.Epiphany")), std::nullopt);
     EXPECT_EQ(test::awaitTask(BrowserDomainReader::currentDomainAsync(std::nullopt)), std::nullopt);
     EXPECT_TRUE(runner->scripts().empty());
 }

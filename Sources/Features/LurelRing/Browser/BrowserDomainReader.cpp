@@ -4,6 +4,8 @@
 #include "Platform/AppAliases.hpp"
 #include "Utilities/SerialExecutor.hpp"
 
+#include <QAtomicInteger>
+#include <QHash>
 #include <QMutex>
 #include <QSemaphore>
 
@@ -21,7 +23,7 @@ struct KnownBrowser {
     TabWording wording;
 };
 
-constexpr std::array<KnownBrowser, 12> knownBrowsers{{
+constexpr std::array<KnownBrowser, 14> knownBrowsers{{
     {"com.apple.Safari", TabWording::currentTab},
     {"com.apple.SafariTechnologyPreview", TabWording::currentTab},
     {"company.thebrowser.Browser", TabWording::activeTab},
@@ -34,6 +36,9 @@ constexpr std::array<KnownBrowser, 12> knownBrowsers{{
     {"com.microsoft.edgemac", TabWording::activeTab},
     {"com.vivaldi.Vivaldi", TabWording::activeTab},
     {"com.operasoftware.Opera", TabWording::activeTab},
+    // Read through the desktop's accessibility where no script reaches them.
+    {"org.mozilla.firefox", TabWording::activeTab},
+    {"org.chromium.Chromium", TabWording::activeTab},
 }};
 
 const KnownBrowser* findExact(const QString& id) {
@@ -50,8 +55,17 @@ const KnownBrowser* findBrowser(const QString& id) {
     if (const KnownBrowser* browser = findExact(id)) {
         return browser;
     }
-    const std::optional<QString> stored = AppAliases::bundleID(id);
-    return stored ? findExact(*stored) : nullptr;
+    if (const std::optional<QString> stored = AppAliases::bundleID(id)) {
+        return findExact(*stored);
+    }
+    // Desktop ids of browsers the alias table leaves out: no stored data names them otherwise.
+    static const QHash<QString, QString> ownIDs{
+        {QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox")},
+        {QStringLiteral("firefox"), QStringLiteral("org.mozilla.firefox")},
+        {QStringLiteral("chromium"), QStringLiteral("org.chromium.Chromium")},
+    };
+    const auto own = ownIDs.constFind(id);
+    return own == ownIDs.constEnd() ? nullptr : findExact(*own);
 }
 
 SerialExecutor& scriptQueue() {
@@ -73,6 +87,11 @@ std::shared_ptr<BrowserScriptRunner>& runnerSlot() {
 std::shared_ptr<BrowserScriptRunner> currentRunner() {
     QMutexLocker lock(&runnerMutex());
     return runnerSlot();
+}
+
+QAtomicInteger<int>& restartNotice() {
+    static QAtomicInteger<int> pending = 0;
+    return pending;
 }
 
 std::optional<QString> domainOf(const std::optional<QString>& text) {
@@ -151,6 +170,18 @@ QCoro::Task<std::optional<QString>> BrowserDomainReader::currentDomainAsync(std:
     auto job = scriptQueue().call([runner = currentRunner(), text = *source] { return runner->run(text); });
     const std::optional<QString> text = co_await job;
     co_return domainOf(text);
+}
+
+void BrowserDomainReader::allowReading() {
+    scriptQueue().run([runner = currentRunner()] {
+        if (runner->allowReading() == BrowserReadAccess::turnedOn) {
+            restartNotice().storeRelease(1);
+        }
+    });
+}
+
+bool BrowserDomainReader::takeRestartNotice() {
+    return restartNotice().fetchAndStoreAcquire(0) != 0;
 }
 
 void BrowserDomainReader::setScriptRunner(std::shared_ptr<BrowserScriptRunner> runner) {

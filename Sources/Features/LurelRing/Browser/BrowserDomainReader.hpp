@@ -12,7 +12,7 @@
 
 namespace tessarune {
 
-// The site shown in the current tab of a known browser's front window, as a bare domain. Twelve
+// The site shown in the current tab of a known browser's front window, as a bare domain. Fourteen
 // browsers are known by their stored identifiers, and by the desktop ids the alias table gives them.
 // Scripts run one at a time on a worker of their own; nothing is cached.
 namespace BrowserDomainReader {
@@ -31,6 +31,13 @@ std::optional<QString> domain(const std::optional<QString>& bundleID);
 QCoro::Task<std::optional<QString>> currentDomainAsync(std::optional<QString> bundleID);
 // The script that asks the browser; none for an unknown identifier.
 std::optional<QString> script(const QString& bundleID);
+
+// Lets the runner set up what reading needs (the user has a site menu, or asked to read the site).
+// Returns at once; the set-up runs on the worker before any later read.
+void allowReading();
+// Whether allowing the reading turned the desktop's accessibility on since the last call: a Chromium
+// started before then must be restarted to be read. Answers true once per turn-on.
+bool takeRestartNotice();
 
 // The runner of later scripts (by default the unavailable one).
 void setScriptRunner(std::shared_ptr<BrowserScriptRunner> runner);

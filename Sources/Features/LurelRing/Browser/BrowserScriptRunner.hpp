@@ -6,11 +6,23 @@
 
 namespace tessarune {
 
+// What allowing the reading of the browser's site changed.
+enum class BrowserReadAccess {
+    unchanged,
+    turnedOn, // the desktop's accessibility was off and is now on: browsers already running may not tell yet
+    failed,
+};
+
 // Runs one browser script and gives its text result. Called on the browser reader's own worker
-// thread, one script at a time; it may take as long as the browser does.
+// thread, one script at a time; it may take as long as the browser does. A runner that reads the
+// front window by other means takes the script as naming the browser only.
 class BrowserScriptRunner {
 public:
     virtual ~BrowserScriptRunner() = default;
+
+    // The user has a site menu or asked to read the site: whatever the desktop needs before a read
+    // is set up now. Called on the worker, before the scripts that follow it.
+    virtual BrowserReadAccess allowReading() { return BrowserReadAccess::unchanged; }
 
     // None when the script could not be compiled or run, or gave no text.
     virtual std::optional<QString> run(const QString& script) = 0;

@@ -299,12 +299,22 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     QLabel* explanation = plainLabel(
         m_model->readsSites()
             ? L("このサイトを開いている時、Tessa Rune はこのメニューを優先で開きます。空ならサイト条件なし。\n"
-                "初回だけ「サイトを読む」で連携を許可してください（以降は自動）。")
+                "サイトはデスクトップのアクセシビリティ機能で読みます。サイトを入れるか「サイトを読む」を押すと"
+                "アクセシビリティを有効にします（以後も有効のままです）。"
+                "有効にする前から起動している Chromium 系ブラウザは、起動し直すまでブラウザのメニューが開きます。")
+        : BrowserDomainReader::readsSites()
+            ? L("このブラウザの開いているサイトは読めません（読めるのは Firefox と Chromium 系ブラウザです）。"
+                "サイトを入れておけますが、このメニューがサイトに合わせて自動で開くことはありません。")
             : L("このデスクトップではブラウザの開いているサイトを読めません。サイトを入れておけますが、"
                 "このメニューがサイトに合わせて自動で開くことはありません。"),
         10.5, 0.45, this);
     explanation->setObjectName(QStringLiteral("settings.menuDomain.explanation"));
     layout->addWidget(explanation);
+    m_restartNotice = plainLabel(L("アクセシビリティを有効にしました。すでに起動している Chromium 系ブラウザは、"
+                                   "起動し直すとサイトを読めるようになります。"),
+                                 10.5, 0.7, this);
+    m_restartNotice->setObjectName(QStringLiteral("settings.menuDomain.restartNotice"));
+    layout->addWidget(m_restartNotice);
 
     connect(m_edit, &QLineEdit::textEdited, m_model, &MenuDomainFieldModel::setText);
     connect(m_edit, &QLineEdit::returnPressed, m_model, &MenuDomainFieldModel::commit);
@@ -332,6 +342,7 @@ void MenuDomainField::refresh() {
         m_apply->setContent(*detected + QStringLiteral(" に設定"), false);
     }
     m_failure->setVisible(state == MenuDomainFieldModel::ReadState::failed);
+    m_restartNotice->setVisible(m_model->showsRestartNotice());
 }
 
 void MenuDomainField::paintEvent(QPaintEvent*) {
@@ -373,6 +384,13 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
                                     0.5, this);
         manual->setObjectName(QStringLiteral("settings.menuDomain.preview.manual"));
         layout->addWidget(manual);
+    } else {
+        QLabel* reach = plainLabel(L("サイトで選ばれるのは Firefox と Chromium 系ブラウザの時です。ほかのブラウザと、"
+                                     "アクセシビリティを有効にする前から起動している Chromium 系ブラウザでは、"
+                                     "ブラウザのメニューが開きます。"),
+                                   10, 0.5, this);
+        reach->setObjectName(QStringLiteral("settings.menuDomain.preview.reach"));
+        layout->addWidget(reach);
     }
     setPreview(preview);
 }

@@ -44,6 +44,7 @@ private:
     domainfield::SiteButton* m_read = nullptr;
     domainfield::SiteButton* m_apply = nullptr;
     QLabel* m_failure = nullptr;
+    QLabel* m_restartNotice = nullptr;
 };
 
 // The card under the site block: which menu a site opens, which opens everywhere else, and a warning

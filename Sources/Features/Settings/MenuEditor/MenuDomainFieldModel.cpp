@@ -57,6 +57,8 @@ void MenuDomainFieldModel::readCurrentSite() {
     m_detected.reset();
     m_readFailed = false;
     emit changed();
+    // Pressing the read button is the go-ahead for reading: what the desktop needs is set up first.
+    BrowserDomainReader::allowReading();
     // The answer goes to a field that may be gone by then: it is dropped.
     startDetached(this, m_reader(m_appBundleID), QStringLiteral("reading the browser's current site"),
                   [this](std::optional<QString> domain) { finishRead(std::move(domain)); });
@@ -64,6 +66,7 @@ void MenuDomainFieldModel::readCurrentSite() {
 
 void MenuDomainFieldModel::finishRead(std::optional<QString> domain) {
     m_reading = false;
+    m_restartNotice = m_restartNotice || BrowserDomainReader::takeRestartNotice();
     m_readFailed = !domain.has_value();
     m_detected = std::move(domain);
     emit changed();

@@ -37,6 +37,8 @@ public:
     bool readsSites() const { return m_readsSites; }
     bool canRead() const { return m_readsSites && m_appBundleID.has_value() && !m_reading; }
     bool showsClear() const { return !m_text.isEmpty(); }
+    // Once a read has turned the desktop's accessibility on: a Chromium already running must restart.
+    bool showsRestartNotice() const { return m_restartNotice; }
 
     // Typing: changes the text only.
     void setText(const QString& text);
@@ -61,6 +63,7 @@ private:
     bool m_reading = false;
     std::optional<QString> m_detected;
     bool m_readFailed = false;
+    bool m_restartNotice = false;
 };
 
 } // namespace tessarune

@@ -1,0 +1,375 @@
+#include "Platform/Linux/AtspiBusTabReader.hpp"
+
+#include "Utilities/Logging/AppLog.hpp"
+
+#include <QAtomicInteger>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace tessarune {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger = AppLog::make(QStringLiteral("browser"));
+    return logger;
+}
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+
+// AT-SPI collection match types and sort order.
+constexpr int matchAll = 1;
+// Sets of roles and of attributes are matched with "any": the toolkit bridge matches no role with
+// "all", and every object with an attribute set under "all".
+constexpr int matchAny = 2;
+constexpr std::uint32_t sortCanonical = 1;
+constexpr std::uint32_t relationLabelFor = 1;
+
+std::vector<AtspiRef> readRefs(const QDBusArgument& argument) {
+    std::vector<AtspiRef> refs;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString bus;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> bus >> path;
+        argument.endStructure();
+        refs.push_back({bus, path.path()});
+    }
+    argument.endArray();
+    return refs;
+}
+
+class DbusAtspiTree final : public AtspiTree {
+public:
+    DbusAtspiTree(QDBusConnection connection, QDeadlineTimer deadline, int callLimitMs)
+        : m_connection(std::move(connection)), m_deadline(deadline), m_callLimitMs(callLimitMs) {}
+
+    std::vector<AtspiRef> applications() override {
+        return children({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});
+    }
+
+    std::optional<std::uint32_t> processID(const QString& bus) override {
+        const QVariant answer = call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                     QStringLiteral("org.freedesktop.DBus"),
+                                     QStringLiteral("GetConnectionUnixProcessID"), {bus});
+        bool ok = false;
+        const std::uint32_t pid = answer.toUInt(&ok);
+        return ok ? std::optional<std::uint32_t>(pid) : std::nullopt;
+    }
+
+    void wake(const AtspiRef& application) override {
+        call(application.bus, application.path, accessibleInterface, QStringLiteral("GetAttributes"), {});
+        call(application.bus, application.path, QStringLiteral("org.a11y.atspi.Application"),
+             QStringLiteral("GetApplicationBusAddress"), {});
+    }
+
+    std::vector<AtspiRef> children(const AtspiRef& object) override {
+        const QVariant answer = call(object.bus, object.path, accessibleInterface, QStringLiteral("GetChildren"), {});
+        return answer.canConvert<QDBusArgument>() ? readRefs(answer.value<QDBusArgument>()) : std::vector<AtspiRef>{};
+    }
+
+    std::uint32_t role(const AtspiRef& object) override {
+        return call(object.bus, object.path, accessibleInterface, QStringLiteral("GetRole"), {}).toUInt();
+    }
+
+    QString name(const AtspiRef& object) override {
+        const QVariant answer = call(object.bus, object.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                     QStringLiteral("Get"), {accessibleInterface, QStringLiteral("Name")});
+        return answer.value<QDBusVariant>().variant().toString();
+    }
+
+    AtspiStates states(const AtspiRef& object) override {
+        const QVariant answer = call(object.bus, object.path, accessibleInterface, QStringLiteral("GetState"), {});
+        const auto words = qdbus_cast<QList<std::uint32_t>>(answer);
+        AtspiStates states = 0;
+        for (qsizetype i = 0; i < std::min<qsizetype>(words.size(), 2); ++i) {
+            states |= AtspiStates(words[i]) << (32 * i);
+        }
+        return states;
+    }
+
+    std::vector<AtspiRef> matchRole(const AtspiRef& root, std::uint32_t role, AtspiStates states) override {
+        std::array<int, 4> roles{};
+        if (role < 128) {
+            roles[role / 32] = int(std::uint32_t(1) << (role % 32));
+        }
+        return matches(root, states, {}, roles);
+    }
+
+    std::vector<AtspiRef> matchAttribute(const AtspiRef& root, const QString& key, const QString& value) override {
+        return matches(root, 0, {{key, value}}, {});
+    }
+
+    QMap<QString, QString> documentAttributes(const AtspiRef& document) override {
+        const QVariant answer = call(document.bus, document.path, QStringLiteral("org.a11y.atspi.Document"),
+                                     QStringLiteral("GetAttributes"), {});
+        return answer.canConvert<QDBusArgument>() ? qdbus_cast<QMap<QString, QString>>(answer) : QMap<QString, QString>{};
+    }
+
+    std::vector<AtspiRef> labelFor(const AtspiRef& object) override {
+        const QVariant answer = call(object.bus, object.path, accessibleInterface, QStringLiteral("GetRelationSet"), {});
+        std::vector<AtspiRef> targets;
+        if (!answer.canConvert<QDBusArgument>()) {
+            return targets;
+        }
+        const QDBusArgument argument = answer.value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            std::uint32_t type = 0;
+            argument.beginStructure();
+            argument >> type;
+            std::vector<AtspiRef> refs = readRefs(argument);
+            argument.endStructure();
+            if (type == relationLabelFor) {
+                targets.insert(targets.end(), refs.begin(), refs.end());
+            }
+        }
+        argument.endArray();
+        return targets;
+    }
+
+    QString text(const AtspiRef& object) override {
+        return call(object.bus, object.path, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1})
+            .toString();
+    }
+
+    bool pause(int ms) override {
+        if (m_deadline.remainingTime() <= ms + m_callLimitMs / 4) {
+            return false;
+        }
+        QThread::msleep(ms);
+        return true;
+    }
+
+private:
+    std::vector<AtspiRef> matches(const AtspiRef& root, AtspiStates states, const QMap<QString, QString>& attributes,
+                                  const std::array<int, 4>& roles) {
+        QDBusArgument rule;
+        rule.beginStructure();
+        rule << QList<int>{int(std::uint32_t(states)), int(std::uint32_t(states >> 32))} << matchAll;
+        rule << attributes << (attributes.isEmpty() ? matchAll : matchAny);
+        rule << QList<int>(roles.begin(), roles.end()) << (roles == std::array<int, 4>{} ? matchAll : matchAny);
+        rule << QStringList() << matchAll;
+        rule << false;
+        rule.endStructure();
+        const QVariant answer =
+            call(root.bus, root.path, QStringLiteral("org.a11y.atspi.Collection"), QStringLiteral("GetMatches"),
+                 {QVariant::fromValue(rule), sortCanonical, 0, true});
+        return answer.canConvert<QDBusArgument>() ? readRefs(answer.value<QDBusArgument>()) : std::vector<AtspiRef>{};
+    }
+
+    // The first value of the reply; invalid on an error, a time-out or when the read's time is up.
+    QVariant call(const QString& bus, const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& arguments) {
+        const qint64 left = m_deadline.remainingTime();
+        if (left <= 0 || bus.isEmpty() || path.isEmpty()) {
+            return {};
+        }
+        QDBusMessage message = QDBusMessage::createMethodCall(bus, path, interface, method);
+        message.setArguments(arguments);
+        const QDBusMessage reply =
+            m_connection.call(message, QDBus::Block, int(std::min<qint64>(left, m_callLimitMs)));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return {};
+        }
+        return reply.arguments().constFirst();
+    }
+
+    QDBusConnection m_connection;
+    QDeadlineTimer m_deadline;
+    int m_callLimitMs;
+};
+
+xcb_atom_t internAtom(xcb_connection_t* x, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+QByteArray property(xcb_connection_t* x, xcb_window_t window, xcb_atom_t name, xcb_atom_t type, std::uint32_t words) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(x, xcb_get_property(x, 0, window, name, type, 0, words), nullptr);
+    QByteArray bytes;
+    if (reply != nullptr && reply->type != XCB_ATOM_NONE) {
+        bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    }
+    std::free(reply);
+    return bytes;
+}
+
+std::uint32_t firstCardinal(const QByteArray& bytes) {
+    std::uint32_t value = 0;
+    if (bytes.size() >= qsizetype(sizeof value)) {
+        std::memcpy(&value, bytes.constData(), sizeof value);
+    }
+    return value;
+}
+
+QString nextConnectionName() {
+    static QAtomicInteger<int> serial = 0;
+    return QStringLiteral("tessarune-a11y-%1").arg(serial.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+struct AtspiBusTabReader::State {
+    std::chrono::milliseconds budget;
+    std::chrono::milliseconds callLimit;
+    QString sessionAddress;
+    QString sessionName;
+    std::optional<QDBusConnection> bus;
+    QString busName;
+
+    QDBusConnection session() {
+        if (sessionAddress.isEmpty()) {
+            return QDBusConnection::sessionBus();
+        }
+        if (sessionName.isEmpty()) {
+            sessionName = nextConnectionName();
+            QDBusConnection::connectToBus(sessionAddress, sessionName);
+        }
+        return QDBusConnection(sessionName);
+    }
+
+    xcb_connection_t* x = nullptr;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE, wmPid = XCB_ATOM_NONE, wmName = XCB_ATOM_NONE, utf8 = XCB_ATOM_NONE;
+
+    std::optional<FrontWindow> frontWindow() {
+        if (x != nullptr && xcb_connection_has_error(x) != 0) {
+            xcb_disconnect(x);
+            x = nullptr;
+        }
+        if (x == nullptr) {
+            x = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(x) != 0) {
+                xcb_disconnect(x);
+                x = nullptr;
+                return std::nullopt;
+            }
+            activeWindow = internAtom(x, "_NET_ACTIVE_WINDOW");
+            wmPid = internAtom(x, "_NET_WM_PID");
+            wmName = internAtom(x, "_NET_WM_NAME");
+            utf8 = internAtom(x, "UTF8_STRING");
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        const xcb_window_t window = firstCardinal(property(x, root, activeWindow, XCB_ATOM_WINDOW, 1));
+        if (window == XCB_WINDOW_NONE) {
+            return std::nullopt;
+        }
+        FrontWindow front;
+        front.pid = firstCardinal(property(x, window, wmPid, XCB_ATOM_CARDINAL, 1));
+        // A title longer than this is cut; the frame's name is only compared by its start.
+        QByteArray title = property(x, window, wmName, utf8, 1024);
+        if (title.isEmpty()) {
+            title = property(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 1024);
+        }
+        front.title = QString::fromUtf8(title);
+        return front;
+    }
+
+    std::optional<QDBusConnection> accessibilityBus() {
+        if (bus && bus->isConnected()) {
+            return bus;
+        }
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        const QDBusMessage reply = session().call(ask, QDBus::Block, int(budget.count()));
+        const QString address = reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+        if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty()) {
+            log().info(QStringLiteral("No accessibility bus: %1").arg(reply.errorMessage()));
+            return std::nullopt;
+        }
+        if (!busName.isEmpty()) {
+            QDBusConnection::disconnectFromBus(busName);
+        }
+        busName = nextConnectionName();
+        QDBusConnection connection = QDBusConnection::connectToBus(address, busName);
+        if (!connection.isConnected()) {
+            log().info(QStringLiteral("Accessibility bus unreachable: %1").arg(connection.lastError().message()));
+            return std::nullopt;
+        }
+        bus = connection;
+        return bus;
+    }
+};
+
+AtspiBusTabReader::AtspiBusTabReader(std::chrono::milliseconds budget, std::chrono::milliseconds callLimit,
+                                     QString sessionBus)
+    : m_state(std::make_unique<State>()) {
+    m_state->budget = budget;
+    m_state->callLimit = callLimit;
+    m_state->sessionAddress = std::move(sessionBus);
+}
+
+AtspiBusTabReader::~AtspiBusTabReader() {
+    if (m_state->x != nullptr) {
+        xcb_disconnect(m_state->x);
+    }
+    for (const QString& name : {m_state->busName, m_state->sessionName}) {
+        if (!name.isEmpty()) {
+            QDBusConnection::disconnectFromBus(name);
+        }
+    }
+}
+
+AtspiBusTabReader::Access AtspiBusTabReader::enableAccessibility() {
+    const QString service = QStringLiteral("org.a11y.Bus");
+    const QString path = QStringLiteral("/org/a11y/bus");
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString status = QStringLiteral("org.a11y.Status");
+    const QString enabled = QStringLiteral("IsEnabled");
+    // The bus's launcher may start on this first question: it gets a second.
+    constexpr int limitMs = 1000;
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
+    get.setArguments({status, enabled});
+    const QDBusMessage current = m_state->session().call(get, QDBus::Block, limitMs);
+    if (current.type() != QDBusMessage::ReplyMessage || current.arguments().isEmpty()) {
+        log().warning(QStringLiteral("Cannot ask whether accessibility is on: %1").arg(current.errorMessage()));
+        return Access::failed;
+    }
+    if (current.arguments().constFirst().value<QDBusVariant>().variant().toBool()) {
+        return Access::alreadyOn;
+    }
+    QDBusMessage set = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Set"));
+    set.setArguments({status, enabled, QVariant::fromValue(QDBusVariant(true))});
+    const QDBusMessage done = m_state->session().call(set, QDBus::Block, limitMs);
+    if (done.type() != QDBusMessage::ReplyMessage) {
+        log().warning(QStringLiteral("Cannot turn accessibility on: %1").arg(done.errorMessage()));
+        return Access::failed;
+    }
+    log().notice(QStringLiteral("Turned the session's accessibility on to read the browser's site"));
+    return Access::turnedOn;
+}
+
+std::optional<QString> AtspiBusTabReader::read() {
+    const QDeadlineTimer deadline(m_state->budget);
+    const std::optional<FrontWindow> front = m_state->frontWindow();
+    if (!front || front->pid == 0) {
+        return std::nullopt;
+    }
+    const std::optional<QDBusConnection> bus = m_state->accessibilityBus();
+    if (!bus) {
+        return std::nullopt;
+    }
+    DbusAtspiTree tree(*bus, deadline, int(m_state->callLimit.count()));
+    return readFrontTab(tree, *front);
+}
+
+} // namespace tessarune

@@ -1,0 +1,260 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Support/TestFiles.hpp"
+
+#include "Data/Models/Menu.hpp"
+#include "Data/Models/Profile.hpp"
+#include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
+#include "Platform/Linux/AtspiBusTabReader.hpp"
+#include "TessaruneApp/AccessibilityBrowserScriptRunner.hpp"
+#include "TessaruneApp/FrontmostMenuRules.hpp"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using namespace tessarune;
+using namespace tessarune::live;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Pages on 127.0.0.1 whose title is their name; counts what it served.
+class SiteTestServer {
+public:
+    SiteTestServer() {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int served(const QString& name) const {
+        const auto found = m_served.find(name);
+        return found == m_served.end() ? 0 : found->second;
+    }
+
+private:
+    void answer(QTcpSocket* socket) {
+        const QByteArray request = socket->readAll();
+        const QList<QByteArray> words = request.left(request.indexOf('\n')).split(' ');
+        if (words.size() < 2) {
+            return;
+        }
+        const QString name = QString::fromLatin1(words[1]).section(u'/', 1, 1).section(u'.', 0, 0);
+        ++m_served[name];
+        const QByteArray body = "<html><head><title>" + name.toUtf8() + "</title></head><body><h1>" +
+                                name.toUtf8() + "</h1></body></html>";
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    std::map<QString, int> m_served;
+};
+
+void pressKeys(const QString& keys) {
+    QProcess::execute(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, keys});
+}
+
+void typeText(const QString& text) {
+    QProcess::execute(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"15"_s, text});
+}
+
+QString activeWindowTitle() {
+    QProcess xdotool;
+    xdotool.start(u"xdotool"_s, {u"getactivewindow"_s, u"getwindowname"_s});
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+// Goes to `address` in the window in front, through its address bar, until `arrived` holds: keys
+// sent while a new window still builds itself are lost, so they are sent again.
+bool openInFront(const QString& address, const std::function<bool()>& arrived) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        pressKeys(u"ctrl+l"_s);
+        typeText(address);
+        pressKeys(u"Return"_s);
+        if (waitUntil(arrived, 20000)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Which browser the test drives: Firefox ESR, or Chromium when TESSARUNE_SITE_BROWSER=chromium
+// (scripts/browser-site-chromium.sh).
+struct DrivenBrowser {
+    QString desktopID;
+    QString executable;
+    QString privateWindowKeys;
+    bool joinsWhileRunning; // Chromium reads only what started with accessibility on
+};
+
+DrivenBrowser drivenBrowser() {
+    if (qEnvironmentVariable("TESSARUNE_SITE_BROWSER") == u"chromium"_s) {
+        return {u"chromium"_s, QStandardPaths::findExecutable(u"chromium"_s), u"ctrl+shift+n"_s, false};
+    }
+    return {u"firefox-esr"_s, QStandardPaths::findExecutable(u"firefox-esr"_s), u"ctrl+shift+p"_s, true};
+}
+
+QString activeWindowID() {
+    QProcess xdotool;
+    xdotool.start(u"xdotool"_s, {u"getactivewindow"_s});
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// A browser on a session of the test's own: accessibility is off until the reading is allowed, then
+// the ring's menu follows the site of the front tab across tabs and windows; a page without a site
+// and a private window give the browser's own menu.
+TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
+    const DrivenBrowser driven = drivenBrowser();
+    if (driven.executable.isEmpty()) {
+        GTEST_SKIP() << driven.desktopID.toStdString() << " is not installed (scripts/install-deps.sh installs firefox-esr)";
+    }
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    SiteTestServer server;
+    ASSERT_NE(server.port(), 0);
+    const QString origin = u"http://127.0.0.1:%1/"_s.arg(server.port());
+    const QString other = u"http://localhost:%1/"_s.arg(server.port());
+
+    QTemporaryDir home;
+    const QString profileDir = home.filePath(u"profile"_s);
+    QDir().mkpath(profileDir);
+    test::writeFile(profileDir + u"/user.js"_s,
+                    QByteArrayLiteral("user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                                   "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                                   "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                                   "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                                   "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+                                   "user_pref(\"browser.tabs.warnOnClose\", false);\n"
+                                   "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n"));
+    const QString localPage = home.filePath(u"local.html"_s);
+    test::writeFile(localPage, "<html><head><title>Local</title></head><body>Local</body></html>");
+
+    auto runner = std::make_shared<AccessibilityBrowserScriptRunner>(std::make_unique<AtspiBusTabReader>(
+        std::chrono::milliseconds(200), std::chrono::milliseconds(100),
+        bus.environment().value(u"DBUS_SESSION_BUS_ADDRESS"_s)));
+    BrowserDomainReader::setScriptRunner(runner);
+    struct RunnerReset {
+        ~RunnerReset() { BrowserDomainReader::setScriptRunner(nullptr); }
+    } reset;
+
+    const auto allow = [] {
+        BrowserDomainReader::allowReading();
+        EXPECT_TRUE(waitUntil([] { return BrowserDomainReader::takeRestartNotice(); }, 10000))
+            << "accessibility was off on this session: the user hears about running browsers";
+    };
+    if (!driven.joinsWhileRunning) {
+        allow();
+    }
+    QProcess browser;
+    QProcessEnvironment environment = bus.environment();
+    environment.insert(u"HOME"_s, home.path());
+    browser.setProcessEnvironment(environment);
+    const QStringList pages{origin + u"alpha.html"_s, other + u"beta.html"_s};
+    if (driven.joinsWhileRunning) {
+        browser.start(driven.executable, QStringList{u"-profile"_s, profileDir, u"-no-remote"_s} + pages);
+    } else {
+        QStringList arguments{u"--user-data-dir="_s + profileDir, u"--no-first-run"_s, u"--no-default-browser-check"_s,
+                              u"--password-store=basic"_s, u"--disable-gpu"_s};
+        if (geteuid() == 0) {
+            arguments << u"--no-sandbox"_s; // its sandbox refuses to run as root
+        }
+        browser.start(driven.executable, arguments + pages);
+    }
+    struct BrowserEnd {
+        QProcess& process;
+        ~BrowserEnd() {
+            process.terminate();
+            if (!process.waitForFinished(10000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    } end{browser};
+    ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); }, 120000)) << activeWindowTitle().toStdString();
+
+    if (driven.joinsWhileRunning) {
+        // Nothing is read before the user allows it, even with the browser in front.
+        EXPECT_EQ(runner->run({}), std::nullopt);
+        allow();
+    }
+
+    const QUuid profileID = QUuid::createUuid(), ownMenu = QUuid::createUuid(), alphaMenu = QUuid::createUuid(),
+                betaMenu = QUuid::createUuid();
+    const std::vector<Profile> profiles{Profile(profileID, u"Browser"_s, driven.desktopID, std::nullopt,
+                                                {ownMenu, alphaMenu, betaMenu}, ownMenu)};
+    const std::vector<Menu> menus{
+        Menu(ownMenu, profileID, u"Firefox"_s),
+        Menu(alphaMenu, profileID, u"Alpha"_s, MenuType::pie, std::nullopt, {}, {}, u"127.0.0.1"_s),
+        Menu(betaMenu, profileID, u"Beta"_s, MenuType::pie, std::nullopt, {}, {}, u"localhost"_s),
+    };
+    const FrontmostMenuRules::Browsers browsers{&BrowserDomainReader::isKnownBrowser, &BrowserDomainReader::domain};
+    const auto menuInFront = [&]() -> std::optional<QUuid> {
+        const std::optional<FrontmostMenu> menu = FrontmostMenuRules::resolve(driven.desktopID, profiles, menus, browsers);
+        return menu ? std::optional<QUuid>(menu->id) : std::nullopt;
+    };
+
+    // Firefox joins the accessibility bus once it is on, while running.
+    ASSERT_TRUE(waitUntil([&] { return menuInFront() == alphaMenu; }, 60000));
+    // What deciding the ring's menu costs with the browser in front, against an application that is
+    // no browser (figures only: the machine's load decides them).
+    const auto medianMs = [&](const QString& key) {
+        std::vector<double> samples;
+        for (int i = 0; i < 31; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            FrontmostMenuRules::resolve(key, profiles, menus, browsers);
+            samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(samples.begin(), samples.end());
+        return samples[samples.size() / 2];
+    };
+    const double browserMs = medianMs(driven.desktopID);
+    const double otherMs = medianMs(u"org.gnome.TextEditor"_s);
+    RecordProperty("site_menu_decision_p50_ms", QString::number(browserMs, 'f', 2).toStdString());
+    RecordProperty("other_app_decision_p50_ms", QString::number(otherMs, 'f', 3).toStdString());
+    std::printf("menu decision p50: %s in front %.2f ms, other application %.3f ms\n", qPrintable(driven.desktopID), browserMs, otherMs);
+
+    pressKeys(u"ctrl+Tab"_s);
+    EXPECT_TRUE(waitUntil([&] { return menuInFront() == betaMenu; }, 60000)) << "the other tab's site";
+    pressKeys(u"ctrl+Tab"_s);
+    EXPECT_TRUE(waitUntil([&] { return menuInFront() == alphaMenu; }, 60000)) << "back to the first tab";
+
+    // A second window showing a local file: no site, so the browser's own menu.
+    const QString firstWindow = activeWindowID();
+    pressKeys(u"ctrl+n"_s);
+    ASSERT_TRUE(waitUntil([&] { return activeWindowID() != firstWindow; }, 60000));
+    EXPECT_TRUE(openInFront(u"file://"_s + localPage, [&] { return runner->run({}) == u"file://"_s + localPage; }));
+    EXPECT_EQ(menuInFront(), ownMenu);
+
+    // A private window on a site with a menu: its address is never read.
+    const int servedBefore = server.served(u"alpha"_s);
+    const QString plainWindow = activeWindowID();
+    pressKeys(driven.privateWindowKeys);
+    ASSERT_TRUE(waitUntil([&] { const QString id = activeWindowID(); return id != plainWindow && id != firstWindow; }, 60000));
+    ASSERT_TRUE(openInFront(origin + u"alpha.html"_s, [&] {
+        return server.served(u"alpha"_s) > servedBefore && activeWindowTitle().startsWith(u"alpha"_s);
+    })) << activeWindowTitle().toStdString();
+    EXPECT_EQ(runner->run({}), std::nullopt);
+    EXPECT_EQ(menuInFront(), ownMenu);
+}

@@ -1,0 +1,260 @@
+#include "Platform/Linux/AtspiTabReader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr AtspiStates tabBit(std::uint32_t state) { return AtspiStates(1) << state; }
+constexpr AtspiStates tabShowing = tabBit(atspi::stateShowing);
+constexpr AtspiStates tabActiveShowing = tabBit(atspi::stateActive) | tabShowing;
+
+struct TabFakeNode {
+    std::uint32_t role = 0;
+    QString name = {};
+    AtspiStates states = tabShowing;
+    QMap<QString, QString> attributes = {}; // object attributes
+    QMap<QString, QString> document = {};   // Document.GetAttributes
+    std::vector<QString> children = {};     // paths
+    std::vector<QString> labelFor = {};     // paths
+    QString text = {};
+};
+
+// A browser's tree as the bus gave it, one application per bus name. Chromium's frames show no
+// children before the wake; the first `emptyDocumentAnswers` document answers are empty; the read's
+// time allows `pausesLeft` pauses.
+class RecordedTabTree final : public AtspiTree {
+public:
+    QString bus;
+    std::uint32_t pid = 0;
+    std::map<QString, TabFakeNode> nodes;
+    bool sleepsUntilWoken = false;
+    int emptyDocumentAnswers = 0;
+    int pausesLeft = 20;
+    int wakes = 0;
+
+    std::vector<AtspiRef> applications() override {
+        return {{QStringLiteral(":1.2"), root()}, {bus, root()}};
+    }
+    std::optional<std::uint32_t> processID(const QString& name) override {
+        return name == bus ? std::optional<std::uint32_t>(pid) : std::optional<std::uint32_t>(1);
+    }
+    void wake(const AtspiRef&) override { ++wakes; }
+    std::vector<AtspiRef> children(const AtspiRef& object) override {
+        std::vector<AtspiRef> refs;
+        const TabFakeNode* node = find(object);
+        if (node == nullptr || (sleepsUntilWoken && wakes == 0 && node->role == atspi::roleFrame)) {
+            return refs;
+        }
+        for (const QString& child : node->children) {
+            refs.push_back({bus, child});
+        }
+        return refs;
+    }
+    std::uint32_t role(const AtspiRef& object) override { return find(object) ? find(object)->role : 0; }
+    QString name(const AtspiRef& object) override { return find(object) ? find(object)->name : QString(); }
+    AtspiStates states(const AtspiRef& object) override { return find(object) ? find(object)->states : 0; }
+    std::vector<AtspiRef> matchRole(const AtspiRef& root, std::uint32_t wanted, AtspiStates states) override {
+        return descendants(root, [&](const TabFakeNode& n) { return n.role == wanted && (n.states & states) == states; });
+    }
+    std::vector<AtspiRef> matchAttribute(const AtspiRef& root, const QString& key, const QString& value) override {
+        return descendants(root, [&](const TabFakeNode& n) { return n.attributes.value(key) == value; });
+    }
+    QMap<QString, QString> documentAttributes(const AtspiRef& document) override {
+        if (emptyDocumentAnswers > 0) {
+            --emptyDocumentAnswers;
+            return {};
+        }
+        return find(document) ? find(document)->document : QMap<QString, QString>{};
+    }
+    std::vector<AtspiRef> labelFor(const AtspiRef& object) override {
+        std::vector<AtspiRef> refs;
+        if (const TabFakeNode* node = find(object)) {
+            for (const QString& target : node->labelFor) {
+                refs.push_back({bus, target});
+            }
+        }
+        return refs;
+    }
+    QString text(const AtspiRef& object) override { return find(object) ? find(object)->text : QString(); }
+    bool pause(int) override { return pausesLeft-- > 0; }
+
+    static QString root() { return QStringLiteral("/org/a11y/atspi/accessible/root"); }
+    TabFakeNode& at(const QString& path) { return nodes.at(path); }
+
+private:
+    const TabFakeNode* find(const AtspiRef& ref) const {
+        if (ref.bus != bus) {
+            return nullptr;
+        }
+        const auto found = nodes.find(ref.path);
+        return found == nodes.end() ? nullptr : &found->second;
+    }
+    std::vector<AtspiRef> descendants(const AtspiRef& root, const std::function<bool(const TabFakeNode&)>& wanted) {
+        std::vector<AtspiRef> found;
+        std::function<void(const AtspiRef&)> walk = [&](const AtspiRef& at) {
+            for (const AtspiRef& child : children(at)) {
+                if (wanted(*find(child))) {
+                    found.push_back(child);
+                }
+                walk(child);
+            }
+        };
+        walk(root);
+        return found;
+    }
+};
+
+// Firefox: two windows; the first has two tabs, each labelling its panel, and the address bar.
+RecordedTabTree firefoxTree() {
+    RecordedTabTree tree;
+    tree.bus = QStringLiteral(":1.40");
+    tree.pid = 4242;
+    tree.nodes = {
+        {RecordedTabTree::root(), {.role = 75, .name = QStringLiteral("Firefox"), .children = {u"/f1"_s, u"/f2"_s}}},
+        {u"/f1"_s, {.role = atspi::roleFrame, .name = QStringLiteral("Example Domain — Mozilla Firefox"),
+                 .states = tabActiveShowing, .children = {u"/f1/tabs"_s, u"/f1/urlbar"_s, u"/f1/p1"_s, u"/f1/p2"_s}}},
+        {u"/f1/tabs"_s, {.role = 38, .children = {u"/f1/t1"_s, u"/f1/t2"_s}}},
+        {u"/f1/t1"_s, {.role = atspi::rolePageTab, .name = QStringLiteral("Example Domain"),
+                    .states = tabShowing | tabBit(atspi::stateSelected), .labelFor = {u"/f1/p1"_s}}},
+        {u"/f1/t2"_s, {.role = atspi::rolePageTab, .name = QStringLiteral("Other"), .labelFor = {u"/f1/p2"_s}}},
+        {u"/f1/urlbar"_s, {.role = 79, .attributes = {{u"id"_s, u"urlbar-input"_s}}, .text = QStringLiteral("typed.example")}},
+        {u"/f1/p1"_s, {.role = 56, .children = {u"/f1/p1/doc"_s}}},
+        {u"/f1/p1/doc"_s, {.role = atspi::roleDocumentWeb, .name = QStringLiteral("Example Domain"),
+                        .document = {{u"DocURL"_s, u"https://www.example.com/a"_s}}}},
+        {u"/f1/p2"_s, {.role = 56, .states = 0, .children = {u"/f1/p2/doc"_s}}},
+        {u"/f1/p2/doc"_s, {.role = atspi::roleDocumentWeb, .name = QStringLiteral("Other"), .states = 0,
+                        .document = {{u"DocURL"_s, u"http://127.0.0.1:8123/other.html"_s}}}},
+        {u"/f2"_s, {.role = atspi::roleFrame, .name = QStringLiteral("Second — Mozilla Firefox"), .children = {u"/f2/doc"_s}}},
+        {u"/f2/doc"_s, {.role = atspi::roleDocumentWeb, .document = {{u"DocURL"_s, u"file:///tmp/second.html"_s}}}},
+    };
+    return tree;
+}
+
+// Chromium: one window whose tree appears only after the wake; the omnibox popup is a document too.
+RecordedTabTree chromiumTree() {
+    RecordedTabTree tree;
+    tree.bus = QStringLiteral(":1.77");
+    tree.pid = 777;
+    tree.sleepsUntilWoken = true;
+    tree.nodes = {
+        {RecordedTabTree::root(), {.role = 75, .name = QStringLiteral("Chromium"), .children = {u"/c1"_s}}},
+        {u"/c1"_s, {.role = atspi::roleFrame, .name = QStringLiteral("Example Domain - Chromium"), .states = tabActiveShowing,
+                 .children = {u"/c1/omnibox"_s, u"/c1/popup"_s, u"/c1/doc"_s}}},
+        {u"/c1/omnibox"_s, {.role = 79, .attributes = {{u"class"_s, u"OmniboxViewViews"_s}}, .text = QStringLiteral("example.com/a")}},
+        {u"/c1/popup"_s, {.role = atspi::roleDocumentWeb, .document = {{u"URI"_s, u"chrome://omnibox-popup.top-chrome/"_s}}}},
+        {u"/c1/doc"_s, {.role = atspi::roleDocumentWeb, .document = {{u"URI"_s, u"https://www.example.com/a"_s}}}},
+    };
+    return tree;
+}
+
+} // namespace
+
+TEST(AtspiTabReader, DecidesWhichPageIsInFront) {
+    const QString example = QStringLiteral("https://www.example.com/a");
+    const struct {
+        QString name;
+        std::function<RecordedTabTree()> tree;
+        FrontWindow front;
+        std::optional<QString> address;
+    } cases[] = {
+        {u"one active frame"_s, firefoxTree, {4242, QStringLiteral("Second — Mozilla Firefox")}, example},
+        {u"no active frame: the one the X title starts"_s,
+         [] {
+             auto t = firefoxTree();
+             t.at(u"/f1"_s).states = tabShowing;
+             return t;
+         },
+         {4242, QStringLiteral("Second")}, QStringLiteral("file:///tmp/second.html")},
+        {u"no active frame and a title two frames start: none"_s,
+         [] {
+             auto t = firefoxTree();
+             t.at(u"/f1"_s).states = tabShowing;
+             t.at(u"/f2"_s).name = QStringLiteral("Example Domain — Mozilla Firefox (2)");
+             return t;
+         },
+         {4242, QStringLiteral("Example Domain")}, std::nullopt},
+        {u"two active frames and no title: none"_s,
+         [] {
+             auto t = firefoxTree();
+             t.at(u"/f2"_s).states = tabActiveShowing;
+             return t;
+         },
+         {4242, QString()}, std::nullopt},
+        {u"two documents tabShowing: the selected tab's"_s,
+         [] {
+             auto t = firefoxTree();
+             t.at(u"/f1/p2/doc"_s).states = tabShowing | tabBit(atspi::stateFocused);
+             t.at(u"/f1/p2"_s).states = tabShowing;
+             return t;
+         },
+         {4242, {}}, example},
+        {u"two documents and no selected tab: the focused one"_s,
+         [] {
+             auto t = firefoxTree();
+             t.at(u"/f1/t1"_s).states = tabShowing;
+             t.at(u"/f1/p2/doc"_s).states = tabShowing | tabBit(atspi::stateFocused);
+             return t;
+         },
+         {4242, {}}, QStringLiteral("http://127.0.0.1:8123/other.html")},
+        {u"two documents, no selected tab, none focused: none"_s,
+         [] {
+             auto t = firefoxTree();
+             t.at(u"/f1/t1"_s).states = tabShowing;
+             t.at(u"/f1/p2/doc"_s).states = tabShowing;
+             return t;
+         },
+         {4242, {}}, std::nullopt},
+        {u"Chromium: woken, its popup left out"_s, chromiumTree, {777, {}}, example},
+        {u"Chromium: only the browser's own page"_s, [] {
+             auto t = chromiumTree();
+             t.at(u"/c1"_s).children = {u"/c1/omnibox"_s, u"/c1/popup"_s};
+             return t;
+         },
+         {777, {}}, std::nullopt},
+        {u"a pid with no application on the bus"_s, firefoxTree, {5, {}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        RecordedTabTree tree = c.tree();
+        EXPECT_EQ(readFrontTab(tree, c.front), c.address) << qPrintable(c.name);
+    }
+}
+
+TEST(AtspiTabReader, NeverReadsAPrivateWindow) {
+    RecordedTabTree firefox = firefoxTree();
+    firefox.at(u"/f1/tabs"_s).children.push_back(u"/f1/private"_s);
+    firefox.nodes[u"/f1/private"_s] = {.role = 27, .attributes = {{u"class"_s, u"private-browsing-indicator-icon"_s}}};
+    EXPECT_EQ(readFrontTab(firefox, {4242, {}}), std::nullopt);
+
+    // Chromium's X title leaves the mark out: the frame's name has it.
+    RecordedTabTree chromium = chromiumTree();
+    chromium.at(u"/c1"_s).name = QStringLiteral("Example Domain - Chromium (Incognito)");
+    EXPECT_EQ(readFrontTab(chromium, {777, QStringLiteral("Example Domain - Chromium")}), std::nullopt);
+    chromium.at(u"/c1"_s).states = tabShowing; // nor through the title fallback
+    EXPECT_EQ(readFrontTab(chromium, {777, QStringLiteral("Example Domain - Chromium")}), std::nullopt);
+}
+
+TEST(AtspiTabReader, AsksAgainWhileTheFirstAnswersAreEmpty) {
+    RecordedTabTree chromium = chromiumTree();
+    chromium.emptyDocumentAnswers = 3;
+    EXPECT_EQ(readFrontTab(chromium, {777, {}}), QStringLiteral("https://www.example.com/a"));
+    EXPECT_EQ(chromium.wakes, 1);
+    EXPECT_LT(chromium.pausesLeft, 20);
+
+    // Out of time: the address bar is the last resort.
+    RecordedTabTree late = chromiumTree();
+    late.emptyDocumentAnswers = 1000;
+    late.pausesLeft = 2;
+    EXPECT_EQ(readFrontTab(late, {777, {}}), QStringLiteral("example.com/a"));
+
+    RecordedTabTree bare = chromiumTree();
+    bare.emptyDocumentAnswers = 1000;
+    bare.pausesLeft = 2;
+    bare.at(u"/c1"_s).children = {u"/c1/doc"_s};
+    EXPECT_EQ(readFrontTab(bare, {777, {}}), std::nullopt);
+}
