@@ -73,7 +73,7 @@ ValueEditor::ValueEditor(InspectorEditor& editor, const InspectorServices& servi
     : QWidget(parent)
     , m_editor(editor)
     , m_services(services)
-    , m_kind(editor.state().actionKind) {
+    , m_kind(editor.state().kind) {
     setObjectName(A11y::inspector::value);
     build();
     refresh();
@@ -86,27 +86,27 @@ std::vector<ValueEditor::Message> ValueEditor::messages(const InspectorEditor& e
     const auto errorOrHint = [](bool missing, const QString& error, const QString& hint) {
         return std::vector<Message>{missing ? Message{error, true} : Message{hint, false}};
     };
-    switch (s.actionKind) {
-    case ActionKind::keystroke:
+    switch (s.kind) {
+    case Action::Kind::keystroke:
         return {{QStringLiteral("クリックして、割り当てたいキーを実際に押す（例: Ctrl+Shift+V）"), false}};
-    case ActionKind::url:
+    case Action::Kind::urlOpen:
         return editor.urlIsInvalid() ? std::vector<Message>{{urlError, true}} : std::vector<Message>{};
-    case ActionKind::appLaunch:
+    case Action::Kind::appLaunch:
         return s.appBundleID.isEmpty() ? std::vector<Message>{{appError, true}} : std::vector<Message>{};
-    case ActionKind::openMenu:
+    case Action::Kind::openMenu:
         return s.openMenuID ? std::vector<Message>{} : std::vector<Message>{{menuError, true}};
-    case ActionKind::deviceControl:
+    case Action::Kind::deviceControl:
         if (s.deviceName.isEmpty()) {
             return {{deviceError, true}};
         }
         return editor.currentAction() ? std::vector<Message>{} : std::vector<Message>{{bluetoothError, true}};
-    case ActionKind::runShortcut:
+    case Action::Kind::runShortcut:
         return errorOrHint(s.recipeName.isEmpty(), QStringLiteral("実行するショートカットを選んでください"),
                            QStringLiteral("ショートカットをそのまま実行します"));
-    case ActionKind::wifiConnect:
+    case Action::Kind::wifiConnect:
         return errorOrHint(s.wifiSSID.isEmpty(), QStringLiteral("つなぐ Wi-Fi を選んでください"),
                            QStringLiteral("接続したことのある Wi-Fi に切り替えます (新規の接続は ネットワーク設定 から)"));
-    case ActionKind::openShortcutFolder:
+    case Action::Kind::openShortcutFolder:
         return errorOrHint(s.shortcutFolder.isEmpty(), QStringLiteral("開くフォルダを選んでください"),
                            QStringLiteral("押すと、フォルダの中のショートカットがそのまま入れ子の Tessa Rune になります"));
     default:
@@ -148,7 +148,7 @@ void ValueEditor::refresh() {
     }
     // Messages go to their labels in order; a device's Bluetooth message has its own, lower label.
     std::vector<Message> shown = messages(m_editor);
-    if (m_kind == ActionKind::deviceControl && !shown.empty() && shown.front().text == bluetoothError) {
+    if (m_kind == Action::Kind::deviceControl && !shown.empty() && shown.front().text == bluetoothError) {
         shown.insert(shown.begin(), Message{});
     }
     for (size_t i = 0; i < m_messageLabels.size(); ++i) {
@@ -169,7 +169,7 @@ void ValueEditor::build() {
     column->setSpacing(4);
     InspectorEditor& e = m_editor;
     switch (m_kind) {
-    case ActionKind::keystroke: {
+    case Action::Kind::keystroke: {
         if (m_services.recording) {
             KeyRecorderSession::Binding binding{[&e] { return e.state().combo; },
                                                 [&e](std::optional<KeyCombo> combo) { e.setCombo(combo); }};
@@ -181,9 +181,9 @@ void ValueEditor::build() {
         addMessageLabel(column);
         break;
     }
-    case ActionKind::text:
-    case ActionKind::url: {
-        const bool url = m_kind == ActionKind::url;
+    case Action::Kind::text:
+    case Action::Kind::urlOpen: {
+        const bool url = m_kind == Action::Kind::urlOpen;
         auto [backing, edit] = inputBox(url ? QStringLiteral("https://…") : QStringLiteral("入力するテキスト"), this);
         edit->setObjectName(url ? A11y::inspector::url : A11y::inspector::text);
         column->setSpacing(3);
@@ -200,7 +200,7 @@ void ValueEditor::build() {
         }
         break;
     }
-    case ActionKind::appLaunch: {
+    case Action::Kind::appLaunch: {
         auto* content = new QWidget;
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
@@ -261,7 +261,7 @@ void ValueEditor::build() {
         addMessageLabel(column);
         break;
     }
-    case ActionKind::openMenu: {
+    case Action::Kind::openMenu: {
         // The candidates are computed once while this editor shows, never per keystroke.
         auto* picker = new OpenMenuPicker(e.state().openMenuID, e.openMenuCandidates(), this);
         column->addWidget(picker);
@@ -270,7 +270,7 @@ void ValueEditor::build() {
         addMessageLabel(column);
         break;
     }
-    case ActionKind::windowManagement: {
+    case Action::Kind::windowManagement: {
         auto* picker = new WindowOpPicker(e.state().windowOp, this);
         picker->setObjectName(A11y::inspector::windowOp);
         column->addWidget(picker);
@@ -278,7 +278,7 @@ void ValueEditor::build() {
         m_refreshers.push_back([&e, picker] { picker->setSelected(e.state().windowOp); });
         break;
     }
-    case ActionKind::systemAction: {
+    case Action::Kind::systemAction: {
         auto* picker = new SystemOpPicker(e.state().systemOp, this);
         picker->setObjectName(A11y::inspector::systemOp);
         column->addWidget(picker);
@@ -286,7 +286,7 @@ void ValueEditor::build() {
         m_refreshers.push_back([&e, picker] { picker->setSelected(e.state().systemOp); });
         break;
     }
-    case ActionKind::macro: {
+    case Action::Kind::macro: {
         MacroEditorServices services;
         services.recording = m_services.recording;
         services.apps = m_services.apps;
@@ -304,7 +304,7 @@ void ValueEditor::build() {
         m_refreshers.push_back([steps] { steps->refresh(); });
         break;
     }
-    case ActionKind::openRing: {
+    case Action::Kind::openRing: {
         auto* content = new InfoRow(this);
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(9, 8, 9, 8);
@@ -321,7 +321,7 @@ void ValueEditor::build() {
         column->addWidget(content);
         break;
     }
-    case ActionKind::deviceControl: {
+    case Action::Kind::deviceControl: {
         column->setSpacing(9);
         auto* chooser = new DeviceChooserDropdown(m_services.devices, this);
         column->addWidget(chooser);
@@ -338,7 +338,7 @@ void ValueEditor::build() {
         });
         break;
     }
-    case ActionKind::runShortcut: {
+    case Action::Kind::runShortcut: {
         column->setSpacing(6);
         auto* chooser = new RecipeChooserDropdown(m_services.recipes, this);
         column->addWidget(chooser);
@@ -355,9 +355,9 @@ void ValueEditor::build() {
         });
         break;
     }
-    case ActionKind::wifiConnect:
-    case ActionKind::openShortcutFolder: {
-        const bool wifi = m_kind == ActionKind::wifiConnect;
+    case Action::Kind::wifiConnect:
+    case Action::Kind::openShortcutFolder: {
+        const bool wifi = m_kind == Action::Kind::wifiConnect;
         NameChooserDropdown* chooser =
             wifi ? NameChooserDropdown::wifi(m_services.wifiNetworks, A11y::actionPickers::wifiChooser, this)
                  : NameChooserDropdown::shortcutFolder(m_services.shortcutFolders, this);

@@ -544,9 +544,9 @@ int indexOf(E op) {
 
 std::vector<LibChoicePicker::Choice> kindChoices() {
     std::vector<LibChoicePicker::Choice> choices;
-    for (LibActionKind kind : LibActionKinds::all()) {
-        choices.push_back({LibActionKinds::label(kind), LibActionKinds::symbol(kind),
-                           MacroActionKinds::unavailableReason(kind).value_or(QString())});
+    for (Action::Kind kind : ActionKinds::stepKinds()) {
+        choices.push_back({ActionKinds::libraryLabel(kind), ActionKinds::symbol(kind),
+                           ActionKinds::unavailableReason(kind).value_or(QString())});
     }
     return choices;
 }
@@ -593,10 +593,10 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     addField(QStringLiteral("名前"), m_name);
 
     m_kind = new LibChoicePicker(kindChoices(), true, this);
-    const auto& kinds = LibActionKinds::all();
+    const auto& kinds = ActionKinds::stepKinds();
     m_kind->setSelected(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
     m_kind->onChosen = [this](int index) {
-        m_state.kind = LibActionKinds::all()[size_t(index)];
+        m_state.kind = ActionKinds::stepKinds()[size_t(index)];
         showValuePage(index);
         refresh();
     };
@@ -649,7 +649,7 @@ void SavedActionEditor::openIconPicker() {
     if (m_iconPopover || !m_services.installedApps || !m_services.appIcons) {
         return;
     }
-    const LurelIcon current = m_state.icon.value_or(LurelIcon::sfSymbol(LibActionKinds::symbol(m_state.kind)));
+    const LurelIcon current = m_state.icon.value_or(LurelIcon::sfSymbol(ActionKinds::symbol(m_state.kind)));
     m_iconPopover = IconPickerView::openInPopover(
         current, {*m_services.installedApps, *m_services.appIcons, m_services.apps}, m_iconRow->mainButton(), this,
         [this](const LurelIcon& icon) {
@@ -684,11 +684,11 @@ void SavedActionEditor::chooseIcon(const std::optional<LurelIcon>& icon) {
 
 QWidget* SavedActionEditor::makeValueEditor() {
     m_values = new QStackedWidget(this);
-    const auto addLine = [this](LibActionKind kind, const QString& placeholder, const QString& text,
+    const auto addLine = [this](Action::Kind kind, const QString& placeholder, const QString& text,
                                 std::function<void(const QString&)> set) {
         auto* field = lineField(placeholder, m_values);
         field->setText(text);
-        field->setAccessibleName(LibActionKinds::label(kind));
+        field->setAccessibleName(ActionKinds::libraryLabel(kind));
         connect(field, &QLineEdit::textChanged, this, [this, set = std::move(set)](const QString& value) {
             set(value);
             refresh();
@@ -696,7 +696,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
         m_lineEdits.emplace_back(kind, field);
         return field;
     };
-    const auto addPicker = [this](LibActionKind kind, std::vector<LibChoicePicker::Choice> choices, int selected,
+    const auto addPicker = [this](Action::Kind kind, std::vector<LibChoicePicker::Choice> choices, int selected,
                                   std::function<void(int)> set) {
         auto* picker = new LibChoicePicker(std::move(choices), false, m_values);
         picker->setSelected(selected);
@@ -707,13 +707,13 @@ QWidget* SavedActionEditor::makeValueEditor() {
         m_pickers.emplace_back(kind, picker);
         return picker;
     };
-    for (LibActionKind kind : LibActionKinds::all()) {
+    for (Action::Kind kind : ActionKinds::stepKinds()) {
         auto* page = new QWidget(m_values);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         switch (kind) {
-        case LibActionKind::keystroke:
+        case Action::Kind::keystroke:
             m_comboText = plainLabel(QString(), 13, 1.0, page, QFont::Medium);
             m_keystroke = new KeystrokeRecorderField(page);
             m_keystroke->onRecorded = [this](KeyCombo combo) {
@@ -723,15 +723,15 @@ QWidget* SavedActionEditor::makeValueEditor() {
             layout->addWidget(m_comboText);
             layout->addWidget(m_keystroke);
             break;
-        case LibActionKind::text:
+        case Action::Kind::text:
             layout->addWidget(addLine(kind, QStringLiteral("送るテキスト"), m_state.textValue,
                                       [this](const QString& v) { m_state.textValue = v; }));
             break;
-        case LibActionKind::url:
+        case Action::Kind::urlOpen:
             layout->addWidget(addLine(kind, QStringLiteral("https://…"), m_state.urlValue,
                                       [this](const QString& v) { m_state.urlValue = v; }));
             break;
-        case LibActionKind::appLaunch: {
+        case Action::Kind::appLaunch: {
             m_appText = plainLabel(QString(), 13, 1.0, page, QFont::Medium);
             m_appButton = new SecondaryButton(QStringLiteral("アプリを選択…"), true, [this] {
                 // Not modal to the application: the sheet stays usable while it is open.
@@ -755,15 +755,15 @@ QWidget* SavedActionEditor::makeValueEditor() {
             layout->addWidget(m_appButton, 0, Qt::AlignLeft);
             break;
         }
-        case LibActionKind::windowManagement:
+        case Action::Kind::windowManagement:
             layout->addWidget(addPicker(kind, opChoices<WindowOp>(), indexOf(m_state.windowOp),
                                         [this](int i) { m_state.windowOp = allCases<WindowOp>()[size_t(i)]; }));
             break;
-        case LibActionKind::systemAction:
+        case Action::Kind::systemAction:
             layout->addWidget(addPicker(kind, opChoices<SystemOp>(), indexOf(m_state.systemOp),
                                         [this](int i) { m_state.systemOp = allCases<SystemOp>()[size_t(i)]; }));
             break;
-        case LibActionKind::deviceControl:
+        case Action::Kind::deviceControl:
             layout->setSpacing(8);
             m_device = new DeviceChooserDropdown(m_services.devices, page);
             m_device->setDevice(m_state.deviceName, m_state.deviceBTAddress);
@@ -778,7 +778,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
             layout->addWidget(addPicker(kind, opChoices<DeviceOp>(), indexOf(m_state.deviceOp),
                                         [this](int i) { m_state.deviceOp = allCases<DeviceOp>()[size_t(i)]; }));
             break;
-        case LibActionKind::runShortcut: {
+        case Action::Kind::runShortcut: {
             layout->setSpacing(7);
             m_recipe = new RecipeChooserDropdown(m_services.recipes, page);
             m_recipe->setRecipeName(m_state.recipeName);
@@ -800,7 +800,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
             layout->addWidget(pass);
             break;
         }
-        case LibActionKind::wifiConnect:
+        case Action::Kind::wifiConnect:
             m_wifi = NameChooserDropdown::wifi(m_services.wifiNetworks,
                                                A11y::actionPickers::libraryWifiChooser, page);
             m_wifi->setSelected(m_state.wifiSSID);
@@ -814,7 +814,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
         layout->addStretch(1);
         m_values->addWidget(page);
     }
-    const auto& kinds = LibActionKinds::all();
+    const auto& kinds = ActionKinds::stepKinds();
     showValuePage(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
     return m_values;
 }
@@ -830,7 +830,7 @@ void SavedActionEditor::showValuePage(int index) {
     m_values->updateGeometry();
 }
 
-QLineEdit* SavedActionEditor::valueField(LibActionKind kind) const {
+QLineEdit* SavedActionEditor::valueField(Action::Kind kind) const {
     for (const auto& [k, field] : m_lineEdits) {
         if (k == kind) {
             return field;
@@ -839,7 +839,7 @@ QLineEdit* SavedActionEditor::valueField(LibActionKind kind) const {
     return nullptr;
 }
 
-LibChoicePicker* SavedActionEditor::operationPicker(LibActionKind kind) const {
+LibChoicePicker* SavedActionEditor::operationPicker(Action::Kind kind) const {
     for (const auto& [k, picker] : m_pickers) {
         if (k == kind) {
             return picker;
@@ -877,7 +877,7 @@ void SavedActionEditor::rebuildChips() {
 }
 
 void SavedActionEditor::refresh() {
-    m_iconRow->setIcon(m_state.icon, LibActionKinds::symbol(m_state.kind));
+    m_iconRow->setIcon(m_state.icon, ActionKinds::symbol(m_state.kind));
     if (m_comboText) {
         m_comboText->setVisible(m_state.combo.has_value());
         m_comboText->setText(m_state.combo ? m_state.combo->displayString() : QString());

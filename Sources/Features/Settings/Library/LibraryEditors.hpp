@@ -201,8 +201,8 @@ public:
     QLineEdit* groupField() const { return m_group; }
     LibChoicePicker* kindPicker() const { return m_kind; }
     KeystrokeRecorderField* keystrokeField() const { return m_keystroke; }
-    QLineEdit* valueField(LibActionKind kind) const;
-    LibChoicePicker* operationPicker(LibActionKind kind) const;
+    QLineEdit* valueField(Action::Kind kind) const;
+    LibChoicePicker* operationPicker(Action::Kind kind) const;
     QAbstractButton* appChooserButton() const { return m_appButton; }
     DeviceChooserDropdown* deviceChooser() const { return m_device; }
     RecipeChooserDropdown* recipeChooser() const { return m_recipe; }
@@ -244,8 +244,8 @@ private:
     NameChooserDropdown* m_wifi = nullptr;
     LibraryIconRow* m_iconRow = nullptr;
     QPointer<PopoverFrame> m_iconPopover;
-    std::vector<std::pair<LibActionKind, QLineEdit*>> m_lineEdits;
-    std::vector<std::pair<LibActionKind, LibChoicePicker*>> m_pickers;
+    std::vector<std::pair<Action::Kind, QLineEdit*>> m_lineEdits;
+    std::vector<std::pair<Action::Kind, LibChoicePicker*>> m_pickers;
     QLineEdit* m_group;
     QWidget* m_chips;
 };
