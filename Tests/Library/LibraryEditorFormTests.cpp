@@ -2,6 +2,7 @@
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"

@@ -17,7 +17,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 
 #include <gtest/gtest.h>
 
@@ -67,12 +66,6 @@ QAbstractButton* buttonTitled(QWidget* root, const QString& title) {
     return nullptr;
 }
 
-void sendKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, quint32 xKeycode, QWidget* target) {
-    QKeyEvent event(type, key, modifiers, xKeycode, 0, 0);
-    event.ignore();
-    QApplication::sendEvent(target, &event);
-}
-
 QStringList rows(std::initializer_list<const char*> items) {
     QStringList out;
     for (const char* item : items) {
@@ -80,10 +73,6 @@ QStringList rows(std::initializer_list<const char*> items) {
     }
     return out;
 }
-
-constexpr quint32 xA = 38;
-constexpr quint32 xW = 25;
-constexpr quint32 xEscape = 9;
 
 } // namespace
 
@@ -335,43 +324,6 @@ TEST_F(PaneFixture, CancellingASheetWritesNothing) {
     drainEvents();
     EXPECT_FALSE(pane->sheet());
     EXPECT_EQ(store->saves, 0);
-}
-
-TEST(KeystrokeRecorderField, RecordsThroughTheWindowsKeysRefusingAPlainA) {
-    QWidget window;
-    QShortcut close(QKeySequence(QStringLiteral("Ctrl+W")), &window);
-    int closes = 0;
-    QObject::connect(&close, &QShortcut::activated, [&] { ++closes; });
-    auto* field = new KeystrokeRecorderField(&window);
-    std::vector<KeyCombo> recorded;
-    field->onRecorded = [&](KeyCombo combo) { recorded.push_back(combo); };
-    window.show();
-
-    field->click();
-    ASSERT_TRUE(field->isRecording());
-    sendKey(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, xA, &window);
-    EXPECT_TRUE(field->isRecording()) << "the empty keystroke is not taken";
-    EXPECT_EQ(field->hint(), KeystrokeRecorderField::plainKeyHint);
-    EXPECT_TRUE(recorded.empty());
-
-    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier, xW, 0, 0);
-    override.ignore();
-    QApplication::sendEvent(&window, &override);
-    EXPECT_TRUE(override.isAccepted()) << "the window's Ctrl+W does not run";
-    sendKey(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, xW, &window);
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].keyCode(), 13) << "W";
-    EXPECT_NE(recorded[0].modifiers(), 0u);
-    EXPECT_FALSE(field->isRecording());
-    EXPECT_EQ(closes, 0);
-
-    field->click();
-    sendKey(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, xEscape, &window);
-    EXPECT_FALSE(field->isRecording());
-    EXPECT_EQ(recorded.size(), 1u) << "Escape records nothing";
-    field->click();
-    window.hide();
-    EXPECT_FALSE(field->isRecording()) << "hiding stops the recording";
 }
 
 TEST(LibraryAppChooser, OnlyApplicationEntriesInsideAnApplicationsFolderHaveAnID) {

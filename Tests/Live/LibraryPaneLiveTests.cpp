@@ -253,11 +253,11 @@ TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroupAndChooseAnApplicat
     m_input.click(editor->nameField());
     typeWord({xN, xE, xW});
     m_input.click(editor->keystrokeField());
-    ASSERT_TRUE(waitUntil([&] { return editor->keystrokeField()->isRecording(); }));
+    ASSERT_TRUE(waitUntil([&] { return editor->keystrokeField()->session().isRecording(); }));
     m_input.chord({xA});
-    EXPECT_TRUE(editor->keystrokeField()->isRecording()) << "a plain A is refused";
+    EXPECT_TRUE(editor->keystrokeField()->session().isRecording()) << "a plain A is refused";
     m_input.chord({xControl, xW});
-    ASSERT_TRUE(waitUntil([&] { return !editor->keystrokeField()->isRecording(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editor->keystrokeField()->session().isRecording(); }));
     EXPECT_TRUE(editor->isVisible()) << "Ctrl+W did not close the sheet";
     m_input.click(editor->groupField());
     typeWord({xT, xO, xO, xK});

@@ -375,6 +375,11 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
         }
         break;
     }
+    case Action::Kind::openMenu:
+    case Action::Kind::macro:
+    case Action::Kind::openRing:
+    case Action::Kind::openShortcutFolder:
+        break; // no step has these kinds
     }
 }
 

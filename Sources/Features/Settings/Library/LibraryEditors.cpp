@@ -12,7 +12,8 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ActionEditors/LocalKeyMonitor.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
@@ -244,106 +245,6 @@ void LibChoicePicker::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(x, 0, width() - x - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     paintSymbol(painter, QRectF(width() - 10 - 10, 0, 10, height()), QStringLiteral("chevron.up.chevron.down"), 9,
                 ink(0.4));
-}
-
-// MARK: - Keystroke field
-
-const QString KeystrokeRecorderField::plainKeyHint = TriggerRecorderSession::plainAHint();
-
-KeystrokeRecorderField::KeystrokeRecorderField(QWidget* parent) : HoverButton(parent) {
-    setAccessibleName(QStringLiteral("ショートカットを録音"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [this] { isRecording() ? stop() : start(); });
-}
-
-KeystrokeRecorderField::~KeystrokeRecorderField() = default;
-
-void KeystrokeRecorderField::start() {
-    if (isRecording()) {
-        return;
-    }
-    m_hint.clear();
-    m_monitor = std::make_unique<LocalKeyMonitor>([this](const RecordingEventTap::Event& event) {
-        if (event.isFlagsChanged) {
-            return true; // a modifier alone: go on waiting
-        }
-        if (event.keyCode == TriggerRecording::escapeKeyCode) {
-            stop();
-            return true;
-        }
-        const auto& modifiers = TriggerRecording::modifierKeyCodes;
-        if (std::find(modifiers.begin(), modifiers.end(), event.keyCode) != modifiers.end()) {
-            return true;
-        }
-        const KeyCombo combo(event.keyCode, TriggerRecording::normalized(event.flags));
-        if (Action::keystroke(combo).isEmptyKeystroke()) {
-            // The empty keystroke means "not set up": keep recording and say why.
-            m_hint = plainKeyHint;
-            update();
-            return true;
-        }
-        const auto recorded = onRecorded;
-        stop();
-        if (recorded) {
-            recorded(combo);
-        }
-        return true;
-    });
-    setAccessibleName(QStringLiteral("キーを押してください…（Esc で取消）"));
-    updateGeometry();
-    update();
-}
-
-void KeystrokeRecorderField::stop() {
-    if (!m_monitor) {
-        return;
-    }
-    m_monitor->remove();
-    m_monitor.release()->deleteLater(); // may be inside its own callback
-    m_hint.clear();
-    setAccessibleName(QStringLiteral("ショートカットを録音"));
-    updateGeometry();
-    update();
-}
-
-void KeystrokeRecorderField::hideEvent(QHideEvent* event) {
-    stop();
-    HoverButton::hideEvent(event);
-}
-
-QSize KeystrokeRecorderField::sizeHint() const {
-    const int line = QFontMetrics(Typography::font(12.5)).height();
-    return {300, 9 + line + 9 + (m_hint.isEmpty() ? 0 : QFontMetrics(Typography::font(11)).height() * 2 + 4)};
-}
-
-void KeystrokeRecorderField::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool recording = isRecording();
-    const int line = QFontMetrics(Typography::font(12.5)).height() + 18;
-    const QRectF box(0.5, 0.5, width() - 1, line - 1);
-    painter.setBrush(recording ? LurelColors::glassSelectionFill : LurelColors::glassControlFill);
-    QPen pen(recording ? ink(0.45) : LurelColors::glassFieldStroke, 1);
-    if (!recording) {
-        pen.setDashPattern({4, 3});
-    }
-    painter.setPen(pen);
-    painter.drawRoundedRect(box, 8, 8);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(recording ? withOpacity(LurelColors::systemRed, 0.75) : ink(0.4));
-    painter.drawEllipse(QRectF(11, line / 2.0 - 4.5, 9, 9));
-    painter.setFont(Typography::font(12.5, recording ? QFont::Normal : QFont::Medium));
-    painter.setPen(ink(recording ? 0.65 : 0.7));
-    painter.drawText(QRect(29, 0, width() - 29 - 30, line), Qt::AlignLeft | Qt::AlignVCenter,
-                     recording ? QStringLiteral("キーを押してください…（Esc で取消）") : QStringLiteral("ショートカットを録音"));
-    paintSymbol(painter, QRectF(width() - 11 - 14, 0, 14, line),
-                recording ? QStringLiteral("record.circle.fill") : QStringLiteral("keyboard"), 12,
-                recording ? withOpacity(LurelColors::systemRed, 0.75) : ink(0.5));
-    if (!m_hint.isEmpty()) {
-        painter.setFont(Typography::font(11));
-        painter.setPen(withOpacity(LurelColors::systemRed, 0.85));
-        painter.drawText(QRect(2, line + 4, width() - 4, height() - line - 4), Qt::AlignLeft | Qt::TextWordWrap, m_hint);
-    }
 }
 
 // MARK: - Icon row
@@ -713,16 +614,25 @@ QWidget* SavedActionEditor::makeValueEditor() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         switch (kind) {
-        case Action::Kind::keystroke:
-            m_comboText = plainLabel(QString(), 13, 1.0, page, QFont::Medium);
-            m_keystroke = new KeystrokeRecorderField(page);
-            m_keystroke->onRecorded = [this](KeyCombo combo) {
-                m_state.combo = combo;
-                refresh();
-            };
-            layout->addWidget(m_comboText);
+        case Action::Kind::keystroke: {
+            // The hub's recorder: a combination a trigger grabs is recorded, not run.
+            KeyRecordingHub* hub = m_services.recording;
+            if (hub == nullptr) {
+                hub = new KeyRecordingHub(nullptr, nullptr, this); // the window's own keys only
+            }
+            m_keystroke = new KeyRecorderView(
+                *hub,
+                {[this] { return m_state.combo; },
+                 [this](std::optional<KeyCombo> combo) {
+                     m_state.combo = combo;
+                     refresh();
+                 }},
+                page);
+            m_keystroke->refuseEmptyKeystroke();
+            m_keystroke->setObjectName(QStringLiteral("library.editor.keystroke"));
             layout->addWidget(m_keystroke);
             break;
+        }
         case Action::Kind::text:
             layout->addWidget(addLine(kind, QStringLiteral("送るテキスト"), m_state.textValue,
                                       [this](const QString& v) { m_state.textValue = v; }));
@@ -810,6 +720,11 @@ QWidget* SavedActionEditor::makeValueEditor() {
             });
             layout->addWidget(m_wifi);
             break;
+        case Action::Kind::openMenu:
+        case Action::Kind::macro:
+        case Action::Kind::openRing:
+        case Action::Kind::openShortcutFolder:
+            break; // a saved action has none of these kinds
         }
         layout->addStretch(1);
         m_values->addWidget(page);
@@ -878,9 +793,8 @@ void SavedActionEditor::rebuildChips() {
 
 void SavedActionEditor::refresh() {
     m_iconRow->setIcon(m_state.icon, ActionKinds::symbol(m_state.kind));
-    if (m_comboText) {
-        m_comboText->setVisible(m_state.combo.has_value());
-        m_comboText->setText(m_state.combo ? m_state.combo->displayString() : QString());
+    if (m_keystroke) {
+        m_keystroke->refresh();
     }
     if (m_appText) {
         m_appText->setVisible(!m_state.appName.isEmpty());

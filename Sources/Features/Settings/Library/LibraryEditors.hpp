@@ -29,7 +29,7 @@ class AppIconLoader;
 class DesktopAppIndex;
 class IconFileChooser;
 class KeyRecordingHub;
-class LocalKeyMonitor;
+class KeyRecorderView;
 class LurelIconView;
 class NameChooserDropdown;
 class PopoverFrame;
@@ -46,6 +46,8 @@ struct LibraryEditorServices {
     AppCatalog* installedApps = nullptr;
     AppIconLoader* appIcons = nullptr;
     DesktopAppIndex* apps = nullptr;
+    // The Settings window's recorders' hub; without it the recorder hears the window's own keys only.
+    KeyRecordingHub* recording = nullptr;
 };
 
 // An application chosen from its desktop entry.
@@ -115,34 +117,6 @@ private:
     int m_selected = 0;
 };
 
-// Records one key combination from the program's own key events while recording. Escape cancels,
-// modifier keys alone are waited through, and the empty combination (a plain A) is refused with a
-// hint while recording goes on. Window shortcuts such as Ctrl+W are taken, not run.
-class KeystrokeRecorderField : public HoverButton {
-    Q_OBJECT
-public:
-    explicit KeystrokeRecorderField(QWidget* parent = nullptr);
-    ~KeystrokeRecorderField() override;
-
-    bool isRecording() const { return m_monitor != nullptr; }
-    QString hint() const { return m_hint; }
-    void start();
-    void stop();
-
-    std::function<void(KeyCombo)> onRecorded;
-
-    static const QString plainKeyHint;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    std::unique_ptr<LocalKeyMonitor> m_monitor;
-    QString m_hint;
-};
-
 // The saved-action editor's icon row: a wide button with the icon (or the kind's symbol when none is
 // set) and its caption, and, while an icon is set, a reset button back to the automatic icon.
 class LibraryIconRow : public QWidget {
@@ -200,7 +174,7 @@ public:
     QLineEdit* nameField() const { return m_name; }
     QLineEdit* groupField() const { return m_group; }
     LibChoicePicker* kindPicker() const { return m_kind; }
-    KeystrokeRecorderField* keystrokeField() const { return m_keystroke; }
+    KeyRecorderView* keystrokeField() const { return m_keystroke; }
     QLineEdit* valueField(Action::Kind kind) const;
     LibChoicePicker* operationPicker(Action::Kind kind) const;
     QAbstractButton* appChooserButton() const { return m_appButton; }
@@ -235,8 +209,7 @@ private:
     QLineEdit* m_name;
     LibChoicePicker* m_kind;
     QStackedWidget* m_values = nullptr;
-    KeystrokeRecorderField* m_keystroke = nullptr;
-    QLabel* m_comboText = nullptr;
+    KeyRecorderView* m_keystroke = nullptr;
     QLabel* m_appText = nullptr;
     QAbstractButton* m_appButton = nullptr;
     DeviceChooserDropdown* m_device = nullptr;
