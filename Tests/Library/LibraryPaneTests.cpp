@@ -326,28 +326,3 @@ TEST_F(PaneFixture, CancellingASheetWritesNothing) {
     EXPECT_EQ(store->saves, 0);
 }
 
-TEST(LibraryAppChooser, OnlyApplicationEntriesInsideAnApplicationsFolderHaveAnID) {
-    const QString root = TemporaryXdgFolders::root() + QStringLiteral("/chooser");
-    const QString apps = root + QStringLiteral("/share/applications");
-    QDir().mkpath(apps + QStringLiteral("/kde"));
-    const auto write = [](const QString& path, const QByteArray& text) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    };
-    write(apps + QStringLiteral("/kde/editor.desktop"),
-          "[Desktop Entry]\nType=Application\nName=Editor\nName[ja]=エディタ\nExec=editor\n[Desktop Action new]\nName[ja]=新規\n");
-    write(apps + QStringLiteral("/link.desktop"), "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com\n");
-    write(root + QStringLiteral("/outside.desktop"), "[Desktop Entry]\nType=Application\nName=Out\nExec=out\n");
-    QDir().mkpath(apps + QStringLiteral("/secret.desktop")); // cannot be read as a file, whoever runs the test
-
-    const QStringList folders{apps};
-    EXPECT_EQ(chosenApplication(apps + QStringLiteral("/kde/editor.desktop"), folders, QStringLiteral("ja_JP.UTF-8")),
-              (ChosenApplication{QStringLiteral("kde-editor"), QStringLiteral("エディタ")}));
-    EXPECT_EQ(chosenApplication(apps + QStringLiteral("/kde/editor.desktop"), folders, QStringLiteral("en_US"))->name,
-              QStringLiteral("Editor"));
-    EXPECT_FALSE(chosenApplication(apps + QStringLiteral("/link.desktop"), folders, QStringLiteral("ja_JP")));
-    EXPECT_FALSE(chosenApplication(root + QStringLiteral("/outside.desktop"), folders, QStringLiteral("ja_JP")));
-    EXPECT_FALSE(chosenApplication(apps + QStringLiteral("/secret.desktop"), folders, QStringLiteral("ja_JP")));
-    EXPECT_FALSE(chosenApplication(apps + QStringLiteral("/missing.desktop"), folders, QStringLiteral("ja_JP")));
-}

@@ -13,17 +13,16 @@
 #include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
-#include "Features/Settings/Choosers/AppPickerGrid.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QFrame>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -237,27 +236,13 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
             if (catalog == nullptr || icons == nullptr) {
                 return;
             }
-            // The application grid in a popover under the field; a pick writes and closes it.
-            auto* popover = new QFrame(field, Qt::Popup);
-            popover->setAttribute(Qt::WA_DeleteOnClose);
-            popover->setObjectName(QStringLiteral("settings.inspector.macro.appPopover"));
-            auto* popLayout = new QVBoxLayout(popover);
-            popLayout->setContentsMargins(12, 12, 12, 12);
             const QString id = bundleID();
-            auto* grid = new AppPickerGrid(*catalog, *icons, id.isEmpty() ? std::nullopt : std::optional(id), popover);
-            popLayout->addWidget(grid);
-            popover->setFixedWidth(340);
-            QPointer<QFrame> guard(popover);
-            connect(grid, &AppPickerGrid::picked, this, [this, guard](const InstalledApp& app) {
-                write(Action::appLaunch(app.bundleID));
-                refresh();
-                if (guard) {
-                    guard->close();
-                }
-            });
-            popover->adjustSize();
-            popover->move(field->mapToGlobal(QPoint(0, field->height())));
-            popover->show();
+            PopoverFrame* popover = AppPickerPopover::open(*catalog, *icons, id.isEmpty() ? std::nullopt : std::optional(id),
+                                                           field, [this](const InstalledApp& app) {
+                                                               write(Action::appLaunch(app.bundleID));
+                                                               refresh();
+                                                           });
+            popover->setObjectName(QStringLiteral("settings.inspector.macro.appPopover"));
         });
         break;
     }

@@ -19,7 +19,7 @@
 #include "Features/Settings/ActionEditors/SystemOpPicker.hpp"
 #include "Features/Settings/ActionEditors/WindowOpPicker.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
-#include "Features/Settings/Choosers/AppPickerGrid.hpp"
+#include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/OpenMenuPicker.hpp"
 
@@ -232,17 +232,10 @@ void ValueEditor::build() {
                 return;
             }
             const QString current = e.state().appBundleID;
-            auto* grid = new AppPickerGrid(*m_services.appCatalog, *m_services.appIcons,
-                                           current.isEmpty() ? std::nullopt : std::optional(current));
-            m_appPopover = new PopoverFrame(grid, 340, 12, pick);
+            m_appPopover = AppPickerPopover::open(*m_services.appCatalog, *m_services.appIcons,
+                                                  current.isEmpty() ? std::nullopt : std::optional(current), pick,
+                                                  [&e](const InstalledApp& app) { e.setApp(app.bundleID, app.name); });
             m_appPopover->setObjectName(A11y::inspector::appLaunchPopover);
-            connect(grid, &AppPickerGrid::picked, this, [this, &e](const InstalledApp& app) {
-                e.setApp(app.bundleID, app.name);
-                if (m_appPopover) {
-                    m_appPopover->close();
-                }
-            });
-            m_appPopover->open();
         });
         m_refreshers.push_back([&e, icon, name, bundle, backing] {
             const InspectorEditor::State& s = e.state();

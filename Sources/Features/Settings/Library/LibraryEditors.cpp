@@ -19,17 +19,13 @@
 #include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
-#include "Platform/DesktopEntry.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/EnumText.hpp"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,7 +34,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,39 +47,6 @@ QColor ink(double opacity) {
     return withOpacity(LurelColors::textOnLight, opacity);
 }
 
-// The localised Name of a desktop entry's main group: Name[ll_CC], Name[ll], then Name.
-QString localisedName(const QByteArray& content, const QString& language) {
-    const QString lang = language.section(u'.', 0, 0).section(u'@', 0, 0);
-    const QString shortLang = lang.section(u'_', 0, 0);
-    QString plain;
-    QString full;
-    QString shortName;
-    bool inMain = false;
-    for (const QByteArray& raw : content.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(u'[')) {
-            inMain = line == QStringLiteral("[Desktop Entry]");
-            continue;
-        }
-        if (!inMain) {
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0) {
-            continue;
-        }
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QStringLiteral("Name")) {
-            plain = value;
-        } else if (!lang.isEmpty() && key == QStringLiteral("Name[%1]").arg(lang)) {
-            full = value;
-        } else if (!shortLang.isEmpty() && key == QStringLiteral("Name[%1]").arg(shortLang)) {
-            shortName = value;
-        }
-    }
-    return !full.isEmpty() ? full : !shortName.isEmpty() ? shortName : plain;
-}
 
 QLineEdit* lineField(const QString& placeholder, QWidget* parent) {
     auto* field = new QLineEdit(parent);
@@ -95,35 +57,6 @@ QLineEdit* lineField(const QString& placeholder, QWidget* parent) {
 
 } // namespace
 
-std::optional<ChosenApplication> chosenApplication(const QString& path, const QStringList& applicationFolders,
-                                                   const QString& language) {
-    const QString file = QFileInfo(path).canonicalFilePath();
-    if (file.isEmpty()) {
-        return std::nullopt;
-    }
-    for (const QString& folder : applicationFolders) {
-        const QString root = QFileInfo(folder).canonicalFilePath();
-        if (root.isEmpty() || !file.startsWith(root + u'/')) {
-            continue;
-        }
-        const auto id = DesktopEntry::idForRelativePath(file.mid(root.size() + 1));
-        if (!id) {
-            return std::nullopt;
-        }
-        QFile reader(file);
-        if (!reader.open(QIODevice::ReadOnly)) {
-            return std::nullopt;
-        }
-        const QByteArray content = reader.readAll();
-        const auto entry = DesktopEntry::parse(*id, content);
-        if (!entry || entry->hidden) {
-            return std::nullopt;
-        }
-        QString name = localisedName(content, language);
-        return ChosenApplication{*id, name.isEmpty() ? *id : name};
-    }
-    return std::nullopt;
-}
 
 // MARK: - Scaffold
 
@@ -542,8 +475,9 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
 }
 
 SavedActionEditor::~SavedActionEditor() {
-    // The picker in its popover goes first, while everything its signals reach here still exists.
+    // The pickers in their popovers go first, while everything their signals reach here still exists.
     delete m_iconPopover;
+    delete m_appPopover;
 }
 
 void SavedActionEditor::openIconPicker() {
@@ -644,22 +578,15 @@ QWidget* SavedActionEditor::makeValueEditor() {
         case Action::Kind::appLaunch: {
             m_appText = plainLabel(QString(), 13, 1.0, page, QFont::Medium);
             m_appButton = new SecondaryButton(QStringLiteral("アプリを選択…"), true, [this] {
-                // Not modal to the application: the sheet stays usable while it is open.
-                auto* dialog = new QFileDialog(this, QStringLiteral("アプリを選択"), applicationFolders().value(0),
-                                               QStringLiteral("Desktop entries (*.desktop)"));
-                dialog->setAttribute(Qt::WA_DeleteOnClose);
-                dialog->setFileMode(QFileDialog::ExistingFile);
-                dialog->setOption(QFileDialog::DontUseNativeDialog);
-                QPointer<SavedActionEditor> self(this);
-                connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& file) {
-                    if (!self) {
-                        return;
-                    }
-                    if (const auto app = chosenApplication(file, applicationFolders(), QLocale().name())) {
-                        self->chooseApplication(*app);
-                    }
-                });
-                dialog->show();
+                if (m_appPopover || !m_services.installedApps || !m_services.appIcons) {
+                    return;
+                }
+                const QString current = m_state.appBundleID;
+                m_appPopover = AppPickerPopover::open(
+                    *m_services.installedApps, *m_services.appIcons,
+                    current.isEmpty() ? std::nullopt : std::optional(current), m_appButton,
+                    [this](const InstalledApp& app) { chooseApplication(app.bundleID, app.name); });
+                m_appPopover->setObjectName(QStringLiteral("library.editor.appPopover"));
             }, page);
             layout->addWidget(m_appText);
             layout->addWidget(m_appButton, 0, Qt::AlignLeft);
@@ -763,13 +690,9 @@ LibChoicePicker* SavedActionEditor::operationPicker(Action::Kind kind) const {
     return nullptr;
 }
 
-QStringList SavedActionEditor::applicationFolders() {
-    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-}
-
-void SavedActionEditor::chooseApplication(const ChosenApplication& app) {
-    m_state.appBundleID = app.id;
-    m_state.appName = app.name;
+void SavedActionEditor::chooseApplication(const QString& bundleID, const QString& name) {
+    m_state.appBundleID = bundleID;
+    m_state.appName = name;
     refresh();
 }
 

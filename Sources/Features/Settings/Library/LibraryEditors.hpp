@@ -50,17 +50,6 @@ struct LibraryEditorServices {
     KeyRecordingHub* recording = nullptr;
 };
 
-// An application chosen from its desktop entry.
-struct ChosenApplication {
-    QString id;   // the desktop-file id
-    QString name; // the entry's name in the user's language
-    bool operator==(const ChosenApplication&) const = default;
-};
-// Only a Type=Application entry inside one of `applicationFolders` has an id; anything else (another
-// place, another type, an unreadable file) gives nothing.
-std::optional<ChosenApplication> chosenApplication(const QString& path, const QStringList& applicationFolders,
-                                                   const QString& language);
-
 // The frame of an editor sheet: title, the fields, Cancel and Save at the foot. Window-modal, always
 // light, 380 wide and at least 320 high. Return and Escape save nothing; Escape cancels as closing does.
 class EditorScaffold : public QDialog {
@@ -184,15 +173,15 @@ public:
     LibraryIconRow* iconRow() const { return m_iconRow; }
     // The open icon picker, or null.
     PopoverFrame* iconPopover() const { return m_iconPopover; }
+    // The open application chooser, or null.
+    PopoverFrame* appPopover() const { return m_appPopover; }
     QWidget* groupChips() const { return m_chips; }
-    // What the application chooser delivers.
-    void chooseApplication(const ChosenApplication& app);
+    // What the application chooser delivers: the desktop-entry id and the name in the user's language.
+    void chooseApplication(const QString& bundleID, const QString& name);
     // What the icon picker delivers (a pick or an import); absent: back to the automatic icon.
     void chooseIcon(const std::optional<LurelIcon>& icon);
     // The icon picker's import requests: the file dialog, then the checked copy (off the main thread).
     void importIcon(bool svg);
-    // The folders the application chooser opens on and accepts.
-    static QStringList applicationFolders();
 
     std::function<void(SavedAction)> onSave;
 
@@ -217,6 +206,7 @@ private:
     NameChooserDropdown* m_wifi = nullptr;
     LibraryIconRow* m_iconRow = nullptr;
     QPointer<PopoverFrame> m_iconPopover;
+    QPointer<PopoverFrame> m_appPopover;
     std::vector<std::pair<Action::Kind, QLineEdit*>> m_lineEdits;
     std::vector<std::pair<Action::Kind, LibChoicePicker*>> m_pickers;
     QLineEdit* m_group;
