@@ -103,6 +103,25 @@ TEST_F(ActionEditorEndToEnd, TheInspectorRecordsTheRingHotkeyIntoTheStoredItem) 
     EXPECT_FALSE(ringShown()) << "recorded, not run";
 }
 
+TEST_F(ActionEditorEndToEnd, AMacroStepRecordsTheRingHotkeyIntoTheStoredMacro) {
+    const std::optional<Action> before = storedGlobalAction(u"全選択してコピー"_s);
+    ASSERT_TRUE(before && before->as<Action::Macro>() && !before->as<Action::Macro>()->steps.empty());
+    const auto* first = before->as<Action::Macro>()->steps.front().action.as<Action::Keystroke>();
+    ASSERT_TRUE(first) << "the starter macro begins with a keystroke";
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"全選択してコピー"_s}));
+    ASSERT_NO_FATAL_FAILURE(clickEach({first->combo.displayString() + u" クリックで変更"_s}));
+    ASSERT_FALSE(locate(u"キーを押してください…（Esc で取消）"_s).isNull()) << qPrintable(output);
+    pressTheRingHotkey();
+    const auto recorded = [&] {
+        const std::optional<Action> now = storedGlobalAction(u"全選択してコピー"_s);
+        const auto* macro = now ? now->as<Action::Macro>() : nullptr;
+        return macro && !macro->steps.empty() && macro->steps.front().action == Action::keystroke(ringHotkey);
+    };
+    ASSERT_TRUE(waitUntil(recorded, 10000)) << qPrintable(program->log());
+    saveScreen(u"macro-step"_s);
+    EXPECT_FALSE(ringShown()) << "recorded, not run";
+}
+
 TEST_F(ActionEditorEndToEnd, TheSavedActionSheetRecordsTheRingHotkeyIntoTheLibrary) {
     const QRect library = locate(u"list item=ライブラリ 0"_s); // the row says how many entries it has
     ASSERT_FALSE(library.isNull()) << qPrintable(output);
