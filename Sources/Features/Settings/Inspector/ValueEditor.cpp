@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -33,6 +34,39 @@
 namespace tessarune {
 
 namespace {
+
+// A one-line label that shortens its text with an ellipsis to the width it is given, so a long
+// name or identifier never widens its column; the whole text stays its tooltip and accessible name.
+class ShorteningLabel final : public QLabel {
+public:
+    explicit ShorteningLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text) {
+        m_full = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        shorten();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        shorten();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            shorten();
+        }
+    }
+
+private:
+    void shorten() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
+    QString m_full;
+};
 
 const QString urlError = QStringLiteral("URL の形式が正しくありません");
 const QString appError = QStringLiteral("「選択…」で起動するアプリを選んでください");
@@ -211,10 +245,9 @@ void ValueEditor::build() {
         row->addWidget(icon);
         auto* names = new QVBoxLayout;
         names->setSpacing(1);
-        auto* name = plainLabel(QString(), 12.5, 1.0, content, QFont::Medium);
-        name->setWordWrap(false);
-        auto* bundle = new QLabel(content);
-        bundle->setTextFormat(Qt::PlainText);
+        auto* name = new ShorteningLabel(content);
+        name->setFont(Typography::font(12.5, QFont::Medium));
+        auto* bundle = new ShorteningLabel(content);
         bundle->setFont(Typography::font(9.5, QFont::Normal, Typography::Design::monospaced));
         QPalette bundlePalette = bundle->palette();
         bundlePalette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.4));
@@ -242,12 +275,12 @@ void ValueEditor::build() {
             const bool chosen = !s.appBundleID.isEmpty();
             icon->setVisible(chosen);
             icon->setIcon(LurelIcon::appIcon(s.appBundleID));
-            name->setText(chosen ? s.appDisplayName : QStringLiteral("アプリ未選択"));
+            name->setFullText(chosen ? s.appDisplayName : QStringLiteral("アプリ未選択"));
             name->setFont(Typography::font(12.5, chosen ? QFont::Medium : QFont::Normal));
             QPalette palette = name->palette();
             palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, chosen ? 1.0 : 0.45));
             name->setPalette(palette);
-            bundle->setText(s.appBundleID);
+            bundle->setFullText(s.appBundleID);
             bundle->setVisible(chosen);
             backing->setError(!chosen);
         });
