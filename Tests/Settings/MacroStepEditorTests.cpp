@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -331,6 +332,17 @@ TEST_F(MacroStepEditorTest, AUrlFieldKeepsWhatIsTypedAndNeverStoresAnotherUrl) {
     stored[0].action = Action::urlOpen(QStringLiteral("https://example.org/a"));
     editor->refresh();
     EXPECT_EQ(field->text(), QStringLiteral("https://example.org/a"));
+}
+
+TEST_F(MacroStepEditorTest, TextSetThroughAccessibilityIsStoredAsTypedTextIs) {
+    stored = {step(Action::text(QStringLiteral("前")))};
+    MacroStepEditor* editor = makeEditor();
+    QLineEdit* field = editor->valueEditor(0)->lineEdit();
+    ASSERT_NE(field, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(accessible && accessible->editableTextInterface());
+    accessible->editableTextInterface()->replaceText(0, 1, QStringLiteral("後"));
+    EXPECT_EQ(stored[0].action, Action::text(QStringLiteral("後")));
 }
 
 TEST_F(MacroStepEditorTest, ValueEditorsWriteWholeActionsOfTheirKind) {

@@ -147,7 +147,12 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
         m_edit = FieldBacking::plainLineEdit(11.5, false, placeholder);
         m_edit->setMaxLength(std::numeric_limits<int>::max()); // long texts are kept whole
         layout->addWidget(new FieldBacking(m_edit, fieldRadius, fieldMargins, this));
-        connect(m_edit, &QLineEdit::textEdited, this, [this, make](const QString& text) {
+        // Every change of the text, typed or set through a screen reader; showing the stored value
+        // again writes nothing.
+        connect(m_edit, &QLineEdit::textChanged, this, [this, read, make](const QString& text) {
+            if (text == read(m_binding.read())) {
+                return;
+            }
             if (std::optional<Action> action = make(text)) {
                 write(std::move(*action));
             }

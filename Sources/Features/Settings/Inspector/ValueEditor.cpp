@@ -222,7 +222,9 @@ void ValueEditor::build() {
         edit->setObjectName(url ? A11y::inspector::url : A11y::inspector::text);
         column->setSpacing(3);
         column->addWidget(backing);
-        connect(edit, &QLineEdit::textEdited, this, [&e, url](const QString& text) {
+        // Every change of the text, typed or set through a screen reader; a refresh writes the
+        // editor's own value back, which the editor ignores.
+        connect(edit, &QLineEdit::textChanged, this, [&e, url](const QString& text) {
             url ? e.setUrlValue(text) : e.setTextValue(text);
         });
         m_refreshers.push_back([&e, url, backing, edit] {
