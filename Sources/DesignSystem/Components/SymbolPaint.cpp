@@ -33,6 +33,17 @@ void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, do
     renderer.paint(painter, frame, LurelIcon::sfSymbol(name), style);
 }
 
+QPixmap symbolPixmap(const QString& name, double size, const QColor& colour) {
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(16, 16) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSymbol(painter, QRectF(0, 0, 16, 16), name, size, colour);
+    return pixmap;
+}
+
 void paintBacking(QPainter& painter, const QRectF& frame, double radius, const QColor& fill, const QColor& stroke,
                   double strokeWidth) {
     painter.save();

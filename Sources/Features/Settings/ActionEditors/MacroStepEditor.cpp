@@ -40,17 +40,6 @@ QLabel* oneLineLabel(const QString& text, double size, double opacity, QWidget* 
     return label;
 }
 
-QPixmap symbolPixmap(const QString& symbol, double size, const QColor& colour) {
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(16, 16) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, QRectF(0, 0, 16, 16), symbol, size, colour);
-    return pixmap;
-}
-
 // A painted label: symbol, text and chevron on the field fill (the closed kind menu), or symbol and
 // text on a capsule (the add button).
 class PaintedButton final : public QAbstractButton {

@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +137,9 @@ LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, Q
         QAction* item = list->addAction(choice.unavailable.isEmpty()
                                             ? choice.label
                                             : choice.label + QStringLiteral("（") + choice.unavailable + QStringLiteral("）"));
+        if (m_showSymbol && !choice.symbol.isEmpty()) {
+            item->setIcon(QIcon(symbolPixmap(choice.symbol, 11, ink(0.75))));
+        }
         if (!choice.unavailable.isEmpty()) {
             item->setEnabled(false);
             item->setToolTip(choice.unavailable);
