@@ -59,7 +59,7 @@ void measureOpening(benchmark::State& state, Open open) {
 }
 
 void BM_ActionKindPickerOpen(benchmark::State& state) {
-    ActionKindPicker picker(ActionKind::text);
+    ActionKindPicker picker(Action::Kind::text);
     picker.resize(260, picker.sizeHint().height());
     picker.show();
     settle();

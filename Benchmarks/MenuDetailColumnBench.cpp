@@ -13,7 +13,7 @@
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
-#include "Features/Settings/ActionEditors/ActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
@@ -203,9 +203,9 @@ void BM_ColumnInspectorToRow(benchmark::State& state) {
             timeToRepaint(state, &samples, [&] { editor->chooseIcon(icon); },
                           [&] { return rowItem() && rowItem()->icon == icon; });
         } else {
-            const ActionKind kind = round++ % 2 ? ActionKind::text : ActionKind::url;
+            const Action::Kind kind = round++ % 2 ? Action::Kind::text : Action::Kind::urlOpen;
             timeToRepaint(state, &samples, [&] { editor->setActionKind(kind); },
-                          [&] { return rowItem() && ActionKinds::of(rowItem()->action) == kind; });
+                          [&] { return rowItem() && rowItem()->action.kind() == kind; });
         }
     }
     samples.report(state);

@@ -51,7 +51,50 @@ size_t qHash(const DesktopEntry& entry, size_t seed) noexcept {
                       entry.categories);
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteArray& content) {
+QStringList DesktopEntry::localeKeys(const QString& language, const QString& lcAll, const QString& lcMessages,
+                                     const QString& lang) {
+    const QString locale = !lcAll.isEmpty() ? lcAll : !lcMessages.isEmpty() ? lcMessages : lang;
+    if (locale.isEmpty() || locale == u"C" || locale.startsWith(u"C.") || locale == u"POSIX") {
+        return {};
+    }
+    const QStringList languages = language.isEmpty() ? QStringList{locale} : language.split(u':', Qt::SkipEmptyParts);
+    QStringList keys;
+    const auto add = [&keys](const QString& key) {
+        if (!key.isEmpty() && !keys.contains(key)) {
+            keys << key;
+        }
+    };
+    for (const QString& one : languages) {
+        // lang_COUNTRY.ENCODING@MODIFIER, each part but lang optional.
+        const qsizetype at = one.indexOf(u'@');
+        const QString modifier = at >= 0 ? one.sliced(at + 1) : QString();
+        const QString withoutModifier = (at >= 0 ? one.first(at) : one).section(u'.', 0, 0);
+        const QString lang = withoutModifier.section(u'_', 0, 0);
+        const QString country = withoutModifier.contains(u'_') ? withoutModifier.section(u'_', 1) : QString();
+        if (lang.isEmpty() || lang == u"C" || lang == u"POSIX") {
+            continue;
+        }
+        if (!country.isEmpty() && !modifier.isEmpty()) {
+            add(lang + u'_' + country + u'@' + modifier);
+        }
+        if (!country.isEmpty()) {
+            add(lang + u'_' + country);
+        }
+        if (!modifier.isEmpty()) {
+            add(lang + u'@' + modifier);
+        }
+        add(lang);
+    }
+    return keys;
+}
+
+QStringList DesktopEntry::userLocaleKeys() {
+    const auto env = [](const char* name) { return qEnvironmentVariable(name); };
+    return localeKeys(env("LANGUAGE"), env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteArray& content,
+                                                const QStringList& localeKeys) {
     const QString text = QString::fromUtf8(content);
     bool inEntryGroup = false;
     bool sawEntryGroup = false;
@@ -90,6 +133,12 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
         return std::nullopt;
     }
     entry.name = values.value(QStringLiteral("Name"));
+    for (const QString& key : localeKeys) {
+        if (const QString localised = values.value(QStringLiteral("Name[") + key + u']'); !localised.isEmpty()) {
+            entry.name = localised;
+            break;
+        }
+    }
     entry.exec = values.value(QStringLiteral("Exec"));
     entry.icon = values.value(QStringLiteral("Icon"));
     entry.startupWMClass = values.value(QStringLiteral("StartupWMClass"));

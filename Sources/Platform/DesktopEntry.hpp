@@ -21,7 +21,7 @@ size_t qHash(const DesktopCommand& command, size_t seed = 0) noexcept;
 // An application's desktop entry (the [Desktop Entry] group of a .desktop file, unlocalized values).
 struct DesktopEntry {
     QString id; // the desktop-file id without ".desktop": plays the application identifier
-    QString name;
+    QString name; // in the user's language when the entry has it (see parse)
     QString exec; // the Exec value with the string escapes resolved; see parseExec
     QString icon;
     QString startupWMClass;
@@ -41,8 +41,19 @@ struct DesktopEntry {
     bool operator==(const DesktopEntry&) const = default;
 
     // Absent unless the text has a [Desktop Entry] group of Type=Application with a Name (a hidden
-    // entry needs neither Name nor anything else but is returned to hide others).
-    static std::optional<DesktopEntry> parse(const QString& id, const QByteArray& content);
+    // entry needs neither Name nor anything else but is returned to hide others). The name is the
+    // first Name[key] of `localeKeys` the entry has, else its Name.
+    static std::optional<DesktopEntry> parse(const QString& id, const QByteArray& content,
+                                             const QStringList& localeKeys = {});
+
+    // The keys a localised value is looked up by, best first: for each of the user's languages,
+    // lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER and lang, the encoding dropped. The languages
+    // are LANGUAGE's list (colon-separated) unless the locale is C or POSIX, then the locale itself;
+    // the locale is the first of LC_ALL, LC_MESSAGES and LANG that is set.
+    static QStringList localeKeys(const QString& language, const QString& lcAll, const QString& lcMessages,
+                                  const QString& lang);
+    // The keys of this process's environment.
+    static QStringList userLocaleKeys();
 
     // The id of the file at `relativePath` below an applications folder: "kde/foo.desktop" is
     // "kde-foo". Absent for anything that is not a .desktop file.

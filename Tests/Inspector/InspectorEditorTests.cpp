@@ -69,42 +69,42 @@ TEST(InspectorEditor, OpeningUnpacksTheActionAndDecidesTheAutomaticFlags) {
     struct Case {
         const char* name;
         MenuItem item;
-        ActionKind kind;
+        Action::Kind kind;
         bool iconIsAuto;
         bool titleIsAuto;
     };
     const Menu target(uuid(11), profileA, QStringLiteral("子メニュー"));
     const std::vector<Case> cases{
-        {"new item", item(Action::emptyKeystroke()), ActionKind::keystroke, true, true},
+        {"new item", item(Action::emptyKeystroke()), Action::Kind::keystroke, true, true},
         {"plus icon", item(Action::text(QStringLiteral("x")), QStringLiteral("mine"), LurelIcon::sfSymbol(QStringLiteral("plus"))),
-         ActionKind::text, true, false},
-        {"empty symbol", item(Action::text(QString()), QStringLiteral("mine"), LurelIcon::sfSymbol(QString())), ActionKind::text, true,
+         Action::Kind::text, true, false},
+        {"empty symbol", item(Action::text(QString()), QStringLiteral("mine"), LurelIcon::sfSymbol(QString())), Action::Kind::text, true,
          false},
         {"kind symbol", item(Action::text(QString()), QStringLiteral("mine"), LurelIcon::sfSymbol(QStringLiteral("text.cursor"))),
-         ActionKind::text, true, false},
+         Action::Kind::text, true, false},
         {"app named after itself",
          item(Action::appLaunch(QStringLiteral("org.gnome.Calculator")), QStringLiteral("電卓"),
               LurelIcon::appIcon(QStringLiteral("org.gnome.Calculator"))),
-         ActionKind::appLaunch, true, true},
+         Action::Kind::appLaunch, true, true},
         {"app titled by the user",
          item(Action::appLaunch(QStringLiteral("org.gnome.Calculator")), QStringLiteral("計算"), LurelIcon::emoji(QStringLiteral("🧮"))),
-         ActionKind::appLaunch, false, false},
+         Action::Kind::appLaunch, false, false},
         {"app not installed",
          item(Action::appLaunch(QStringLiteral("org.example.Gone")), QStringLiteral("org.example.Gone"), LurelIcon::emoji(QStringLiteral("x"))),
-         ActionKind::appLaunch, false, true},
-        {"window op", item(Action::windowManagement(WindowOp::leftHalf), QStringLiteral("左半分")), ActionKind::windowManagement, false,
+         Action::Kind::appLaunch, false, true},
+        {"window op", item(Action::windowManagement(WindowOp::leftHalf), QStringLiteral("左半分")), Action::Kind::windowManagement, false,
          true},
-        {"open ring", item(Action::openRing(), QStringLiteral("Tessa Rune")), ActionKind::openRing, false, true},
+        {"open ring", item(Action::openRing(), QStringLiteral("Tessa Rune")), Action::Kind::openRing, false, true},
         {"device", item(Action::deviceControl({QStringLiteral("Buds"), std::nullopt, DeviceOp::routeOutput}), QStringLiteral("Buds")),
-         ActionKind::deviceControl, false, true},
-        {"wifi", item(Action::wifiConnect(QStringLiteral("home")), QStringLiteral("home ")), ActionKind::wifiConnect, false, false},
+         Action::Kind::deviceControl, false, true},
+        {"wifi", item(Action::wifiConnect(QStringLiteral("home")), QStringLiteral("home ")), Action::Kind::wifiConnect, false, false},
         {"menu", item(Action::openMenu(target.id()), QStringLiteral("子メニュー"), LurelIcon::sfSymbol(QStringLiteral("circle.grid.cross"))),
-         ActionKind::openMenu, true, true},
-        {"ideographic blank title", item(Action::macro({}), QStringLiteral("\u3000 ")), ActionKind::macro, false, true},
+         Action::Kind::openMenu, true, true},
+        {"ideographic blank title", item(Action::macro({}), QStringLiteral("\u3000 ")), Action::Kind::macro, false, true},
     };
     for (const Case& c : cases) {
         Harness h(c.item, {target});
-        EXPECT_EQ(h.state().actionKind, c.kind) << c.name;
+        EXPECT_EQ(h.state().kind, c.kind) << c.name;
         EXPECT_EQ(h.state().iconIsAuto, c.iconIsAuto) << c.name;
         EXPECT_EQ(h.state().titleIsAuto, c.titleIsAuto) << c.name;
         EXPECT_EQ(h.editor->currentAction(), c.item.action) << c.name;
@@ -119,34 +119,34 @@ TEST(InspectorEditor, CurrentAndSavableActionOverTheThirteenKinds) {
     InspectorEditor& e = *h.editor;
     e.setTitle(QStringLiteral("t"));
     struct Case {
-        ActionKind kind;
+        Action::Kind kind;
         std::function<void()> incomplete; // makes the state form no action (null: never incomplete)
         std::function<void()> complete;
         std::optional<Action> expected;
         bool savable;
     };
     const std::vector<Case> cases{
-        {ActionKind::keystroke, [&] { e.setCombo(std::nullopt); }, [&] { e.setCombo(ctrlK()); }, Action::keystroke(ctrlK()), true},
-        {ActionKind::text, nullptr, [&] { e.setTextValue(QString()); }, Action::text(QString()), true},
-        {ActionKind::url, [&] { e.setUrlValue(QStringLiteral("  ")); }, [&] { e.setUrlValue(QStringLiteral(" https://a.example/x\t")); },
+        {Action::Kind::keystroke, [&] { e.setCombo(std::nullopt); }, [&] { e.setCombo(ctrlK()); }, Action::keystroke(ctrlK()), true},
+        {Action::Kind::text, nullptr, [&] { e.setTextValue(QString()); }, Action::text(QString()), true},
+        {Action::Kind::urlOpen, [&] { e.setUrlValue(QStringLiteral("  ")); }, [&] { e.setUrlValue(QStringLiteral(" https://a.example/x\t")); },
          Action::urlOpen(QStringLiteral("https://a.example/x")), true},
-        {ActionKind::appLaunch, [&] { e.setApp(QString(), QString()); }, [&] { e.setApp(QStringLiteral("org.x"), QStringLiteral("X")); },
+        {Action::Kind::appLaunch, [&] { e.setApp(QString(), QString()); }, [&] { e.setApp(QStringLiteral("org.x"), QStringLiteral("X")); },
          Action::appLaunch(QStringLiteral("org.x")), true},
-        {ActionKind::openMenu, [&] { e.setOpenMenuID(std::nullopt); }, [&] { e.setOpenMenuID(uuid(77)); }, Action::openMenu(uuid(77)),
+        {Action::Kind::openMenu, [&] { e.setOpenMenuID(std::nullopt); }, [&] { e.setOpenMenuID(uuid(77)); }, Action::openMenu(uuid(77)),
          false},
-        {ActionKind::windowManagement, nullptr, [&] { e.setWindowOp(WindowOp::maximize); }, Action::windowManagement(WindowOp::maximize),
+        {Action::Kind::windowManagement, nullptr, [&] { e.setWindowOp(WindowOp::maximize); }, Action::windowManagement(WindowOp::maximize),
          true},
-        {ActionKind::systemAction, nullptr, [&] { e.setSystemOp(SystemOp::sleep); }, Action::systemAction(SystemOp::sleep), true},
-        {ActionKind::macro, nullptr, [&] { e.setMacroSteps({}); }, Action::macro({}), false},
-        {ActionKind::openRing, nullptr, [] {}, Action::openRing(), false},
-        {ActionKind::deviceControl, [&] { e.setDevice(QStringLiteral("Speaker"), std::nullopt); },
+        {Action::Kind::systemAction, nullptr, [&] { e.setSystemOp(SystemOp::sleep); }, Action::systemAction(SystemOp::sleep), true},
+        {Action::Kind::macro, nullptr, [&] { e.setMacroSteps({}); }, Action::macro({}), false},
+        {Action::Kind::openRing, nullptr, [] {}, Action::openRing(), false},
+        {Action::Kind::deviceControl, [&] { e.setDevice(QStringLiteral("Speaker"), std::nullopt); },
          [&] { e.setDeviceOp(DeviceOp::routeInput); }, Action::deviceControl({QStringLiteral("Speaker"), std::nullopt, DeviceOp::routeInput}),
          true},
-        {ActionKind::runShortcut, [&] { e.setRecipeName(QString()); }, [&] { e.setRecipeName(QStringLiteral(" ")); },
+        {Action::Kind::runShortcut, [&] { e.setRecipeName(QString()); }, [&] { e.setRecipeName(QStringLiteral(" ")); },
          Action::runShortcut(QStringLiteral(" "), false), true},
-        {ActionKind::wifiConnect, [&] { e.setWifiSSID(QString()); }, [&] { e.setWifiSSID(QStringLiteral("cafe")); },
+        {Action::Kind::wifiConnect, [&] { e.setWifiSSID(QString()); }, [&] { e.setWifiSSID(QStringLiteral("cafe")); },
          Action::wifiConnect(QStringLiteral("cafe")), true},
-        {ActionKind::openShortcutFolder, [&] { e.setShortcutFolder(QString()); }, [&] { e.setShortcutFolder(QStringLiteral("Work")); },
+        {Action::Kind::openShortcutFolder, [&] { e.setShortcutFolder(QString()); }, [&] { e.setShortcutFolder(QStringLiteral("Work")); },
          Action::openShortcutFolder(QStringLiteral("Work")), false},
     };
     ASSERT_EQ(cases.size(), 13u);
@@ -163,7 +163,7 @@ TEST(InspectorEditor, CurrentAndSavableActionOverTheThirteenKinds) {
         EXPECT_EQ(e.savableAction(), c.savable ? c.expected : std::nullopt) << ActionKinds::label(c.kind).toStdString();
     }
     // Each kind kept its own fields: back to the URL kind shows the URL typed before, spaces kept.
-    e.setActionKind(ActionKind::url);
+    e.setActionKind(Action::Kind::urlOpen);
     EXPECT_EQ(h.state().urlValue, QStringLiteral(" https://a.example/x\t"));
     EXPECT_FALSE(e.urlIsInvalid());
     e.setUrlValue(QStringLiteral("http://a b"));
@@ -172,7 +172,7 @@ TEST(InspectorEditor, CurrentAndSavableActionOverTheThirteenKinds) {
 
 TEST(InspectorEditor, ChoosingAKindGivesANewItemItsAutomaticTitleAndIconAndCommitsAtOnce) {
     Harness h(item(Action::emptyKeystroke()));
-    h.editor->setActionKind(ActionKind::windowManagement);
+    h.editor->setActionKind(Action::Kind::windowManagement);
     ASSERT_EQ(h.commits.size(), 1u);
     EXPECT_EQ(h.commits[0].menuID, menuID);
     EXPECT_EQ(h.commits[0].edit.itemID, itemID);
@@ -186,7 +186,7 @@ TEST(InspectorEditor, ChoosingAKindGivesANewItemItsAutomaticTitleAndIconAndCommi
     EXPECT_EQ(h.commits.back().edit.title, QStringLiteral("最大化"));
 
     Harness text(item(Action::text(QStringLiteral("x")), QStringLiteral("Say")));
-    text.editor->setActionKind(ActionKind::keystroke);
+    text.editor->setActionKind(Action::Kind::keystroke);
     EXPECT_TRUE(text.commits.empty()) << "no combination recorded yet: the item keeps its text action";
     text.editor->setCombo(ctrlK());
     ASSERT_EQ(text.commits.size(), 1u);
@@ -216,14 +216,14 @@ TEST(InspectorEditor, ReactionScriptsOnTheClock) {
         {"a blank title holds every commit until it is filled in",
          item(Action::text(QStringLiteral("x")), QStringLiteral("mine")),
          {{0.0, title(QStringLiteral("\u3000"))},
-          {0.1, [](InspectorEditor& e) { e.setActionKind(ActionKind::url); }},
+          {0.1, [](InspectorEditor& e) { e.setActionKind(Action::Kind::urlOpen); }},
           {0.2, [](InspectorEditor& e) { e.setUrlValue(QStringLiteral("https://example.org")); }},
           {1.0, title(QStringLiteral("Site"))}},
          2.0,
          {{1.3, QStringLiteral("Site")}}},
         {"a blank title is filled by the next automatic title",
          item(Action::text(QStringLiteral("x")), QStringLiteral("mine")),
-         {{0.0, title(QString())}, {0.5, [](InspectorEditor& e) { e.setActionKind(ActionKind::systemAction); }}},
+         {{0.0, title(QString())}, {0.5, [](InspectorEditor& e) { e.setActionKind(Action::Kind::systemAction); }}},
          2.0,
          {{0.5, QStringLiteral("スリープ")}}},
         {"an immediate edit between keystrokes hands on the typed title at once",
@@ -267,7 +267,7 @@ TEST(InspectorEditor, TypedTitlesAndParametersDecideTheAutomaticTitle) {
 
     h.editor->chooseIcon(LurelIcon::emoji(QStringLiteral("🔢")));
     EXPECT_FALSE(h.state().iconIsAuto);
-    h.editor->setActionKind(ActionKind::openRing);
+    h.editor->setActionKind(Action::Kind::openRing);
     EXPECT_EQ(h.state().icon, LurelIcon::emoji(QStringLiteral("🔢"))) << "a chosen icon stays";
     EXPECT_EQ(h.state().title, QStringLiteral("Tessa Rune"));
 }
@@ -289,14 +289,14 @@ TEST(InspectorEditor, LibraryPicksReactOnceAllTheirFieldsAreWritten) {
         EXPECT_FALSE(h.state().titleIsAuto);
         ASSERT_EQ(h.commits.size(), 1u) << "one user action, one commit";
         EXPECT_EQ(h.commits[0].edit.title, QStringLiteral("挨拶"));
-        h.editor->setActionKind(ActionKind::url);
+        h.editor->setActionKind(Action::Kind::urlOpen);
         EXPECT_EQ(h.state().icon, LurelIcon::sfSymbol(QStringLiteral("link")));
     }
     {
         SCOPED_TRACE("a kind change with an automatic title: the saved name wins, the icon follows the kind");
         Harness h(item(Action::emptyKeystroke()));
         h.editor->pickSavedAction(window);
-        EXPECT_EQ(h.state().actionKind, ActionKind::windowManagement);
+        EXPECT_EQ(h.state().kind, Action::Kind::windowManagement);
         EXPECT_EQ(h.state().title, QStringLiteral("左に寄せる"));
         EXPECT_EQ(h.state().icon, LurelIcon::sfSymbol(QStringLiteral("macwindow")));
         ASSERT_EQ(h.commits.size(), 1u);
@@ -323,7 +323,7 @@ TEST(InspectorEditor, SavedActionNamedTrimsAndNeedsASavableAction) {
     EXPECT_EQ(saved->group(), std::nullopt);
     EXPECT_NE(h.editor->savedActionNamed(QStringLiteral("a"))->id(), saved->id());
     EXPECT_EQ(h.editor->savedActionNamed(QStringLiteral("\u3000")), std::nullopt);
-    h.editor->setActionKind(ActionKind::macro);
+    h.editor->setActionKind(Action::Kind::macro);
     EXPECT_EQ(h.editor->savedActionNamed(QStringLiteral("a")), std::nullopt);
 }
 
@@ -459,7 +459,7 @@ TEST(InspectorEditor, ADeletedTargetKeepsItsIdWithTheFallbackIcon) {
     Harness h(item(Action::openMenu(uuid(99)), QStringLiteral("gone"), LurelIcon::sfSymbol(QStringLiteral("circle.grid.cross"))));
     EXPECT_TRUE(h.state().iconIsAuto);
     EXPECT_EQ(h.editor->currentAction(), Action::openMenu(uuid(99)));
-    EXPECT_EQ(h.editor->defaultTitle(ActionKind::openMenu), std::nullopt);
+    EXPECT_EQ(h.editor->defaultTitle(Action::Kind::openMenu), std::nullopt);
 }
 
 TEST(InspectorEditor, APendingCommitIsMadeWhenTheEditorGoesAway) {

@@ -174,24 +174,24 @@ TEST(InspectorPanel, SelectionKeyFieldKeepsTheLastCharacterAndShowsTheClash) {
 
 TEST(InspectorPanel, EachKindShowsItsEditorAndMessages) {
     struct Case {
-        ActionKind kind;
+        Action::Kind kind;
         QString caption;
         QStringList messages; // with the kind's fields empty
     };
     const std::vector<Case> cases{
-        {ActionKind::keystroke, QStringLiteral("送るショートカット"), {QStringLiteral("クリックして、割り当てたいキーを実際に押す（例: Ctrl+Shift+V）")}},
-        {ActionKind::text, QStringLiteral("送るテキスト"), {}},
-        {ActionKind::url, QStringLiteral("開く URL"), {}},
-        {ActionKind::appLaunch, QStringLiteral("起動するアプリ"), {QStringLiteral("「選択…」で起動するアプリを選んでください")}},
-        {ActionKind::openMenu, QStringLiteral("開くメニュー"), {QStringLiteral("開く子メニューを選んでください")}},
-        {ActionKind::windowManagement, QStringLiteral("ウィンドウ操作"), {}},
-        {ActionKind::systemAction, QStringLiteral("システム操作"), {}},
-        {ActionKind::macro, QStringLiteral("マクロの手順"), {}},
-        {ActionKind::openRing, QStringLiteral("動作"), {}},
-        {ActionKind::deviceControl, QStringLiteral("デバイスと動作"), {QStringLiteral("相手のデバイスを選んでください")}},
-        {ActionKind::runShortcut, QStringLiteral("実行するショートカット"), {QStringLiteral("実行するショートカットを選んでください")}},
-        {ActionKind::wifiConnect, QStringLiteral("つなぐ WI-FI"), {QStringLiteral("つなぐ Wi-Fi を選んでください")}},
-        {ActionKind::openShortcutFolder, QStringLiteral("開くフォルダ"), {QStringLiteral("開くフォルダを選んでください")}},
+        {Action::Kind::keystroke, QStringLiteral("送るショートカット"), {QStringLiteral("クリックして、割り当てたいキーを実際に押す（例: Ctrl+Shift+V）")}},
+        {Action::Kind::text, QStringLiteral("送るテキスト"), {}},
+        {Action::Kind::urlOpen, QStringLiteral("開く URL"), {}},
+        {Action::Kind::appLaunch, QStringLiteral("起動するアプリ"), {QStringLiteral("「選択…」で起動するアプリを選んでください")}},
+        {Action::Kind::openMenu, QStringLiteral("開くメニュー"), {QStringLiteral("開く子メニューを選んでください")}},
+        {Action::Kind::windowManagement, QStringLiteral("ウィンドウ操作"), {}},
+        {Action::Kind::systemAction, QStringLiteral("システム操作"), {}},
+        {Action::Kind::macro, QStringLiteral("マクロの手順"), {}},
+        {Action::Kind::openRing, QStringLiteral("動作"), {}},
+        {Action::Kind::deviceControl, QStringLiteral("デバイスと動作"), {QStringLiteral("相手のデバイスを選んでください")}},
+        {Action::Kind::runShortcut, QStringLiteral("実行するショートカット"), {QStringLiteral("実行するショートカットを選んでください")}},
+        {Action::Kind::wifiConnect, QStringLiteral("つなぐ WI-FI"), {QStringLiteral("つなぐ Wi-Fi を選んでください")}},
+        {Action::Kind::openShortcutFolder, QStringLiteral("開くフォルダ"), {QStringLiteral("開くフォルダを選んでください")}},
     };
     Host host;
     host.open(textItem());
@@ -208,11 +208,11 @@ TEST(InspectorPanel, EachKindShowsItsEditorAndMessages) {
     }
 
     // Messages that follow the fields.
-    host.editor().setActionKind(ActionKind::url);
+    host.editor().setActionKind(Action::Kind::urlOpen);
     host.editor().setUrlValue(QStringLiteral("   "));
     test::drainEvents();
     EXPECT_EQ(host.panel().valueEditor()->shownMessages(), QStringList{QStringLiteral("URL の形式が正しくありません")});
-    host.editor().setActionKind(ActionKind::deviceControl);
+    host.editor().setActionKind(Action::Kind::deviceControl);
     host.editor().setDevice(QStringLiteral("Speaker"), std::nullopt);
     test::drainEvents();
     EXPECT_EQ(host.panel().valueEditor()->shownMessages(),
@@ -222,7 +222,7 @@ TEST(InspectorPanel, EachKindShowsItsEditorAndMessages) {
     host.editor().setDeviceOp(DeviceOp::routeOutput);
     test::drainEvents();
     EXPECT_TRUE(host.panel().valueEditor()->shownMessages().isEmpty());
-    host.editor().setActionKind(ActionKind::wifiConnect);
+    host.editor().setActionKind(Action::Kind::wifiConnect);
     host.editor().setWifiSSID(QStringLiteral("cafe"));
     test::drainEvents();
     EXPECT_EQ(host.panel().valueEditor()->shownMessages(),
@@ -459,7 +459,7 @@ TEST(InspectorPanel, ShortcutKindsAreUnavailableYetAStoredOneStillEdits) {
                        Action::runShortcut(QStringLiteral("Backup"), false), 0));
     InspectorPanel& panel = host.panel();
     EXPECT_EQ(panel.titleField()->placeholderText(), QStringLiteral("例: Firefox"));
-    ASSERT_EQ(panel.valueEditor()->kind(), ActionKind::runShortcut);
+    ASSERT_EQ(panel.valueEditor()->kind(), Action::Kind::runShortcut);
     EXPECT_EQ(panel.valueCaption()->text(), QStringLiteral("実行するショートカット"));
     EXPECT_EQ(panel.valueEditor()->shownMessages(), QStringList{QStringLiteral("ショートカットをそのまま実行します")});
     host.screenshot(QStringLiteral("stored-shortcut"));
@@ -468,10 +468,10 @@ TEST(InspectorPanel, ShortcutKindsAreUnavailableYetAStoredOneStillEdits) {
     click(picker->face());
     ASSERT_TRUE(picker->showing());
     const auto& options = picker->list()->options();
-    const auto kinds = allCases<ActionKind>();
+    const auto kinds = ActionKinds::all();
     ASSERT_EQ(options.size(), kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i) {
-        const bool shortcut = kinds[i] == ActionKind::runShortcut || kinds[i] == ActionKind::openShortcutFolder;
+        const bool shortcut = kinds[i] == Action::Kind::runShortcut || kinds[i] == Action::Kind::openShortcutFolder;
         EXPECT_EQ(options[i].unavailable, shortcut ? std::optional(QStringLiteral("この環境では使えません")) : std::nullopt)
             << i;
         EXPECT_EQ(picker->list()->model()->index(int(i), 0).data(Qt::ToolTipRole).toString(),
@@ -480,13 +480,13 @@ TEST(InspectorPanel, ShortcutKindsAreUnavailableYetAStoredOneStillEdits) {
     }
     picker->popover()->grab().save(test::artifactsDir() + QStringLiteral("/inspector-kind-picker.png"));
 
-    const int folderRow = int(std::find(kinds.begin(), kinds.end(), ActionKind::openShortcutFolder) - kinds.begin());
+    const int folderRow = int(std::find(kinds.begin(), kinds.end(), Action::Kind::openShortcutFolder) - kinds.begin());
     test::clickAt(picker->list()->viewport(), QRectF(picker->list()->rowRect(folderRow)).center());
     test::drainEvents();
-    ASSERT_EQ(host.panel().valueEditor()->kind(), ActionKind::runShortcut) << "a click on an unavailable kind picks nothing";
+    ASSERT_EQ(host.panel().valueEditor()->kind(), Action::Kind::runShortcut) << "a click on an unavailable kind picks nothing";
     EXPECT_TRUE(picker->showing());
 
     test::clickAt(picker->list()->viewport(), QRectF(picker->list()->rowRect(1)).center());
     test::drainEvents();
-    EXPECT_EQ(host.panel().valueEditor()->kind(), ActionKind::text);
+    EXPECT_EQ(host.panel().valueEditor()->kind(), Action::Kind::text);
 }

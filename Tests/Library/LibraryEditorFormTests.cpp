@@ -2,6 +2,7 @@
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
@@ -62,8 +63,8 @@ std::unique_ptr<SavedActionEditor> openEditor(LibraryEditorServices services,
     return editor;
 }
 
-void chooseKind(SavedActionEditor& editor, LibActionKind kind) {
-    const auto& kinds = LibActionKinds::all();
+void chooseKind(SavedActionEditor& editor, Action::Kind kind) {
+    const auto& kinds = ActionKinds::stepKinds();
     const auto index = std::find(kinds.begin(), kinds.end(), kind) - kinds.begin();
     editor.kindPicker()->menu()->actions().at(int(index))->trigger();
     drainEvents();
@@ -98,8 +99,8 @@ TEST(SavedActionEditorForm, IconRowFollowsTheKindUntilAnIconIsPickedAndResetGoes
     EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(QStringLiteral("keyboard")));
     EXPECT_FALSE(row->resetButton()->isVisible());
 
-    chooseKind(*editor, LibActionKind::text);
-    EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(LibActionKinds::symbol(LibActionKind::text)))
+    chooseKind(*editor, Action::Kind::text);
+    EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(ActionKinds::symbol(Action::Kind::text)))
         << "the automatic icon follows the kind";
 
     row->mainButton()->click();
@@ -114,11 +115,11 @@ TEST(SavedActionEditorForm, IconRowFollowsTheKindUntilAnIconIsPickedAndResetGoes
     EXPECT_EQ(row->caption(), QStringLiteral("アイコンを変更…"));
     EXPECT_TRUE(row->resetButton()->isVisible());
 
-    chooseKind(*editor, LibActionKind::url);
+    chooseKind(*editor, Action::Kind::urlOpen);
     EXPECT_EQ(row->tile()->icon(), star) << "a chosen icon stays through a kind switch";
 
     row->resetButton()->click();
-    EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(LibActionKinds::symbol(LibActionKind::url)));
+    EXPECT_EQ(row->tile()->icon(), LurelIcon::sfSymbol(ActionKinds::symbol(Action::Kind::urlOpen)));
     EXPECT_EQ(row->caption(), QStringLiteral("自動（種類のアイコン）"));
     EXPECT_FALSE(row->resetButton()->isVisible());
     EXPECT_FALSE(editor->state().icon);
@@ -190,7 +191,7 @@ TEST(SavedActionEditorForm, ADeviceActionIsSavedFromThePickedDeviceWithItsAddres
     SettingsWorld world;
     auto editor = openEditor(servicesOver(world, {}, {}));
     editor->nameField()->setText(QStringLiteral("Headphones on"));
-    chooseKind(*editor, LibActionKind::deviceControl);
+    chooseKind(*editor, Action::Kind::deviceControl);
     DeviceChooserDropdown* devices = editor->deviceChooser();
     ASSERT_TRUE(devices && devices->isVisible());
     EXPECT_FALSE(editor->saveButton()->isEnabled());
@@ -239,7 +240,7 @@ TEST(SavedActionEditorForm, ShortcutAndWifiArePickedFromTheirChoosers) {
     EXPECT_EQ(saved->value(), Action::runShortcut(QStringLiteral("Resize"), true));
 
     // No known network: the list says so, nothing can be picked and nothing saved.
-    chooseKind(*editor, LibActionKind::wifiConnect);
+    chooseKind(*editor, Action::Kind::wifiConnect);
     NameChooserDropdown* wifi = editor->wifiChooser();
     EXPECT_EQ(wifi->objectName(), QStringLiteral("library.editor.wifiChooser"));
     openChooser(*wifi);
@@ -250,7 +251,7 @@ TEST(SavedActionEditorForm, ShortcutAndWifiArePickedFromTheirChoosers) {
 TEST(SavedActionEditorForm, ChoosersWithoutListingsListNothing) {
     auto editor = openEditor(LibraryEditorServices{});
     editor->nameField()->setText(QStringLiteral("x"));
-    chooseKind(*editor, LibActionKind::deviceControl);
+    chooseKind(*editor, Action::Kind::deviceControl);
     openChooser(*editor->deviceChooser());
     EXPECT_EQ(editor->deviceChooser()->state().content(), ChooserListState::Content::empty);
     editor->iconRow()->mainButton()->click();
@@ -274,21 +275,21 @@ TEST(LibraryPaneEnvironment, TheActionSheetListsWhatTheSettingsEnvironmentProvid
     ASSERT_TRUE(editor);
 
     struct Case {
-        LibActionKind kind;
+        Action::Kind kind;
         ChooserDropdown* (*chooser)(SavedActionEditor&);
         QString firstRow;
     };
     const std::vector<Case> cases{
-        {LibActionKind::deviceControl, [](SavedActionEditor& e) -> ChooserDropdown* { return e.deviceChooser(); },
+        {Action::Kind::deviceControl, [](SavedActionEditor& e) -> ChooserDropdown* { return e.deviceChooser(); },
          QStringLiteral("Headphones")},
-        {LibActionKind::wifiConnect, [](SavedActionEditor& e) -> ChooserDropdown* { return e.wifiChooser(); },
+        {Action::Kind::wifiConnect, [](SavedActionEditor& e) -> ChooserDropdown* { return e.wifiChooser(); },
          QStringLiteral("Home")},
     };
     for (const Case& c : cases) {
         chooseKind(*editor, c.kind);
         ChooserDropdown* chooser = c.chooser(*editor);
         openChooser(*chooser);
-        ASSERT_TRUE(chooser->list()) << LibActionKinds::label(c.kind).toStdString();
+        ASSERT_TRUE(chooser->list()) << ActionKinds::libraryLabel(c.kind).toStdString();
         ASSERT_FALSE(chooser->list()->options().empty());
         EXPECT_EQ(chooser->list()->options().front().title, c.firstRow);
         chooser->popover()->close();
@@ -302,9 +303,9 @@ TEST(SavedActionEditorForm, TheSheetIsAsTallAsTheShownKindNeeds) {
     SettingsWorld world;
     auto editor = openEditor(servicesOver(world, {}, {}));
     const int keystrokeHeight = editor->height();
-    chooseKind(*editor, LibActionKind::appLaunch);
+    chooseKind(*editor, Action::Kind::appLaunch);
     EXPECT_GT(editor->height(), keystrokeHeight) << "the application's name and button need more room";
-    chooseKind(*editor, LibActionKind::keystroke);
+    chooseKind(*editor, Action::Kind::keystroke);
     EXPECT_EQ(editor->height(), keystrokeHeight) << "no room kept for a kind no longer shown";
     EXPECT_GE(editor->keystrokeField()->height(), editor->keystrokeField()->sizeHint().height()) << "nothing squeezed";
     // The user's own resize lasts while the content keeps its height: a typed name keeps it.
@@ -316,7 +317,7 @@ TEST(SavedActionEditorForm, TheSheetIsAsTallAsTheShownKindNeeds) {
     // Fresh, an application action's sheet is as tall as the switched one.
     auto app = openEditor(servicesOver(world, {}, {}),
                           SavedAction(QUuid::createUuid(), QStringLiteral("Term"), Action::appLaunch(QStringLiteral("term.desktop"))));
-    chooseKind(*app, LibActionKind::keystroke);
+    chooseKind(*app, Action::Kind::keystroke);
     EXPECT_EQ(app->height(), keystrokeHeight);
 }
 
@@ -324,13 +325,13 @@ TEST(SavedActionEditorForm, TheShortcutKindCannotBeChosen) {
     SettingsWorld world;
     auto editor = openEditor(servicesOver(world, {}, {}));
     const QList<QAction*> actions = editor->kindPicker()->menu()->actions();
-    const auto& kinds = LibActionKinds::all();
+    const auto& kinds = ActionKinds::stepKinds();
     ASSERT_EQ(actions.size(), qsizetype(kinds.size()));
     for (size_t i = 0; i < kinds.size(); ++i) {
-        const bool shortcut = kinds[i] == LibActionKind::runShortcut;
+        const bool shortcut = kinds[i] == Action::Kind::runShortcut;
         EXPECT_EQ(actions[qsizetype(i)]->isEnabled(), !shortcut) << i;
         EXPECT_EQ(actions[qsizetype(i)]->toolTip() == QStringLiteral("この環境では使えません"), shortcut) << i;
     }
-    chooseKind(*editor, LibActionKind::runShortcut);
-    EXPECT_EQ(editor->kindPicker()->text(), LibActionKinds::label(LibActionKind::keystroke)) << "nothing chosen";
+    chooseKind(*editor, Action::Kind::runShortcut);
+    EXPECT_EQ(editor->kindPicker()->text(), ActionKinds::libraryLabel(Action::Kind::keystroke)) << "nothing chosen";
 }

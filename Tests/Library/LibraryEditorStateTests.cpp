@@ -28,7 +28,7 @@ TEST(SavedActionEditorState, EditingAndSavingGivesTheSameEntryForTheNineKinds) {
         Action::wifiConnect(QStringLiteral("Home")),
     };
     for (const Action& value : editable) {
-        SCOPED_TRACE(LibActionKinds::label(LibActionKinds::from(value)).toStdString());
+        SCOPED_TRACE(ActionKinds::libraryLabel(ActionKinds::stepKindOf(value)).toStdString());
         const SavedAction entry = saved(value, QStringLiteral("G"), LurelIcon::emoji(QStringLiteral("🙂")));
         const auto state = SavedActionEditorState::make(entry);
         EXPECT_TRUE(state.canSave());
@@ -40,7 +40,7 @@ TEST(SavedActionEditorState, TheFourOtherKindsOpenAsAnEmptyKeystroke) {
     for (const Action& value : {Action::openMenu(libraryID(3)), Action::macro({}), Action::openShortcutFolder(QStringLiteral("F")),
                                 Action::openRing()}) {
         auto state = SavedActionEditorState::make(saved(value));
-        EXPECT_EQ(state.kind, LibActionKind::keystroke);
+        EXPECT_EQ(state.kind, Action::Kind::keystroke);
         EXPECT_EQ(state.combo, std::nullopt);
         EXPECT_FALSE(state.canSave());
         state.combo = KeyCombo(1, 0);
@@ -58,40 +58,40 @@ TEST(SavedActionEditorState, BuiltActionPerKind) {
         std::optional<Action> expected;
     };
     const std::vector<Case> cases{
-        {"keystroke without a combination", [](auto& s) { s.kind = LibActionKind::keystroke; }, std::nullopt},
-        {"empty text", [](auto& s) { s.kind = LibActionKind::text; }, std::nullopt},
-        {"text of spaces", [](auto& s) { s.kind = LibActionKind::text; s.textValue = QStringLiteral("  "); },
+        {"keystroke without a combination", [](auto& s) { s.kind = Action::Kind::keystroke; }, std::nullopt},
+        {"empty text", [](auto& s) { s.kind = Action::Kind::text; }, std::nullopt},
+        {"text of spaces", [](auto& s) { s.kind = Action::Kind::text; s.textValue = QStringLiteral("  "); },
          Action::text(QStringLiteral("  "))},
-        {"url with blanks", [](auto& s) { s.kind = LibActionKind::url; s.urlValue = QStringLiteral("\u3000https://a.example \t"); },
+        {"url with blanks", [](auto& s) { s.kind = Action::Kind::urlOpen; s.urlValue = QStringLiteral("\u3000https://a.example \t"); },
          Action::urlOpen(QStringLiteral("https://a.example"))},
-        {"url of spaces", [](auto& s) { s.kind = LibActionKind::url; s.urlValue = QStringLiteral("   "); }, std::nullopt},
-        {"no application", [](auto& s) { s.kind = LibActionKind::appLaunch; s.appName = QStringLiteral("x"); }, std::nullopt},
-        {"window", [](auto& s) { s.kind = LibActionKind::windowManagement; }, Action::windowManagement(WindowOp::leftHalf)},
-        {"system", [](auto& s) { s.kind = LibActionKind::systemAction; }, Action::systemAction(SystemOp::sleep)},
-        {"device needing an address", [](auto& s) { s.kind = LibActionKind::deviceControl; s.deviceName = QStringLiteral("B"); },
+        {"url of spaces", [](auto& s) { s.kind = Action::Kind::urlOpen; s.urlValue = QStringLiteral("   "); }, std::nullopt},
+        {"no application", [](auto& s) { s.kind = Action::Kind::appLaunch; s.appName = QStringLiteral("x"); }, std::nullopt},
+        {"window", [](auto& s) { s.kind = Action::Kind::windowManagement; }, Action::windowManagement(WindowOp::leftHalf)},
+        {"system", [](auto& s) { s.kind = Action::Kind::systemAction; }, Action::systemAction(SystemOp::sleep)},
+        {"device needing an address", [](auto& s) { s.kind = Action::Kind::deviceControl; s.deviceName = QStringLiteral("B"); },
          std::nullopt},
         {"device with an empty address",
          [](auto& s) {
-             s.kind = LibActionKind::deviceControl;
+             s.kind = Action::Kind::deviceControl;
              s.deviceName = QStringLiteral("B");
              s.deviceBTAddress = QString();
          },
          Action::deviceControl(DeviceControlSpec{QStringLiteral("B"), QString(), DeviceOp::connectAndRouteOutput})},
         {"device routing input needs no address",
          [](auto& s) {
-             s.kind = LibActionKind::deviceControl;
+             s.kind = Action::Kind::deviceControl;
              s.deviceName = QStringLiteral("B");
              s.deviceOp = DeviceOp::routeInput;
          },
          Action::deviceControl(DeviceControlSpec{QStringLiteral("B"), std::nullopt, DeviceOp::routeInput})},
         {"shortcut passing the clipboard",
          [](auto& s) {
-             s.kind = LibActionKind::runShortcut;
+             s.kind = Action::Kind::runShortcut;
              s.recipeName = QStringLiteral("R");
              s.recipePassClipboard = true;
          },
          Action::runShortcut(QStringLiteral("R"), true)},
-        {"no network", [](auto& s) { s.kind = LibActionKind::wifiConnect; }, std::nullopt},
+        {"no network", [](auto& s) { s.kind = Action::Kind::wifiConnect; }, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,9 +103,9 @@ TEST(SavedActionEditorState, BuiltActionPerKind) {
 
 TEST(SavedActionEditorState, CanSaveAndSaveTrimNameAndGroup) {
     auto state = SavedActionEditorState::make(std::nullopt);
-    EXPECT_EQ(state.kind, LibActionKind::keystroke);
+    EXPECT_EQ(state.kind, Action::Kind::keystroke);
     EXPECT_EQ(state.deviceOp, DeviceOp::connectAndRouteOutput);
-    state.kind = LibActionKind::text;
+    state.kind = Action::Kind::text;
     state.textValue = QStringLiteral("x");
     state.name = QStringLiteral(" \u3000\t");
     EXPECT_FALSE(state.canSave()) << "a blank name";
@@ -120,9 +120,9 @@ TEST(SavedActionEditorState, CanSaveAndSaveTrimNameAndGroup) {
     EXPECT_EQ(state.save()->group(), std::nullopt);
 
     // Switching kinds keeps what was typed for the others.
-    state.kind = LibActionKind::url;
+    state.kind = Action::Kind::urlOpen;
     EXPECT_FALSE(state.canSave());
-    state.kind = LibActionKind::text;
+    state.kind = Action::Kind::text;
     EXPECT_EQ(state.builtAction(), Action::text(QStringLiteral("x")));
 }
 

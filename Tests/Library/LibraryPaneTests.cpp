@@ -21,7 +21,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 
 #include <gtest/gtest.h>
 
@@ -123,10 +122,6 @@ QStringList rows(std::initializer_list<const char*> items) {
     }
     return out;
 }
-
-constexpr quint32 xA = 38;
-constexpr quint32 xW = 25;
-constexpr quint32 xEscape = 9;
 
 } // namespace
 
@@ -421,65 +416,3 @@ TEST_F(PaneFixture, CancellingASheetWritesNothing) {
     EXPECT_EQ(store->saves, 0);
 }
 
-TEST(KeystrokeRecorderField, RecordsThroughTheWindowsKeysRefusingAPlainA) {
-    QWidget window;
-    QShortcut close(QKeySequence(QStringLiteral("Ctrl+W")), &window);
-    int closes = 0;
-    QObject::connect(&close, &QShortcut::activated, [&] { ++closes; });
-    auto* field = new KeystrokeRecorderField(&window);
-    std::vector<KeyCombo> recorded;
-    field->onRecorded = [&](KeyCombo combo) { recorded.push_back(combo); };
-    window.show();
-
-    field->click();
-    ASSERT_TRUE(field->isRecording());
-    sendKey(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, xA, &window);
-    EXPECT_TRUE(field->isRecording()) << "the empty keystroke is not taken";
-    EXPECT_EQ(field->hint(), KeystrokeRecorderField::plainKeyHint);
-    EXPECT_TRUE(recorded.empty());
-
-    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier, xW, 0, 0);
-    override.ignore();
-    QApplication::sendEvent(&window, &override);
-    EXPECT_TRUE(override.isAccepted()) << "the window's Ctrl+W does not run";
-    sendKey(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, xW, &window);
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].keyCode(), 13) << "W";
-    EXPECT_NE(recorded[0].modifiers(), 0u);
-    EXPECT_FALSE(field->isRecording());
-    EXPECT_EQ(closes, 0);
-
-    field->click();
-    sendKey(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, xEscape, &window);
-    EXPECT_FALSE(field->isRecording());
-    EXPECT_EQ(recorded.size(), 1u) << "Escape records nothing";
-    field->click();
-    window.hide();
-    EXPECT_FALSE(field->isRecording()) << "hiding stops the recording";
-}
-
-TEST(LibraryAppChooser, OnlyApplicationEntriesInsideAnApplicationsFolderHaveAnID) {
-    const QString root = TemporaryXdgFolders::root() + QStringLiteral("/chooser");
-    const QString apps = root + QStringLiteral("/share/applications");
-    QDir().mkpath(apps + QStringLiteral("/kde"));
-    const auto write = [](const QString& path, const QByteArray& text) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    };
-    write(apps + QStringLiteral("/kde/editor.desktop"),
-          "[Desktop Entry]\nType=Application\nName=Editor\nName[ja]=エディタ\nExec=editor\n[Desktop Action new]\nName[ja]=新規\n");
-    write(apps + QStringLiteral("/link.desktop"), "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com\n");
-    write(root + QStringLiteral("/outside.desktop"), "[Desktop Entry]\nType=Application\nName=Out\nExec=out\n");
-    QDir().mkpath(apps + QStringLiteral("/secret.desktop")); // cannot be read as a file, whoever runs the test
-
-    const QStringList folders{apps};
-    EXPECT_EQ(chosenApplication(apps + QStringLiteral("/kde/editor.desktop"), folders, QStringLiteral("ja_JP.UTF-8")),
-              (ChosenApplication{QStringLiteral("kde-editor"), QStringLiteral("エディタ")}));
-    EXPECT_EQ(chosenApplication(apps + QStringLiteral("/kde/editor.desktop"), folders, QStringLiteral("en_US"))->name,
-              QStringLiteral("Editor"));
-    EXPECT_FALSE(chosenApplication(apps + QStringLiteral("/link.desktop"), folders, QStringLiteral("ja_JP")));
-    EXPECT_FALSE(chosenApplication(root + QStringLiteral("/outside.desktop"), folders, QStringLiteral("ja_JP")));
-    EXPECT_FALSE(chosenApplication(apps + QStringLiteral("/secret.desktop"), folders, QStringLiteral("ja_JP")));
-    EXPECT_FALSE(chosenApplication(apps + QStringLiteral("/missing.desktop"), folders, QStringLiteral("ja_JP")));
-}

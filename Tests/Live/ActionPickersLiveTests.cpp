@@ -41,7 +41,7 @@ QCoro::Task<QStringList> fixedNames(QStringList names) {
 // Every picker and chooser of an action in one window, as the inspector stacks them.
 struct PickerWindow {
     QWidget window;
-    ActionKindPicker* kind = new ActionKindPicker(ActionKind::keystroke);
+    ActionKindPicker* kind = new ActionKindPicker(Action::Kind::keystroke);
     WindowOpPicker* windowOps = new WindowOpPicker(WindowOp::leftHalf);
     SystemOpPicker* systemOps = new SystemOpPicker(SystemOp::sleep);
     DeviceOpPicker* deviceOps = new DeviceOpPicker(DeviceOp::connect);
@@ -149,13 +149,13 @@ TEST_F(ActionPickersLiveTest, EveryPickerAndChooserTakesARealPick) {
     screenshot(host.window, nullptr, u"action-pickers-closed.png"_s);
 
     // Kind picker: open with a click, pick the ninth kind.
-    std::vector<ActionKind> kinds;
-    QObject::connect(host.kind, &ActionKindPicker::kindPicked, [&](ActionKind k) { kinds.push_back(k); });
+    std::vector<Action::Kind> kinds;
+    QObject::connect(host.kind, &ActionKindPicker::kindPicked, [&](Action::Kind k) { kinds.push_back(k); });
     click(host.kind->face());
     ASSERT_TRUE(waitUntil([&] { return host.kind->popover() && host.kind->popover()->isVisible(); }));
     screenshot(host.window, host.kind->popover(), u"action-kind-picker-open.png"_s);
     clickRow(host.kind->list(), 8);
-    EXPECT_EQ(kinds, std::vector<ActionKind>{ActionKind::openRing});
+    EXPECT_EQ(kinds, std::vector<Action::Kind>{Action::Kind::openRing});
     EXPECT_TRUE(waitUntil([&] { return !host.kind->showing(); }));
 
     // Tiles and rows.

@@ -98,9 +98,9 @@ TEST(LibraryEditorLiveTest, ABluetoothDeviceActionWithAnImportedIconIsSavedByCli
     EXPECT_TRUE(screenshotTo(*editor, shot("new")));
 
     // The device kind, then the device picked from the chooser's list.
-    const auto& kinds = LibActionKinds::all();
+    const auto& kinds = ActionKinds::stepKinds();
     chooseFromMenu(input, editor->kindPicker(),
-                   int(std::find(kinds.begin(), kinds.end(), LibActionKind::deviceControl) - kinds.begin()));
+                   int(std::find(kinds.begin(), kinds.end(), Action::Kind::deviceControl) - kinds.begin()));
     DeviceChooserDropdown* devices = editor->deviceChooser();
     ASSERT_TRUE(waitUntil([&] { return devices->isVisible(); }));
     input.click(devices->face());

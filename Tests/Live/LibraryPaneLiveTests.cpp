@@ -257,7 +257,7 @@ TEST_F(LibraryPaneLiveTest, RenameAndDissolveGroupsThroughTheirDialogs) {
     }));
 }
 
-TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroupAndChooseAnApplication) {
+TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroup) {
     open(GlobalLibrary{{}, {action(1, QStringLiteral("既存"), Action::text(QStringLiteral("x")))}, {}});
     m_input.click(m_pane->actionSection()->addRow());
     auto* editor = qobject_cast<SavedActionEditor*>(dialogShown());
@@ -265,11 +265,11 @@ TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroupAndChooseAnApplicat
     m_input.click(editor->nameField());
     typeWord({xN, xE, xW});
     m_input.click(editor->keystrokeField());
-    ASSERT_TRUE(waitUntil([&] { return editor->keystrokeField()->isRecording(); }));
+    ASSERT_TRUE(waitUntil([&] { return editor->keystrokeField()->session().isRecording(); }));
     m_input.chord({xA});
-    EXPECT_TRUE(editor->keystrokeField()->isRecording()) << "a plain A is refused";
+    EXPECT_TRUE(editor->keystrokeField()->session().isRecording()) << "a plain A is refused";
     m_input.chord({xControl, xW});
-    ASSERT_TRUE(waitUntil([&] { return !editor->keystrokeField()->isRecording(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editor->keystrokeField()->session().isRecording(); }));
     EXPECT_TRUE(editor->isVisible()) << "Ctrl+W did not close the sheet";
     m_input.click(editor->groupField());
     typeWord({xT, xO, xO, xK});
@@ -283,45 +283,6 @@ TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroupAndChooseAnApplicat
     ASSERT_TRUE(saved.value().as<Action::Keystroke>());
     EXPECT_NE(saved.value().as<Action::Keystroke>()->combo.modifiers(), 0u);
 
-    // Choose an application in the real dialog.
-    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-    ASSERT_TRUE(QDir().mkpath(applications));
-    QFile entry(applications + QStringLiteral("/tessarune-library-test.desktop"));
-    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nType=Application\nName=Library Test\nName[ja]=ライブラリ試験\nExec=true\n");
-    entry.close();
-    pump(200);
-    m_input.click(m_pane->actionSection()->addRow());
-    editor = qobject_cast<SavedActionEditor*>(dialogShown());
-    ASSERT_TRUE(editor);
-    // The menu runs its own event loop: its item is clicked from a timer inside it.
-    live::chooseFromMenu(m_input, editor->kindPicker(), 3);
-    ASSERT_TRUE(waitUntil([&] { return editor->appChooserButton()->isVisible(); }));
-    m_input.click(editor->appChooserButton());
-    QFileDialog* chooser = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                chooser = d;
-            }
-        }
-        return chooser != nullptr;
-    }));
-    EXPECT_FALSE(chooser->isModal()) << "the chooser does not block";
-    ASSERT_TRUE(waitUntil([&] { return chooser->windowHandle() && chooser->windowHandle()->isExposed(); }));
-    chooser->setDirectory(applications);
-    // The file's name goes into the dialog's own name field, as if typed.
-    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_TRUE(name);
-    name->setText(QStringLiteral("tessarune-library-test.desktop"));
-    auto* box = chooser->findChild<QDialogButtonBox*>();
-    ASSERT_TRUE(box && box->button(QDialogButtonBox::Open));
-    ASSERT_TRUE(waitUntil([&] { return box->button(QDialogButtonBox::Open)->isEnabled(); }));
-    pump(300);
-    m_input.click(box->button(QDialogButtonBox::Open));
-    ASSERT_TRUE(waitUntil([&] { return editor->state().appBundleID == QStringLiteral("tessarune-library-test"); }));
-    pump(100);
-    shot(*editor, "action-editor-app");
 }
 
 TEST_F(LibraryPaneLiveTest, TriggerSheetAndNewGroupDialogScreens) {

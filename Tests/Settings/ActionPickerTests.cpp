@@ -32,7 +32,7 @@ void clickRow(DropdownOptionList* list, int row) {
 } // namespace
 
 TEST(ActionKindPicker, ListsEveryKindAndAPickWritesEvenTheChosenKindThenCloses) {
-    ActionKindPicker picker(ActionKind::url);
+    ActionKindPicker picker(Action::Kind::urlOpen);
     picker.resize(240, picker.sizeHint().height());
     picker.show();
     EXPECT_EQ(picker.objectName(), u"settings.inspector.actionKind"_s);
@@ -40,8 +40,8 @@ TEST(ActionKindPicker, ListsEveryKindAndAPickWritesEvenTheChosenKindThenCloses) 
     EXPECT_EQ(picker.face()->systemImage(), u"link"_s);
     EXPECT_FALSE(picker.face()->isPlaceholder());
 
-    std::vector<ActionKind> written;
-    QObject::connect(&picker, &ActionKindPicker::kindPicked, [&](ActionKind kind) { written.push_back(kind); });
+    std::vector<Action::Kind> written;
+    QObject::connect(&picker, &ActionKindPicker::kindPicked, [&](Action::Kind kind) { written.push_back(kind); });
     click(picker.face());
     ASSERT_TRUE(picker.showing());
     const auto& options = picker.list()->options();
@@ -56,12 +56,12 @@ TEST(ActionKindPicker, ListsEveryKindAndAPickWritesEvenTheChosenKindThenCloses) 
     EXPECT_TRUE(picker.showing());
 
     clickRow(picker.list(), 2); // the kind already chosen
-    EXPECT_EQ(written, std::vector<ActionKind>{ActionKind::url});
+    EXPECT_EQ(written, std::vector<Action::Kind>{Action::Kind::urlOpen});
     EXPECT_FALSE(picker.showing());
 
     click(picker.face());
     clickRow(picker.list(), 8);
-    EXPECT_EQ(written.back(), ActionKind::openRing);
+    EXPECT_EQ(written.back(), Action::Kind::openRing);
     EXPECT_EQ(picker.face()->title(), u"Tessa Rune"_s);
 
     click(picker.face());

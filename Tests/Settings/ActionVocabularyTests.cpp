@@ -1,5 +1,5 @@
 #include "Features/Settings/ActionEditors/ActionDescription.hpp"
-#include "Features/Settings/ActionEditors/ActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Settings/ChooserTestSupport.hpp"
@@ -28,34 +28,52 @@ QString repeated(const QString& unit, int times) {
     return text;
 }
 
+// An action of every kind, in Action::Kind order.
+std::vector<Action> vocabOneActionOfEachKind() {
+    return {Action::keystroke(KeyCombo(0, 0)), Action::text(u"t"_s), Action::urlOpen(u"u:"_s),
+            Action::appLaunch(u"a"_s), Action::openMenu(QUuid::createUuid()),
+            Action::windowManagement(WindowOp::center), Action::systemAction(SystemOp::sleep), Action::macro({}),
+            Action::openRing(), Action::deviceControl(DeviceControlSpec{u"d"_s, std::nullopt, DeviceOp::toggle}),
+            Action::runShortcut(u"s"_s, true), Action::wifiConnect(u"w"_s), Action::openShortcutFolder(u"f"_s)};
+}
+
 } // namespace
 
-TEST(ActionKind, ListsThirteenKindsInEditorOrderAndMapsEachActionCaseBothWays) {
-    const std::vector<ActionKind> kinds = allCases<ActionKind>();
+TEST(ActionKinds, OneTableOfTitlesSymbolsAndCaptionsForEveryKind) {
+    const std::vector<Action::Kind> kinds = ActionKinds::all();
     ASSERT_EQ(kinds.size(), 13u);
-    EXPECT_EQ(kinds[8], ActionKind::openRing);
-    EXPECT_EQ(ActionKinds::label(ActionKind::openRing), u"Tessa Rune"_s);
+    EXPECT_EQ(kinds[8], Action::Kind::openRing);
 
-    // Round trip: every stored case has exactly one kind and back.
-    QSet<ActionKind> seen;
-    for (const Action::Kind actionCase : allCases<Action::Kind>()) {
-        const ActionKind kind = ActionKinds::of(actionCase);
-        EXPECT_EQ(ActionKinds::actionCase(kind), actionCase) << rawText(actionCase);
-        seen.insert(kind);
+    struct Row {
+        Action::Kind kind;
+        QString label;
+        QString libraryLabel;
+        QString symbol;
+        bool step;
+    };
+    const Row rows[] = {
+        {Action::Kind::keystroke, u"ショートカット"_s, u"ショートカット"_s, u"keyboard"_s, true},
+        {Action::Kind::urlOpen, u"URL"_s, u"URL を開く"_s, u"link"_s, true},
+        {Action::Kind::appLaunch, u"アプリ"_s, u"アプリ起動"_s, u"app.dashed"_s, true},
+        {Action::Kind::openMenu, u"メニュー"_s, u"メニュー"_s, u"circle.grid.cross"_s, false},
+        {Action::Kind::macro, u"マクロ"_s, u"マクロ"_s, u"square.stack.3d.down.right"_s, false},
+        {Action::Kind::openRing, u"Tessa Rune"_s, u"Tessa Rune"_s, u"circle.hexagongrid.fill"_s, false},
+        {Action::Kind::runShortcut, u"ショートカット実行"_s, u"ショートカット実行"_s, u"wand.and.stars"_s, true},
+        {Action::Kind::openShortcutFolder, u"ショートカットフォルダ"_s, u"ショートカットフォルダ"_s, u"folder"_s, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(rawText(row.kind).data());
+        EXPECT_EQ(ActionKinds::label(row.kind), row.label);
+        EXPECT_EQ(ActionKinds::libraryLabel(row.kind), row.libraryLabel);
+        EXPECT_EQ(ActionKinds::symbol(row.kind), row.symbol);
+        EXPECT_EQ(ActionKinds::isStepKind(row.kind), row.step);
     }
-    EXPECT_EQ(seen.size(), 13);
-    EXPECT_EQ(ActionKinds::of(Action::urlOpen(u"https://a.example"_s)), ActionKind::url);
-    EXPECT_EQ(ActionKinds::of(Action::openRing()), ActionKind::openRing);
-
-    // Raw values are exact, untranslated identities; labels and captions never empty.
-    EXPECT_EQ(ActionKinds::fromRawValue(u"URL"_s), ActionKind::url);
-    EXPECT_EQ(ActionKinds::fromRawValue(u"url"_s), std::nullopt);
-    EXPECT_EQ(ActionKinds::fromRawValue(u"keystroke"_s), std::nullopt);
-    EXPECT_EQ(ActionKinds::fromRawValue(u"ショートカット実行"_s), ActionKind::runShortcut);
-    for (const ActionKind kind : kinds) {
-        EXPECT_EQ(ActionKinds::fromRawValue(toText(kind)), kind);
-        EXPECT_FALSE(ActionKinds::valueLabel(kind).isEmpty());
-        EXPECT_FALSE(ActionKinds::symbol(kind).isEmpty());
+    // The kinds a step and a saved action offer are exactly those a macro may hold.
+    for (const Action& action : vocabOneActionOfEachKind()) {
+        EXPECT_FALSE(ActionKinds::valueLabel(action.kind()).isEmpty());
+        EXPECT_EQ(ActionKinds::isStepKind(action.kind()), MacroStep::isAllowed(action)) << rawText(action.kind());
+        EXPECT_EQ(ActionKinds::stepKindOf(action),
+                  MacroStep::isAllowed(action) ? action.kind() : Action::Kind::keystroke);
     }
 }
 

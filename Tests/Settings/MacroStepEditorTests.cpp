@@ -3,7 +3,7 @@
 #include "Features/Settings/ActionEditors/ChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
-#include "Features/Settings/ActionEditors/MacroActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
 #include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
 #include "Features/Settings/ActionEditors/MacroSteps.hpp"
@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -55,37 +56,32 @@ void pressReturn(QWidget* widget) {
 
 } // namespace
 
-TEST(MacroActionKind, NineKindsWithTheirDefaultsAndTheKindShownForEveryAction) {
-    const auto kinds = allCases<MacroActionKind>();
+TEST(ActionKinds, NineStepKindsWithTheirDefaultsAndTheKindShownForEveryAction) {
+    const auto kinds = ActionKinds::stepKinds();
     ASSERT_EQ(kinds.size(), 9u);
-    EXPECT_EQ(kinds.front(), MacroActionKind::keystroke);
-    EXPECT_EQ(kinds.back(), MacroActionKind::wifiConnect);
-    for (const MacroActionKind kind : kinds) {
-        const Action first = MacroActionKinds::defaultAction(kind);
-        EXPECT_EQ(MacroActionKinds::from(first), kind) << toText(kind).toStdString();
-        EXPECT_EQ(first, MacroActionKinds::defaultAction(kind));
+    EXPECT_EQ(kinds.front(), Action::Kind::keystroke);
+    EXPECT_EQ(kinds.back(), Action::Kind::wifiConnect);
+    for (const Action::Kind kind : kinds) {
+        const Action first = ActionKinds::defaultAction(kind);
+        EXPECT_EQ(ActionKinds::stepKindOf(first), kind) << rawText(kind);
+        EXPECT_EQ(first, ActionKinds::defaultAction(kind));
         EXPECT_TRUE(MacroStep::isAllowed(first));
-        EXPECT_EQ(MacroActionKinds::fromRawValue(toText(kind)), kind);
-        EXPECT_EQ(MacroActionKinds::label(kind), toText(kind)) << "no translation: the raw value";
-        EXPECT_FALSE(MacroActionKinds::symbol(kind).isEmpty());
+        EXPECT_FALSE(ActionKinds::symbol(kind).isEmpty());
     }
-    EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::keystroke), Action::keystroke(KeyCombo(0, 0)));
-    EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::url), Action::urlOpen(QStringLiteral("https://")));
-    EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::deviceControl),
+    EXPECT_EQ(ActionKinds::defaultAction(Action::Kind::keystroke), Action::keystroke(KeyCombo(0, 0)));
+    EXPECT_EQ(ActionKinds::defaultAction(Action::Kind::urlOpen), Action::urlOpen(QStringLiteral("https://")));
+    EXPECT_EQ(ActionKinds::defaultAction(Action::Kind::deviceControl),
               Action::deviceControl({QString(), std::nullopt, DeviceOp::connectAndRouteOutput}));
-    EXPECT_EQ(MacroActionKinds::defaultAction(MacroActionKind::runShortcut), Action::runShortcut(QString(), false));
-    EXPECT_EQ(MacroActionKinds::symbol(MacroActionKind::keystroke), QStringLiteral("keyboard"));
-    EXPECT_EQ(MacroActionKinds::symbol(MacroActionKind::wifiConnect), QStringLiteral("wifi"));
+    EXPECT_EQ(ActionKinds::defaultAction(Action::Kind::runShortcut), Action::runShortcut(QString(), false));
+    EXPECT_EQ(ActionKinds::symbol(Action::Kind::keystroke), QStringLiteral("keyboard"));
+    EXPECT_EQ(ActionKinds::symbol(Action::Kind::wifiConnect), QStringLiteral("wifi"));
 
-    for (const QString& text : {QStringLiteral("url"), QStringLiteral("URL "), QString()}) {
-        EXPECT_FALSE(MacroActionKinds::fromRawValue(text).has_value()) << text.toStdString();
-    }
     // The four actions a macro cannot hold read as the keystroke kind; a URL reads as URL whatever it is.
     for (const Action& action : {Action::openMenu(QUuid::createUuid()), Action::macro({}),
                                  Action::openShortcutFolder(QStringLiteral("x")), Action::openRing()}) {
-        EXPECT_EQ(MacroActionKinds::from(action), MacroActionKind::keystroke);
+        EXPECT_EQ(ActionKinds::stepKindOf(action), Action::Kind::keystroke);
     }
-    EXPECT_EQ(MacroActionKinds::from(Action::urlOpen(QStringLiteral("mailto:a@b.c"))), MacroActionKind::url);
+    EXPECT_EQ(ActionKinds::stepKindOf(Action::urlOpen(QStringLiteral("mailto:a@b.c"))), Action::Kind::urlOpen);
 }
 
 TEST(MacroSteps, AddMoveDeleteAndWritesIgnorePositionsOutsideTheList) {
@@ -123,9 +119,9 @@ TEST(MacroSteps, AddMoveDeleteAndWritesIgnorePositionsOutsideTheList) {
     EXPECT_TRUE(MacroSteps::setDelay(steps, 0, -50));
     EXPECT_EQ(steps[0].delayMS, 0);
     EXPECT_TRUE(MacroSteps::setDelay(steps, 1, 5000));
-    EXPECT_TRUE(MacroSteps::chooseKind(steps, 1, MacroActionKind::keystroke));
+    EXPECT_TRUE(MacroSteps::chooseKind(steps, 1, Action::Kind::keystroke));
     EXPECT_EQ(steps[1], step(Action::keystroke(KeyCombo(0, 0)), 5000));
-    EXPECT_TRUE(MacroSteps::chooseKind(steps, 1, MacroActionKind::wifiConnect));
+    EXPECT_TRUE(MacroSteps::chooseKind(steps, 1, Action::Kind::wifiConnect));
     EXPECT_EQ(steps[1], step(Action::wifiConnect(QString()), 5000));
 }
 
@@ -257,7 +253,7 @@ TEST_F(MacroStepEditorTest, CardsFollowPositionsThroughMovesDeletesKindsAndDelay
 
     editor->moveStep(2, -1);
     EXPECT_EQ(stored, (std::vector<MacroStep>{key(1, 10), step(Action::text(QStringLiteral("three")), 30), key(2, 20)}));
-    EXPECT_EQ(editor->valueEditor(1)->kind(), MacroActionKind::text);
+    EXPECT_EQ(editor->valueEditor(1)->kind(), Action::Kind::text);
     EXPECT_EQ(editor->valueEditor(1)->lineEdit()->text(), QStringLiteral("three"));
 
     // Deleting the first leaves the former second at position 0, numbered 1, with identifiers ending 0.
@@ -273,7 +269,7 @@ TEST_F(MacroStepEditorTest, CardsFollowPositionsThroughMovesDeletesKindsAndDelay
     // The kind menu: a new kind, then the same kind again, each resets the value and keeps the delay.
     editor->kindMenu(0)->actions().at(2)->trigger();
     EXPECT_EQ(stored[0], step(Action::urlOpen(QStringLiteral("https://")), 30));
-    EXPECT_EQ(editor->valueEditor(0)->kind(), MacroActionKind::url);
+    EXPECT_EQ(editor->valueEditor(0)->kind(), Action::Kind::urlOpen);
 
     struct Delay {
         const char* typed;
@@ -310,7 +306,7 @@ TEST_F(MacroStepEditorTest, MovingOrDeletingAStepEndsARecordingInTheEditor) {
     }
 }
 
-TEST_F(MacroStepEditorTest, AUrlFieldKeepsWhatIsTypedAndShowsTheStoredUrlWhenEditingEnds) {
+TEST_F(MacroStepEditorTest, AUrlFieldKeepsWhatIsTypedAndNeverStoresAnotherUrl) {
     stored = {step(Action::urlOpen(QStringLiteral("https://")))};
     MacroStepEditor* editor = makeEditor();
     QLineEdit* field = editor->valueEditor(0)->lineEdit();
@@ -319,16 +315,34 @@ TEST_F(MacroStepEditorTest, AUrlFieldKeepsWhatIsTypedAndShowsTheStoredUrlWhenEdi
     typeText(field, QStringLiteral("https://exa"));
     EXPECT_EQ(stored[0].action, Action::urlOpen(QStringLiteral("https://exa")));
     typeText(field, QStringLiteral(" mple.com")); // a space in the host does not parse
-    EXPECT_EQ(stored[0].action, Action::urlOpen(QStringLiteral("https://")));
+    EXPECT_EQ(stored[0].action, Action::urlOpen(QStringLiteral("https://exa")))
+        << "an unreadable URL replaces nothing with a URL nobody typed";
     EXPECT_EQ(field->text(), QStringLiteral("https://exa mple.com")) << "what was typed stays";
 
     pressReturn(field); // editing ends
-    EXPECT_EQ(field->text(), QStringLiteral("https://"));
+    EXPECT_EQ(field->text(), QStringLiteral("https://exa mple.com"));
+
+    field->selectAll();
+    typeText(field, QStringLiteral(" https://example.net "));
+    pressReturn(field);
+    EXPECT_EQ(stored[0].action, Action::urlOpen(QStringLiteral("https://example.net")));
+    EXPECT_EQ(field->text(), QStringLiteral("https://example.net")) << "the stored URL shows once it reads";
 
     // A change made elsewhere shows at once.
     stored[0].action = Action::urlOpen(QStringLiteral("https://example.org/a"));
     editor->refresh();
     EXPECT_EQ(field->text(), QStringLiteral("https://example.org/a"));
+}
+
+TEST_F(MacroStepEditorTest, TextSetThroughAccessibilityIsStoredAsTypedTextIs) {
+    stored = {step(Action::text(QStringLiteral("前")))};
+    MacroStepEditor* editor = makeEditor();
+    QLineEdit* field = editor->valueEditor(0)->lineEdit();
+    ASSERT_NE(field, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(accessible && accessible->editableTextInterface());
+    accessible->editableTextInterface()->replaceText(0, 1, QStringLiteral("後"));
+    EXPECT_EQ(stored[0].action, Action::text(QStringLiteral("後")));
 }
 
 TEST_F(MacroStepEditorTest, ValueEditorsWriteWholeActionsOfTheirKind) {
@@ -430,7 +444,7 @@ TEST_F(MacroStepEditorTest, DeviceShortcutAndWifiStepsPickFromTheirChoosers) {
     EXPECT_EQ(chooser(2)->currentName(), QStringLiteral("Office"));
     EXPECT_EQ(chooser(3)->currentName(), QStringLiteral("Home"));
     // A Shortcut step made from another kind has pass-clipboard off.
-    editor->chooseKind(3, MacroActionKind::runShortcut);
+    editor->chooseKind(3, Action::Kind::runShortcut);
     ASSERT_NE(chooser(3), nullptr);
     EXPECT_TRUE(chooser(3)->currentName().isEmpty());
     pickInChooser(*chooser(3), 0);
@@ -464,7 +478,7 @@ TEST_F(MacroStepEditorTest, CardsStayStackedAtTheirHeightsThroughEdits) {
     editor->addStep();
     expectStacked("added");
     const int before = editor->card(1)->height();
-    editor->chooseKind(1, MacroActionKind::deviceControl);
+    editor->chooseKind(1, Action::Kind::deviceControl);
     expectStacked("a taller kind");
     EXPECT_GT(editor->card(1)->height(), before);
     area->resize(300, 420);
@@ -555,12 +569,12 @@ TEST_F(MacroStepEditorTest, TheShortcutKindIsShownUnavailable) {
     stored = {MacroStep{Action::runShortcut(QStringLiteral("Backup"), false), 0}};
     MacroStepEditor* editor = makeEditor();
     test::drainEvents();
-    EXPECT_EQ(editor->valueEditor(0)->kind(), MacroActionKind::runShortcut);
+    EXPECT_EQ(editor->valueEditor(0)->kind(), Action::Kind::runShortcut);
     const QList<QAction*> actions = editor->kindMenu(0)->actions();
-    const auto kinds = allCases<MacroActionKind>();
+    const auto kinds = ActionKinds::stepKinds();
     ASSERT_EQ(actions.size(), qsizetype(kinds.size()));
     for (size_t i = 0; i < kinds.size(); ++i) {
-        const bool shortcut = kinds[i] == MacroActionKind::runShortcut;
+        const bool shortcut = kinds[i] == Action::Kind::runShortcut;
         EXPECT_EQ(actions[qsizetype(i)]->isEnabled(), !shortcut) << i;
         EXPECT_EQ(actions[qsizetype(i)]->toolTip() == QStringLiteral("この環境では使えません"), shortcut) << i;
     }

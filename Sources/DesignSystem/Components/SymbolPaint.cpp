@@ -43,6 +43,17 @@ void paintFocusRing(QPainter& painter, const QRectF& frame, double radius, const
     painter.restore();
 }
 
+QPixmap symbolPixmap(const QString& name, double size, const QColor& colour) {
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(16, 16) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSymbol(painter, QRectF(0, 0, 16, 16), name, size, colour);
+    return pixmap;
+}
+
 void paintBacking(QPainter& painter, const QRectF& frame, double radius, const QColor& fill, const QColor& stroke,
                   double strokeWidth) {
     painter.save();

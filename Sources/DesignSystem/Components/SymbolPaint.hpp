@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 
@@ -18,6 +19,8 @@ QFont withEmojiFallback(QFont font);
 // `parseGlyph` false: a glyph not parsed yet (see SymbolGlyphs::prepare) draws nothing for now.
 void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, double size, const QColor& colour,
                  bool parseGlyph = true);
+// The symbol drawn as a menu entry's icon: 16 by 16 points, at twice the resolution.
+QPixmap symbolPixmap(const QString& name, double size, const QColor& colour);
 // The rounded backing of fields and buttons: `radius` corners, filled, with an optional 1 pt border
 // drawn inside the edge.
 void paintBacking(QPainter& painter, const QRectF& frame, double radius, const QColor& fill,

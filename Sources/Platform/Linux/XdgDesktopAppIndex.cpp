@@ -136,6 +136,7 @@ std::shared_ptr<const XdgDesktopAppIndex::Snapshot> XdgDesktopAppIndex::Snapshot
                                                                                       std::stop_token stop) {
     auto snapshot = std::make_shared<Snapshot>();
     QSet<QString> seen;
+    const QStringList localeKeys = DesktopEntry::userLocaleKeys(); // names in the user's language
     for (const QString& folder : folders) {
         if (stop.stop_requested()) {
             return nullptr;
@@ -173,7 +174,7 @@ std::shared_ptr<const XdgDesktopAppIndex::Snapshot> XdgDesktopAppIndex::Snapshot
             if (!content) {
                 continue;
             }
-            auto entry = DesktopEntry::parse(*id, *content);
+            auto entry = DesktopEntry::parse(*id, *content, localeKeys);
             if (!entry) {
                 continue;
             }

@@ -9,7 +9,7 @@
 
 namespace tessarune {
 
-ActionKindPicker::ActionKindPicker(ActionKind selected, QWidget* parent)
+ActionKindPicker::ActionKindPicker(Action::Kind selected, QWidget* parent)
     : QWidget(parent)
     , m_selected(selected)
     , m_face(new DropdownChrome(this)) {
@@ -27,7 +27,7 @@ ActionKindPicker::~ActionKindPicker() {
     delete m_popover;
 }
 
-void ActionKindPicker::setSelected(ActionKind kind) {
+void ActionKindPicker::setSelected(Action::Kind kind) {
     m_selected = kind;
     m_face->setSystemImage(ActionKinds::symbol(kind));
     m_face->setTitle(ActionKinds::label(kind), false);
@@ -38,9 +38,9 @@ void ActionKindPicker::open() {
         return;
     }
     m_showing = true;
-    const std::vector<ActionKind> kinds = allCases<ActionKind>();
+    const std::vector<Action::Kind> kinds = ActionKinds::all();
     std::vector<DropdownOptionRow::Option> options;
-    for (const ActionKind kind : kinds) {
+    for (const Action::Kind kind : kinds) {
         options.push_back({ActionKinds::symbol(kind), ActionKinds::label(kind), kind == m_selected,
                            ActionKinds::unavailableReason(kind)});
     }

@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
-#include "Features/Settings/ActionEditors/ActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,12 +19,12 @@ public:
     static constexpr int popoverWidth = 230;
     static constexpr int popoverPadding = 6;
 
-    explicit ActionKindPicker(ActionKind selected = ActionKind::keystroke, QWidget* parent = nullptr);
+    explicit ActionKindPicker(Action::Kind selected = Action::Kind::keystroke, QWidget* parent = nullptr);
     ~ActionKindPicker() override;
 
-    ActionKind selected() const { return m_selected; }
+    Action::Kind selected() const { return m_selected; }
     // The owner's value changed.
-    void setSelected(ActionKind kind);
+    void setSelected(Action::Kind kind);
     bool showing() const { return m_showing; }
 
     DropdownChrome* face() const { return m_face; }
@@ -32,12 +32,12 @@ public:
     DropdownOptionList* list() const { return m_list; }
 
 signals:
-    void kindPicked(ActionKind kind);
+    void kindPicked(Action::Kind kind);
 
 private:
     void open();
 
-    ActionKind m_selected;
+    Action::Kind m_selected;
     bool m_showing = false;
     DropdownChrome* m_face;
     QPointer<PopoverFrame> m_popover;

@@ -1,10 +1,12 @@
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 
 #include "Features/Settings/ActionEditors/RecorderPieces.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Data/Models/Action.hpp"
 #include "Data/Models/KeyCombo.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -25,7 +27,7 @@ using Piece = RecorderPiece;
 
 // The texts of the field by state: the held modifiers or the combination in the large monospaced
 // style with a small hint after it, or one prompt.
-std::vector<Piece> pieces(const KeyRecorderSession& session) {
+std::vector<Piece> pieces(const KeyRecorderSession& session, const QString& hint) {
     using Typography::Design;
     const QColor primary = LurelColors::textOnLight;
     const QColor secondary = LurelColors::systemSecondary();
@@ -35,6 +37,9 @@ std::vector<Piece> pieces(const KeyRecorderSession& session) {
         if (session.liveModifiers() != 0) {
             return {{KeyCombo::modifierSymbols(session.liveModifiers()), large, primary},
                     {L("＋キーで確定（Esc で取消）", "key recorder: modifiers held"), Typography::font(11), tertiary}};
+        }
+        if (!hint.isEmpty()) {
+            return {{hint, Typography::font(12.5), LurelColors::logError}};
         }
         return {{L("キーを押してください…（Esc で取消）", "key recorder: waiting"), Typography::font(12.5), secondary}};
     }
@@ -60,9 +65,23 @@ KeyRecorderView::KeyRecorderView(KeyRecordingHub& hub, KeyRecorderSession::Bindi
 
 KeyRecorderView::~KeyRecorderView() { m_session->stop(); }
 
-QStringList KeyRecorderView::texts() const { return recorderPieceTexts(pieces(*m_session)); }
+void KeyRecorderView::refuseEmptyKeystroke() {
+    m_session->setAcceptance([this](const KeyCombo& combo) {
+        if (!Action::keystroke(combo).isEmptyKeystroke()) {
+            return true;
+        }
+        m_hint = TriggerRecorderSession::plainAHint();
+        refresh();
+        return false;
+    });
+}
+
+QStringList KeyRecorderView::texts() const { return recorderPieceTexts(pieces(*m_session, m_hint)); }
 
 void KeyRecorderView::refresh() {
+    if (!m_session->isRecording()) {
+        m_hint.clear();
+    }
     setAccessibleName(texts().join(QLatin1Char(' ')));
     updateGeometry();
     update();
@@ -71,8 +90,8 @@ void KeyRecorderView::refresh() {
 QSize KeyRecorderView::sizeHint() const {
     double width = horizontalInset * 2 + dotSize + spacing + symbolSize + spacing;
     double height = symbolSize;
-    width += recorderPiecesWidth(pieces(*m_session), spacing);
-    for (const Piece& piece : pieces(*m_session)) {
+    width += recorderPiecesWidth(pieces(*m_session, m_hint), spacing);
+    for (const Piece& piece : pieces(*m_session, m_hint)) {
         height = std::max(height, QFontMetricsF(piece.font).height());
     }
     // The large monospaced line decides the height in every state, so the field never jumps.
@@ -123,7 +142,7 @@ void KeyRecorderView::paintEvent(QPaintEvent*) {
     x += dotSize + spacing;
 
     const double symbolLeft = width() - horizontalInset - symbolSize;
-    paintRecorderPieces(painter, pieces(*m_session), x, symbolLeft - spacing, midY, spacing);
+    paintRecorderPieces(painter, pieces(*m_session, m_hint), x, symbolLeft - spacing, midY, spacing);
     paintSymbol(painter, QRectF(symbolLeft, midY - symbolSize / 2, symbolSize, symbolSize),
                 recording ? QStringLiteral("record.circle.fill") : QStringLiteral("keyboard"), symbolSize,
                 recording ? red : secondary);

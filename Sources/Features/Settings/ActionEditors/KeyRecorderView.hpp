@@ -19,6 +19,12 @@ public:
     // The texts the field shows now, in order (what the paint draws).
     QStringList texts() const;
 
+    // Refuses the empty keystroke (a plain A, which stands for "not set up"): the recording goes on
+    // and says why.
+    void refuseEmptyKeystroke();
+    // The refusal's hint shown now, empty while there is none.
+    QString hint() const { return m_hint; }
+
     // Shows the binding's value again, to the eye and to screen readers, after it changed elsewhere
     // (a library pick).
     void refresh();
@@ -32,6 +38,7 @@ protected:
 
 private:
     KeyRecorderSession* m_session;
+    QString m_hint;
 };
 
 } // namespace tessarune

@@ -4,7 +4,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ActionEditors/ActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/Overloaded.hpp"
@@ -22,7 +22,7 @@ namespace tessarune {
 namespace LibrarySummary {
 
 QString pickerSymbol(const Action& action) {
-    return ActionKinds::symbol(ActionKinds::of(action));
+    return ActionKinds::symbol(action.kind());
 }
 
 QString pickerValueText(const Action& action) {

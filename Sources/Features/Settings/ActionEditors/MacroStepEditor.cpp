@@ -40,17 +40,6 @@ QLabel* oneLineLabel(const QString& text, double size, double opacity, QWidget* 
     return label;
 }
 
-QPixmap symbolPixmap(const QString& symbol, double size, const QColor& colour) {
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(16, 16) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, QRectF(0, 0, 16, 16), symbol, size, colour);
-    return pixmap;
-}
-
 // A painted label: symbol, text and chevron on the field fill (the closed kind menu), or symbol and
 // text on a capsule (the add button).
 class PaintedButton final : public QAbstractButton {
@@ -317,11 +306,11 @@ public:
     QMenu* menu() {
         if (m_menu == nullptr) {
             m_menu = new QMenu(m_kind);
-            for (const MacroActionKind kind : allCases<MacroActionKind>()) {
-                QAction* item = m_menu->addAction(QIcon(symbolPixmap(MacroActionKinds::symbol(kind), 11, ink(0.75))),
-                                                  MacroActionKinds::label(kind));
+            for (const Action::Kind kind : ActionKinds::stepKinds()) {
+                QAction* item = m_menu->addAction(QIcon(symbolPixmap(ActionKinds::symbol(kind), 11, ink(0.75))),
+                                                  ActionKinds::label(kind));
                 QObject::connect(item, &QAction::triggered, this, [this, kind] { m_editor.chooseKind(m_index, kind); });
-                if (const std::optional<QString> reason = MacroActionKinds::unavailableReason(kind)) {
+                if (const std::optional<QString> reason = ActionKinds::unavailableReason(kind)) {
                     item->setEnabled(false);
                     item->setToolTip(*reason);
                     item->setText(item->text() + QStringLiteral("（") + *reason + QStringLiteral("）"));
@@ -365,8 +354,8 @@ public:
             m_delay->accessibleName() != name) {
             m_delay->setAccessibleName(name);
         }
-        const MacroActionKind kind = MacroActionKinds::from(step.action);
-        m_kind->setContent(MacroActionKinds::symbol(kind), MacroActionKinds::label(kind));
+        const Action::Kind kind = ActionKinds::stepKindOf(step.action);
+        m_kind->setContent(ActionKinds::symbol(kind), ActionKinds::label(kind));
         if (m_value == nullptr || m_value->kind() != kind) {
             delete m_value;
             m_value = new MacroStepValueEditor(
@@ -584,7 +573,7 @@ void MacroStepEditor::deleteStep(int index) {
     syncCards(index, -1);
 }
 
-void MacroStepEditor::chooseKind(int index, MacroActionKind kind) {
+void MacroStepEditor::chooseKind(int index, Action::Kind kind) {
     std::vector<MacroStep> changed = steps();
     if (MacroSteps::chooseKind(changed, index, kind)) {
         write(std::move(changed));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/MacroStep.hpp"
-#include "Features/Settings/ActionEditors/MacroActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/MacroEditorServices.hpp"
 
 #include <QWidget>
@@ -45,7 +45,7 @@ public:
     void addStep();
     void moveStep(int index, int by);
     void deleteStep(int index);
-    void chooseKind(int index, MacroActionKind kind);
+    void chooseKind(int index, Action::Kind kind);
     // What the delay field of the card commits when editing ends (the user's locale).
     void commitDelayText(int index, const QString& text);
 

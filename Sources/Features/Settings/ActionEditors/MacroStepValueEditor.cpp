@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/ActionDraft.hpp"
 #include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
@@ -12,17 +13,16 @@
 #include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
-#include "Features/Settings/Choosers/AppPickerGrid.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QFrame>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -102,7 +102,7 @@ int indexOf(Op op) {
 
 } // namespace
 
-MacroStepValueEditor::MacroStepValueEditor(const MacroEditorServices& services, MacroActionKind kind,
+MacroStepValueEditor::MacroStepValueEditor(const MacroEditorServices& services, Action::Kind kind,
                                            ActionBinding binding, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
@@ -140,19 +140,30 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    // A one-line field writing on every keystroke; the stored value shows again when editing ends.
+    // A one-line field writing on every keystroke that forms an action; the stored value shows again
+    // when editing ends, unless the typed text forms none (an unreadable URL stays as typed).
     const auto addField = [&](const QString& placeholder, std::function<QString(const Action&)> read,
-                              std::function<Action(const QString&)> make) {
+                              std::function<std::optional<Action>(const QString&)> make) {
         m_edit = FieldBacking::plainLineEdit(11.5, false, placeholder);
         m_edit->setMaxLength(std::numeric_limits<int>::max()); // long texts are kept whole
         layout->addWidget(new FieldBacking(m_edit, fieldRadius, fieldMargins, this));
-        connect(m_edit, &QLineEdit::textEdited, this, [this, make](const QString& text) { write(make(text)); });
-        connect(m_edit, &QLineEdit::editingFinished, this, [this, read] {
-            const QString stored = read(m_binding.read());
-            if (m_edit->text() != stored) {
-                m_edit->setText(stored);
+        // Every change of the text, typed or set through a screen reader; showing the stored value
+        // again writes nothing.
+        connect(m_edit, &QLineEdit::textChanged, this, [this, read, make](const QString& text) {
+            if (text == read(m_binding.read())) {
+                return;
+            }
+            if (std::optional<Action> action = make(text)) {
+                write(std::move(*action));
             }
         });
+        const auto showStored = [this, read, make] {
+            const QString stored = read(m_binding.read());
+            if (m_edit->text() != stored && make(m_edit->text())) {
+                m_edit->setText(stored);
+            }
+        };
+        connect(m_edit, &QLineEdit::editingFinished, this, showStored);
         m_refreshControl = [this, read] {
             const QString stored = read(m_binding.read());
             if (m_edit->text() != stored) {
@@ -161,7 +172,7 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
         };
     };
     switch (m_kind) {
-    case MacroActionKind::keystroke: {
+    case Action::Kind::keystroke: {
         KeyRecordingHub* hub = services.recording;
         if (hub == nullptr) {
             hub = new KeyRecordingHub(nullptr, nullptr, this); // the window's own keys only
@@ -187,7 +198,7 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
         m_refreshControl = [this] { m_recorder->refresh(); };
         break;
     }
-    case MacroActionKind::text:
+    case Action::Kind::text:
         addField(
             L("入力するテキスト", "macro step: text placeholder"),
             [](const Action& action) {
@@ -196,16 +207,21 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
             },
             [](const QString& value) { return Action::text(value); });
         break;
-    case MacroActionKind::url:
+    case Action::Kind::urlOpen:
         addField(
             L("https://…", "macro step: URL placeholder"),
             [](const Action& action) {
                 const auto* url = action.as<Action::UrlOpen>();
                 return url ? url->url : QString();
             },
-            [](const QString& value) { return Action::urlOpen(MacroSteps::storedUrl(value)); });
+            [](const QString& value) {
+                ActionDraft draft;
+                draft.kind = Action::Kind::urlOpen;
+                draft.urlValue = value;
+                return draft.build();
+            });
         break;
-    case MacroActionKind::appLaunch: {
+    case Action::Kind::appLaunch: {
         auto* field = new AppField(this);
         m_appField = field;
         layout->addWidget(field);
@@ -225,31 +241,17 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
             if (catalog == nullptr || icons == nullptr) {
                 return;
             }
-            // The application grid in a popover under the field; a pick writes and closes it.
-            auto* popover = new QFrame(field, Qt::Popup);
-            popover->setAttribute(Qt::WA_DeleteOnClose);
-            popover->setObjectName(QStringLiteral("settings.inspector.macro.appPopover"));
-            auto* popLayout = new QVBoxLayout(popover);
-            popLayout->setContentsMargins(12, 12, 12, 12);
             const QString id = bundleID();
-            auto* grid = new AppPickerGrid(*catalog, *icons, id.isEmpty() ? std::nullopt : std::optional(id), popover);
-            popLayout->addWidget(grid);
-            popover->setFixedWidth(340);
-            QPointer<QFrame> guard(popover);
-            connect(grid, &AppPickerGrid::picked, this, [this, guard](const InstalledApp& app) {
-                write(Action::appLaunch(app.bundleID));
-                refresh();
-                if (guard) {
-                    guard->close();
-                }
-            });
-            popover->adjustSize();
-            popover->move(field->mapToGlobal(QPoint(0, field->height())));
-            popover->show();
+            PopoverFrame* popover = AppPickerPopover::open(*catalog, *icons, id.isEmpty() ? std::nullopt : std::optional(id),
+                                                           field, [this](const InstalledApp& app) {
+                                                               write(Action::appLaunch(app.bundleID));
+                                                               refresh();
+                                                           });
+            popover->setObjectName(QStringLiteral("settings.inspector.macro.appPopover"));
         });
         break;
     }
-    case MacroActionKind::windowManagement: {
+    case Action::Kind::windowManagement: {
         m_picker = makeOperationPicker(allCases<WindowOp>(), this);
         layout->addWidget(m_picker, 0, Qt::AlignLeft);
         connect(m_picker, &QComboBox::activated, this,
@@ -261,7 +263,7 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
         };
         break;
     }
-    case MacroActionKind::systemAction: {
+    case Action::Kind::systemAction: {
         m_picker = makeOperationPicker(allCases<SystemOp>(), this);
         layout->addWidget(m_picker, 0, Qt::AlignLeft);
         connect(m_picker, &QComboBox::activated, this,
@@ -273,7 +275,7 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
         };
         break;
     }
-    case MacroActionKind::deviceControl: {
+    case Action::Kind::deviceControl: {
         const auto spec = [this] {
             const Action action = m_binding.read();
             const auto* device = action.as<Action::DeviceControl>();
@@ -319,7 +321,7 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
         };
         break;
     }
-    case MacroActionKind::runShortcut: {
+    case Action::Kind::runShortcut: {
         const auto name = [this] {
             const Action action = m_binding.read();
             const auto* shortcut = action.as<Action::RunShortcut>();
@@ -344,7 +346,7 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
         }
         break;
     }
-    case MacroActionKind::wifiConnect: {
+    case Action::Kind::wifiConnect: {
         const auto ssid = [this] {
             const Action action = m_binding.read();
             const auto* wifi = action.as<Action::WifiConnect>();
@@ -363,6 +365,11 @@ void MacroStepValueEditor::build(const MacroEditorServices& services) {
         }
         break;
     }
+    case Action::Kind::openMenu:
+    case Action::Kind::macro:
+    case Action::Kind::openRing:
+    case Action::Kind::openShortcutFolder:
+        break; // no step has these kinds
     }
 }
 

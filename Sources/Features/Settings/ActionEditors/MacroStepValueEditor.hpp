@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/Action.hpp"
-#include "Features/Settings/ActionEditors/MacroActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/MacroEditorServices.hpp"
 
 #include <QWidget>
@@ -29,10 +29,10 @@ public:
         std::function<void(Action)> write;
     };
 
-    MacroStepValueEditor(const MacroEditorServices& services, MacroActionKind kind, ActionBinding binding,
+    MacroStepValueEditor(const MacroEditorServices& services, Action::Kind kind, ActionBinding binding,
                          QWidget* parent = nullptr);
 
-    MacroActionKind kind() const { return m_kind; }
+    Action::Kind kind() const { return m_kind; }
     // Shows the step's current action (a change made elsewhere), except in the field being typed into.
     void refresh();
 
@@ -50,7 +50,7 @@ private:
     void build(const MacroEditorServices& services);
     void write(Action action);
 
-    MacroActionKind m_kind;
+    Action::Kind m_kind;
     ActionBinding m_binding;
     bool m_writing = false; // the edit in progress came from this editor
     KeyRecorderView* m_recorder = nullptr;

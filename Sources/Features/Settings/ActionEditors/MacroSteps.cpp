@@ -11,7 +11,7 @@ bool inside(const std::vector<MacroStep>& steps, std::ptrdiff_t index) {
 } // namespace
 
 void add(std::vector<MacroStep>& steps, bool insertDelay) {
-    steps.push_back(MacroStep{MacroActionKinds::defaultAction(MacroActionKind::keystroke),
+    steps.push_back(MacroStep{ActionKinds::defaultAction(Action::Kind::keystroke),
                               insertDelay ? defaultDelayMS : 0});
 }
 
@@ -51,8 +51,8 @@ bool setDelay(std::vector<MacroStep>& steps, std::ptrdiff_t index, std::int64_t 
     return true;
 }
 
-bool chooseKind(std::vector<MacroStep>& steps, std::ptrdiff_t index, MacroActionKind kind) {
-    return setAction(steps, index, MacroActionKinds::defaultAction(kind));
+bool chooseKind(std::vector<MacroStep>& steps, std::ptrdiff_t index, Action::Kind kind) {
+    return setAction(steps, index, ActionKinds::defaultAction(kind));
 }
 
 std::optional<std::int64_t> parseDelay(const QString& text, const QLocale& locale) {
@@ -66,10 +66,6 @@ std::optional<std::int64_t> parseDelay(const QString& text, const QLocale& local
 
 QString formatDelay(std::int64_t delayMS, const QLocale& locale) {
     return locale.toString(qlonglong(delayMS));
-}
-
-QString storedUrl(const QString& typed) {
-    return Action::isValidUrl(typed) ? typed : QStringLiteral("https://");
 }
 
 } // namespace tessarune::MacroSteps

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/MacroStep.hpp"
-#include "Features/Settings/ActionEditors/MacroActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 
 #include <QLocale>
 #include <QString>
@@ -30,16 +30,12 @@ bool setAction(std::vector<MacroStep>& steps, std::ptrdiff_t index, Action actio
 // Stores the delay, anything below 0 as 0; false outside the list.
 bool setDelay(std::vector<MacroStep>& steps, std::ptrdiff_t index, std::int64_t delayMS);
 // Gives the step the kind's starting action, also when it has that kind already.
-bool chooseKind(std::vector<MacroStep>& steps, std::ptrdiff_t index, MacroActionKind kind);
+bool chooseKind(std::vector<MacroStep>& steps, std::ptrdiff_t index, Action::Kind kind);
 
 // A delay typed into the field: a whole number in `locale`, digit grouping allowed; none for text that
 // is no whole number (letters, a fraction, a number beyond the stored range).
 std::optional<std::int64_t> parseDelay(const QString& text, const QLocale& locale);
 QString formatDelay(std::int64_t delayMS, const QLocale& locale);
-
-// What a URL step stores for the text typed into its field: the text when it reads back as a URL,
-// else the bare scheme.
-QString storedUrl(const QString& typed);
 
 } // namespace MacroSteps
 

@@ -74,9 +74,9 @@ InspectorEditor::InspectorEditor(Menu menu, MenuLookup allMenus, MenuItem item, 
     m_state.selectionKeyInput = m_item.selectionKey.value_or(QString());
     m_state.labelDisplay = m_item.labelDisplay;
     unpack(m_item.action);
-    m_state.iconIsAuto = isPlaceholderIcon(m_item.icon) || m_item.icon == defaultIcon(m_state.actionKind) ||
-                         ActionKinds::isDefaultSymbol(m_state.actionKind, m_item.icon.sfSymbolName().value_or(QString()));
-    m_state.titleIsAuto = isAutoTitle(m_item.title, defaultTitle(m_state.actionKind));
+    m_state.iconIsAuto = isPlaceholderIcon(m_item.icon) || m_item.icon == defaultIcon(m_state.kind) ||
+                         ActionKinds::isDefaultSymbol(m_state.kind, m_item.icon.sfSymbolName().value_or(QString()));
+    m_state.titleIsAuto = isAutoTitle(m_item.title, defaultTitle(m_state.kind));
 }
 
 InspectorEditor::~InspectorEditor() {
@@ -104,40 +104,16 @@ void InspectorEditor::setInputs(Menu menu, MenuItem item) {
 }
 
 void InspectorEditor::unpack(const Action& action) {
-    State& s = m_state;
-    s.actionKind = ActionKinds::of(action);
-    std::visit(Overloaded{
-                   [&](const Action::Keystroke& p) { s.combo = p.combo; },
-                   [&](const Action::Text& p) { s.textValue = p.text; },
-                   [&](const Action::UrlOpen& p) { s.urlValue = p.url; },
-                   [&](const Action::AppLaunch& p) {
-                       s.appBundleID = p.bundleID;
-                       s.appDisplayName = appDisplayName(p.bundleID);
-                   },
-                   [&](const Action::OpenMenu& p) { s.openMenuID = p.menuID; },
-                   [&](const Action::WindowManagement& p) { s.windowOp = p.op; },
-                   [&](const Action::SystemAction& p) { s.systemOp = p.op; },
-                   [&](const Action::Macro& p) { s.macroSteps = p.steps; },
-                   [&](const Action::OpenRing&) {},
-                   [&](const Action::DeviceControl& p) {
-                       s.deviceName = p.spec.name;
-                       s.deviceBTAddress = p.spec.btAddress;
-                       s.deviceOp = p.spec.op;
-                   },
-                   [&](const Action::RunShortcut& p) {
-                       s.recipeName = p.name;
-                       s.recipePassClipboard = p.passClipboard;
-                   },
-                   [&](const Action::WifiConnect& p) { s.wifiSSID = p.ssid; },
-                   [&](const Action::OpenShortcutFolder& p) { s.shortcutFolder = p.folder; },
-               },
-               action.payload());
+    m_state.load(action);
+    if (const auto* app = action.as<Action::AppLaunch>()) {
+        m_state.appDisplayName = appDisplayName(app->bundleID);
+    }
 }
 
 // Writes -------------------------------------------------------------------------------------------
 
-template <class T>
-void InspectorEditor::write(T State::*field, T value, Field which) {
+template <class Owner, class T>
+void InspectorEditor::write(T Owner::*field, std::type_identity_t<T> value, Field which) {
     if (m_state.*field == value) {
         return;
     }
@@ -174,7 +150,7 @@ void InspectorEditor::chooseIcon(const LurelIcon& icon) {
 void InspectorEditor::setLabelDisplay(std::optional<LabelDisplay> display) {
     write(&State::labelDisplay, display, Field::labelDisplay);
 }
-void InspectorEditor::setActionKind(ActionKind kind) { write(&State::actionKind, kind, Field::actionKind); }
+void InspectorEditor::setActionKind(Action::Kind kind) { write(&State::kind, kind, Field::actionKind); }
 void InspectorEditor::setCombo(std::optional<KeyCombo> combo) { write(&State::combo, combo, Field::combo); }
 void InspectorEditor::setTextValue(const QString& text) { write(&State::textValue, text, Field::textValue); }
 void InspectorEditor::setUrlValue(const QString& url) { write(&State::urlValue, url, Field::urlValue); }
@@ -241,7 +217,7 @@ void InspectorEditor::applySavedAction(const Action& action) {
                        },
                    },
                    action.payload());
-        write(&State::actionKind, ActionKinds::of(action), Field::actionKind);
+        write(&State::kind, action.kind(), Field::actionKind);
     });
 }
 
@@ -295,8 +271,8 @@ void InspectorEditor::react() {
 
 bool InspectorEditor::reactTo(Field which, bool& delayed) {
     State& s = m_state;
-    const auto autoTitleFor = [&](ActionKind kind, bool onlyWhileKind) {
-        if (!s.titleIsAuto || (onlyWhileKind && s.actionKind != kind)) {
+    const auto autoTitleFor = [&](Action::Kind kind, bool onlyWhileKind) {
+        if (!s.titleIsAuto || (onlyWhileKind && s.kind != kind)) {
             return;
         }
         if (const std::optional<QString> title = defaultTitle(kind)) {
@@ -305,7 +281,7 @@ bool InspectorEditor::reactTo(Field which, bool& delayed) {
     };
     switch (which) {
     case Field::title:
-        s.titleIsAuto = isAutoTitle(s.title, defaultTitle(s.actionKind));
+        s.titleIsAuto = isAutoTitle(s.title, defaultTitle(s.kind));
         break;
     case Field::selectionKeyInput:
         if (graphemeCount(s.selectionKeyInput) >= 2) {
@@ -316,12 +292,12 @@ bool InspectorEditor::reactTo(Field which, bool& delayed) {
         break;
     case Field::actionKind:
         if (s.iconIsAuto) {
-            write(&State::icon, defaultIcon(s.actionKind), Field::icon);
+            write(&State::icon, defaultIcon(s.kind), Field::icon);
         }
-        autoTitleFor(s.actionKind, false);
+        autoTitleFor(s.kind, false);
         break;
     case Field::appBundleID:
-        if (s.actionKind == ActionKind::appLaunch && !s.appBundleID.isEmpty()) {
+        if (s.kind == Action::Kind::appLaunch && !s.appBundleID.isEmpty()) {
             if (s.iconIsAuto) {
                 write(&State::icon, LurelIcon::appIcon(s.appBundleID), Field::icon);
             }
@@ -331,30 +307,30 @@ bool InspectorEditor::reactTo(Field which, bool& delayed) {
         }
         break;
     case Field::openMenuID:
-        if (s.actionKind == ActionKind::openMenu) {
+        if (s.kind == Action::Kind::openMenu) {
             if (s.iconIsAuto) {
-                write(&State::icon, defaultIcon(ActionKind::openMenu), Field::icon);
+                write(&State::icon, defaultIcon(Action::Kind::openMenu), Field::icon);
             }
-            autoTitleFor(ActionKind::openMenu, true);
+            autoTitleFor(Action::Kind::openMenu, true);
         }
         break;
     case Field::windowOp:
-        autoTitleFor(ActionKind::windowManagement, true);
+        autoTitleFor(Action::Kind::windowManagement, true);
         break;
     case Field::systemOp:
-        autoTitleFor(ActionKind::systemAction, true);
+        autoTitleFor(Action::Kind::systemAction, true);
         break;
     case Field::deviceName:
-        autoTitleFor(ActionKind::deviceControl, true);
+        autoTitleFor(Action::Kind::deviceControl, true);
         break;
     case Field::recipeName:
-        autoTitleFor(ActionKind::runShortcut, true);
+        autoTitleFor(Action::Kind::runShortcut, true);
         break;
     case Field::wifiSSID:
-        autoTitleFor(ActionKind::wifiConnect, true);
+        autoTitleFor(Action::Kind::wifiConnect, true);
         break;
     case Field::shortcutFolder:
-        autoTitleFor(ActionKind::openShortcutFolder, true);
+        autoTitleFor(Action::Kind::openShortcutFolder, true);
         break;
     default:
         break;
@@ -414,58 +390,19 @@ void InspectorEditor::cancelDebounce() {
 bool InspectorEditor::titleIsEmpty() const { return trimBlanks(m_state.title).isEmpty(); }
 
 bool InspectorEditor::urlIsInvalid() const {
-    return m_state.actionKind == ActionKind::url && !m_state.urlValue.isEmpty() &&
-           !Action::isValidUrl(trimBlanks(m_state.urlValue));
+    return m_state.kind == Action::Kind::urlOpen && m_state.urlIsUnreadable();
 }
 
 std::optional<Action> InspectorEditor::currentAction() const {
-    const State& s = m_state;
-    switch (s.actionKind) {
-    case ActionKind::keystroke:
-        return s.combo ? std::optional(Action::keystroke(*s.combo)) : std::nullopt;
-    case ActionKind::text:
-        return Action::text(s.textValue);
-    case ActionKind::url: {
-        const QString trimmed = trimBlanks(s.urlValue);
-        return Action::isValidUrl(trimmed) ? std::optional(Action::urlOpen(trimmed)) : std::nullopt;
-    }
-    case ActionKind::appLaunch:
-        return s.appBundleID.isEmpty() ? std::nullopt : std::optional(Action::appLaunch(s.appBundleID));
-    case ActionKind::openMenu:
-        return s.openMenuID ? std::optional(Action::openMenu(*s.openMenuID)) : std::nullopt;
-    case ActionKind::windowManagement:
-        return Action::windowManagement(s.windowOp);
-    case ActionKind::systemAction:
-        return Action::systemAction(s.systemOp);
-    case ActionKind::macro:
-        return Action::macro(s.macroSteps);
-    case ActionKind::openRing:
-        return Action::openRing();
-    case ActionKind::deviceControl: {
-        const DeviceControlSpec spec{s.deviceName, s.deviceBTAddress, s.deviceOp};
-        if (s.deviceName.isEmpty() || (spec.requiresBTAddress() && !s.deviceBTAddress)) {
-            return std::nullopt;
-        }
-        return Action::deviceControl(spec);
-    }
-    case ActionKind::runShortcut:
-        return s.recipeName.isEmpty() ? std::nullopt
-                                      : std::optional(Action::runShortcut(s.recipeName, s.recipePassClipboard));
-    case ActionKind::wifiConnect:
-        return s.wifiSSID.isEmpty() ? std::nullopt : std::optional(Action::wifiConnect(s.wifiSSID));
-    case ActionKind::openShortcutFolder:
-        return s.shortcutFolder.isEmpty() ? std::nullopt
-                                          : std::optional(Action::openShortcutFolder(s.shortcutFolder));
-    }
-    return std::nullopt;
+    return m_state.build();
 }
 
 std::optional<Action> InspectorEditor::savableAction() const {
-    switch (m_state.actionKind) {
-    case ActionKind::openMenu:
-    case ActionKind::macro:
-    case ActionKind::openShortcutFolder:
-    case ActionKind::openRing:
+    switch (m_state.kind) {
+    case Action::Kind::openMenu:
+    case Action::Kind::macro:
+    case Action::Kind::openShortcutFolder:
+    case Action::Kind::openRing:
         return std::nullopt;
     default:
         return currentAction();
@@ -531,11 +468,11 @@ std::optional<MenuItem> InspectorEditor::selectionKeyClash() const {
     return std::nullopt;
 }
 
-LurelIcon InspectorEditor::defaultIcon(ActionKind kind) const {
+LurelIcon InspectorEditor::defaultIcon(Action::Kind kind) const {
     return defaultIcon(kind, m_state.appBundleID, m_state.openMenuID, allMenus());
 }
 
-std::optional<QString> InspectorEditor::defaultTitle(ActionKind kind) const {
+std::optional<QString> InspectorEditor::defaultTitle(Action::Kind kind) const {
     return defaultTitle(kind, m_state, allMenus(), [this](const QString& id) { return appDisplayName(id); });
 }
 
@@ -549,10 +486,10 @@ QString InspectorEditor::appDisplayName(const QString& bundleID) const {
 
 // Rules --------------------------------------------------------------------------------------------
 
-LurelIcon InspectorEditor::defaultIcon(ActionKind kind, const QString& appBundleID,
+LurelIcon InspectorEditor::defaultIcon(Action::Kind kind, const QString& appBundleID,
                                        const std::optional<QUuid>& openMenuID, const std::vector<Menu>& menus) {
     switch (kind) {
-    case ActionKind::openMenu:
+    case Action::Kind::openMenu:
         if (openMenuID) {
             for (const Menu& menu : menus) {
                 if (menu.id() == *openMenuID) {
@@ -561,7 +498,7 @@ LurelIcon InspectorEditor::defaultIcon(ActionKind kind, const QString& appBundle
             }
         }
         return LurelIcon::sfSymbol(QStringLiteral("circle.grid.cross"));
-    case ActionKind::appLaunch:
+    case Action::Kind::appLaunch:
         return appBundleID.isEmpty() ? LurelIcon::sfSymbol(QStringLiteral("app.dashed"))
                                      : LurelIcon::appIcon(appBundleID);
     default:
@@ -569,18 +506,18 @@ LurelIcon InspectorEditor::defaultIcon(ActionKind kind, const QString& appBundle
     }
 }
 
-std::optional<QString> InspectorEditor::defaultTitle(ActionKind kind, const State& s, const std::vector<Menu>& menus,
+std::optional<QString> InspectorEditor::defaultTitle(Action::Kind kind, const State& s, const std::vector<Menu>& menus,
                                                      const std::function<QString(const QString&)>& appName) {
     const auto unlessEmpty = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
     switch (kind) {
-    case ActionKind::keystroke:
-    case ActionKind::text:
-    case ActionKind::url:
-    case ActionKind::macro:
+    case Action::Kind::keystroke:
+    case Action::Kind::text:
+    case Action::Kind::urlOpen:
+    case Action::Kind::macro:
         return std::nullopt;
-    case ActionKind::appLaunch:
+    case Action::Kind::appLaunch:
         return s.appBundleID.isEmpty() ? std::nullopt : std::optional(appName(s.appBundleID));
-    case ActionKind::openMenu:
+    case Action::Kind::openMenu:
         if (s.openMenuID) {
             for (const Menu& menu : menus) {
                 if (menu.id() == *s.openMenuID) {
@@ -589,19 +526,19 @@ std::optional<QString> InspectorEditor::defaultTitle(ActionKind kind, const Stat
             }
         }
         return std::nullopt;
-    case ActionKind::windowManagement:
+    case Action::Kind::windowManagement:
         return OperationNames::displayName(s.windowOp);
-    case ActionKind::systemAction:
+    case Action::Kind::systemAction:
         return OperationNames::displayName(s.systemOp);
-    case ActionKind::openRing:
+    case Action::Kind::openRing:
         return QStringLiteral("Tessa Rune");
-    case ActionKind::deviceControl:
+    case Action::Kind::deviceControl:
         return unlessEmpty(s.deviceName);
-    case ActionKind::runShortcut:
+    case Action::Kind::runShortcut:
         return unlessEmpty(s.recipeName);
-    case ActionKind::wifiConnect:
+    case Action::Kind::wifiConnect:
         return unlessEmpty(s.wifiSSID);
-    case ActionKind::openShortcutFolder:
+    case Action::Kind::openShortcutFolder:
         return unlessEmpty(s.shortcutFolder);
     }
     return std::nullopt;

@@ -7,7 +7,8 @@
 #include "Data/Models/Menu.hpp"
 #include "Data/Models/MenuItem.hpp"
 #include "Data/Models/MenuItemEdit.hpp"
-#include "Features/Settings/ActionEditors/ActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionDraft.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 
 #include <QObject>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <type_traits>
 #include <vector>
 
 namespace tessarune {
@@ -80,26 +82,11 @@ public:
         count
     };
 
-    struct State {
+    // The action's fields are the draft's; `kind` is the action kind.
+    struct State : ActionDraft {
         QString title;
         LurelIcon icon = LurelIcon::sfSymbol(QString());
-        ActionKind actionKind = ActionKind::keystroke;
-        std::optional<KeyCombo> combo;
-        QString textValue;
-        QString urlValue;
-        QString appBundleID;
         QString appDisplayName;
-        std::optional<QUuid> openMenuID;
-        WindowOp windowOp = WindowOp::leftHalf;
-        SystemOp systemOp = SystemOp::sleep;
-        std::vector<MacroStep> macroSteps;
-        QString deviceName;
-        std::optional<QString> deviceBTAddress;
-        DeviceOp deviceOp = DeviceOp::connectAndRouteOutput;
-        QString recipeName;
-        bool recipePassClipboard = false;
-        QString wifiSSID;
-        QString shortcutFolder;
         QString selectionKeyInput;
         std::optional<LabelDisplay> labelDisplay;
         bool iconIsAuto = false;
@@ -125,7 +112,7 @@ public:
     // A pick in the icon picker or an import: the icon no longer follows the action.
     void chooseIcon(const LurelIcon& icon);
     void setLabelDisplay(std::optional<LabelDisplay> display);
-    void setActionKind(ActionKind kind);
+    void setActionKind(Action::Kind kind);
     void setCombo(std::optional<KeyCombo> combo);
     void setTextValue(const QString& text);
     void setUrlValue(const QString& url);
@@ -165,8 +152,8 @@ public:
     // editor asks once while it shows.
     std::vector<Menu> openMenuCandidates() const;
     bool wouldCycle(const QUuid& target) const;
-    LurelIcon defaultIcon(ActionKind kind) const;
-    std::optional<QString> defaultTitle(ActionKind kind) const;
+    LurelIcon defaultIcon(Action::Kind kind) const;
+    std::optional<QString> defaultTitle(Action::Kind kind) const;
     QString appDisplayName(const QString& bundleID) const;
     QString assignedSelectionKey() const;
     std::optional<MenuItem> selectionKeyClash() const;
@@ -178,9 +165,9 @@ public:
     bool hasPendingCommit() const { return m_debounce != nullptr; }
 
     // Rules of the automatic title and icon, for any state.
-    static LurelIcon defaultIcon(ActionKind kind, const QString& appBundleID, const std::optional<QUuid>& openMenuID,
+    static LurelIcon defaultIcon(Action::Kind kind, const QString& appBundleID, const std::optional<QUuid>& openMenuID,
                                  const std::vector<Menu>& menus);
-    static std::optional<QString> defaultTitle(ActionKind kind, const State& state, const std::vector<Menu>& menus,
+    static std::optional<QString> defaultTitle(Action::Kind kind, const State& state, const std::vector<Menu>& menus,
                                                const std::function<QString(const QString&)>& appName);
     static bool isAutoTitle(const QString& title, const std::optional<QString>& autoName);
     static bool isPlaceholderIcon(const LurelIcon& icon);
@@ -195,8 +182,8 @@ signals:
     void committed();
 
 private:
-    template <class T>
-    void write(T State::*field, T value, Field which);
+    template <class Owner, class T>
+    void write(T Owner::*field, std::type_identity_t<T> value, Field which);
     void mark(Field which);
     void react();
     // Returns whether the reaction commits at once (false: delayed or none); sets `delayed`.

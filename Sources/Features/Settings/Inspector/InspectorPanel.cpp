@@ -244,9 +244,9 @@ QWidget* InspectorPanel::buildAction() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_kindPicker = new ActionKindPicker(m_editor->state().actionKind, content);
+    m_kindPicker = new ActionKindPicker(m_editor->state().kind, content);
     column->addWidget(m_kindPicker);
-    connect(m_kindPicker, &ActionKindPicker::kindPicked, this, [this](ActionKind kind) { m_editor->setActionKind(kind); });
+    connect(m_kindPicker, &ActionKindPicker::kindPicked, this, [this](Action::Kind kind) { m_editor->setActionKind(kind); });
 
     auto* value = new QWidget(content);
     m_valueHost = new QVBoxLayout(value);
@@ -287,7 +287,7 @@ void InspectorPanel::rebuildValueEditor() {
     }
     m_valueEditor = new ValueEditor(*m_editor, m_services, m_valueCaption->parentWidget());
     m_valueHost->addWidget(m_valueEditor);
-    m_valueCaption->setText(ActionKinds::valueLabel(m_editor->state().actionKind).toUpper());
+    m_valueCaption->setText(ActionKinds::valueLabel(m_editor->state().kind).toUpper());
 }
 
 void InspectorPanel::openLibrary() {
@@ -449,8 +449,8 @@ void InspectorPanel::refresh() {
                                   : QStringLiteral("#n と入れると、配置スロットの番号 (1〜12) に変わります。"));
     setColour(m_titleMessage, blank ? LurelColors::logError : withOpacity(LurelColors::textOnLight, 0.45));
 
-    m_kindPicker->setSelected(s.actionKind);
-    if (m_valueEditor->kind() != s.actionKind) {
+    m_kindPicker->setSelected(s.kind);
+    if (m_valueEditor->kind() != s.kind) {
         rebuildValueEditor();
     } else {
         m_valueEditor->refresh();

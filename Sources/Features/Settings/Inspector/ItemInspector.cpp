@@ -59,6 +59,8 @@ InspectorEditor* ItemInspector::editor() const { return m_panel ? &m_panel->edit
 
 void ItemInspector::showWidget(QWidget* content) {
     auto* holder = new QWidget;
+    // The column's width is fixed: content never widens it, wide values shorten instead.
+    holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(18, 20, 18, 20);
     column->addWidget(content);

@@ -19,13 +19,14 @@
 #include "Features/Settings/ActionEditors/SystemOpPicker.hpp"
 #include "Features/Settings/ActionEditors/WindowOpPicker.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
-#include "Features/Settings/Choosers/AppPickerGrid.hpp"
+#include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/OpenMenuPicker.hpp"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -33,6 +34,39 @@
 namespace tessarune {
 
 namespace {
+
+// A one-line label that shortens its text with an ellipsis to the width it is given, so a long
+// name or identifier never widens its column; the whole text stays its tooltip and accessible name.
+class ShorteningLabel final : public QLabel {
+public:
+    explicit ShorteningLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text) {
+        m_full = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        shorten();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        shorten();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            shorten();
+        }
+    }
+
+private:
+    void shorten() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
+    QString m_full;
+};
 
 const QString urlError = QStringLiteral("URL の形式が正しくありません");
 const QString appError = QStringLiteral("「選択…」で起動するアプリを選んでください");
@@ -73,7 +107,7 @@ ValueEditor::ValueEditor(InspectorEditor& editor, const InspectorServices& servi
     : QWidget(parent)
     , m_editor(editor)
     , m_services(services)
-    , m_kind(editor.state().actionKind) {
+    , m_kind(editor.state().kind) {
     setObjectName(A11y::inspector::value);
     build();
     refresh();
@@ -86,27 +120,27 @@ std::vector<ValueEditor::Message> ValueEditor::messages(const InspectorEditor& e
     const auto errorOrHint = [](bool missing, const QString& error, const QString& hint) {
         return std::vector<Message>{missing ? Message{error, true} : Message{hint, false}};
     };
-    switch (s.actionKind) {
-    case ActionKind::keystroke:
+    switch (s.kind) {
+    case Action::Kind::keystroke:
         return {{QStringLiteral("クリックして、割り当てたいキーを実際に押す（例: Ctrl+Shift+V）"), false}};
-    case ActionKind::url:
+    case Action::Kind::urlOpen:
         return editor.urlIsInvalid() ? std::vector<Message>{{urlError, true}} : std::vector<Message>{};
-    case ActionKind::appLaunch:
+    case Action::Kind::appLaunch:
         return s.appBundleID.isEmpty() ? std::vector<Message>{{appError, true}} : std::vector<Message>{};
-    case ActionKind::openMenu:
+    case Action::Kind::openMenu:
         return s.openMenuID ? std::vector<Message>{} : std::vector<Message>{{menuError, true}};
-    case ActionKind::deviceControl:
+    case Action::Kind::deviceControl:
         if (s.deviceName.isEmpty()) {
             return {{deviceError, true}};
         }
         return editor.currentAction() ? std::vector<Message>{} : std::vector<Message>{{bluetoothError, true}};
-    case ActionKind::runShortcut:
+    case Action::Kind::runShortcut:
         return errorOrHint(s.recipeName.isEmpty(), QStringLiteral("実行するショートカットを選んでください"),
                            QStringLiteral("ショートカットをそのまま実行します"));
-    case ActionKind::wifiConnect:
+    case Action::Kind::wifiConnect:
         return errorOrHint(s.wifiSSID.isEmpty(), QStringLiteral("つなぐ Wi-Fi を選んでください"),
                            QStringLiteral("接続したことのある Wi-Fi に切り替えます (新規の接続は ネットワーク設定 から)"));
-    case ActionKind::openShortcutFolder:
+    case Action::Kind::openShortcutFolder:
         return errorOrHint(s.shortcutFolder.isEmpty(), QStringLiteral("開くフォルダを選んでください"),
                            QStringLiteral("押すと、フォルダの中のショートカットがそのまま入れ子の Tessa Rune になります"));
     default:
@@ -148,7 +182,7 @@ void ValueEditor::refresh() {
     }
     // Messages go to their labels in order; a device's Bluetooth message has its own, lower label.
     std::vector<Message> shown = messages(m_editor);
-    if (m_kind == ActionKind::deviceControl && !shown.empty() && shown.front().text == bluetoothError) {
+    if (m_kind == Action::Kind::deviceControl && !shown.empty() && shown.front().text == bluetoothError) {
         shown.insert(shown.begin(), Message{});
     }
     for (size_t i = 0; i < m_messageLabels.size(); ++i) {
@@ -169,7 +203,7 @@ void ValueEditor::build() {
     column->setSpacing(4);
     InspectorEditor& e = m_editor;
     switch (m_kind) {
-    case ActionKind::keystroke: {
+    case Action::Kind::keystroke: {
         if (m_services.recording) {
             KeyRecorderSession::Binding binding{[&e] { return e.state().combo; },
                                                 [&e](std::optional<KeyCombo> combo) { e.setCombo(combo); }};
@@ -181,14 +215,16 @@ void ValueEditor::build() {
         addMessageLabel(column);
         break;
     }
-    case ActionKind::text:
-    case ActionKind::url: {
-        const bool url = m_kind == ActionKind::url;
+    case Action::Kind::text:
+    case Action::Kind::urlOpen: {
+        const bool url = m_kind == Action::Kind::urlOpen;
         auto [backing, edit] = inputBox(url ? QStringLiteral("https://…") : QStringLiteral("入力するテキスト"), this);
         edit->setObjectName(url ? A11y::inspector::url : A11y::inspector::text);
         column->setSpacing(3);
         column->addWidget(backing);
-        connect(edit, &QLineEdit::textEdited, this, [&e, url](const QString& text) {
+        // Every change of the text, typed or set through a screen reader; a refresh writes the
+        // editor's own value back, which the editor ignores.
+        connect(edit, &QLineEdit::textChanged, this, [&e, url](const QString& text) {
             url ? e.setUrlValue(text) : e.setTextValue(text);
         });
         m_refreshers.push_back([&e, url, backing, edit] {
@@ -200,7 +236,7 @@ void ValueEditor::build() {
         }
         break;
     }
-    case ActionKind::appLaunch: {
+    case Action::Kind::appLaunch: {
         auto* content = new QWidget;
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
@@ -211,10 +247,9 @@ void ValueEditor::build() {
         row->addWidget(icon);
         auto* names = new QVBoxLayout;
         names->setSpacing(1);
-        auto* name = plainLabel(QString(), 12.5, 1.0, content, QFont::Medium);
-        name->setWordWrap(false);
-        auto* bundle = new QLabel(content);
-        bundle->setTextFormat(Qt::PlainText);
+        auto* name = new ShorteningLabel(content);
+        name->setFont(Typography::font(12.5, QFont::Medium));
+        auto* bundle = new ShorteningLabel(content);
         bundle->setFont(Typography::font(9.5, QFont::Normal, Typography::Design::monospaced));
         QPalette bundlePalette = bundle->palette();
         bundlePalette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.4));
@@ -232,36 +267,29 @@ void ValueEditor::build() {
                 return;
             }
             const QString current = e.state().appBundleID;
-            auto* grid = new AppPickerGrid(*m_services.appCatalog, *m_services.appIcons,
-                                           current.isEmpty() ? std::nullopt : std::optional(current));
-            m_appPopover = new PopoverFrame(grid, 340, 12, pick);
+            m_appPopover = AppPickerPopover::open(*m_services.appCatalog, *m_services.appIcons,
+                                                  current.isEmpty() ? std::nullopt : std::optional(current), pick,
+                                                  [&e](const InstalledApp& app) { e.setApp(app.bundleID, app.name); });
             m_appPopover->setObjectName(A11y::inspector::appLaunchPopover);
-            connect(grid, &AppPickerGrid::picked, this, [this, &e](const InstalledApp& app) {
-                e.setApp(app.bundleID, app.name);
-                if (m_appPopover) {
-                    m_appPopover->close();
-                }
-            });
-            m_appPopover->open();
         });
         m_refreshers.push_back([&e, icon, name, bundle, backing] {
             const InspectorEditor::State& s = e.state();
             const bool chosen = !s.appBundleID.isEmpty();
             icon->setVisible(chosen);
             icon->setIcon(LurelIcon::appIcon(s.appBundleID));
-            name->setText(chosen ? s.appDisplayName : QStringLiteral("アプリ未選択"));
+            name->setFullText(chosen ? s.appDisplayName : QStringLiteral("アプリ未選択"));
             name->setFont(Typography::font(12.5, chosen ? QFont::Medium : QFont::Normal));
             QPalette palette = name->palette();
             palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, chosen ? 1.0 : 0.45));
             name->setPalette(palette);
-            bundle->setText(s.appBundleID);
+            bundle->setFullText(s.appBundleID);
             bundle->setVisible(chosen);
             backing->setError(!chosen);
         });
         addMessageLabel(column);
         break;
     }
-    case ActionKind::openMenu: {
+    case Action::Kind::openMenu: {
         // The candidates are computed once while this editor shows, never per keystroke.
         auto* picker = new OpenMenuPicker(e.state().openMenuID, e.openMenuCandidates(), this);
         column->addWidget(picker);
@@ -270,7 +298,7 @@ void ValueEditor::build() {
         addMessageLabel(column);
         break;
     }
-    case ActionKind::windowManagement: {
+    case Action::Kind::windowManagement: {
         auto* picker = new WindowOpPicker(e.state().windowOp, this);
         picker->setObjectName(A11y::inspector::windowOp);
         column->addWidget(picker);
@@ -278,7 +306,7 @@ void ValueEditor::build() {
         m_refreshers.push_back([&e, picker] { picker->setSelected(e.state().windowOp); });
         break;
     }
-    case ActionKind::systemAction: {
+    case Action::Kind::systemAction: {
         auto* picker = new SystemOpPicker(e.state().systemOp, this);
         picker->setObjectName(A11y::inspector::systemOp);
         column->addWidget(picker);
@@ -286,7 +314,7 @@ void ValueEditor::build() {
         m_refreshers.push_back([&e, picker] { picker->setSelected(e.state().systemOp); });
         break;
     }
-    case ActionKind::macro: {
+    case Action::Kind::macro: {
         MacroEditorServices services;
         services.recording = m_services.recording;
         services.apps = m_services.apps;
@@ -304,7 +332,7 @@ void ValueEditor::build() {
         m_refreshers.push_back([steps] { steps->refresh(); });
         break;
     }
-    case ActionKind::openRing: {
+    case Action::Kind::openRing: {
         auto* content = new InfoRow(this);
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(9, 8, 9, 8);
@@ -321,7 +349,7 @@ void ValueEditor::build() {
         column->addWidget(content);
         break;
     }
-    case ActionKind::deviceControl: {
+    case Action::Kind::deviceControl: {
         column->setSpacing(9);
         auto* chooser = new DeviceChooserDropdown(m_services.devices, this);
         column->addWidget(chooser);
@@ -338,7 +366,7 @@ void ValueEditor::build() {
         });
         break;
     }
-    case ActionKind::runShortcut: {
+    case Action::Kind::runShortcut: {
         column->setSpacing(6);
         auto* chooser = new RecipeChooserDropdown(m_services.recipes, this);
         column->addWidget(chooser);
@@ -355,9 +383,9 @@ void ValueEditor::build() {
         });
         break;
     }
-    case ActionKind::wifiConnect:
-    case ActionKind::openShortcutFolder: {
-        const bool wifi = m_kind == ActionKind::wifiConnect;
+    case Action::Kind::wifiConnect:
+    case Action::Kind::openShortcutFolder: {
+        const bool wifi = m_kind == Action::Kind::wifiConnect;
         NameChooserDropdown* chooser =
             wifi ? NameChooserDropdown::wifi(m_services.wifiNetworks, A11y::actionPickers::wifiChooser, this)
                  : NameChooserDropdown::shortcutFolder(m_services.shortcutFolders, this);

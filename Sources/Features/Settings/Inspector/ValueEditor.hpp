@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/ActionEditors/ActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/Inspector/InspectorServices.hpp"
 
 #include <QPointer>
@@ -27,7 +27,7 @@ public:
     ValueEditor(InspectorEditor& editor, const InspectorServices& services, QWidget* parent = nullptr);
     ~ValueEditor() override;
 
-    ActionKind kind() const { return m_kind; }
+    Action::Kind kind() const { return m_kind; }
     void refresh();
     // The messages shown now (errors and hints), top to bottom.
     QStringList shownMessages() const;
@@ -49,7 +49,7 @@ private:
 
     InspectorEditor& m_editor;
     InspectorServices m_services;
-    ActionKind m_kind;
+    Action::Kind m_kind;
     std::vector<std::function<void()>> m_refreshers;
     std::vector<QLabel*> m_messageLabels;
     QPointer<PopoverFrame> m_appPopover;

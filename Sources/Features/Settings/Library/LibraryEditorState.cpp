@@ -6,44 +6,6 @@
 
 namespace tessarune {
 
-namespace LibActionKinds {
-
-const std::vector<LibActionKind>& all() {
-    static const std::vector<LibActionKind> kinds = allCases<LibActionKind>();
-    return kinds;
-}
-
-namespace {
-const char* rawLabel(LibActionKind kind) {
-    switch (kind) {
-    case LibActionKind::keystroke: return "ショートカット";
-    case LibActionKind::text: return "テキスト";
-    case LibActionKind::url: return "URL を開く";
-    case LibActionKind::appLaunch: return "アプリ起動";
-    case LibActionKind::windowManagement: return "ウィンドウ操作";
-    case LibActionKind::systemAction: return "システム操作";
-    case LibActionKind::deviceControl: return "デバイス";
-    case LibActionKind::runShortcut: return "ショートカット実行";
-    case LibActionKind::wifiConnect: return "Wi-Fi";
-    }
-    return "ショートカット";
-}
-} // namespace
-
-QString label(LibActionKind kind) {
-    return loc(rawLabel(kind));
-}
-
-QString symbol(LibActionKind kind) {
-    return MacroActionKinds::symbol(kind);
-}
-
-LibActionKind from(const Action& action) {
-    return MacroActionKinds::from(action);
-}
-
-} // namespace LibActionKinds
-
 SavedActionEditorState SavedActionEditorState::make(const std::optional<SavedAction>& initial) {
     SavedActionEditorState state;
     state.initial = initial;
@@ -53,81 +15,15 @@ SavedActionEditorState SavedActionEditorState::make(const std::optional<SavedAct
     state.name = initial->name();
     state.group = initial->group().value_or(QString());
     state.icon = initial->icon();
-    const Action& value = initial->value();
-    state.kind = LibActionKinds::from(value);
-    if (const auto* p = value.as<Action::Keystroke>()) {
-        state.combo = p->combo;
-    } else if (const auto* p = value.as<Action::Text>()) {
-        state.textValue = p->text;
-    } else if (const auto* p = value.as<Action::UrlOpen>()) {
-        state.urlValue = p->url;
-    } else if (const auto* p = value.as<Action::AppLaunch>()) {
-        state.appBundleID = p->bundleID;
-        state.appName = p->bundleID; // the identifier until an application is chosen
-    } else if (const auto* p = value.as<Action::WindowManagement>()) {
-        state.windowOp = p->op;
-    } else if (const auto* p = value.as<Action::SystemAction>()) {
-        state.systemOp = p->op;
-    } else if (const auto* p = value.as<Action::DeviceControl>()) {
-        state.deviceName = p->spec.name;
-        state.deviceBTAddress = p->spec.btAddress;
-        state.deviceOp = p->spec.op;
-    } else if (const auto* p = value.as<Action::RunShortcut>()) {
-        state.recipeName = p->name;
-        state.recipePassClipboard = p->passClipboard;
-    } else if (const auto* p = value.as<Action::WifiConnect>()) {
-        state.wifiSSID = p->ssid;
+    if (ActionKinds::isStepKind(initial->value().kind())) {
+        state.load(initial->value());
     }
+    state.appName = state.appBundleID; // the identifier until an application is chosen
     return state;
 }
 
 std::optional<Action> SavedActionEditorState::builtAction() const {
-    switch (kind) {
-    case LibActionKind::keystroke:
-        if (!combo) {
-            return std::nullopt;
-        }
-        return Action::keystroke(*combo);
-    case LibActionKind::text:
-        if (textValue.isEmpty()) {
-            return std::nullopt;
-        }
-        return Action::text(textValue);
-    case LibActionKind::url: {
-        const QString url = trimBlanks(urlValue);
-        if (!Action::isValidUrl(url)) {
-            return std::nullopt;
-        }
-        return Action::urlOpen(url);
-    }
-    case LibActionKind::appLaunch:
-        if (appBundleID.isEmpty()) {
-            return std::nullopt;
-        }
-        return Action::appLaunch(appBundleID);
-    case LibActionKind::windowManagement:
-        return Action::windowManagement(windowOp);
-    case LibActionKind::systemAction:
-        return Action::systemAction(systemOp);
-    case LibActionKind::deviceControl: {
-        DeviceControlSpec spec{deviceName, deviceBTAddress, deviceOp};
-        if (deviceName.isEmpty() || (spec.requiresBTAddress() && !deviceBTAddress)) {
-            return std::nullopt;
-        }
-        return Action::deviceControl(spec);
-    }
-    case LibActionKind::runShortcut:
-        if (recipeName.isEmpty()) {
-            return std::nullopt;
-        }
-        return Action::runShortcut(recipeName, recipePassClipboard);
-    case LibActionKind::wifiConnect:
-        if (wifiSSID.isEmpty()) {
-            return std::nullopt;
-        }
-        return Action::wifiConnect(wifiSSID);
-    }
-    return std::nullopt;
+    return build(EmptyText::formsNone);
 }
 
 bool SavedActionEditorState::canSave() const {

@@ -4,7 +4,8 @@
 #include "Data/Models/LurelIcon.hpp"
 #include "Data/Models/SavedAction.hpp"
 #include "Data/Models/SavedTrigger.hpp"
-#include "Features/Settings/ActionEditors/MacroActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionDraft.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 
 #include <QString>
 #include <QUuid>
@@ -14,40 +15,16 @@
 
 namespace tessarune {
 
-// The nine kinds a saved action is edited as, in menu order: the kinds of a macro step, under the
-// library's own labels.
-using LibActionKind = MacroActionKind;
-
-namespace LibActionKinds {
-const std::vector<LibActionKind>& all();
-QString label(LibActionKind kind);
-QString symbol(LibActionKind kind);
-// The kind that edits `action`; the kinds the editor cannot make open as a keystroke.
-LibActionKind from(const Action& action);
-} // namespace LibActionKinds
-
-// The saved-action editor's fields: one per parameter of every kind, so switching kinds and back keeps
-// what was typed. Only the fields of the current kind build the action.
-struct SavedActionEditorState {
+// The saved-action editor's fields: the action's in the draft, offered in the nine kinds a saved action
+// can have (ActionKinds::stepKinds); a saved action needs a non-empty text.
+struct SavedActionEditorState : ActionDraft {
     std::optional<SavedAction> initial;
     QString name;
-    LibActionKind kind = LibActionKind::keystroke;
     QString group;
     std::optional<LurelIcon> icon;
-    std::optional<KeyCombo> combo;
-    QString textValue;
-    QString urlValue;
-    QString appBundleID;
     QString appName; // shown only
-    WindowOp windowOp = WindowOp::leftHalf;
-    SystemOp systemOp = SystemOp::sleep;
-    QString deviceName;
-    std::optional<QString> deviceBTAddress;
-    DeviceOp deviceOp = DeviceOp::connectAndRouteOutput;
-    QString recipeName;
-    bool recipePassClipboard = false;
-    QString wifiSSID;
 
+    // An action of a kind the editor cannot make opens as an unset keystroke.
     static SavedActionEditorState make(const std::optional<SavedAction>& initial);
 
     // The action the fields describe, or absent while they are incomplete.

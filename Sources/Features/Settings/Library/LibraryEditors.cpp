@@ -12,24 +12,22 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ActionEditors/LocalKeyMonitor.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
-#include "Platform/DesktopEntry.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/EnumText.hpp"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +35,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,39 +48,6 @@ QColor ink(double opacity) {
     return withOpacity(LurelColors::textOnLight, opacity);
 }
 
-// The localised Name of a desktop entry's main group: Name[ll_CC], Name[ll], then Name.
-QString localisedName(const QByteArray& content, const QString& language) {
-    const QString lang = language.section(u'.', 0, 0).section(u'@', 0, 0);
-    const QString shortLang = lang.section(u'_', 0, 0);
-    QString plain;
-    QString full;
-    QString shortName;
-    bool inMain = false;
-    for (const QByteArray& raw : content.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(u'[')) {
-            inMain = line == QStringLiteral("[Desktop Entry]");
-            continue;
-        }
-        if (!inMain) {
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0) {
-            continue;
-        }
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QStringLiteral("Name")) {
-            plain = value;
-        } else if (!lang.isEmpty() && key == QStringLiteral("Name[%1]").arg(lang)) {
-            full = value;
-        } else if (!shortLang.isEmpty() && key == QStringLiteral("Name[%1]").arg(shortLang)) {
-            shortName = value;
-        }
-    }
-    return !full.isEmpty() ? full : !shortName.isEmpty() ? shortName : plain;
-}
 
 QLineEdit* lineField(const QString& placeholder, QWidget* parent) {
     auto* field = new QLineEdit(parent);
@@ -94,35 +58,6 @@ QLineEdit* lineField(const QString& placeholder, QWidget* parent) {
 
 } // namespace
 
-std::optional<ChosenApplication> chosenApplication(const QString& path, const QStringList& applicationFolders,
-                                                   const QString& language) {
-    const QString file = QFileInfo(path).canonicalFilePath();
-    if (file.isEmpty()) {
-        return std::nullopt;
-    }
-    for (const QString& folder : applicationFolders) {
-        const QString root = QFileInfo(folder).canonicalFilePath();
-        if (root.isEmpty() || !file.startsWith(root + u'/')) {
-            continue;
-        }
-        const auto id = DesktopEntry::idForRelativePath(file.mid(root.size() + 1));
-        if (!id) {
-            return std::nullopt;
-        }
-        QFile reader(file);
-        if (!reader.open(QIODevice::ReadOnly)) {
-            return std::nullopt;
-        }
-        const QByteArray content = reader.readAll();
-        const auto entry = DesktopEntry::parse(*id, content);
-        if (!entry || entry->hidden) {
-            return std::nullopt;
-        }
-        QString name = localisedName(content, language);
-        return ChosenApplication{*id, name.isEmpty() ? *id : name};
-    }
-    return std::nullopt;
-}
 
 // MARK: - Scaffold
 
@@ -202,6 +137,9 @@ LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, Q
         QAction* item = list->addAction(choice.unavailable.isEmpty()
                                             ? choice.label
                                             : choice.label + QStringLiteral("（") + choice.unavailable + QStringLiteral("）"));
+        if (m_showSymbol && !choice.symbol.isEmpty()) {
+            item->setIcon(QIcon(symbolPixmap(choice.symbol, 11, ink(0.75))));
+        }
         if (!choice.unavailable.isEmpty()) {
             item->setEnabled(false);
             item->setToolTip(choice.unavailable);
@@ -244,106 +182,6 @@ void LibChoicePicker::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(x, 0, width() - x - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     paintSymbol(painter, QRectF(width() - 10 - 10, 0, 10, height()), QStringLiteral("chevron.up.chevron.down"), 9,
                 ink(0.4));
-}
-
-// MARK: - Keystroke field
-
-const QString KeystrokeRecorderField::plainKeyHint = TriggerRecorderSession::plainAHint();
-
-KeystrokeRecorderField::KeystrokeRecorderField(QWidget* parent) : HoverButton(parent) {
-    setAccessibleName(QStringLiteral("ショートカットを録音"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [this] { isRecording() ? stop() : start(); });
-}
-
-KeystrokeRecorderField::~KeystrokeRecorderField() = default;
-
-void KeystrokeRecorderField::start() {
-    if (isRecording()) {
-        return;
-    }
-    m_hint.clear();
-    m_monitor = std::make_unique<LocalKeyMonitor>([this](const RecordingEventTap::Event& event) {
-        if (event.isFlagsChanged) {
-            return true; // a modifier alone: go on waiting
-        }
-        if (event.keyCode == TriggerRecording::escapeKeyCode) {
-            stop();
-            return true;
-        }
-        const auto& modifiers = TriggerRecording::modifierKeyCodes;
-        if (std::find(modifiers.begin(), modifiers.end(), event.keyCode) != modifiers.end()) {
-            return true;
-        }
-        const KeyCombo combo(event.keyCode, TriggerRecording::normalized(event.flags));
-        if (Action::keystroke(combo).isEmptyKeystroke()) {
-            // The empty keystroke means "not set up": keep recording and say why.
-            m_hint = plainKeyHint;
-            update();
-            return true;
-        }
-        const auto recorded = onRecorded;
-        stop();
-        if (recorded) {
-            recorded(combo);
-        }
-        return true;
-    });
-    setAccessibleName(QStringLiteral("キーを押してください…（Esc で取消）"));
-    updateGeometry();
-    update();
-}
-
-void KeystrokeRecorderField::stop() {
-    if (!m_monitor) {
-        return;
-    }
-    m_monitor->remove();
-    m_monitor.release()->deleteLater(); // may be inside its own callback
-    m_hint.clear();
-    setAccessibleName(QStringLiteral("ショートカットを録音"));
-    updateGeometry();
-    update();
-}
-
-void KeystrokeRecorderField::hideEvent(QHideEvent* event) {
-    stop();
-    HoverButton::hideEvent(event);
-}
-
-QSize KeystrokeRecorderField::sizeHint() const {
-    const int line = QFontMetrics(Typography::font(12.5)).height();
-    return {300, 9 + line + 9 + (m_hint.isEmpty() ? 0 : QFontMetrics(Typography::font(11)).height() * 2 + 4)};
-}
-
-void KeystrokeRecorderField::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool recording = isRecording();
-    const int line = QFontMetrics(Typography::font(12.5)).height() + 18;
-    const QRectF box(0.5, 0.5, width() - 1, line - 1);
-    painter.setBrush(recording ? LurelColors::glassSelectionFill : LurelColors::glassControlFill);
-    QPen pen(recording ? ink(0.45) : LurelColors::glassFieldStroke, 1);
-    if (!recording) {
-        pen.setDashPattern({4, 3});
-    }
-    painter.setPen(pen);
-    painter.drawRoundedRect(box, 8, 8);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(recording ? withOpacity(LurelColors::systemRed, 0.75) : ink(0.4));
-    painter.drawEllipse(QRectF(11, line / 2.0 - 4.5, 9, 9));
-    painter.setFont(Typography::font(12.5, recording ? QFont::Normal : QFont::Medium));
-    painter.setPen(ink(recording ? 0.65 : 0.7));
-    painter.drawText(QRect(29, 0, width() - 29 - 30, line), Qt::AlignLeft | Qt::AlignVCenter,
-                     recording ? QStringLiteral("キーを押してください…（Esc で取消）") : QStringLiteral("ショートカットを録音"));
-    paintSymbol(painter, QRectF(width() - 11 - 14, 0, 14, line),
-                recording ? QStringLiteral("record.circle.fill") : QStringLiteral("keyboard"), 12,
-                recording ? withOpacity(LurelColors::systemRed, 0.75) : ink(0.5));
-    if (!m_hint.isEmpty()) {
-        painter.setFont(Typography::font(11));
-        painter.setPen(withOpacity(LurelColors::systemRed, 0.85));
-        painter.drawText(QRect(2, line + 4, width() - 4, height() - line - 4), Qt::AlignLeft | Qt::TextWordWrap, m_hint);
-    }
 }
 
 // MARK: - Icon row
@@ -544,9 +382,9 @@ int indexOf(E op) {
 
 std::vector<LibChoicePicker::Choice> kindChoices() {
     std::vector<LibChoicePicker::Choice> choices;
-    for (LibActionKind kind : LibActionKinds::all()) {
-        choices.push_back({LibActionKinds::label(kind), LibActionKinds::symbol(kind),
-                           MacroActionKinds::unavailableReason(kind).value_or(QString())});
+    for (Action::Kind kind : ActionKinds::stepKinds()) {
+        choices.push_back({ActionKinds::libraryLabel(kind), ActionKinds::symbol(kind),
+                           ActionKinds::unavailableReason(kind).value_or(QString())});
     }
     return choices;
 }
@@ -593,10 +431,10 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     addField(QStringLiteral("名前"), m_name);
 
     m_kind = new LibChoicePicker(kindChoices(), true, this);
-    const auto& kinds = LibActionKinds::all();
+    const auto& kinds = ActionKinds::stepKinds();
     m_kind->setSelected(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
     m_kind->onChosen = [this](int index) {
-        m_state.kind = LibActionKinds::all()[size_t(index)];
+        m_state.kind = ActionKinds::stepKinds()[size_t(index)];
         showValuePage(index);
         refresh();
     };
@@ -641,15 +479,16 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
 }
 
 SavedActionEditor::~SavedActionEditor() {
-    // The picker in its popover goes first, while everything its signals reach here still exists.
+    // The pickers in their popovers go first, while everything their signals reach here still exists.
     delete m_iconPopover;
+    delete m_appPopover;
 }
 
 void SavedActionEditor::openIconPicker() {
     if (m_iconPopover || !m_services.installedApps || !m_services.appIcons) {
         return;
     }
-    const LurelIcon current = m_state.icon.value_or(LurelIcon::sfSymbol(LibActionKinds::symbol(m_state.kind)));
+    const LurelIcon current = m_state.icon.value_or(LurelIcon::sfSymbol(ActionKinds::symbol(m_state.kind)));
     m_iconPopover = IconPickerView::openInPopover(
         current, {*m_services.installedApps, *m_services.appIcons, m_services.apps}, m_iconRow->mainButton(), this,
         [this](const LurelIcon& icon) {
@@ -684,11 +523,11 @@ void SavedActionEditor::chooseIcon(const std::optional<LurelIcon>& icon) {
 
 QWidget* SavedActionEditor::makeValueEditor() {
     m_values = new QStackedWidget(this);
-    const auto addLine = [this](LibActionKind kind, const QString& placeholder, const QString& text,
+    const auto addLine = [this](Action::Kind kind, const QString& placeholder, const QString& text,
                                 std::function<void(const QString&)> set) {
         auto* field = lineField(placeholder, m_values);
         field->setText(text);
-        field->setAccessibleName(LibActionKinds::label(kind));
+        field->setAccessibleName(ActionKinds::libraryLabel(kind));
         connect(field, &QLineEdit::textChanged, this, [this, set = std::move(set)](const QString& value) {
             set(value);
             refresh();
@@ -696,7 +535,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
         m_lineEdits.emplace_back(kind, field);
         return field;
     };
-    const auto addPicker = [this](LibActionKind kind, std::vector<LibChoicePicker::Choice> choices, int selected,
+    const auto addPicker = [this](Action::Kind kind, std::vector<LibChoicePicker::Choice> choices, int selected,
                                   std::function<void(int)> set) {
         auto* picker = new LibChoicePicker(std::move(choices), false, m_values);
         picker->setSelected(selected);
@@ -707,63 +546,65 @@ QWidget* SavedActionEditor::makeValueEditor() {
         m_pickers.emplace_back(kind, picker);
         return picker;
     };
-    for (LibActionKind kind : LibActionKinds::all()) {
+    for (Action::Kind kind : ActionKinds::stepKinds()) {
         auto* page = new QWidget(m_values);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         switch (kind) {
-        case LibActionKind::keystroke:
-            m_comboText = plainLabel(QString(), 13, 1.0, page, QFont::Medium);
-            m_keystroke = new KeystrokeRecorderField(page);
-            m_keystroke->onRecorded = [this](KeyCombo combo) {
-                m_state.combo = combo;
-                refresh();
-            };
-            layout->addWidget(m_comboText);
+        case Action::Kind::keystroke: {
+            // The hub's recorder: a combination a trigger grabs is recorded, not run.
+            KeyRecordingHub* hub = m_services.recording;
+            if (hub == nullptr) {
+                hub = new KeyRecordingHub(nullptr, nullptr, this); // the window's own keys only
+            }
+            m_keystroke = new KeyRecorderView(
+                *hub,
+                {[this] { return m_state.combo; },
+                 [this](std::optional<KeyCombo> combo) {
+                     m_state.combo = combo;
+                     refresh();
+                 }},
+                page);
+            m_keystroke->refuseEmptyKeystroke();
+            m_keystroke->setObjectName(QStringLiteral("library.editor.keystroke"));
             layout->addWidget(m_keystroke);
             break;
-        case LibActionKind::text:
+        }
+        case Action::Kind::text:
             layout->addWidget(addLine(kind, QStringLiteral("送るテキスト"), m_state.textValue,
                                       [this](const QString& v) { m_state.textValue = v; }));
             break;
-        case LibActionKind::url:
+        case Action::Kind::urlOpen:
             layout->addWidget(addLine(kind, QStringLiteral("https://…"), m_state.urlValue,
                                       [this](const QString& v) { m_state.urlValue = v; }));
             break;
-        case LibActionKind::appLaunch: {
+        case Action::Kind::appLaunch: {
             m_appText = plainLabel(QString(), 13, 1.0, page, QFont::Medium);
             m_appButton = new SecondaryButton(QStringLiteral("アプリを選択…"), true, [this] {
-                // Not modal to the application: the sheet stays usable while it is open.
-                auto* dialog = new QFileDialog(this, QStringLiteral("アプリを選択"), applicationFolders().value(0),
-                                               QStringLiteral("Desktop entries (*.desktop)"));
-                dialog->setAttribute(Qt::WA_DeleteOnClose);
-                dialog->setFileMode(QFileDialog::ExistingFile);
-                dialog->setOption(QFileDialog::DontUseNativeDialog);
-                QPointer<SavedActionEditor> self(this);
-                connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& file) {
-                    if (!self) {
-                        return;
-                    }
-                    if (const auto app = chosenApplication(file, applicationFolders(), QLocale().name())) {
-                        self->chooseApplication(*app);
-                    }
-                });
-                dialog->show();
+                if (m_appPopover || !m_services.installedApps || !m_services.appIcons) {
+                    return;
+                }
+                const QString current = m_state.appBundleID;
+                m_appPopover = AppPickerPopover::open(
+                    *m_services.installedApps, *m_services.appIcons,
+                    current.isEmpty() ? std::nullopt : std::optional(current), m_appButton,
+                    [this](const InstalledApp& app) { chooseApplication(app.bundleID, app.name); });
+                m_appPopover->setObjectName(QStringLiteral("library.editor.appPopover"));
             }, page);
             layout->addWidget(m_appText);
             layout->addWidget(m_appButton, 0, Qt::AlignLeft);
             break;
         }
-        case LibActionKind::windowManagement:
+        case Action::Kind::windowManagement:
             layout->addWidget(addPicker(kind, opChoices<WindowOp>(), indexOf(m_state.windowOp),
                                         [this](int i) { m_state.windowOp = allCases<WindowOp>()[size_t(i)]; }));
             break;
-        case LibActionKind::systemAction:
+        case Action::Kind::systemAction:
             layout->addWidget(addPicker(kind, opChoices<SystemOp>(), indexOf(m_state.systemOp),
                                         [this](int i) { m_state.systemOp = allCases<SystemOp>()[size_t(i)]; }));
             break;
-        case LibActionKind::deviceControl:
+        case Action::Kind::deviceControl:
             layout->setSpacing(8);
             m_device = new DeviceChooserDropdown(m_services.devices, page);
             m_device->setDevice(m_state.deviceName, m_state.deviceBTAddress);
@@ -778,7 +619,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
             layout->addWidget(addPicker(kind, opChoices<DeviceOp>(), indexOf(m_state.deviceOp),
                                         [this](int i) { m_state.deviceOp = allCases<DeviceOp>()[size_t(i)]; }));
             break;
-        case LibActionKind::runShortcut: {
+        case Action::Kind::runShortcut: {
             layout->setSpacing(7);
             m_recipe = new RecipeChooserDropdown(m_services.recipes, page);
             m_recipe->setRecipeName(m_state.recipeName);
@@ -800,7 +641,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
             layout->addWidget(pass);
             break;
         }
-        case LibActionKind::wifiConnect:
+        case Action::Kind::wifiConnect:
             m_wifi = NameChooserDropdown::wifi(m_services.wifiNetworks,
                                                A11y::actionPickers::libraryWifiChooser, page);
             m_wifi->setSelected(m_state.wifiSSID);
@@ -810,11 +651,16 @@ QWidget* SavedActionEditor::makeValueEditor() {
             });
             layout->addWidget(m_wifi);
             break;
+        case Action::Kind::openMenu:
+        case Action::Kind::macro:
+        case Action::Kind::openRing:
+        case Action::Kind::openShortcutFolder:
+            break; // a saved action has none of these kinds
         }
         layout->addStretch(1);
         m_values->addWidget(page);
     }
-    const auto& kinds = LibActionKinds::all();
+    const auto& kinds = ActionKinds::stepKinds();
     showValuePage(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
     return m_values;
 }
@@ -830,7 +676,7 @@ void SavedActionEditor::showValuePage(int index) {
     m_values->updateGeometry();
 }
 
-QLineEdit* SavedActionEditor::valueField(LibActionKind kind) const {
+QLineEdit* SavedActionEditor::valueField(Action::Kind kind) const {
     for (const auto& [k, field] : m_lineEdits) {
         if (k == kind) {
             return field;
@@ -839,7 +685,7 @@ QLineEdit* SavedActionEditor::valueField(LibActionKind kind) const {
     return nullptr;
 }
 
-LibChoicePicker* SavedActionEditor::operationPicker(LibActionKind kind) const {
+LibChoicePicker* SavedActionEditor::operationPicker(Action::Kind kind) const {
     for (const auto& [k, picker] : m_pickers) {
         if (k == kind) {
             return picker;
@@ -848,13 +694,9 @@ LibChoicePicker* SavedActionEditor::operationPicker(LibActionKind kind) const {
     return nullptr;
 }
 
-QStringList SavedActionEditor::applicationFolders() {
-    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-}
-
-void SavedActionEditor::chooseApplication(const ChosenApplication& app) {
-    m_state.appBundleID = app.id;
-    m_state.appName = app.name;
+void SavedActionEditor::chooseApplication(const QString& bundleID, const QString& name) {
+    m_state.appBundleID = bundleID;
+    m_state.appName = name;
     refresh();
 }
 
@@ -877,10 +719,9 @@ void SavedActionEditor::rebuildChips() {
 }
 
 void SavedActionEditor::refresh() {
-    m_iconRow->setIcon(m_state.icon, LibActionKinds::symbol(m_state.kind));
-    if (m_comboText) {
-        m_comboText->setVisible(m_state.combo.has_value());
-        m_comboText->setText(m_state.combo ? m_state.combo->displayString() : QString());
+    m_iconRow->setIcon(m_state.icon, ActionKinds::symbol(m_state.kind));
+    if (m_keystroke) {
+        m_keystroke->refresh();
     }
     if (m_appText) {
         m_appText->setVisible(!m_state.appName.isEmpty());

@@ -29,7 +29,7 @@ class AppIconLoader;
 class DesktopAppIndex;
 class IconFileChooser;
 class KeyRecordingHub;
-class LocalKeyMonitor;
+class KeyRecorderView;
 class LurelIconView;
 class NameChooserDropdown;
 class PopoverFrame;
@@ -46,18 +46,9 @@ struct LibraryEditorServices {
     AppCatalog* installedApps = nullptr;
     AppIconLoader* appIcons = nullptr;
     DesktopAppIndex* apps = nullptr;
+    // The Settings window's recorders' hub; without it the recorder hears the window's own keys only.
+    KeyRecordingHub* recording = nullptr;
 };
-
-// An application chosen from its desktop entry.
-struct ChosenApplication {
-    QString id;   // the desktop-file id
-    QString name; // the entry's name in the user's language
-    bool operator==(const ChosenApplication&) const = default;
-};
-// Only a Type=Application entry inside one of `applicationFolders` has an id; anything else (another
-// place, another type, an unreadable file) gives nothing.
-std::optional<ChosenApplication> chosenApplication(const QString& path, const QStringList& applicationFolders,
-                                                   const QString& language);
 
 // The frame of an editor sheet: title, the fields, Cancel and Save at the foot. Window-modal, always
 // light, 380 wide and at least 320 high. Return and Escape save nothing; Escape cancels as closing does.
@@ -113,34 +104,6 @@ private:
     std::vector<Choice> m_choices;
     bool m_showSymbol;
     int m_selected = 0;
-};
-
-// Records one key combination from the program's own key events while recording. Escape cancels,
-// modifier keys alone are waited through, and the empty combination (a plain A) is refused with a
-// hint while recording goes on. Window shortcuts such as Ctrl+W are taken, not run.
-class KeystrokeRecorderField : public HoverButton {
-    Q_OBJECT
-public:
-    explicit KeystrokeRecorderField(QWidget* parent = nullptr);
-    ~KeystrokeRecorderField() override;
-
-    bool isRecording() const { return m_monitor != nullptr; }
-    QString hint() const { return m_hint; }
-    void start();
-    void stop();
-
-    std::function<void(KeyCombo)> onRecorded;
-
-    static const QString plainKeyHint;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    std::unique_ptr<LocalKeyMonitor> m_monitor;
-    QString m_hint;
 };
 
 // The saved-action editor's icon row: a wide button with the icon (or the kind's symbol when none is
@@ -200,9 +163,9 @@ public:
     QLineEdit* nameField() const { return m_name; }
     QLineEdit* groupField() const { return m_group; }
     LibChoicePicker* kindPicker() const { return m_kind; }
-    KeystrokeRecorderField* keystrokeField() const { return m_keystroke; }
-    QLineEdit* valueField(LibActionKind kind) const;
-    LibChoicePicker* operationPicker(LibActionKind kind) const;
+    KeyRecorderView* keystrokeField() const { return m_keystroke; }
+    QLineEdit* valueField(Action::Kind kind) const;
+    LibChoicePicker* operationPicker(Action::Kind kind) const;
     QAbstractButton* appChooserButton() const { return m_appButton; }
     DeviceChooserDropdown* deviceChooser() const { return m_device; }
     RecipeChooserDropdown* recipeChooser() const { return m_recipe; }
@@ -210,15 +173,15 @@ public:
     LibraryIconRow* iconRow() const { return m_iconRow; }
     // The open icon picker, or null.
     PopoverFrame* iconPopover() const { return m_iconPopover; }
+    // The open application chooser, or null.
+    PopoverFrame* appPopover() const { return m_appPopover; }
     QWidget* groupChips() const { return m_chips; }
-    // What the application chooser delivers.
-    void chooseApplication(const ChosenApplication& app);
+    // What the application chooser delivers: the desktop-entry id and the name in the user's language.
+    void chooseApplication(const QString& bundleID, const QString& name);
     // What the icon picker delivers (a pick or an import); absent: back to the automatic icon.
     void chooseIcon(const std::optional<LurelIcon>& icon);
     // The icon picker's import requests: the file dialog, then the checked copy (off the main thread).
     void importIcon(bool svg);
-    // The folders the application chooser opens on and accepts.
-    static QStringList applicationFolders();
 
     std::function<void(SavedAction)> onSave;
 
@@ -235,8 +198,7 @@ private:
     QLineEdit* m_name;
     LibChoicePicker* m_kind;
     QStackedWidget* m_values = nullptr;
-    KeystrokeRecorderField* m_keystroke = nullptr;
-    QLabel* m_comboText = nullptr;
+    KeyRecorderView* m_keystroke = nullptr;
     QLabel* m_appText = nullptr;
     QAbstractButton* m_appButton = nullptr;
     DeviceChooserDropdown* m_device = nullptr;
@@ -244,8 +206,9 @@ private:
     NameChooserDropdown* m_wifi = nullptr;
     LibraryIconRow* m_iconRow = nullptr;
     QPointer<PopoverFrame> m_iconPopover;
-    std::vector<std::pair<LibActionKind, QLineEdit*>> m_lineEdits;
-    std::vector<std::pair<LibActionKind, LibChoicePicker*>> m_pickers;
+    QPointer<PopoverFrame> m_appPopover;
+    std::vector<std::pair<Action::Kind, QLineEdit*>> m_lineEdits;
+    std::vector<std::pair<Action::Kind, LibChoicePicker*>> m_pickers;
     QLineEdit* m_group;
     QWidget* m_chips;
 };

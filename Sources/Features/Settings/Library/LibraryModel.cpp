@@ -1,7 +1,7 @@
 #include "Features/Settings/Library/LibraryModel.hpp"
 
 #include "Data/Stores/GlobalLibraryEdits.hpp"
-#include "Features/Settings/ActionEditors/ActionKind.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
 #include "Utilities/EnumText.hpp"
 #include "Utilities/Localization.hpp"
@@ -172,7 +172,7 @@ Drop parse(const QString& text, bool ungroupedHeader) {
 namespace LibrarySummary {
 
 QString symbol(const Action& action) {
-    return ActionKinds::symbol(ActionKinds::of(action));
+    return ActionKinds::symbol(action.kind());
 }
 
 QString typeLabel(const Action& action) {

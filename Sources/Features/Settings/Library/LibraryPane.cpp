@@ -50,6 +50,7 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
     : QScrollArea(parent), m_controller(controller),
       m_recording(recording != nullptr ? recording : new KeyRecordingHub(nullptr, nullptr, this)),
       m_editorServices(std::move(services)) {
+    m_editorServices.recording = m_recording;
     setObjectName(A11y::settings::libraryRoot);
     setAccessibleName(QStringLiteral("ライブラリ"));
     setFrameShape(QFrame::NoFrame);

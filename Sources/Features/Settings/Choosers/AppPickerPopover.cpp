@@ -1,0 +1,38 @@
+#include "Features/Settings/Choosers/AppPickerPopover.hpp"
+
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Features/Settings/Choosers/AppPickerGrid.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tessarune::AppPickerPopover {
+
+PopoverFrame* open(AppCatalog& catalog, AppIconLoader& icons, const std::optional<QString>& selectedBundleID,
+                   QWidget* anchor, std::function<void(const InstalledApp&)> onPick) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(plainLabel(L("起動するアプリを選択", "application chooser: title"), 13, 1.0, content, QFont::DemiBold));
+    auto* grid = new AppPickerGrid(catalog, icons, selectedBundleID, content);
+    column->addWidget(grid);
+    auto* popover = new PopoverFrame(content, width, 12, anchor);
+    popover->setAccessibleName(L("起動するアプリを選択", "application chooser: title"));
+    QPointer<PopoverFrame> guard(popover);
+    QObject::connect(grid, &AppPickerGrid::picked, popover, [guard, onPick = std::move(onPick)](const InstalledApp& app) {
+        // Closing first: the pick may rebuild the editor that owns the anchor.
+        if (guard) {
+            guard->close();
+        }
+        if (onPick) {
+            onPick(app);
+        }
+    });
+    popover->open();
+    return popover;
+}
+
+} // namespace tessarune::AppPickerPopover
