@@ -96,9 +96,22 @@ def matched(found):
                 result[lookup] = node
     return result
 
-located = matched(poll(app_name, lambda found: len(matched(found)) == len(lookups)))
-for lookup, node in located.items():
-    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+# A list that rebuilds its rows (a publish while the program starts) drops the objects just found:
+# look again until every element answers where it is.
+deadline = time.time() + 15
+while True:
+    located = matched(poll(app_name, lambda found: len(matched(found)) == len(lookups)))
+    extents = {}
+    try:
+        for lookup, node in located.items():
+            extents[lookup] = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except Exception:
+        if time.time() < deadline:
+            time.sleep(0.2)
+            continue
+        raise
+    break
+for lookup, (x, y, w, h) in extents.items():
     print("%s\t%d\t%d\t%d\t%d" % (lookup, x, y, w, h))
 sys.exit(0 if len(located) == len(lookups) else 2)
 )PY";
