@@ -5,6 +5,11 @@
 # scripts/with-xvfb.sh. Prints the p50 of each and the program's start as a multiple of the bare one.
 # Usage: scripts/measure-startup.sh [build-folder] [runs]
 set -euo pipefail
+# On a desktop the session bus is there before any program: without one, the first use of the bus
+# would start one on the spot (D-Bus autolaunch) and count its start-up as the program's.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- bash "$0" "$@"
+fi
 build=${1:-build/release}
 runs=${2:-10}
 program=$(realpath "$build/tessarune")
