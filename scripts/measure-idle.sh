@@ -34,20 +34,9 @@ awk '/^[0-9a-f]+-[0-9a-f]+ /{name=($6==""?"[anonymous]":$6)} /^Rss:/{rss[name]+=
 echo "threads ($(ls "/proc/$pid/task" | wc -l)):"
 cat /proc/"$pid"/task/*/comm | sort | uniq -c | sort -rn
 # The yardstick: a bare Qt program with one window shown, its memory and threads.
-cat >"$work/bare.cpp" <<'CPP'
-#include <QApplication>
-#include <QWidget>
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(400, 300);
-    window.show();
-    return app.exec();
-}
-CPP
 # shellcheck disable=SC2046
-g++ -std=c++20 -O2 -fPIC "$work/bare.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets)
-"$work/bare" &
+g++ -std=c++20 -O2 -fPIC "$(dirname "$0")/bare-qt-window.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets)
+"$work/bare" >/dev/null &
 bare=$!
 sleep 2
 echo "bare Qt window: resident memory $(grep VmRSS /proc/$bare/status | awk '{print $2, $3}'), threads $(ls "/proc/$bare/task" | wc -l)"
