@@ -91,9 +91,10 @@ TEST(SettingsLifetimeEndToEnd, ASecondLaunchWithoutADisplayStillOpensSettings) {
     EXPECT_TRUE(program.waitForLog(u"Reopen requested by another launch"_s)) << qPrintable(program.log());
 }
 
-// Closed, the Settings window leaves the X server (its widgets are deleted, not hidden); opened
-// again it works: a real click deletes an item and the store file no longer holds it.
-TEST(SettingsLifetimeEndToEnd, SettingsClosedIsGoneAndOpensAgainForEditing) {
+// Closed as the window manager closes it, the Settings window leaves the screen and the program
+// runs on; a new window opened by the next launch works: a real click deletes an item and the
+// store file no longer holds it.
+TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
     live::AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
@@ -115,7 +116,7 @@ TEST(SettingsLifetimeEndToEnd, SettingsClosedIsGoneAndOpensAgainForEditing) {
 
     // Alt+F4: the window manager asks the window to close, as its close button does.
     input.chord({lifetimeKey(58), lifetimeKey(118)});
-    EXPECT_TRUE(live::waitUntil([&] { return settingsWindows() == 0; }, 10000)) << "the closed window is destroyed";
+    EXPECT_TRUE(live::waitUntil([&] { return settingsWindows() == 0; }, 10000)) << "the closed window is gone";
     ASSERT_TRUE(program.running()) << qPrintable(program.log());
 
     ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
