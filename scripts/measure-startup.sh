@@ -5,43 +5,19 @@
 # scripts/with-xvfb.sh. Prints the p50 of each and the program's start as a multiple of the bare one.
 # Usage: scripts/measure-startup.sh [build-folder] [runs]
 set -euo pipefail
+# On a desktop the session bus is there before any program: without one, the first use of the bus
+# would start one on the spot (D-Bus autolaunch) and count its start-up as the program's.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- bash "$0" "$@"
+fi
 build=${1:-build/release}
 runs=${2:-10}
 program=$(realpath "$build/tessarune")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cat >"$work/bare.cpp" <<'EOF'
-#include <QApplication>
-#include <QPaintEvent>
-#include <QWidget>
-#include <cstdio>
-
-// Prints once its window is exposed and painted for the first time.
-class Window : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!m_shown) {
-            m_shown = true;
-            std::fputs("shown\n", stdout);
-            std::fflush(stdout);
-        }
-    }
-
-private:
-    bool m_shown = false;
-};
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    Window window;
-    window.resize(400, 300);
-    window.show();
-    return app.exec();
-}
-EOF
 # shellcheck disable=SC2046
-g++ -std=c++20 -O2 -fPIC "$work/bare.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets)
+g++ -std=c++20 -O2 -fPIC "$(dirname "$0")/bare-qt-window.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets)
 
 unset TESSARUNE_QUIET_LOG QT_QPA_PLATFORM
 python3 - "$program" "$work" "$runs" <<'EOF'

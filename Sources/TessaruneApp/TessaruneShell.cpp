@@ -37,6 +37,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+
+#include <malloc.h>
 
 namespace tessarune {
 
@@ -110,6 +113,7 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
 }
 
 TessaruneShell::~TessaruneShell() {
+    delete m_settingsWindow.data(); // before the recorders' hub and the model it uses
     // The observers hold this shell's wiring weakly; empty them before it goes.
     m_settingsBridge.reset();
 }
@@ -134,10 +138,22 @@ SettingsWindow& TessaruneShell::settingsWindow() {
         environment.shortcutFolders = [folders = m_root.shortcutFolderCatalog()] { return folders->folders(); };
         environment.wifiNetworks = [wifi = m_root.wifiCatalog()] { return wifi->networks(); };
         environment.iconFiles = std::make_shared<DialogIconFileChooser>();
-        m_settingsWindow = std::make_unique<SettingsWindow>(std::move(environment));
+        if (!m_settingsModel) {
+            m_settingsModel = std::make_unique<SettingsWindowModel>(
+                SettingsWindowModel::Environment{m_root.menus(), m_root.library(), *m_viewModel, *m_navigator});
+        }
+        // Closed, the window and its panes go: the program waits in the background without them.
+        m_settingsWindow = new SettingsWindow(std::move(environment), *m_settingsModel);
+        m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_settingsWindow, &QObject::destroyed, this, [] {
+            // Hand what the window's widgets, pixmaps and fonts used back to the system.
+            QTimer::singleShot(0, [] { malloc_trim(0); });
+        });
     }
     return *m_settingsWindow;
 }
+
+SettingsWindow* TessaruneShell::existingSettingsWindow() const { return m_settingsWindow.data(); }
 
 bool TessaruneShell::listenForReopen(const QString& lockPath) {
     m_reopen = std::make_unique<ReopenChannel>(lockPath);

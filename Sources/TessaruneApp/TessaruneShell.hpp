@@ -6,6 +6,7 @@
 #include "TessaruneApp/AppWindowBridge.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -27,6 +28,7 @@ class RuntimeWiring;
 class SelfTests;
 class SettingsNavigator;
 class SettingsWindow;
+class SettingsWindowModel;
 class UpdateChannel;
 class URLOpenerProtocol;
 class WindowShortcuts;
@@ -64,8 +66,10 @@ public:
     RingRuntime& runtime() { return *m_parts.runtime; }
     // Where the rest of the program asks the Settings window to show a profile.
     SettingsNavigator& navigator() { return *m_navigator; }
-    // Made on first use.
+    // Made on use; closing deletes it (and its panes), the selection staying with its model.
     SettingsWindow& settingsWindow();
+    // The Settings window while it exists.
+    SettingsWindow* existingSettingsWindow() const;
 
 private:
     void reopen();
@@ -83,7 +87,8 @@ private:
     std::unique_ptr<SettingsNavigator> m_navigator;
     std::shared_ptr<URLOpenerProtocol> m_urlOpener;
     std::unique_ptr<KeyRecordingHub> m_keyRecording; // outlives the Settings window's recorders
-    std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<SettingsWindowModel> m_settingsModel; // outlives each window
+    QPointer<SettingsWindow> m_settingsWindow;
     std::unique_ptr<WindowShortcuts> m_shortcuts;
 };
 

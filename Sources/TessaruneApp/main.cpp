@@ -6,12 +6,11 @@
 #include "TessaruneApp/DisplayCheck.hpp"
 #include "TessaruneApp/LivePlatform.hpp"
 #include "TessaruneApp/QuitSignals.hpp"
-#include "TessaruneApp/ReopenChannel.hpp"
-#include "TessaruneApp/SelfTests.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "TessaruneApp/FirstRunOnboarding.hpp"
+#include "TessaruneApp/LaunchGate.hpp"
 #include "TessaruneApp/LiveRingRuntime.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/LogSink.hpp"
@@ -56,22 +55,8 @@ void writeResultLine(const QString& line) {
     std::fflush(stderr);
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    // --help and --version print and end before anything starts, without a display.
-    {
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i) {
-            arguments.append(QString::fromLocal8Bit(argv[i]));
-        }
-        if (const std::optional<QString> output = tessarune::CommandLine::immediateOutput(arguments)) {
-            const QByteArray bytes = output->toUtf8();
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-    }
-    tessarune::LogSink::install();
+// This copy runs: the toolkit, the display and the whole program, the lock held for it.
+int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLock) {
     // Without a reachable display the toolkit would abort; say so in one line instead.
     if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb")).startsWith(QStringLiteral("xcb"))) {
         if (const std::optional<QString> reason = tessarune::DisplayCheck::unreachableReason(qgetenv("DISPLAY"))) {
@@ -88,77 +73,68 @@ int main(int argc, char* argv[]) {
     // The windows draw with the fixed light palette, whatever the desktop theme.
     QApplication::setPalette(tessarune::LightPalette::make());
 
-    // A copy started by a relaunch lets the copy that started it finish first.
-    tessarune::AppRelauncher::waitForPreviousCopy(QCoreApplication::arguments());
-
-    int status = 0;
-    {
-        // One copy per data folder: a second one asks the running one to reopen and leaves.
-        tessarune::SingleInstanceLock instanceLock;
-        switch (instanceLock.acquire()) {
-        case tessarune::SingleInstanceLock::Outcome::acquired:
-            break;
-        case tessarune::SingleInstanceLock::Outcome::heldByAnotherProcess: {
-            if (tessarune::SelfTestChoice::parse(QCoreApplication::arguments())) {
-                tessarune::AppLog::app().error(
-                    QStringLiteral("A self-test cannot run while another copy of Tessarune runs on the same data folder"));
-                return 2;
-            }
-            const QString running = instanceLock.holderPid() > 0
-                                        ? QStringLiteral("Tessarune is already running (process %1)").arg(instanceLock.holderPid())
-                                        : QStringLiteral("Tessarune is already running");
-            if (tessarune::ReopenChannel::requestReopen(instanceLock.path())) {
-                tessarune::AppLog::app().notice(running + QStringLiteral("; it opens its Settings window"));
-                return 0;
-            }
-            tessarune::AppLog::app().error(running + QStringLiteral(" but did not answer"));
-            return 1;
-        }
-        case tessarune::SingleInstanceLock::Outcome::failed:
-            tessarune::AppLog::app().error(
-                QStringLiteral("Cannot take the lock file %1; this copy exits").arg(instanceLock.path()));
-            return 1;
-        }
-
-        // Made after the application object and gone before it.
-        std::unique_ptr<tessarune::ApplicationRoot> root;
-        try {
-            // Without its display the program has no trigger left: it ends instead of living on.
-            root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform([] {
-                tessarune::AppLog::app().error(QStringLiteral("The connection to the X display was lost; Tessarune ends"));
-                QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-            }));
-        } catch (const std::exception& error) {
-            tessarune::AppLog::app().error(
-                QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
-            return 1;
-        }
-
-        tessarune::TessaruneShell::Parts parts;
-        std::shared_ptr<tessarune::AppRelauncher> relauncher =
-            tessarune::AppRelauncher::forThisProcess(root->platform().processes);
-        parts.runtime = std::make_unique<tessarune::LiveRingRuntime>(*root);
-        parts.onboarding = std::make_unique<tessarune::FirstRunOnboarding>(*root, [relauncher] { relauncher->relaunch(); });
-        parts.alerts = std::make_unique<tessarune::MessageBoxAlertPresenter>();
-        parts.updates = std::make_unique<tessarune::UnavailableUpdateChannel>();
-        parts.relaunch = [relauncher] { relauncher->relaunch(); };
-        parts.writeLine = writeResultLine;
-        auto shell = std::make_unique<tessarune::TessaruneShell>(*root, std::move(parts));
-        shell->listenForReopen(instanceLock.path());
-
-        // SIGTERM and SIGINT end the program through the event loop, like a quit.
-        tessarune::QuitSignals quitSignals;
-        QObject::connect(&quitSignals, &tessarune::QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
-
-        tessarune::AppLog::app().info(QStringLiteral("Tessarune launched"));
-        std::optional<QCoro::Task<>> starting;
-        QMetaObject::invokeMethod(&app, [&] { starting.emplace(startShell(*shell, QCoreApplication::arguments())); },
-                                  Qt::QueuedConnection);
-        status = app.exec();
-        shell.reset();
-        root->shutdown(); // the keep-awake child ended
-        root.reset();     // stores closed, grabs released
-        tessarune::AppLog::app().info(QStringLiteral("Tessarune ended"));
+    // Made after the application object and gone before it.
+    std::unique_ptr<tessarune::ApplicationRoot> root;
+    try {
+        // Without its display the program has no trigger left: it ends instead of living on.
+        root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform([] {
+            tessarune::AppLog::app().error(QStringLiteral("The connection to the X display was lost; Tessarune ends"));
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        }));
+    } catch (const std::exception& error) {
+        tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
+        return 1;
     }
+
+    tessarune::TessaruneShell::Parts parts;
+    std::shared_ptr<tessarune::AppRelauncher> relauncher = tessarune::AppRelauncher::forThisProcess(root->platform().processes);
+    parts.runtime = std::make_unique<tessarune::LiveRingRuntime>(*root);
+    parts.onboarding = std::make_unique<tessarune::FirstRunOnboarding>(*root, [relauncher] { relauncher->relaunch(); });
+    parts.alerts = std::make_unique<tessarune::MessageBoxAlertPresenter>();
+    parts.updates = std::make_unique<tessarune::UnavailableUpdateChannel>();
+    parts.relaunch = [relauncher] { relauncher->relaunch(); };
+    parts.writeLine = writeResultLine;
+    auto shell = std::make_unique<tessarune::TessaruneShell>(*root, std::move(parts));
+    shell->listenForReopen(instanceLock.path());
+
+    // SIGTERM and SIGINT end the program through the event loop, like a quit.
+    tessarune::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &tessarune::QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+
+    tessarune::AppLog::app().info(QStringLiteral("Tessarune launched"));
+    std::optional<QCoro::Task<>> starting;
+    QMetaObject::invokeMethod(&app, [&] { starting.emplace(startShell(*shell, QCoreApplication::arguments())); },
+                              Qt::QueuedConnection);
+    const int status = app.exec();
+    shell.reset();
+    root->shutdown(); // the keep-awake child ended
+    root.reset();     // stores closed, grabs released
+    tessarune::AppLog::app().info(QStringLiteral("Tessarune ended"));
     return status;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    // --help and --version print and end before anything starts, without a display.
+    if (const std::optional<QString> output = tessarune::CommandLine::immediateOutput(arguments)) {
+        const QByteArray bytes = output->toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    tessarune::LogSink::install();
+
+    // A copy started by a relaunch lets the copy that started it finish first.
+    tessarune::AppRelauncher::waitForPreviousCopy(arguments);
+
+    // One copy per data folder: a second one asks the running one to reopen and leaves.
+    tessarune::SingleInstanceLock instanceLock;
+    return tessarune::LaunchGate::launch(
+        arguments, instanceLock,
+        {[&](const QString& lockPath) { return tessarune::LaunchGate::askWithCoreApplication(argc, argv, lockPath); },
+         [&](tessarune::SingleInstanceLock& lock) { return runProgram(argc, argv, lock); }});
 }

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -17,9 +18,18 @@ namespace tessarune {
 const QString SettingsWindow::windowID = QStringLiteral("tessarune-main");
 
 SettingsWindow::SettingsWindow(SettingsEnvironment environment, QWidget* parent)
+    : SettingsWindow(std::move(environment), nullptr, parent) {}
+
+SettingsWindow::SettingsWindow(SettingsEnvironment environment, SettingsWindowModel& model, QWidget* parent)
+    : SettingsWindow(std::move(environment), &model, parent) {}
+
+SettingsWindow::SettingsWindow(SettingsEnvironment environment, SettingsWindowModel* model, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_env(std::move(environment))
-    , m_model({m_env.menus, m_env.library, m_env.settings, m_env.navigator}) {
+    , m_ownModel(model != nullptr ? nullptr
+                                  : std::make_unique<SettingsWindowModel>(SettingsWindowModel::Environment{
+                                        m_env.menus, m_env.library, m_env.settings, m_env.navigator}))
+    , m_model(model != nullptr ? *model : *m_ownModel) {
     setObjectName(windowID);
     setWindowTitle(QStringLiteral("Tessarune"));
     setMinimumSize(minimumContentSize);
@@ -78,7 +88,10 @@ void SettingsWindow::showSelection() {
 void SettingsWindow::present() {
     if (!m_placed) {
         m_placed = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (const std::optional<QRect> last = m_model.lastPlacement()) {
+            resize(last->size());
+            move(last->topLeft());
+        } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), size());
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());
@@ -102,6 +115,9 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 
 void SettingsWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_model.setLastPlacement(QRect(pos(), size()));
+    }
     m_model.setOnScreen(false);
 }
 

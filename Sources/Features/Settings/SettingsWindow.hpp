@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace tessarune {
 
 class SettingsSidebar;
@@ -14,6 +16,7 @@ class SettingsSidebar;
 // 920 x 600, centred when it first opens, not restored between launches. Its root area lays the
 // sidebar beside the pane of the current selection; the pane is rebuilt only when the selection
 // names another profile or pane. Hiding or closing it takes every pane off the screen.
+// The window may be made again and again around one model, which then keeps the selection.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +24,8 @@ public:
     static constexpr QSize minimumContentSize{920, 600};
 
     explicit SettingsWindow(SettingsEnvironment environment, QWidget* parent = nullptr);
+    // Around a model that outlives the window.
+    SettingsWindow(SettingsEnvironment environment, SettingsWindowModel& model, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
     // Where the window's content goes.
@@ -39,10 +44,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    SettingsWindow(SettingsEnvironment environment, SettingsWindowModel* model, QWidget* parent);
     void showSelection();
 
     SettingsEnvironment m_env;
-    SettingsWindowModel m_model;
+    std::unique_ptr<SettingsWindowModel> m_ownModel; // when made without one
+    SettingsWindowModel& m_model;
     QWidget* m_root = nullptr;
     SettingsSidebar* m_sidebar = nullptr;
     QWidget* m_detailHost = nullptr;

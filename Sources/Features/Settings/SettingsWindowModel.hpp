@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <QUuid>
 
@@ -55,6 +56,10 @@ public:
     // come; a request made meanwhile is applied when the window comes back.
     void setOnScreen(bool onScreen);
     bool isOnScreen() const { return m_onScreen; }
+    // Where the window was when it last left the screen (its frame's top left, and its size): a
+    // window made again around this model opens there.
+    const std::optional<QRect>& lastPlacement() const { return m_lastPlacement; }
+    void setLastPlacement(QRect placement) { m_lastPlacement = placement; }
     // Applies the navigator's request unless its token was applied already; true when it did.
     bool applyPendingProfileSelection();
 
@@ -110,6 +115,7 @@ private:
     bool m_onScreen = false;
     qint64 m_lastAppliedToken = 0;
     std::optional<Profile> m_pendingDelete;
+    std::optional<QRect> m_lastPlacement;
 };
 
 } // namespace tessarune

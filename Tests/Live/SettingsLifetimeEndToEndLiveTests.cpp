@@ -1,0 +1,137 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace settings_lifetime_e2e {
+
+// Every X window titled "Tessarune" at least the Settings window's smallest size, mapped or not,
+// anywhere under the root (a managed window sits inside its frame).
+int settingsWindowsOnServer(xcb_connection_t* c, xcb_window_t parent, xcb_atom_t netName) {
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+    if (tree == nullptr) {
+        return 0;
+    }
+    int found = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        auto* name = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, children[i], netName, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        if (name != nullptr && geometry != nullptr &&
+            QByteArray(static_cast<const char*>(xcb_get_property_value(name)), xcb_get_property_value_length(name)) ==
+                "Tessarune" &&
+            geometry->width >= 920 && geometry->height >= 600) {
+            ++found;
+        }
+        free(name);
+        free(geometry);
+        found += settingsWindowsOnServer(c, children[i], netName);
+    }
+    free(tree);
+    return found;
+}
+
+xcb_keycode_t lifetimeKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+
+std::optional<QUuid> storedStarterItem(MenuStore& store, const QString& title) {
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        if (profile.appBundleID || !profile.defaultMenuID) {
+            continue;
+        }
+        const std::optional<Menu> menu = test::awaitTask(store.menu(*profile.defaultMenuID));
+        for (const MenuItem& item : menu ? menu->items : std::vector<MenuItem>{}) {
+            if (item.title == title) {
+                return item.id();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace settings_lifetime_e2e
+
+using namespace settings_lifetime_e2e;
+
+// A later launch only asks the running copy: it needs no display of its own.
+TEST(SettingsLifetimeEndToEnd, ASecondLaunchWithoutADisplayStillOpensSettings) {
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+
+    QProcessEnvironment environment = bus.environment();
+    environment.remove(u"DISPLAY"_s);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(live::ProgramUnderTest::executable(), {});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    EXPECT_TRUE(program.waitForLog(u"Reopen requested by another launch"_s)) << qPrintable(program.log());
+}
+
+// Closed as the window manager closes it, the Settings window leaves the screen and the program
+// runs on; a new window opened by the next launch works: a real click deletes an item and the
+// store file no longer holds it.
+TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    MenuStore store(MenusController::makeLiveContainer());
+    std::optional<QUuid> copy;
+    ASSERT_TRUE(live::waitUntil([&] { return (copy = storedStarterItem(store, u"コピー"_s)).has_value(); }, 10000))
+        << "the starter ring is stored";
+
+    live::LiveInput input;
+    xcb_connection_t* c = input.client().xcb();
+    const xcb_atom_t netName = input.client().atom("_NET_WM_NAME");
+    const auto settingsWindows = [&] { return settingsWindowsOnServer(c, input.client().root(), netName); };
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    QString output;
+    ASSERT_EQ(bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).size(), 1) << qPrintable(output);
+    ASSERT_EQ(settingsWindows(), 1);
+
+    // Alt+F4: the window manager asks the window to close, as its close button does.
+    input.chord({lifetimeKey(58), lifetimeKey(118)});
+    EXPECT_TRUE(live::waitUntil([&] { return settingsWindows() == 0; }, 10000)) << "the closed window is gone";
+    ASSERT_TRUE(program.running()) << qPrintable(program.log());
+
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    const QMap<QString, QRect> found = bus.locate(u"Tessarune"_s, {u"コピー"_s}, output);
+    ASSERT_EQ(found.size(), 1) << qPrintable(output);
+    EXPECT_EQ(settingsWindows(), 1);
+    const QRect row = found.first();
+    const int crossSide = int(ItemRow::trailingBox);
+    const QPoint cross(row.right() + 1 - int(ItemRow::paddingX) - crossSide / 2, row.center().y());
+    input.click(row.center()); // selects the item; hovered, its row shows the delete cross
+    live::pump(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/settings-lifetime-reopened.png"_s);
+    input.click(cross);
+
+    EXPECT_TRUE(live::waitUntil([&] { return !program.running() || !storedStarterItem(store, u"コピー"_s); }, 10000))
+        << "the deletion in the reopened window was saved";
+    EXPECT_TRUE(program.running()) << qPrintable(program.log());
+}
