@@ -226,7 +226,7 @@ void BM_BareWindowHotkeyToFirstFrame(benchmark::State& state) {
     }
     const Figures figures = measure(state, {QCoreApplication::applicationFilePath(),
                                             {QString::fromLatin1(bench::bareRingWindowArgument)},
-                                            QByteArrayLiteral("bare window ready")});
+                                            QByteArrayLiteral("bare window ready"), QByteArray()});
     report(state, figures);
     if (!figures.samples.empty()) {
         bareFigures = figures;
@@ -243,7 +243,7 @@ void BM_ProgramHotkeyToFirstFrame(benchmark::State& state) {
     const QString program = qEnvironmentVariableIsEmpty("TESSARUNE_BENCH_PROGRAM")
                                 ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tessarune")
                                 : qEnvironmentVariable("TESSARUNE_BENCH_PROGRAM");
-    const Figures figures = measure(state, {program, {}, QByteArrayLiteral("TriggerRegistry active")});
+    const Figures figures = measure(state, {program, {}, QByteArrayLiteral("TriggerRegistry active"), QByteArray()});
     report(state, figures);
     if (!figures.samples.empty() && bareFigures) {
         state.counters["p50_to_bare"] = figures.percentile(0.50) / bareFigures->percentile(0.50);

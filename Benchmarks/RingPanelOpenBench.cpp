@@ -48,7 +48,7 @@ struct LiveRing {
 
     ShowMenuRequest request() const {
         return ShowMenuRequest{root, nullptr, OperationMode::releaseOrClick, 200, RingAppearance(),
-                               QStringLiteral("Global"), std::nullopt, std::nullopt, false};
+                               QStringLiteral("Global"), std::nullopt, std::nullopt, false, std::nullopt};
     }
 };
 

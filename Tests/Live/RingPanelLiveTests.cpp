@@ -153,7 +153,7 @@ protected:
 
     ShowMenuRequest request(OperationMode mode = OperationMode::click) {
         ShowMenuRequest value{root, nullptr, mode, 200, RingAppearance(), QStringLiteral("Global"),
-                              std::nullopt, std::nullopt, false};
+                              std::nullopt, std::nullopt, false, std::nullopt};
         value.resolveSubmenu = [this](const QUuid& id) -> std::optional<Menu> {
             if (id == sub.id()) {
                 return sub;

@@ -286,7 +286,7 @@ TEST(ScreenReaderEndToEnd, TheRingIsAnnouncedAndTheItemChosenByItsKeyIsHeard) {
     const auto inputFocus = [&] {
         xcb_get_input_focus_reply_t* reply =
             xcb_get_input_focus_reply(input.client().xcb(), xcb_get_input_focus(input.client().xcb()), nullptr);
-        const xcb_window_t focus = reply != nullptr ? reply->focus : XCB_WINDOW_NONE;
+        const xcb_window_t focus = reply != nullptr ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
         free(reply);
         return focus;
     };

@@ -93,7 +93,7 @@ struct PanelFixture : ::testing::Test {
     }
 
     ShowMenuRequest request(OperationMode mode, bool mouseTrigger = false, bool animations = true) {
-        ShowMenuRequest value{root, nullptr, mode, 200, RingAppearance(), QString(), std::nullopt, std::nullopt, false};
+        ShowMenuRequest value{root, nullptr, mode, 200, RingAppearance(), QString(), std::nullopt, std::nullopt, false, std::nullopt};
         value.resolveSubmenu = [this](const QUuid& id) -> std::optional<Menu> {
             for (const Menu* menu : {&root, &sub, &subSub}) {
                 if (menu->id() == id) {

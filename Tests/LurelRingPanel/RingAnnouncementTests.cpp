@@ -34,7 +34,7 @@ std::vector<ReaderElement> readerElements(QWidget* view) {
         QAccessibleActionInterface* actions = child->actionInterface();
         const QStringList keys =
             actions != nullptr ? actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()) : QStringList();
-        found.push_back({child->text(QAccessible::Name), keys.value(0), child->state().focused});
+        found.push_back({child->text(QAccessible::Name), keys.value(0), child->state().focused != 0});
     }
     return found;
 }
@@ -57,7 +57,7 @@ TEST(RingAnnouncement, TheOpenMenuIsNamedAndCountedAndItsItemsTellTheirKeys) {
     list.items = {announcedItem(0, QStringLiteral("l0")), announcedItem(1, QStringLiteral("l1"))};
     list.items[1].selectionKey = QStringLiteral("x");
     ShowMenuRequest request{root, nullptr, OperationMode::toggle, 200, RingAppearance(), QStringLiteral("Global"),
-                            std::nullopt, std::nullopt, false};
+                            std::nullopt, std::nullopt, false, std::nullopt};
     request.resolveSubmenu = [&](const QUuid& id) -> std::optional<Menu> {
         return id == list.id() ? std::optional<Menu>(list) : std::nullopt;
     };

@@ -132,6 +132,7 @@ QCoro::Task<> LurelTriggerCoordinator::showRootMenu(std::shared_ptr<const MenuNa
         .coreText = std::nullopt,
         .coreIconBundleID = std::nullopt,
         .releaseUsesMouseUp = true,
+        .pointerAtPress = std::nullopt,
     };
     m_panel.showMenu(std::move(request));
 }

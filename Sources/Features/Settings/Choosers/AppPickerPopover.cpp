@@ -5,6 +5,7 @@
 #include "Features/Settings/Choosers/AppPickerGrid.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
