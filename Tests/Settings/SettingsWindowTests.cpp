@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -341,9 +342,15 @@ TEST(SettingsSidebar, RowsEaseIntoHoverAndSelectionButTheAddRowDoesNot) {
     EXPECT_LT(profiles->look(text).hover, 1.0) << "hover eases in";
     ASSERT_TRUE(test::spinUntil([&] { return profiles->look(text).hover == 1.0; }));
 
+    // The click builds the chosen profile's pane; where that alone outlasts the fade (a sanitizer
+    // build under load), the fade is over before it can be seen.
+    QElapsedTimer clicking;
+    clicking.start();
     click(profiles, profiles->rowRect(text).center() - QPoint(40, 0));
-    EXPECT_LT(profiles->look(text).selected, 1.0);
-    EXPECT_GT(profiles->look(global).selected, 0.0) << "the old row fades out";
+    if (clicking.elapsed() < 100) {
+        EXPECT_LT(profiles->look(text).selected, 1.0);
+        EXPECT_GT(profiles->look(global).selected, 0.0) << "the old row fades out";
+    }
     ASSERT_TRUE(test::spinUntil([&] { return profiles->look(text).selected == 1.0 && profiles->look(global).selected == 0.0; }));
 
     const int add = rowTitled(profiles, QStringLiteral("プロファイルを追加"));
