@@ -2,6 +2,8 @@
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
@@ -95,3 +97,11 @@ TEST(InspectorAppRow, StoredShortcutKindsSayTheyCannotRunHere) {
     }
 }
 
+// The inspector's recorder keeps its own large combination; only the library sheet's differs.
+TEST(InspectorAppRow, TheInspectorsRecorderKeepsItsCombinationFont) {
+    AppRowHost host;
+    host.open(Action::keystroke(KeyCombo(8, 0x100000)));
+    auto* recorder = host.value().findChild<KeyRecorderView*>();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->comboFont(), Typography::font(15, QFont::DemiBold, Typography::Design::monospaced));
+}
