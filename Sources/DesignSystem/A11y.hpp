@@ -105,6 +105,7 @@ QString deviceOp(const QString& op); // "settings.inspector.deviceOp." + the ope
 // The item inspector's controls.
 namespace inspector {
 inline const QString appLaunchPick = QStringLiteral("settings.inspector.appLaunch.pick");
+inline const QString appLaunchIcon = QStringLiteral("settings.inspector.appLaunch.icon");
 inline const QString appLaunchPopover = QStringLiteral("settings.inspector.appLaunch.popover");
 inline const QString empty = QStringLiteral("settings.inspector.empty");
 inline const QString iconImportDialog = QStringLiteral("settings.iconImport.dialog");

@@ -461,7 +461,7 @@ TEST(InspectorPanel, ShortcutKindsAreUnavailableYetAStoredOneStillEdits) {
     EXPECT_EQ(panel.titleField()->placeholderText(), QStringLiteral("例: Firefox"));
     ASSERT_EQ(panel.valueEditor()->kind(), Action::Kind::runShortcut);
     EXPECT_EQ(panel.valueCaption()->text(), QStringLiteral("実行するショートカット"));
-    EXPECT_EQ(panel.valueEditor()->shownMessages(), QStringList{QStringLiteral("ショートカットをそのまま実行します")});
+    EXPECT_EQ(panel.valueEditor()->shownMessages(), QStringList{QStringLiteral("この環境ではショートカットを実行できません")});
     host.screenshot(QStringLiteral("stored-shortcut"));
 
     ActionKindPicker* picker = panel.kindPicker();

@@ -94,6 +94,15 @@ void AppBundleIcon::paint(QPainter& painter, const QRectF& frame, const QString&
     painter.restore();
 }
 
+void AppBundleIcon::setBundleID(const QString& bundleID) {
+    if (bundleID == m_bundleID) {
+        return;
+    }
+    m_bundleID = bundleID;
+    setAccessibleName(m_bundleID);
+    update();
+}
+
 QSize AppBundleIcon::sizeHint() const {
     const int side = static_cast<int>(std::ceil(m_size));
     return {side, side};

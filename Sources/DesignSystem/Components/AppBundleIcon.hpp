@@ -37,6 +37,7 @@ public:
                       const std::optional<QString>& iconName, AppIconLoader& icons, qreal devicePixelRatio);
 
     const QString& bundleID() const { return m_bundleID; }
+    void setBundleID(const QString& bundleID);
     QSize sizeHint() const override;
 
 protected:

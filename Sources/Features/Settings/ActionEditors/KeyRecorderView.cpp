@@ -27,12 +27,10 @@ using Piece = RecorderPiece;
 
 // The texts of the field by state: the held modifiers or the combination in the large monospaced
 // style with a small hint after it, or one prompt.
-std::vector<Piece> pieces(const KeyRecorderSession& session, const QString& hint) {
-    using Typography::Design;
+std::vector<Piece> pieces(const KeyRecorderSession& session, const QString& hint, const QFont& large) {
     const QColor primary = LurelColors::textOnLight;
     const QColor secondary = LurelColors::systemSecondary();
     const QColor tertiary = withOpacity(LurelColors::systemSecondary(), 0.6);
-    const QFont large = Typography::font(15, QFont::DemiBold, Design::monospaced);
     if (session.isRecording()) {
         if (session.liveModifiers() != 0) {
             return {{KeyCombo::modifierSymbols(session.liveModifiers()), large, primary},
@@ -54,7 +52,8 @@ std::vector<Piece> pieces(const KeyRecorderSession& session, const QString& hint
 
 KeyRecorderView::KeyRecorderView(KeyRecordingHub& hub, KeyRecorderSession::Binding binding, QWidget* parent)
     : QAbstractButton(parent)
-    , m_session(new KeyRecorderSession(hub, std::move(binding), this)) {
+    , m_session(new KeyRecorderSession(hub, std::move(binding), this))
+    , m_comboFont(Typography::font(15, QFont::DemiBold, Typography::Design::monospaced)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -76,7 +75,12 @@ void KeyRecorderView::refuseEmptyKeystroke() {
     });
 }
 
-QStringList KeyRecorderView::texts() const { return recorderPieceTexts(pieces(*m_session, m_hint)); }
+void KeyRecorderView::setComboFont(const QFont& font) {
+    m_comboFont = font;
+    refresh();
+}
+
+QStringList KeyRecorderView::texts() const { return recorderPieceTexts(pieces(*m_session, m_hint, m_comboFont)); }
 
 void KeyRecorderView::refresh() {
     if (!m_session->isRecording()) {
@@ -90,12 +94,12 @@ void KeyRecorderView::refresh() {
 QSize KeyRecorderView::sizeHint() const {
     double width = horizontalInset * 2 + dotSize + spacing + symbolSize + spacing;
     double height = symbolSize;
-    width += recorderPiecesWidth(pieces(*m_session, m_hint), spacing);
-    for (const Piece& piece : pieces(*m_session, m_hint)) {
+    width += recorderPiecesWidth(pieces(*m_session, m_hint, m_comboFont), spacing);
+    for (const Piece& piece : pieces(*m_session, m_hint, m_comboFont)) {
         height = std::max(height, QFontMetricsF(piece.font).height());
     }
     // The large monospaced line decides the height in every state, so the field never jumps.
-    height = std::max(height, QFontMetricsF(Typography::font(15, QFont::DemiBold, Typography::Design::monospaced)).height());
+    height = std::max(height, QFontMetricsF(m_comboFont).height());
     return QSize(int(std::ceil(width)), int(std::ceil(height + verticalInset * 2)));
 }
 
@@ -142,7 +146,7 @@ void KeyRecorderView::paintEvent(QPaintEvent*) {
     x += dotSize + spacing;
 
     const double symbolLeft = width() - horizontalInset - symbolSize;
-    paintRecorderPieces(painter, pieces(*m_session, m_hint), x, symbolLeft - spacing, midY, spacing);
+    paintRecorderPieces(painter, pieces(*m_session, m_hint, m_comboFont), x, symbolLeft - spacing, midY, spacing);
     paintSymbol(painter, QRectF(symbolLeft, midY - symbolSize / 2, symbolSize, symbolSize),
                 recording ? QStringLiteral("record.circle.fill") : QStringLiteral("keyboard"), symbolSize,
                 recording ? red : secondary);

@@ -3,6 +3,7 @@
 #include "Features/Settings/ActionEditors/KeyRecorderSession.hpp"
 
 #include <QAbstractButton>
+#include <QFont>
 
 namespace tessarune {
 
@@ -22,6 +23,10 @@ public:
     // Refuses the empty keystroke (a plain A, which stands for "not set up"): the recording goes on
     // and says why.
     void refuseEmptyKeystroke();
+    // The monospaced font of the combination and of the held modifiers.
+    const QFont& comboFont() const { return m_comboFont; }
+    void setComboFont(const QFont& font);
+
     // The refusal's hint shown now, empty while there is none.
     QString hint() const { return m_hint; }
 
@@ -39,6 +44,7 @@ protected:
 private:
     KeyRecorderSession* m_session;
     QString m_hint;
+    QFont m_comboFont;
 };
 
 } // namespace tessarune

@@ -2,6 +2,7 @@
 
 #include "Data/Models/SelectableDevice.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/InspectorButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
@@ -136,13 +137,13 @@ std::vector<ValueEditor::Message> ValueEditor::messages(const InspectorEditor& e
         return editor.currentAction() ? std::vector<Message>{} : std::vector<Message>{{bluetoothError, true}};
     case Action::Kind::runShortcut:
         return errorOrHint(s.recipeName.isEmpty(), QStringLiteral("実行するショートカットを選んでください"),
-                           QStringLiteral("ショートカットをそのまま実行します"));
+                           QStringLiteral("この環境ではショートカットを実行できません"));
     case Action::Kind::wifiConnect:
         return errorOrHint(s.wifiSSID.isEmpty(), QStringLiteral("つなぐ Wi-Fi を選んでください"),
                            QStringLiteral("接続したことのある Wi-Fi に切り替えます (新規の接続は ネットワーク設定 から)"));
     case Action::Kind::openShortcutFolder:
         return errorOrHint(s.shortcutFolder.isEmpty(), QStringLiteral("開くフォルダを選んでください"),
-                           QStringLiteral("押すと、フォルダの中のショートカットがそのまま入れ子の Tessa Rune になります"));
+                           QStringLiteral("この環境ではショートカットのフォルダを開けません"));
     default:
         return {};
     }
@@ -241,10 +242,15 @@ void ValueEditor::build() {
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        auto* icon = new LurelIconView(LurelIcon::appIcon(QString()), 22, {}, content);
-        icon->setAppIndex(m_services.apps);
-        icon->setFixedSize(22, 22);
-        row->addWidget(icon);
+        // An application that is not installed still gets its initials tile, never a stand-in symbol.
+        AppBundleIcon* icon = nullptr;
+        if (m_services.appIcons) {
+            icon = new AppBundleIcon(QString(), 22, 5,
+                                     m_services.apps ? AppBundleIcon::lookupIn(*m_services.apps) : AppBundleIcon::IconLookup(),
+                                     *m_services.appIcons, content);
+            icon->setObjectName(A11y::inspector::appLaunchIcon);
+            row->addWidget(icon);
+        }
         auto* names = new QVBoxLayout;
         names->setSpacing(1);
         auto* name = new ShorteningLabel(content);
@@ -275,8 +281,10 @@ void ValueEditor::build() {
         m_refreshers.push_back([&e, icon, name, bundle, backing] {
             const InspectorEditor::State& s = e.state();
             const bool chosen = !s.appBundleID.isEmpty();
-            icon->setVisible(chosen);
-            icon->setIcon(LurelIcon::appIcon(s.appBundleID));
+            if (icon) {
+                icon->setVisible(chosen);
+                icon->setBundleID(s.appBundleID);
+            }
             name->setFullText(chosen ? s.appDisplayName : QStringLiteral("アプリ未選択"));
             name->setFont(Typography::font(12.5, chosen ? QFont::Medium : QFont::Normal));
             QPalette palette = name->palette();

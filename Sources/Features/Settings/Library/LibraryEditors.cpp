@@ -34,11 +34,15 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace tessarune {
 
@@ -400,7 +404,7 @@ public:
     QSize sizeHint() const override {
         // Measured in the font it is drawn in, rounded up so that the name is never cut.
         const QFontMetricsF metrics(withEmojiFallback(Typography::font(11, QFont::Medium)));
-        return {std::min(int(std::ceil(metrics.horizontalAdvance(text()))) + 18 + 2, 300), int(std::ceil(metrics.height())) + 8};
+        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 18 + 2, int(std::ceil(metrics.height())) + 8};
     }
 
 protected:
@@ -416,6 +420,45 @@ protected:
 
 private:
     bool m_selected;
+};
+
+// A one-line row wider than the sheet: it scrolls sideways without scroll bars, a mouse wheel's
+// vertical turn moving it too, so every chip keeps its whole name.
+class SidewaysScrollRow final : public QScrollArea {
+public:
+    explicit SidewaysScrollRow(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override {
+        const int height = widget() ? widget()->sizeHint().height() : 0;
+        return {QScrollArea::sizeHint().width(), height};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        const QPoint pixels = event->pixelDelta();
+        const QPoint angle = event->angleDelta();
+        // Whichever axis the wheel turned most moves the row; a pixel delta is exact, an angle one is
+        // in eighths of a degree (120 a notch).
+        const bool vertical = std::abs(angle.y()) > std::abs(angle.x());
+        int step = 0;
+        if (!pixels.isNull()) {
+            step = vertical ? pixels.y() : pixels.x();
+        } else {
+            step = (vertical ? angle.y() : angle.x()) * horizontalScrollBar()->singleStep() * 3 / 120;
+        }
+        QScrollBar* bar = horizontalScrollBar();
+        const int before = bar->value();
+        bar->setValue(before - step);
+        // At either end the turn goes on to the sheet around, so the form still scrolls.
+        event->setAccepted(bar->value() != before);
+    }
 };
 
 } // namespace
@@ -454,11 +497,16 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     m_group->setText(m_state.group);
     m_group->setAccessibleName(QStringLiteral("グループ"));
     groupLayout->addWidget(m_group);
-    m_chips = new QWidget(groupBox);
+    m_chipRow = new SidewaysScrollRow(groupBox);
+    m_chipRow->setObjectName(QStringLiteral("library.editor.groupChips"));
+    m_chips = new QWidget;
+    m_chips->setAutoFillBackground(false);
     auto* chipLayout = new QHBoxLayout(m_chips);
     chipLayout->setContentsMargins(0, 0, 0, 0);
     chipLayout->setSpacing(6);
-    groupLayout->addWidget(m_chips);
+    chipLayout->setAlignment(Qt::AlignVCenter);
+    m_chipRow->setWidget(m_chips);
+    groupLayout->addWidget(m_chipRow);
     addField(QStringLiteral("グループ（任意）"), groupBox);
 
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -567,6 +615,7 @@ QWidget* SavedActionEditor::makeValueEditor() {
                  }},
                 page);
             m_keystroke->refuseEmptyKeystroke();
+            m_keystroke->setComboFont(Typography::font(14, QFont::Medium, Typography::Design::monospaced));
             m_keystroke->setObjectName(QStringLiteral("library.editor.keystroke"));
             layout->addWidget(m_keystroke);
             break;
@@ -715,7 +764,8 @@ void SavedActionEditor::rebuildChips() {
         layout->addWidget(chip);
     }
     layout->addStretch(1);
-    m_chips->setVisible(!m_existingGroups.empty());
+    m_chipRow->setVisible(!m_existingGroups.empty());
+    m_chipRow->updateGeometry();
 }
 
 void SavedActionEditor::refresh() {

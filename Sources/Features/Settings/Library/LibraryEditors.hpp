@@ -19,6 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QAbstractButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -176,6 +177,8 @@ public:
     // The open application chooser, or null.
     PopoverFrame* appPopover() const { return m_appPopover; }
     QWidget* groupChips() const { return m_chips; }
+    // The sideways-scrolling row that holds the chips.
+    QScrollArea* groupChipRow() const { return m_chipRow; }
     // What the application chooser delivers: the desktop-entry id and the name in the user's language.
     void chooseApplication(const QString& bundleID, const QString& name);
     // What the icon picker delivers (a pick or an import); absent: back to the automatic icon.
@@ -211,6 +214,7 @@ private:
     std::vector<std::pair<Action::Kind, LibChoicePicker*>> m_pickers;
     QLineEdit* m_group;
     QWidget* m_chips;
+    QScrollArea* m_chipRow = nullptr;
 };
 
 } // namespace tessarune
