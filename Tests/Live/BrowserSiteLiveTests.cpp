@@ -1,4 +1,5 @@
 #include "Live/AtSpiSupport.hpp"
+#include "Live/BrowserSiteSupport.hpp"
 #include "Support/TestFiles.hpp"
 
 #include "Data/Models/Menu.hpp"
@@ -9,10 +10,7 @@
 #include "TessaruneApp/FrontmostMenuRules.hpp"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <unistd.h>
 
@@ -21,80 +19,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
 
 using namespace tessarune;
 using namespace tessarune::live;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Pages on 127.0.0.1 whose title is their name; counts what it served.
-class SiteTestServer {
-public:
-    SiteTestServer() {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    int served(const QString& name) const {
-        const auto found = m_served.find(name);
-        return found == m_served.end() ? 0 : found->second;
-    }
-
-private:
-    void answer(QTcpSocket* socket) {
-        const QByteArray request = socket->readAll();
-        const QList<QByteArray> words = request.left(request.indexOf('\n')).split(' ');
-        if (words.size() < 2) {
-            return;
-        }
-        const QString name = QString::fromLatin1(words[1]).section(u'/', 1, 1).section(u'.', 0, 0);
-        ++m_served[name];
-        const QByteArray body = "<html><head><title>" + name.toUtf8() + "</title></head><body><h1>" +
-                                name.toUtf8() + "</h1></body></html>";
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    std::map<QString, int> m_served;
-};
-
-void pressKeys(const QString& keys) {
-    QProcess::execute(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, keys});
-}
-
-void typeText(const QString& text) {
-    QProcess::execute(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"15"_s, text});
-}
-
-QString activeWindowTitle() {
-    QProcess xdotool;
-    xdotool.start(u"xdotool"_s, {u"getactivewindow"_s, u"getwindowname"_s});
-    xdotool.waitForFinished(5000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
-}
-
-// Goes to `address` in the window in front, through its address bar, until `arrived` holds: keys
-// sent while a new window still builds itself are lost, so they are sent again.
-bool openInFront(const QString& address, const std::function<bool()>& arrived) {
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        pressKeys(u"ctrl+l"_s);
-        typeText(address);
-        pressKeys(u"Return"_s);
-        if (waitUntil(arrived, 20000)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Which browser the test drives: Firefox ESR, or Chromium when TESSARUNE_SITE_BROWSER=chromium
 // (scripts/browser-site-chromium.sh).
@@ -138,15 +68,7 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
 
     QTemporaryDir home;
     const QString profileDir = home.filePath(u"profile"_s);
-    QDir().mkpath(profileDir);
-    test::writeFile(profileDir + u"/user.js"_s,
-                    QByteArrayLiteral("user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
-                                   "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
-                                   "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
-                                   "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
-                                   "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
-                                   "user_pref(\"browser.tabs.warnOnClose\", false);\n"
-                                   "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n"));
+    writeQuietFirefoxProfile(profileDir);
     const QString localPage = home.filePath(u"local.html"_s);
     test::writeFile(localPage, "<html><head><title>Local</title></head><body>Local</body></html>");
 
@@ -181,16 +103,7 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
         }
         browser.start(driven.executable, arguments + pages);
     }
-    struct BrowserEnd {
-        QProcess& process;
-        ~BrowserEnd() {
-            process.terminate();
-            if (!process.waitForFinished(10000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
-    } end{browser};
+    BrowserProcessEnd end{browser};
     ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); }, 120000)) << activeWindowTitle().toStdString();
 
     if (driven.joinsWhileRunning) {
@@ -235,14 +148,14 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
     RecordProperty("other_app_decision_p50_ms", QString::number(otherMs, 'f', 3).toStdString());
     std::printf("menu decision p50: %s in front %.2f ms, other application %.3f ms\n", qPrintable(driven.desktopID), browserMs, otherMs);
 
-    pressKeys(u"ctrl+Tab"_s);
+    pressBrowserKeys(u"ctrl+Tab"_s);
     EXPECT_TRUE(waitUntil([&] { return menuInFront() == betaMenu; }, 60000)) << "the other tab's site";
-    pressKeys(u"ctrl+Tab"_s);
+    pressBrowserKeys(u"ctrl+Tab"_s);
     EXPECT_TRUE(waitUntil([&] { return menuInFront() == alphaMenu; }, 60000)) << "back to the first tab";
 
     // A second window showing a local file: no site, so the browser's own menu.
     const QString firstWindow = activeWindowID();
-    pressKeys(u"ctrl+n"_s);
+    pressBrowserKeys(u"ctrl+n"_s);
     ASSERT_TRUE(waitUntil([&] { return activeWindowID() != firstWindow; }, 60000));
     EXPECT_TRUE(openInFront(u"file://"_s + localPage, [&] { return runner->run({}) == u"file://"_s + localPage; }));
     EXPECT_EQ(menuInFront(), ownMenu);
@@ -250,7 +163,7 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
     // A private window on a site with a menu: its address is never read.
     const int servedBefore = server.served(u"alpha"_s);
     const QString plainWindow = activeWindowID();
-    pressKeys(driven.privateWindowKeys);
+    pressBrowserKeys(driven.privateWindowKeys);
     ASSERT_TRUE(waitUntil([&] { const QString id = activeWindowID(); return id != plainWindow && id != firstWindow; }, 60000));
     ASSERT_TRUE(openInFront(origin + u"alpha.html"_s, [&] {
         return server.served(u"alpha"_s) > servedBefore && activeWindowTitle().startsWith(u"alpha"_s);

@@ -96,10 +96,8 @@ inline bool ringWindowShown(xcb_connection_t* c, xcb_window_t root) {
         .has_value();
 }
 
-// Opens the ring of the global hotkey (Ctrl+Shift+Space) at the middle of the screen, saves what
-// it shows, and picks the item of the selection key `macKey`; `whileOpen` runs before the pick.
-inline bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot,
-                            const std::function<void()>& whileOpen = {}) {
+// Taps the global hotkey (Ctrl+Shift+Space) with the pointer at the middle of the screen.
+inline void tapRingHotkey(OtherClient& input) {
     const auto key = [](std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); };
     constexpr std::uint16_t macControl = 55, macShift = 56, macSpace = 49;
     xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
@@ -110,6 +108,14 @@ inline bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QStr
     for (const std::uint16_t k : {macSpace, macShift, macControl}) {
         input.fakeKey(XCB_KEY_RELEASE, key(k));
     }
+}
+
+// Opens the ring of the global hotkey at the middle of the screen, saves what it shows, and picks
+// the item of the selection key `macKey`; `whileOpen` runs before the pick.
+inline bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot,
+                            const std::function<void()>& whileOpen = {}) {
+    const auto key = [](std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); };
+    tapRingHotkey(input);
     if (!waitUntil([&] { return ringWindowShown(input.xcb(), input.root()); }, 5000)) {
         return false;
     }

@@ -1,0 +1,178 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Live/BrowserSiteSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+
+#include "Data/Models/Menu.hpp"
+#include "Data/Models/MenuItem.hpp"
+#include "Data/Models/Profile.hpp"
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+using namespace tessarune;
+using namespace tessarune::live;
+using namespace Qt::StringLiterals;
+
+namespace browser_site_e2e {
+
+constexpr std::uint16_t macEscape = 53;
+
+xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+
+// Prints the name of the shown window of the application that a screen reader hears as a ring (it
+// is described by its number of items). Arguments: application name.
+constexpr const char* ringNameScript = R"PY(
+app_name = sys.argv[1]
+
+def ring(found):
+    for (node, name, role, _) in found:
+        try:
+            if node.description.endswith("項目") and node.getState().contains(pyatspi.STATE_SHOWING):
+                return name
+        except Exception:
+            pass
+    return None
+
+name = ring(poll(app_name, lambda found: ring(found) is not None))
+if name is None:
+    sys.exit(2)
+print("RING %s" % name)
+)PY";
+
+// What a screen reader hears the shown ring called; empty when it hears none.
+QString heardRingName(const AccessibilityBus& bus) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"ring.py"_s));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(atSpiClientPrelude) + ringNameScript) < 0) {
+        return {};
+    }
+    file.close();
+    QProcess client;
+    client.setProcessEnvironment(bus.clientEnvironment());
+    client.start(u"/usr/bin/python3"_s, {file.fileName(), u"Tessarune"_s});
+    waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished(3000);
+    }
+    const QString output = QString::fromUtf8(client.readAllStandardOutput());
+    const qsizetype at = output.indexOf(u"RING "_s);
+    return at < 0 ? QString() : output.mid(at + 5).section(u'\n', 0, 0);
+}
+
+// Opens the ring with the global hotkey over the window in front, answers what a screen reader hears
+// it called, and closes it with Escape.
+std::optional<QString> ringNameInFront(LiveInput& input, const AccessibilityBus& bus, const QString& screenshot) {
+    OtherClient& client = input.client();
+    tapRingHotkey(client);
+    if (!waitUntil([&] { return ringWindowShown(client.xcb(), client.root()); }, 10000)) {
+        return std::nullopt;
+    }
+    const QString name = heardRingName(bus);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot);
+    client.fakeKey(XCB_KEY_PRESS, key(macEscape));
+    client.fakeKey(XCB_KEY_RELEASE, key(macEscape));
+    waitUntil([&] { return !ringWindowShown(client.xcb(), client.root()); }, 10000);
+    return name;
+}
+
+// Opens the ring until it is heard as `wanted` or the ceiling passes; answers the last name heard.
+// Firefox builds its accessible tree after the page shows, so a user who opens the ring at once can
+// still get the browser's own menu, closes it and opens it again: the test does what they do.
+QString ringNameOnceSettled(LiveInput& input, const AccessibilityBus& bus, const QString& wanted, const QString& shot) {
+    QString last;
+    waitUntil([&] {
+        last = ringNameInFront(input, bus, test::artifactsDir() + u"/browser-site-e2e-"_s + shot + u".png"_s)
+                   .value_or(u"(no ring)"_s);
+        return last == wanted;
+    }, 90000);
+    return last;
+}
+
+// A Firefox profile with a menu for the test server's host beside the browser's own menu, added to
+// what the first launch seeded (the global profile holds the hotkey).
+void storeBrowserMenus(const QString& desktopID, const QString& ownName, const QString& siteName, const QString& host) {
+    MenuStore store(MenusController::makeLiveContainer());
+    const std::vector<Profile> profiles = test::awaitTask(store.allProfiles());
+    ASSERT_TRUE(std::any_of(profiles.begin(), profiles.end(), [](const Profile& p) { return !p.appBundleID; }))
+        << "the first launch seeds the global profile";
+    const QUuid ownID = QUuid::createUuid(), siteID = QUuid::createUuid();
+    const auto found = std::find_if(profiles.begin(), profiles.end(), [&](const Profile& p) { return p.appBundleID == desktopID; });
+    Profile profile = found != profiles.end() ? *found : Profile(QUuid::createUuid(), u"Firefox"_s, desktopID);
+    profile.menuIDs.insert(profile.menuIDs.begin(), {ownID, siteID});
+    profile.defaultMenuID = ownID;
+    profile.ringEntry = RingEntryMode::direct;
+    const auto item = [](const QString& title) {
+        return std::vector<MenuItem>{MenuItem(QUuid::createUuid(), title, u"star"_s, Action::urlOpen(u"about:blank"_s), 0)};
+    };
+    std::vector<Menu> menus{Menu(ownID, profile.id(), ownName, MenuType::pie, std::nullopt, item(u"Own"_s)),
+                            Menu(siteID, profile.id(), siteName, MenuType::pie, std::nullopt, item(u"Site"_s), {}, host)};
+    if (found != profiles.end()) {
+        test::awaitTask(store.addMenus(std::move(menus)));
+        test::awaitTask(store.updateProfile(profile));
+    } else {
+        test::awaitTask(store.addProfilesAndMenus({profile}, std::move(menus)));
+    }
+}
+
+// The real program with Firefox in front: the ring's hotkey opens the menu of the front tab's site,
+// and the browser's own menu over a local file.
+TEST(BrowserSiteEndToEnd, TheHotkeyOpensTheMenuOfTheFrontTabsSite) {
+    const QString firefox = QStandardPaths::findExecutable(u"firefox-esr"_s);
+    if (firefox.isEmpty()) {
+        GTEST_SKIP() << "firefox-esr is not installed (scripts/install-deps.sh installs it)";
+    }
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    {
+        ProgramUnderTest first(bus.environment());
+        ASSERT_TRUE(first.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(first.log());
+    }
+    const QString ownName = u"Firefox Own"_s, siteName = u"Local Site"_s;
+    storeBrowserMenus(u"firefox-esr"_s, ownName, siteName, u"127.0.0.1"_s);
+    if (HasFatalFailure()) {
+        return;
+    }
+    ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+
+    SiteTestServer server;
+    ASSERT_NE(server.port(), 0);
+    QTemporaryDir home;
+    const QString profileDir = home.filePath(u"profile"_s);
+    writeQuietFirefoxProfile(profileDir);
+    const QString localPage = home.filePath(u"local.html"_s);
+    test::writeFile(localPage, "<html><head><title>Local</title></head><body>Local</body></html>");
+
+    QProcess browser;
+    QProcessEnvironment environment = bus.environment();
+    environment.insert(u"HOME"_s, home.path());
+    browser.setProcessEnvironment(environment);
+    browser.start(firefox, {u"-no-remote"_s, u"-profile"_s, profileDir, u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port())});
+    BrowserProcessEnd end{browser};
+    ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); }, 120000)) << activeWindowTitle().toStdString();
+
+    LiveInput input;
+    EXPECT_EQ(ringNameOnceSettled(input, bus, siteName, u"site"_s).toStdString(), siteName.toStdString()) << qPrintable(program.log());
+
+    ASSERT_TRUE(openInFront(u"file://"_s + localPage, [] { return activeWindowTitle().startsWith(u"Local"_s); }))
+        << activeWindowTitle().toStdString();
+    EXPECT_EQ(ringNameOnceSettled(input, bus, ownName, u"file"_s).toStdString(), ownName.toStdString()) << qPrintable(program.log());
+    EXPECT_TRUE(program.running()) << qPrintable(program.log());
+}
+
+} // namespace browser_site_e2e
