@@ -143,6 +143,9 @@ QCoro::Task<bool> MenusStartup::seedDefaultBrowserStarter(MenusController& contr
     QPointer<MenusController> alive(&controller);
     auto asking = environment.defaultBrowser.defaultBrowserID();
     const std::optional<QString> browser = co_await asking;
+    if (alive) {
+        AppLog::app().info(QStringLiteral("Default browser: %1").arg(browser.value_or(QStringLiteral("none"))));
+    }
     if (!alive || !browser || !environment.isKnownBrowser || !environment.isKnownBrowser(*browser)) {
         co_return false;
     }
