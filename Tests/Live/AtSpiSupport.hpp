@@ -183,6 +183,13 @@ public:
         return found.size() == names.size() ? found : QMap<QString, QRect>();
     }
 
+    // Runs `script` (after the shared prelude) with `arguments`; answers its exit code, its output
+    // left in `output`.
+    int run(const char* script, const QStringList& arguments, QString& output) {
+        output = runClient(script, arguments);
+        return m_lastExitCode;
+    }
+
 private:
     // Runs Debian's python3 with pyatspi on `script`; answers what it printed.
     QString runClient(const char* script, const QStringList& arguments) {

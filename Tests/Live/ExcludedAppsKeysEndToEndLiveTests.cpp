@@ -1,0 +1,130 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+
+#include "Data/Stores/GlobalSettingsStore.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/AppPaths.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace excluded_keys_e2e {
+
+xcb_keycode_t exclusionKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+constexpr std::uint16_t macTab = 48, macReturn = 36, macDown = 125, macUp = 126, macEnd = 119,
+                        macShift = 56;
+
+// The excluded applications as the global settings file holds them now.
+std::vector<QString> storedExclusions() {
+    auto store = std::make_shared<GlobalSettingsStore>(UserDefaults(), AppPaths::dataDir() + u"/excluded_apps.json"_s,
+                                                       AppPaths::dataDir() + u"/global_hotkey.json"_s);
+    auto reading = store->current();
+    return test::awaitTask(std::move(reading)).excludedBundleIDs;
+}
+
+// Waits until the elements with the keyboard focus are others than `previous` and prints them as
+// "FOCUS role=name | ..." (the same as before when nothing moved in 15 s). An item of a list may
+// keep its focused state beside the widget that has the focus now. Arguments: application name,
+// previous.
+constexpr const char* focusScript = R"PY(
+app_name, previous = sys.argv[1], sys.argv[2]
+
+def focused(found):
+    result = []
+    for (node, name, role, _) in found:
+        try:
+            if role not in ("frame", "window", "application") and node.getState().contains(pyatspi.STATE_FOCUSED):
+                result.append("%s=%s" % (role, name))
+        except Exception:
+            pass
+    return " | ".join(result)
+
+found = poll(app_name, lambda f: focused(f) != previous)
+print("FOCUS %s" % focused(found))
+)PY";
+
+// Tab (or Shift+Tab, `back`) until `wanted` ("role=name") has the focus; each key waits for the focus
+// to move.
+bool tabTo(live::AccessibilityBus& bus, live::LiveInput& input, const QString& wanted, bool back, QString& trail) {
+    QString output;
+    const auto focusedNow = [&](const QString& previous) {
+        bus.run(focusScript, {u"Tessarune"_s, previous}, output);
+        return output.section(u"FOCUS "_s, 1).trimmed();
+    };
+    const auto reached = [&](const QString& now) { return now.split(u" | "_s).contains(wanted); };
+    QString now = focusedNow(u"-"_s);
+    trail = now;
+    for (int step = 0; step < 24 && !reached(now); ++step) {
+        if (back) {
+            input.chord({exclusionKey(macShift), exclusionKey(macTab)});
+        } else {
+            input.chord({exclusionKey(macTab)});
+        }
+        now = focusedNow(now);
+        trail += u" > "_s + now;
+    }
+    return reached(now);
+}
+
+void writeEntry(const QString& id, const QByteArray& name) {
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
+    QDir().mkpath(applications);
+    QFile entry(applications + u"/"_s + id + u".desktop"_s);
+    if (entry.open(QIODevice::WriteOnly)) {
+        entry.write("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + id.toUtf8() + "\n");
+    }
+}
+
+} // namespace excluded_keys_e2e
+
+using namespace excluded_keys_e2e;
+
+// Settings opened by a second launch and driven by the keys alone: Shift+Tab to the settings list, End and
+// Up onto the excluded applications, Tab into the search, typed letters, Down twice onto the second
+// match and Return exclude it in the global settings file; Return again lets it go.
+TEST(ExcludedAppsKeysEndToEnd, AnApplicationIsExcludedAndLetGoWithTheKeysAlone) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
+    writeEntry(u"kbd-alpha"_s, "Kbd Alpha");
+    writeEntry(u"kbd-beta"_s, "Kbd Beta");
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    ASSERT_TRUE(storedExclusions().empty());
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+
+    live::LiveInput input;
+    QString trail;
+    ASSERT_TRUE(tabTo(bus, input, u"list=設定"_s, true, trail)) << qPrintable(trail);
+    input.chord({exclusionKey(macEnd)}); // About
+    input.chord({exclusionKey(macUp)});  // the excluded applications
+    ASSERT_TRUE(tabTo(bus, input, u"text=アプリを検索"_s, false, trail)) << qPrintable(trail);
+    for (const std::uint16_t letter : {40, 11, 2}) { // k b d
+        input.chord({exclusionKey(letter)});
+    }
+    input.chord({exclusionKey(macDown)});
+    input.chord({exclusionKey(macDown)});
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/excluded-apps-keys.png"_s);
+    input.chord({exclusionKey(macReturn)});
+    EXPECT_TRUE(live::waitUntil([] { return storedExclusions() == std::vector<QString>{u"kbd-beta"_s}; }, 10000))
+        << "Return excludes the second match\n" << qPrintable(program.log());
+
+    // The row moved to the other excluded ones; the ring went with it.
+    input.chord({exclusionKey(macReturn)});
+    EXPECT_TRUE(live::waitUntil([] { return storedExclusions().empty(); }, 10000))
+        << "Return again lets it go\n" << qPrintable(program.log());
+    EXPECT_TRUE(program.running()) << qPrintable(program.log());
+}
