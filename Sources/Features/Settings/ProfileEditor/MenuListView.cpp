@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 
 namespace tessarune {
@@ -137,6 +138,23 @@ void MenuListView::currentChanged(const QModelIndex& current, const QModelIndex&
         if (const std::optional<QUuid> id = menuAt(current.row())) {
             emit selectRequested(*id);
         }
+    }
+}
+
+void MenuListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QListView::selectionChanged(selected, deselected);
+    if (m_syncing) {
+        return;
+    }
+    // A screen reader's action on a row selects it without making it current: ask for it as a click
+    // does. A row it unselects is selected again, as the model still has it.
+    const QModelIndexList rows = selected.indexes();
+    if (!rows.isEmpty() && rows.first() != currentIndex()) {
+        if (const std::optional<QUuid> id = menuAt(rows.first().row())) {
+            emit selectRequested(*id);
+        }
+    } else if (rows.isEmpty() && !deselected.isEmpty()) {
+        QTimer::singleShot(0, this, &MenuListView::syncSelection);
     }
 }
 
