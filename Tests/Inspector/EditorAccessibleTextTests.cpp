@@ -21,17 +21,27 @@ void setThroughAccessibility(QLineEdit* field, const QString& text) {
     accessible->editableTextInterface()->replaceText(0, accessible->textInterface()->characterCount(), text);
 }
 
+// An inspector on screen whose commits wait for the manual clock.
+class EditorAccessibleText : public ::testing::Test {
+protected:
+    EditorAccessibleText() {
+        inspector.resize(ItemInspector::columnWidth, 900);
+        inspector.show();
+    }
+
+    std::shared_ptr<test::ManualAppClock> clock = std::make_shared<test::ManualAppClock>();
+    InspectorServices services = [this] {
+        InspectorServices made;
+        made.clock = clock;
+        return made;
+    }();
+    ItemInspector inspector{services};
+};
+
 } // namespace
 
 // A screen reader's text reaches the stored item as typed text does.
-TEST(EditorAccessibleText, TextAndUrlSetThroughAccessibilityAreCommitted) {
-    auto clock = std::make_shared<test::ManualAppClock>();
-    InspectorServices services;
-    services.clock = clock;
-    ItemInspector inspector(services);
-    inspector.resize(ItemInspector::columnWidth, 900);
-    inspector.show();
-
+TEST_F(EditorAccessibleText, TextAndUrlSetThroughAccessibilityAreCommitted) {
     struct Row {
         Action action;
         QString objectName;
@@ -60,4 +70,36 @@ TEST(EditorAccessibleText, TextAndUrlSetThroughAccessibilityAreCommitted) {
         ASSERT_FALSE(commits.empty());
         EXPECT_EQ(commits.back().action, row.committed);
     }
+}
+
+// A title set by a screen reader (the editable-text interface's replace) is committed as typing is;
+// showing another item's title is no edit of it.
+TEST_F(EditorAccessibleText, AReadersTitleIsCommittedAndAShownTitleIsNot) {
+    std::vector<MenuItemEdit> commits;
+    const auto record = [&](const QUuid&, const MenuItemEdit& edit) { commits.push_back(edit); };
+    const MenuItem first(QUuid::createUuid(), u"前"_s, LurelIcon::sfSymbol(u"star"_s), Action::text(u"a"_s), 0);
+    const MenuItem second(QUuid::createUuid(), u"別"_s, LurelIcon::sfSymbol(u"star"_s), Action::text(u"b"_s), 1);
+    Menu menu(QUuid::createUuid(), QUuid::createUuid(), u"メニュー"_s);
+    menu.items = {first, second};
+    inspector.setItem(menu, InspectorEditor::fixedMenus({menu}), first, record);
+    test::drainEvents();
+    auto* field = inspector.findChild<QLineEdit*>(A11y::inspector::title);
+    ASSERT_NE(field, nullptr);
+
+    setThroughAccessibility(field, u"後"_s);
+    clock->advance(InspectorEditor::commitDelaySeconds);
+    test::drainEvents();
+    ASSERT_FALSE(commits.empty());
+    EXPECT_EQ(commits.back().itemID, first.id());
+    EXPECT_EQ(commits.back().title, u"後"_s);
+
+    commits.clear();
+    inspector.setItem(menu, InspectorEditor::fixedMenus({menu}), second, record);
+    test::drainEvents();
+    field = inspector.findChild<QLineEdit*>(A11y::inspector::title); // the panel is built anew
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), u"別"_s);
+    clock->advance(InspectorEditor::commitDelaySeconds);
+    test::drainEvents();
+    EXPECT_TRUE(commits.empty());
 }

@@ -184,8 +184,12 @@ QWidget* InspectorPanel::buildTitle() {
     m_titleMessage->setObjectName(A11y::inspector::titleMessage);
     column->addWidget(m_titleMessage);
     group->addContent(content);
-    // Only the user's typing is an edit; setText from the state is not.
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) { m_editor->setTitle(text); });
+    // Typing and a screen reader's text are edits; the state's own title shown again is not.
+    connect(m_title, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text != m_editor->state().title) {
+            m_editor->setTitle(text);
+        }
+    });
     return group;
 }
 
