@@ -23,7 +23,7 @@ import pyatspi
 def elements(app_name):
     found = []
     def walk(node, depth):
-        if node is None or depth > 24:
+        if node is None or depth > 40:
             return
         try:
             name, role, count = node.name, node.getRoleName(), node.childCount
