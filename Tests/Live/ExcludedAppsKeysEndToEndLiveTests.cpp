@@ -56,6 +56,17 @@ found = poll(app_name, lambda f: focused(f) != previous)
 print("FOCUS %s" % focused(found))
 )PY";
 
+// Waits until every named element is there, whatever its role; exits 2 when one is missing after
+// 15 s. Arguments: application name, the names.
+constexpr const char* namesShownScript = R"PY(
+app_name, wanted = sys.argv[1], set(sys.argv[2:])
+found = poll(app_name, lambda f: wanted <= {name for (_, name, _, _) in f})
+missing = wanted - {name for (_, name, _, _) in found}
+if missing:
+    print("MISSING %s" % ", ".join(sorted(missing)))
+    sys.exit(2)
+)PY";
+
 // Tab (or Shift+Tab, `back`) until `wanted` ("role=name") has the focus; each key waits for the focus
 // to move.
 bool tabTo(live::AccessibilityBus& bus, live::LiveInput& input, const QString& wanted, bool back, QString& trail) {
@@ -115,6 +126,9 @@ TEST(ExcludedAppsKeysEndToEnd, AnApplicationIsExcludedAndLetGoWithTheKeysAlone) 
     for (const std::uint16_t letter : {40, 11, 2}) { // k b d
         input.chord({exclusionKey(letter)});
     }
+    // The installed applications are scanned when the pane first shows: the matches come with it.
+    QString output;
+    ASSERT_EQ(bus.run(namesShownScript, {u"Tessarune"_s, u"Kbd Alpha"_s, u"Kbd Beta"_s}, output), 0) << qPrintable(output);
     input.chord({exclusionKey(macDown)});
     input.chord({exclusionKey(macDown)});
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/excluded-apps-keys.png"_s);
