@@ -1,6 +1,8 @@
 // The menu editor's item list: a drag moving over a ring's 12 slot rows, each move handled and the
 // section repainted; and a drop on a free slot, handed to the host, which configures the section
-// again with 1,000 menus in allMenus, to the repainted section.
+// again with 1,000 menus in allMenus, to the repainted section. A list menu of 20, 1,000 and 10,000
+// items in the editor's scroll area: the widgets and the first frame, and one edit (a renamed item,
+// configured again) to the repainted frame.
 #include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScrollArea>
 
 #include <benchmark/benchmark.h>
 
@@ -127,5 +130,81 @@ void BM_ItemListDropReconfigures(benchmark::State& state) {
     samples.report(state);
 }
 BENCHMARK(BM_ItemListDropReconfigures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+std::vector<MenuItem> listItems(int count) {
+    std::vector<MenuItem> items;
+    items.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        items.emplace_back(QUuid::createUuid(), QStringLiteral("アクション %1").arg(i), QStringLiteral("star"),
+                           i % 2 ? Action::text(QStringLiteral("定型文 %1").arg(i)) : Action::keystroke(KeyCombo(0, 0)),
+                           i);
+    }
+    return items;
+}
+
+// The section as the editor holds it: inside a scroll area the size of the column.
+struct ListMenuView {
+    FakeDesktopAppIndex apps;
+    QScrollArea scroll;
+    MenuItemListSection* section = new MenuItemListSection(apps);
+
+    ListMenuView() {
+        scroll.setAttribute(Qt::WA_DontShowOnScreen);
+        scroll.setWidgetResizable(true);
+        scroll.setWidget(section);
+        scroll.resize(440, 860);
+    }
+    void publish(std::vector<MenuItem> items) {
+        section->setContent({QStringLiteral("List"), MenuType::list, std::move(items), false, std::nullopt, std::nullopt}, {});
+    }
+    void render() {
+        static QPixmap target(440, 860);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scroll.render(&target, {}, {}, QWidget::DrawChildren);
+    }
+};
+
+void BM_ListMenuFirstFrame(benchmark::State& state) {
+    const std::vector<MenuItem> items = listItems(int(state.range(0)));
+    Samples samples;
+    qsizetype widgets = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto view = std::make_unique<ListMenuView>();
+        view->publish(items);
+        view->scroll.show();
+        view->render();
+        samples.add(timer.nsecsElapsed(), state);
+        widgets = view->section->findChildren<QWidget*>().size() + 1;
+        view.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    samples.report(state);
+    state.counters["widgets"] = double(widgets);
+}
+BENCHMARK(BM_ListMenuFirstFrame)->Arg(20)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ListMenuEditToFrame(benchmark::State& state) {
+    const int size = int(state.range(0));
+    std::vector<MenuItem> items = listItems(size);
+    ListMenuView view;
+    view.publish(items);
+    view.scroll.show();
+    view.render();
+    Samples samples;
+    int n = 0;
+    for (auto _ : state) {
+        items[size_t(n * 7 % std::min(size, 12))].title = QStringLiteral("編集 %1").arg(n); // a row in sight
+        ++n;
+        QElapsedTimer timer;
+        timer.start();
+        view.publish(items);
+        view.render();
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_ListMenuEditToFrame)->Arg(20)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <mutex>
@@ -73,14 +75,90 @@ QAccessibleInterface* clickChoiceFactory(const QString&, QObject* object) {
     return new ClickChoiceAccessible(button);
 }
 
+constexpr const char* focusProperty = "tessaruneClickChoiceFocus";
+
+bool isRadio(const QAbstractButton* button) {
+    return isChoice(button) && kindOf(button) == Kind::radio;
+}
+
+void sortReadingOrder(QList<QAbstractButton*>& buttons) {
+    std::stable_sort(buttons.begin(), buttons.end(), [](const QAbstractButton* a, const QAbstractButton* b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+}
+
+// A radio group is one Tab stop: only its checked member (else the focused one, else the first)
+// keeps Tab in its focus policy, so Tab enters the group once and the next Tab leaves it.
+void fixTabStop(QWidget* parent) {
+    if (parent == nullptr) {
+        return;
+    }
+    QList<QAbstractButton*> group;
+    for (QAbstractButton* each : parent->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        if (!isRadio(each)) {
+            continue;
+        }
+        // The policy the host gave it, kept the first time so that taking Tab away can be undone.
+        if (!each->property(focusProperty).isValid()) {
+            each->setProperty(focusProperty, static_cast<int>(each->focusPolicy()));
+        }
+        group.push_back(each);
+    }
+    // Hidden or disabled members are never the stop, or Tab would pass over the whole group.
+    QList<QAbstractButton*> reachable;
+    for (QAbstractButton* each : group) {
+        if (!each->isHidden() && each->isEnabled()) {
+            reachable.push_back(each);
+        }
+    }
+    sortReadingOrder(reachable);
+    QAbstractButton* stop = nullptr;
+    for (QAbstractButton* each : reachable) {
+        if (each->isChecked()) {
+            stop = each;
+            break;
+        }
+    }
+    if (stop == nullptr) {
+        for (QAbstractButton* each : reachable) {
+            if (each->hasFocus()) {
+                stop = each;
+                break;
+            }
+        }
+    }
+    if (stop == nullptr && !reachable.isEmpty()) {
+        stop = reachable.front();
+    }
+    for (QAbstractButton* each : group) {
+        const auto own = static_cast<Qt::FocusPolicy>(each->property(focusProperty).toInt());
+        const auto policy = each == stop ? own : static_cast<Qt::FocusPolicy>(own & ~Qt::TabFocus);
+        if (each->focusPolicy() != policy) {
+            each->setFocusPolicy(policy);
+        }
+    }
+}
+
 // The arrow keys of a radio group: the neighbour in reading order takes the focus and is chosen.
+// The group's Tab stop follows its members being shown, hidden, enabled or focused.
 class RadioKeys final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::EnabledChange:
+        case QEvent::FocusIn:
+            if (auto* widget = qobject_cast<QWidget*>(watched)) {
+                fixTabStop(widget->parentWidget());
+            }
+            return false;
+        case QEvent::KeyPress:
+            break;
+        default:
             return false;
         }
         auto* button = qobject_cast<QAbstractButton*>(watched);
@@ -96,13 +174,11 @@ protected:
         }
         QList<QAbstractButton*> group;
         for (QAbstractButton* each : button->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
-            if (isChoice(each) && kindOf(each) == Kind::radio && each->isVisible() && each->isEnabled()) {
+            if (isRadio(each) && each->isVisible() && each->isEnabled()) {
                 group.push_back(each);
             }
         }
-        std::stable_sort(group.begin(), group.end(), [](const QAbstractButton* a, const QAbstractButton* b) {
-            return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
-        });
+        sortReadingOrder(group);
         const qsizetype at = group.indexOf(button);
         const qsizetype next = at + step;
         if (at < 0 || next < 0 || next >= group.size()) {
@@ -132,6 +208,7 @@ void make(QAbstractButton* button, Kind kind) {
     }
     if (kind == Kind::radio) {
         button->installEventFilter(new RadioKeys(button));
+        QObject::connect(button, &QAbstractButton::toggled, button, [button] { fixTabStop(button->parentWidget()); });
     }
 }
 

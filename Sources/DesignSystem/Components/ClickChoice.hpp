@@ -8,7 +8,8 @@ namespace tessarune {
 // chip, a card, a tab). Qt's own accessible toggle would flip the state without asking the host, so
 // a screen reader would see "checked" and nothing done; a button made a choice here is read as a check
 // box or a radio button instead, and every action a reader calls on it is a click. A radio button's
-// group is its parent's radio buttons: Left/Up and Right/Down move to the neighbour and choose it.
+// group is its parent's radio buttons: Left/Up and Right/Down move to the neighbour and choose it, and
+// the group is one Tab stop, on its checked member.
 namespace ClickChoice {
 
 enum class Kind { checkBox, radio };

@@ -138,11 +138,6 @@ ItemRow::ItemRow(State state, const LurelIconRenderer& icons, QWidget* parent)
     setFocusPolicy(Qt::NoFocus); // the list holds the focus
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAcceptDrops(true);
-    m_delete = new GlyphButton(QStringLiteral("xmark"), 10, withOpacity(LurelColors::logError, 0.85), this);
-    m_delete->setToolTip(L("このアクションを削除"));
-    m_delete->setAccessibleName(m_delete->toolTip());
-    m_delete->setFixedSize(int(trailingBox), int(trailingBox));
-    connect(m_delete, &QAbstractButton::clicked, this, &ItemRow::deleteRequested);
     m_fillFrom = m_fillTo = fill(m_state.isSelected, false);
     setState(m_state);
 }
@@ -195,8 +190,10 @@ void ItemRow::setState(State state) {
         }
     }
     setObjectName(rowIdentifier(m_state.item.order));
-    m_delete->setObjectName(QStringLiteral("settings.menuList.delete.") + uuidText(m_state.item.id()));
-    m_delete->setColour(withOpacity(LurelColors::logError, 0.85 * (m_state.dimmed ? dimmedOpacity : 1.0)));
+    if (m_delete != nullptr) {
+        m_delete->setObjectName(QStringLiteral("settings.menuList.delete.") + uuidText(m_state.item.id()));
+        m_delete->setColour(deleteColour());
+    }
     setAccessibleName(oneLine(m_state.item.displayTitle()));
     setAccessibleDescription(m_state.subtitle);
     syncDelete();
@@ -209,13 +206,37 @@ void ItemRow::setDragLook(bool dimmed, bool highlighted) {
     }
     m_state.dimmed = dimmed;
     m_state.highlighted = highlighted;
-    m_delete->setColour(withOpacity(LurelColors::logError, 0.85 * (dimmed ? dimmedOpacity : 1.0)));
+    if (m_delete != nullptr) {
+        m_delete->setColour(deleteColour());
+    }
     update();
 }
 
+QColor ItemRow::deleteColour() const {
+    return withOpacity(LurelColors::logError, 0.85 * (m_state.dimmed ? dimmedOpacity : 1.0));
+}
+
+GlyphButton* ItemRow::deleteButton() {
+    if (m_delete == nullptr) {
+        m_delete = new GlyphButton(QStringLiteral("xmark"), 10, deleteColour(), this);
+        m_delete->setToolTip(L("このアクションを削除"));
+        m_delete->setAccessibleName(m_delete->toolTip());
+        m_delete->setObjectName(QStringLiteral("settings.menuList.delete.") + uuidText(m_state.item.id()));
+        m_delete->setFixedSize(int(trailingBox), int(trailingBox));
+        connect(m_delete, &QAbstractButton::clicked, this, &ItemRow::deleteRequested);
+        m_delete->hide();
+        syncDelete();
+    }
+    return m_delete;
+}
+
 void ItemRow::syncDelete() {
-    m_delete->setVisible(showsDelete());
-    m_delete->move(int(width() - paddingX - trailingBox), (height() - int(trailingBox)) / 2);
+    if (m_delete == nullptr && !showsDelete()) {
+        return;
+    }
+    GlyphButton* cross = deleteButton();
+    cross->setVisible(showsDelete());
+    cross->move(int(width() - paddingX - trailingBox), (height() - int(trailingBox)) / 2);
 }
 
 QSize ItemRow::sizeHint() const {

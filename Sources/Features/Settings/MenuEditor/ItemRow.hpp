@@ -51,7 +51,8 @@ public:
     void setDragLook(bool dimmed, bool highlighted);
     bool showsDelete() const { return hovering(); }
     bool showsChevron() const { return !hovering() && m_state.opensMenu; }
-    GlyphButton* deleteButton() const { return m_delete; }
+    // Made on first need (the pointer over the row): a long list holds no cross per row.
+    GlyphButton* deleteButton();
 
     // "メニュー: " and the target's name for an item that opens a menu, else the action's description.
     static QString subtitle(const std::optional<QString>& submenuName, const Action& action, DesktopAppIndex& apps);
@@ -85,11 +86,12 @@ protected:
 
 private:
     void syncDelete();
+    QColor deleteColour() const;
     void moveFill(const MotionCurve& curve);
 
     State m_state;
     const LurelIconRenderer& m_icons;
-    GlyphButton* m_delete;
+    GlyphButton* m_delete = nullptr;
     DragThreshold m_drag;
     bool m_reduceMotion = false;
     double m_elidedWidth = -1; // the width the elided texts were made for

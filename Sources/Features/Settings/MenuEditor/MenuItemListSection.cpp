@@ -14,6 +14,7 @@
 #include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListModel.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/UuidText.hpp"
@@ -313,6 +314,25 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
     setObjectName(A11y::settings::menuList);
     setAccessibleName(L("アクション"));
     setAcceptDrops(true);
+    m_model = new MenuItemListModel(apps, this);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { parkRows(first, last); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            m_shownRows.insert(m_shownRows.begin() + row, unparkRow(row));
+        }
+        configureRows(first, last);
+    });
+    connect(m_model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
+                // Rows [first, last] now stand before the row that was at `destination`.
+                std::vector<QWidget*> moved(m_shownRows.begin() + first, m_shownRows.begin() + last + 1);
+                m_shownRows.erase(m_shownRows.begin() + first, m_shownRows.begin() + last + 1);
+                const int at = destination > last ? destination - (last - first + 1) : destination;
+                m_shownRows.insert(m_shownRows.begin() + at, moved.begin(), moved.end());
+            });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { configureRows(from.row(), to.row()); });
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(sectionSpacing);
@@ -383,14 +403,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
 
 MenuItemListSection::~MenuItemListSection() = default;
 
-std::optional<QString> MenuItemListSection::submenuName(const MenuItem& item) const {
-    const auto* open = std::get_if<Action::OpenMenu>(&item.action.payload());
-    if (open == nullptr) {
-        return std::nullopt;
-    }
-    const auto found = m_submenuNames.constFind(open->menuID);
-    return found != m_submenuNames.cend() ? *found : L("(削除済み)");
-}
+std::optional<QString> MenuItemListSection::submenuName(const MenuItem& item) const { return m_model->submenuName(item); }
 
 void MenuItemListSection::setContent(Content content, const std::vector<Menu>& allMenus) {
     m_content = std::move(content);
@@ -401,16 +414,25 @@ void MenuItemListSection::setContent(Content content, const std::vector<Menu>& a
             wanted.insert(open->menuID);
         }
     }
-    m_submenuNames.clear();
+    QHash<QUuid, QString> submenuNames;
     for (const Menu& menu : allMenus) {
-        if (m_submenuNames.size() == wanted.size()) {
+        if (submenuNames.size() == wanted.size()) {
             break;
         }
-        if (wanted.contains(menu.id()) && !m_submenuNames.contains(menu.id())) {
-            m_submenuNames.insert(menu.id(), menu.name);
+        if (wanted.contains(menu.id()) && !submenuNames.contains(menu.id())) {
+            submenuNames.insert(menu.id(), menu.name);
         }
     }
-    rebuild();
+    const bool reduce = reduceMotion();
+    for (QWidget* row : m_shownRows) {
+        if (auto* itemRow = qobject_cast<ItemRow*>(row)) {
+            itemRow->setReduceMotion(reduce); // before the state: a new selection moves the fill
+        }
+    }
+    const bool hadRows = !m_shownRows.empty();
+    m_model->setContent(m_content.menuType, m_content.items, m_content.selectedItemID, std::move(submenuNames));
+    dropParkedRows();
+    rebuild(hadRows);
 }
 
 void MenuItemListSection::setSelectedItemID(const std::optional<QUuid>& itemID) {
@@ -418,18 +440,20 @@ void MenuItemListSection::setSelectedItemID(const std::optional<QUuid>& itemID) 
         return;
     }
     m_content.selectedItemID = itemID;
-    for (ItemRow* row : std::as_const(m_itemRows)) {
-        ItemRow::State state = row->state();
-        state.isSelected = itemID == state.item.id();
-        if (state.isSelected != row->state().isSelected) {
-            row->setState(std::move(state));
-        }
-    }
+    m_model->setSelectedItemID(itemID);
 }
 
-ItemRow* MenuItemListSection::itemRow(const QUuid& itemID) const { return m_itemRows.value(RowKey{itemID, 0}, nullptr); }
+const ItemListLayout& MenuItemListSection::rowLayout() const { return m_model->layout(); }
 
-EmptySlotRow* MenuItemListSection::emptySlotRow(int64_t slot) const { return m_slotRows.value(slot, nullptr); }
+ItemRow* MenuItemListSection::itemRow(const QUuid& itemID) const {
+    const int row = m_model->rowOf(itemID);
+    return row >= 0 ? static_cast<ItemRow*>(m_shownRows[size_t(row)]) : nullptr;
+}
+
+EmptySlotRow* MenuItemListSection::emptySlotRow(int64_t slot) const {
+    const int row = m_model->rowOfSlot(slot);
+    return row >= 0 ? static_cast<EmptySlotRow*>(m_shownRows[size_t(row)]) : nullptr;
+}
 
 std::vector<QWidget*> MenuItemListSection::rows() const { return m_shownRows; }
 
@@ -454,52 +478,103 @@ std::vector<QUuid> MenuItemListSection::shownIDs() const {
     return ids;
 }
 
-void MenuItemListSection::rebuild() {
-    const std::vector<MenuItem>& items = m_content.items;
-    const MenuType type = m_content.menuType;
-    m_layout = ItemListLayout::of(type, items);
-    m_count->setText(ItemListLayout::countText(type, items.size()));
-    m_banner->setVisible(m_content.writeError.has_value());
-    m_bannerText->setText(m_content.writeError.value_or(QString()));
-
-    QHash<RowKey, ItemRow*> keptItems;
-    QHash<int64_t, EmptySlotRow*> keptSlots;
-    QHash<QUuid, int> occurrences;
-    std::vector<QWidget*> shown;
-    shown.reserve(m_layout.rows.size());
-    for (const ItemListLayout::Row& entry : m_layout.rows) {
-        if (entry.kind == ItemListLayout::Row::Kind::emptySlot) {
-            EmptySlotRow* slotRow = m_slotRows.take(entry.slot);
-            if (slotRow == nullptr) {
-                slotRow = new EmptySlotRow(entry.slot, m_rowsBox);
-                const int64_t slot = entry.slot;
-                connect(slotRow, &QAbstractButton::clicked, this, [this, slot] {
-                    if (onAddItemAtSlot) {
-                        onAddItemAtSlot(slot);
-                    }
-                });
-            }
-            wireEmptySlot(slotRow, entry.slot);
-            keptSlots.insert(entry.slot, slotRow);
-            shown.push_back(slotRow);
-            continue;
+void MenuItemListSection::parkRows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        QWidget* widget = m_shownRows[size_t(row)];
+        if (auto* itemRow = qobject_cast<ItemRow*>(widget)) {
+            m_parkedItems.insert(itemRow->state().item.id(), itemRow);
+        } else {
+            m_parkedSlots.insert(static_cast<EmptySlotRow*>(widget)->slot(), static_cast<EmptySlotRow*>(widget));
         }
-        const MenuItem& item = items[entry.itemIndex];
-        const RowKey key{item.id(), occurrences[item.id()]++};
-        ItemRow* row = takeItemRow(keptItems, key, item);
-        wireItemRow(row, item, entry.kind == ItemListLayout::Row::Kind::item);
-        shown.push_back(row);
     }
-    for (QWidget* gone : std::as_const(m_itemRows)) {
+    if (last >= first) {
+        m_shownRows.erase(m_shownRows.begin() + first, m_shownRows.begin() + last + 1);
+    }
+}
+
+QWidget* MenuItemListSection::unparkRow(int row) {
+    // A row that left and came back within one publish is the same widget, so it moves rather than
+    // fading in, and keeps its hover.
+    if (const MenuItem* item = m_model->item(row)) {
+        if (ItemRow* kept = m_parkedItems.take(item->id())) {
+            return kept;
+        }
+        auto* made = new ItemRow(rowState(row, nullptr), *m_icons, m_rowsBox);
+        made->setReduceMotion(reduceMotion());
+        connect(made, &QAbstractButton::clicked, this, [this, made] {
+            const QUuid id = made->state().item.id();
+            setSelectedItemID(id);
+            if (onSelectItem) {
+                onSelectItem(id);
+            }
+        });
+        connect(made, &ItemRow::deleteRequested, this, [this, made] {
+            if (onDeleteItem) {
+                const MenuItem item = made->state().item; // the callback may rebuild the list
+                onDeleteItem(item);
+            }
+        });
+        made->onDragStart = [this, made] { startDrag(made, made->state().item.id()); };
+        return made;
+    }
+    const int64_t slot = m_model->data(m_model->index(row), MenuItemListModel::SlotRole).toLongLong();
+    if (EmptySlotRow* kept = m_parkedSlots.take(slot)) {
+        return kept;
+    }
+    auto* made = new EmptySlotRow(slot, m_rowsBox);
+    connect(made, &QAbstractButton::clicked, this, [this, slot] {
+        if (onAddItemAtSlot) {
+            onAddItemAtSlot(slot);
+        }
+    });
+    return made;
+}
+
+void MenuItemListSection::dropParkedRows() {
+    for (QWidget* gone : std::as_const(m_parkedItems)) {
         gone->hide();
         gone->deleteLater(); // a drag or drop of this row may still be on the stack
     }
-    for (QWidget* gone : std::as_const(m_slotRows)) {
+    for (QWidget* gone : std::as_const(m_parkedSlots)) {
         gone->hide();
         gone->deleteLater();
     }
-    m_itemRows = std::move(keptItems);
-    m_slotRows = std::move(keptSlots);
+    m_parkedItems.clear();
+    m_parkedSlots.clear();
+}
+
+ItemRow::State MenuItemListSection::rowState(int row, const ItemRow* shown) const {
+    const QModelIndex at = m_model->index(row);
+    return {*m_model->item(row),
+            at.data(MenuItemListModel::NumberRole).toString(),
+            at.data(MenuItemListModel::SubtitleRole).toString(),
+            at.data(MenuItemListModel::OpensMenuRole).toBool(),
+            at.data(MenuItemListModel::SelectedRole).toBool(),
+            shown != nullptr && shown->state().dimmed, // the drag's look stays with the row
+            shown != nullptr && shown->state().highlighted};
+}
+
+void MenuItemListSection::configureRows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        QWidget* widget = m_shownRows[size_t(row)];
+        const MenuItem* item = m_model->item(row);
+        if (item == nullptr) {
+            auto* slotRow = static_cast<EmptySlotRow*>(widget);
+            wireEmptySlot(slotRow, slotRow->slot());
+            continue;
+        }
+        auto* itemRow = static_cast<ItemRow*>(widget);
+        itemRow->setState(rowState(row, itemRow));
+        wireItemRow(itemRow, *item, m_model->kind(row) == ItemListLayout::Row::Kind::item);
+    }
+}
+
+void MenuItemListSection::rebuild(bool hadRows) {
+    const std::vector<MenuItem>& items = m_content.items;
+    const MenuType type = m_content.menuType;
+    m_count->setText(ItemListLayout::countText(type, items.size()));
+    m_banner->setVisible(m_content.writeError.has_value());
+    m_bannerText->setText(m_content.writeError.value_or(QString()));
 
     QStringList signature;
     signature.reserve(qsizetype(items.size()));
@@ -507,57 +582,20 @@ void MenuItemListSection::rebuild() {
         signature.append(rowSignatureEntry(item, type));
     }
     std::optional<MotionCurve> curve;
-    if (signature != m_rowSignature && !m_shownRows.empty()) {
+    if (signature != m_rowSignature && hadRows) {
         curve = reduceMotion() ? MotionCurve{TimedCurve::easeInOut(0.12)} : MotionCurve{SpringCurve{0.28, 0.82}};
     }
     m_rowSignature = std::move(signature);
-    m_shownRows = shown;
-    m_rowsBox->setRows(std::move(shown), curve);
+    m_rowsBox->setRows(m_shownRows, curve);
 
     const bool empty = items.empty();
     m_rowsBox->setVisible(!empty);
     m_addRow->setVisible(!empty);
     m_add->setEnabled(!m_content.isFull);
     m_add->setToolTip(m_content.isFull ? L("12 枠すべて埋まっています") : L("アクションを追加"));
-    m_compact->setVisible(!empty && type == MenuType::pie && m_layout.showsCompact);
+    m_compact->setVisible(!empty && type == MenuType::pie && m_model->layout().showsCompact);
     m_emptyPrompt->setVisible(empty);
     syncDragLooks();
-}
-
-ItemRow* MenuItemListSection::takeItemRow(QHash<RowKey, ItemRow*>& kept, const RowKey& key, const MenuItem& item) {
-    ItemRow::State state{item,
-                         ItemListLayout::numberText(m_content.menuType, item.order),
-                         ItemRow::subtitle(submenuName(item), item.action, m_apps),
-                         submenuName(item).has_value(),
-                         m_content.selectedItemID == item.id()};
-    ItemRow* row = m_itemRows.take(key);
-    if (row != nullptr) {
-        row->setReduceMotion(reduceMotion()); // before the state: a new selection moves the fill
-    }
-    if (row == nullptr) {
-        row = new ItemRow(std::move(state), *m_icons, m_rowsBox);
-        row->setReduceMotion(reduceMotion());
-        connect(row, &QAbstractButton::clicked, this, [this, row] {
-            const QUuid id = row->state().item.id();
-            setSelectedItemID(id);
-            if (onSelectItem) {
-                onSelectItem(id);
-            }
-        });
-        connect(row, &ItemRow::deleteRequested, this, [this, row] {
-            if (onDeleteItem) {
-                const MenuItem item = row->state().item; // the callback may rebuild the list
-                onDeleteItem(item);
-            }
-        });
-        row->onDragStart = [this, row] { startDrag(row, row->state().item.id()); };
-    } else {
-        state.dimmed = row->state().dimmed;
-        state.highlighted = row->state().highlighted;
-        row->setState(std::move(state));
-    }
-    kept.insert(key, row);
-    return row;
 }
 
 void MenuItemListSection::wireItemRow(ItemRow* row, const MenuItem& item, bool takesDrops) {
@@ -653,16 +691,19 @@ void MenuItemListSection::refreshHover() {
 void MenuItemListSection::syncDragLooks() {
     const bool ring = m_content.menuType == MenuType::pie;
     const ItemRow* marked = nullptr;
-    for (ItemRow* row : std::as_const(m_itemRows)) {
+    for (QWidget* shown : m_shownRows) {
+        auto* row = qobject_cast<ItemRow*>(shown);
+        if (row == nullptr) {
+            auto* slotRow = static_cast<EmptySlotRow*>(shown);
+            slotRow->setDropTarget(m_drag.dropTargetSlot == slotRow->slot());
+            continue;
+        }
         const QUuid& id = row->state().item.id();
         const bool marks = row->acceptDrops() && m_drag.marks(id);
         row->setDragLook(m_drag.draggingID == id, ring && marks);
         if (!ring && marks) {
             marked = row;
         }
-    }
-    for (EmptySlotRow* slotRow : std::as_const(m_slotRows)) {
-        slotRow->setDropTarget(m_drag.dropTargetSlot == slotRow->slot());
     }
     if (marked != nullptr) {
         static_cast<InsertionMarker*>(m_marker)->showAbove(marked);

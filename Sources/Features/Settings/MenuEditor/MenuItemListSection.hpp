@@ -3,9 +3,11 @@
 #include "Data/Models/Menu.hpp"
 #include "Features/Settings/MenuEditor/ItemDragState.hpp"
 #include "Features/Settings/MenuEditor/ItemListLayout.hpp"
+#include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/TextDropTarget.hpp"
 
 #include <QHash>
+#include <QMultiHash>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
@@ -24,9 +26,9 @@ class AddPill;
 class DesktopAppIndex;
 class DesktopMotionSettings;
 class EmptySlotRow;
-class ItemRow;
 class ItemRowsBox;
 class LurelIconRenderer;
+class MenuItemListModel;
 
 // The items of the menu shown in the menu editor: a header with the item count, the controller's
 // write error as a banner, then a list menu's items as rows or a ring menu's slots (free slots as
@@ -58,7 +60,7 @@ public:
     void setSelectedItemID(const std::optional<QUuid>& itemID);
 
     const Content& content() const { return m_content; }
-    const ItemListLayout& rowLayout() const { return m_layout; }
+    const ItemListLayout& rowLayout() const;
     const ItemDragState& dragState() const { return m_drag; }
     // The name shown for the target of an open-menu item ("(削除済み)" when it is gone); none for
     // any other item.
@@ -96,16 +98,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct RowKey {
-        QUuid id;
-        int occurrence; // items sharing an id get a row each
-        friend bool operator==(const RowKey&, const RowKey&) = default;
-        friend size_t qHash(const RowKey& key, size_t seed = 0) noexcept { return qHashMulti(seed, key.id, key.occurrence); }
-    };
-
-    void rebuild();
+    void rebuild(bool hadRows);
     void syncDragLooks();
-    ItemRow* takeItemRow(QHash<RowKey, ItemRow*>& kept, const RowKey& key, const MenuItem& item);
+    // The rows follow the model's changes: rows that leave are parked until the publish ends, so that
+    // one coming back elsewhere is the same widget; what is still parked then goes.
+    void parkRows(int first, int last);
+    QWidget* unparkRow(int row);
+    void dropParkedRows();
+    void configureRows(int first, int last);
+    ItemRow::State rowState(int row, const ItemRow* shown) const;
     void wireItemRow(ItemRow* row, const MenuItem& item, bool takesDrops);
     void wireEmptySlot(EmptySlotRow* row, int64_t slot);
     bool handleDrop(const ItemDropTarget& target, const QStringList& texts);
@@ -119,8 +120,7 @@ private:
     DesktopMotionSettings* m_motion;
     std::unique_ptr<LurelIconRenderer> m_icons;
     Content m_content;
-    ItemListLayout m_layout;
-    QHash<QUuid, QString> m_submenuNames; // target menu id -> its name, for the items that open one
+    MenuItemListModel* m_model;
     ItemDragState m_drag;
     QStringList m_rowSignature; // what a change of animates the rows
 
@@ -135,9 +135,9 @@ private:
     QWidget* m_marker;
     QWidget* m_dropBorder;
     TextDropTarget m_sectionDrops;
-    QHash<RowKey, ItemRow*> m_itemRows;
-    QHash<int64_t, EmptySlotRow*> m_slotRows;
-    std::vector<QWidget*> m_shownRows;
+    std::vector<QWidget*> m_shownRows; // one a row of the model
+    QMultiHash<QUuid, ItemRow*> m_parkedItems;
+    QHash<int64_t, EmptySlotRow*> m_parkedSlots;
 };
 
 } // namespace tessarune
