@@ -1,7 +1,10 @@
 // The item inspector's speed: selecting an item to the painted inspector (a text item and an
 // open-menu item, whose editor computes its candidates), and the open-menu candidates of a profile
-// of 200 menus, each with a full ring of which some items open other menus.
+// of 200 menus, each with a full ring of which some items open other menus; in a profile of 1,000
+// menus, a kind switch and one field edit to the repainted inspector.
+#include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
+#include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
@@ -9,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
@@ -94,5 +98,43 @@ void BM_InspectorOpenMenuCandidates200(benchmark::State& state) {
     samples.report(state);
 }
 BENCHMARK(BM_InspectorOpenMenuCandidates200)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// In a profile of 1,000 menus, the editor's kind alternating between text and open-menu (whose editor
+// computes the candidates), or one character typed into the text field, each to the painted frame.
+void measureEdit(benchmark::State& state, bool switchKind) {
+    const std::vector<Menu> menus = profileMenus(1000);
+    const Menu& menu = menus[500];
+    InspectorServices services;
+    services.clock = std::make_shared<LiveAppClock>();
+    ItemInspector inspector(services);
+    inspector.resize(ItemInspector::columnWidth, 900);
+    inspector.show();
+    inspector.setItem(menu, InspectorEditor::fixedMenus(menus), menu.items[1], {});
+    settle();
+    QPixmap target(ItemInspector::columnWidth, 900);
+    Samples samples;
+    int flip = 0;
+    for (auto _ : state) {
+        InspectorPanel* panel = inspector.panel();
+        QElapsedTimer timer;
+        timer.start();
+        if (switchKind) {
+            panel->editor().setActionKind(flip++ % 2 == 0 ? Action::Kind::openMenu : Action::Kind::text);
+        } else {
+            panel->valueEditor()->lineEdit()->insert(QStringLiteral("a"));
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        inspector.render(&target, {}, {}, QWidget::DrawChildren);
+        samples.add(timer.nsecsElapsed(), state);
+        settle();
+    }
+    samples.report(state);
+}
+
+void BM_InspectorKindSwitch1000(benchmark::State& state) { measureEdit(state, true); }
+BENCHMARK(BM_InspectorKindSwitch1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_InspectorFieldEdit1000(benchmark::State& state) { measureEdit(state, false); }
+BENCHMARK(BM_InspectorFieldEdit1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace

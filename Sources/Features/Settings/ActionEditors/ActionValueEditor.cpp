@@ -175,6 +175,7 @@ ActionValueEditor::ActionValueEditor(Host host, const ActionEditorServices& serv
     , m_host(host)
     , m_services(services)
     , m_choices(std::move(choices))
+    , m_kind(draft.kind)
     , m_draft(draft)
     , m_stored(draft)
     , m_appName(appName) {
@@ -245,6 +246,7 @@ void ActionValueEditor::setDraft(const ActionDraft& draft, const QString& appNam
         return;
     }
     m_draft = draft;
+    m_draft.kind = m_kind; // another kind is another editor
     m_appName = appName;
     refresh();
 }
@@ -435,9 +437,10 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
         QWidget* pick = m_appButton;
         column->addWidget(name);
         column->addWidget(pick, 0, Qt::AlignLeft);
-        m_refreshers.push_back([this, name, shownName] {
+        // An application being edited shows its identifier until one is picked again.
+        m_refreshers.push_back([this, name] {
             name->setVisible(!m_draft.appBundleID.isEmpty());
-            name->setText(m_draft.appBundleID.isEmpty() ? QString() : shownName());
+            name->setText(m_appName.isEmpty() ? m_draft.appBundleID : m_appName);
         });
         return;
     }

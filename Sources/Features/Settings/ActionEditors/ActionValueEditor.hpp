@@ -53,7 +53,7 @@ public:
                       const QString& appName = QString(), ChoiceFactory choices = {}, QWidget* parent = nullptr);
     ~ActionValueEditor() override;
 
-    Action::Kind kind() const { return m_draft.kind; }
+    Action::Kind kind() const { return m_kind; }
     const ActionDraft& draft() const { return m_draft; }
     // The name shown for the draft's application: the one picked last, else the host's.
     const QString& appName() const { return m_appName; }
@@ -95,6 +95,7 @@ private:
     Host m_host;
     ActionEditorServices m_services;
     ChoiceFactory m_choices;
+    Action::Kind m_kind;
     ActionDraft m_draft;
     ActionDraft m_stored; // what the host showed last
     QString m_appName;
