@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 using namespace tessarune;
 using bench::Samples;
 
@@ -52,30 +54,39 @@ void settle() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void measureSelection(benchmark::State& state, int itemIndex) {
-    const std::vector<Menu> menus = profileMenus(200);
-    const Menu& menu = menus[100];
+// Times `change` (given the iteration's number) to the painted inspector, in a shown inspector that
+// `prepare` has set up.
+void measureToFrame(benchmark::State& state, const std::function<void(ItemInspector&)>& prepare,
+                    const std::function<void(ItemInspector&, int)>& change) {
     InspectorServices services;
     services.clock = std::make_shared<LiveAppClock>();
     ItemInspector inspector(services);
     inspector.resize(ItemInspector::columnWidth, 900);
     inspector.show();
+    prepare(inspector);
     settle();
     QPixmap target(ItemInspector::columnWidth, 900);
     Samples samples;
-    int flip = 0;
+    int iteration = 0;
     for (auto _ : state) {
-        // Alternate between two items so that every iteration builds a new editor.
-        const MenuItem& item = menu.items[size_t(itemIndex + (flip++ % 2) * 2)];
         QElapsedTimer timer;
         timer.start();
-        inspector.setItem(menu, InspectorEditor::fixedMenus(menus), item, {});
+        change(inspector, iteration++);
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         inspector.render(&target, {}, {}, QWidget::DrawChildren);
         samples.add(timer.nsecsElapsed(), state);
         settle();
     }
     samples.report(state);
+}
+
+void measureSelection(benchmark::State& state, int itemIndex) {
+    const std::vector<Menu> menus = profileMenus(200);
+    const Menu& menu = menus[100];
+    measureToFrame(state, [](ItemInspector&) {}, [&](ItemInspector& inspector, int iteration) {
+        // Alternate between two items so that every iteration builds a new editor.
+        inspector.setItem(menu, InspectorEditor::fixedMenus(menus), menu.items[size_t(itemIndex + (iteration % 2) * 2)], {});
+    });
 }
 
 void BM_InspectorSelectTextItem(benchmark::State& state) { measureSelection(state, 1); }
@@ -104,31 +115,16 @@ BENCHMARK(BM_InspectorOpenMenuCandidates200)->UseManualTime()->Unit(benchmark::k
 void measureEdit(benchmark::State& state, bool switchKind) {
     const std::vector<Menu> menus = profileMenus(1000);
     const Menu& menu = menus[500];
-    InspectorServices services;
-    services.clock = std::make_shared<LiveAppClock>();
-    ItemInspector inspector(services);
-    inspector.resize(ItemInspector::columnWidth, 900);
-    inspector.show();
-    inspector.setItem(menu, InspectorEditor::fixedMenus(menus), menu.items[1], {});
-    settle();
-    QPixmap target(ItemInspector::columnWidth, 900);
-    Samples samples;
-    int flip = 0;
-    for (auto _ : state) {
-        InspectorPanel* panel = inspector.panel();
-        QElapsedTimer timer;
-        timer.start();
-        if (switchKind) {
-            panel->editor().setActionKind(flip++ % 2 == 0 ? Action::Kind::openMenu : Action::Kind::text);
-        } else {
-            panel->valueEditor()->lineEdit()->insert(QStringLiteral("a"));
-        }
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        inspector.render(&target, {}, {}, QWidget::DrawChildren);
-        samples.add(timer.nsecsElapsed(), state);
-        settle();
-    }
-    samples.report(state);
+    measureToFrame(
+        state, [&](ItemInspector& inspector) { inspector.setItem(menu, InspectorEditor::fixedMenus(menus), menu.items[1], {}); },
+        [&](ItemInspector& inspector, int iteration) {
+            InspectorPanel* panel = inspector.panel();
+            if (switchKind) {
+                panel->editor().setActionKind(iteration % 2 == 0 ? Action::Kind::openMenu : Action::Kind::text);
+            } else {
+                panel->valueEditor()->lineEdit()->insert(QStringLiteral("a"));
+            }
+        });
 }
 
 void BM_InspectorKindSwitch1000(benchmark::State& state) { measureEdit(state, true); }

@@ -272,19 +272,6 @@ QStringList ActionValueEditor::shownMessages() const {
     return out;
 }
 
-QStringList ActionValueEditor::shownErrors() const {
-    QStringList out;
-    if (m_host != Host::inspector) {
-        return out;
-    }
-    for (const Message& message : messages(m_draft)) {
-        if (message.isError) {
-            out << message.text;
-        }
-    }
-    return out;
-}
-
 void ActionValueEditor::refresh() {
     for (const auto& refresher : m_refreshers) {
         refresher();

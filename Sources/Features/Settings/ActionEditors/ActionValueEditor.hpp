@@ -62,9 +62,8 @@ public:
 
     // What the inspector says under the fields for a draft: the key hint, or what is missing.
     static std::vector<Message> messages(const ActionDraft& draft);
-    // The messages shown now, top to bottom, and the errors among them.
+    // The messages shown now, top to bottom.
     QStringList shownMessages() const;
-    QStringList shownErrors() const;
     // The name shown for an application: "アプリ未選択" for none, the desktop entry's name, else the
     // identifier.
     static QString appDisplayName(const QString& bundleID, DesktopAppIndex* apps);
