@@ -38,6 +38,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -190,6 +191,10 @@ ActionValueEditor::~ActionValueEditor() {
     delete m_appPopover;
     // The controls read the draft through their bindings until they are gone, so they go first.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+PopoverFrame* ActionValueEditor::appPopover() const {
+    return m_appPopover;
 }
 
 QString ActionValueEditor::appDisplayName(const QString& bundleID, DesktopAppIndex* apps) {

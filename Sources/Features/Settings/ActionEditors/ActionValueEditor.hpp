@@ -75,7 +75,7 @@ public:
     // The device, Shortcut, Wi-Fi or folder chooser, if the kind has one here.
     ChooserDropdown* chooser() const { return m_chooser; }
     QWidget* appButton() const { return m_appButton; }
-    PopoverFrame* appPopover() const { return m_appPopover; }
+    PopoverFrame* appPopover() const;
 
 signals:
     void draftEdited(const tessarune::ActionDraft& draft);
