@@ -70,7 +70,7 @@ struct MacroHost {
     MacroStepEditor* editor = nullptr;
 
     void open() {
-        MacroEditorServices services;
+        ActionEditorServices services;
         services.recording = &hub;
         editor = new MacroStepEditor(services, {[this] { return stored; },
                                                 [this](std::vector<MacroStep> s) { stored = std::move(s); }});

@@ -8,7 +8,7 @@
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
-#include "Features/Settings/Inspector/ValueEditor.hpp"
+#include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Support/ManualAppClock.hpp"
@@ -51,7 +51,7 @@ struct AppRowHost {
         inspector->setItem(menu, InspectorEditor::fixedMenus({menu}), item, [](const QUuid&, const MenuItemEdit&) {});
         test::drainEvents();
     }
-    ValueEditor& value() const { return *inspector->panel()->valueEditor(); }
+    ActionValueEditor& value() const { return *inspector->panel()->valueEditor(); }
 };
 
 } // namespace inspector_app_row_tests

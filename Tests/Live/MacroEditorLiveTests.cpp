@@ -7,7 +7,7 @@
 #include "Features/Settings/ActionEditors/ChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
-#include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
+#include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include <QWidget>
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -31,7 +31,7 @@ namespace {
 
 // The editor in a scrolling area of a plain window, which stands in for the Settings window that
 // will host it; the steps are stored in `stored`.
-MacroStepEditor* showEditor(QWidget& window, const MacroEditorServices& services, std::vector<MacroStep>& stored,
+MacroStepEditor* showEditor(QWidget& window, const ActionEditorServices& services, std::vector<MacroStep>& stored,
                             QSize size) {
     auto* area = new QScrollArea(&window);
     area->setWidgetResizable(true);
@@ -51,7 +51,7 @@ TEST(MacroEditorLiveTest, AThreeStepMacroIsBuiltAndReorderedByClicks) {
     KeyRecordingHub hub(nullptr, nullptr);
     std::vector<MacroStep> stored;
     QWidget window;
-    MacroEditorServices services;
+    ActionEditorServices services;
     services.recording = &hub;
     MacroStepEditor* editor = showEditor(window, services, stored, {520, 420});
     ASSERT_TRUE(waitExposed(window));
@@ -123,7 +123,7 @@ TEST(MacroEditorLiveTest, DeviceShortcutAndWifiStepsPickFromTheirChoosersByClick
                                      {Action::runShortcut(QString(), false), 0},
                                      {Action::wifiConnect(QString()), 0}};
     QWidget window;
-    MacroEditorServices services;
+    ActionEditorServices services;
     services.devices = [] { return knownDevices(); };
     services.shortcuts = [] { return knownNames({QStringLiteral("Backup"), QStringLiteral("Morning")}); };
     services.wifiNetworks = [] { return knownNames({QStringLiteral("Office"), QStringLiteral("Café 5G")}); };
@@ -164,7 +164,7 @@ TEST(MacroEditorLiveTest, DeletingAndAddingInALongMacroLeavesNothingStaleOnTheSc
         stored.push_back({Action::text(QStringLiteral("step %1").arg(i + 1)), i});
     }
     QWidget window;
-    MacroStepEditor* editor = showEditor(window, MacroEditorServices(), stored, {440, 600});
+    MacroStepEditor* editor = showEditor(window, ActionEditorServices(), stored, {440, 600});
     ASSERT_TRUE(waitExposed(window));
     auto* area = window.findChild<QScrollArea*>();
     QWidget* viewport = area->viewport();

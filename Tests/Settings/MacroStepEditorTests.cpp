@@ -5,7 +5,7 @@
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
-#include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
+#include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/MacroSteps.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "DesignSystem/A11y.hpp"
@@ -167,7 +167,7 @@ protected:
     std::unique_ptr<QScrollArea> area;
 
     MacroStepEditor* makeEditor() {
-        MacroEditorServices services;
+        ActionEditorServices services;
         services.recording = &hub;
         services.apps = &apps;
         if (withChoosers) {
@@ -383,9 +383,9 @@ TEST_F(MacroStepEditorTest, ValueEditorsWriteWholeActionsOfTheirKind) {
     typeText(shortcut, QStringLiteral("!"));
     EXPECT_EQ(stored[3].action, Action::runShortcut(QStringLiteral("Old!"), true));
 
-    EXPECT_EQ(MacroStepValueEditor::appDisplayName(QString(), &apps), QStringLiteral("アプリ未選択"));
-    EXPECT_EQ(MacroStepValueEditor::appDisplayName(QStringLiteral("org.example.Editor"), &apps), QStringLiteral("Editor"));
-    EXPECT_EQ(MacroStepValueEditor::appDisplayName(QStringLiteral("gone.app"), &apps), QStringLiteral("gone.app"));
+    EXPECT_EQ(ActionValueEditor::appDisplayName(QString(), &apps), QStringLiteral("アプリ未選択"));
+    EXPECT_EQ(ActionValueEditor::appDisplayName(QStringLiteral("org.example.Editor"), &apps), QStringLiteral("Editor"));
+    EXPECT_EQ(ActionValueEditor::appDisplayName(QStringLiteral("gone.app"), &apps), QStringLiteral("gone.app"));
     area->resize(380, 560);
     test::drainEvents();
     area->grab().save(test::artifactsDir() + QStringLiteral("/macro-editor-kinds.png"));

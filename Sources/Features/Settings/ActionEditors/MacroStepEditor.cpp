@@ -7,8 +7,8 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
-#include "Features/Settings/ActionEditors/MacroStepValueEditor.hpp"
 #include "Features/Settings/ActionEditors/MacroSteps.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -129,6 +129,25 @@ protected:
                     ink(0.30));
     }
 };
+
+// A step holds what its fields form, complete or not (a device without its address, an empty name);
+// only a URL has to read as one.
+std::optional<Action> stepAction(const ActionDraft& d) {
+    switch (d.kind) {
+    case Action::Kind::keystroke:
+        return Action::keystroke(d.combo.value_or(KeyCombo(0, 0)));
+    case Action::Kind::appLaunch:
+        return Action::appLaunch(d.appBundleID);
+    case Action::Kind::deviceControl:
+        return Action::deviceControl({d.deviceName, d.deviceBTAddress, d.deviceOp});
+    case Action::Kind::runShortcut:
+        return Action::runShortcut(d.recipeName, d.recipePassClipboard);
+    case Action::Kind::wifiConnect:
+        return Action::wifiConnect(d.wifiSSID);
+    default:
+        return d.build();
+    }
+}
 
 } // namespace
 
@@ -301,7 +320,7 @@ public:
 
     int index() const { return m_index; }
     std::uint64_t stepID() const { return m_stepID; }
-    MacroStepValueEditor* valueEditor() const { return m_value; }
+    ActionValueEditor* valueEditor() const { return m_value; }
     // Made on first use: a long macro opens without building a menu per card.
     QMenu* menu() {
         if (m_menu == nullptr) {
@@ -356,22 +375,27 @@ public:
         }
         const Action::Kind kind = ActionKinds::stepKindOf(step.action);
         m_kind->setContent(ActionKinds::symbol(kind), ActionKinds::label(kind));
+        // A step of a kind a macro cannot hold shows as a key step without a combination.
+        ActionDraft draft = ActionDraft::of(step.action);
+        draft.kind = kind;
         if (m_value == nullptr || m_value->kind() != kind) {
             delete m_value;
-            m_value = new MacroStepValueEditor(
-                m_editor.m_services, kind,
-                {[this] { return MacroSteps::at(m_editor.steps(), m_index).action; },
-                 [this](Action action) {
-                     std::vector<MacroStep> steps = m_editor.steps();
-                     if (MacroSteps::setAction(steps, m_index, std::move(action))) {
-                         m_editor.write(std::move(steps));
-                         m_editor.syncCards(m_index, m_index + 1);
-                     }
-                 }},
-                this);
+            m_value = new ActionValueEditor(ActionValueEditor::Host::macroStep, m_editor.m_services, draft, {}, {}, this);
+            QObject::connect(m_value, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& edited) {
+                std::optional<Action> action = stepAction(edited);
+                std::vector<MacroStep> steps = m_editor.steps();
+                // What forms no action (an unreadable URL being typed) stays in the field only.
+                if (!action || *action == MacroSteps::at(steps, m_index).action) {
+                    return;
+                }
+                if (MacroSteps::setAction(steps, m_index, std::move(*action))) {
+                    m_editor.write(std::move(steps));
+                    m_editor.syncCards(m_index, m_index + 1);
+                }
+            });
             m_valueArea->addWidget(m_value);
         } else {
-            m_value->refresh();
+            m_value->setDraft(draft);
         }
         // Text being typed stays while the card shows the same step; another step shows its own delay.
         if (otherStep || !m_delay->hasFocus()) {
@@ -396,11 +420,11 @@ private:
     GlyphButton* m_down = nullptr;
     GlyphButton* m_delete = nullptr;
     QVBoxLayout* m_valueArea = nullptr;
-    MacroStepValueEditor* m_value = nullptr;
+    ActionValueEditor* m_value = nullptr;
     QLineEdit* m_delay = nullptr;
 };
 
-MacroStepEditor::MacroStepEditor(MacroEditorServices services, StepsBinding binding, QWidget* parent)
+MacroStepEditor::MacroStepEditor(ActionEditorServices services, StepsBinding binding, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_binding(std::move(binding)) {
@@ -458,7 +482,7 @@ void MacroStepEditor::write(std::vector<MacroStep> steps) {
 
 bool MacroStepEditor::insertDelayOnAdd() const { return m_delayToggle->isChecked(); }
 
-MacroStepValueEditor* MacroStepEditor::valueEditor(int index) const {
+ActionValueEditor* MacroStepEditor::valueEditor(int index) const {
     return index >= 0 && index < cardCount() ? m_cards[size_t(index)]->valueEditor() : nullptr;
 }
 

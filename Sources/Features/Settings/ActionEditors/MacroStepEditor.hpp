@@ -2,7 +2,7 @@
 
 #include "Data/Models/MacroStep.hpp"
 #include "Features/Settings/ActionEditors/ActionKinds.hpp"
-#include "Features/Settings/ActionEditors/MacroEditorServices.hpp"
+#include "Features/Settings/ActionEditors/ActionEditorServices.hpp"
 
 #include <QWidget>
 
@@ -18,7 +18,7 @@ class QMenu;
 
 namespace tessarune {
 
-class MacroStepValueEditor;
+class ActionValueEditor;
 
 // The editor of a macro's steps: one card per step in run order (number, kind menu, move and delete
 // buttons, the step's value editor, its delay in milliseconds), an empty state, the add button and the
@@ -35,7 +35,7 @@ public:
         std::function<void(std::vector<MacroStep>)> write;
     };
 
-    MacroStepEditor(MacroEditorServices services, StepsBinding binding, QWidget* parent = nullptr);
+    MacroStepEditor(ActionEditorServices services, StepsBinding binding, QWidget* parent = nullptr);
     ~MacroStepEditor() override;
 
     // Shows the steps again when they differ from what this editor last read or wrote.
@@ -50,7 +50,7 @@ public:
     void commitDelayText(int index, const QString& text);
 
     int cardCount() const { return int(m_cards.size()); }
-    MacroStepValueEditor* valueEditor(int index) const;
+    ActionValueEditor* valueEditor(int index) const;
     QWidget* card(int index) const;
     QWidget* emptyState() const { return m_empty; }
     QAbstractButton* addButton() const { return m_add; }
@@ -70,7 +70,7 @@ private:
     int positionOf(std::uint64_t stepID) const;
     void syncCards(int from, int to);
 
-    MacroEditorServices m_services;
+    ActionEditorServices m_services;
     StepsBinding m_binding;
     std::optional<std::vector<MacroStep>> m_cache;
     // One per step, in step order, moving with its step: what a card's pending edits are addressed to.

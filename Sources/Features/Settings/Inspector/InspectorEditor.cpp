@@ -185,6 +185,27 @@ void InspectorEditor::setSelectionKeyInput(const QString& text) {
     write(&State::selectionKeyInput, text, Field::selectionKeyInput);
 }
 
+void InspectorEditor::setActionFields(const ActionDraft& d, const QString& appName) {
+    edit([&] {
+        setCombo(d.combo);
+        setTextValue(d.textValue);
+        setUrlValue(d.urlValue);
+        if (d.appBundleID != m_state.appBundleID) {
+            setApp(d.appBundleID, appName.isEmpty() ? appDisplayName(d.appBundleID) : appName);
+        }
+        setOpenMenuID(d.openMenuID);
+        setWindowOp(d.windowOp);
+        setSystemOp(d.systemOp);
+        setMacroSteps(d.macroSteps);
+        setDevice(d.deviceName, d.deviceBTAddress);
+        setDeviceOp(d.deviceOp);
+        setRecipeName(d.recipeName);
+        setRecipePassClipboard(d.recipePassClipboard);
+        setWifiSSID(d.wifiSSID);
+        setShortcutFolder(d.shortcutFolder);
+    });
+}
+
 void InspectorEditor::applySavedAction(const Action& action) {
     edit([&] {
         std::visit(Overloaded{

@@ -130,6 +130,9 @@ public:
     void setShortcutFolder(const QString& folder);
     void setSelectionKeyInput(const QString& text);
 
+    // One user action of the value editor: writes every parameter field of `draft` that differs (not
+    // the kind); a new application takes `appName`, else the name looked up.
+    void setActionFields(const ActionDraft& draft, const QString& appName);
     // One user action of several writes: the reactions run once `writes` has made them all.
     void edit(const std::function<void()>& writes);
     // Loads the kind and parameters of an action; every other field keeps its value.

@@ -18,13 +18,13 @@
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/ActionEditors/ActionLibraryButton.hpp"
+#include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/LibraryPickers.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Features/Settings/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/SaveActionToLibrarySheet.hpp"
-#include "Features/Settings/Inspector/ValueEditor.hpp"
 #include "Utilities/DetachedTask.hpp"
 
 #include <QFontMetricsF>
@@ -289,7 +289,22 @@ void InspectorPanel::rebuildValueEditor() {
         m_valueHost->removeWidget(m_valueEditor);
         delete m_valueEditor;
     }
-    m_valueEditor = new ValueEditor(*m_editor, m_services, m_valueCaption->parentWidget());
+    ActionEditorServices services;
+    services.recording = m_services.recording;
+    services.apps = m_services.apps;
+    services.appCatalog = m_services.appCatalog;
+    services.appIcons = m_services.appIcons;
+    services.devices = m_services.devices;
+    services.shortcuts = m_services.recipes;
+    services.wifiNetworks = m_services.wifiNetworks;
+    services.shortcutFolders = m_services.shortcutFolders;
+    services.openMenuCandidates = [editor = m_editor.get()] { return editor->openMenuCandidates(); };
+    const InspectorEditor::State& s = m_editor->state();
+    m_valueEditor = new ActionValueEditor(ActionValueEditor::Host::inspector, services, s, s.appDisplayName, {},
+                                          m_valueCaption->parentWidget());
+    connect(m_valueEditor, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& draft) {
+        m_editor->setActionFields(draft, m_valueEditor->appName());
+    });
     m_valueHost->addWidget(m_valueEditor);
     m_valueCaption->setText(ActionKinds::valueLabel(m_editor->state().kind).toUpper());
 }
@@ -457,7 +472,7 @@ void InspectorPanel::refresh() {
     if (m_valueEditor->kind() != s.kind) {
         rebuildValueEditor();
     } else {
-        m_valueEditor->refresh();
+        m_valueEditor->setDraft(s, s.appDisplayName);
     }
     m_saveButton->setVisible(e.savableAction().has_value());
 

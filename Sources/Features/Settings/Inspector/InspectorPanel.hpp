@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace tessarune {
 
 class ActionKindPicker;
+class ActionValueEditor;
 class ActionLibraryButton;
 class FieldBacking;
 class InspectorButton;
@@ -24,7 +25,6 @@ class InspectorEditor;
 class LabelDisplayDropdown;
 class LurelIconView;
 class PopoverFrame;
-class ValueEditor;
 
 // The widgets of one item's editor: header, title, icon, action, selection key, label display and
 // footer. They draw the editor's state and turn input into one call on it; the editor commits.
@@ -49,7 +49,7 @@ public:
     PopoverFrame* iconPopover() const { return m_iconPopover; }
     ActionKindPicker* kindPicker() const { return m_kindPicker; }
     QLabel* valueCaption() const { return m_valueCaption; }
-    ValueEditor* valueEditor() const { return m_valueEditor; }
+    ActionValueEditor* valueEditor() const { return m_valueEditor; }
     QWidget* saveButton() const { return m_saveButton; }
     ActionLibraryButton* libraryButton() const { return m_libraryButton; }
     PopoverFrame* libraryPopover() const { return m_libraryPopover; }
@@ -103,7 +103,7 @@ private:
     QPointer<PopoverFrame> m_iconPopover;
     ActionKindPicker* m_kindPicker = nullptr;
     QLabel* m_valueCaption = nullptr;
-    ValueEditor* m_valueEditor = nullptr;
+    ActionValueEditor* m_valueEditor = nullptr;
     QWidget* m_saveButton = nullptr;
     ActionLibraryButton* m_libraryButton = nullptr;
     QPointer<PopoverFrame> m_libraryPopover;

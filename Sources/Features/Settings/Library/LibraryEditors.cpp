@@ -12,6 +12,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
@@ -19,13 +20,11 @@
 #include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
-#include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/EnumText.hpp"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -36,7 +35,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -369,19 +367,15 @@ void SavedTriggerEditor::refresh() {
 
 namespace {
 
-template <class E>
-std::vector<LibChoicePicker::Choice> opChoices() {
+// The sheet's operation menus in the value editor.
+ActionValueEditor::ChoiceControl libraryChoice(const QStringList& labels, std::function<void(int)> chosen, QWidget* parent) {
     std::vector<LibChoicePicker::Choice> choices;
-    for (E op : allCases<E>()) {
-        choices.push_back({OperationNames::displayName(op), {}});
+    for (const QString& label : labels) {
+        choices.push_back({label, {}});
     }
-    return choices;
-}
-
-template <class E>
-int indexOf(E op) {
-    const auto cases = allCases<E>();
-    return int(std::find(cases.begin(), cases.end(), op) - cases.begin());
+    auto* picker = new LibChoicePicker(std::move(choices), false, parent);
+    picker->onChosen = std::move(chosen);
+    return {picker, [picker](int index) { picker->setSelected(index); }};
 }
 
 std::vector<LibChoicePicker::Choice> kindChoices() {
@@ -478,11 +472,15 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     m_kind->setSelected(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
     m_kind->onChosen = [this](int index) {
         m_state.kind = ActionKinds::stepKinds()[size_t(index)];
-        showValuePage(index);
+        rebuildValueEditor();
         refresh();
     };
     addField(QStringLiteral("種類"), m_kind);
-    addField(QStringLiteral("値"), makeValueEditor());
+    auto* value = new QWidget(this);
+    m_valueHost = new QVBoxLayout(value);
+    m_valueHost->setContentsMargins(0, 0, 0, 0);
+    rebuildValueEditor();
+    addField(QStringLiteral("値"), value);
 
     m_iconRow = new LibraryIconRow(m_services.apps, this);
     connect(m_iconRow, &LibraryIconRow::pickRequested, this, &SavedActionEditor::openIconPicker);
@@ -529,7 +527,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
 SavedActionEditor::~SavedActionEditor() {
     // The pickers in their popovers go first, while everything their signals reach here still exists.
     delete m_iconPopover;
-    delete m_appPopover;
+    delete m_value;
 }
 
 void SavedActionEditor::openIconPicker() {
@@ -569,178 +567,50 @@ void SavedActionEditor::chooseIcon(const std::optional<LurelIcon>& icon) {
     refresh();
 }
 
-QWidget* SavedActionEditor::makeValueEditor() {
-    m_values = new QStackedWidget(this);
-    const auto addLine = [this](Action::Kind kind, const QString& placeholder, const QString& text,
-                                std::function<void(const QString&)> set) {
-        auto* field = lineField(placeholder, m_values);
-        field->setText(text);
-        field->setAccessibleName(ActionKinds::libraryLabel(kind));
-        connect(field, &QLineEdit::textChanged, this, [this, set = std::move(set)](const QString& value) {
-            set(value);
-            refresh();
-        });
-        m_lineEdits.emplace_back(kind, field);
-        return field;
-    };
-    const auto addPicker = [this](Action::Kind kind, std::vector<LibChoicePicker::Choice> choices, int selected,
-                                  std::function<void(int)> set) {
-        auto* picker = new LibChoicePicker(std::move(choices), false, m_values);
-        picker->setSelected(selected);
-        picker->onChosen = [this, set = std::move(set)](int index) {
-            set(index);
-            refresh();
-        };
-        m_pickers.emplace_back(kind, picker);
-        return picker;
-    };
-    for (Action::Kind kind : ActionKinds::stepKinds()) {
-        auto* page = new QWidget(m_values);
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
-        switch (kind) {
-        case Action::Kind::keystroke: {
-            // The hub's recorder: a combination a trigger grabs is recorded, not run.
-            KeyRecordingHub* hub = m_services.recording;
-            if (hub == nullptr) {
-                hub = new KeyRecordingHub(nullptr, nullptr, this); // the window's own keys only
-            }
-            m_keystroke = new KeyRecorderView(
-                *hub,
-                {[this] { return m_state.combo; },
-                 [this](std::optional<KeyCombo> combo) {
-                     m_state.combo = combo;
-                     refresh();
-                 }},
-                page);
-            m_keystroke->refuseEmptyKeystroke();
-            m_keystroke->setComboFont(Typography::font(14, QFont::Medium, Typography::Design::monospaced));
-            m_keystroke->setObjectName(QStringLiteral("library.editor.keystroke"));
-            layout->addWidget(m_keystroke);
-            break;
+void SavedActionEditor::rebuildValueEditor() {
+    delete m_value;
+    ActionEditorServices services;
+    services.recording = m_services.recording;
+    services.apps = m_services.apps;
+    services.appCatalog = m_services.installedApps;
+    services.appIcons = m_services.appIcons;
+    services.devices = m_services.devices;
+    services.shortcuts = m_services.recipes;
+    services.wifiNetworks = m_services.wifiNetworks;
+    m_value = new ActionValueEditor(ActionValueEditor::Host::library, services, m_state, m_state.appName, libraryChoice,
+                                    m_valueHost->parentWidget());
+    connect(m_value, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& draft) {
+        if (draft.appBundleID != m_state.appBundleID) {
+            m_state.appName = m_value->appName();
         }
-        case Action::Kind::text:
-            layout->addWidget(addLine(kind, QStringLiteral("送るテキスト"), m_state.textValue,
-                                      [this](const QString& v) { m_state.textValue = v; }));
-            break;
-        case Action::Kind::urlOpen:
-            layout->addWidget(addLine(kind, QStringLiteral("https://…"), m_state.urlValue,
-                                      [this](const QString& v) { m_state.urlValue = v; }));
-            break;
-        case Action::Kind::appLaunch: {
-            m_appText = plainLabel(QString(), 13, 1.0, page, QFont::Medium);
-            m_appButton = new SecondaryButton(QStringLiteral("アプリを選択…"), true, [this] {
-                if (m_appPopover || !m_services.installedApps || !m_services.appIcons) {
-                    return;
-                }
-                const QString current = m_state.appBundleID;
-                m_appPopover = AppPickerPopover::open(
-                    *m_services.installedApps, *m_services.appIcons,
-                    current.isEmpty() ? std::nullopt : std::optional(current), m_appButton,
-                    [this](const InstalledApp& app) { chooseApplication(app.bundleID, app.name); });
-                m_appPopover->setObjectName(QStringLiteral("library.editor.appPopover"));
-            }, page);
-            layout->addWidget(m_appText);
-            layout->addWidget(m_appButton, 0, Qt::AlignLeft);
-            break;
-        }
-        case Action::Kind::windowManagement:
-            layout->addWidget(addPicker(kind, opChoices<WindowOp>(), indexOf(m_state.windowOp),
-                                        [this](int i) { m_state.windowOp = allCases<WindowOp>()[size_t(i)]; }));
-            break;
-        case Action::Kind::systemAction:
-            layout->addWidget(addPicker(kind, opChoices<SystemOp>(), indexOf(m_state.systemOp),
-                                        [this](int i) { m_state.systemOp = allCases<SystemOp>()[size_t(i)]; }));
-            break;
-        case Action::Kind::deviceControl:
-            layout->setSpacing(8);
-            m_device = new DeviceChooserDropdown(m_services.devices, page);
-            m_device->setDevice(m_state.deviceName, m_state.deviceBTAddress);
-            // One pick writes the name and the address together, so a stale address never stays.
-            connect(m_device, &DeviceChooserDropdown::devicePicked, this,
-                    [this](const QString& name, const std::optional<QString>& address) {
-                        m_state.deviceName = name;
-                        m_state.deviceBTAddress = address;
-                        refresh();
-                    });
-            layout->addWidget(m_device);
-            layout->addWidget(addPicker(kind, opChoices<DeviceOp>(), indexOf(m_state.deviceOp),
-                                        [this](int i) { m_state.deviceOp = allCases<DeviceOp>()[size_t(i)]; }));
-            break;
-        case Action::Kind::runShortcut: {
-            layout->setSpacing(7);
-            m_recipe = new RecipeChooserDropdown(m_services.recipes, page);
-            m_recipe->setRecipeName(m_state.recipeName);
-            connect(m_recipe, &RecipeChooserDropdown::recipePicked, this, [this](const QString& name) {
-                m_state.recipeName = name;
-                refresh();
-            });
-            layout->addWidget(m_recipe);
-            auto* pass = new QCheckBox(QStringLiteral("クリップボードの内容を渡して実行する"), page);
-            pass->setFont(Typography::font(10.5));
-            QPalette passPalette = pass->palette();
-            passPalette.setColor(QPalette::WindowText, ink(0.6));
-            pass->setPalette(passPalette);
-            pass->setChecked(m_state.recipePassClipboard);
-            connect(pass, &QCheckBox::toggled, this, [this](bool on) {
-                m_state.recipePassClipboard = on;
-                refresh();
-            });
-            layout->addWidget(pass);
-            break;
-        }
-        case Action::Kind::wifiConnect:
-            m_wifi = NameChooserDropdown::wifi(m_services.wifiNetworks,
-                                               A11y::actionPickers::libraryWifiChooser, page);
-            m_wifi->setSelected(m_state.wifiSSID);
-            connect(m_wifi, &NameChooserDropdown::selectedPicked, this, [this](const QString& name) {
-                m_state.wifiSSID = name;
-                refresh();
-            });
-            layout->addWidget(m_wifi);
-            break;
-        case Action::Kind::openMenu:
-        case Action::Kind::macro:
-        case Action::Kind::openRing:
-        case Action::Kind::openShortcutFolder:
-            break; // a saved action has none of these kinds
-        }
-        layout->addStretch(1);
-        m_values->addWidget(page);
-    }
-    const auto& kinds = ActionKinds::stepKinds();
-    showValuePage(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
-    return m_values;
+        static_cast<ActionDraft&>(m_state) = draft;
+        refresh();
+    });
+    m_valueHost->addWidget(m_value);
 }
 
-void SavedActionEditor::showValuePage(int index) {
-    // A stack is as tall as its tallest page unless the others are ignored: the sheet's height
-    // follows the shown kind.
-    for (int i = 0; i < m_values->count(); ++i) {
-        const QSizePolicy::Policy policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        m_values->widget(i)->setSizePolicy(policy, policy);
-    }
-    m_values->setCurrentIndex(index);
-    m_values->updateGeometry();
+KeyRecorderView* SavedActionEditor::keystrokeField() const {
+    return m_value->recorder();
 }
 
-QLineEdit* SavedActionEditor::valueField(Action::Kind kind) const {
-    for (const auto& [k, field] : m_lineEdits) {
-        if (k == kind) {
-            return field;
-        }
-    }
-    return nullptr;
+QAbstractButton* SavedActionEditor::appChooserButton() const {
+    return qobject_cast<QAbstractButton*>(m_value->appButton());
 }
 
-LibChoicePicker* SavedActionEditor::operationPicker(Action::Kind kind) const {
-    for (const auto& [k, picker] : m_pickers) {
-        if (k == kind) {
-            return picker;
-        }
-    }
-    return nullptr;
+DeviceChooserDropdown* SavedActionEditor::deviceChooser() const {
+    return qobject_cast<DeviceChooserDropdown*>(m_value->chooser());
+}
+
+RecipeChooserDropdown* SavedActionEditor::recipeChooser() const {
+    return qobject_cast<RecipeChooserDropdown*>(m_value->chooser());
+}
+
+NameChooserDropdown* SavedActionEditor::wifiChooser() const {
+    return qobject_cast<NameChooserDropdown*>(m_value->chooser());
+}
+
+PopoverFrame* SavedActionEditor::appPopover() const {
+    return m_value->appPopover();
 }
 
 void SavedActionEditor::chooseApplication(const QString& bundleID, const QString& name) {
@@ -770,13 +640,7 @@ void SavedActionEditor::rebuildChips() {
 
 void SavedActionEditor::refresh() {
     m_iconRow->setIcon(m_state.icon, ActionKinds::symbol(m_state.kind));
-    if (m_keystroke) {
-        m_keystroke->refresh();
-    }
-    if (m_appText) {
-        m_appText->setVisible(!m_state.appName.isEmpty());
-        m_appText->setText(m_state.appName);
-    }
+    m_value->setDraft(m_state, m_state.appName);
     setCanSave(m_state.canSave());
 }
 

@@ -20,11 +20,11 @@ class QLabel;
 class QLineEdit;
 class QAbstractButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tessarune {
 
+class ActionValueEditor;
 class AppCatalog;
 class AppIconLoader;
 class DesktopAppIndex;
@@ -164,18 +164,17 @@ public:
     QLineEdit* nameField() const { return m_name; }
     QLineEdit* groupField() const { return m_group; }
     LibChoicePicker* kindPicker() const { return m_kind; }
-    KeyRecorderView* keystrokeField() const { return m_keystroke; }
-    QLineEdit* valueField(Action::Kind kind) const;
-    LibChoicePicker* operationPicker(Action::Kind kind) const;
-    QAbstractButton* appChooserButton() const { return m_appButton; }
-    DeviceChooserDropdown* deviceChooser() const { return m_device; }
-    RecipeChooserDropdown* recipeChooser() const { return m_recipe; }
-    NameChooserDropdown* wifiChooser() const { return m_wifi; }
+    KeyRecorderView* keystrokeField() const;
+    QAbstractButton* appChooserButton() const;
+    // The current kind's chooser, null for a kind without that chooser.
+    DeviceChooserDropdown* deviceChooser() const;
+    RecipeChooserDropdown* recipeChooser() const;
+    NameChooserDropdown* wifiChooser() const;
     LibraryIconRow* iconRow() const { return m_iconRow; }
     // The open icon picker, or null.
     PopoverFrame* iconPopover() const { return m_iconPopover; }
     // The open application chooser, or null.
-    PopoverFrame* appPopover() const { return m_appPopover; }
+    PopoverFrame* appPopover() const;
     QWidget* groupChips() const { return m_chips; }
     // The sideways-scrolling row that holds the chips.
     QScrollArea* groupChipRow() const { return m_chipRow; }
@@ -189,8 +188,7 @@ public:
     std::function<void(SavedAction)> onSave;
 
 private:
-    QWidget* makeValueEditor();
-    void showValuePage(int index);
+    void rebuildValueEditor();
     void openIconPicker();
     void refresh();
     void rebuildChips();
@@ -200,18 +198,10 @@ private:
     std::vector<QString> m_existingGroups;
     QLineEdit* m_name;
     LibChoicePicker* m_kind;
-    QStackedWidget* m_values = nullptr;
-    KeyRecorderView* m_keystroke = nullptr;
-    QLabel* m_appText = nullptr;
-    QAbstractButton* m_appButton = nullptr;
-    DeviceChooserDropdown* m_device = nullptr;
-    RecipeChooserDropdown* m_recipe = nullptr;
-    NameChooserDropdown* m_wifi = nullptr;
+    QVBoxLayout* m_valueHost = nullptr;
+    ActionValueEditor* m_value = nullptr;
     LibraryIconRow* m_iconRow = nullptr;
     QPointer<PopoverFrame> m_iconPopover;
-    QPointer<PopoverFrame> m_appPopover;
-    std::vector<std::pair<Action::Kind, QLineEdit*>> m_lineEdits;
-    std::vector<std::pair<Action::Kind, LibChoicePicker*>> m_pickers;
     QLineEdit* m_group;
     QWidget* m_chips;
     QScrollArea* m_chipRow = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Data/Models/Menu.hpp"
 #include "Data/Models/SelectableDevice.hpp"
 
 #include <QStringList>
@@ -16,20 +17,23 @@ class AppIconLoader;
 class DesktopAppIndex;
 class KeyRecordingHub;
 
-// What the macro editors need of the Settings window. Every member may be missing: a key step then
-// has no recorder, an application step no chooser, and a device, Shortcut or Wi-Fi step a plain name
-// field in place of its chooser.
-struct MacroEditorServices {
+// What the action editors need of the Settings window. Every member may be missing: a key field then
+// hears the window's own keys only (the inspector shows no recorder), an application field opens no
+// chooser, and a macro step's device, Shortcut or Wi-Fi field is a plain name field.
+struct ActionEditorServices {
     KeyRecordingHub* recording = nullptr;
     DesktopAppIndex* apps = nullptr; // application names
     AppCatalog* appCatalog = nullptr;
     AppIconLoader* appIcons = nullptr;
 
-    // What the device, Shortcut and Wi-Fi choosers list, asked again on every opening
+    // What the device, Shortcut, Wi-Fi and folder choosers list, asked again on every opening
     // (DeviceChooserDropdown::provider, RecipeChooserDropdown::provider, WifiCatalog::networks).
     std::function<QCoro::Task<std::vector<SelectableDevice>>()> devices;
     std::function<QCoro::Task<QStringList>()> shortcuts;
     std::function<QCoro::Task<QStringList>()> wifiNetworks;
+    std::function<QCoro::Task<QStringList>()> shortcutFolders;
+    // The menus an open-menu action may open, asked once while its editor shows.
+    std::function<std::vector<Menu>()> openMenuCandidates;
 };
 
 } // namespace tessarune

@@ -1,0 +1,665 @@
+#include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
+
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/AppBundleIcon.hpp"
+#include "DesignSystem/Components/FieldBacking.hpp"
+#include "DesignSystem/Components/InspectorButton.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/DesignButton.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/ActionKinds.hpp"
+#include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/DeviceOpPicker.hpp"
+#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
+#include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/OpenMenuPicker.hpp"
+#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/SystemOpPicker.hpp"
+#include "Features/Settings/ActionEditors/WindowOpPicker.hpp"
+#include "Features/Settings/Choosers/AppCatalog.hpp"
+#include "Features/Settings/Choosers/AppPickerPopover.hpp"
+#include "Platform/DesktopAppIndex.hpp"
+#include "Utilities/Localization.hpp"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace tessarune {
+
+namespace {
+
+using Host = ActionValueEditor::Host;
+
+const QString urlError = QStringLiteral("URL の形式が正しくありません");
+const QString appError = QStringLiteral("「選択…」で起動するアプリを選んでください");
+const QString menuError = QStringLiteral("開く子メニューを選んでください");
+const QString deviceError = QStringLiteral("相手のデバイスを選んでください");
+const QString bluetoothError = QStringLiteral(
+    "この動作は Bluetooth デバイスでだけ使えます。相手を選び直すか、動作を「音の出口/マイク」にしてください。");
+
+QColor ink(double opacity) {
+    return withOpacity(LurelColors::textOnLight, opacity);
+}
+
+void setInk(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+// A one-line label that shortens its text with an ellipsis to the width it is given, so a long
+// name or identifier never widens its column; the whole text stays its tooltip and accessible name.
+class ShorteningLabel final : public QLabel {
+public:
+    explicit ShorteningLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text) {
+        m_full = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        shorten();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        shorten();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            shorten();
+        }
+    }
+
+private:
+    void shorten() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
+    QString m_full;
+};
+
+// The open-ring information row's backing: the control fill, no border.
+class InfoRow : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
+    }
+};
+
+constexpr double stepFieldRadius = 7;
+
+// A macro step's application field: the chosen application's name and "選ぶ", looking like a field.
+class StepAppField final : public QAbstractButton {
+public:
+    explicit StepAppField(QWidget* parent) : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void show(const QString& name, bool chosen) {
+        m_name = name;
+        m_chosen = chosen;
+        setAccessibleName(name);
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(Typography::font(11.5));
+        return QSize(160, int(std::ceil(metrics.height() + 10)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBacking(painter, QRectF(rect()), stepFieldRadius, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+        const double midY = height() / 2.0;
+        paintSymbol(painter, QRectF(8, midY - 6, 12, 12), QStringLiteral("app.dashed"), 10.5, ink(0.55));
+        const QFont chooseFont = Typography::font(10, QFont::Medium);
+        const QString choose = L("選ぶ", "macro step: choose application");
+        const QFontMetricsF chooseMetrics(chooseFont);
+        const double chooseWidth = chooseMetrics.horizontalAdvance(choose);
+        painter.setFont(chooseFont);
+        painter.setPen(withOpacity(LurelColors::brass, 0.9));
+        painter.drawText(QPointF(width() - 8 - chooseWidth, midY + (chooseMetrics.ascent() - chooseMetrics.descent()) / 2),
+                         choose);
+        const QFont nameFont = withEmojiFallback(Typography::font(11.5, m_chosen ? QFont::Medium : QFont::Normal));
+        const QFontMetricsF metrics(nameFont);
+        const double left = 8 + 12 + 6;
+        const double available = width() - 8 - chooseWidth - 6 - left;
+        painter.setFont(nameFont);
+        painter.setPen(m_chosen ? LurelColors::textOnLight : ink(0.45));
+        painter.drawText(QPointF(left, midY + (metrics.ascent() - metrics.descent()) / 2),
+                         metrics.elidedText(m_name, Qt::ElideRight, std::max(0.0, available)));
+    }
+
+private:
+    QString m_name;
+    bool m_chosen = false;
+};
+
+template <class Op>
+int indexOf(Op op) {
+    const auto cases = allCases<Op>();
+    return int(std::find(cases.begin(), cases.end(), op) - cases.begin());
+}
+
+} // namespace
+
+ActionValueEditor::ActionValueEditor(Host host, const ActionEditorServices& services, const ActionDraft& draft,
+                                     const QString& appName, ChoiceFactory choices, QWidget* parent)
+    : QWidget(parent)
+    , m_host(host)
+    , m_services(services)
+    , m_choices(std::move(choices))
+    , m_kind(draft.kind)
+    , m_draft(draft)
+    , m_stored(draft)
+    , m_appName(appName) {
+    if (m_host == Host::inspector) {
+        setObjectName(A11y::inspector::value);
+    }
+    build();
+    refresh();
+}
+
+ActionValueEditor::~ActionValueEditor() {
+    delete m_appPopover;
+    // The controls read the draft through their bindings until they are gone, so they go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+PopoverFrame* ActionValueEditor::appPopover() const {
+    return m_appPopover;
+}
+
+QString ActionValueEditor::appDisplayName(const QString& bundleID, DesktopAppIndex* apps) {
+    if (bundleID.isEmpty()) {
+        return L("アプリ未選択", "macro step: no application");
+    }
+    if (apps != nullptr) {
+        if (const auto entry = apps->entry(bundleID); entry && !entry->name.isEmpty()) {
+            return entry->name;
+        }
+    }
+    return bundleID;
+}
+
+std::vector<ActionValueEditor::Message> ActionValueEditor::messages(const ActionDraft& draft) {
+    const auto errorOrHint = [](bool missing, const QString& error, const QString& hint) {
+        return std::vector<Message>{missing ? Message{error, true} : Message{hint, false}};
+    };
+    const auto errorIf = [](bool missing, const QString& error) {
+        return missing ? std::vector<Message>{{error, true}} : std::vector<Message>{};
+    };
+    switch (draft.kind) {
+    case Action::Kind::keystroke:
+        return {{QStringLiteral("クリックして、割り当てたいキーを実際に押す（例: Ctrl+Shift+V）"), false}};
+    case Action::Kind::urlOpen:
+        return errorIf(draft.urlIsUnreadable(), urlError);
+    case Action::Kind::appLaunch:
+        return errorIf(draft.appBundleID.isEmpty(), appError);
+    case Action::Kind::openMenu:
+        return errorIf(!draft.openMenuID, menuError);
+    case Action::Kind::deviceControl:
+        if (draft.deviceName.isEmpty()) {
+            return {{deviceError, true}};
+        }
+        return errorIf(!draft.build(), bluetoothError);
+    case Action::Kind::runShortcut:
+        return errorOrHint(draft.recipeName.isEmpty(), QStringLiteral("実行するショートカットを選んでください"),
+                           QStringLiteral("この環境ではショートカットを実行できません"));
+    case Action::Kind::wifiConnect:
+        return errorOrHint(draft.wifiSSID.isEmpty(), QStringLiteral("つなぐ Wi-Fi を選んでください"),
+                           QStringLiteral("接続したことのある Wi-Fi に切り替えます (新規の接続は ネットワーク設定 から)"));
+    case Action::Kind::openShortcutFolder:
+        return errorOrHint(draft.shortcutFolder.isEmpty(), QStringLiteral("開くフォルダを選んでください"),
+                           QStringLiteral("この環境ではショートカットのフォルダを開けません"));
+    default:
+        return {};
+    }
+}
+
+void ActionValueEditor::setDraft(const ActionDraft& draft, const QString& appName) {
+    m_stored = draft;
+    // The host's echo of an edit being reported would undo what is being typed (a URL it trims).
+    if (m_reporting) {
+        return;
+    }
+    m_draft = draft;
+    m_draft.kind = m_kind; // another kind is another editor
+    m_appName = appName;
+    refresh();
+}
+
+void ActionValueEditor::edit(const std::function<void(ActionDraft&)>& change) {
+    change(m_draft);
+    QPointer<ActionValueEditor> self(this);
+    m_reporting = true;
+    emit draftEdited(m_draft);
+    if (self) {
+        m_reporting = false;
+        refresh();
+    }
+}
+
+QStringList ActionValueEditor::shownMessages() const {
+    QStringList out;
+    for (QLabel* label : m_messageLabels) {
+        if (!label->isHidden() && !label->text().isEmpty()) {
+            out << label->text();
+        }
+    }
+    return out;
+}
+
+void ActionValueEditor::refresh() {
+    for (const auto& refresher : m_refreshers) {
+        refresher();
+    }
+    if (m_messageLabels.empty()) {
+        return;
+    }
+    // Messages go to their labels in order; a device's Bluetooth message has its own, lower label.
+    std::vector<Message> shown = messages(m_draft);
+    if (kind() == Action::Kind::deviceControl && !shown.empty() && shown.front().text == bluetoothError) {
+        shown.insert(shown.begin(), Message{});
+    }
+    for (size_t i = 0; i < m_messageLabels.size(); ++i) {
+        QLabel* label = m_messageLabels[i];
+        const Message message = i < shown.size() ? shown[i] : Message{};
+        label->setText(message.text);
+        label->setVisible(!message.text.isEmpty());
+        setInk(label, message.isError ? LurelColors::logError : ink(0.4));
+    }
+}
+
+void ActionValueEditor::addMessageLabel(QVBoxLayout* column) {
+    if (m_host != Host::inspector) {
+        return;
+    }
+    auto* label = plainLabel(QString(), 10, 0.4, this);
+    label->setObjectName(A11y::inspector::valueMessage);
+    column->addWidget(label);
+    m_messageLabels.push_back(label);
+}
+
+void ActionValueEditor::addTextField(QVBoxLayout* column, QString ActionDraft::*field, const QString& placeholder) {
+    QWidget* box = nullptr;
+    FieldBacking* backing = nullptr;
+    switch (m_host) {
+    case Host::inspector:
+        m_edit = FieldBacking::plainLineEdit(12.5, false, placeholder);
+        m_edit->setAccessibleName(placeholder);
+        box = backing = new FieldBacking(m_edit, 8, QMargins(9, 7, 9, 7), this);
+        break;
+    case Host::macroStep:
+        m_edit = FieldBacking::plainLineEdit(11.5, false, placeholder);
+        m_edit->setMaxLength(std::numeric_limits<int>::max()); // long texts are kept whole
+        box = new FieldBacking(m_edit, stepFieldRadius, QMargins(8, 5, 8, 5), this);
+        break;
+    case Host::library:
+        box = m_edit = new QLineEdit(this);
+        m_edit->setPlaceholderText(placeholder);
+        m_edit->setFont(Typography::font(13));
+        m_edit->setAccessibleName(ActionKinds::libraryLabel(kind()));
+        break;
+    }
+    column->addWidget(box);
+    QLineEdit* line = m_edit;
+    // Every change of the text, typed or set through a screen reader; showing the draft's own text
+    // again reports nothing.
+    connect(line, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+        if (text != m_draft.*field) {
+            edit([&](ActionDraft& d) { d.*field = text; });
+        }
+    });
+    // When editing ends, what the host stored shows again, unless the typed text forms no action
+    // (an unreadable URL stays as typed).
+    connect(line, &QLineEdit::editingFinished, this, [this, field] {
+        if (m_draft.*field != m_stored.*field && m_draft.build()) {
+            m_draft.*field = m_stored.*field;
+            refresh();
+        }
+    });
+    m_refreshers.push_back([this, line, backing, field] {
+        if (line->text() != m_draft.*field) {
+            line->setText(m_draft.*field);
+        }
+        if (backing != nullptr) {
+            backing->setError(kind() == Action::Kind::urlOpen && m_draft.urlIsUnreadable());
+        }
+    });
+}
+
+template <class Op>
+void ActionValueEditor::addOperation(QVBoxLayout* column, Op ActionDraft::*field) {
+    const auto choose = [this, field](Op op) { edit([&](ActionDraft& d) { d.*field = op; }); };
+    if (m_host == Host::inspector) {
+        using Picker = std::conditional_t<std::is_same_v<Op, WindowOp>, WindowOpPicker,
+                                          std::conditional_t<std::is_same_v<Op, SystemOp>, SystemOpPicker, DeviceOpPicker>>;
+        auto* picker = new Picker(m_draft.*field, this);
+        if constexpr (std::is_same_v<Op, WindowOp>) {
+            picker->setObjectName(A11y::inspector::windowOp);
+        } else if constexpr (std::is_same_v<Op, SystemOp>) {
+            picker->setObjectName(A11y::inspector::systemOp);
+        }
+        column->addWidget(picker);
+        connect(picker, &Picker::opPicked, this, choose);
+        m_refreshers.push_back([this, picker, field] { picker->setSelected(m_draft.*field); });
+        return;
+    }
+    QStringList labels;
+    for (const Op op : allCases<Op>()) {
+        labels << OperationNames::displayName(op);
+    }
+    const auto chosen = [choose](int index) { choose(allCases<Op>().at(size_t(index))); };
+    if (m_host == Host::library && m_choices) {
+        const ChoiceControl control = m_choices(labels, chosen, this);
+        column->addWidget(control.widget);
+        m_refreshers.push_back([this, control, field] { control.show(indexOf(m_draft.*field)); });
+        return;
+    }
+    m_combo = new QComboBox(this);
+    m_combo->addItems(labels);
+    m_combo->setFont(Typography::font(11));
+    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    column->addWidget(m_combo, 0, Qt::AlignLeft);
+    connect(m_combo, &QComboBox::activated, this, chosen);
+    QComboBox* combo = m_combo;
+    m_refreshers.push_back([this, combo, field] { combo->setCurrentIndex(indexOf(m_draft.*field)); });
+}
+
+void ActionValueEditor::openAppPicker(QWidget* anchor, const QString& popoverName) {
+    if (m_appPopover || m_services.appCatalog == nullptr || m_services.appIcons == nullptr) {
+        return;
+    }
+    const QString current = m_draft.appBundleID;
+    m_appPopover = AppPickerPopover::open(*m_services.appCatalog, *m_services.appIcons,
+                                          current.isEmpty() ? std::nullopt : std::optional(current), anchor,
+                                          [this](const InstalledApp& app) {
+                                              m_appName = app.name;
+                                              edit([&](ActionDraft& d) { d.appBundleID = app.bundleID; });
+                                          });
+    m_appPopover->setObjectName(popoverName);
+}
+
+void ActionValueEditor::addAppField(QVBoxLayout* column) {
+    const auto shownName = [this] {
+        return m_appName.isEmpty() ? appDisplayName(m_draft.appBundleID, m_services.apps) : m_appName;
+    };
+    if (m_host == Host::macroStep) {
+        auto* field = new StepAppField(this);
+        m_appButton = field;
+        column->addWidget(field);
+        connect(field, &QAbstractButton::clicked, this,
+                [this, field] { openAppPicker(field, QStringLiteral("settings.inspector.macro.appPopover")); });
+        m_refreshers.push_back([this, field, shownName] { field->show(shownName(), !m_draft.appBundleID.isEmpty()); });
+        return;
+    }
+    if (m_host == Host::library) {
+        QLabel* name = plainLabel(QString(), 13, 1.0, this, QFont::Medium);
+        m_appButton = new SecondaryButton(
+            QStringLiteral("アプリを選択…"), true,
+            [this] { openAppPicker(m_appButton, QStringLiteral("library.editor.appPopover")); }, this);
+        QWidget* pick = m_appButton;
+        column->addWidget(name);
+        column->addWidget(pick, 0, Qt::AlignLeft);
+        // An application being edited shows its identifier until one is picked again.
+        m_refreshers.push_back([this, name] {
+            name->setVisible(!m_draft.appBundleID.isEmpty());
+            name->setText(m_appName.isEmpty() ? m_draft.appBundleID : m_appName);
+        });
+        return;
+    }
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    // An application that is not installed still gets its initials tile, never a stand-in symbol.
+    AppBundleIcon* icon = nullptr;
+    if (m_services.appIcons) {
+        icon = new AppBundleIcon(QString(), 22, 5,
+                                 m_services.apps ? AppBundleIcon::lookupIn(*m_services.apps) : AppBundleIcon::IconLookup(),
+                                 *m_services.appIcons, content);
+        icon->setObjectName(A11y::inspector::appLaunchIcon);
+        row->addWidget(icon);
+    }
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    auto* name = new ShorteningLabel(content);
+    auto* bundle = new ShorteningLabel(content);
+    bundle->setFont(Typography::font(9.5, QFont::Normal, Typography::Design::monospaced));
+    setInk(bundle, ink(0.4));
+    names->addWidget(name);
+    names->addWidget(bundle);
+    row->addLayout(names, 1);
+    auto* pick = new InspectorButton(QStringLiteral("選択…"), content);
+    pick->setObjectName(A11y::inspector::appLaunchPick);
+    m_appButton = pick;
+    row->addWidget(pick);
+    auto* backing = new FieldBacking(content, 8, QMargins(9, 7, 9, 7), this);
+    column->addWidget(backing);
+    connect(pick, &InspectorButton::clicked, this, [this, pick] { openAppPicker(pick, A11y::inspector::appLaunchPopover); });
+    m_refreshers.push_back([this, icon, name, bundle, backing, shownName] {
+        const QString& id = m_draft.appBundleID;
+        const bool chosen = !id.isEmpty();
+        if (icon) {
+            icon->setVisible(chosen);
+            icon->setBundleID(id);
+        }
+        name->setFullText(shownName());
+        name->setFont(Typography::font(12.5, chosen ? QFont::Medium : QFont::Normal));
+        setInk(name, ink(chosen ? 1.0 : 0.45));
+        bundle->setFullText(id);
+        bundle->setVisible(chosen);
+        backing->setError(!chosen);
+    });
+    addMessageLabel(column);
+}
+
+void ActionValueEditor::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(m_host == Host::inspector ? 4 : 6);
+    const bool inspector = m_host == Host::inspector;
+    const bool library = m_host == Host::library;
+    // A macro step without a chooser's list edits the name in a plain field.
+    const auto plainName = [this](const auto& provider) { return m_host == Host::macroStep && !provider; };
+    switch (kind()) {
+    case Action::Kind::keystroke: {
+        KeyRecordingHub* hub = m_services.recording;
+        if (hub == nullptr && !inspector) {
+            hub = new KeyRecordingHub(nullptr, nullptr, this); // the window's own keys only
+        }
+        if (hub != nullptr) {
+            m_recorder = new KeyRecorderView(
+                *hub, {[this] { return m_draft.combo; }, [this](std::optional<KeyCombo> combo) { edit([&](ActionDraft& d) { d.combo = combo; }); }},
+                this);
+            if (inspector) {
+                m_recorder->setObjectName(A11y::inspector::keystroke);
+            } else if (library) {
+                // A combination a trigger grabs is recorded, not run; a plain A stands for "not set up".
+                m_recorder->refuseEmptyKeystroke();
+                m_recorder->setComboFont(Typography::font(14, QFont::Medium, Typography::Design::monospaced));
+                m_recorder->setObjectName(QStringLiteral("library.editor.keystroke"));
+            }
+            column->addWidget(m_recorder);
+            KeyRecorderView* recorder = m_recorder;
+            m_refreshers.push_back([recorder] { recorder->refresh(); });
+        }
+        addMessageLabel(column);
+        break;
+    }
+    case Action::Kind::text:
+        if (inspector) {
+            column->setSpacing(3);
+        }
+        addTextField(column, &ActionDraft::textValue,
+                     library ? QStringLiteral("送るテキスト") : L("入力するテキスト", "macro step: text placeholder"));
+        if (inspector) {
+            m_edit->setObjectName(A11y::inspector::text);
+        }
+        break;
+    case Action::Kind::urlOpen:
+        if (inspector) {
+            column->setSpacing(3);
+        }
+        addTextField(column, &ActionDraft::urlValue, QStringLiteral("https://…"));
+        if (inspector) {
+            m_edit->setObjectName(A11y::inspector::url);
+        }
+        addMessageLabel(column);
+        break;
+    case Action::Kind::appLaunch:
+        addAppField(column);
+        break;
+    case Action::Kind::openMenu: {
+        // The candidates are computed once while this editor shows, never per keystroke.
+        auto* picker = new OpenMenuPicker(
+            m_draft.openMenuID, m_services.openMenuCandidates ? m_services.openMenuCandidates() : std::vector<Menu>{}, this);
+        column->addWidget(picker);
+        connect(picker, &OpenMenuPicker::menuPicked, this,
+                [this](const QUuid& id) { edit([&](ActionDraft& d) { d.openMenuID = id; }); });
+        m_refreshers.push_back([this, picker] { picker->setSelectedID(m_draft.openMenuID); });
+        addMessageLabel(column);
+        break;
+    }
+    case Action::Kind::windowManagement:
+        addOperation(column, &ActionDraft::windowOp);
+        break;
+    case Action::Kind::systemAction:
+        addOperation(column, &ActionDraft::systemOp);
+        break;
+    case Action::Kind::macro: {
+        auto* steps = new MacroStepEditor(
+            m_services,
+            {[this] { return m_draft.macroSteps; },
+             [this](std::vector<MacroStep> s) { edit([&](ActionDraft& d) { d.macroSteps = std::move(s); }); }},
+            this);
+        column->addWidget(steps);
+        // Steps set elsewhere (a macro picked from the library) replace what the cards show; the
+        // editor's own writes come back here too and change nothing.
+        m_refreshers.push_back([steps] { steps->refresh(); });
+        break;
+    }
+    case Action::Kind::openRing: {
+        auto* content = new InfoRow(this);
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(9, 8, 9, 8);
+        row->setSpacing(7);
+        auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("circle.hexagongrid.fill")), 12, {}, content);
+        symbol->setFont(Typography::font(12));
+        symbol->setFixedSize(16, 16);
+        setInk(symbol, ink(0.55));
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        row->addWidget(plainLabel(QStringLiteral("設定なし — 既定の出し方で Tessa Rune を開きます"), 11, 0.55, content), 1);
+        content->setObjectName(A11y::inspector::openRing);
+        column->addWidget(content);
+        break;
+    }
+    case Action::Kind::deviceControl: {
+        column->setSpacing(inspector ? 9 : library ? 8 : 6);
+        if (plainName(m_services.devices)) {
+            addTextField(column, &ActionDraft::deviceName, L("デバイスを選択…", "macro step: device placeholder"));
+        } else {
+            // A pick writes the name and the address (none for a device without one) in one edit, so
+            // a stale address never stays.
+            auto* chooser = new DeviceChooserDropdown(m_services.devices, this);
+            m_chooser = chooser;
+            column->addWidget(chooser);
+            connect(chooser, &DeviceChooserDropdown::devicePicked, this,
+                    [this](const QString& name, const std::optional<QString>& address) {
+                        edit([&](ActionDraft& d) {
+                            d.deviceName = name;
+                            d.deviceBTAddress = address;
+                        });
+                    });
+            m_refreshers.push_back([this, chooser] { chooser->setDevice(m_draft.deviceName, m_draft.deviceBTAddress); });
+        }
+        addMessageLabel(column);
+        addOperation(column, &ActionDraft::deviceOp);
+        addMessageLabel(column);
+        break;
+    }
+    case Action::Kind::runShortcut: {
+        column->setSpacing(library ? 7 : 6);
+        if (plainName(m_services.shortcuts)) {
+            addTextField(column, &ActionDraft::recipeName, L("ショートカットを選択…", "macro step: Shortcut placeholder"));
+            break;
+        }
+        auto* chooser = new RecipeChooserDropdown(m_services.shortcuts, this);
+        m_chooser = chooser;
+        column->addWidget(chooser);
+        connect(chooser, &RecipeChooserDropdown::recipePicked, this,
+                [this](const QString& name) { edit([&](ActionDraft& d) { d.recipeName = name; }); });
+        m_refreshers.push_back([this, chooser] { chooser->setRecipeName(m_draft.recipeName); });
+        addMessageLabel(column);
+        if (m_host == Host::macroStep) {
+            break; // a step keeps its pass-clipboard flag without showing it
+        }
+        auto* pass = new QCheckBox(QStringLiteral("クリップボードの内容を渡して実行する"), this);
+        pass->setFont(Typography::font(10.5));
+        if (inspector) {
+            pass->setObjectName(A11y::inspector::recipePassClipboard);
+        } else {
+            setInk(pass, ink(0.6));
+        }
+        column->addWidget(pass);
+        connect(pass, &QCheckBox::toggled, this, [this](bool on) {
+            if (on != m_draft.recipePassClipboard) {
+                edit([&](ActionDraft& d) { d.recipePassClipboard = on; });
+            }
+        });
+        m_refreshers.push_back([this, pass] { pass->setChecked(m_draft.recipePassClipboard); });
+        break;
+    }
+    case Action::Kind::wifiConnect:
+    case Action::Kind::openShortcutFolder: {
+        const bool wifi = kind() == Action::Kind::wifiConnect;
+        QString ActionDraft::*field = wifi ? &ActionDraft::wifiSSID : &ActionDraft::shortcutFolder;
+        if (wifi && plainName(m_services.wifiNetworks)) {
+            addTextField(column, field, L("Wi-Fi を選択…"));
+            break;
+        }
+        const QString wifiID = inspector ? A11y::actionPickers::wifiChooser
+                               : library ? A11y::actionPickers::libraryWifiChooser
+                                         : A11y::settings::macro::wifiChooser;
+        NameChooserDropdown* chooser = wifi ? NameChooserDropdown::wifi(m_services.wifiNetworks, wifiID, this)
+                                            : NameChooserDropdown::shortcutFolder(m_services.shortcutFolders, this);
+        m_chooser = chooser;
+        column->addWidget(chooser);
+        connect(chooser, &NameChooserDropdown::selectedPicked, this,
+                [this, field](const QString& name) { edit([&](ActionDraft& d) { d.*field = name; }); });
+        m_refreshers.push_back([this, chooser, field] { chooser->setSelected(m_draft.*field); });
+        addMessageLabel(column);
+        break;
+    }
+    }
+}
+
+} // namespace tessarune

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Features/Settings/ActionEditors/ActionDraft.hpp"
+#include "Features/Settings/ActionEditors/ActionEditorServices.hpp"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace tessarune {
+
+class ChooserDropdown;
+class KeyRecorderView;
+class PopoverFrame;
+
+// The editor of one action kind's parameters over a draft, embedded by the item inspector, a macro
+// step card and the saved-action sheet. Every edit is reported as a whole new draft; the host stores
+// it and shows what it stores again through setDraft. The host picks the kind (a new kind is a new
+// editor) and only the look of its own place: the inspector's fields with their messages, a step's
+// compact fields, or the sheet's plain fields and menus.
+class ActionValueEditor final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Host { inspector, macroStep, library };
+
+    // A host's own control choosing one of `labels`: `chosen` gets the index picked; `show` marks an
+    // index after a change made elsewhere.
+    struct ChoiceControl {
+        QWidget* widget = nullptr;
+        std::function<void(int)> show;
+    };
+    using ChoiceFactory =
+        std::function<ChoiceControl(const QStringList& labels, std::function<void(int)> chosen, QWidget* parent)>;
+
+    // A message under the inspector's fields: an error in the error colour, else a hint.
+    struct Message {
+        QString text;
+        bool isError = false;
+        bool operator==(const Message&) const = default;
+    };
+
+    // `choices` makes the operation menus of the saved-action sheet; the other hosts have their own.
+    ActionValueEditor(Host host, const ActionEditorServices& services, const ActionDraft& draft,
+                      const QString& appName = QString(), ChoiceFactory choices = {}, QWidget* parent = nullptr);
+    ~ActionValueEditor() override;
+
+    Action::Kind kind() const { return m_kind; }
+    const ActionDraft& draft() const { return m_draft; }
+    // The name shown for the draft's application: the one picked last, else the host's.
+    const QString& appName() const { return m_appName; }
+    // Shows a draft of this editor's kind stored elsewhere; what is being reported now stays.
+    void setDraft(const ActionDraft& draft, const QString& appName = QString());
+
+    // What the inspector says under the fields for a draft: the key hint, or what is missing.
+    static std::vector<Message> messages(const ActionDraft& draft);
+    // The messages shown now, top to bottom.
+    QStringList shownMessages() const;
+    // The name shown for an application: "アプリ未選択" for none, the desktop entry's name, else the
+    // identifier.
+    static QString appDisplayName(const QString& bundleID, DesktopAppIndex* apps);
+
+    KeyRecorderView* recorder() const { return m_recorder; }
+    QLineEdit* lineEdit() const { return m_edit; }
+    // The macro step's operation pop-up.
+    QComboBox* operationPicker() const { return m_combo; }
+    // The device, Shortcut, Wi-Fi or folder chooser, if the kind has one here.
+    ChooserDropdown* chooser() const { return m_chooser; }
+    QWidget* appButton() const { return m_appButton; }
+    PopoverFrame* appPopover() const;
+
+signals:
+    void draftEdited(const tessarune::ActionDraft& draft);
+
+private:
+    void build();
+    void edit(const std::function<void(ActionDraft&)>& change);
+    void refresh();
+    void addMessageLabel(QVBoxLayout* column);
+    void addTextField(QVBoxLayout* column, QString ActionDraft::*field, const QString& placeholder);
+    template <class Op>
+    void addOperation(QVBoxLayout* column, Op ActionDraft::*field);
+    void addAppField(QVBoxLayout* column);
+    void openAppPicker(QWidget* anchor, const QString& popoverName);
+
+    Host m_host;
+    ActionEditorServices m_services;
+    ChoiceFactory m_choices;
+    Action::Kind m_kind;
+    ActionDraft m_draft;
+    ActionDraft m_stored; // what the host showed last
+    QString m_appName;
+    bool m_reporting = false;
+    std::vector<std::function<void()>> m_refreshers;
+    std::vector<QLabel*> m_messageLabels;
+    KeyRecorderView* m_recorder = nullptr;
+    QLineEdit* m_edit = nullptr;
+    QComboBox* m_combo = nullptr;
+    ChooserDropdown* m_chooser = nullptr;
+    QWidget* m_appButton = nullptr;
+    QPointer<PopoverFrame> m_appPopover;
+};
+
+} // namespace tessarune
