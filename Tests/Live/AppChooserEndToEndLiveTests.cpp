@@ -178,7 +178,12 @@ protected:
     void clickEach(const QStringList& names) {
         for (const QString& name : names) {
             const QRect at = locate(name);
-            ASSERT_FALSE(at.isNull()) << qPrintable(name) << "\n" << qPrintable(output);
+            if (at.isNull()) {
+                QString tree; // what a reader finds instead, for the failure message
+                bus.press(u"Tessarune"_s, QString(), {}, tree);
+                saveScreen(u"missing"_s);
+                FAIL() << qPrintable(name) << " not found\n" << qPrintable(tree) << "\n" << qPrintable(listener->output());
+            }
             input.click(at.center());
         }
     }
@@ -188,13 +193,15 @@ protected:
             input.client().fakeKey(XCB_KEY_RELEASE, key(code));
         }
     }
-    // A menu just opened: Down until a reader hears `item` focused, then Return.
+    // A menu just opened: Down until a reader hears `item` focused, then Return. Each Down focuses
+    // exactly one item, so the items heard are counted (other focus news may still be on its way).
     void chooseFromMenu(const QString& item) {
+        const auto itemsHeard = [&] { return listener->heard().filter(u"[menu item] "_s); };
         for (int step = 0; step < 16; ++step) {
-            const qsizetype before = listener->heard().size();
+            const qsizetype before = itemsHeard().size();
             typeKeys({macDown});
-            ASSERT_TRUE(waitUntil([&] { return listener->heard().size() > before; }, 10000)) << qPrintable(listener->output());
-            if (listener->heard().last() == u"[menu item] "_s + item) {
+            ASSERT_TRUE(waitUntil([&] { return itemsHeard().size() > before; }, 10000)) << qPrintable(listener->output());
+            if (itemsHeard().last() == u"[menu item] "_s + item) {
                 typeKeys({macReturn});
                 return;
             }
@@ -202,15 +209,23 @@ protected:
         FAIL() << "no menu item " << qPrintable(item) << "\n" << qPrintable(listener->output());
     }
     // In the chooser just opened (the reader hears its search field take the focus): narrows the grid
-    // to the application by typing the start of its id, Tabs past the search's button to the grid,
-    // where a reader hears the application's cell by its Japanese name, and picks it with Return.
+    // to the application by typing the start of its id, Tabs on until a reader hears the application's
+    // cell by its Japanese name (past the search's button; the list may still be loading on a first
+    // opening), and picks it with Return. After each Tab the reader must end on a named element: the
+    // grid itself has no name, so entering it must end on the cell under the cursor.
     void pickTheApplicationWithKeys(const QString& screenshot) {
         ASSERT_TRUE(listener->waitForLast(u"[text] アプリを検索 (例: ターミナル)"_s)) << qPrintable(listener->output());
         typeKeys(typedQuery);
-        const qsizetype before = listener->heard().size();
-        typeKeys({macTab, macTab});
-        EXPECT_TRUE(listener->waitForLast(u"[push button] "_s + japaneseName, before + 1))
-            << "entering the grid, a reader hears the cell under the cursor last\n" << qPrintable(listener->output());
+        const QString cell = u"[push button] "_s + japaneseName;
+        for (int step = 0; step < 8 && listener->heard().last() != cell; ++step) {
+            const qsizetype before = listener->heard().size();
+            typeKeys({macTab});
+            ASSERT_TRUE(waitUntil([&] {
+                const QStringList heard = listener->heard();
+                return heard.size() > before && !heard.last().endsWith(u"] "_s);
+            }, 10000)) << qPrintable(listener->output());
+        }
+        ASSERT_EQ(listener->heard().last(), cell) << qPrintable(listener->output());
         saveScreen(screenshot);
         typeKeys({macReturn});
     }
