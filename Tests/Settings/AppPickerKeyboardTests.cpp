@@ -32,10 +32,10 @@ void appPickerKeyPress(Qt::Key key) {
 // A window with a button that opens the chooser, as the editors do; the popover is kept in `popover`.
 struct AppPickerHost {
     explicit AppPickerHost(std::optional<QString> chosen) : fixture(u"AppPickerKeyboardTests"_s), chosen(std::move(chosen)) {
-        fixture.index.scriptedEntries = {test::appEntry(u"alpha"_s, u"アルファ"_s), test::appEntry(u"beta"_s, u"ベータ"_s),
-                                         test::appEntry(u"gamma"_s, u"ガンマ"_s), test::appEntry(u"delta"_s, u"デルタ"_s),
-                                         test::appEntry(u"eps"_s, u"イプシロン"_s), test::appEntry(u"zeta"_s, u"ゼータ"_s),
-                                         test::appEntry(u"eta"_s, u"イータ"_s)};
+        fixture.index.scriptedEntries = {test::appEntry(u"alpha"_s, u"1 アルファ"_s), test::appEntry(u"beta"_s, u"7 ベータ"_s),
+                                         test::appEntry(u"gamma"_s, u"4 ガンマ"_s), test::appEntry(u"delta"_s, u"6 デルタ"_s),
+                                         test::appEntry(u"eps"_s, u"3 イプシロン"_s), test::appEntry(u"zeta"_s, u"5 ゼータ"_s),
+                                         test::appEntry(u"eta"_s, u"2 イータ"_s)};
         anchor = new QPushButton(u"選択…"_s, &window);
         window.resize(500, 400);
         window.show();
@@ -63,7 +63,7 @@ struct AppPickerHost {
 
 } // namespace
 
-// The catalog sorts by name: アルファ イータ イプシロン ガンマ ゼータ | デルタ ベータ (five columns).
+// The names sort in their numbers' order, in any collation: five columns, a short second row.
 TEST(AppPickerKeyboard, TabReachesTheGridOnceArrowsMoveACursorAndReturnPicks) {
     AppPickerHost host(u"gamma"_s);
     ASSERT_TRUE(test::spinUntil([&] { return host.anchor->hasFocus(); }, 5000));
@@ -142,7 +142,7 @@ TEST(AppPickerKeyboard, AReaderFollowsTheCursorCellByTheApplicationsName) {
     appPickerKeyPress(Qt::Key_Right);
     QAccessibleInterface* focusChild = cells->focusChild();
     ASSERT_NE(focusChild, nullptr);
-    EXPECT_EQ(focusChild->text(QAccessible::Name), u"ゼータ"_s);
+    EXPECT_EQ(focusChild->text(QAccessible::Name), u"5 ゼータ"_s);
     const QAccessible::State cursorState = focusChild->state();
     EXPECT_TRUE(cursorState.focused);
     EXPECT_TRUE(cursorState.focusable);
