@@ -56,6 +56,15 @@ public:
     int paintedCount() const { return m_source != nullptr ? m_source->paintedElementCount() : 0; }
 
     int childCount() const override { return paintedCount() + QAccessibleWidget::childCount(); }
+    // The element under the keyboard's cursor, as a reader asks for the active one.
+    QAccessibleInterface* focusChild() const override {
+        for (int index = 0; index < paintedCount(); ++index) {
+            if (m_source->paintedElement(index).focused) {
+                return child(index);
+            }
+        }
+        return QAccessibleWidget::focusChild();
+    }
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override {
@@ -137,6 +146,7 @@ public:
         state.selectable = element.selectable;
         state.selected = element.selected;
         state.focused = element.focused;
+        state.focusable = element.focusable;
         state.invisible = !m_widget->isVisible();
         // A cell scrolled out of its view.
         state.offscreen = !m_widget->rect().intersects(element.rect);

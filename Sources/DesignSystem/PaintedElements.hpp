@@ -22,6 +22,7 @@ struct PaintedElement {
     bool selectable = false;
     bool selected = false;
     bool focused = false; // where the pointer or the selection keys are
+    bool focusable = false; // the keyboard can put its cursor on it
     bool pressable = true; // offers the press action
     QString keyBinding;    // the key that presses it, where one does (a ring item's selection key)
 };

@@ -51,6 +51,7 @@ PaintedElement IconGridView::paintedElement(int index) const {
     element.selectable = static_cast<bool>(m_selected);
     element.selected = m_selected && m_selected(index);
     element.focused = hasFocus() && index == m_cursor;
+    element.focusable = (focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
     return element;
 }
 

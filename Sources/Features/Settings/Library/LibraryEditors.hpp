@@ -72,6 +72,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void focusFirstField();
+
     int m_contentHeight = 0; // the height the sheet last took from its content
     QLabel* m_title;
     QVBoxLayout* m_fields;

@@ -1,0 +1,289 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+
+#include "Data/Models/GlobalLibrary.hpp"
+#include "Data/Persistence/LurelStoreLocation.hpp"
+#include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace tessarune;
+using namespace tessarune::live;
+using namespace Qt::StringLiterals;
+
+namespace app_chooser_e2e {
+
+xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+// Command is the Ctrl key here.
+constexpr std::uint16_t macCommand = 55, macComma = 43, macA = 0, macTab = 48, macReturn = 36, macDown = 125;
+// "tsrview", the start of the test application's id.
+const std::vector<std::uint16_t> typedQuery = {17, 1, 15, 9, 34, 14, 13};
+
+const QString appID = u"tsrviewer"_s;
+const QString japaneseName = u"画像ビューア"_s;
+
+// Prints, as a screen reader hears it, every element of the application that takes the focus.
+// Argument: application name.
+constexpr const char* focusListenerScript = R"PY(
+from gi.repository import GLib
+app_name = sys.argv[1]
+
+def on_event(event):
+    source = event.source
+    try:
+        if source.getApplication().name != app_name or event.detail1 != 1:
+            return
+        print("FOCUSED [%s] %s" % (source.getRoleName(), source.name))
+    except Exception:
+        return
+    sys.stdout.flush()
+
+pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused")
+GLib.timeout_add_seconds(150, lambda: pyatspi.Registry.stop())
+GLib.timeout_add(300, lambda: (print("READY"), sys.stdout.flush(), False)[2])
+pyatspi.Registry.start()
+)PY";
+
+// The focus listener above, run against the program's accessibility bus for the test's span.
+class AppChooserFocusListener {
+public:
+    explicit AppChooserFocusListener(const AccessibilityBus& bus) {
+        QFile file(m_dir.filePath(u"listener.py"_s));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(atSpiClientPrelude) + focusListenerScript);
+            file.close();
+        }
+        m_process.setProcessEnvironment(bus.clientEnvironment());
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(u"/usr/bin/python3"_s, {file.fileName(), u"Tessarune"_s});
+    }
+    ~AppChooserFocusListener() {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    AppChooserFocusListener(const AppChooserFocusListener&) = delete;
+    AppChooserFocusListener& operator=(const AppChooserFocusListener&) = delete;
+
+    QString output() {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+    // The focus lines heard so far.
+    QStringList heard() {
+        QStringList lines;
+        for (const QString& line : output().split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(u"FOCUSED "_s)) {
+                lines.append(line.mid(8));
+            }
+        }
+        return lines;
+    }
+    bool ready() {
+        return waitUntil([&] { return output().contains(u"READY"_s) || m_process.state() == QProcess::NotRunning; }, 30000) &&
+               output().contains(u"READY"_s);
+    }
+    // Waits until the last element to take the focus, after the first `skip` ones, is `element`
+    // ("[role] name").
+    bool waitForLast(const QString& element, qsizetype skip = 0, int timeoutMs = 15000) {
+        return waitUntil([&] {
+            const QStringList lines = heard();
+            return lines.size() > skip && lines.last() == element;
+        }, timeoutMs);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_output;
+};
+
+void saveScreen(const QString& name) {
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/app-chooser-e2e-"_s + name + u".png"_s);
+}
+
+// The items of the global profile's default menu, as the store file holds them.
+std::vector<MenuItem> storedGlobalItems() {
+    MenuStore store(MenusController::makeLiveContainer());
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        if (profile.appBundleID || !profile.defaultMenuID) {
+            continue;
+        }
+        if (const std::optional<Menu> menu = test::awaitTask(store.menu(*profile.defaultMenuID))) {
+            return menu->items;
+        }
+    }
+    return {};
+}
+
+std::optional<Action> storedGlobalAction(const QString& title) {
+    for (const MenuItem& item : storedGlobalItems()) {
+        if (item.title == title) {
+            return item.action;
+        }
+    }
+    return std::nullopt;
+}
+
+GlobalLibrary storedLibrary() {
+    GlobalLibraryStore store(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName)));
+    return test::awaitTask(store.load());
+}
+
+// The real program, in Japanese, with an installed application whose Japanese name differs from its
+// name, and Settings open on the global profile's main menu. The chooser is opened by a click and the
+// application picked with real keys only; what each editor stored is read back from the store files.
+class AppChooserEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.ready());
+        const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
+        ASSERT_TRUE(QDir().mkpath(applications));
+        QFile entry(applications + u"/"_s + appID + u".desktop"_s);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Picture Viewer\nName[ja]=" + japaneseName.toUtf8() +
+                    "\nExec=true\n");
+        entry.close();
+        QProcessEnvironment environment = bus.environment();
+        environment.insert(u"LANG"_s, u"ja_JP.UTF-8"_s);
+        environment.insert(u"LANGUAGE"_s, u"ja_JP.UTF-8"_s);
+        environment.remove(u"LC_ALL"_s);
+        environment.remove(u"LC_MESSAGES"_s);
+        program.emplace(environment);
+        ASSERT_TRUE(program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program->log());
+        ASSERT_TRUE(program->waitForLog(u"Onboarding window shown"_s)) << qPrintable(program->log());
+        listener.emplace(bus);
+        ASSERT_TRUE(listener->ready()) << qPrintable(listener->output());
+        input.chord({key(macCommand), key(macComma)});
+    }
+    QRect locate(const QString& name) {
+        const QMap<QString, QRect> found = bus.locate(u"Tessarune"_s, {name}, output);
+        return found.value(name);
+    }
+    void clickEach(const QStringList& names) {
+        for (const QString& name : names) {
+            const QRect at = locate(name);
+            if (at.isNull()) {
+                QString tree; // what a reader finds instead, for the failure message
+                bus.press(u"Tessarune"_s, QString(), {}, tree);
+                saveScreen(u"missing"_s);
+                FAIL() << qPrintable(name) << " not found\n" << qPrintable(tree) << "\n" << qPrintable(listener->output());
+            }
+            input.click(at.center());
+        }
+    }
+    void typeKeys(const std::vector<std::uint16_t>& macKeyCodes) {
+        for (const std::uint16_t code : macKeyCodes) {
+            input.client().fakeKey(XCB_KEY_PRESS, key(code));
+            input.client().fakeKey(XCB_KEY_RELEASE, key(code));
+        }
+    }
+    // A menu just opened: Down until a reader hears `item` focused, then Return. Each Down focuses
+    // exactly one item, so the items heard are counted (other focus news may still be on its way).
+    void chooseFromMenu(const QString& item) {
+        const auto itemsHeard = [&] { return listener->heard().filter(u"[menu item] "_s); };
+        for (int step = 0; step < 16; ++step) {
+            const qsizetype before = itemsHeard().size();
+            typeKeys({macDown});
+            ASSERT_TRUE(waitUntil([&] { return itemsHeard().size() > before; }, 10000)) << qPrintable(listener->output());
+            if (itemsHeard().last() == u"[menu item] "_s + item) {
+                typeKeys({macReturn});
+                return;
+            }
+        }
+        FAIL() << "no menu item " << qPrintable(item) << "\n" << qPrintable(listener->output());
+    }
+    // In the chooser just opened (the reader hears its search field take the focus): narrows the grid
+    // to the application by typing the start of its id, Tabs on until a reader hears the application's
+    // cell by its Japanese name (past the search's button; the list may still be loading on a first
+    // opening), and picks it with Return. After each Tab the reader must end on a named element: the
+    // grid itself has no name, so entering it must end on the cell under the cursor.
+    void pickTheApplicationWithKeys(const QString& screenshot) {
+        ASSERT_TRUE(listener->waitForLast(u"[text] アプリを検索 (例: ターミナル)"_s)) << qPrintable(listener->output());
+        typeKeys(typedQuery);
+        const QString cell = u"[push button] "_s + japaneseName;
+        for (int step = 0; step < 8 && listener->heard().last() != cell; ++step) {
+            const qsizetype before = listener->heard().size();
+            typeKeys({macTab});
+            ASSERT_TRUE(waitUntil([&] {
+                const QStringList heard = listener->heard();
+                return heard.size() > before && !heard.last().endsWith(u"] "_s);
+            }, 10000)) << qPrintable(listener->output());
+        }
+        ASSERT_EQ(listener->heard().last(), cell) << qPrintable(listener->output());
+        saveScreen(screenshot);
+        typeKeys({macReturn});
+    }
+
+    AccessibilityBus bus;
+    std::optional<ProgramUnderTest> program;
+    std::optional<AppChooserFocusListener> listener;
+    LiveInput input;
+    QString output;
+};
+
+TEST_F(AppChooserEndToEnd, TheInspectorStoresTheApplicationPickedWithTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"ブラウザを開く"_s, u"選択…"_s}));
+    ASSERT_NO_FATAL_FAILURE(pickTheApplicationWithKeys(u"inspector"_s));
+    const auto stored = [&] {
+        for (const MenuItem& item : storedGlobalItems()) {
+            if (item.action == Action::appLaunch(appID)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(stored, 10000)) << qPrintable(program->log());
+    EXPECT_FALSE(locate(u"label="_s + japaneseName).isNull()) << "the inspector shows the Japanese name\n"
+                                                             << qPrintable(output);
+    saveScreen(u"inspector-picked"_s);
+}
+
+TEST_F(AppChooserEndToEnd, AMacroStepStoresTheApplicationPickedWithTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"全選択してコピー"_s, u"ショートカット"_s}));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(u"アプリ"_s));
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"アプリ未選択"_s}));
+    ASSERT_NO_FATAL_FAILURE(pickTheApplicationWithKeys(u"macro-step"_s));
+    const auto stored = [&] {
+        const std::optional<Action> now = storedGlobalAction(u"全選択してコピー"_s);
+        const auto* macro = now ? now->as<Action::Macro>() : nullptr;
+        return macro && !macro->steps.empty() && macro->steps.front().action == Action::appLaunch(appID);
+    };
+    ASSERT_TRUE(waitUntil(stored, 10000)) << qPrintable(program->log());
+    EXPECT_FALSE(locate(japaneseName).isNull()) << "the step's field shows the Japanese name\n" << qPrintable(output);
+    saveScreen(u"macro-step-picked"_s);
+}
+
+TEST_F(AppChooserEndToEnd, TheSavedActionSheetStoresTheApplicationPickedWithTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"list item=ライブラリ 0"_s, u"アクションを保存"_s, u"text=名前"_s}));
+    input.chord({key(macA)});
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"ショートカット"_s}));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(u"アプリ起動"_s));
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"アプリを選択…"_s}));
+    ASSERT_NO_FATAL_FAILURE(pickTheApplicationWithKeys(u"library-sheet"_s));
+    EXPECT_FALSE(locate(u"label="_s + japaneseName).isNull()) << "the sheet shows the Japanese name\n"
+                                                             << qPrintable(output);
+    saveScreen(u"library-sheet-picked"_s);
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"保存"_s}));
+    ASSERT_TRUE(waitUntil([&] { return storedLibrary().savedActions.size() == 1; }, 10000)) << qPrintable(program->log());
+    const SavedAction saved = storedLibrary().savedActions.front();
+    EXPECT_EQ(saved.name(), u"a"_s);
+    EXPECT_EQ(saved.value(), Action::appLaunch(appID));
+}
+
+} // namespace app_chooser_e2e
