@@ -1,13 +1,7 @@
-#include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
-#include "DesignSystem/IconPixmapCache.hpp"
-#include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
-#include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
-#include "Platform/Fake/FakeDesktopAppIndex.hpp"
-#include "Platform/Fake/FakeWindowSystem.hpp"
 #include "Settings/ChooserTestSupport.hpp"
 #include "Settings/PaneTestSupport.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -26,22 +20,12 @@ using namespace Qt::StringLiterals;
 namespace excluded_list_focus {
 
 // Four running applications, so that the list has several rows and switches.
-struct ExcludedListWorld {
-    FakeWindowSystem windows;
-    FakeDesktopAppIndex index;
-    IconPixmapCache cache;
-    AppIconLoader icons{cache};
-    AppCatalog installed{index};
-    RunningAppCatalog running{windows, index, u"tessarune"_s, std::nullopt};
+struct ExcludedListWorld : test::RunningAppsFixture {
     GlobalSettingsViewModel settings{test::paneSettingsStore()};
 
     ExcludedListWorld() {
-        const QStringList ids{u"mail"_s, u"editor"_s, u"player"_s, u"notes"_s};
-        for (int i = 0; i < ids.size(); ++i) {
-            index.scriptedEntries.push_back(test::appEntry(ids[i], ids[i].toUpper()));
-            const auto window = std::uint64_t(i + 1);
-            windows.windows.push_back({window, 10 + i, {}, {}});
-            index.applications.insert(window, {ids[i], std::nullopt});
+        for (const QString& id : {u"mail"_s, u"editor"_s, u"player"_s, u"notes"_s}) {
+            addRunning(id, id.toUpper());
         }
     }
 };
