@@ -25,7 +25,7 @@ namespace excluded_keys_e2e {
 
 xcb_keycode_t exclusionKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 constexpr std::uint16_t macTab = 48, macReturn = 36, macDown = 125, macUp = 126, macEnd = 119,
-                        macShift = 56;
+                        macShift = 56, macSpace = 49;
 
 // The excluded applications as the global settings file holds them now.
 std::vector<QString> storedExclusions() {
@@ -105,7 +105,8 @@ using namespace excluded_keys_e2e;
 
 // Settings opened by a second launch and driven by the keys alone: Shift+Tab to the settings list, End and
 // Up onto the excluded applications, Tab into the search, typed letters, Down twice onto the second
-// match and Return exclude it in the global settings file; Return again lets it go.
+// match and Return exclude it in the global settings file; Return again lets it go; Tab onto the list
+// and Space exclude it again.
 TEST(ExcludedAppsKeysEndToEnd, AnApplicationIsExcludedAndLetGoWithTheKeysAlone) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
     writeEntry(u"kbd-alpha"_s, "Kbd Alpha");
@@ -140,5 +141,15 @@ TEST(ExcludedAppsKeysEndToEnd, AnApplicationIsExcludedAndLetGoWithTheKeysAlone) 
     input.chord({exclusionKey(macReturn)});
     EXPECT_TRUE(live::waitUntil([] { return storedExclusions().empty(); }, 10000))
         << "Return again lets it go\n" << qPrintable(program.log());
+
+    // The rows are one named list and one Tab stop: Tab enters it, Space flips the current row's
+    // switch, and the next Tab leaves the list, not onto a switch.
+    ASSERT_TRUE(tabTo(bus, input, u"list=除外するアプリ"_s, false, trail)) << qPrintable(trail);
+    input.chord({exclusionKey(macSpace)});
+    EXPECT_TRUE(live::waitUntil([] { return storedExclusions() == std::vector<QString>{u"kbd-beta"_s}; }, 10000))
+        << "Space in the list excludes the current row\n" << qPrintable(program.log());
+    input.chord({exclusionKey(macTab)});
+    bus.run(focusScript, {u"Tessarune"_s, u"list=除外するアプリ"_s}, output);
+    EXPECT_FALSE(output.contains(u"check box="_s) || output.contains(u"list=除外するアプリ"_s)) << qPrintable(output);
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
 }

@@ -268,7 +268,7 @@ TEST(ScreenReaderEndToEnd, ReaderActionsOnASwitchAndASegmentDoWhatAClickDoes) {
     saveScreen(u"segment"_s);
 }
 
-// The ring keeps the focus where it was; a reader hears it open (the menu's name and its number of
+// The ring keeps the focus where it was; a reader hears a menu open (its name and its number of
 // items) and hears the item chosen by its selection key, with that key as its key binding.
 TEST(ScreenReaderEndToEnd, TheRingIsAnnouncedAndTheItemChosenByItsKeyIsHeard) {
     AccessibilityBus bus;
@@ -299,8 +299,8 @@ TEST(ScreenReaderEndToEnd, TheRingIsAnnouncedAndTheItemChosenByItsKeyIsHeard) {
     EXPECT_TRUE(keptFocus) << "the window in front keeps the focus while the ring is open";
     EXPECT_EQ(reader.finish(), 0) << qPrintable(reader.output());
     const QString heard = reader.output();
-    EXPECT_TRUE(heard.contains(u"項目"_s) && heard.contains(u"OPENED"_s)) << qPrintable(heard);
-    EXPECT_TRUE(heard.contains(u"FOCUSED [push button] コピー key=2"_s)) << qPrintable(heard);
+    EXPECT_TRUE(heard.contains(u"項目"_s) && heard.contains(u"OPENED [popup menu] "_s)) << qPrintable(heard);
+    EXPECT_TRUE(heard.contains(u"FOCUSED [menu item] コピー key=2"_s)) << qPrintable(heard);
     std::cout << qPrintable(heard) << std::endl;
 }
 

@@ -67,6 +67,7 @@ TEST(RingAnnouncement, TheOpenMenuIsNamedAndCountedAndItsItemsTellTheirKeys) {
     EXPECT_TRUE(panel.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QAccessibleInterface* windowAccessible = QAccessible::queryAccessibleInterface(&panel);
+    EXPECT_EQ(windowAccessible->role(), QAccessible::PopupMenu) << "readers hear a menu";
     EXPECT_EQ(windowAccessible->text(QAccessible::Name), QStringLiteral("Root"));
     EXPECT_EQ(windowAccessible->text(QAccessible::Description), QStringLiteral("3 項目"));
 
@@ -86,6 +87,7 @@ TEST(RingAnnouncement, TheOpenMenuIsNamedAndCountedAndItsItemsTellTheirKeys) {
     // Into the list menu: announced anew, its rows with their keys.
     keyboard.press(20, QStringLiteral("3"));
     ASSERT_EQ(panel.content(), FloatingLurelPanel::Content::list);
+    EXPECT_EQ(windowAccessible->role(), QAccessible::PopupMenu);
     EXPECT_EQ(windowAccessible->text(QAccessible::Name), QStringLiteral("Letters"));
     EXPECT_EQ(windowAccessible->text(QAccessible::Description), QStringLiteral("2 項目"));
     std::vector<ReaderElement> rows = readerElements(&panel.listView());

@@ -51,7 +51,7 @@ std::vector<MenuItem> twoItems() {
 
 } // namespace
 
-TEST_F(RingAccessibilityTest, ItemsSlotsAndTheCoreAreButtonsWhereTheyAreDrawn) {
+TEST_F(RingAccessibilityTest, ItemsAreMenuItemsAndSlotsAndTheCoreButtonsWhereTheyAreDrawn) {
     show(twoItems(), 1.1);
     QAccessibleInterface* ring = ringInterface();
     ASSERT_EQ(ring->childCount(), 2 + 10 + 1);
@@ -79,7 +79,7 @@ TEST_F(RingAccessibilityTest, ItemsSlotsAndTheCoreAreButtonsWhereTheyAreDrawn) {
         EXPECT_EQ(element->text(QAccessible::Name), e.name);
         EXPECT_EQ(element->text(QAccessible::Value), e.value);
         EXPECT_EQ(element->text(PaintedElements::identifierText), e.identifier);
-        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->role(), e.hit.kind == LurelRingHit::Kind::item ? QAccessible::MenuItem : QAccessible::Button);
         // Where a reader says the element is, a click reaches that element.
         const QPoint centre = view.mapFromGlobal(element->rect().center());
         EXPECT_EQ(view.hitTest(centre), e.hit);

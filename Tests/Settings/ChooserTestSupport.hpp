@@ -5,8 +5,10 @@
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
+#include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Platform/Fake/FakeWindowSystem.hpp"
 
 #include <QString>
 
@@ -51,6 +53,24 @@ struct PickerFixture {
     UserDefaults defaults;
 
     IconPickerView::Services services() { return {catalog, icons, &index, defaults}; }
+};
+
+// Running applications over fake windows and a fake application index, for the choosers that list them.
+struct RunningAppsFixture {
+    FakeWindowSystem windows;
+    FakeDesktopAppIndex index;
+    IconPixmapCache cache;
+    AppIconLoader icons{cache};
+    AppCatalog installed{index};
+    RunningAppCatalog running{windows, index, QStringLiteral("tessarune"), std::nullopt};
+
+    // One more window, of the application with the desktop entry `id`.
+    void addRunning(const QString& id, const QString& name) {
+        const auto window = std::uint64_t(windows.windows.size() + 1);
+        index.scriptedEntries.push_back(appEntry(id, name));
+        windows.windows.push_back({window, std::int32_t(10 + window), {}, {}});
+        index.applications.insert(window, {id, std::nullopt});
+    }
 };
 
 } // namespace tessarune::test

@@ -7,6 +7,7 @@
 #include "Utilities/Localization.hpp"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace tessarune {
 
@@ -30,12 +32,20 @@ QRegion roundedRegion(const QRectF& rect, double radius) {
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
+// Readers hear the ring's window as the menu it shows, not as an unnamed filler.
+QAccessibleInterface* panelAccessible(const QString&, QObject* object) {
+    auto* panel = qobject_cast<FloatingLurelPanel*>(object);
+    return panel != nullptr ? new QAccessibleWidget(panel, QAccessible::PopupMenu) : nullptr;
+}
+
 } // namespace
 
 FloatingLurelPanel::FloatingLurelPanel(FloatingWindowSupport* window, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
       m_window(window), m_ring(new LurelRingView(this)), m_list(new MenuListRuntimeView(this)) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(panelAccessible); });
     // Translucency needs the 32-bit visual, chosen when the native window is made.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);

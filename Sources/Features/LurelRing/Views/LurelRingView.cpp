@@ -810,6 +810,7 @@ PaintedElement LurelRingView::paintedElement(int index) const {
     if (index < items) {
         const MenuItem& item = m_content.items[static_cast<size_t>(index)];
         element.name = item.displayTitle();
+        element.role = QAccessible::MenuItem;
         if (const auto* keystroke = item.action.as<Action::Keystroke>()) {
             element.value = keystroke->combo.displayString();
         }

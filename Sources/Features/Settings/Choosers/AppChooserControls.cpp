@@ -9,6 +9,7 @@
 #include "Utilities/Localization.hpp"
 
 #include <QAccessible>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -268,6 +269,14 @@ void AppRowKeys::refresh() {
 bool AppRowKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && watched == m_list) {
         static_cast<QWidget*>(watched)->update();
+    }
+    // Tab into the list lands on a row, so that Space there has one to act on.
+    if (event->type() == QEvent::FocusIn && watched == m_list && current() == nullptr) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (const std::vector<AppChooserRow*> rows = m_rows();
+            !rows.empty() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+            setCurrent(rows.front());
+        }
     }
     if (event->type() != QEvent::KeyPress) {
         return QObject::eventFilter(watched, event);

@@ -105,7 +105,7 @@ private:
 // The keyboard of a list of application rows under a search field: Up/Down and Home/End in the field
 // (or in the focused list) move the current row among those shown, Return acts on it, and Space too
 // while the list, not the field, has the focus. The current row follows its application's key across
-// rebuilds; none is current until a key moves onto one.
+// rebuilds; none is current until a key moves onto one or Tab enters the list, which lands on the first.
 class AppRowKeys : public QObject {
     Q_OBJECT
 public:

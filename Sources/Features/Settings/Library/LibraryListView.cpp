@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 
 namespace tessarune {
@@ -399,6 +400,22 @@ void LibraryListView::currentChanged(const QModelIndex& current, const QModelInd
     // The buttons and the title's pencil follow the selection.
     if (previous.isValid()) {
         updateRow(previous.row());
+    }
+}
+
+void LibraryListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QListView::selectionChanged(selected, deselected);
+    // A screen reader's action on a row selects it without making it current: make it current, as a
+    // click does. A current row it unselects is selected again.
+    const QModelIndexList rows = selected.indexes();
+    if (!rows.isEmpty() && rows.first() != currentIndex()) {
+        setCurrentIndex(rows.first());
+    } else if (rows.isEmpty() && !deselected.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            if (currentIndex().isValid() && !selectionModel()->isSelected(currentIndex())) {
+                selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+            }
+        });
     }
 }
 

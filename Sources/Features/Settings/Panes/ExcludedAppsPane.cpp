@@ -13,6 +13,7 @@
 #include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <mutex>
 
 namespace tessarune {
 
@@ -49,6 +52,20 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), LurelColors::strokeSubtle());
+    }
+};
+
+// The scroll area of the rows, read as the list it shows rather than as an unnamed filler.
+class AppRowList final : public QScrollArea {
+public:
+    explicit AppRowList(QWidget* parent) : QScrollArea(parent) {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+                auto* list = dynamic_cast<AppRowList*>(object);
+                return list != nullptr ? new QAccessibleWidget(list, QAccessible::List) : nullptr;
+            });
+        });
     }
 };
 
@@ -86,7 +103,8 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     layout->addWidget(leadingColumn(header, headerMaxWidth, this));
     layout->addWidget(new Divider(this));
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new AppRowList(this);
+    m_scroll->setAccessibleName(loc("除外するアプリ"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -154,6 +172,8 @@ AppChooserRow* ExcludedAppsPane::rowFor(const AppRowItem& item) {
     if (row == nullptr) {
         row = new AppChooserRow(item, m_icons, false, m_scroll->widget());
         auto* toggle = new AppChooserToggle(item.isOn, row);
+        // The list is the rows' one Tab stop; Space there flips the current row's switch.
+        toggle->setFocusPolicy(Qt::NoFocus);
         const QString key = item.key;
         connect(toggle, &AppChooserToggle::toggleRequested, m_model,
                 [model = m_model, key](bool on) { model->setExcluded(key, on); });

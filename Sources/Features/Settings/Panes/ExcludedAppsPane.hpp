@@ -29,7 +29,7 @@ class SettingsWriteErrorBanner;
 // the application is excluded. A switch edits the global settings and saves them at once; a failed
 // save shows in the red banner on top. The switches take edits once the settings are read. Follows
 // launches and quits while shown. From the search field or the list, Up/Down pick a row and Return
-// (or Space in the list) flips its switch.
+// (or Space in the list) flips its switch; the list is the rows' one Tab stop, its switches none.
 class ExcludedAppsPane : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,82 @@
+#include "DesignSystem/Components/SearchField.hpp"
+#include "Features/Settings/Choosers/AppChooserControls.hpp"
+#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Panes/ExcludedAppsPane.hpp"
+#include "Settings/ChooserTestSupport.hpp"
+#include "Settings/PaneTestSupport.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace excluded_list_focus {
+
+// Four running applications, so that the list has several rows and switches.
+struct ExcludedListWorld : test::RunningAppsFixture {
+    GlobalSettingsViewModel settings{test::paneSettingsStore()};
+
+    ExcludedListWorld() {
+        for (const QString& id : {u"mail"_s, u"editor"_s, u"player"_s, u"notes"_s}) {
+            addRunning(id, id.toUpper());
+        }
+    }
+};
+
+void pressExcludedListKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, key == Qt::Key_Space ? u" "_s : QString());
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace excluded_list_focus
+
+using namespace excluded_list_focus;
+
+// The rows are one Tab stop, a list named for readers: Tab from the search lands on the list (on a
+// row), Space flips that row's switch, Tab leaves, and no switch takes the focus on its own.
+TEST(ExcludedAppsListFocus, TheRowsAreOneNamedListAndOneTabStop) {
+    ExcludedListWorld world;
+    ExcludedAppsPane pane(world.settings, world.running, world.installed, world.icons);
+    pane.resize(640, 520);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(test::spinUntil([&] { return pane.scrollArea()->isEnabled() && pane.shownSections().running.size() == 4; }));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane.scrollArea());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), u"除外するアプリ"_s);
+
+    QLineEdit* field = pane.searchField()->lineEdit();
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::spinUntil([&] { return field->hasFocus(); }));
+    std::vector<QWidget*> stops;
+    for (int step = 0; step < 12 && (stops.empty() || stops.back() != field); ++step) {
+        QWidget* before = QApplication::focusWidget();
+        pressExcludedListKey(Qt::Key_Tab);
+        ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() != before; })) << "step " << step;
+        stops.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(stops, (std::vector<QWidget*>{pane.scrollArea(), field})) << "the list is the pane's only other stop";
+
+    pressExcludedListKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(test::spinUntil([&] { return pane.scrollArea()->hasFocus(); }));
+    const QString first = pane.shownSections().running.front().key;
+    EXPECT_TRUE(pane.row(first)->isCurrent()) << "entering the list puts the keys on its first row";
+    pressExcludedListKey(Qt::Key_Down);
+    const QString second = pane.shownSections().running[1].key;
+    ASSERT_TRUE(pane.row(second)->isCurrent());
+    pressExcludedListKey(Qt::Key_Space);
+    ASSERT_TRUE(test::spinUntil([&] { return pane.toggle(second)->isOn(); }));
+    EXPECT_EQ(world.settings.excludedBundleIDs(), std::vector<QString>{second});
+    EXPECT_TRUE(pane.scrollArea()->hasFocus()) << "the focus stays on the list";
+}
