@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         input.emplace();
         ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
-        started.openSettingsWithKeys(input->client());
+        ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input->client()));
     }
     // Clicks the named element once a screen reader finds it.
     void clickFound(const QString& name) {

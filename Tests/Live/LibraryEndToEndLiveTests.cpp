@@ -71,7 +71,7 @@ protected:
         GlobalLibraryStore store(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName)));
         test::awaitTask(store.save(library));
         ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
-        started.openSettingsWithKeys(input.client());
+        ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
     }
     // Starts with the saved action and, in Settings, picks it from the library for the starter ring's
     // "コピー" (Ctrl+C, selection key 2).

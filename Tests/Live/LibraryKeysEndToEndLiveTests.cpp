@@ -40,7 +40,7 @@ protected:
                                 SavedAction(id(3), u"住所"_s, Action::text(u"address"_s))};
         test::awaitTask(store().save(library));
         ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
-        started.openSettingsWithKeys(input.client());
+        ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
     }
     static GlobalLibraryStore store() { return GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))); }
     GlobalLibrary stored() { return test::awaitTask(store().load()); }

@@ -29,7 +29,7 @@ TEST(LinuxWordingEndToEnd, TheStarterMenuAndAboutSpeakOfThisSystem) {
     ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
     AccessibilityBus& bus = started.bus;
     LiveInput input;
-    started.openSettingsWithKeys(input.client());
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
 
     QString output;
     ASSERT_EQ(bus.locate(u"Tessarune"_s, {u"ブラウザを開く"_s}, output).size(), 1) << qPrintable(output);

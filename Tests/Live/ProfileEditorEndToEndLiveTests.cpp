@@ -88,7 +88,7 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
         }
         live::pump(80);
     };
-    started.openSettingsWithKeys(input);
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input));
     QString output;
     ASSERT_EQ(bus.press(u"Tessarune"_s, u"メニューを追加"_s, {}, output), 0) << qPrintable(output);
     live::pump(500);
@@ -185,7 +185,7 @@ TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
         }
         return std::optional<Menu>();
     };
-    started.openSettingsWithKeys(input.client());
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
     const QRect opener = locate(u"アプリ"_s);
     ASSERT_FALSE(opener.isEmpty()) << qPrintable(output);
     input.click(opener.center());

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -38,9 +40,10 @@ public:
         }
     }
 
-    // Ctrl+comma over the first-run window: Settings, on the global profile's main menu.
+    // Ctrl+comma over the first-run window, once the window manager has given it the keys: Settings,
+    // on the global profile's main menu.
     void openSettingsWithKeys(OtherClient& input) {
-        pump(500); // the window manager gives the first-run window the keys
+        ASSERT_TRUE(waitUntil([&] { return holdsTheKeys(input); }, 10000)) << "the first-run window is active";
         const xcb_keycode_t ctrl = KeyCodeMap::xKeycode(55).value_or(0), comma = KeyCodeMap::xKeycode(43).value_or(0);
         input.fakeKey(XCB_KEY_PRESS, ctrl);
         input.fakeKey(XCB_KEY_PRESS, comma);
@@ -69,6 +72,21 @@ public:
     std::optional<ProgramUnderTest> program;
 
 private:
+    // The window manager names a window of the program active.
+    bool holdsTheKeys(OtherClient& input) {
+        const std::optional<xcb_window_t> active = input.activeWindow();
+        if (!program || !active || *active == XCB_WINDOW_NONE) {
+            return false;
+        }
+        auto* reply = xcb_get_property_reply(
+            input.xcb(), xcb_get_property(input.xcb(), 0, *active, input.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = reply != nullptr && xcb_get_property_value_length(reply) >= 4 &&
+                          *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) ==
+                              std::uint32_t(program->process().processId());
+        free(reply);
+        return ours;
+    }
+
     std::optional<MenuStore> m_menus;
 };
 
