@@ -77,15 +77,21 @@ QPixmap tintedSvg(QSvgRenderer& renderer, const QSize& pixels, qreal dpr, const 
 
 } // namespace
 
-LurelIconRenderer::LurelIconRenderer(FileResolver files, DesktopAppIndex* apps, IconPixmapCache* cache)
+LurelIconRenderer::LurelIconRenderer(FileResolver files, DesktopAppIndex* apps, IconPixmapCache* cache,
+                                     const SymbolGlyphs* glyphs)
     : m_files(std::move(files))
     , m_apps(apps)
-    , m_cache(cache) {}
+    , m_cache(cache)
+    , m_glyphs(glyphs) {}
 
 LurelIconRenderer::~LurelIconRenderer() = default;
 
 IconPixmapCache& LurelIconRenderer::cache() const {
     return m_cache ? *m_cache : IconPixmapCache::shared();
+}
+
+const SymbolGlyphs& LurelIconRenderer::glyphs() const {
+    return m_glyphs ? *m_glyphs : SymbolGlyphs::shared();
 }
 
 double LurelIconRenderer::symbolSide(const QFont& font) {
@@ -309,7 +315,7 @@ void LurelIconRenderer::paintSymbol(QPainter& painter, const QRectF& frame, cons
         painter.drawPixmap(snapped(square.topLeft(), dpr), *hit);
         return;
     }
-    QSvgRenderer* glyph = style.parseGlyph ? SymbolGlyphs::shared().renderer(name) : SymbolGlyphs::shared().parsedRenderer(name);
+    QSvgRenderer* glyph = style.parseGlyph ? glyphs().renderer(name) : glyphs().parsedRenderer(name);
     if (!glyph) {
         return; // a name outside the vocabulary draws nothing, nor does one not parsed yet
     }

@@ -23,6 +23,7 @@ namespace tessarune {
 
 class DesktopAppIndex;
 class IconPixmapCache;
+class SymbolGlyphs;
 
 // How an icon is set: the side of the square that image kinds are fitted into and the emoji size
 // (absent: the frame proposed by the caller and the inherited font), the inherited font (symbols are
@@ -72,8 +73,9 @@ public:
     // store of the program provides it, so that drawing reads no store.
     using FileResolver = std::function<std::optional<QString>(const LurelIcon&)>;
 
+    // Without a cache or a glyph table of its own, the program's shared ones are used.
     explicit LurelIconRenderer(FileResolver files = {}, DesktopAppIndex* apps = nullptr,
-                               IconPixmapCache* cache = nullptr);
+                               IconPixmapCache* cache = nullptr, const SymbolGlyphs* glyphs = nullptr);
     ~LurelIconRenderer();
 
     // The largest icon file that is read.
@@ -120,10 +122,12 @@ private:
     void fileRead(const QString& key, const IconFileContent& content) const;
     QSizeF contentSize(const ResolvedIcon& resolved) const;
     IconPixmapCache& cache() const;
+    const SymbolGlyphs& glyphs() const;
 
     FileResolver m_files;
     DesktopAppIndex* m_apps = nullptr;
     IconPixmapCache* m_cache = nullptr;
+    const SymbolGlyphs* m_glyphs = nullptr;
     std::function<void()> m_fileLoaded;
     mutable QCache<QString, Loaded> m_loaded{32 * 1024}; // cost in KiB
     mutable QSet<QString> m_loading;

@@ -12,14 +12,17 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QIcon>
 #include <QImage>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -127,23 +130,31 @@ TEST_F(IconRenderTest, EverySymbolOfTheVocabularyDrawsPixels) {
 
 // A grid that must keep its frames short draws a glyph only once it is parsed: the glyphs are parsed
 // on workers and published on the main thread, with the preparation's progress moving batch by batch.
-// A suite of its own runs in a process of its own, where no other test has parsed these glyphs yet.
-class GlyphPreparationTest : public IconRenderTest {};
+// The renderer draws from a table of its own, fresh for the test, which no other test has parsed glyphs
+// into: the shared table keeps every glyph any earlier test in the process drew.
+class GlyphPreparationTest : public IconRenderTest {
+protected:
+    SymbolGlyphs glyphs; // no names of its own: the glyphs' dotted names
+    LurelIconRenderer fresh{filesIn(base), &apps, &cache, &glyphs};
+};
 
 TEST_F(GlyphPreparationTest, AGlyphPreparedOnAWorkerIsDrawnOnlyOnceItIsIn) {
-    // Glyphs at the end of the set, which no other test here draws.
     QStringList files = QDir(QStringLiteral(":/tessarune/glyphs/phosphor/regular")).entryList(QDir::Files, QDir::Name);
     ASSERT_GT(files.size(), 100);
     QStringList names;
     for (const QString& file : files.mid(files.size() - 60)) {
         names.append(file.chopped(4).replace(u'-', u'.'));
     }
-    const SymbolGlyphs& glyphs = SymbolGlyphs::shared();
+    // The table must outlive the workers' parse, which publishes on the main thread.
+    const auto drained = qScopeGuard([] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    });
     IconStyle withoutParsing = inColour(Qt::black);
     withoutParsing.parseGlyph = false;
     for (const QString& name : names) {
         ASSERT_FALSE(glyphs.isParsed(name)) << name.toStdString();
-        EXPECT_EQ(coveredPixels(render(renderer, LurelIcon::sfSymbol(name), {32, 32}, withoutParsing)), 0);
+        EXPECT_EQ(coveredPixels(render(fresh, LurelIcon::sfSymbol(name), {32, 32}, withoutParsing)), 0);
     }
 
     QFuture<void> preparing = glyphs.prepare(names);
@@ -157,7 +168,7 @@ TEST_F(GlyphPreparationTest, AGlyphPreparedOnAWorkerIsDrawnOnlyOnceItIsIn) {
     EXPECT_EQ(preparing.progressValue(), 2);
     for (const QString& name : names) {
         EXPECT_TRUE(glyphs.isParsed(name)) << name.toStdString();
-        EXPECT_GT(coveredPixels(render(renderer, LurelIcon::sfSymbol(name), {32, 32}, withoutParsing)), 0)
+        EXPECT_GT(coveredPixels(render(fresh, LurelIcon::sfSymbol(name), {32, 32}, withoutParsing)), 0)
             << name.toStdString();
     }
     EXPECT_TRUE(glyphs.prepare(names).isFinished()) << "nothing left to parse";

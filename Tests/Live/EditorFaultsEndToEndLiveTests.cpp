@@ -1,6 +1,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
@@ -18,7 +19,7 @@ using namespace tessarune::live;
 
 namespace editor_faults_e2e {
 
-constexpr std::uint16_t macA = 0, macC = 8, macK = 40, macFive = 23, macComma = 43, macCommand = 55, macShift = 56;
+constexpr std::uint16_t macA = 0, macC = 8, macK = 40, macFive = 23, macCommand = 55, macShift = 56;
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
@@ -29,13 +30,9 @@ QString faultShot(const QString& name) { return test::artifactsDir() + QStringLi
 class EditorFaultsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(bus.ready());
-        program.emplace(bus.environment());
         input.emplace();
-        ASSERT_TRUE(program->waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program->log());
-        ASSERT_TRUE(program->waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program->log());
-        pump(500);
-        input->chord({key(macCommand), key(macComma)});
+        ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+        ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input->client()));
     }
     // Clicks the named element once a screen reader finds it.
     void clickFound(const QString& name) {
@@ -47,8 +44,9 @@ protected:
         return !bus.locate(QStringLiteral("Tessarune"), {name}, output).isEmpty();
     }
 
-    AccessibilityBus bus;
-    std::optional<ProgramUnderTest> program;
+    StartedProgram started;
+    AccessibilityBus& bus = started.bus;
+    std::optional<ProgramUnderTest>& program = started.program;
     std::optional<LiveInput> input;
     QString output;
 };

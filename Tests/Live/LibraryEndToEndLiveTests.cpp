@@ -1,6 +1,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 #include "Live/TerminalCopyingToFile.hpp"
 
 #include "Data/Models/GlobalLibrary.hpp"
@@ -30,7 +31,7 @@ namespace library_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macShift = 56, macOption = 58, macComma = 43, macJ = 38, macK = 40, macTwo = 19;
+constexpr std::uint16_t macCommand = 55, macShift = 56, macOption = 58, macJ = 38, macK = 40, macTwo = 19;
 
 QString shot(const QString& name) { return test::artifactsDir() + u"/library-e2e-"_s + name + u".png"_s; }
 
@@ -67,14 +68,10 @@ PickerLayout laidOut(QWidget* picker, int width) {
 class LibraryEndToEnd : public ::testing::Test {
 protected:
     void startWithLibrary(const GlobalLibrary& library) {
-        ASSERT_TRUE(bus.ready());
         GlobalLibraryStore store(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName)));
         test::awaitTask(store.save(library));
-        program.emplace(bus.environment());
-        ASSERT_TRUE(program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program->log());
-        ASSERT_TRUE(program->waitForLog(u"Onboarding window shown"_s)) << qPrintable(program->log());
-        pump(500);
-        input.chord({key(macCommand), key(macComma)}); // Settings, on the global profile's main menu
+        ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+        ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
     }
     // Starts with the saved action and, in Settings, picks it from the library for the starter ring's
     // "コピー" (Ctrl+C, selection key 2).
@@ -111,8 +108,9 @@ protected:
         input.client().sync();
     }
 
-    AccessibilityBus bus;
-    std::optional<ProgramUnderTest> program;
+    StartedProgram started;
+    AccessibilityBus& bus = started.bus;
+    std::optional<ProgramUnderTest>& program = started.program;
     LiveInput input;
     QString output;
 };

@@ -1,11 +1,11 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
 #include "Data/Models/GlobalLibrary.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
-#include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QGuiApplication>
@@ -26,8 +26,6 @@ namespace library_keys_e2e {
 constexpr xcb_keycode_t xReturn = 36, xEscape = 9, xShift = 50, xF10 = 76, xHome = 110, xUp = 111, xEnd = 115,
                         xDown = 116, xRight = 114, xDelete = 119;
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-constexpr std::uint16_t macCommand = 55, macComma = 43;
 
 QUuid id(int n) { return QUuid(u"00000000-0000-0000-0000-%1"_s.arg(n, 12, 10, QLatin1Char('0'))); }
 
@@ -36,17 +34,13 @@ QUuid id(int n) { return QUuid(u"00000000-0000-0000-0000-%1"_s.arg(n, 12, 10, QL
 class LibraryKeysEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(bus.ready());
         GlobalLibrary library;
         library.savedActions = {SavedAction(id(1), u"署名"_s, Action::text(u"sig"_s), u"仕事"_s),
                                 SavedAction(id(2), u"挨拶"_s, Action::text(u"hello"_s), u"仕事"_s),
                                 SavedAction(id(3), u"住所"_s, Action::text(u"address"_s))};
         test::awaitTask(store().save(library));
-        program.emplace(bus.environment());
-        ASSERT_TRUE(program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program->log());
-        ASSERT_TRUE(program->waitForLog(u"Onboarding window shown"_s)) << qPrintable(program->log());
-        pump(500);
-        input.chord({key(macCommand), key(macComma)}); // Settings
+        ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+        ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
     }
     static GlobalLibraryStore store() { return GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))); }
     GlobalLibrary stored() { return test::awaitTask(store().load()); }
@@ -64,8 +58,9 @@ protected:
         QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/library-keys-"_s + name + u".png"_s);
     }
 
-    AccessibilityBus bus;
-    std::optional<ProgramUnderTest> program;
+    StartedProgram started;
+    AccessibilityBus& bus = started.bus;
+    std::optional<ProgramUnderTest>& program = started.program;
     LiveInput input;
     QString output;
 };

@@ -1,8 +1,8 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
-#include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QGuiApplication>
@@ -16,10 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace linux_wording_e2e {
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-// Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macComma = 43;
-
 void saveScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/linux-wording-e2e-"_s + name + u".png"_s);
 }
@@ -29,14 +25,11 @@ void saveScreen(const QString& name) {
 // The real program on fresh folders: its starter menu names the browser item for what it does, and
 // About says that this build does not check for updates instead of offering a button that does nothing.
 TEST(LinuxWordingEndToEnd, TheStarterMenuAndAboutSpeakOfThisSystem) {
-    AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    ASSERT_TRUE(program.waitForLog(u"Onboarding window shown"_s)) << qPrintable(program.log());
+    StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+    AccessibilityBus& bus = started.bus;
     LiveInput input;
-    pump(500);
-    input.chord({linux_wording_e2e::key(linux_wording_e2e::macCommand), linux_wording_e2e::key(linux_wording_e2e::macComma)}); // Settings, on the global profile's main menu
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
 
     QString output;
     ASSERT_EQ(bus.locate(u"Tessarune"_s, {u"ブラウザを開く"_s}, output).size(), 1) << qPrintable(output);

@@ -1,14 +1,13 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 #include "Data/Stores/MenuStore.hpp"
-#include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
-#include "Utilities/UserDefaults.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,14 +53,9 @@ std::optional<Profile> storedAppProfile(MenuStore& store, const QString& bundleI
 // The titles of the global profile's default menu by slot, as the store file holds them now.
 QStringList storedMainSlots(MenuStore& store) {
     QStringList titles;
-    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
-        if (profile.appBundleID || !profile.defaultMenuID) {
-            continue;
-        }
-        if (const std::optional<Menu> menu = test::awaitTask(store.menu(*profile.defaultMenuID))) {
-            for (const MenuItem& item : MenuItem::slotOrdered(menu->items)) {
-                titles << QStringLiteral("%1:%2").arg(item.order).arg(item.title);
-            }
+    if (const std::optional<Menu> menu = live::storedMainMenu(store)) {
+        for (const MenuItem& item : MenuItem::slotOrdered(menu->items)) {
+            titles << QStringLiteral("%1:%2").arg(item.order).arg(item.title);
         }
     }
     return titles;
@@ -83,15 +77,13 @@ using namespace list_keyboard_e2e;
 // and back), then the menu list: Home on the default menu, Delete there does nothing, End and Delete
 // delete the other menu, and the store file no longer holds it.
 TEST(ListKeyboardEndToEnd, TheSidebarAndTheMenuListAreWalkedAndEditedWithKeys) {
-    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
-    live::AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    live::ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    MenuStore store(MenusController::makeLiveContainer());
-    ASSERT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store) == QStringList{u"Main Menu"_s, u"Apps"_s}; }, 10000))
-        << "the starter menus are stored";
-    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    live::StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsOnceStored(
+        [](MenuStore& store) { return storedGlobalMenus(store) == QStringList{u"Main Menu"_s, u"Apps"_s}; }));
+    live::ProgramUnderTest& program = *started.program;
+    live::AccessibilityBus& bus = started.bus;
+    MenuStore& store = started.menus();
 
     live::LiveInput input;
     QString output;
@@ -126,7 +118,6 @@ TEST(ListKeyboardEndToEnd, TheSidebarAndTheMenuListAreWalkedAndEditedWithKeys) {
 // open the picker, typed letters search, Down and Return pick; Up and Delete then ask to delete it,
 // and the dialog's delete (pressed as a screen reader does) removes it from the store file.
 TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
-    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
     ASSERT_TRUE(QDir().mkpath(applications));
     QFile entry(applications + u"/tessarune-test-editor.desktop"_s);
@@ -147,13 +138,12 @@ TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
         return false;
     }, 8000));
 
-    live::AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    live::ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    MenuStore store(MenusController::makeLiveContainer());
-    ASSERT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store).size() == 2; }, 10000));
-    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    live::StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsOnceStored([](MenuStore& store) { return storedGlobalMenus(store).size() == 2; }));
+    live::ProgramUnderTest& program = *started.program;
+    live::AccessibilityBus& bus = started.bus;
+    MenuStore& store = started.menus();
 
     live::LiveInput input;
     QString output;
@@ -187,16 +177,15 @@ TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
 // item and Up comes back, and Shift+F10's "下へ移動" (reached with Down, taken with Return) moves
 // "コピー" into the next slot, swapping it with the item there, in the store file.
 TEST(ListKeyboardEndToEnd, AnItemIsMovedToTheNextSlotFromItsActionsMenu) {
-    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
-    live::AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    live::ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    MenuStore store(MenusController::makeLiveContainer());
+    live::StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
     QStringList before;
-    ASSERT_TRUE(live::waitUntil([&] { return (before = storedMainSlots(store)).size() >= 3; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(
+        started.openSettingsOnceStored([&](MenuStore& store) { return (before = storedMainSlots(store)).size() >= 3; }));
     ASSERT_TRUE(before[1].endsWith(u":コピー"_s)) << qPrintable(before.join(u','));
-    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    live::ProgramUnderTest& program = *started.program;
+    live::AccessibilityBus& bus = started.bus;
+    MenuStore& store = started.menus();
 
     live::LiveInput input;
     QString output;

@@ -1,15 +1,14 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 #include "Data/Models/KeyboardEvent.hpp"
 #include "Data/Models/TriggerKind.hpp"
 #include "Data/Stores/MenuStore.hpp"
-#include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
-#include "Utilities/UserDefaults.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,15 +36,10 @@ struct StoredItem {
 
 // The item titled `title` in the global profile's default menu, as the store file holds it now.
 std::optional<StoredItem> storedGlobalItem(MenuStore& store, const QString& title) {
-    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
-        if (profile.appBundleID || !profile.defaultMenuID) {
-            continue;
-        }
-        const std::optional<Menu> menu = test::awaitTask(store.menu(*profile.defaultMenuID));
-        for (const MenuItem& item : menu ? menu->items : std::vector<MenuItem>{}) {
-            if (item.title == title) {
-                return StoredItem{menu->id(), item.id()};
-            }
+    const std::optional<Menu> menu = live::storedMainMenu(store);
+    for (const MenuItem& item : menu ? menu->items : std::vector<MenuItem>{}) {
+        if (item.title == title) {
+            return StoredItem{menu->id(), item.id()};
         }
     }
     return std::nullopt;
@@ -71,12 +65,6 @@ bool crossShown(const QRect& box) {
     return false;
 }
 
-// The program has bound its triggers and shows its first-run window.
-void awaitStarted(live::ProgramUnderTest& program) {
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    ASSERT_TRUE(program.waitForLog(u"Onboarding window shown"_s)) << qPrintable(program.log());
-}
-
 } // namespace profile_e2e
 
 using namespace profile_e2e;
@@ -84,14 +72,13 @@ using namespace profile_e2e;
 // The menu, its place in the profile and its trigger are stored together: the store read back once
 // the program has ended holds all three.
 TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) {
-    live::AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    std::optional<live::ProgramUnderTest> running(std::in_place, bus.environment());
-    live::ProgramUnderTest& program = *running;
-    ASSERT_NO_FATAL_FAILURE(awaitStarted(program));
+    live::StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::shown));
+    live::ProgramUnderTest& program = *started.program;
+    live::AccessibilityBus& bus = started.bus;
 
     live::OtherClient input;
-    const xcb_keycode_t ctrl = key(55), alt = key(58), comma = key(43), m = key(46), e = key(14);
+    const xcb_keycode_t ctrl = key(55), alt = key(58), m = key(46), e = key(14);
     const auto chord = [&](std::initializer_list<xcb_keycode_t> keys) {
         for (const xcb_keycode_t k : keys) {
             input.fakeKey(XCB_KEY_PRESS, k);
@@ -101,8 +88,7 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
         }
         live::pump(80);
     };
-    live::pump(500);
-    chord({ctrl, comma}); // Settings, on the global profile's pane
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input));
     QString output;
     ASSERT_EQ(bus.press(u"Tessarune"_s, u"メニューを追加"_s, {}, output), 0) << qPrintable(output);
     live::pump(500);
@@ -130,9 +116,8 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
     input.fakeKey(XCB_KEY_RELEASE, ctrl);
     EXPECT_TRUE(shown) << qPrintable(program.log());
 
-    running.reset();
-    MenuStore store(MenusController::makeLiveContainer());
-    const MenuSnapshot stored = test::awaitTask(store.snapshot());
+    started.program.reset();
+    const MenuSnapshot stored = test::awaitTask(started.menus().snapshot());
     ASSERT_TRUE(stored.profiles && stored.menus);
     const TriggerKind recorded = TriggerKind::hotkey(KeyCombo(46, EventFlags::maskCommand | EventFlags::maskAlternate));
     const auto made = std::find_if(stored.menus->begin(), stored.menus->end(), [&](const Menu& menu) {
@@ -149,16 +134,14 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
 // Settings opened by a second launch; the global ring's "コピー" selected, the pointer over it, a
 // real click on its delete cross: the item leaves the store file and the program lives on.
 TEST(ProfileEditorEndToEnd, AnItemDeletedWithTheCrossOfItsRowLeavesTheStoreAndTheProgramRunsOn) {
-    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
-    live::AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    live::ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    MenuStore store(MenusController::makeLiveContainer());
+    live::StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
+    live::ProgramUnderTest& program = *started.program;
+    live::AccessibilityBus& bus = started.bus;
+    MenuStore& store = started.menus();
     std::optional<StoredItem> copy;
-    ASSERT_TRUE(live::waitUntil([&] { return (copy = storedGlobalItem(store, u"コピー"_s)).has_value(); }, 10000))
-        << "the starter ring is stored";
-    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsOnceStored(
+        [&](MenuStore& menus) { return (copy = storedGlobalItem(menus, u"コピー"_s)).has_value(); }));
 
     live::LiveInput input;
     QString output;
@@ -186,26 +169,23 @@ TEST(ProfileEditorEndToEnd, AnItemDeletedWithTheCrossOfItsRowLeavesTheStoreAndTh
 // it sits in: the paste is refused. An ordinary item pasted after it still lands, and once it is
 // stored, "Apps" holds nothing that opens "Apps".
 TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
-    live::AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    live::ProgramUnderTest program(bus.environment());
-    ASSERT_NO_FATAL_FAILURE(awaitStarted(program));
+    live::StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::shown));
+    live::AccessibilityBus& bus = started.bus;
 
     live::LiveInput input;
-    const xcb_keycode_t ctrl = key(55), comma = key(43), c = key(8), v = key(9);
+    const xcb_keycode_t ctrl = key(55), c = key(8), v = key(9);
     QString output;
     const auto locate = [&](const QString& name) { return bus.locate(u"Tessarune"_s, {name}, output).value(name); };
-    const auto storedApps = [] {
-        MenuStore store(MenusController::makeLiveContainer());
-        for (const Menu& menu : test::awaitTask(store.allMenus())) {
+    const auto storedApps = [&] {
+        for (const Menu& menu : test::awaitTask(started.menus().allMenus())) {
             if (menu.name == u"Apps"_s) {
                 return std::optional(menu);
             }
         }
         return std::optional<Menu>();
     };
-    live::pump(500);
-    input.chord({ctrl, comma}); // Settings, on the global profile's main menu
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
     const QRect opener = locate(u"アプリ"_s);
     ASSERT_FALSE(opener.isEmpty()) << qPrintable(output);
     input.click(opener.center());

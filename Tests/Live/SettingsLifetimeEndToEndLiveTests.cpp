@@ -1,14 +1,12 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
 #include "Data/Stores/MenuStore.hpp"
-#include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
-#include "Support/TestEnvironment.hpp"
-#include "Utilities/UserDefaults.hpp"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -54,19 +52,9 @@ int settingsWindowsOnServer(xcb_connection_t* c, xcb_window_t parent, xcb_atom_t
 
 xcb_keycode_t lifetimeKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
-std::optional<QUuid> storedStarterItem(MenuStore& store, const QString& title) {
-    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
-        if (profile.appBundleID || !profile.defaultMenuID) {
-            continue;
-        }
-        const std::optional<Menu> menu = test::awaitTask(store.menu(*profile.defaultMenuID));
-        for (const MenuItem& item : menu ? menu->items : std::vector<MenuItem>{}) {
-            if (item.title == title) {
-                return item.id();
-            }
-        }
-    }
-    return std::nullopt;
+bool storedStarterItem(MenuStore& store, const QString& title) {
+    const std::optional<Menu> menu = live::storedMainMenu(store);
+    return menu && std::any_of(menu->items.begin(), menu->items.end(), [&](const MenuItem& item) { return item.title == title; });
 }
 
 } // namespace settings_lifetime_e2e
@@ -75,12 +63,11 @@ using namespace settings_lifetime_e2e;
 
 // A later launch only asks the running copy: it needs no display of its own.
 TEST(SettingsLifetimeEndToEnd, ASecondLaunchWithoutADisplayStillOpensSettings) {
-    live::AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    live::ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    live::StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::shown));
+    live::ProgramUnderTest& program = *started.program;
 
-    QProcessEnvironment environment = bus.environment();
+    QProcessEnvironment environment = started.bus.environment();
     environment.remove(u"DISPLAY"_s);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     QProcess second;
@@ -95,21 +82,16 @@ TEST(SettingsLifetimeEndToEnd, ASecondLaunchWithoutADisplayStillOpensSettings) {
 // runs on; a new window opened by the next launch works: a real click deletes an item and the
 // store file no longer holds it.
 TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
-    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
-    live::AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    live::ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    MenuStore store(MenusController::makeLiveContainer());
-    std::optional<QUuid> copy;
-    ASSERT_TRUE(live::waitUntil([&] { return (copy = storedStarterItem(store, u"コピー"_s)).has_value(); }, 10000))
-        << "the starter ring is stored";
+    live::StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
+    live::ProgramUnderTest& program = *started.program;
+    live::AccessibilityBus& bus = started.bus;
 
     live::LiveInput input;
     xcb_connection_t* c = input.client().xcb();
     const xcb_atom_t netName = input.client().atom("_NET_WM_NAME");
     const auto settingsWindows = [&] { return settingsWindowsOnServer(c, input.client().root(), netName); };
-    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsOnceStored([](MenuStore& store) { return storedStarterItem(store, u"コピー"_s); }));
     QString output;
     ASSERT_EQ(bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).size(), 1) << qPrintable(output);
     ASSERT_EQ(settingsWindows(), 1);
@@ -131,7 +113,7 @@ TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/settings-lifetime-reopened.png"_s);
     input.click(cross);
 
-    EXPECT_TRUE(live::waitUntil([&] { return !program.running() || !storedStarterItem(store, u"コピー"_s); }, 10000))
+    EXPECT_TRUE(live::waitUntil([&] { return !program.running() || !storedStarterItem(started.menus(), u"コピー"_s); }, 10000))
         << "the deletion in the reopened window was saved";
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
 }

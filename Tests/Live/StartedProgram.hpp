@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+namespace tessarune::live {
+
+// The real program on the test's fresh folders, with an accessibility bus to find its controls by,
+// started until it has bound its triggers; what it stores is read back through `menus()`. The steps
+// assert: call them through ASSERT_NO_FATAL_FAILURE.
+class StartedProgram {
+public:
+    enum class FirstRun { shown, finished };
+
+    void start(FirstRun firstRun) {
+        if (firstRun == FirstRun::finished) {
+            ASSERT_TRUE(UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true));
+        }
+        ASSERT_TRUE(bus.ready());
+        program.emplace(bus.environment());
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program->log());
+        if (firstRun == FirstRun::shown) {
+            ASSERT_TRUE(program->waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program->log());
+        }
+    }
+
+    // Ctrl+comma over the first-run window, once the window manager has given it the keys: Settings,
+    // on the global profile's main menu.
+    void openSettingsWithKeys(OtherClient& input) {
+        ASSERT_TRUE(waitUntil([&] { return holdsTheKeys(input); }, 10000)) << "the first-run window is active";
+        const xcb_keycode_t ctrl = KeyCodeMap::xKeycode(55).value_or(0), comma = KeyCodeMap::xKeycode(43).value_or(0);
+        input.fakeKey(XCB_KEY_PRESS, ctrl);
+        input.fakeKey(XCB_KEY_PRESS, comma);
+        input.fakeKey(XCB_KEY_RELEASE, comma);
+        input.fakeKey(XCB_KEY_RELEASE, ctrl);
+        pump(60);
+    }
+
+    // Settings opened by a second launch once the store file holds what `stored` looks for: the
+    // starter menus are written while the program starts.
+    void openSettingsOnceStored(const std::function<bool(MenuStore&)>& stored) {
+        ASSERT_TRUE(waitUntil([&] { return stored(menus()); }, 10000)) << "the starter menus are stored";
+        ASSERT_TRUE(program->launchAgain()) << qPrintable(program->log());
+    }
+
+    MenuStore& menus() {
+        if (!m_menus) {
+            m_menus.emplace(MenusController::makeLiveContainer());
+        }
+        return *m_menus;
+    }
+    bool running() const { return program && program->running(); }
+    QString log() const { return program ? program->log() : QString(); }
+
+    AccessibilityBus bus;
+    std::optional<ProgramUnderTest> program;
+
+private:
+    // The window manager names a window of the program active.
+    bool holdsTheKeys(OtherClient& input) {
+        const std::optional<xcb_window_t> active = input.activeWindow();
+        if (!program || !active || *active == XCB_WINDOW_NONE) {
+            return false;
+        }
+        auto* reply = xcb_get_property_reply(
+            input.xcb(), xcb_get_property(input.xcb(), 0, *active, input.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = reply != nullptr && xcb_get_property_value_length(reply) >= 4 &&
+                          *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) ==
+                              std::uint32_t(program->process().processId());
+        free(reply);
+        return ours;
+    }
+
+    std::optional<MenuStore> m_menus;
+};
+
+// The global profile's default menu, as the store file holds it now.
+inline std::optional<Menu> storedMainMenu(MenuStore& store) {
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        if (!profile.appBundleID && profile.defaultMenuID) {
+            return test::awaitTask(store.menu(*profile.defaultMenuID));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tessarune::live
