@@ -127,10 +127,22 @@ SettingsWindow& TessaruneShell::settingsWindow() {
         if (!m_keyRecording) {
             m_keyRecording = std::make_unique<KeyRecordingHub>(platform.keyboardCapture.get(), &m_root.hotkeys());
         }
-        SettingsEnvironment environment{
-            m_root.menus(), m_root.library(), *m_viewModel, *m_navigator, m_root.runningApps(), m_root.installedApps(),
-            AppIconLoader::shared(), *platform.applications, platform.inputPermissions, m_urlOpener, platform.motion,
-            platform.screens, platform.floatingWindows, m_parts.relaunch, platform.clock.get(), m_keyRecording.get()};
+        SettingsEnvironment environment{.menus = m_root.menus(),
+                                        .library = m_root.library(),
+                                        .settings = *m_viewModel,
+                                        .navigator = *m_navigator,
+                                        .runningApps = m_root.runningApps(),
+                                        .installedApps = m_root.installedApps(),
+                                        .appIcons = AppIconLoader::shared(),
+                                        .applications = *platform.applications,
+                                        .permissions = platform.inputPermissions,
+                                        .urlOpener = m_urlOpener,
+                                        .motion = platform.motion,
+                                        .screens = platform.screens,
+                                        .floatingWindows = platform.floatingWindows,
+                                        .relaunch = m_parts.relaunch,
+                                        .clock = platform.clock.get(),
+                                        .keyRecording = m_keyRecording.get()};
         // The choosers list through the services the actions run with. Not coroutines themselves:
         // each listing copies what it needs before it first waits.
         environment.devices = DeviceChooserDropdown::provider(m_root.deviceControl());

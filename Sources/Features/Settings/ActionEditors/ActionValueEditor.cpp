@@ -114,17 +114,40 @@ protected:
 
 constexpr double stepFieldRadius = 7;
 
-// A macro step's application field: the chosen application's name and "選ぶ", looking like a field.
+// The chosen application's face wherever the editor shows one: its icon, or its initials tile when
+// it is not installed, never a stand-in symbol. None without an icon loader.
+AppBundleIcon* makeAppIcon(const ActionEditorServices& services, double size, double radius, QWidget* parent) {
+    if (services.appIcons == nullptr) {
+        return nullptr;
+    }
+    return new AppBundleIcon(QString(), size, radius,
+                             services.apps ? AppBundleIcon::lookupIn(*services.apps) : AppBundleIcon::IconLookup(),
+                             *services.appIcons, parent);
+}
+
+// A macro step's application field: the chosen application's face and name and "選ぶ", looking like
+// a field. The "app.dashed" symbol stands where nothing is chosen (or no icon can be drawn).
 class StepAppField final : public QAbstractButton {
 public:
-    explicit StepAppField(QWidget* parent) : QAbstractButton(parent) {
+    static constexpr double iconSide = 14;
+
+    StepAppField(const ActionEditorServices& services, QWidget* parent)
+        : QAbstractButton(parent), m_icon(makeAppIcon(services, iconSide, 3.5, this)) {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (m_icon) {
+            m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_icon->hide();
+        }
     }
-    void show(const QString& name, bool chosen) {
+    void show(const QString& name, const QString& bundleID) {
         m_name = name;
-        m_chosen = chosen;
+        m_chosen = !bundleID.isEmpty();
         setAccessibleName(name);
+        if (m_icon) {
+            m_icon->setBundleID(bundleID);
+            m_icon->setVisible(m_chosen);
+        }
         update();
     }
     QSize sizeHint() const override {
@@ -133,12 +156,21 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        if (m_icon) {
+            m_icon->move(8, int(std::round((height() - iconSide) / 2)));
+        }
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintBacking(painter, QRectF(rect()), stepFieldRadius, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
         const double midY = height() / 2.0;
-        paintSymbol(painter, QRectF(8, midY - 6, 12, 12), QStringLiteral("app.dashed"), 10.5, ink(0.55));
+        if (!(m_icon && m_chosen)) {
+            paintSymbol(painter, QRectF(8 + (iconSide - 12) / 2, midY - 6, 12, 12), QStringLiteral("app.dashed"), 10.5,
+                        ink(0.55));
+        }
         const QFont chooseFont = Typography::font(10, QFont::Medium);
         const QString choose = L("選ぶ", "macro step: choose application");
         const QFontMetricsF chooseMetrics(chooseFont);
@@ -149,7 +181,7 @@ protected:
                          choose);
         const QFont nameFont = withEmojiFallback(Typography::font(11.5, m_chosen ? QFont::Medium : QFont::Normal));
         const QFontMetricsF metrics(nameFont);
-        const double left = 8 + 12 + 6;
+        const double left = 8 + iconSide + 6;
         const double available = width() - 8 - chooseWidth - 6 - left;
         painter.setFont(nameFont);
         painter.setPen(m_chosen ? LurelColors::textOnLight : ink(0.45));
@@ -158,6 +190,7 @@ protected:
     }
 
 private:
+    AppBundleIcon* m_icon;
     QString m_name;
     bool m_chosen = false;
 };
@@ -413,12 +446,12 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
         return m_appName.isEmpty() ? appDisplayName(m_draft.appBundleID, m_services.apps) : m_appName;
     };
     if (m_host == Host::macroStep) {
-        auto* field = new StepAppField(this);
+        auto* field = new StepAppField(m_services, this);
         m_appButton = field;
         column->addWidget(field);
         connect(field, &QAbstractButton::clicked, this,
                 [this, field] { openAppPicker(field, QStringLiteral("settings.inspector.macro.appPopover")); });
-        m_refreshers.push_back([this, field, shownName] { field->show(shownName(), !m_draft.appBundleID.isEmpty()); });
+        m_refreshers.push_back([this, field, shownName] { field->show(shownName(), m_draft.appBundleID); });
         return;
     }
     if (m_host == Host::library) {
@@ -440,12 +473,8 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    // An application that is not installed still gets its initials tile, never a stand-in symbol.
-    AppBundleIcon* icon = nullptr;
-    if (m_services.appIcons) {
-        icon = new AppBundleIcon(QString(), 22, 5,
-                                 m_services.apps ? AppBundleIcon::lookupIn(*m_services.apps) : AppBundleIcon::IconLookup(),
-                                 *m_services.appIcons, content);
+    AppBundleIcon* icon = makeAppIcon(m_services, 22, 5, content);
+    if (icon) {
         icon->setObjectName(A11y::inspector::appLaunchIcon);
         row->addWidget(icon);
     }

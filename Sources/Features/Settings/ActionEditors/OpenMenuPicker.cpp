@@ -34,6 +34,10 @@ OpenMenuPicker::OpenMenuPicker(std::optional<QUuid> selectedID, std::vector<Menu
 
 OpenMenuPicker::~OpenMenuPicker() { delete m_popover; }
 
+// Defined here, where the pointed-to types are complete, so the header stands on its own.
+PopoverFrame* OpenMenuPicker::popover() const { return m_popover; }
+DropdownOptionList* OpenMenuPicker::list() const { return m_list; }
+
 QString OpenMenuPicker::symbolFor(const Menu& menu) {
     if (const std::optional<QString> name = menu.displayIcon().sfSymbolName()) {
         return *name;

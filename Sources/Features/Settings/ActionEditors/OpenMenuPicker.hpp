@@ -33,8 +33,8 @@ public:
     static QString symbolFor(const Menu& menu);
 
     DropdownChrome* face() const { return m_face; }
-    PopoverFrame* popover() const { return m_popover; }
-    DropdownOptionList* list() const { return m_list; }
+    PopoverFrame* popover() const;
+    DropdownOptionList* list() const;
     QWidget* emptyText() const { return m_empty; }
 
 signals:
