@@ -90,7 +90,7 @@ bool tabTo(live::AccessibilityBus& bus, live::LiveInput& input, const QString& w
     return reached(now);
 }
 
-void writeEntry(const QString& id, const QByteArray& name) {
+void writeKeysTestEntry(const QString& id, const QByteArray& name) {
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
     QDir().mkpath(applications);
     QFile entry(applications + u"/"_s + id + u".desktop"_s);
@@ -109,8 +109,8 @@ using namespace excluded_keys_e2e;
 // and Space exclude it again.
 TEST(ExcludedAppsKeysEndToEnd, AnApplicationIsExcludedAndLetGoWithTheKeysAlone) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
-    writeEntry(u"kbd-alpha"_s, "Kbd Alpha");
-    writeEntry(u"kbd-beta"_s, "Kbd Beta");
+    writeKeysTestEntry(u"kbd-alpha"_s, "Kbd Alpha");
+    writeKeysTestEntry(u"kbd-beta"_s, "Kbd Beta");
     live::AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
     live::ProgramUnderTest program(bus.environment());
