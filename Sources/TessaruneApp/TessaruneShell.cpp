@@ -18,6 +18,7 @@
 #include "Distribution/UpdateChannel.hpp"
 #include "Core/Services/Implementations/URLOpener.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/MemoryRelief.hpp"
 #include "Features/Settings/SettingsNavigator.hpp"
 #include "Features/Settings/SettingsWindow.hpp"
 #include "Platform/DesktopAppIndex.hpp"
@@ -37,17 +38,24 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 
-#include <malloc.h>
 
 namespace tessarune {
+
+namespace {
+constexpr int pooledThreadExpiryMs = 2000;
+} // namespace
 
 TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* parent)
     : QObject(parent)
     , m_root(root)
     , m_parts(std::move(parts))
     , m_navigator(std::make_unique<SettingsNavigator>()) {
+    // Icon and glyph loads come in bursts (a window opening); their pooled threads need not wait the
+    // default half minute for more.
+    QThreadPool::globalInstance()->setExpiryTimeout(pooledThreadExpiryMs);
     const PlatformServices& platform = root.platform();
     std::shared_ptr<WindowSystem> windows = platform.windows;
     std::shared_ptr<DesktopAppIndex> apps = platform.applications;
@@ -159,7 +167,7 @@ SettingsWindow& TessaruneShell::settingsWindow() {
         m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_settingsWindow, &QObject::destroyed, this, [] {
             // Hand what the window's widgets, pixmaps and fonts used back to the system.
-            QTimer::singleShot(0, [] { malloc_trim(0); });
+            QTimer::singleShot(0, [] { giveBackViewMemory(); });
         });
     }
     return *m_settingsWindow;

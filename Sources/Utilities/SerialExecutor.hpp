@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFuture>
-#include <QObject>
 #include <QPromise>
 #include <QString>
 #include <QThread>
@@ -9,14 +8,30 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 
 namespace tessarune {
 
-// Runs submitted operations one at a time, in submission order, on one dedicated worker thread.
+struct SerialExecutorOptions {
+    // How long the worker waits for more work before its thread ends; the next job starts a new one.
+    std::chrono::milliseconds linger{1000};
+    // Keeps one thread for the executor's whole life, for thread-bound state that cannot be reopened.
+    bool keepsThread = false;
+    // Runs on the worker just before its thread ends, in order with the jobs: drops thread-bound state
+    // (a database connection) so that the next thread opens its own.
+    std::function<void()> beforeThreadEnds;
+};
+
+// Runs submitted operations one at a time, in submission order, on a worker thread of its own that
+// starts with the first job and ends once the executor has been idle for a while (see
+// SerialExecutorOptions), so that an idle program holds no waiting threads.
 // Results come back as QFutures (run) or tasks (call); awaiting either (QCoro) resumes on the
 // awaiting thread. An exception thrown by an operation is carried along and rethrown on await.
 // With g++ 12 a temporary lambda inside a co_await expression can be destroyed twice: use call(),
@@ -25,6 +40,7 @@ namespace tessarune {
 class SerialExecutor {
 public:
     explicit SerialExecutor(const QString& name);
+    SerialExecutor(const QString& name, SerialExecutorOptions options);
     ~SerialExecutor(); // runs what is already queued, then stops the thread
     SerialExecutor(const SerialExecutor&) = delete;
     SerialExecutor& operator=(const SerialExecutor&) = delete;
@@ -66,13 +82,21 @@ public:
 
     // True when called from this executor's worker thread.
     bool isCurrent() const;
-    QThread* thread() const { return m_thread.get(); }
+    // The worker thread now, or null while the executor is idle without one.
+    QThread* thread() const;
 
 private:
     void post(std::function<void()> job);
+    void work();
 
-    std::unique_ptr<QThread> m_thread;
-    QObject* m_context = nullptr;
+    const QString m_name;
+    const SerialExecutorOptions m_options;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::unique_ptr<QThread> m_thread; // replaced only once the previous one has left work()
+    bool m_working = false;            // a thread is inside work()
+    bool m_stopping = false;
 };
 
 } // namespace tessarune

@@ -128,6 +128,14 @@ DatabaseContext::DatabaseContext(std::shared_ptr<const DatabaseContainer> contai
 
 DatabaseContext::~DatabaseContext() = default;
 
+SerialExecutorOptions DatabaseContext::executorOptions(const DatabaseContainer& container,
+                                                       std::unique_ptr<DatabaseContext>& context) {
+    SerialExecutorOptions options;
+    options.keepsThread = container.configuration().isInMemory();
+    options.beforeThreadEnds = [&context] { context.reset(); };
+    return options;
+}
+
 DatabaseConnection& DatabaseContext::connection() {
     if (!m_connection) {
         m_connection = std::make_unique<DatabaseConnection>(*m_container);

@@ -2,6 +2,7 @@
 
 #include "Data/Database/DatabaseError.hpp"
 #include "Data/Database/DatabaseFetchRequest.hpp"
+#include "Utilities/SerialExecutor.hpp"
 
 #include <QSqlQuery>
 #include <QString>
@@ -34,6 +35,12 @@ public:
     DatabaseContext& operator=(const DatabaseContext&) = delete;
 
     const DatabaseContainer& container() const { return *m_container; }
+
+    // For the executor whose jobs make and use `context`: a file's connection is dropped when the
+    // executor's thread ends and reopened by the next one, so an idle store holds neither a thread nor
+    // an open file; an in-memory database lives only as long as its connection, so its thread stays.
+    static SerialExecutorOptions executorOptions(const DatabaseContainer& container,
+                                                 std::unique_ptr<DatabaseContext>& context);
 
     // Saved records only; pending changes are not seen.
     std::vector<DatabaseRow> fetch(const DatabaseFetchRequest& request);

@@ -32,7 +32,7 @@ std::vector<Board> boardsOf(const std::vector<DatabaseRow>& rows) {
 BoardStore::BoardStore(std::shared_ptr<const DatabaseContainer> container)
     : m_container(std::move(container))
     , m_archive(m_container->configuration())
-    , m_executor(QStringLiteral("BoardStore")) {}
+    , m_executor(QStringLiteral("BoardStore"), DatabaseContext::executorOptions(*m_container, m_context)) {}
 
 BoardStore::~BoardStore() {
     // The connection belongs to the executor's thread and is closed there.

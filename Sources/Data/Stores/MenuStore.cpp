@@ -65,7 +65,7 @@ DatabaseSchema MenuStore::schema() {
 MenuStore::MenuStore(std::shared_ptr<const DatabaseContainer> container)
     : m_container(std::move(container))
     , m_archive(m_container->configuration())
-    , m_executor(QStringLiteral("MenuStore")) {}
+    , m_executor(QStringLiteral("MenuStore"), DatabaseContext::executorOptions(*m_container, m_context)) {}
 
 MenuStore::~MenuStore() {
     // The connection belongs to the executor's thread and is closed there.

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace tessarune {
+
+// Gives back what drawing a window left behind once that window is gone: Qt's shared pixmap cache,
+// the resident pages of the font files it read (read-only mappings, read again from the file when a
+// glyph needs them) and the heap glibc keeps after frees. Returns the font-file bytes dropped.
+qint64 giveBackViewMemory();
+
+// Asks the kernel to reclaim the resident pages of this process's read-only private mappings of font
+// files listed in a /proc/<pid>/maps text. Returns the bytes of the mappings advised.
+qint64 dropFontFilePages(const QString& mapsText);
+
+} // namespace tessarune

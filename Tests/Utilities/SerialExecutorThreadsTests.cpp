@@ -1,0 +1,159 @@
+#include "Utilities/SerialExecutor.hpp"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace tessarune;
+
+namespace {
+
+// The names of this process's threads as the system shows them.
+QStringList serialThreadNames() {
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly)) {
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+        }
+    }
+    return names;
+}
+
+template <class Condition>
+bool serialWaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limit.count()) {
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+SerialExecutorOptions quickLinger() {
+    SerialExecutorOptions options;
+    options.linger = std::chrono::milliseconds(50);
+    return options;
+}
+
+} // namespace
+
+// Many threads submit to several executors at once: each executor runs one job at a time, each
+// submitter's jobs in the order it gave them, and once the work drains no worker thread is left.
+TEST(SerialExecutorThreads, KeepsEachQueueSerialUnderConcurrentSubmitsAndLeavesNoThreadWhenDrained) {
+    constexpr int executorCount = 4;
+    constexpr int submitterCount = 6;
+    constexpr int jobsPerSubmitter = 300;
+    struct Queue {
+        std::unique_ptr<SerialExecutor> executor;
+        std::atomic<int> inFlight{0};
+        std::atomic<int> overlaps{0};
+        std::mutex seenMutex;
+        std::array<std::vector<int>, submitterCount> seen; // per submitter, in run order
+    };
+    std::array<Queue, executorCount> queues;
+    for (int q = 0; q < executorCount; ++q) {
+        queues[q].executor = std::make_unique<SerialExecutor>(QStringLiteral("drainq%1").arg(q), quickLinger());
+    }
+    std::vector<std::thread> submitters;
+    for (int s = 0; s < submitterCount; ++s) {
+        submitters.emplace_back([&queues, s] {
+            for (int i = 0; i < jobsPerSubmitter; ++i) {
+                Queue& queue = queues[(s + i) % executorCount];
+                queue.executor->run([&queue, s, i] {
+                    if (++queue.inFlight != 1) {
+                        ++queue.overlaps;
+                    }
+                    {
+                        std::lock_guard lock(queue.seenMutex);
+                        queue.seen[s].push_back(i);
+                    }
+                    if (i % 50 == 0) {
+                        QThread::usleep(200); // lets the other submitters pile up behind it
+                    }
+                    --queue.inFlight;
+                });
+                if (i % 97 == 0) {
+                    // Now and then past the linger, so that workers end and new ones start mid-stream.
+                    QThread::msleep(60);
+                }
+            }
+        });
+    }
+    for (auto& submitter : submitters) {
+        submitter.join();
+    }
+    const auto allRan = [&queues] {
+        int total = 0;
+        for (auto& queue : queues) {
+            std::lock_guard lock(queue.seenMutex);
+            for (const auto& fromOne : queue.seen) {
+                total += int(fromOne.size());
+            }
+        }
+        return total == submitterCount * jobsPerSubmitter;
+    };
+    ASSERT_TRUE(serialWaitUntil(allRan));
+    for (auto& queue : queues) {
+        EXPECT_EQ(queue.overlaps.load(), 0);
+        for (const auto& fromOne : queue.seen) {
+            EXPECT_TRUE(std::is_sorted(fromOne.begin(), fromOne.end()));
+        }
+    }
+    const auto noWorkerLeft = [] {
+        return serialThreadNames().filter(QStringLiteral("drainq")).isEmpty();
+    };
+    EXPECT_TRUE(serialWaitUntil(noWorkerLeft)) << serialThreadNames().join(QLatin1Char(' ')).toStdString();
+    for (auto& queue : queues) {
+        EXPECT_EQ(queue.executor->thread(), nullptr);
+    }
+}
+
+// The hook that drops thread-bound state runs on the ending worker, in order with the jobs; the next
+// job gets a new thread, and a kept executor never lets its thread go.
+TEST(SerialExecutorThreads, RunsTheEndHookOnTheLeavingWorkerAndStartsAfreshForLaterWork) {
+    std::mutex mutex;
+    std::vector<QString> events;
+    auto record = [&](const QString& what) {
+        std::lock_guard lock(mutex);
+        events.push_back(what + QLatin1Char('@') + QString::number(quintptr(QThread::currentThread())));
+    };
+    SerialExecutorOptions options = quickLinger();
+    options.beforeThreadEnds = [&] { record(QStringLiteral("end")); };
+    SerialExecutor executor(QStringLiteral("hookq"), options);
+    SerialExecutorOptions keptOptions = quickLinger();
+    keptOptions.keepsThread = true;
+    SerialExecutor kept(QStringLiteral("keptq"), keptOptions);
+    kept.run([] {}).waitForFinished();
+    QThread* const keptThread = kept.thread();
+
+    executor.run([&] { record(QStringLiteral("first")); }).waitForFinished();
+    ASSERT_TRUE(serialWaitUntil([&] { return executor.thread() == nullptr; }));
+    executor.run([&] { record(QStringLiteral("second")); }).waitForFinished();
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_TRUE(events[0].startsWith(QStringLiteral("first@")));
+    EXPECT_EQ(events[1], QStringLiteral("end@") + events[0].section(QLatin1Char('@'), 1));
+    EXPECT_TRUE(events[2].startsWith(QStringLiteral("second@")));
+    // The kept executor outlived several lingers of the other one on its one thread.
+    EXPECT_NE(keptThread, nullptr);
+    EXPECT_EQ(kept.thread(), keptThread);
+    EXPECT_TRUE(serialThreadNames().contains(QStringLiteral("keptq")));
+}
