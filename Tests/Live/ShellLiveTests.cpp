@@ -480,6 +480,26 @@ TEST(ShellLive, AFirstLaunchShowsTheFirstRunWindowAndALaterOneDoesNot) {
     ASSERT_TRUE(later.waitForExit());
 }
 
+// The first-run window is the program's titled window: the program comes forward with it, and
+// launching again while it shows opens no Settings window beside it.
+TEST(ShellLive, ASecondLaunchWhileTheFirstRunWindowShowsOpensNothingElse) {
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    RunningProgram first;
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(first.log());
+    const qint64 pid = first.process().processId();
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; }));
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Activation policy → regular"))) << qPrintable(first.log());
+
+    QProcess second;
+    second.start(builtProgram("tessarune"), {});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Reopen requested by another launch")));
+    live::pump(500); // proves that no Settings window opens
+    EXPECT_EQ(windowsOf(windows, pid), 1) << qPrintable(first.log());
+}
+
 TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     markOnboardingFinished();
     RunningProgram first;

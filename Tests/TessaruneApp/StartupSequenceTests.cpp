@@ -206,6 +206,8 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
     launch.run();
     EXPECT_EQ(log.count(QStringLiteral("Menu migration skipped (idempotent) — profiles=1 menus=2"), QStringLiteral("app")), 1)
         << "no boards: nothing converted; the counts include the seeded profile";
+    EXPECT_EQ(log.count(QStringLiteral("Default global profile seeded (empty store)"), QStringLiteral("app")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("TriggerRegistry active — menus=2 (legacy global trigger disabled)"), QStringLiteral("app")), 1);
     EXPECT_EQ(launch.runtime.calls,
               (QStringList{QStringLiteral("navigator"),
                            QStringLiteral("coordinatorItems 0"), // the board feed, as the boards load
@@ -253,7 +255,7 @@ TEST(StartupSequence, BindsTheTriggersBeforeTheDefaultBrowserAnswers) {
         stored << p.name;
     }
     EXPECT_EQ(stored, expected) << "the edit made meanwhile stays; one starter";
-    EXPECT_EQ(log.countContaining(QStringLiteral("Seeded the starter of the default browser google-chrome")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Default-browser starter seeded for google-chrome"), QStringLiteral("app")), 1);
     EXPECT_TRUE(launch.menus.hasSeeded(MenusController::SeedKey::browser(QStringLiteral("google-chrome"))));
 }
 
