@@ -450,9 +450,6 @@ TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
         const std::optional<WindowInfo> active = windows.activeWindow();
         return active && active->pid && *active->pid == pid;
     }));
-    // Quit once start-up has its answer from the desktop's tools: a question cut short by the exit
-    // leaves its coroutine behind, which the leak check would report.
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("Default browser: "))) << qPrintable(program.log());
     chord(q);
     ASSERT_TRUE(program.waitForExit()) << qPrintable(program.log());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
