@@ -137,6 +137,9 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     env.runtime.rebind(env.menus.menus());
     env.wiring.installSettingsObservers();
     AppLog::app().info(QStringLiteral("TriggerRegistry active — menus=%1 (legacy global trigger disabled)").arg(env.menus.menus().size()));
+    if (env.triggersBound) {
+        env.triggersBound();
+    }
     env.wiring.installPanelCallbacks();
 
     if (!env.menusFailure) {

@@ -93,6 +93,8 @@ struct Launch {
     int policyStarts = 0;
     int activations = 0;
     std::vector<SelfTestChoice> selfTests;
+    // What the runtime had last been told each time the desktop's tools were let go.
+    QStringList toolsStartedAfter;
 
     std::optional<int> run(QStringList arguments = {QStringLiteral("tessarune")}) {
         const std::optional<int> status = test::awaitTask(start(std::move(arguments)));
@@ -115,7 +117,7 @@ struct Launch {
                 selfTests.push_back(choice);
                 co_return 7;
             },
-            menusSetAside};
+            menusSetAside, [this] { toolsStartedAfter << (runtime.calls.isEmpty() ? QString() : runtime.calls.last()); }};
         return StartupSequence::run(std::move(environment));
     }
 
@@ -187,11 +189,15 @@ TEST(StartupSequence, ScenariosOnRecordingFakes) {
             EXPECT_EQ(launch.policyStarts, 0);
             EXPECT_TRUE(launch.runtime.calls.isEmpty());
             EXPECT_EQ(launch.notifications.permissionRequests, 0);
+            EXPECT_TRUE(launch.toolsStartedAfter.isEmpty()) << "a self-test asks no tool";
         } else {
             EXPECT_EQ(launch.policyStarts, 1);
             EXPECT_EQ(launch.notifications.permissionRequests, 1);
             EXPECT_EQ(launch.runtime.count(QStringLiteral("navigator")), launch.menusFailure ? 0 : 1);
             ASSERT_TRUE(launch.runtime.isHeard(&RingRuntime::activated)) << "the panel's notifications are heard";
+            ASSERT_EQ(launch.toolsStartedAfter.size(), 1);
+            EXPECT_TRUE(launch.toolsStartedAfter.front().startsWith(QStringLiteral("rebind")))
+                << "the desktop's tools are asked only once the triggers are bound";
         }
     }
 }
