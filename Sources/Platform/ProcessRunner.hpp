@@ -20,6 +20,8 @@ struct ProcessResult {
     bool timedOut = false;
     QByteArray standardOutput;
     QByteArray standardError;
+    // Ended by the application's quit before it had its answer.
+    bool cancelled = false;
 
     // Started, ended by itself in time, and exited with status 0.
     bool succeeded() const { return started && !timedOut && normalExit && exitCode == 0; }

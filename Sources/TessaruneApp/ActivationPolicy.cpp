@@ -1,5 +1,6 @@
 #include "TessaruneApp/ActivationPolicy.hpp"
 
+#include "Features/Onboarding/OnboardingWindow.hpp"
 #include "TessaruneApp/AppWindowBridge.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
@@ -45,6 +46,10 @@ bool ActivationPolicy::isTitled(const QWidget& window) {
     const Qt::WindowType type = window.windowType();
     if (type != Qt::Window && type != Qt::Dialog) {
         return false; // panels, popups, tool tips and splash screens have no title bar
+    }
+    // The first-run window is a titled window that draws its title area itself.
+    if (qobject_cast<const OnboardingWindow*>(&window)) {
+        return true;
     }
     return !window.windowFlags().testFlag(Qt::FramelessWindowHint);
 }

@@ -22,6 +22,8 @@
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
+#include <memory>
+
 namespace tessarune {
 
 PlatformServices makeLivePlatform(std::function<void()> displayLost) {
@@ -35,7 +37,9 @@ PlatformServices makeLivePlatform(std::function<void()> displayLost) {
     platform.processes = processes;
     platform.windows = std::make_shared<EwmhWindowSystem>(connection);
     platform.activeWindowWatch = std::make_shared<X11ActiveWindowWatch>(connection);
-    platform.applications = std::make_shared<XdgDesktopAppIndex>();
+    auto applications = std::make_shared<XdgDesktopAppIndex>();
+    applications->holdToolQuestions();
+    platform.applications = applications;
     platform.keyPoster = std::make_shared<XTestKeyEventPoster>(connection);
     platform.clipboard = std::make_shared<QtClipboardAccess>();
     platform.inputPermissions = std::make_shared<X11InputPermissions>(connection);
@@ -55,9 +59,16 @@ PlatformServices makeLivePlatform(std::function<void()> displayLost) {
     platform.screens = std::make_shared<QtScreenLayout>();
     platform.floatingWindows = std::make_shared<X11FloatingWindowSupport>(connection);
     auto motion = std::make_shared<GsettingsMotionSettings>(QString(), processes);
-    motion->start();
     platform.motion = motion;
     platform.screenSaver = std::make_shared<DBusScreenSaverWatch>();
+    platform.startDesktopTools = [weakApplications = std::weak_ptr(applications), weakMotion = std::weak_ptr(motion)] {
+        if (const auto held = weakApplications.lock()) {
+            held->releaseToolQuestions();
+        }
+        if (const auto reading = weakMotion.lock()) {
+            reading->start();
+        }
+    };
     return platform;
 }
 

@@ -30,9 +30,9 @@ const MediaStarter mediaStarters[] = {
     {"com.apple.Music", "ミュージック", "music.note.list"},
 };
 
-void logSeeded(bool seeded, const QString& what) {
+void logSeeded(bool seeded, const QString& line) {
     if (seeded) {
-        AppLog::app().info(QStringLiteral("Seeded %1").arg(what));
+        AppLog::app().info(line);
     }
 }
 
@@ -107,7 +107,7 @@ QCoro::Task<bool> MenusStartup::run(MenusController& controller, BoardStoring* b
     }
     auto seedingDefault = controller.seedDefaultIfEmpty(
         triggers, [&apps](const QString& bundleID) { return resolvedAppID(bundleID, apps); });
-    logSeeded(co_await seedingDefault, QStringLiteral("the default profile"));
+    logSeeded(co_await seedingDefault, QStringLiteral("Default global profile seeded (empty store)"));
     if (!alive) {
         co_return migrated;
     }
@@ -115,7 +115,7 @@ QCoro::Task<bool> MenusStartup::run(MenusController& controller, BoardStoring* b
     const std::optional<QString> arc = installedAppID(MenusController::arcBundleID, apps);
     if (arc) {
         auto seeding = controller.seedBrowserStarterIfNeeded(*arc, QStringLiteral("Arc"));
-        logSeeded(co_await seeding, QStringLiteral("the Arc starter"));
+        logSeeded(co_await seeding, QStringLiteral("Arc starter (YouTube per-site menu) seeded"));
         if (!alive) {
             co_return migrated;
         }
@@ -128,14 +128,14 @@ QCoro::Task<bool> MenusStartup::run(MenusController& controller, BoardStoring* b
         }
         auto seeding = controller.seedMediaAppStarterIfNeeded(*installed, QString::fromUtf8(starter.name),
                                                               LurelIcon::sfSymbol(QString::fromLatin1(starter.symbol)));
-        logSeeded(co_await seeding, QStringLiteral("the starter of %1").arg(*installed));
+        logSeeded(co_await seeding, QStringLiteral("Media-app starter seeded for %1").arg(*installed));
         if (!alive) {
             co_return migrated;
         }
     }
 
     auto ensuring = controller.ensureGlobalMainMenuHasTrigger(triggers);
-    logSeeded(co_await ensuring, QStringLiteral("the triggers of the global main menu"));
+    co_await ensuring;
     co_return migrated;
 }
 
@@ -160,7 +160,7 @@ QCoro::Task<bool> MenusStartup::seedDefaultBrowserStarter(MenusController& contr
     }
     auto seeding = controller.seedBrowserStarterIfNeeded(*browser, entry->name);
     const bool seeded = co_await seeding;
-    logSeeded(seeded, QStringLiteral("the starter of the default browser %1").arg(*browser));
+    logSeeded(seeded, QStringLiteral("Default-browser starter seeded for %1").arg(*browser));
     co_return seeded;
 }
 

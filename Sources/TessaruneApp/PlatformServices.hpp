@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace tessarune {
@@ -57,6 +58,10 @@ struct PlatformServices {
     std::shared_ptr<DesktopMotionSettings> motion;
     // Optional: the ring closes when the screensaver comes on.
     std::shared_ptr<ScreenSaverWatch> screenSaver;
+
+    // Optional: lets the desktop's tools be asked (the default applications, the animation
+    // setting). Called once the triggers are bound, so that the tools do not slow the start down.
+    std::function<void()> startDesktopTools;
 };
 
 } // namespace tessarune

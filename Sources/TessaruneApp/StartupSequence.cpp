@@ -136,7 +136,10 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     env.wiring.installTapDenied();
     env.runtime.rebind(env.menus.menus());
     env.wiring.installSettingsObservers();
-    AppLog::app().info(QStringLiteral("TriggerRegistry active — menus=%1").arg(env.menus.menus().size()));
+    AppLog::app().info(QStringLiteral("TriggerRegistry active — menus=%1 (legacy global trigger disabled)").arg(env.menus.menus().size()));
+    if (env.triggersBound) {
+        env.triggersBound();
+    }
     env.wiring.installPanelCallbacks();
 
     if (!env.menusFailure) {

@@ -56,6 +56,8 @@ public:
         std::function<QCoro::Task<int>(SelfTestChoice)> runSelfTest;
         // Where damaged menu store files were set aside when the store was made anew (empty: none).
         QStringList menusSetAside = {};
+        // Runs once the triggers are bound (optional): what may ask the desktop's tools starts then.
+        std::function<void()> triggersBound = {};
     };
 
     // The exit status when a start-up step fails.

@@ -213,7 +213,8 @@ QCoro::Task<std::optional<int>> TessaruneShell::start(QStringList arguments) {
         [this] { m_policy->start(); },
         [this] { m_policy->activate(); },
         [this](SelfTestChoice choice) { return m_selfTests->run(choice); },
-        root.menusSetAside()};
+        root.menusSetAside(),
+        platform.startDesktopTools};
     auto running = StartupSequence::run(std::move(environment));
     const std::optional<int> status = co_await running;
     co_return status;

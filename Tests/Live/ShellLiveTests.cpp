@@ -450,9 +450,6 @@ TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
         const std::optional<WindowInfo> active = windows.activeWindow();
         return active && active->pid && *active->pid == pid;
     }));
-    // Quit once start-up has its answer from the desktop's tools: a question cut short by the exit
-    // leaves its coroutine behind, which the leak check would report.
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("Default browser: "))) << qPrintable(program.log());
     chord(q);
     ASSERT_TRUE(program.waitForExit()) << qPrintable(program.log());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
@@ -478,6 +475,26 @@ TEST(ShellLive, AFirstLaunchShowsTheFirstRunWindowAndALaterOneDoesNot) {
     EXPECT_FALSE(later.log().contains(QStringLiteral("Onboarding window shown")));
     later.process().terminate();
     ASSERT_TRUE(later.waitForExit());
+}
+
+// The first-run window is the program's titled window: the program comes forward with it, and
+// launching again while it shows opens no Settings window beside it.
+TEST(ShellLive, ASecondLaunchWhileTheFirstRunWindowShowsOpensNothingElse) {
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    RunningProgram first;
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(first.log());
+    const qint64 pid = first.process().processId();
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; }));
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Activation policy → regular"))) << qPrintable(first.log());
+
+    QProcess second;
+    second.start(builtProgram("tessarune"), {});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("Reopen requested by another launch")));
+    live::pump(500); // proves that no Settings window opens
+    EXPECT_EQ(windowsOf(windows, pid), 1) << qPrintable(first.log());
 }
 
 TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {

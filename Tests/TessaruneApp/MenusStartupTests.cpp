@@ -180,13 +180,16 @@ TEST(MenusStartup, EndToEndLaunches) {
     EXPECT_EQ(firstNames, (std::vector<QString>{QStringLiteral("Editor"), QStringLiteral("Google Chrome"),
                                                 QStringLiteral("Old global"), QStringLiteral("Spotify")}))
         << "migrated boards, then the starters; no default profile beside the migrated global one";
+    EXPECT_EQ(log.count(QStringLiteral("Default-browser starter seeded for google-chrome"), QStringLiteral("app")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Media-app starter seeded for spotify"), QStringLiteral("app")), 1);
+    EXPECT_EQ(log.countContaining(QStringLiteral("Default global profile seeded")), 0);
     first = {};
 
     log.clear();
     const auto [second, secondNames] = launch("second launch");
     EXPECT_FALSE(migrated);
     EXPECT_EQ(secondNames, firstNames);
-    EXPECT_EQ(log.countContaining(QStringLiteral("Seeded")), 0);
+    EXPECT_EQ(log.countContaining(QStringLiteral("seeded")), 0);
 
     // The menus store is damaged: it is set aside, and only the default profile comes back.
     const QString storePath = AppPaths::dataDir() + QStringLiteral("/menus.store");
@@ -196,4 +199,5 @@ TEST(MenusStartup, EndToEndLaunches) {
     EXPECT_EQ(test::readFile(storePath + QStringLiteral(".corrupt-backup")), "garbage over the store");
     EXPECT_EQ(thirdNames, std::vector<QString>{QStringLiteral("グローバル")})
         << "migration and starters ran once; the default profile returns to an empty store";
+    EXPECT_EQ(log.count(QStringLiteral("Default global profile seeded (empty store)"), QStringLiteral("app")), 1);
 }

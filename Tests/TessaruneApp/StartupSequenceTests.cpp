@@ -93,6 +93,8 @@ struct Launch {
     int policyStarts = 0;
     int activations = 0;
     std::vector<SelfTestChoice> selfTests;
+    // What the runtime had last been told each time the desktop's tools were let go.
+    QStringList toolsStartedAfter;
 
     std::optional<int> run(QStringList arguments = {QStringLiteral("tessarune")}) {
         const std::optional<int> status = test::awaitTask(start(std::move(arguments)));
@@ -115,7 +117,7 @@ struct Launch {
                 selfTests.push_back(choice);
                 co_return 7;
             },
-            menusSetAside};
+            menusSetAside, [this] { toolsStartedAfter << (runtime.calls.isEmpty() ? QString() : runtime.calls.last()); }};
         return StartupSequence::run(std::move(environment));
     }
 
@@ -187,11 +189,15 @@ TEST(StartupSequence, ScenariosOnRecordingFakes) {
             EXPECT_EQ(launch.policyStarts, 0);
             EXPECT_TRUE(launch.runtime.calls.isEmpty());
             EXPECT_EQ(launch.notifications.permissionRequests, 0);
+            EXPECT_TRUE(launch.toolsStartedAfter.isEmpty()) << "a self-test asks no tool";
         } else {
             EXPECT_EQ(launch.policyStarts, 1);
             EXPECT_EQ(launch.notifications.permissionRequests, 1);
             EXPECT_EQ(launch.runtime.count(QStringLiteral("navigator")), launch.menusFailure ? 0 : 1);
             ASSERT_TRUE(launch.runtime.isHeard(&RingRuntime::activated)) << "the panel's notifications are heard";
+            ASSERT_EQ(launch.toolsStartedAfter.size(), 1);
+            EXPECT_TRUE(launch.toolsStartedAfter.front().startsWith(QStringLiteral("rebind")))
+                << "the desktop's tools are asked only once the triggers are bound";
         }
     }
 }
@@ -206,6 +212,8 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
     launch.run();
     EXPECT_EQ(log.count(QStringLiteral("Menu migration skipped (idempotent) — profiles=1 menus=2"), QStringLiteral("app")), 1)
         << "no boards: nothing converted; the counts include the seeded profile";
+    EXPECT_EQ(log.count(QStringLiteral("Default global profile seeded (empty store)"), QStringLiteral("app")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("TriggerRegistry active — menus=2 (legacy global trigger disabled)"), QStringLiteral("app")), 1);
     EXPECT_EQ(launch.runtime.calls,
               (QStringList{QStringLiteral("navigator"),
                            QStringLiteral("coordinatorItems 0"), // the board feed, as the boards load
@@ -253,7 +261,7 @@ TEST(StartupSequence, BindsTheTriggersBeforeTheDefaultBrowserAnswers) {
         stored << p.name;
     }
     EXPECT_EQ(stored, expected) << "the edit made meanwhile stays; one starter";
-    EXPECT_EQ(log.countContaining(QStringLiteral("Seeded the starter of the default browser google-chrome")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Default-browser starter seeded for google-chrome"), QStringLiteral("app")), 1);
     EXPECT_TRUE(launch.menus.hasSeeded(MenusController::SeedKey::browser(QStringLiteral("google-chrome"))));
 }
 

@@ -33,6 +33,18 @@ BluezBluetoothDevices::BluezBluetoothDevices(QDBusConnection connection, std::ch
     : m_connection(std::move(connection))
     , m_connectionTimeLimit(connectionTimeLimit) {}
 
+BluezBluetoothDevices::BluezBluetoothDevices(std::function<QDBusConnection()> openBus,
+                                             std::chrono::milliseconds connectionTimeLimit)
+    : m_openBus(std::move(openBus))
+    , m_connectionTimeLimit(connectionTimeLimit) {}
+
+QDBusConnection& BluezBluetoothDevices::bus() {
+    if (!m_connection) {
+        m_connection.emplace(m_openBus ? m_openBus() : QDBusConnection(QString()));
+    }
+    return *m_connection;
+}
+
 int BluezBluetoothDevices::statusOf(const QDBusMessage& errorReply) {
     const int type = int(QDBusError(errorReply).type());
     return type == int(QDBusError::NoError) ? int(QDBusError::Other) : type;
@@ -41,7 +53,7 @@ int BluezBluetoothDevices::statusOf(const QDBusMessage& errorReply) {
 QCoro::Task<BluezBluetoothDevices::Listing> BluezBluetoothDevices::listPaired() {
     const QDBusMessage request = QDBusMessage::createMethodCall(
         service, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
-    QDBusPendingCall pending = m_connection.asyncCall(request, int(lookupTimeLimit.count()));
+    QDBusPendingCall pending = bus().asyncCall(request, int(lookupTimeLimit.count()));
     const QDBusMessage reply = co_await pending;
 
     Listing listing;
@@ -131,7 +143,7 @@ QCoro::Task<int> BluezBluetoothDevices::callDevice(QString address, QString meth
         co_return int(QDBusError::UnknownObject);
     }
     const QDBusMessage request = QDBusMessage::createMethodCall(service, device->path.path(), deviceInterface, method);
-    QDBusPendingCall pending = m_connection.asyncCall(request, int(m_connectionTimeLimit.count()));
+    QDBusPendingCall pending = bus().asyncCall(request, int(m_connectionTimeLimit.count()));
     const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ReplyMessage) {
         co_return 0;

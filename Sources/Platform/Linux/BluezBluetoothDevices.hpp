@@ -6,6 +6,8 @@
 #include <QDBusObjectPath>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 class QDBusMessage;
 
@@ -21,7 +23,11 @@ public:
     static constexpr std::chrono::milliseconds lookupTimeLimit{5000};
     static constexpr std::chrono::milliseconds defaultConnectionTimeLimit{25000};
 
-    explicit BluezBluetoothDevices(QDBusConnection connection = QDBusConnection::systemBus(),
+    explicit BluezBluetoothDevices(QDBusConnection connection,
+                                   std::chrono::milliseconds connectionTimeLimit = defaultConnectionTimeLimit);
+    // Opens its bus (the system bus unless told otherwise) at the first question, not when it is made:
+    // most sessions never ask, and the program's start does not wait for the bus.
+    explicit BluezBluetoothDevices(std::function<QDBusConnection()> openBus = &QDBusConnection::systemBus,
                                    std::chrono::milliseconds connectionTimeLimit = defaultConnectionTimeLimit);
 
     QCoro::Task<std::vector<BluetoothDevice>> pairedDevices() override;
@@ -48,7 +54,10 @@ private:
     QCoro::Task<Listing> listPaired();
     QCoro::Task<int> callDevice(QString address, QString method);
 
-    QDBusConnection m_connection;
+    QDBusConnection& bus();
+
+    std::function<QDBusConnection()> m_openBus;
+    std::optional<QDBusConnection> m_connection;
     std::chrono::milliseconds m_connectionTimeLimit;
 };
 

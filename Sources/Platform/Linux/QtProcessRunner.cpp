@@ -4,12 +4,16 @@
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QCoreApplication>
+#include <QEventLoop>
+#include <QList>
+#include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <qcoro/qcoroprocess.h>
 
@@ -99,6 +103,77 @@ private:
     qint64 m_group = 0;
 };
 
+// A run under way, from its start until it has its result. The application's quit ends every one:
+// an event loop that is over would never resume a run left waiting, and its frame (with the
+// coroutines awaiting it) would stay behind.
+class PendingRun {
+public:
+    PendingRun(QProcess& process, const GroupHold& group)
+        : m_process(process)
+        , m_group(group) {
+        endWithTheQuit();
+        all().append(this);
+    }
+    ~PendingRun() {
+        all().removeOne(this);
+        if (all().isEmpty() && s_draining) {
+            s_draining->quit();
+        }
+    }
+    PendingRun(const PendingRun&) = delete;
+    PendingRun& operator=(const PendingRun&) = delete;
+
+    bool cancelled() const { return m_cancelled; }
+    // True while the quit ends the runs: a run that one of them leads to does not start.
+    static bool quitting() { return s_quitting; }
+
+private:
+    static QList<PendingRun*>& all() {
+        static QList<PendingRun*> runs;
+        return runs;
+    }
+
+    static void endWithTheQuit() {
+        static QPointer<QCoreApplication> connected;
+        if (QCoreApplication* application = QCoreApplication::instance(); application && connected != application) {
+            connected = application;
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, &PendingRun::endAll);
+        }
+    }
+
+    void cancel() {
+        m_cancelled = true;
+        m_group.kill();
+        m_process.kill();
+    }
+
+    // Kills every run's process and lets the runs resume, in an event loop of their own, until the
+    // last has its (cancelled) result.
+    static void endAll() {
+        if (!all().isEmpty()) {
+            s_quitting = true;
+            for (PendingRun* run : QList<PendingRun*>(all())) {
+                run->cancel();
+            }
+            QEventLoop loop;
+            s_draining = &loop;
+            QTimer::singleShot(reapLimit * 2, &loop, &QEventLoop::quit); // bounds only a process that never goes
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            s_draining = nullptr;
+            if (!all().isEmpty()) {
+                AppLog::app().warning(QStringLiteral("%1 runs of desktop tools did not end with the program").arg(all().size()));
+            }
+        }
+        s_quitting = false;
+    }
+
+    QProcess& m_process;
+    const GroupHold& m_group;
+    bool m_cancelled = false;
+    static inline bool s_quitting = false;
+    static inline QEventLoop* s_draining = nullptr;
+};
+
 } // namespace
 
 namespace {
@@ -113,6 +188,10 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
     ProcessResult result;
     if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
         AppLog::app().warning(QStringLiteral("Refused to run a program without an absolute path: \"%1\"").arg(program));
+        co_return result;
+    }
+    if (PendingRun::quitting()) {
+        result.cancelled = true;
         co_return result;
     }
     const QDeadlineTimer deadline(std::max(timeLimit, std::chrono::milliseconds(0)));
@@ -140,6 +219,7 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
     }
     auto coProcess = qCoro(process); // the wrapper must outlive the tasks it makes
     GroupHold group(std::move(groups)); // after the process: a group left held is killed before it
+    const PendingRun pending(process, group);
     process.start(QIODevice::ReadOnly);
     if (!launcher) {
         group.hold(process.processId());
@@ -162,7 +242,9 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
             AppLog::app().warning(QStringLiteral("%1 cannot be started: %2").arg(program, process.errorString()));
         }
         group.forget();
-        co_return ProcessResult{};
+        ProcessResult none;
+        none.cancelled = pending.cancelled();
+        co_return none;
     }
     result.started = true;
 
@@ -177,7 +259,8 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
         co_await reaping;
     }
     group.forget();
-    result.normalExit = !result.timedOut && process.exitStatus() == QProcess::NormalExit;
+    result.cancelled = pending.cancelled();
+    result.normalExit = !result.cancelled && !result.timedOut && process.exitStatus() == QProcess::NormalExit;
     result.exitCode = result.normalExit ? process.exitCode() : -1;
     if (launcher) {
         errorFile.seek(0);

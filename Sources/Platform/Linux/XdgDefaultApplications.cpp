@@ -25,6 +25,9 @@ QCoro::Task<std::optional<QString>> ask(ProcessRunner& runner, QString program, 
     }
     const ProcessResult result = co_await runner.run(program, arguments, limit);
     QString failure;
+    if (result.cancelled) {
+        co_return std::nullopt; // the program is ending: nothing stands in for anything any more
+    }
     if (!result.started) {
         failure = QStringLiteral("it did not start");
     } else if (result.timedOut) {

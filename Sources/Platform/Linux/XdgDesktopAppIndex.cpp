@@ -301,7 +301,22 @@ void XdgDesktopAppIndex::startReading() {
     });
 }
 
+void XdgDesktopAppIndex::holdToolQuestions() {
+    m_toolsHeld = true;
+}
+
+void XdgDesktopAppIndex::releaseToolQuestions() {
+    m_toolsHeld = false;
+    if (std::exchange(m_askWhenReleased, false)) {
+        askTools();
+    }
+}
+
 void XdgDesktopAppIndex::askTools() {
+    if (m_toolsHeld) {
+        m_askWhenReleased = true;
+        return;
+    }
     // One question at a time; a reading published meanwhile asks once more when it is answered.
     if (m_asking) {
         m_askAgain = true;

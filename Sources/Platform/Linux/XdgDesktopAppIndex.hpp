@@ -79,6 +79,10 @@ public:
     const DesktopDefaults& desktopDefaults() const { return m_defaults; }
     // How many readings have been published.
     int generation() const { return m_generation; }
+    // While held, the tools are not asked; a question due meanwhile is asked once they are released.
+    // The program holds them until its triggers are bound: the tools would slow its start down.
+    void holdToolQuestions();
+    void releaseToolQuestions();
 
 signals:
     void snapshotPublished();
@@ -111,6 +115,8 @@ private:
     bool m_readAgain = false;
     bool m_asking = false;
     bool m_askAgain = false;
+    bool m_toolsHeld = false;
+    bool m_askWhenReleased = false;
 };
 
 } // namespace tessarune

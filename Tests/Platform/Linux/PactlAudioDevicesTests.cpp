@@ -121,7 +121,7 @@ TEST(PactlAudioDevices, SetsTheDefaultWithTheDeviceNameAsOneArgument) {
         {AudioDirection::output, odd, FakeProcessRunner::exited(0), 0},
         {AudioDirection::output, QStringLiteral("gone"), FakeProcessRunner::exited(1, {}, "Failure: No such entity"), 1},
         {AudioDirection::input, QStringLiteral("slow"), FakeProcessRunner::timedOut(), -1},
-        {AudioDirection::input, QStringLiteral("crashing"), ProcessResult{true, -1, false, false, {}, {}}, -1},
+        {AudioDirection::input, QStringLiteral("crashing"), ProcessResult{true, -1, false, false, {}, {}, false}, -1},
         {AudioDirection::output, QStringLiteral("unstartable"), ProcessResult{}, -1},
         {AudioDirection::output, QStringLiteral("--help"), std::nullopt, -1},
         {AudioDirection::output, QString(), std::nullopt, -1},

@@ -201,3 +201,18 @@ TEST_F(BluezBluetoothDevicesTest, AnInvalidAddressMakesNoCall) {
     }
     EXPECT_TRUE(bluez.received.empty());
 }
+
+// Made with the program, the client opens its bus only when it is first asked, and then once.
+TEST_F(BluezBluetoothDevicesTest, OpensItsBusAtTheFirstQuestion) {
+    int opened = 0;
+    BluezBluetoothDevices lazy(
+        [&] {
+            ++opened;
+            return QDBusConnection::sessionBus();
+        },
+        5s);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(awaitTask(lazy.pairedDevices()).size(), 3u);
+    EXPECT_EQ(awaitTask(lazy.isConnected(QStringLiteral("AC:80:0A:11:22:33"))), BluetoothConnection::connected);
+    EXPECT_EQ(opened, 1);
+}
