@@ -49,7 +49,7 @@ TEST(X11ConnectionFlushLiveTest, AnEventReadDuringAFlushIsStillDelivered) {
     other.sync(); // the notification is on its way to `connection` now
     xcb_no_operation(c);
     connection.flush();
-    EXPECT_TRUE(waitUntil([&] { return notified == 1; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return notified == 1; }));
     xcb_destroy_window(c, window);
     connection.flush();
 }
