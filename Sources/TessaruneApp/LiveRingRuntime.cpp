@@ -18,6 +18,7 @@
 #include "TessaruneApp/ApplicationRoot.hpp"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -159,7 +160,8 @@ void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
         BrowserDomainReader::allowReading();
     }
     if (!m_prewarmed) {
-        // Before the loop can deliver the first trigger: paint what the first opens will show.
+        // The triggers are live first; what the first opens will show is painted on the loop's next
+        // turn. A trigger that comes before it opens the ring cold, and the warm-up then stands aside.
         m_prewarmed = true;
         std::vector<Menu> opened;
         for (const Menu& menu : menus) {
@@ -167,7 +169,9 @@ void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
                 opened.push_back(menu);
             }
         }
-        m_panel->prewarm(opened);
+        QTimer::singleShot(0, m_panel.get(), [panel = m_panel.get(), opened = std::move(opened)] {
+            panel->prewarm(opened);
+        });
     }
 }
 

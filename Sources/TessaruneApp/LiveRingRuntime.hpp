@@ -13,8 +13,8 @@ class TriggerRegistry;
 
 // The ring runtime the program runs: the one panel, the trigger registry that opens it, the browser
 // reader and the older board coordinator, over the display the application root was given. The
-// panel is made and painted off screen here, at start-up, so that the first open costs no more than
-// later ones. Main thread only; made after the root and gone before it.
+// panel is made and painted off screen right after the first binding of the triggers, so that the
+// first open costs no more than later ones. Main thread only; made after the root and gone before it.
 class LiveRingRuntime final : public RingRuntime {
 public:
     explicit LiveRingRuntime(ApplicationRoot& root);

@@ -179,6 +179,52 @@ TEST_F(PanelFixture, PrewarmLeavesNothingShownOrRunning) {
     controller->hideImmediately();
 }
 
+// Counts the frames a widget paints.
+struct WarmUpPaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Runs the loop until what was queued before this call has run.
+void settleQueuedWork() {
+    bool reached = false;
+    QTimer::singleShot(0, [&] { reached = true; });
+    test::spinUntil([&] { return reached; });
+}
+
+TEST_F(PanelFixture, AnOpenDuringTheWarmUpStaysShownWhenTheWarmUpEnds) {
+    for (const bool afterFirstFrame : {false, true}) {
+        SCOPED_TRACE(afterFirstFrame ? "opened after the warm-up's first frame" : "opened before it");
+        WarmUpPaintCounter frames;
+        controller->panel().installEventFilter(&frames);
+        controller->prewarm({root, subSub});
+        ASSERT_TRUE(controller->panel().isPrewarming());
+        if (afterFirstFrame) {
+            ASSERT_TRUE(test::spinUntil([&] { return frames.paints > 0; }));
+        }
+        const int before = frames.paints;
+        controller->showMenu(request(OperationMode::click));
+        ASSERT_TRUE(test::spinUntil([&] { return frames.paints > before; }));
+        settleQueuedWork();
+        EXPECT_TRUE(controller->isVisible());
+        EXPECT_TRUE(controller->panel().isVisible());
+        EXPECT_FALSE(controller->panel().isPrewarming());
+        EXPECT_EQ(controller->panel().pos(), QPoint(648, 228));
+        EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
+
+        // A warm-up asked for while the ring is open leaves it as it is.
+        controller->prewarm({root});
+        settleQueuedWork();
+        EXPECT_TRUE(controller->panel().isVisible());
+        EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
+        controller->hideImmediately();
+        controller->panel().removeEventFilter(&frames);
+    }
+}
+
 TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {
     controller->showMenu(request(OperationMode::click));
     controller->hide();

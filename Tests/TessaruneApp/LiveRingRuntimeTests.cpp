@@ -1,5 +1,6 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Distribution/UpdateChannel.hpp"
+#include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
 #include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Features/LurelRing/Views/LurelRingView.hpp"
@@ -26,6 +27,8 @@
 #include "TessaruneApp/ShellFakes.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "Utilities/LiveAppClock.hpp"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -152,4 +155,63 @@ TEST(LiveRingRuntime, AChangedSettingReachesTheNextOpen) {
     EXPECT_EQ(ring.panel().ringAppearance(), larger);
     EXPECT_DOUBLE_EQ(ring.panel().panel().ringView().content().scale, 1.2);
     ring.panel().hideImmediately();
+}
+
+namespace {
+
+// A runtime over fakes with one menu on the default hotkey, not yet bound.
+struct RingWarmUp : ::testing::Test {
+    RingPlatform fakes;
+    ApplicationRoot root{fakes.services()};
+    LiveRingRuntime runtime{root};
+    Menu menu{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main")};
+    std::shared_ptr<MenusController> menus;
+
+    void SetUp() override {
+        menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click)};
+        menus = MenusController::preview({}, {menu});
+        runtime.setMenuNavigator(*menus);
+    }
+
+    // Runs the loop until what was queued before this call has run.
+    static void runQueuedWork() {
+        bool reached = false;
+        QTimer::singleShot(0, [&] { reached = true; });
+        test::spinUntil([&] { return reached; });
+    }
+};
+
+} // namespace
+
+// The first binding makes the hotkey live at once and leaves the warm-up to the loop's next turn;
+// the warm-up then makes the panel's native window, once.
+TEST_F(RingWarmUp, TheTriggersAreLiveBeforeTheWarmUpWhichComesOnTheNextTurn) {
+    FloatingLurelPanel& panel = runtime.panel().panel();
+    runtime.rebind({menu});
+    EXPECT_TRUE(fakes.grabs->isGrabbed(space, commandShift));
+    EXPECT_FALSE(panel.testAttribute(Qt::WA_WState_Created)) << "nothing painted before the triggers are live";
+
+    runQueuedWork();
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_WState_Created));
+    ASSERT_TRUE(test::spinUntil([&] { return !panel.isPrewarming() && !panel.isVisible(); }));
+
+    // A later binding warms nothing up again.
+    runtime.rebind({menu});
+    runQueuedWork();
+    EXPECT_FALSE(panel.isPrewarming());
+    EXPECT_FALSE(panel.isVisible());
+}
+
+// A hotkey pressed before the warm-up has run opens the ring, and the warm-up leaves it open.
+TEST_F(RingWarmUp, AHotkeyBeforeTheWarmUpOpensTheRingAndTheWarmUpLeavesItOpen) {
+    runtime.rebind({menu});
+    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
+    fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+    runQueuedWork();
+    test::drainEvents();
+    EXPECT_TRUE(runtime.panel().isVisible());
+    EXPECT_TRUE(runtime.panel().panel().isVisible());
+    EXPECT_FALSE(runtime.panel().panel().isPrewarming());
+    EXPECT_EQ(runtime.panel().panel().ringView().content().currentMode, QStringLiteral("Main"));
+    runtime.panel().hideImmediately();
 }

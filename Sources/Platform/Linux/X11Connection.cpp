@@ -316,6 +316,8 @@ void X11Connection::setRootRawEventMask(const void* user, std::uint32_t mask) {
 void X11Connection::flush() {
     if (isAvailable()) {
         xcb_flush(m_connection);
+        // Writing also reads what the server sent meanwhile: that waits in xcb's queue now.
+        scheduleDrain();
         checkConnection();
     }
 }
