@@ -164,8 +164,16 @@ def dump(found):
     for (_, name, role, depth) in found:
         print("  " * depth + "[%s] %s" % (role, name))
 
+def pressable(node):
+    try:
+        node.queryAction()
+        return True
+    except Exception:
+        return False
+
+# The sidebar is built while Settings opens: a row seen early may be gone before it is pressed.
 row = lambda f: find(f, "list item", lambda n: n.startswith("除外アプリ"))
-found = poll(app_name, lambda f: row(f) is not None)
+found = poll(app_name, lambda f: row(f) is not None and pressable(row(f)))
 if row(found) is None:
     dump(found); print("NO EXCLUSION ROW"); sys.exit(2)
 press(row(found))
