@@ -8,6 +8,7 @@
 #include "Utilities/AppPaths.hpp"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -35,6 +37,36 @@ void saveScreen(const QString& name) {
 // The program has bound its triggers and shown its first window.
 bool started(ProgramUnderTest& program) {
     return program.waitForLog(u"TriggerRegistry active"_s) && program.waitForLog(u"Onboarding window shown"_s);
+}
+
+QByteArray windowProperty(OtherClient& client, xcb_window_t window, const char* name, xcb_atom_t type) {
+    auto* reply = xcb_get_property_reply(client.xcb(), xcb_get_property(client.xcb(), 0, window, client.atom(name), type, 0, 256),
+                                         nullptr);
+    QByteArray value;
+    if (reply != nullptr) {
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    }
+    free(reply);
+    return value;
+}
+
+qint64 windowPid(OtherClient& client, xcb_window_t window) {
+    const QByteArray pid = windowProperty(client, window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    std::uint32_t value = 0;
+    if (pid.size() >= 4) {
+        std::memcpy(&value, pid.constData(), sizeof value);
+    }
+    return value;
+}
+
+// A window as a failure message names it: its title and the process that owns it.
+std::string describeWindow(OtherClient& client, xcb_window_t window) {
+    const QByteArray title = windowProperty(client, window, "_NET_WM_NAME", client.atom("UTF8_STRING"));
+    return QStringLiteral("0x%1 \"%2\" pid %3")
+        .arg(window, 0, 16)
+        .arg(QString::fromUtf8(title))
+        .arg(windowPid(client, window))
+        .toStdString();
 }
 
 GlobalSettings storedSettings() {
@@ -132,8 +164,16 @@ def dump(found):
     for (_, name, role, depth) in found:
         print("  " * depth + "[%s] %s" % (role, name))
 
+def pressable(node):
+    try:
+        node.queryAction()
+        return True
+    except Exception:
+        return False
+
+# The sidebar is built while Settings opens: a row seen early may be gone before it is pressed.
 row = lambda f: find(f, "list item", lambda n: n.startswith("除外アプリ"))
-found = poll(app_name, lambda f: row(f) is not None)
+found = poll(app_name, lambda f: row(f) is not None and pressable(row(f)))
 if row(found) is None:
     dump(found); print("NO EXCLUSION ROW"); sys.exit(2)
 press(row(found))
@@ -275,10 +315,18 @@ TEST(ScreenReaderEndToEnd, TheRingIsAnnouncedAndTheItemChosenByItsKeyIsHeard) {
     ASSERT_TRUE(bus.ready());
     ProgramUnderTest program(bus.environment());
     ASSERT_TRUE(started(program)) << qPrintable(program.log());
+    LiveInput input;
+    // The first-run window is logged as shown before the window manager maps it; mapped later, it
+    // would take the focus from the window put in front below.
+    const qint64 programPid = program.process().processId();
+    const bool firstRunWindowActive = waitUntil([&] {
+        const std::optional<xcb_window_t> active = input.client().activeWindow();
+        return !active || (*active != XCB_WINDOW_NONE && windowPid(input.client(), *active) == programPid);
+    });
+    EXPECT_TRUE(firstRunWindowActive) << "the first-run window is active once shown";
     KeyRecorder front;
     front.setWindowTitle(u"front"_s);
     ASSERT_TRUE(showFocused(front));
-    LiveInput input;
 
     ReaderClient reader(bus, ringListenerScript, {u"Tessarune"_s, u"コピー"_s});
     ASSERT_TRUE(reader.waitFor(u"READY"_s)) << qPrintable(reader.output());
@@ -290,8 +338,23 @@ TEST(ScreenReaderEndToEnd, TheRingIsAnnouncedAndTheItemChosenByItsKeyIsHeard) {
         free(reply);
         return focus;
     };
+    const auto frontId = static_cast<xcb_window_t>(front.winId());
+    QElapsedTimer sinceActivated;
+    sinceActivated.start();
+    waitUntil([&] {
+        if (inputFocus() == frontId) {
+            return true;
+        }
+        if (sinceActivated.elapsed() > 2000) { // the window manager may have dropped an earlier request
+            front.activateWindow();
+            sinceActivated.restart();
+        }
+        return false;
+    });
     const xcb_window_t before = inputFocus();
-    ASSERT_EQ(before, static_cast<xcb_window_t>(front.winId()));
+    ASSERT_EQ(before, frontId)
+        << "focus on " << describeWindow(input.client(), before) << "; program pid " << program.process().processId()
+        << "; front " << describeWindow(input.client(), front.winId());
     bool keptFocus = false;
     ASSERT_TRUE(openRingAndPick(input.client(), macTwo, test::artifactsDir() + u"/screen-reader-e2e-ring.png"_s,
                                 [&] { keptFocus = inputFocus() == before; }))
