@@ -8,7 +8,7 @@
 #include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
 #include "Features/LurelRing/Views/LurelRingView.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/AppearanceControls.hpp"
 #include "Features/Settings/Panes/AppearancePane.hpp"
 #include "Features/Settings/Panes/AppearancePreviewController.hpp"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Proves that the layer check can fail: it must pass on this tree, and in a copy of it must name a
-# planted include of each folder each row does not allow (and of a widget header where the row allows
-# none), a folder missing from the table and a relative include.
+# planted include of each folder each row does not allow (and of a widget header, in either spelling,
+# where the row allows none), a folder missing from the table, a source of an unusual extension in a
+# new folder, a relative include, an include through a macro and a loop in the table.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 check="$repo/scripts/check-layers.sh"
@@ -35,6 +36,9 @@ mapfile -t rows < <(awk '
 ((${#rows[@]} > 0)) || { echo "layer check self-test: no rows read" >&2; exit 1; }
 folders=()
 for row in "${rows[@]}"; do folders+=("${row%%$'\t'*}"); done
+# The planted loop lets the lowest row (the first) include the highest (the last).
+lowest=${folders[0]}
+highest=${folders[${#folders[@]} - 1]}
 
 for row in "${rows[@]}"; do
     folder=${row%%$'\t'*}
@@ -42,7 +46,9 @@ for row in "${rows[@]}"; do
     # Every folder the row denies, one planted file each.
     denied=()
     for other in "${folders[@]}"; do
-        [[ $other == "$folder" || " ${allowed[*]} " == *" $other "* ]] || denied+=("$other")
+        [[ $other == "$folder" || " ${allowed[*]} " == *" $other "* ]] && continue
+        [[ $folder == "$lowest" && $other == "$highest" ]] && continue
+        denied+=("$other")
     done
     if ((${#denied[@]} == 0)); then
         echo "layer check self-test: $folder may include every folder; no row may" >&2
@@ -54,11 +60,21 @@ for row in "${rows[@]}"; do
     done
     if [[ " ${allowed[*]} " != *" QtWidgets "* ]]; then
         plant "$folder including a widget" "Sources/$folder/Planted${#planted[@]}.hpp" "#include <QLabel>"
+        plant "$folder including a widget's lowercase header" "Sources/$folder/Planted${#planted[@]}.hpp" "#include <qlabel.h>"
     fi
 done
 
 plant "a folder without a row" "Sources/Unlisted/Planted.hpp" '#include "Utilities/AppClock.hpp"' "Sources/Unlisted "
 plant "a relative include" "Sources/Utilities/PlantedRelative.hpp" '#include "../Data/Models/Menu.hpp"'
+plant "a source of another extension in a new folder" "Sources/UnlistedInline/Planted.ipp" '#include "Utilities/AppClock.hpp"' "Sources/UnlistedInline "
+plant "an include through a macro" "Sources/Utilities/PlantedMacro.hpp" '#include PLANTED_HEADER' "Sources/Utilities/PlantedMacro.hpp:2: include through a macro"
+
+# The loop: the highest row reaches the lowest through the table.
+awk -v lowest="$lowest" -v highest="$highest" '
+    /^## / { inside = ($0 ~ /^## Layer table/) }
+    inside && index($0, "| `" lowest "` |") == 1 { sub(/ *\| *$/, ", `" highest "` |") }
+    { print }' "$repo/ARCHITECTURE.md" >"$copy/ARCHITECTURE.md"
+planted+=("a loop in the table"$'\t'"has a loop: ")
 
 
 if output=$(bash "$check" "$copy" 2>&1); then

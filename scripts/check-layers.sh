@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks every #include under Sources/ against the layer table in ARCHITECTURE.md: a file may include
 # its own folder and the folders its folder's row names, nothing else of the project and no Qt Widgets
-# header unless the row names `QtWidgets`. A folder holding C++ sources must have a row.
+# header (either spelling: <QLabel> or <qlabel.h>) unless the row names `QtWidgets`. A folder holding
+# sources (any file that is not a known resource) must have a row, the rows may not form a loop, and
+# an include must name its header (an include through a macro cannot be checked).
 # Usage: check-layers.sh [tree]   (the tree defaults to this repository)
 set -euo pipefail
 tree=${1:-"$(dirname "${BASH_SOURCE[0]}")/.."}
@@ -21,7 +23,8 @@ if [[ -z $qt_headers || ! -d $qt_headers/QtWidgets ]]; then
     echo "layer check: cannot find the Qt Widgets headers (is qt6-base-dev installed?)" >&2
     exit 2
 fi
-widget_headers=$(find "$qt_headers/QtWidgets" -maxdepth 1 -type f -name 'Q*' ! -name '*.h' -printf '%f\n')
+widget_headers=$(find "$qt_headers/QtWidgets" -maxdepth 1 -type f \( \( -name 'Q*' ! -name '*.h' \) -o -name 'q*.h' \) \
+    -printf '%f\n')
 
 # The table: the rows between "## Layer table" and the next heading that start with a backticked folder.
 table=$(awk '
@@ -30,9 +33,10 @@ table=$(awk '
 ' ARCHITECTURE.md)
 [[ -n $table ]] || { echo "layer check: ARCHITECTURE.md has no layer table" >&2; exit 2; }
 
-# Folders (relative to Sources/) that hold C++ sources.
-source_folders=$(find Sources -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.hpp.in' \) \
-    -printf '%h\n' | sed 's#^Sources/\{0,1\}##' | sort -u)
+# Folders (relative to Sources/) that hold sources: every file but the resources below counts, so that
+# a source of an unusual extension (.ipp, .cc) cannot slip past the table.
+source_folders=$(find Sources -type f ! \( -name '*.svg' -o -name '*.png' -o -name '*.tsv' -o -name '*.qrc' \
+    -o -name '*.cmake' -o -name '*.desktop.in' -o -name '*.md' \) -printf '%h\n' | sed 's#^Sources/\{0,1\}##' | sort -u)
 top_folders=$(find Sources -mindepth 1 -maxdepth 1 -type d -printf '%f\n')
 
 # Every include line of every file under Sources/, as "path:line:text", on the checker's input.
@@ -64,12 +68,32 @@ BEGIN {
         if (list[i] != "" && !(list[i] in known)) fail("Sources/" list[i] " holds sources but has no row in ARCHITECTURE.md")
     }
     for (folder in known) if (!(folder in present)) fail("ARCHITECTURE.md lists " folder ", which holds no sources")
+    for (folder in known) if (!(folder in state)) visit(folder)
+}
+# Depth-first walk of the table; a row met again while it is still on the path closes a loop.
+function visit(node,   other, i, path) {
+    state[node] = 1
+    onPath[++depth] = node
+    for (other in known) {
+        if (other == node || !((node, other) in allowed)) continue
+        if ((other in state) && state[other] == 1) {
+            path = other
+            for (i = 1; i <= depth; i++) if (onPath[i] == other) break
+            for (i = i + 1; i <= depth; i++) path = path " -> " onPath[i]
+            fail("ARCHITECTURE.md has a loop: " path " -> " other)
+        } else if (!(other in state)) {
+            visit(other)
+        }
+    }
+    depth--
+    state[node] = 2
 }
 {
     match($0, /:[0-9]+:/)
     file = substr($0, 1, RSTART - 1)
     where = substr($0, 1, RSTART + RLENGTH - 2)
     text = substr($0, RSTART + RLENGTH)
+    if (!match(text, /^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]/)) { fail(where ": include through a macro, which the check cannot read"); next }
     if (!match(text, /["<][^">]+[">]/)) next
     target = substr(text, RSTART + 1, RLENGTH - 2)
     folder = dirname(substr(file, length("Sources/") + 1))

@@ -8,7 +8,7 @@
 #include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Features/LurelRing/Triggers/LurelTriggerCoordinator.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
-#include "Features/Settings/ShortcutFolderCatalog.hpp"
+#include "Core/Catalogs/ShortcutFolderCatalog.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Platform/FloatingWindowSupport.hpp"
 #include "Platform/GlobalMouseMonitor.hpp"

@@ -8,7 +8,7 @@
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/AppearanceControls.hpp"
 #include "Features/Settings/Panes/AppearancePane.hpp"
 #include "Features/Settings/Panes/AppearancePreviewController.hpp"

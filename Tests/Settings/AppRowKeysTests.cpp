@@ -5,7 +5,7 @@
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"

@@ -1,6 +1,6 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
 #include "Settings/ChooserTestSupport.hpp"
 #include "Settings/PaneTestSupport.hpp"

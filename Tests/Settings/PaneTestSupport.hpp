@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Stores/GlobalSettingsStore.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/AppPaths.hpp"
 

@@ -1,10 +1,10 @@
 #include "SettingsWindowFixture.hpp"
 
 #include "DesignSystem/PaintedElements.hpp"
-#include "Features/Settings/SettingsSidebar.hpp"
+#include "Features/Settings/Sidebar/SettingsSidebar.hpp"
 #include "Features/Settings/SettingsWindow.hpp"
-#include "Features/Settings/SidebarList.hpp"
-#include "Features/Settings/SidebarRail.hpp"
+#include "Features/Settings/Sidebar/SidebarList.hpp"
+#include "Features/Settings/Sidebar/SidebarRail.hpp"
 
 #include <QAccessible>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Features/LurelRing/Views/LurelRingView.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Platform/Fake/FakeActiveWindowWatch.hpp"
 #include "Platform/Fake/FakeAudioDevices.hpp"
 #include "Platform/Fake/FakeBluetoothDevices.hpp"

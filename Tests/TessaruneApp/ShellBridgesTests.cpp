@@ -2,7 +2,7 @@
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/AppRuntimeBridge.hpp"
 #include "TessaruneApp/AppWindowBridge.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Utilities/AppPaths.hpp"
 
 #include <QDir>

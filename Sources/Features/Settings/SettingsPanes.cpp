@@ -7,8 +7,8 @@
 #include "Features/Settings/Panes/AppearancePane.hpp"
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
-#include "Features/Settings/SettingsEnvironment.hpp"
-#include "Features/Settings/SettingsWindowModel.hpp"
+#include "Features/Settings/Shared/SettingsEnvironment.hpp"
+#include "Features/Settings/Shared/SettingsWindowModel.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
 #include <QWidget>
@@ -19,7 +19,7 @@ namespace SettingsPanes {
 
 namespace {
 
-// A pane whose issue has not landed yet: an empty page with the pane's name for assistive tools.
+// An empty page that still carries the pane's name for assistive tools.
 QWidget* emptyHost(const QString& accessibleName, QWidget* parent) {
     auto* host = new QWidget(parent);
     host->setAccessibleName(accessibleName);

@@ -5,7 +5,7 @@
 #include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/WindowFit.hpp"
 #include "Features/Settings/SettingsPanes.hpp"
-#include "Features/Settings/SettingsSidebar.hpp"
+#include "Features/Settings/Sidebar/SettingsSidebar.hpp"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

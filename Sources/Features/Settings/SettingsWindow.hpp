@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Settings/SettingsEnvironment.hpp"
-#include "Features/Settings/SettingsWindowModel.hpp"
+#include "Features/Settings/Shared/SettingsEnvironment.hpp"
+#include "Features/Settings/Shared/SettingsWindowModel.hpp"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "Support/TestEnvironment.hpp"
 
-#include "Utilities/Logging/FileLogSink.hpp"
+#include "Utilities/LogFile/FileLogSink.hpp"
 
 #include <QDir>
 #include <QFile>

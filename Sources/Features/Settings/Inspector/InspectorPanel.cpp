@@ -22,7 +22,7 @@
 #include "Features/Settings/ActionEditors/LibraryPickers.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/SaveActionToLibrarySheet.hpp"
 #include "Utilities/DetachedTask.hpp"

@@ -13,7 +13,7 @@
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
 #include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
-#include "Features/Settings/SettingsEnvironment.hpp"
+#include "Features/Settings/Shared/SettingsEnvironment.hpp"
 #include "Utilities/DetachedTask.hpp"
 
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "Distribution/AboutLinks.hpp"
 #include "Distribution/AppVersion.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 

@@ -4,7 +4,7 @@
 #include "DesignSystem/Components/FieldGroup.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/AppearanceControls.hpp"
 #include "Features/Settings/Panes/AppearancePaneModel.hpp"
 #include "Features/Settings/Panes/AppearancePreviewController.hpp"

@@ -1,6 +1,6 @@
 #include "Features/Settings/Panes/AppearancePaneModel.hpp"
 
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/AppearancePreviewing.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"

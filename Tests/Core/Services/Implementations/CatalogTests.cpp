@@ -1,6 +1,6 @@
 #include "Core/Services/NoOps/NoOpWifiService.hpp"
-#include "Features/Settings/ShortcutFolderCatalog.hpp"
-#include "Features/Settings/WifiCatalog.hpp"
+#include "Core/Catalogs/ShortcutFolderCatalog.hpp"
+#include "Core/Catalogs/WifiCatalog.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/LiveAppClock.hpp"
 #include "Utilities/TestAppClock.hpp"

@@ -1,9 +1,9 @@
-#include "Features/Settings/SidebarRail.hpp"
+#include "Features/Settings/Sidebar/SidebarRail.hpp"
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
-#include "Features/Settings/SidebarRows.hpp"
+#include "Features/Settings/Sidebar/SidebarRows.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>

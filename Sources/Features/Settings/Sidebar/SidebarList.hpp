@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/SidebarRows.hpp"
+#include "Features/Settings/Sidebar/SidebarRows.hpp"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "Features/Settings/SidebarListAccessible.hpp"
+#include "Features/Settings/Sidebar/SidebarListAccessible.hpp"
 
 #include "DesignSystem/PaintedElements.hpp"
-#include "Features/Settings/SidebarList.hpp"
+#include "Features/Settings/Sidebar/SidebarList.hpp"
 
 #include <QPointer>
 

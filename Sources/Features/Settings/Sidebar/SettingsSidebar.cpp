@@ -1,4 +1,4 @@
-#include "Features/Settings/SettingsSidebar.hpp"
+#include "Features/Settings/Sidebar/SettingsSidebar.hpp"
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppBundleIcon.hpp"
@@ -6,10 +6,10 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
 #include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
-#include "Features/Settings/SettingsEnvironment.hpp"
-#include "Features/Settings/SettingsWindowModel.hpp"
-#include "Features/Settings/SidebarList.hpp"
-#include "Features/Settings/SidebarRail.hpp"
+#include "Features/Settings/Shared/SettingsEnvironment.hpp"
+#include "Features/Settings/Shared/SettingsWindowModel.hpp"
+#include "Features/Settings/Sidebar/SidebarList.hpp"
+#include "Features/Settings/Sidebar/SidebarRail.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Utilities/DetachedTask.hpp"
 

@@ -1,4 +1,4 @@
-#include "Features/Settings/SettingsSelection.hpp"
+#include "Features/Settings/Shared/SettingsSelection.hpp"
 
 namespace tessarune {
 

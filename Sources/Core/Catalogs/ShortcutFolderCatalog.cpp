@@ -1,4 +1,4 @@
-#include "Features/Settings/ShortcutFolderCatalog.hpp"
+#include "Core/Catalogs/ShortcutFolderCatalog.hpp"
 
 #include "Core/Services/Boundaries/ShortcutRunnerProtocol.hpp"
 #include "Utilities/AppClock.hpp"

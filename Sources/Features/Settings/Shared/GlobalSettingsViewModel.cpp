@@ -1,4 +1,4 @@
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 
 #include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Utilities/DetachedTask.hpp"

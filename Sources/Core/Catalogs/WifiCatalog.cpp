@@ -1,4 +1,4 @@
-#include "Features/Settings/WifiCatalog.hpp"
+#include "Core/Catalogs/WifiCatalog.hpp"
 
 #include "Core/Services/Boundaries/WifiServiceProtocol.hpp"
 #include "Utilities/MainThread.hpp"

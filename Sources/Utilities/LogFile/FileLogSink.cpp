@@ -1,4 +1,4 @@
-#include "Utilities/Logging/FileLogSink.hpp"
+#include "Utilities/LogFile/FileLogSink.hpp"
 
 #include "Utilities/AppPaths.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/Profile.hpp"
-#include "Features/Settings/SettingsSelection.hpp"
+#include "Features/Settings/Shared/SettingsSelection.hpp"
 
 #include <QCollator>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "Features/Settings/SidebarList.hpp"
+#include "Features/Settings/Sidebar/SidebarList.hpp"
 
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelMotion.hpp"
-#include "Features/Settings/SidebarListAccessible.hpp"
+#include "Features/Settings/Sidebar/SidebarListAccessible.hpp"
 
 #include <QAccessible>
 

@@ -1,4 +1,4 @@
-#include "Features/Settings/SettingsNavigator.hpp"
+#include "Features/Settings/Shared/SettingsNavigator.hpp"
 
 namespace tessarune {
 

@@ -1,9 +1,9 @@
-#include "Features/Settings/SidebarRows.hpp"
+#include "Features/Settings/Sidebar/SidebarRows.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/SettingsWindowModel.hpp"
+#include "Features/Settings/Shared/SettingsWindowModel.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "Features/Settings/SettingsWindowModel.hpp"
+#include "Features/Settings/Shared/SettingsWindowModel.hpp"
 
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/MenusController.hpp"
-#include "Features/Settings/GlobalSettingsViewModel.hpp"
-#include "Features/Settings/SettingsNavigator.hpp"
+#include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
+#include "Features/Settings/Shared/SettingsNavigator.hpp"
 #include "Utilities/DetachedTask.hpp"
 
 #include <QPointer>
