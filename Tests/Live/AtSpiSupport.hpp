@@ -50,14 +50,16 @@ def poll(app_name, done):
         time.sleep(0.2)
 )PY";
 
-// What a screen reader does: waits until the application shows every named push button, prints
-// what it found, then runs the press action of one of them.
+// What a screen reader does: waits until the application shows every named push button or menu item
+// (the ring's items are menu items), prints what it found, then runs the press action of one of them.
 // Arguments: application name, the element to press, further names that must be there.
 inline constexpr const char* atSpiPressScript = R"PY(
 app_name, target, wanted = sys.argv[1], sys.argv[2], set(sys.argv[2:])
 
+pressable = ("push button", "menu item")
+
 def buttons(found):
-    return {name for (_, name, role, _) in found if role == "push button"}
+    return {name for (_, name, role, _) in found if role in pressable}
 
 found = poll(app_name, lambda found: wanted <= buttons(found))
 for (_, name, role, depth) in found:
@@ -66,7 +68,7 @@ missing = wanted - buttons(found)
 if missing:
     print("MISSING %s" % ", ".join(sorted(missing)))
     sys.exit(2)
-target_node = next(node for (node, name, role, _) in found if role == "push button" and name == target)
+target_node = next(node for (node, name, role, _) in found if role in pressable and name == target)
 action = target_node.queryAction()
 names = [action.getName(i) for i in range(action.nActions)]
 print("ACTIONS %s" % ",".join(names))
@@ -78,7 +80,7 @@ print("PRESSED %s" % target)
 )PY";
 
 // Where named elements of an application are on the screen, as a screen reader finds them. A name is
-// a push button's, or "role=name" for another role; prints "name<TAB>x<TAB>y<TAB>width<TAB>height"
+// a push button's or a menu item's, or "role=name" for another role; prints "name<TAB>x<TAB>y<TAB>width<TAB>height"
 // for the first element of each once all are there.
 // Arguments: application name, then the names.
 inline constexpr const char* atSpiExtentsScript = R"PY(
@@ -86,13 +88,13 @@ app_name, wanted = sys.argv[1], sys.argv[2:]
 lookups = {}
 for lookup in wanted:
     role, sep, name = lookup.partition("=")
-    lookups[lookup] = (role, name) if sep else ("push button", lookup)
+    lookups[lookup] = ((role,), name) if sep else (("push button", "menu item"), lookup)
 
 def matched(found):
     result = {}
     for (node, name, role, _) in found:
-        for lookup, (want_role, want_name) in lookups.items():
-            if lookup not in result and role == want_role and name == want_name:
+        for lookup, (want_roles, want_name) in lookups.items():
+            if lookup not in result and role in want_roles and name == want_name:
                 result[lookup] = node
     return result
 
