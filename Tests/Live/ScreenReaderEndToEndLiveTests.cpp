@@ -6,6 +6,7 @@
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Utilities/AppPaths.hpp"
+#include "Utilities/UserDefaults.hpp"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -311,19 +312,14 @@ TEST(ScreenReaderEndToEnd, ReaderActionsOnASwitchAndASegmentDoWhatAClickDoes) {
 // The ring keeps the focus where it was; a reader hears a menu open (its name and its number of
 // items) and hears the item chosen by its selection key, with that key as its key binding.
 TEST(ScreenReaderEndToEnd, TheRingIsAnnouncedAndTheItemChosenByItsKeyIsHeard) {
+    // No first-run window: mapped and activated whenever the window manager gets to it, it would take
+    // the focus from the window put in front below.
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
     AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
     ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(started(program)) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
     LiveInput input;
-    // The first-run window is logged as shown before the window manager maps it; mapped later, it
-    // would take the focus from the window put in front below.
-    const qint64 programPid = program.process().processId();
-    const bool firstRunWindowActive = waitUntil([&] {
-        const std::optional<xcb_window_t> active = input.client().activeWindow();
-        return !active || (*active != XCB_WINDOW_NONE && windowPid(input.client(), *active) == programPid);
-    });
-    EXPECT_TRUE(firstRunWindowActive) << "the first-run window is active once shown";
     KeyRecorder front;
     front.setWindowTitle(u"front"_s);
     ASSERT_TRUE(showFocused(front));
