@@ -41,15 +41,24 @@ public:
     }
 
     // Ctrl+comma over the first-run window, once the window manager has given it the keys: Settings,
-    // on the global profile's main menu.
+    // on the global profile's main menu. A press that comes before the program has taken the focus
+    // the window manager gave is lost, so the chord is pressed again until another window of the
+    // program is active (Ctrl+comma over Settings only raises it).
     void openSettingsWithKeys(OtherClient& input) {
-        ASSERT_TRUE(waitUntil([&] { return holdsTheKeys(input); }, 10000)) << "the first-run window is active";
+        std::optional<xcb_window_t> firstRun;
+        ASSERT_TRUE(waitUntil([&] { return (firstRun = ourActiveWindow(input)).has_value(); }, 10000))
+            << "the first-run window is active";
         const xcb_keycode_t ctrl = KeyCodeMap::xKeycode(55).value_or(0), comma = KeyCodeMap::xKeycode(43).value_or(0);
-        input.fakeKey(XCB_KEY_PRESS, ctrl);
-        input.fakeKey(XCB_KEY_PRESS, comma);
-        input.fakeKey(XCB_KEY_RELEASE, comma);
-        input.fakeKey(XCB_KEY_RELEASE, ctrl);
-        pump(60);
+        ASSERT_TRUE(waitUntil([&] {
+            input.fakeKey(XCB_KEY_PRESS, ctrl);
+            input.fakeKey(XCB_KEY_PRESS, comma);
+            input.fakeKey(XCB_KEY_RELEASE, comma);
+            input.fakeKey(XCB_KEY_RELEASE, ctrl);
+            return waitUntil([&] {
+                const std::optional<xcb_window_t> active = ourActiveWindow(input);
+                return active && *active != *firstRun;
+            }, 3000);
+        }, 20000)) << "Settings became active\n" << qPrintable(log());
     }
 
     // Settings opened by a second launch once the store file holds what `stored` looks for: the
@@ -72,11 +81,11 @@ public:
     std::optional<ProgramUnderTest> program;
 
 private:
-    // The window manager names a window of the program active.
-    bool holdsTheKeys(OtherClient& input) {
+    // The window the window manager names active, when it is one of the program's.
+    std::optional<xcb_window_t> ourActiveWindow(OtherClient& input) {
         const std::optional<xcb_window_t> active = input.activeWindow();
         if (!program || !active || *active == XCB_WINDOW_NONE) {
-            return false;
+            return std::nullopt;
         }
         auto* reply = xcb_get_property_reply(
             input.xcb(), xcb_get_property(input.xcb(), 0, *active, input.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
@@ -84,7 +93,7 @@ private:
                           *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) ==
                               std::uint32_t(program->process().processId());
         free(reply);
-        return ours;
+        return ours ? active : std::nullopt;
     }
 
     std::optional<MenuStore> m_menus;
