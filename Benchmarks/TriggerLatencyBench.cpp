@@ -4,6 +4,7 @@
 #include "Support/RecordingLurelPanel.hpp"
 
 #include "Data/Stores/MenusController.hpp"
+#include "Features/LurelRing/Browser/BrowserSiteReader.hpp"
 #include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Platform/KeyCodeMap.hpp"
@@ -62,10 +63,11 @@ void BM_KeyPressToOpenDecision(benchmark::State& state) {
     }
     KeyGrabTable table(connection);
     test::RecordingLurelPanel panel;
-    TriggerRegistry registry(panel, TriggerSources{&table, nullptr, nullptr, {}});
     Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main"));
     menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click)};
     auto controller = MenusController::preview({}, {menu});
+    const LiveBrowserSiteReader sites;
+    TriggerRegistry registry(panel, TriggerSources{&table, nullptr, nullptr, {}}, FrontmostMenuResolver(*controller, sites));
     registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
     registry.rebind({menu});
     if (!registry.isHotkeyTapRunning()) {

@@ -73,7 +73,8 @@ TriggerSources triggerSources(ApplicationRoot& root) {
 LiveRingRuntime::LiveRingRuntime(ApplicationRoot& root)
     : m_root(root),
       m_panel(std::make_unique<FloatingLurelPanelController>(panelServices(root))),
-      m_registry(std::make_unique<TriggerRegistry>(*m_panel, triggerSources(root))),
+      m_registry(std::make_unique<TriggerRegistry>(*m_panel, triggerSources(root),
+                                                   FrontmostMenuResolver(root.menus(), m_sites))),
       m_coordinator(std::make_unique<LurelTriggerCoordinator>(*m_panel, root.platform().mouseMonitor.get())) {
     installForwarders();
     BrowserDomainReader::setScriptRunner(std::make_shared<AccessibilityBrowserScriptRunner>());
@@ -98,23 +99,6 @@ void LiveRingRuntime::installForwarders() {
     connect(panel, &FloatingLurelPanelController::editProfileRequested, this, &RingRuntime::editProfileRequested);
     connect(panel, &FloatingLurelPanelController::openDefaultRingRequested, this,
             &RingRuntime::openDefaultRingRequested);
-    // The look-ups the registry makes while deciding forward to whatever the shell has installed.
-    m_registry->frontmostAppMenuResolver = [this](const std::optional<QString>& appKey) -> std::optional<FrontmostAppMenu> {
-        if (!frontmostAppMenuResolver) {
-            return std::nullopt;
-        }
-        const std::optional<FrontmostMenu> menu = frontmostAppMenuResolver(appKey);
-        if (!menu) {
-            return std::nullopt;
-        }
-        return FrontmostAppMenu{menu->id, menu->name, menu->bundleID, menu->coreLabel};
-    };
-    m_registry->frontmostMenuOverride = [this](const std::optional<QString>& appKey) -> std::optional<QUuid> {
-        return frontmostMenuOverride ? frontmostMenuOverride(appKey) : std::nullopt;
-    };
-    m_registry->resolveDefaultMenuID = [this]() -> std::optional<QUuid> {
-        return resolveDefaultMenuID ? resolveDefaultMenuID() : std::nullopt;
-    };
     m_registry->mouseTriggersHeldBack = [this] { return mouseTriggersHeldBack && mouseTriggersHeldBack(); };
     connect(m_registry.get(), &TriggerRegistry::hotkeyTapDenied, this, &RingRuntime::hotkeyTapDenied);
     connect(m_registry.get(), &TriggerRegistry::triggerHeldElsewhere, this,
@@ -184,11 +168,7 @@ void LiveRingRuntime::openDefaultRing() {
 }
 
 bool LiveRingRuntime::isKnownBrowser(const std::optional<QString>& appKey) const {
-    return BrowserDomainReader::isKnownBrowser(appKey);
-}
-
-std::optional<QString> LiveRingRuntime::domain(const QString& appKey) {
-    return BrowserDomainReader::domain(appKey);
+    return m_sites.isKnownBrowser(appKey);
 }
 
 void LiveRingRuntime::setCoordinatorItems(std::vector<MenuItem> items) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/LurelRing/Browser/BrowserSiteReader.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 
 #include <memory>
@@ -11,8 +12,9 @@ class FloatingLurelPanelController;
 class LurelTriggerCoordinator;
 class TriggerRegistry;
 
-// The ring runtime the program runs: the one panel, the trigger registry that opens it, the browser
-// reader and the older board coordinator, over the display the application root was given. The
+// The ring runtime the program runs: the one panel, the trigger registry that opens it (choosing the
+// menu from the root's menus controller and the browser's site) and the older board coordinator,
+// over the display the application root was given. The
 // panel is made and painted off screen right after the first binding of the triggers, so that the
 // first open costs no more than later ones. Main thread only; made after the root and gone before it.
 class LiveRingRuntime final : public RingRuntime {
@@ -34,7 +36,6 @@ public:
     void openDefaultRing() override;
 
     bool isKnownBrowser(const std::optional<QString>& appKey) const override;
-    std::optional<QString> domain(const QString& appKey) override;
 
     void setCoordinatorItems(std::vector<MenuItem> items) override;
     void updateCoordinatorLongPressDurationMS(int64_t ms) override;
@@ -47,6 +48,7 @@ private:
     void installForwarders();
 
     ApplicationRoot& m_root;
+    LiveBrowserSiteReader m_sites;
     std::unique_ptr<FloatingLurelPanelController> m_panel;
     std::unique_ptr<TriggerRegistry> m_registry;
     std::unique_ptr<LurelTriggerCoordinator> m_coordinator;

@@ -18,19 +18,10 @@ namespace tessarune {
 
 class MenusController;
 
-// The frontmost application's own menu, as the registry asks for it.
-struct FrontmostMenu {
-    QUuid id;
-    QString name;
-    std::optional<QString> bundleID;
-    std::optional<QString> coreLabel;
-    friend bool operator==(const FrontmostMenu&, const FrontmostMenu&) = default;
-};
-
 // What the shell uses of the ring runtime (panel controller, trigger registry, browser reader, the
 // older board coordinator), behind one interface so that start-up and wiring do not depend on how
-// the ring is built. Notifications are signals; the synchronous look-ups the registry makes while
-// it decides are functions, and an empty one answers nothing. Main thread only.
+// the ring is built. Notifications are signals. The ring chooses the menu for the application in
+// front itself, from the menus controller it was made with. Main thread only.
 class RingRuntime : public QObject {
     Q_OBJECT
 public:
@@ -51,17 +42,11 @@ public:
     virtual void rebind(const std::vector<Menu>& menus) = 0;
     virtual void handleCoreSwitch() = 0;
     virtual void openDefaultRing() = 0;
-    // Both are given the application key of the trigger's one reading of the application in front.
-    std::function<std::optional<FrontmostMenu>(const std::optional<QString>& appKey)> frontmostAppMenuResolver;
-    std::function<std::optional<QUuid>(const std::optional<QString>& appKey)> frontmostMenuOverride;
-    std::function<std::optional<QUuid>()> resolveDefaultMenuID;
     // True while mouse triggers must open nothing (a key recorder holds the keyboard).
     std::function<bool()> mouseTriggersHeldBack;
 
-    // Browser domain reader: whether the key names a browser whose current site can be read, and
-    // that site's normalised domain (absent when it cannot be read in time).
+    // Browser domain reader: whether the key names a browser whose current site can be read.
     virtual bool isKnownBrowser(const std::optional<QString>& appKey) const = 0;
-    virtual std::optional<QString> domain(const QString& appKey) = 0;
 
     // The older board coordinator's setters.
     virtual void setCoordinatorItems(std::vector<MenuItem> items) = 0;

@@ -4,10 +4,10 @@
 #include "Data/Models/Board.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/MenusController.hpp"
+#include "Features/LurelRing/Triggers/FrontmostMenuRules.hpp"
 #include "TessaruneApp/ActionFailures.hpp"
 #include "TessaruneApp/AppRuntimeBridge.hpp"
 #include "TessaruneApp/AppWindowBridge.hpp"
-#include "TessaruneApp/FrontmostMenuRules.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Logging/AppLog.hpp"
@@ -22,29 +22,9 @@ RuntimeWiring::RuntimeWiring(Environment environment, QObject* parent)
     : QObject(parent)
     , m_environment(std::move(environment)) {}
 
-void RuntimeWiring::installMenuResolvers() {
-    RingRuntime& runtime = m_environment.runtime;
-    QPointer<RuntimeWiring> self(this);
-    runtime.frontmostAppMenuResolver = [self](const std::optional<QString>& key) -> std::optional<FrontmostMenu> {
-        return self ? self->resolveFrontmostMenu(key) : std::nullopt;
-    };
-    runtime.frontmostMenuOverride = [self](const std::optional<QString>& key) -> std::optional<QUuid> {
-        if (!self || !key) {
-            return std::nullopt;
-        }
-        return FrontmostMenuRules::override(self->resolveFrontmostMenu(key), key,
-                                            self->m_environment.menus.profile(key));
-    };
+void RuntimeWiring::installMenuRebinding() {
     connect(&m_environment.menus, &MenusController::menusPublished, this,
             [this](const std::vector<Menu>& menus) { m_environment.runtime.rebind(menus); });
-}
-
-std::optional<FrontmostMenu> RuntimeWiring::resolveFrontmostMenu(const std::optional<QString>& appKey) const {
-    const Environment& env = m_environment;
-    FrontmostMenuRules::Browsers browsers{
-        [&runtime = env.runtime](const std::optional<QString>& key) { return runtime.isKnownBrowser(key); },
-        [&runtime = env.runtime](const QString& key) { return runtime.domain(key); }};
-    return FrontmostMenuRules::resolve(appKey, env.menus.profiles(), env.menus.menus(), browsers);
 }
 
 void RuntimeWiring::installBoardFeed() {
@@ -107,13 +87,6 @@ void RuntimeWiring::installPanelCallbacks() {
         QMetaObject::invokeMethod(this, [this, profileID] { requestEditProfile(profileID); }, Qt::QueuedConnection);
     });
     connect(&runtime, &RingRuntime::openDefaultRingRequested, this, [this] { m_environment.runtime.openDefaultRing(); });
-    QPointer<RuntimeWiring> self(this);
-    runtime.resolveDefaultMenuID = [self]() -> std::optional<QUuid> {
-        if (!self) {
-            return std::nullopt;
-        }
-        return FrontmostMenuRules::defaultMenuID(self->m_environment.menus.profiles());
-    };
 }
 
 void RuntimeWiring::applyLongPressDuration(int64_t ms) {

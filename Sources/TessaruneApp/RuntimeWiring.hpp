@@ -23,8 +23,8 @@ class BoardsController;
 class MenusController;
 class RingRuntime;
 
-// The resolvers the start-up installs in the ring runtime, what answers its notifications, and the
-// feeds from the stores and the settings bridge. Every installed function holds this object weakly
+// What answers the ring runtime's notifications, and the feeds from the stores and the settings
+// bridge. Every installed function holds this object weakly
 // and does nothing once it is gone; the connections end with it. Main thread only (the settings observers accept any thread and hop to it).
 class RuntimeWiring : public QObject {
     Q_OBJECT
@@ -45,8 +45,8 @@ public:
 
     explicit RuntimeWiring(Environment environment, QObject* parent = nullptr);
 
-    // The frontmost-application resolver and override, and rebinding on every change of the menus.
-    void installMenuResolvers();
+    // Rebinding on every change of the menus.
+    void installMenuRebinding();
     // The global board's items to the coordinator.
     void installBoardFeed();
     // The Input Monitoring prompt when the registry cannot take the keyboard.
@@ -71,7 +71,6 @@ signals:
 
 private:
     QCoro::Task<> runItem(Action action, std::optional<CapturedTarget> target);
-    std::optional<FrontmostMenu> resolveFrontmostMenu(const std::optional<QString>& appKey) const;
 
     Environment m_environment;
 };

@@ -99,7 +99,7 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
                                .arg(env.menus.profiles().size())
                                .arg(env.menus.menus().size()));
         env.runtime.setMenuNavigator(env.menus);
-        env.wiring.installMenuResolvers();
+        env.wiring.installMenuRebinding();
         if (!env.menusSetAside.isEmpty()) {
             startDetached(&env.wiring, showMenusSetAside(env.alerts, env.menusSetAside),
                           QStringLiteral("The alert about the damaged menus"));

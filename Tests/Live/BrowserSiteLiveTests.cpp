@@ -5,9 +5,10 @@
 #include "Data/Models/Menu.hpp"
 #include "Data/Models/Profile.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
+#include "Features/LurelRing/Browser/BrowserSiteReader.hpp"
+#include "Features/LurelRing/Triggers/FrontmostMenuRules.hpp"
 #include "Platform/Linux/AtspiBusTabReader.hpp"
 #include "TessaruneApp/AccessibilityBrowserScriptRunner.hpp"
-#include "TessaruneApp/FrontmostMenuRules.hpp"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>
@@ -121,9 +122,10 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
         Menu(alphaMenu, profileID, u"Alpha"_s, MenuType::pie, std::nullopt, {}, {}, u"127.0.0.1"_s),
         Menu(betaMenu, profileID, u"Beta"_s, MenuType::pie, std::nullopt, {}, {}, u"localhost"_s),
     };
-    const FrontmostMenuRules::Browsers browsers{&BrowserDomainReader::isKnownBrowser, &BrowserDomainReader::domain};
+    const LiveBrowserSiteReader browsers;
     const auto menuInFront = [&]() -> std::optional<QUuid> {
-        const std::optional<FrontmostMenu> menu = FrontmostMenuRules::resolve(driven.desktopID, profiles, menus, browsers);
+        const std::optional<FrontmostAppMenu> menu =
+            FrontmostMenuRules::resolve(driven.desktopID, profiles, menus, browsers);
         return menu ? std::optional<QUuid>(menu->id) : std::nullopt;
     };
 

@@ -19,6 +19,7 @@
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
 #include "Utilities/UserDefaults.hpp"
+#include "Support/FakeBrowserSiteReader.hpp"
 
 #include <QCursor>
 #include <QDir>
@@ -250,7 +251,8 @@ TEST(OnboardingLiveTest, TheGrabbedRingHotkeyTurnsTheCardGreenAndOpensTheRing) {
     FloatingLurelPanelController panel(platform.services());
     TriggerSources sources{&platform.triggers, &platform.mouse, nullptr, {}};
     sources.practiceGate = &live.gate;
-    TriggerRegistry registry(panel, sources);
+    test::NoFrontmostMenus noMenus;
+    TriggerRegistry registry(panel, sources, noMenus.resolver());
     Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main"));
     menu.items = {MenuItem(QUuid::createUuid(), QStringLiteral("コピー"), LurelIcon::sfSymbol(QStringLiteral("doc.on.doc")),
                            Action::keystroke(KeyCombo(8, 0x100000)), 0)};

@@ -10,6 +10,7 @@
 #include "Platform/Linux/X11GlobalMouseMonitor.hpp"
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 #include "Platform/ModifierMap.hpp"
+#include "Support/FakeBrowserSiteReader.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
@@ -44,9 +45,11 @@ protected:
     XTestKeyEventPoster poster{connection};
     test::RecordingLurelPanel panel;
     std::optional<QString> frontmost = QStringLiteral("org.example.Front");
-    TriggerRegistry registry{panel, TriggerSources{&table, &mouse, nullptr, [this] {
-                                                       return FrontmostApp{frontmost, std::nullopt};
-                                                   }}};
+    test::NoFrontmostMenus noMenus;
+    TriggerRegistry registry{panel,
+                             TriggerSources{&table, &mouse, nullptr,
+                                            [this] { return FrontmostApp{frontmost, std::nullopt}; }},
+                             noMenus.resolver()};
     Menu menu{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main")};
     std::unique_ptr<MenusController> controller;
     KeyRecorder front;
@@ -185,7 +188,7 @@ TEST_F(TriggerLiveTest, ACombinationAnotherApplicationLetsGoIsBoundWithoutARebin
     test::RecordingLurelPanel retryingPanel;
     TriggerSources sources{&table, &mouse, nullptr, [this] { return FrontmostApp{frontmost, std::nullopt}; }};
     sources.heldElsewhereRetryInterval = 100ms;
-    TriggerRegistry retrying(retryingPanel, sources);
+    TriggerRegistry retrying(retryingPanel, sources, noMenus.resolver());
     int told = 0;
     QObject::connect(&retrying, &TriggerRegistry::triggerHeldElsewhere, [&told](const TriggerKind&) { ++told; });
     menu.triggers = {hotkey(space, commandShift)};

@@ -5,6 +5,7 @@
 #include "Features/LurelRing/Triggers/RuntimeHotkeyTap.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
+#include "Support/FakeBrowserSiteReader.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -84,7 +85,8 @@ struct OwnershipRig {
     int oldHotkeyPresses = 0;
     Menu menu{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main")};
     std::unique_ptr<MenusController> controller;
-    TriggerRegistry registry{panel, TriggerSources{&grabs, nullptr, nullptr, {}}};
+    test::NoFrontmostMenus noMenus;
+    TriggerRegistry registry{panel, TriggerSources{&grabs, nullptr, nullptr, {}}, noMenus.resolver()};
 
     OwnershipRig() {
         hotkeys.setCombination(RingHotkeySetup::toggleLurelRing(), std::nullopt);

@@ -4,6 +4,7 @@
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
+#include "Support/FakeBrowserSiteReader.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -76,6 +77,7 @@ struct HoldRig {
     FakeGlobalMouseMonitor mouse;
     Menu menu{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main")};
     std::unique_ptr<MenusController> controller;
+    test::NoFrontmostMenus noMenus;
     std::unique_ptr<TriggerRegistry> registry;
 
     explicit HoldRig(bool takenElsewhere = false) {
@@ -85,7 +87,8 @@ struct HoldRig {
         menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick),
                          Trigger(QUuid::createUuid(), TriggerKind::mouse(2, holdOption), OperationMode::click)};
         registry = std::make_unique<TriggerRegistry>(
-            panel, TriggerSources{&grabs, &mouse, nullptr, [] { return FrontmostApp{QStringLiteral("editor"), {}}; }});
+            panel, TriggerSources{&grabs, &mouse, nullptr, [] { return FrontmostApp{QStringLiteral("editor"), {}}; }},
+            noMenus.resolver());
         controller = MenusController::preview({}, {menu});
         registry->menuNavigator = std::make_shared<MenuNavigator>(*controller);
         registry->rebind({menu});

@@ -7,6 +7,7 @@
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Platform/Fake/FakeScreenLayout.hpp"
+#include "Support/FakeBrowserSiteReader.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,8 @@ TEST(RegistryWithPanel, ReopensAtThePointerAndForgetsStatesWhenThePanelCloses) {
     menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click),
                      Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::click)};
     auto controller = MenusController::preview({}, {menu});
-    TriggerRegistry registry(panel, TriggerSources{&grabs, &mouse, nullptr, {}});
+    test::NoFrontmostMenus noMenus;
+    TriggerRegistry registry(panel, TriggerSources{&grabs, &mouse, nullptr, {}}, noMenus.resolver());
     registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
     registry.rebind({menu});
 

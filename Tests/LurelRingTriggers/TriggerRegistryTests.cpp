@@ -4,6 +4,7 @@
 #include "Platform/Fake/FakeGlobalMouseMonitor.hpp"
 #include "Core/KeyBindings/HotkeyPracticeGate.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
+#include "Support/FakeBrowserSiteReader.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/Logging/LogSink.hpp"
@@ -41,21 +42,39 @@ struct RegistryRig {
     FakeGlobalMouseMonitor mouse;
     std::optional<QString> frontmost = QStringLiteral("org.example.Editor");
     QUuid globalProfile = QUuid::createUuid();
+    QUuid editorProfile = QUuid::createUuid();
     Menu a{QUuid::createUuid(), globalProfile, QStringLiteral("A")};
     Menu b{QUuid::createUuid(), globalProfile, QStringLiteral("B")};
-    Menu appMenu{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Editor menu")};
+    Menu appMenu{QUuid::createUuid(), editorProfile, QStringLiteral("Editor menu")};
+    // The profiles the registry's resolver reads (none until a test gives some); the navigator reads
+    // `controller`, which each binding makes anew.
+    std::unique_ptr<MenusController> profiles = MenusController::preview({}, {});
+    test::FakeBrowserSiteReader sites;
     std::unique_ptr<MenusController> controller;
     std::unique_ptr<TriggerRegistry> registry;
 
     explicit RegistryRig(OperationMode aMode = OperationMode::click, OperationMode bMode = OperationMode::releaseOrClick) {
         a.triggers = {hotkeyTrigger(space, commandShift, aMode)};
         b.triggers = {hotkeyTrigger(kKey, commandShift, bMode), mouseTrigger(2, option)};
-        registry = std::make_unique<TriggerRegistry>(panel, sources());
+        registry = std::make_unique<TriggerRegistry>(panel, sources(), resolver());
         bind({a, b, appMenu});
     }
 
     TriggerSources sources() {
         return TriggerSources{&grabs, &mouse, nullptr, [this] { return FrontmostApp{frontmost, std::nullopt}; }};
+    }
+    FrontmostMenuResolver resolver() const { return FrontmostMenuResolver(*profiles, sites); }
+    // The registry made anew over these profiles, and bound to the rig's menus.
+    void useProfiles(std::vector<Profile> given) {
+        registry.reset();
+        profiles = MenusController::preview(std::move(given), {a, b, appMenu});
+        registry = std::make_unique<TriggerRegistry>(panel, sources(), resolver());
+        bind({a, b, appMenu});
+    }
+    // The editor's own profile over `appMenu`.
+    Profile editorOwn(RingEntryMode entry, std::optional<QString> coreLabel = std::nullopt) const {
+        return Profile(editorProfile, QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), std::nullopt,
+                       {appMenu.id()}, std::nullopt, entry, std::move(coreLabel));
     }
     void bind(const std::vector<Menu>& menus) {
         controller = MenusController::preview({}, menus);
@@ -138,7 +157,7 @@ TEST(TriggerRegistryKeys, APractisedPressCountsForThePracticeAndOpensTheRing) {
     HotkeyPracticeGate gate;
     TriggerSources sources = rig.sources();
     sources.practiceGate = &gate;
-    rig.registry = std::make_unique<TriggerRegistry>(rig.panel, sources);
+    rig.registry = std::make_unique<TriggerRegistry>(rig.panel, sources, rig.resolver());
     rig.bind({rig.a, rig.b, rig.appMenu});
     int practised = 0;
     {
@@ -333,14 +352,13 @@ TEST(TriggerRegistryFiring, AMouseTriggerOpensWithTheButtonsReleaseAndOnlyWithIt
     EXPECT_EQ(rig.shownRoot(), rig.a.id());
 }
 
-// Which root opens and what its core shows, for the shell's answers.
+// Which root opens and what its core shows, for the profile the editor in front has.
 TEST(TriggerRegistryFiring, ChoosesTheRootAndTheCoreLabel) {
     struct Row {
         const char* name;
-        bool overrideToApp;
-        std::optional<QUuid> overrideID; // used when not overriding to the app menu
-        bool hasAppMenu;
+        std::optional<RingEntryMode> entry; // absent: the editor has no profile of its own
         std::optional<QString> coreLabel;
+        bool menuGone; // the profile names a menu that no longer exists
         bool expectAppRoot;
         QString currentMode;
         std::optional<QString> coreText;
@@ -348,38 +366,31 @@ TEST(TriggerRegistryFiring, ChoosesTheRootAndTheCoreLabel) {
     };
     const QString editor = QStringLiteral("org.example.Editor");
     const std::vector<Row> rows = {
-        {"direct entry: the application's menu with its name and icon", true, {}, true, std::nullopt, true,
+        {"direct entry: the application's menu with its name and icon", RingEntryMode::direct, std::nullopt, false,
+         true, QStringLiteral("Editor"), QStringLiteral("Editor"), editor},
+        {"direct entry with a custom label: the label without icon", RingEntryMode::direct, QStringLiteral(" Hi "),
+         false, true, QStringLiteral(" Hi "), QStringLiteral(" Hi "), std::nullopt},
+        {"a label of spaces counts as none", RingEntryMode::direct, QStringLiteral(" \t "), false, true,
          QStringLiteral("Editor"), QStringLiteral("Editor"), editor},
-        {"direct entry with a custom label: the label without icon", true, {}, true, QStringLiteral(" Hi "), true,
-         QStringLiteral(" Hi "), QStringLiteral(" Hi "), std::nullopt},
-        {"a label of spaces counts as none", true, {}, true, QStringLiteral(" \t "), true, QStringLiteral("Editor"),
-         QStringLiteral("Editor"), editor},
-        {"global first: the trigger's menu with the default core", false, {}, true, std::nullopt, false,
-         QStringLiteral("Global"), std::nullopt, std::nullopt},
-        {"no resolver answer: the trigger's menu", false, {}, false, std::nullopt, false, QStringLiteral("Global"),
-         std::nullopt, std::nullopt},
-        {"an override naming no menu falls back to the trigger's menu", false, QUuid::createUuid(), true, std::nullopt,
+        {"global first: the trigger's menu with the default core", RingEntryMode::globalFirst, std::nullopt, false,
          false, QStringLiteral("Global"), std::nullopt, std::nullopt},
+        {"no profile of its own: the trigger's menu", std::nullopt, std::nullopt, false, false,
+         QStringLiteral("Global"), std::nullopt, std::nullopt},
+        {"a profile naming no menu falls back to the trigger's menu", RingEntryMode::direct, std::nullopt, true, false,
+         QStringLiteral("Global"), std::nullopt, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RegistryRig rig;
         const QUuid appID = rig.appMenu.id();
-        std::vector<std::optional<QString>> asked;
-        rig.registry->frontmostAppMenuResolver = [&](const std::optional<QString>& key) -> std::optional<FrontmostAppMenu> {
-            asked.push_back(key);
-            if (!row.hasAppMenu) {
-                return std::nullopt;
+        if (row.entry) {
+            Profile own = rig.editorOwn(*row.entry, row.coreLabel);
+            if (row.menuGone) {
+                own.menuIDs = {QUuid::createUuid()};
             }
-            return FrontmostAppMenu{appID, QStringLiteral("Editor"), editor, row.coreLabel};
-        };
-        rig.registry->frontmostMenuOverride = [&](const std::optional<QString>& key) -> std::optional<QUuid> {
-            asked.push_back(key);
-            return row.overrideToApp ? std::optional<QUuid>(appID) : row.overrideID;
-        };
+            rig.useProfiles({own});
+        }
         rig.key(space, commandShift, KeyGrabEvent::press);
-        // Both are answered from the trigger's one reading of the application in front.
-        EXPECT_EQ(asked, (std::vector<std::optional<QString>>{editor, editor}));
         ASSERT_EQ(rig.panel.shownMenus.size(), 1u);
         const ShowMenuRequest& shown = rig.panel.shownMenus.back();
         EXPECT_EQ(shown.root.id(), row.expectAppRoot ? appID : rig.a.id());
@@ -406,9 +417,9 @@ TEST(TriggerRegistryFiring, MissingPiecesEndTheFiringSilently) {
     EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
 
     // Two triggers resolving to the same root share one state.
-    rig.controller = MenusController::preview({}, {rig.a, rig.b});
-    rig.registry->menuNavigator = std::make_shared<MenuNavigator>(*rig.controller);
-    rig.registry->frontmostMenuOverride = [&](const std::optional<QString>&) { return std::optional<QUuid>(rig.a.id()); };
+    Profile editorOnA = rig.editorOwn(RingEntryMode::direct);
+    editorOnA.menuIDs = {rig.a.id()};
+    rig.useProfiles({editorOnA});
     rig.key(space, commandShift, KeyGrabEvent::release);
     rig.key(kKey, commandShift, KeyGrabEvent::press);
     EXPECT_EQ(rig.shownRoot(), rig.a.id());
@@ -418,14 +429,7 @@ TEST(TriggerRegistryFiring, MissingPiecesEndTheFiringSilently) {
 TEST(TriggerRegistryCore, SwitchesBetweenTheApplicationsMenuAndTheTriggersMenu) {
     RegistryRig rig;
     const QUuid appID = rig.appMenu.id();
-    bool direct = true;
-    rig.registry->frontmostAppMenuResolver = [&](const std::optional<QString>&) {
-        return std::optional<FrontmostAppMenu>(
-            FrontmostAppMenu{appID, QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), std::nullopt});
-    };
-    rig.registry->frontmostMenuOverride = [&](const std::optional<QString>&) {
-        return direct ? std::optional<QUuid>(appID) : std::nullopt;
-    };
+    rig.useProfiles({rig.editorOwn(RingEntryMode::direct)});
 
     rig.registry->handleCoreSwitch(); // hidden: nothing
     EXPECT_EQ(rig.panel.count(Call::reroot), 0);
@@ -445,8 +449,7 @@ TEST(TriggerRegistryCore, SwitchesBetweenTheApplicationsMenuAndTheTriggersMenu) 
 
     // Without an application menu the core switch does nothing.
     rig.panel.close();
-    direct = false;
-    rig.registry->frontmostAppMenuResolver = nullptr;
+    rig.bringForward(QStringLiteral("org.example.Other"));
     rig.key(space, commandShift, KeyGrabEvent::release);
     rig.key(space, commandShift, KeyGrabEvent::press);
     ASSERT_TRUE(rig.panel.visible);
@@ -456,13 +459,16 @@ TEST(TriggerRegistryCore, SwitchesBetweenTheApplicationsMenuAndTheTriggersMenu) 
 
 TEST(TriggerRegistryCore, OpenDefaultRingClosesAtOnceAndOpensTheDefaultMenu) {
     RegistryRig rig;
-    rig.registry->openDefaultRing(); // no resolver: nothing
+    rig.registry->openDefaultRing(); // no global profile: nothing
     EXPECT_TRUE(rig.panel.calls.empty());
-    rig.registry->resolveDefaultMenuID = [&] { return std::optional<QUuid>(QUuid::createUuid()); };
+    Profile global(rig.globalProfile, QStringLiteral("Global"), std::nullopt, std::nullopt, {rig.a.id()},
+                   QUuid::createUuid());
+    rig.useProfiles({global});
     rig.registry->openDefaultRing(); // names no menu: nothing
     EXPECT_TRUE(rig.panel.calls.empty());
 
-    rig.registry->resolveDefaultMenuID = [&] { return std::optional<QUuid>(rig.b.id()); };
+    global.defaultMenuID = rig.b.id();
+    rig.useProfiles({global});
     rig.key(space, commandShift, KeyGrabEvent::press); // A shown, click mode
     rig.registry->setExcludedAppKeys({*rig.frontmost}); // not applied here
     rig.registry->openDefaultRing();
@@ -537,7 +543,7 @@ TEST(TriggerRegistryFiring, ABoundClickOnTheProgramsOwnWindowIsTakenAndLoggedAsL
         asked.push_back(position);
         return position.x() < 100;
     };
-    rig.registry = std::make_unique<TriggerRegistry>(rig.panel, sources);
+    rig.registry = std::make_unique<TriggerRegistry>(rig.panel, sources, rig.resolver());
     rig.bind({rig.a, rig.b});
     LogCapture log;
     EXPECT_TRUE(rig.grabs.fireButton(2, option, KeyGrabEvent::press, QPoint(40, 50)));
@@ -567,7 +573,8 @@ TEST(TriggerRegistryRebind, FallsBackToPressOnlyHotkeysWhenHoldsCannotBeFollowed
     Menu a(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("A"));
     a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::click), hotkeyTrigger(0, 0, OperationMode::click)};
     auto controller = MenusController::preview({}, {a});
-    TriggerRegistry registry(panel, TriggerSources{&grabs, nullptr, nullptr, {}});
+    test::NoFrontmostMenus noMenus;
+    TriggerRegistry registry(panel, TriggerSources{&grabs, nullptr, nullptr, {}}, noMenus.resolver());
     registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
     int denied = 0;
     QObject::connect(&registry, &TriggerRegistry::hotkeyTapDenied, [&] { ++denied; });
@@ -598,7 +605,8 @@ TEST(TriggerRegistryRebind, PressOnlyHotkeysCountThePractisedPressAndOpenTheRing
     auto controller = MenusController::preview({}, {a});
     TriggerSources sources{&grabs, nullptr, nullptr, {}};
     sources.practiceGate = &gate;
-    TriggerRegistry registry(panel, sources);
+    test::NoFrontmostMenus noMenus;
+    TriggerRegistry registry(panel, sources, noMenus.resolver());
     registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
     registry.rebind({a});
     ASSERT_EQ(registry.pressOnlyHotkeyCount(), 1u);
@@ -623,7 +631,8 @@ TEST(TriggerRegistryRebind, TriggersAnotherApplicationHoldsAreReportedAndTakenOn
         a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::click), hotkeyTrigger(kKey, commandShift, OperationMode::click),
                       mouseTrigger(2, 0)};
         auto controller = MenusController::preview({}, {a});
-        TriggerRegistry registry(panel, TriggerSources{&grabs, nullptr, nullptr, {}});
+        test::NoFrontmostMenus noMenus;
+        TriggerRegistry registry(panel, TriggerSources{&grabs, nullptr, nullptr, {}}, noMenus.resolver());
         registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
         std::vector<TriggerKind> reported;
         QObject::connect(&registry, &TriggerRegistry::triggerHeldElsewhere,
@@ -747,7 +756,9 @@ TEST(TriggerRegistryRebind, AnEditGrabsOnlyTheNewButtonsAndUngrabsOnlyTheOnesTha
     b.triggers = {mouseTrigger(2, option)}; // the same click in a second menu: one grab
     std::optional<QString> front;
     std::unique_ptr<MenusController> controller;
-    TriggerRegistry registry(panel, TriggerSources{&grabs, &mouse, nullptr, [&] { return FrontmostApp{front, std::nullopt}; }});
+    test::NoFrontmostMenus noMenus;
+    TriggerRegistry registry(panel, TriggerSources{&grabs, &mouse, nullptr, [&] { return FrontmostApp{front, std::nullopt}; }},
+                             noMenus.resolver());
     const auto bind = [&](const std::vector<Menu>& menus) {
         controller = MenusController::preview({}, menus);
         registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);

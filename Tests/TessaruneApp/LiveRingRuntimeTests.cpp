@@ -74,7 +74,8 @@ struct RingPlatform {
 
 // A trigger is decided and opened on the one reading of the application in front taken at its last
 // change: no look at the display between the key and the open, and the panel keeps that reading as
-// the target of the chosen action.
+// the target of the chosen action. The menu for that application comes from the root's own menus,
+// with nothing installed in the runtime.
 TEST(LiveRingRuntime, ATriggerOpensOnTheReadingOfTheLastActiveWindowChange) {
     RingPlatform fakes;
     fakes.windows->windows = {{7, 700, QStringLiteral("editor"), QStringLiteral("Editor")}};
@@ -84,28 +85,27 @@ TEST(LiveRingRuntime, ATriggerOpensOnTheReadingOfTheLastActiveWindowChange) {
     fakes.windows->beforeActiveWindow = [&] { ++reads; };
     ApplicationRoot root(fakes.services());
     LiveRingRuntime runtime(root);
-    std::vector<std::optional<QString>> asked;
-    runtime.frontmostAppMenuResolver = [&](const std::optional<QString>& key) -> std::optional<FrontmostMenu> {
-        asked.push_back(key);
-        return std::nullopt;
-    };
-    runtime.frontmostMenuOverride = [&](const std::optional<QString>& key) -> std::optional<QUuid> {
-        asked.push_back(key);
-        return std::nullopt;
-    };
+    MenusController& menus = root.menus();
+    const QUuid editorProfile = QUuid::createUuid();
     Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main"));
     menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click)};
-    auto menus = MenusController::preview({}, {menu});
-    runtime.setMenuNavigator(*menus);
-    runtime.rebind({menu});
+    const Menu editorMenu(QUuid::createUuid(), editorProfile, QStringLiteral("Editor menu"));
+    ASSERT_TRUE(test::awaitTask(menus.addProfile(Profile(editorProfile, QStringLiteral("Editor"),
+                                                         QStringLiteral("org.example.Editor"), std::nullopt, {},
+                                                         std::nullopt, RingEntryMode::direct))));
+    ASSERT_TRUE(test::awaitTask(menus.addMenuToProfile(editorMenu)));
+    ASSERT_TRUE(test::awaitTask(menus.addMenu(menu)));
+    runtime.setMenuNavigator(menus);
+    runtime.rebind(menus.menus());
 
     reads = 0;
     ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
     test::drainEvents();
     ASSERT_TRUE(runtime.panel().isVisible());
     EXPECT_EQ(reads, 0);
+    ASSERT_TRUE(runtime.panel().navigationStack());
+    EXPECT_EQ(runtime.panel().navigationStack()->root().id(), editorMenu.id()) << "the editor's profile opens directly";
     const std::optional<QString> editor = QStringLiteral("org.example.Editor");
-    EXPECT_EQ(asked, (std::vector<std::optional<QString>>{editor, editor}));
     EXPECT_EQ(runtime.capturedTarget(), (CapturedTarget{700, editor}));
 
     // An excluded application comes forward: the registry gives the combination back.

@@ -1,11 +1,12 @@
 #include "Core/Services/Implementations/ActionExecutorError.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/MenusController.hpp"
+#include "Features/LurelRing/Triggers/FrontmostMenuRules.hpp"
+#include "Support/FakeBrowserSiteReader.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/ActionFailures.hpp"
 #include "TessaruneApp/AppRuntimeBridge.hpp"
 #include "TessaruneApp/AppWindowBridge.hpp"
-#include "TessaruneApp/FrontmostMenuRules.hpp"
 #include "TessaruneApp/RuntimeWiring.hpp"
 #include "TessaruneApp/ShellFakes.hpp"
 #include "Utilities/Logging/LogSink.hpp"
@@ -78,10 +79,12 @@ TEST(FrontmostMenuRules, ResolverOverrideAndDefaultMenu) {
     const std::vector<Profile> all = wiringProfiles();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FrontmostMenuRules::Browsers browsers{
-            [](const std::optional<QString>& k) { return k == QStringLiteral("google-chrome"); },
-            [&](const QString&) { return c.domain; }};
-        const std::optional<FrontmostMenu> resolved = FrontmostMenuRules::resolve(c.key, all, wiringMenus(), browsers);
+        test::FakeBrowserSiteReader sites;
+        sites.browsers = {QStringLiteral("google-chrome")};
+        if (c.domain) {
+            sites.domains[QStringLiteral("google-chrome")] = *c.domain;
+        }
+        const std::optional<FrontmostAppMenu> resolved = FrontmostMenuRules::resolve(c.key, all, wiringMenus(), sites);
         EXPECT_EQ(resolved ? std::optional(resolved->id) : std::nullopt, c.resolved);
         // The ring-entry test uses the profile the controller picks for the key (lowest id of twins).
         std::optional<Profile> picked;
@@ -98,11 +101,13 @@ TEST(FrontmostMenuRules, ResolverOverrideAndDefaultMenu) {
         EXPECT_EQ(FrontmostMenuRules::override(resolved, c.key, picked), c.overridden);
     }
 
-    const std::optional<FrontmostMenu> site = FrontmostMenuRules::resolve(
-        QStringLiteral("google-chrome"), all, wiringMenus(),
-        {[](const std::optional<QString>&) { return true; }, [](const QString&) { return QStringLiteral("youtube.com"); }});
+    test::FakeBrowserSiteReader onSite;
+    onSite.browsers = {QStringLiteral("google-chrome")};
+    onSite.domains[QStringLiteral("google-chrome")] = QStringLiteral("youtube.com");
+    const std::optional<FrontmostAppMenu> site =
+        FrontmostMenuRules::resolve(QStringLiteral("google-chrome"), all, wiringMenus(), onSite);
     ASSERT_TRUE(site);
-    EXPECT_EQ(*site, (FrontmostMenu{chromeSite, QStringLiteral("Chrome"), QStringLiteral("google-chrome"), QStringLiteral("Web")}));
+    EXPECT_EQ(*site, (FrontmostAppMenu{chromeSite, QStringLiteral("Chrome"), QStringLiteral("google-chrome"), QStringLiteral("Web")}));
 
     EXPECT_EQ(FrontmostMenuRules::defaultMenuID(all), globalMain);
     EXPECT_EQ(FrontmostMenuRules::defaultMenuID({all[1]}), std::nullopt) << "no global profile";
@@ -174,7 +179,7 @@ struct Wired {
     }
 
     void installAll() {
-        wiring.installMenuResolvers();
+        wiring.installMenuRebinding();
         wiring.installBoardFeed();
         wiring.installTapDenied();
         wiring.installSettingsObservers();
@@ -184,18 +189,9 @@ struct Wired {
 
 } // namespace
 
-TEST(RuntimeWiring, ResolversReadTheFrontmostApplicationAndTheMenus) {
+TEST(RuntimeWiring, TheCentreTapAndTheDefaultRingGoToTheRegistry) {
     Wired w;
     w.installAll();
-    w.runtime.knownBrowsers = {QStringLiteral("google-chrome")};
-    w.runtime.currentDomain = QStringLiteral("youtube.com");
-    const std::optional<QString> chrome = QStringLiteral("google-chrome");
-    ASSERT_TRUE(w.runtime.frontmostAppMenuResolver(chrome));
-    EXPECT_EQ(w.runtime.frontmostAppMenuResolver(chrome)->id, chromeSite);
-    EXPECT_EQ(w.runtime.frontmostMenuOverride(chrome), chromeSite);
-    EXPECT_EQ(w.runtime.frontmostMenuOverride(std::nullopt), std::nullopt);
-    EXPECT_EQ(w.runtime.resolveDefaultMenuID(), globalMain);
-
     emit w.runtime.modeSwitchRequested();
     emit w.runtime.openDefaultRingRequested();
     EXPECT_EQ(w.runtime.calls, (QStringList{QStringLiteral("coreSwitch"), QStringLiteral("openDefaultRing")}));

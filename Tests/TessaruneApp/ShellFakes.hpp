@@ -68,7 +68,6 @@ class RecordingRingRuntime final : public RingRuntime {
 public:
     QStringList calls;
     QSet<QString> knownBrowsers;
-    std::optional<QString> currentDomain;
     std::optional<CapturedTarget> target;
     int64_t longPress = 200;
     QSet<QString> excluded;
@@ -102,7 +101,6 @@ public:
     void handleCoreSwitch() override { calls << QStringLiteral("coreSwitch"); }
     void openDefaultRing() override { calls << QStringLiteral("openDefaultRing"); }
     bool isKnownBrowser(const std::optional<QString>& key) const override { return key && knownBrowsers.contains(*key); }
-    std::optional<QString> domain(const QString&) override { return currentDomain; }
     void setCoordinatorItems(std::vector<MenuItem> items) override {
         calls << QStringLiteral("coordinatorItems %1").arg(items.size());
         coordinatorItems = std::move(items);

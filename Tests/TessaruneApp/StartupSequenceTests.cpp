@@ -220,8 +220,7 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
                            QStringLiteral("coordinatorItems 0"), QStringLiteral("coordinatorLongPress 900"), QStringLiteral("coordinatorAppearance"),
                            QStringLiteral("longPress 900"), QStringLiteral("appearance"), QStringLiteral("excluded 2"),
                            QStringLiteral("rebind 2")}));
-    EXPECT_TRUE(launch.runtime.frontmostAppMenuResolver && launch.runtime.resolveDefaultMenuID &&
-                launch.runtime.isHeard(&RingRuntime::hotkeyTapDenied) &&
+    EXPECT_TRUE(launch.runtime.isHeard(&RingRuntime::hotkeyTapDenied) &&
                 launch.runtime.isHeard(&RingRuntime::triggerHeldElsewhere) &&
                 launch.runtime.isHeard(&RingRuntime::settingsRequested));
 }

@@ -33,8 +33,9 @@ bool isBlankLabel(const QString& text) {
 
 } // namespace
 
-TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, TriggerSources sources, QObject* parent)
-    : QObject(parent), m_panel(panelController), m_sources(std::move(sources)) {
+TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, TriggerSources sources,
+                                 FrontmostMenuResolver menus, QObject* parent)
+    : QObject(parent), m_panel(panelController), m_sources(std::move(sources)), m_menus(menus) {
     if (m_sources.keyGrabs != nullptr) {
         m_hotkeyRegistrar = std::make_unique<PressOnlyHotkeyRegistrar>(*m_sources.keyGrabs);
         connect(m_hotkeyRegistrar.get(), &PressOnlyHotkeyRegistrar::fired, this, &TriggerRegistry::handleHotkeyFire);
@@ -530,12 +531,11 @@ void TriggerRegistry::openMenu(const Menu& menu, OperationMode mode, const CoreL
     m_panel.showMenu(std::move(request));
 }
 
-std::optional<Menu> TriggerRegistry::overriddenRoot(const Menu& fallback, const std::optional<QString>& appKey) const {
-    if (frontmostMenuOverride) {
-        if (const std::optional<QUuid> id = frontmostMenuOverride(appKey)) {
-            if (auto menu = menuNavigator->submenu(*id)) {
-                return menu;
-            }
+Menu TriggerRegistry::rootFor(const Menu& fallback, const std::optional<FrontmostAppMenu>& app,
+                              const std::optional<QString>& appKey) const {
+    if (const std::optional<QUuid> id = m_menus.directMenu(app, appKey)) {
+        if (std::optional<Menu> menu = menuNavigator->submenu(*id)) {
+            return *std::move(menu);
         }
     }
     return fallback;
@@ -559,9 +559,9 @@ void TriggerRegistry::fire(const TriggerBinding& binding, std::optional<QPoint> 
     if (!bound) {
         return;
     }
-    const Menu root = *overriddenRoot(*bound, front.appKey);
-    const std::optional<FrontmostAppMenu> app =
-        frontmostAppMenuResolver ? frontmostAppMenuResolver(front.appKey) : std::nullopt;
+    // The browser's site is read once: the root and the centre's label agree on it.
+    const std::optional<FrontmostAppMenu> app = m_menus.appMenu(front.appKey);
+    const Menu root = rootFor(*bound, app, front.appKey);
     const CoreLabel core = coreLabelFor(root.id(), app);
     const OperationMode mode = binding.trigger.operationMode();
     const OperationModeController fresh{mode, TriggerPhase::idle, false};
@@ -599,8 +599,7 @@ void TriggerRegistry::handleCoreSwitch() {
     if (!m_panel.isVisible() || !menuNavigator) {
         return;
     }
-    const std::optional<FrontmostAppMenu> app =
-        frontmostAppMenuResolver ? frontmostAppMenuResolver(frontmost().appKey) : std::nullopt;
+    const std::optional<FrontmostAppMenu> app = m_menus.appMenu(frontmost().appKey);
     std::optional<QUuid> target;
     if (m_currentRootMenuID && app && *m_currentRootMenuID == app->id) {
         target = m_globalRootMenuID;
@@ -620,10 +619,10 @@ void TriggerRegistry::handleCoreSwitch() {
 }
 
 void TriggerRegistry::openDefaultRing() {
-    if (!menuNavigator || !resolveDefaultMenuID) {
+    if (!menuNavigator) {
         return;
     }
-    const std::optional<QUuid> id = resolveDefaultMenuID();
+    const std::optional<QUuid> id = m_menus.defaultMenuID();
     if (!id) {
         return;
     }
@@ -635,9 +634,8 @@ void TriggerRegistry::openDefaultRing() {
         m_panel.hideImmediately();
     }
     const FrontmostApp front = frontmost();
-    const Menu root = *overriddenRoot(*defaultMenu, front.appKey);
-    const std::optional<FrontmostAppMenu> app =
-        frontmostAppMenuResolver ? frontmostAppMenuResolver(front.appKey) : std::nullopt;
+    const std::optional<FrontmostAppMenu> app = m_menus.appMenu(front.appKey);
+    const Menu root = rootFor(*defaultMenu, app, front.appKey);
     openMenu(root, OperationMode::releaseOrClick, coreLabelFor(root.id(), app), false);
     m_currentRootMenuID = root.id();
     m_globalRootMenuID = defaultMenu->id();

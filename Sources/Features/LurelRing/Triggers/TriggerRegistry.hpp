@@ -5,6 +5,7 @@
 #include "Data/Models/RingAppearance.hpp"
 #include "Data/Runtime/HotkeyHoldTracker.hpp"
 #include "Data/Runtime/OperationModeController.hpp"
+#include "Features/LurelRing/Triggers/FrontmostMenuResolver.hpp"
 #include "Features/LurelRing/Triggers/TriggerBinding.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
 #include "Platform/GlobalMouseMonitor.hpp"
@@ -35,14 +36,6 @@ class MenuNavigator;
 class PressOnlyHotkeyRegistrar;
 class RuntimeHotkeyTap;
 
-// The frontmost application's own menu, as the application shell answers it.
-struct FrontmostAppMenu {
-    QUuid id;
-    QString name;
-    std::optional<QString> bundleID;
-    std::optional<QString> coreLabel; // the profile's own centre label
-};
-
 // Where the registry's triggers come from; each must outlive the registry. Any may be missing: its
 // triggers then do nothing.
 struct TriggerSources {
@@ -67,11 +60,13 @@ struct TriggerSources {
 // and that application keeps its keys and clicks. The plain middle button opens the ring only once
 // held for the long-press duration, at the pointer's place at the press; a quicker click is given
 // back to the window under the pointer. Choosing and opening the menu runs from the event
-// loop, after the key or button event has been handled.
+// loop, after the key or button event has been handled. Which menu opens for the application in front
+// is the resolver's answer, asked once per trigger.
 class TriggerRegistry final : public QObject {
     Q_OBJECT
 public:
-    TriggerRegistry(LurelPanelControlling& panelController, TriggerSources sources, QObject* parent = nullptr);
+    TriggerRegistry(LurelPanelControlling& panelController, TriggerSources sources, FrontmostMenuResolver menus,
+                    QObject* parent = nullptr);
     ~TriggerRegistry() override;
 
     LurelPanelControlling& panelController() const { return m_panel; }
@@ -82,10 +77,6 @@ public:
     std::function<QCoro::Task<std::optional<QString>>()> resolveFrontmostBundleID;
     int longPressDurationMS = 200;
     RingAppearance ringAppearance;
-    // Both are given the application key of the one reading of the application in front.
-    std::function<std::optional<QUuid>(const std::optional<QString>& appKey)> frontmostMenuOverride;
-    std::function<std::optional<FrontmostAppMenu>(const std::optional<QString>& appKey)> frontmostAppMenuResolver;
-    std::function<std::optional<QUuid>()> resolveDefaultMenuID;
     // True while a key recorder holds the keyboard: mouse triggers then open nothing, as the bound keys
     // open nothing (the recorder takes them). A ring opened now would take the keyboard from it.
     std::function<bool()> mouseTriggersHeldBack;
@@ -169,11 +160,14 @@ private:
     static CoreLabel coreLabelFor(const QUuid& shownMenuID, const std::optional<FrontmostAppMenu>& app);
     void openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp,
                   std::optional<QPoint> pointerAtPress = std::nullopt);
-    std::optional<Menu> overriddenRoot(const Menu& fallback, const std::optional<QString>& appKey) const;
+    // The application's own menu when its profile opens directly, else `fallback`.
+    Menu rootFor(const Menu& fallback, const std::optional<FrontmostAppMenu>& app,
+                 const std::optional<QString>& appKey) const;
     std::function<std::optional<Menu>(const QUuid&)> submenuResolver() const;
 
     LurelPanelControlling& m_panel;
     TriggerSources m_sources;
+    FrontmostMenuResolver m_menus;
     std::unique_ptr<PressOnlyHotkeyRegistrar> m_hotkeyRegistrar;
     std::unique_ptr<RuntimeHotkeyTap> m_hotkeyTap;
     std::map<std::uint32_t, TriggerBinding> m_hotkeyBindings; // press-only ids

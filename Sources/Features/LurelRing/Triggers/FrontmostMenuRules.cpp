@@ -1,20 +1,21 @@
-#include "TessaruneApp/FrontmostMenuRules.hpp"
+#include "Features/LurelRing/Triggers/FrontmostMenuRules.hpp"
 
 #include "Data/Models/Action.hpp"
 #include "Data/Models/MacroStep.hpp"
+#include "Features/LurelRing/Browser/BrowserSiteReader.hpp"
 #include "Utilities/EnumText.hpp"
 
 #include <QUrl>
 
 namespace tessarune::FrontmostMenuRules {
 
-std::optional<FrontmostMenu> resolve(const std::optional<QString>& appKey, const std::vector<Profile>& profiles,
-                                     const std::vector<Menu>& menus, const Browsers& browsers) {
+std::optional<FrontmostAppMenu> resolve(const std::optional<QString>& appKey, const std::vector<Profile>& profiles,
+                                        const std::vector<Menu>& menus, const BrowserSiteReading& sites) {
     if (!appKey) {
         return std::nullopt;
     }
-    if (browsers.isKnownBrowser && browsers.isKnownBrowser(appKey)) {
-        const std::optional<QString> domain = browsers.domain ? browsers.domain(*appKey) : std::nullopt;
+    if (sites.isKnownBrowser(appKey)) {
+        const std::optional<QString> domain = sites.domain(*appKey);
         if (const std::optional<Menu> site = Menu::domainMenu(appKey, domain, profiles, menus)) {
             const Profile* owner = nullptr;
             for (const Profile& profile : profiles) {
@@ -23,7 +24,7 @@ std::optional<FrontmostMenu> resolve(const std::optional<QString>& appKey, const
                     break;
                 }
             }
-            FrontmostMenu record;
+            FrontmostAppMenu record;
             record.id = site->id();
             record.name = owner ? owner->name : site->name;
             record.bundleID = owner && owner->appBundleID ? owner->appBundleID : appKey;
@@ -39,10 +40,10 @@ std::optional<FrontmostMenu> resolve(const std::optional<QString>& appKey, const
     if (!profile) {
         return std::nullopt;
     }
-    return FrontmostMenu{*menuID, profile->name, profile->appBundleID, profile->coreLabel};
+    return FrontmostAppMenu{*menuID, profile->name, profile->appBundleID, profile->coreLabel};
 }
 
-std::optional<QUuid> override(const std::optional<FrontmostMenu>& resolved, const std::optional<QString>& appKey,
+std::optional<QUuid> override(const std::optional<FrontmostAppMenu>& resolved, const std::optional<QString>& appKey,
                               const std::optional<Profile>& profileForKey) {
     if (!resolved || !appKey || !profileForKey) {
         return std::nullopt;
