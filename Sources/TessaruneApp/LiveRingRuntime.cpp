@@ -1,7 +1,10 @@
 #include "TessaruneApp/LiveRingRuntime.hpp"
 
 #include "Core/KeyBindings/HotkeyPracticeGate.hpp"
+#include "Core/Services/Implementations/AppIdentity.hpp"
 #include "Core/Services/Implementations/FrontmostAppTracker.hpp"
+#include "Data/Models/Board.hpp"
+#include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
@@ -9,6 +12,7 @@
 #include "Features/LurelRing/Triggers/LurelTriggerCoordinator.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Core/Catalogs/ShortcutFolderCatalog.hpp"
+#include "Platform/DesktopAppIndex.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Platform/FloatingWindowSupport.hpp"
 #include "Platform/GlobalMouseMonitor.hpp"
@@ -20,7 +24,11 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace tessarune {
 
@@ -68,6 +76,46 @@ TriggerSources triggerSources(ApplicationRoot& root) {
     return sources;
 }
 
+using CoordinatorBoard = LurelTriggerCoordinator::Board;
+
+// The name the desktop gives the application, else the key's own readable form.
+QString appDisplayName(const QString& appKey, DesktopAppIndex* apps) {
+    if (apps != nullptr && !appKey.isEmpty()) {
+        if (const std::optional<DesktopEntry> entry = apps->entry(appKey); entry && !entry->name.isEmpty()) {
+            return entry->name;
+        }
+    }
+    return AppIdentity::displayName(appKey);
+}
+
+QCoro::Task<std::optional<QString>> frontmostKey(FrontmostAppTracker* frontmost) {
+    co_return frontmost->current().appKey;
+}
+
+QCoro::Task<std::optional<QString>> frontmostName(FrontmostAppTracker* frontmost,
+                                                  std::shared_ptr<DesktopAppIndex> apps) {
+    const std::optional<QString> key = frontmost->current().appKey;
+    co_return key ? std::optional<QString>(appDisplayName(*key, apps.get())) : std::nullopt;
+}
+
+QCoro::Task<std::optional<CoordinatorBoard>> frontmostBoard(FrontmostAppTracker* frontmost, BoardsController* boards) {
+    const std::optional<QString> key = frontmost->current().appKey;
+    const std::optional<Board> board = key ? boards->board(key) : std::nullopt;
+    co_return board ? std::optional<CoordinatorBoard>(CoordinatorBoard{board->items, board->name}) : std::nullopt;
+}
+
+QCoro::Task<std::optional<CoordinatorBoard>> newBoardForFrontmost(FrontmostAppTracker* frontmost,
+                                                                  BoardsController* boards,
+                                                                  std::shared_ptr<DesktopAppIndex> apps) {
+    const std::optional<QString> key = frontmost->current().appKey;
+    if (!key) {
+        co_return std::nullopt;
+    }
+    auto adding = boards->addAppBoard(*key, appDisplayName(*key, apps.get()), std::nullopt);
+    const std::optional<Board> board = co_await adding;
+    co_return board ? std::optional<CoordinatorBoard>(CoordinatorBoard{board->items, board->name}) : std::nullopt;
+}
+
 } // namespace
 
 LiveRingRuntime::LiveRingRuntime(ApplicationRoot& root)
@@ -77,6 +125,9 @@ LiveRingRuntime::LiveRingRuntime(ApplicationRoot& root)
                                                    FrontmostMenuResolver(root.menus(), m_sites))),
       m_coordinator(std::make_unique<LurelTriggerCoordinator>(*m_panel, root.platform().mouseMonitor.get())) {
     installForwarders();
+    // The older board path gets its look-ups and its feeds but is never started: the registry opens
+    // every ring.
+    installCoordinatorResolvers();
     BrowserDomainReader::setScriptRunner(std::make_shared<AccessibilityBrowserScriptRunner>());
     QObject::connect(&root.frontmost(), &FrontmostAppTracker::changed, m_registry.get(),
                      &TriggerRegistry::frontmostChanged);
@@ -103,6 +154,18 @@ void LiveRingRuntime::installForwarders() {
     connect(m_registry.get(), &TriggerRegistry::hotkeyTapDenied, this, &RingRuntime::hotkeyTapDenied);
     connect(m_registry.get(), &TriggerRegistry::triggerHeldElsewhere, this,
             [this](const TriggerKind& kind) { emit triggerHeldElsewhere(kind.displayLabel(), kind.isMouse()); });
+}
+
+void LiveRingRuntime::installCoordinatorResolvers() {
+    FrontmostAppTracker* frontmost = &m_root.frontmost();
+    BoardsController* boards = &m_root.boards();
+    const std::shared_ptr<DesktopAppIndex> apps = m_root.platform().applications;
+    m_coordinator->resolveFrontmostBundleID = [frontmost] { return frontmostKey(frontmost); };
+    m_coordinator->resolveFrontmostName = [frontmost, apps] { return frontmostName(frontmost, apps); };
+    m_coordinator->resolveAppBoard = [frontmost, boards] { return frontmostBoard(frontmost, boards); };
+    m_coordinator->createBoardForFrontmost = [frontmost, boards, apps] {
+        return newBoardForFrontmost(frontmost, boards, apps);
+    };
 }
 
 void LiveRingRuntime::show(std::vector<MenuItem> items, QString currentMode, int64_t longPressDurationMS,

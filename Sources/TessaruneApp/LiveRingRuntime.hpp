@@ -43,9 +43,11 @@ public:
 
     FloatingLurelPanelController& panel() { return *m_panel; }
     TriggerRegistry& registry() { return *m_registry; }
+    LurelTriggerCoordinator& coordinator() { return *m_coordinator; }
 
 private:
     void installForwarders();
+    void installCoordinatorResolvers();
 
     ApplicationRoot& m_root;
     LiveBrowserSiteReader m_sites;

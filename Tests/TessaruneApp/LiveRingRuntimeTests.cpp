@@ -1,7 +1,9 @@
+#include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Distribution/UpdateChannel.hpp"
 #include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
 #include "Features/LurelRing/Panel/FloatingLurelPanelController.hpp"
+#include "Features/LurelRing/Triggers/LurelTriggerCoordinator.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Features/LurelRing/Views/LurelRingView.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
@@ -214,4 +216,48 @@ TEST_F(RingWarmUp, AHotkeyBeforeTheWarmUpOpensTheRingAndTheWarmUpLeavesItOpen) {
     EXPECT_FALSE(runtime.panel().panel().isPrewarming());
     EXPECT_EQ(runtime.panel().panel().ringView().content().currentMode, QStringLiteral("Main"));
     runtime.panel().hideImmediately();
+}
+
+// The older board path is equipped with the application in front as the tracker holds it, that
+// application's board, its name and a new board for it; the coordinator itself is never started.
+TEST(LiveRingRuntime, TheBoardCoordinatorsResolversReadTheApplicationInFrontAndItsBoard) {
+    RingPlatform fakes;
+    ApplicationRoot root(fakes.services());
+    LiveRingRuntime runtime(root);
+    LurelTriggerCoordinator& coordinator = runtime.coordinator();
+    test::awaitTask(root.boards().loadBoards({}));
+    EXPECT_FALSE(coordinator.hasMouseMonitor());
+
+    // Nothing in front: nothing is answered and no board is made.
+    EXPECT_EQ(test::awaitTask(coordinator.resolveFrontmostBundleID()), std::nullopt);
+    EXPECT_EQ(test::awaitTask(coordinator.resolveFrontmostName()), std::nullopt);
+    EXPECT_FALSE(test::awaitTask(coordinator.resolveAppBoard()));
+    EXPECT_FALSE(test::awaitTask(coordinator.createBoardForFrontmost()));
+
+    const QString editor = QStringLiteral("org.example.Editor");
+    fakes.applications->scriptedEntries = {test::desktopEntry("org.example.Editor", "Text Editor")};
+    fakes.windows->windows = {{7, 700, QStringLiteral("editor"), QStringLiteral("Editor")},
+                              {8, 800, QStringLiteral("tool"), QStringLiteral("Tool")}};
+    fakes.applications->applications.insert(7, WindowApplication{editor, std::nullopt});
+    fakes.applications->applications.insert(8, WindowApplication{std::nullopt, QStringLiteral("/opt/tool/bin/tool")});
+    fakes.windows->activeId = 7;
+    fakes.watch->announce();
+    EXPECT_EQ(test::awaitTask(coordinator.resolveFrontmostBundleID()), editor);
+    EXPECT_EQ(test::awaitTask(coordinator.resolveFrontmostName()), QStringLiteral("Text Editor"));
+    EXPECT_FALSE(test::awaitTask(coordinator.resolveAppBoard())) << "no board of its own yet";
+
+    const std::optional<LurelTriggerCoordinator::Board> created = test::awaitTask(coordinator.createBoardForFrontmost());
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->name, QStringLiteral("Text Editor"));
+    ASSERT_TRUE(root.boards().board(editor)) << "stored in the boards";
+    const std::optional<LurelTriggerCoordinator::Board> found = test::awaitTask(coordinator.resolveAppBoard());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, QStringLiteral("Text Editor"));
+
+    // An application the desktop does not list is named by its executable.
+    fakes.windows->activeId = 8;
+    fakes.watch->announce();
+    EXPECT_EQ(test::awaitTask(coordinator.resolveFrontmostBundleID()), QStringLiteral("exec:/opt/tool/bin/tool"));
+    EXPECT_EQ(test::awaitTask(coordinator.resolveFrontmostName()), QStringLiteral("tool"));
+    EXPECT_FALSE(test::awaitTask(coordinator.resolveAppBoard()));
 }
