@@ -9,7 +9,7 @@ ensure_deps() {
   for header in /usr/include/nlohmann/json.hpp /usr/include/qcoro6/qcoro/qcorotask.h \
                 /usr/include/gtest/gtest.h /usr/include/benchmark/benchmark.h \
                 /usr/include/xcb/xtest.h /usr/include/xcb/xinput.h /usr/include/xcb/xcb_ewmh.h \
-                /usr/include/xcb/xinerama.h /usr/include/xcb/damage.h; do
+                /usr/include/xcb/xinerama.h /usr/include/xcb/damage.h /usr/lib/qt6/bin/lupdate; do
     [ -e "$header" ] || need=1
   done
   [ -d "$root/node_modules/@phosphor-icons/core/assets" ] || need=1

@@ -8,7 +8,7 @@ root="$(cd "$here/.." && pwd)"
 
 packages=(
   g++ cmake ninja-build ccache pkg-config lld
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-svg-dev libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-keysyms1-dev
   libxcb-ewmh-dev libxcb-shape0-dev libxcb-xinerama0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxkbcommon-x11-dev

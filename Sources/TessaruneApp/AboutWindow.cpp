@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/WindowCloseButton.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Distribution/AppVersion.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QApplication>
 #include <QIcon>
@@ -18,7 +19,7 @@ const QString AboutWindow::windowID = QStringLiteral("about");
 AboutWindow::AboutWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(A11y::about::root);
-    setWindowTitle(QStringLiteral("Tessarune について"));
+    setWindowTitle(L("Tessarune について"));
     setFixedSize(fixedContentSize);
 
     auto* layout = new QVBoxLayout(this);
@@ -46,7 +47,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     version->setStyleSheet(QStringLiteral("color: %1").arg(secondary.name()));
     layout->addWidget(version, 0, Qt::AlignHCenter);
 
-    auto* notice = new QLabel(QStringLiteral("マウスの位置に開くリングから、前面のアプリを操作します。"), this);
+    auto* notice = new QLabel(L("マウスの位置に開くリングから、前面のアプリを操作します。"), this);
     notice->setFont(Typography::caption());
     notice->setStyleSheet(QStringLiteral("color: %1").arg(secondary.name()));
     layout->addWidget(notice, 0, Qt::AlignHCenter);

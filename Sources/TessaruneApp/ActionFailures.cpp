@@ -5,6 +5,7 @@
 #include "Core/Services/Implementations/ActionExecutorError.hpp"
 #include "Utilities/AppClock.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QPointer>
@@ -18,29 +19,29 @@ namespace {
 // applications, so the alerts send the user to an X11 session. Choosing one means logging in again,
 // which restarts the program anyway: the alerts offer no restart, only an acknowledgement.
 AlertText postEventAlert() {
-    return {QStringLiteral("ショートカット送出の権限が必要です"),
-            QStringLiteral("Lurel のキーを前面アプリへ送るには、ログイン画面で X11（Xorg）のセッションを選んでください。\n"
-                           "Wayland のセッションではキーを送れません。"),
+    return {L("ショートカット送出の権限が必要です"),
+            L("Lurel のキーを前面アプリへ送るには、ログイン画面で X11（Xorg）のセッションを選んでください。\n"
+              "Wayland のセッションではキーを送れません。"),
             {QStringLiteral("OK")}};
 }
 
 AlertText inputMonitoringAlert() {
-    return {QStringLiteral("他アプリのショートカットより先に奪うには「キー監視」が必要です"),
-            QStringLiteral("他のアプリが同じキー (例: Ctrl+Alt+Shift+Super+P) を使っていても Tessarune で開けるようにするには、"
-                           "ログイン画面で X11（Xorg）のセッションを選んでください。\n"
-                           "Wayland のセッションでは他アプリより先にキーを受け取れません。\n"
-                           "（それまでも、他アプリと競合しないキーなら今までどおり動きます。）"),
+    return {L("他アプリのショートカットより先に奪うには「キー監視」が必要です"),
+            L("他のアプリが同じキー (例: Ctrl+Alt+Shift+Super+P) を使っていても Tessarune で開けるようにするには、"
+              "ログイン画面で X11（Xorg）のセッションを選んでください。\n"
+              "Wayland のセッションでは他アプリより先にキーを受け取れません。\n"
+              "（それまでも、他アプリと競合しないキーなら今までどおり動きます。）"),
             {QStringLiteral("OK")}};
 }
 
 // The conflict alert: here no permission lets the program take a combination first, so it says
 // which combination another application holds and what the user can do instead.
 AlertText heldElsewhereAlert(const QString& combination, bool isMouse) {
-    const QString what = isMouse ? QStringLiteral("ボタン") : QStringLiteral("キー");
-    return {QStringLiteral("%1 は他のアプリが使っています").arg(combination),
-            QStringLiteral("他のアプリが同じ%1 (%2) を先に使っているため、Tessarune では開けません。\n"
-                           "そのアプリで%1を外すか、Tessarune で別の%1を割り当ててください。\n"
-                           "（他アプリと競合しない%1なら今までどおり動きます。）")
+    const QString what = isMouse ? L("ボタン") : L("キー");
+    return {L("%1 は他のアプリが使っています").arg(combination),
+            L("他のアプリが同じ%1 (%2) を先に使っているため、Tessarune では開けません。\n"
+              "そのアプリで%1を外すか、Tessarune で別の%1を割り当ててください。\n"
+              "（他アプリと競合しない%1なら今までどおり動きます。）")
                 .arg(what, combination),
             {QStringLiteral("OK")}};
 }
@@ -65,13 +66,13 @@ void ActionFailures::handleActionError(const std::exception_ptr& error) {
         handlePostEventDenied();
         break;
     case ActionExecutorError::Kind::secureInputActive:
-        notify(QStringLiteral("送れませんでした"),
-               QStringLiteral("前面アプリがセキュア入力中です (パスワード欄など)。解除してからお試しください。"),
+        notify(L("送れませんでした"),
+               L("前面アプリがセキュア入力中です (パスワード欄など)。解除してからお試しください。"),
                QStringLiteral("lurel.secureInput"));
         break;
     case ActionExecutorError::Kind::unconfigured:
-        notify(QStringLiteral("未設定の Lurel"),
-               QStringLiteral("この Lurel にはまだキーが割り当てられていません。設定で割り当ててください。"),
+        notify(L("未設定の Lurel"),
+               L("この Lurel にはまだキーが割り当てられていません。設定で割り当ててください。"),
                QStringLiteral("lurel.unconfigured"));
         break;
     case ActionExecutorError::Kind::targetNotFrontmost:

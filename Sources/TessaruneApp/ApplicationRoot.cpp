@@ -33,6 +33,7 @@
 #include "Core/Catalogs/ShortcutFolderCatalog.hpp"
 #include "Core/Catalogs/WifiCatalog.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -79,7 +80,7 @@ std::shared_ptr<BoardStore> openBoardStore() {
         return std::make_shared<BoardStore>(BoardsController::makeLiveContainer());
     } catch (const std::exception& error) {
         AppLog::data().error(QStringLiteral("[Tessarune] BoardStore container open FAILED: ") + QString::fromUtf8(error.what()) +
-                             QStringLiteral(" — ボードが永続化されません"));
+                             L(" — ボードが永続化されません"));
         return nullptr;
     }
 }

@@ -1,5 +1,6 @@
 #include "TessaruneApp/MenusStartup.hpp"
 
+#include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/BoardStoring.hpp"
 #include "Data/Stores/MenuMigration.hpp"
@@ -27,7 +28,7 @@ struct MediaStarter {
 
 const MediaStarter mediaStarters[] = {
     {"com.spotify.client", "Spotify", "music.note"},
-    {"com.apple.Music", "ミュージック", "music.note.list"},
+    {"com.apple.Music", QT_TRID_NOOP("ミュージック"), "music.note.list"},
 };
 
 void logSeeded(bool seeded, const QString& line) {
@@ -126,7 +127,7 @@ QCoro::Task<bool> MenusStartup::run(MenusController& controller, BoardStoring* b
         if (!installed) {
             continue;
         }
-        auto seeding = controller.seedMediaAppStarterIfNeeded(*installed, QString::fromUtf8(starter.name),
+        auto seeding = controller.seedMediaAppStarterIfNeeded(*installed, L(starter.name),
                                                               LurelIcon::sfSymbol(QString::fromLatin1(starter.symbol)));
         logSeeded(co_await seeding, QStringLiteral("Media-app starter seeded for %1").arg(*installed));
         if (!alive) {

@@ -11,6 +11,7 @@
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/RuntimeWiring.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QCoreApplication>
@@ -27,16 +28,16 @@ QCoro::Task<> askNotificationPermission(NotificationServicing& notifications) {
 }
 
 QCoro::Task<> showMenusFailure(AlertPresenter& alerts, QString failure) {
-    AlertText text{QStringLiteral("メニューを開けませんでした"),
-                   QStringLiteral("メニューのデータを読み込めないため、トリガーは動作しません。\n") + failure,
+    AlertText text{L("メニューを開けませんでした"),
+                   L("メニューのデータを読み込めないため、トリガーは動作しません。\n") + failure,
                    {QStringLiteral("OK")}};
     auto presenting = alerts.present(std::move(text));
     co_await presenting;
 }
 
 QCoro::Task<> showMenusSetAside(AlertPresenter& alerts, QStringList backups) {
-    AlertText text{QStringLiteral("メニューのデータが壊れていました"),
-                   QStringLiteral("読み込めなかったメニューのデータを次の場所に移し、最初のメニューで始めました。\n") +
+    AlertText text{L("メニューのデータが壊れていました"),
+                   L("読み込めなかったメニューのデータを次の場所に移し、最初のメニューで始めました。\n") +
                        backups.join(QLatin1Char('\n')),
                    {QStringLiteral("OK")}};
     auto presenting = alerts.present(std::move(text));

@@ -4,7 +4,8 @@
 
 namespace tessarune {
 
-// The string table that L uses, and loc without a table.
+// The string table that L uses, and loc without a table: keyed by the text itself (Qt's id-based
+// translations), so that lupdate finds every key written in L(), loc() or QT_TRID_NOOP().
 inline constexpr const char* defaultStringTable = "Localizable";
 
 // The translation of `key` in the default table for the current locale, or `key` itself when there is

@@ -9,7 +9,8 @@ using namespace tessarune;
 
 namespace {
 
-// One entry per table, keyed by context and source text only.
+// One entry per table, keyed by context and source text only; the default table is keyed by the
+// text alone (no context), as lupdate writes L()'s keys.
 class TableTranslator : public QTranslator {
 public:
     bool isEmpty() const override { return false; }
@@ -20,7 +21,7 @@ public:
         }
         const QByteArray table(context);
         const QByteArray key(sourceText);
-        if (table == "Localizable" && key == "greeting") {
+        if (table.isEmpty() && key == "greeting") {
             return QStringLiteral("こんにちは");
         }
         if (table == "Menus" && key == "greeting") {

@@ -1,13 +1,14 @@
 #include "Core/Intents/ShowMainWindowIntent.hpp"
+#include "Utilities/Localization.hpp"
 
 namespace tessarune {
 
 QString ShowMainWindowIntent::title() {
-    return QStringLiteral("Tessarune を開く");
+    return L("Tessarune を開く");
 }
 
 QString ShowMainWindowIntent::description() {
-    return QStringLiteral("Tessarune のメインウィンドウを表示します。");
+    return L("Tessarune のメインウィンドウを表示します。");
 }
 
 QCoro::Task<IntentResult> ShowMainWindowIntent::perform() const {

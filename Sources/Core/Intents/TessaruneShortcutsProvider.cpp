@@ -1,4 +1,5 @@
 #include "Core/Intents/TessaruneShortcutsProvider.hpp"
+#include "Utilities/Localization.hpp"
 
 namespace tessarune {
 
@@ -6,8 +7,8 @@ QList<AppShortcut> TessaruneShortcutsProvider::appShortcuts() {
     const QString name = AppShortcut::applicationNameToken.toString();
     return {AppShortcut{
         .intent = ShowMainWindowIntent(),
-        .phrases = {name + QStringLiteral(" を開く"), QStringLiteral("Open ") + name},
-        .shortTitle = QStringLiteral("Tessarune を開く"),
+        .phrases = {name + L(" を開く"), QStringLiteral("Open ") + name},
+        .shortTitle = L("Tessarune を開く"),
         .systemImageName = QStringLiteral("app"),
     }};
 }

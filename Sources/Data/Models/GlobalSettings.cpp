@@ -1,6 +1,7 @@
 #include "Data/Models/GlobalSettings.hpp"
 
 #include "Data/Models/ValueHash.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/TextNormalization.hpp"
 #include "Utilities/JsonReader.hpp"
 
@@ -11,11 +12,11 @@ namespace tessarune {
 QString displayName(GlobalSettings::TriggerMode mode) {
     switch (mode) {
     case GlobalSettings::TriggerMode::middleClick:
-        return QStringLiteral("マウス中ボタン");
+        return L("マウス中ボタン");
     case GlobalSettings::TriggerMode::globalHotkey:
-        return QStringLiteral("グローバルショートカット");
+        return L("グローバルショートカット");
     case GlobalSettings::TriggerMode::both:
-        return QStringLiteral("両方");
+        return L("両方");
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "Data/Models/ValueHash.hpp"
 #include "Utilities/JsonReader.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QHash>
 
@@ -112,11 +113,11 @@ int roomNeeded(RingAppearance::LabelDisplay display) {
 QString label(RingAppearance::LabelDisplay display) {
     switch (display) {
     case RingAppearance::LabelDisplay::iconOnly:
-        return QStringLiteral("アイコンのみ");
+        return L("アイコンのみ");
     case RingAppearance::LabelDisplay::iconAndText:
-        return QStringLiteral("アイコンとタイトル");
+        return L("アイコンとタイトル");
     case RingAppearance::LabelDisplay::textOnly:
-        return QStringLiteral("タイトルのみ");
+        return L("タイトルのみ");
     }
     return {};
 }
@@ -136,15 +137,15 @@ QString symbol(RingAppearance::LabelDisplay display) {
 QString label(RingAppearance::ShapePreset preset) {
     switch (preset) {
     case RingAppearance::ShapePreset::standard:
-        return QStringLiteral("標準");
+        return L("標準");
     case RingAppearance::ShapePreset::round:
-        return QStringLiteral("丸い");
+        return L("丸い");
     case RingAppearance::ShapePreset::square:
-        return QStringLiteral("四角い");
+        return L("四角い");
     case RingAppearance::ShapePreset::dense:
-        return QStringLiteral("密");
+        return L("密");
     case RingAppearance::ShapePreset::spacious:
-        return QStringLiteral("ゆったり");
+        return L("ゆったり");
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "Data/Models/TriggerKind.hpp"
 #include "Utilities/JsonReader.hpp"
+#include "Utilities/Localization.hpp"
 
 namespace tessarune {
 
@@ -22,13 +23,13 @@ QString TriggerKind::displayLabel() const {
 QString TriggerKind::mouseButtonName(int64_t button) {
     switch (button) {
     case 0:
-        return QStringLiteral("左クリック");
+        return L("左クリック");
     case 1:
-        return QStringLiteral("右クリック");
+        return L("右クリック");
     case 2:
-        return QStringLiteral("ミドル");
+        return L("ミドル");
     default:
-        return QStringLiteral("ボタン ") + QString::number(button);
+        return L("ボタン ") + QString::number(button);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Data/Models/KeyCombo.hpp"
 #include "Data/Models/TriggerRecordingResult.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QString>
 
@@ -50,7 +51,7 @@ private:
 };
 
 // Shown when a plain left or right click is offered as a trigger.
-inline const QString modifierRequiredHint = QStringLiteral("左右クリックには Ctrl・Alt・Shift・Super などを足してください");
+inline const QString modifierRequiredHint = L("左右クリックには Ctrl・Alt・Shift・Super などを足してください");
 
 inline constexpr uint16_t escapeKeyCode = 53;
 

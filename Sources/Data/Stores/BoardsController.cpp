@@ -1,5 +1,6 @@
 #include "Data/Stores/BoardsController.hpp"
 
+#include "Utilities/Localization.hpp"
 #include "Utilities/RootInstance.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Database/BoardModel.hpp"
@@ -17,12 +18,12 @@ namespace tessarune {
 
 namespace {
 
-const QString labelCreateGlobal = QStringLiteral("初期ボード作成");
-const QString labelSaveItems = QStringLiteral("項目保存");
-const QString labelAddAppBoard = QStringLiteral("アプリ別ボード作成");
-const QString labelRemoveBoard = QStringLiteral("ボード削除");
-const QString labelRenameBoard = QStringLiteral("ボード名変更");
-const QString labelReadBoards = QStringLiteral("ボード読み込み");
+const QString labelCreateGlobal = L("初期ボード作成");
+const QString labelSaveItems = L("項目保存");
+const QString labelAddAppBoard = L("アプリ別ボード作成");
+const QString labelRemoveBoard = L("ボード削除");
+const QString labelRenameBoard = L("ボード名変更");
+const QString labelReadBoards = L("ボード読み込み");
 
 Board newGlobalBoard(std::vector<MenuItem> items = {}) {
     return Board(QUuid::createUuid(), QStringLiteral("Global"), std::nullopt, std::nullopt, std::move(items), std::nullopt);
@@ -134,7 +135,7 @@ QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QCoro::Task<> 
         }
         co_return true;
     }
-    setLastWriteError(QStringLiteral("保存に失敗しました（%1）").arg(label));
+    setLastWriteError(L("保存に失敗しました（%1）").arg(label));
     AppLog::app().error(QStringLiteral("BoardStore write failed [%1]: %2").arg(label, describe(failure)));
     if (restoreOnFailure) {
         // What was published is not stored: show what is.
@@ -210,7 +211,7 @@ QCoro::Task<> BoardsController::loadBoards(std::vector<MenuItem> defaultItems) {
         // Unreadable is not empty: making another global board here would hide the stored one.
         m_loadPending = true;
         m_pendingDefaultItems = std::move(defaultItems);
-        m_readFailure = QStringLiteral("読み込みに失敗しました（%1）").arg(labelReadBoards);
+        m_readFailure = L("読み込みに失敗しました（%1）").arg(labelReadBoards);
         setLastWriteError(m_readFailure);
         AppLog::app().error(QStringLiteral("BoardStore read failed [%1]: %2").arg(labelReadBoards, describe(failure)));
         co_return;

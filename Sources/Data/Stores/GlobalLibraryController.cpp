@@ -1,5 +1,6 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 
+#include "Utilities/Localization.hpp"
 #include "Utilities/RootInstance.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/WriteFailure.hpp"
@@ -123,51 +124,51 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
 }
 
 QCoro::Task<> GlobalLibraryController::addTrigger(SavedTrigger trigger) {
-    auto done = edit("addTrigger", QStringLiteral("トリガー保存"),
+    auto done = edit("addTrigger", L("トリガー保存"),
                      [trigger = std::move(trigger)](GlobalLibrary& l) { return GlobalLibraryEdits::addTrigger(l, trigger); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::removeTrigger(QUuid id) {
-    auto done = edit("removeTrigger", QStringLiteral("トリガー削除"),
+    auto done = edit("removeTrigger", L("トリガー削除"),
                      [id](GlobalLibrary& l) { return GlobalLibraryEdits::removeTrigger(l, id); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::addAction(SavedAction action) {
-    auto done = edit("addAction", QStringLiteral("アクション保存"),
+    auto done = edit("addAction", L("アクション保存"),
                      [action = std::move(action)](GlobalLibrary& l) { return GlobalLibraryEdits::addAction(l, action); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::removeAction(QUuid id) {
-    auto done = edit("removeAction", QStringLiteral("アクション削除"),
+    auto done = edit("removeAction", L("アクション削除"),
                      [id](GlobalLibrary& l) { return GlobalLibraryEdits::removeAction(l, id); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::setActionGroup(QUuid id, std::optional<QString> group) {
-    auto done = edit("setActionGroup", QStringLiteral("グループへ移動"), [id, group = std::move(group)](GlobalLibrary& l) {
+    auto done = edit("setActionGroup", L("グループへ移動"), [id, group = std::move(group)](GlobalLibrary& l) {
         return GlobalLibraryEdits::setActionGroup(l, id, group);
     });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::renameActionGroup(QString from, QString to) {
-    auto done = edit("renameActionGroup", QStringLiteral("グループ名変更"), [from = std::move(from), to = std::move(to)](GlobalLibrary& l) {
+    auto done = edit("renameActionGroup", L("グループ名変更"), [from = std::move(from), to = std::move(to)](GlobalLibrary& l) {
         return GlobalLibraryEdits::renameActionGroup(l, from, to);
     });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::dissolveActionGroup(QString name) {
-    auto done = edit("dissolveActionGroup", QStringLiteral("グループ解散"),
+    auto done = edit("dissolveActionGroup", L("グループ解散"),
                      [name = std::move(name)](GlobalLibrary& l) { return GlobalLibraryEdits::dissolveActionGroup(l, name); });
     co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::setActionGroupOrder(std::vector<QString> order) {
-    auto done = edit("setActionGroupOrder", QStringLiteral("グループ並べ替え"),
+    auto done = edit("setActionGroupOrder", L("グループ並べ替え"),
                      [order = std::move(order)](GlobalLibrary& l) { return GlobalLibraryEdits::setActionGroupOrder(l, order); });
     co_await done;
 }

@@ -3,6 +3,7 @@
 #include "Data/Models/MenuItemEdit.hpp"
 #include "Data/Models/MenuRemoval.hpp"
 #include "Data/Stores/NameOrderedList.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/RootInstance.hpp"
 #include "Data/Stores/WriteFailure.hpp"
 #include "Utilities/Logging/AppLog.hpp"
@@ -182,7 +183,7 @@ QCoro::Task<std::optional<Profile>> MenusController::addProfile(Profile profile)
     if (!ready("addProfile")) {
         co_return std::nullopt;
     }
-    auto editing = edit("addProfile", QStringLiteral("プロファイル作成"), [this, profile]() -> std::optional<Body> {
+    auto editing = edit("addProfile", L("プロファイル作成"), [this, profile]() -> std::optional<Body> {
         announce(upsertInNameOrder(m_profiles, profile), false);
         return [profile](MenuStoring& s) { return s.addProfile(profile); };
     });
@@ -191,7 +192,7 @@ QCoro::Task<std::optional<Profile>> MenusController::addProfile(Profile profile)
 }
 
 QCoro::Task<> MenusController::updateProfile(Profile profile) {
-    auto editing = edit("updateProfile", QStringLiteral("プロファイル更新"), [this, profile = std::move(profile)]() -> std::optional<Body> {
+    auto editing = edit("updateProfile", L("プロファイル更新"), [this, profile = std::move(profile)]() -> std::optional<Body> {
         announce(upsertInNameOrder(m_profiles, profile), false);
         return [profile](MenuStoring& s) { return s.updateProfile(profile); };
     });
@@ -199,7 +200,7 @@ QCoro::Task<> MenusController::updateProfile(Profile profile) {
 }
 
 QCoro::Task<> MenusController::removeProfile(QUuid id) {
-    auto editing = edit("removeProfile", QStringLiteral("プロファイル削除"), [this, id]() -> std::optional<Body> {
+    auto editing = edit("removeProfile", L("プロファイル削除"), [this, id]() -> std::optional<Body> {
         // The store removes its menus only with the profile itself.
         if (std::erase_if(m_profiles, [&](const Profile& p) { return p.id() == id; }) > 0) {
             announce(true, std::erase_if(m_menus, [&](const Menu& m) { return m.profileID == id; }) > 0);
@@ -215,7 +216,7 @@ QCoro::Task<MenusController::AppProfileOutcome> MenusController::addAppProfile(Q
     }
     QPointer<MenusController> self(this);
     std::optional<AppProfileOutcome> outcome;
-    auto editing = edit("addAppProfile", QStringLiteral("プロファイル作成"),
+    auto editing = edit("addAppProfile", L("プロファイル作成"),
                         [this, bundleID, name, &outcome]() -> std::optional<Body> {
         // Decided on the latest snapshot, so a second pick of the same application finds the first.
         if (profile(bundleID)) {
@@ -243,7 +244,7 @@ QCoro::Task<std::optional<Menu>> MenusController::addMenu(Menu menu) {
     if (!ready("addMenu")) {
         co_return std::nullopt;
     }
-    auto editing = edit("addMenu", QStringLiteral("メニュー作成"), [this, menu]() -> std::optional<Body> {
+    auto editing = edit("addMenu", L("メニュー作成"), [this, menu]() -> std::optional<Body> {
         announce(false, upsertInNameOrder(m_menus, menu));
         return [menu](MenuStoring& s) { return s.addMenu(menu); };
     });
@@ -252,7 +253,7 @@ QCoro::Task<std::optional<Menu>> MenusController::addMenu(Menu menu) {
 }
 
 QCoro::Task<bool> MenusController::addMenuToProfile(Menu menu) {
-    auto editing = edit("addMenuToProfile", QStringLiteral("メニュー作成"), [this, menu]() -> std::optional<Body> {
+    auto editing = edit("addMenuToProfile", L("メニュー作成"), [this, menu]() -> std::optional<Body> {
         const auto owner = std::find_if(m_profiles.begin(), m_profiles.end(),
                                         [&](const Profile& p) { return p.id() == menu.profileID; });
         if (owner == m_profiles.end()) {
@@ -272,7 +273,7 @@ QCoro::Task<bool> MenusController::addMenuToProfile(Menu menu) {
 }
 
 QCoro::Task<> MenusController::changeProfile(QUuid profileID, ProfileChange change) {
-    auto editing = edit("changeProfile", QStringLiteral("プロファイル更新"),
+    auto editing = edit("changeProfile", L("プロファイル更新"),
                         [this, profileID, change = std::move(change)]() -> std::optional<Body> {
         const auto found = std::find_if(m_profiles.begin(), m_profiles.end(),
                                         [&](const Profile& p) { return p.id() == profileID; });
@@ -290,7 +291,7 @@ QCoro::Task<> MenusController::changeProfile(QUuid profileID, ProfileChange chan
 }
 
 QCoro::Task<> MenusController::updateMenu(Menu menu) {
-    auto editing = edit("updateMenu", QStringLiteral("メニュー更新"), [this, menu = std::move(menu)]() -> std::optional<Body> {
+    auto editing = edit("updateMenu", L("メニュー更新"), [this, menu = std::move(menu)]() -> std::optional<Body> {
         announce(false, upsertInNameOrder(m_menus, menu));
         return [menu](MenuStoring& s) { return s.updateMenu(menu); };
     });
@@ -303,7 +304,7 @@ QCoro::Task<> MenusController::changeMenu(QUuid menuID, MenuChange change) {
 }
 
 QCoro::Task<> MenusController::changeMenuAs(const char* operation, QUuid menuID, MenuChange change) {
-    auto editing = edit(operation, QStringLiteral("メニュー更新"),
+    auto editing = edit(operation, L("メニュー更新"),
                         [this, menuID, change = std::move(change)]() -> std::optional<Body> {
         std::optional<Menu> changed = menu(menuID);
         if (!changed || !change(*changed)) {
@@ -316,7 +317,7 @@ QCoro::Task<> MenusController::changeMenuAs(const char* operation, QUuid menuID,
 }
 
 QCoro::Task<> MenusController::removeMenu(QUuid id) {
-    auto editing = edit("removeMenu", QStringLiteral("メニュー削除"), [this, id]() -> std::optional<Body> {
+    auto editing = edit("removeMenu", L("メニュー削除"), [this, id]() -> std::optional<Body> {
         if (menu(id)) {
             // As the store does it: the menu, the items that open it, and its place in every profile.
             std::erase_if(m_menus, [&](const Menu& m) { return m.id() == id; });

@@ -4,6 +4,7 @@
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QDateTime>
 #include <QFile>
@@ -154,7 +155,7 @@ MenusContainerOpening MenusController::makeLiveContainerRecovering() {
             opening.failure = error.message();
         } else {
             log.error(QStringLiteral("[Tessarune] menus.store を開けません (") + error.message() +
-                      QStringLiteral(") — 退避して作り直します"));
+                      L(") — 退避して作り直します"));
             const BackupOutcome backup = backUpUnreadableMenuStore(storePath);
             removeCompanionCopies(storePath);
             opening.backups = backup.backups;

@@ -3,6 +3,7 @@
 #include "Data/Stores/MenuMigration.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/WriteFailure.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QPointer>
 
@@ -46,7 +47,7 @@ QCoro::Task<bool> MenusController::migrateIfNeeded(BoardStoring& boards, std::ve
             } else if (found) {
                 MigrationResult result = MenuMigration::migrate(*found, globalTriggers);
                 auto writing = writeProfilesWithMenus(std::move(result.profiles), std::move(result.menus),
-                                                      QStringLiteral("移行 Profile"), key);
+                                                      L("移行 Profile"), key);
                 succeeded = co_await writing;
                 if (!self) {
                     co_return succeeded;

@@ -5,6 +5,7 @@
 #include "Data/Stores/NameOrderedList.hpp"
 #include "Data/Stores/WriteFailure.hpp"
 #include "Data/Models/KeyboardEvent.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QPointer>
 
@@ -19,17 +20,17 @@ constexpr uint64_t shift = EventFlags::maskShift;
 
 // A starter keystroke item in ring slot `order`.
 MenuItem keyItem(int64_t order, const char* title, const char* symbol, uint16_t keyCode, uint64_t modifiers) {
-    return MenuItem(QUuid::createUuid(), QString::fromUtf8(title), LurelIcon::sfSymbol(QString::fromUtf8(symbol)),
+    return MenuItem(QUuid::createUuid(), L(title), LurelIcon::sfSymbol(QString::fromUtf8(symbol)),
                     Action::keystroke(KeyCombo(keyCode, modifiers)), order);
 }
 
 MenuItem appItem(int64_t order, const char* title, const QString& appID) {
-    return MenuItem(QUuid::createUuid(), QString::fromUtf8(title), LurelIcon::appIcon(appID), Action::appLaunch(appID),
+    return MenuItem(QUuid::createUuid(), L(title), LurelIcon::appIcon(appID), Action::appLaunch(appID),
                     order);
 }
 
 MenuItem symbolItem(int64_t order, const char* title, const char* symbol, Action action) {
-    return MenuItem(QUuid::createUuid(), QString::fromUtf8(title), LurelIcon::sfSymbol(QString::fromUtf8(symbol)),
+    return MenuItem(QUuid::createUuid(), L(title), LurelIcon::sfSymbol(QString::fromUtf8(symbol)),
                     std::move(action), order);
 }
 
@@ -40,7 +41,7 @@ MenusController::SeedResult singleMenuStarter(const QString& bundleID, const QSt
                                               std::optional<QString> urlDomain) {
     const QUuid profileID = idProvider();
     const QUuid menuID = idProvider();
-    Menu menu(menuID, profileID, QString::fromUtf8(menuName), MenuType::pie, LurelIcon::sfSymbol(QString::fromUtf8(menuSymbol)),
+    Menu menu(menuID, profileID, L(menuName), MenuType::pie, LurelIcon::sfSymbol(QString::fromUtf8(menuSymbol)),
               std::move(items), {}, std::move(urlDomain));
     Profile profile(profileID, name, bundleID, icon, {menuID}, menuID);
     return {std::move(profile), {std::move(menu)}};
@@ -92,22 +93,22 @@ MenusController::SeedResult MenusController::makeDefaultProfile(const std::vecto
     const QString safari = appID(QStringLiteral("com.apple.Safari"));
 
     Menu apps(appsID, profileID, QStringLiteral("Apps"), MenuType::list, LurelIcon::sfSymbol(QStringLiteral("square.grid.2x2")),
-              {appItem(0, "ファイル", appID(QStringLiteral("com.apple.finder"))), appItem(1, "ブラウザ", safari),
-               appItem(2, "設定", appID(QStringLiteral("com.apple.systempreferences")))});
+              {appItem(0, QT_TRID_NOOP("ファイル"), appID(QStringLiteral("com.apple.finder"))), appItem(1, QT_TRID_NOOP("ブラウザ"), safari),
+               appItem(2, QT_TRID_NOOP("設定"), appID(QStringLiteral("com.apple.systempreferences")))});
 
     std::vector<MenuItem> mainItems;
-    mainItems.push_back(symbolItem(0, "アプリ", "square.grid.2x2", Action::openMenu(appsID)));
-    mainItems.push_back(symbolItem(1, "コピー", "doc.on.doc", Action::keystroke(KeyCombo(8, command))));
-    mainItems.push_back(appItem(2, "ブラウザを開く", safari));
-    mainItems.push_back(symbolItem(3, "全選択してコピー", "square.stack.3d.down.right",
+    mainItems.push_back(symbolItem(0, QT_TRID_NOOP("アプリ"), "square.grid.2x2", Action::openMenu(appsID)));
+    mainItems.push_back(symbolItem(1, QT_TRID_NOOP("コピー"), "doc.on.doc", Action::keystroke(KeyCombo(8, command))));
+    mainItems.push_back(appItem(2, QT_TRID_NOOP("ブラウザを開く"), safari));
+    mainItems.push_back(symbolItem(3, QT_TRID_NOOP("全選択してコピー"), "square.stack.3d.down.right",
                                    Action::macro({MacroStep{Action::keystroke(KeyCombo(0, command)), 0},
                                                   MacroStep{Action::keystroke(KeyCombo(8, command)), 80}})));
-    mainItems.push_back(symbolItem(4, "画面をロック", "lock.fill", Action::systemAction(SystemOp::lockScreen)));
-    mainItems.push_back(symbolItem(5, "GitHub を開く", "link", Action::urlOpen(QStringLiteral("https://github.com/"))));
+    mainItems.push_back(symbolItem(4, QT_TRID_NOOP("画面をロック"), "lock.fill", Action::systemAction(SystemOp::lockScreen)));
+    mainItems.push_back(symbolItem(5, QT_TRID_NOOP("GitHub を開く"), "link", Action::urlOpen(QStringLiteral("https://github.com/"))));
     Menu main(mainID, profileID, QStringLiteral("Main Menu"), MenuType::pie, LurelIcon::sfSymbol(QStringLiteral("camera.macro")),
               std::move(mainItems), triggers);
 
-    Profile profile(profileID, QStringLiteral("グローバル"), std::nullopt, LurelIcon::sfSymbol(QStringLiteral("globe")),
+    Profile profile(profileID, L("グローバル"), std::nullopt, LurelIcon::sfSymbol(QStringLiteral("globe")),
                     {mainID, appsID}, mainID);
     return {std::move(profile), {std::move(main), std::move(apps)}};
 }
@@ -115,14 +116,14 @@ MenusController::SeedResult MenusController::makeDefaultProfile(const std::vecto
 MenusController::SeedResult MenusController::makeBrowserStarter(const QString& bundleID, const QString& name,
                                                                 const LurelIcon& icon, const IDProvider& idProvider) {
     std::vector<MenuItem> items{
-        keyItem(0, "再生 / 一時停止", "playpause.fill", 40, 0),
-        keyItem(1, "ミュート", "speaker.slash.fill", 46, 0),
-        keyItem(2, "全画面", "arrow.up.left.and.arrow.down.right", 3, 0),
-        keyItem(3, "10秒戻る", "gobackward.10", 38, 0),
-        keyItem(4, "10秒進む", "goforward.10", 37, 0),
-        keyItem(5, "字幕", "captions.bubble", 8, 0),
-        keyItem(6, "次の動画", "forward.end.fill", 45, shift),
-        keyItem(7, "速度アップ", "hare.fill", 47, shift),
+        keyItem(0, QT_TRID_NOOP("再生 / 一時停止"), "playpause.fill", 40, 0),
+        keyItem(1, QT_TRID_NOOP("ミュート"), "speaker.slash.fill", 46, 0),
+        keyItem(2, QT_TRID_NOOP("全画面"), "arrow.up.left.and.arrow.down.right", 3, 0),
+        keyItem(3, QT_TRID_NOOP("10秒戻る"), "gobackward.10", 38, 0),
+        keyItem(4, QT_TRID_NOOP("10秒進む"), "goforward.10", 37, 0),
+        keyItem(5, QT_TRID_NOOP("字幕"), "captions.bubble", 8, 0),
+        keyItem(6, QT_TRID_NOOP("次の動画"), "forward.end.fill", 45, shift),
+        keyItem(7, QT_TRID_NOOP("速度アップ"), "hare.fill", 47, shift),
     };
     return singleMenuStarter(bundleID, name, icon, idProvider, "YouTube", "play.rectangle.fill", std::move(items),
                              QStringLiteral("youtube.com"));
@@ -144,13 +145,13 @@ MenusController::SeedResult MenusController::makeAppProfile(const QString& bundl
 MenusController::SeedResult MenusController::makeMediaAppStarter(const QString& bundleID, const QString& name,
                                                                  const LurelIcon& icon, const IDProvider& idProvider) {
     std::vector<MenuItem> items{
-        keyItem(0, "再生 / 一時停止", "playpause.fill", 49, 0),
-        keyItem(1, "次の曲", "forward.end.fill", 124, command),
-        keyItem(2, "前の曲", "backward.end.fill", 123, command),
-        keyItem(3, "音量を上げる", "speaker.wave.2.fill", 126, command),
-        keyItem(4, "音量を下げる", "speaker.wave.1.fill", 125, command),
+        keyItem(0, QT_TRID_NOOP("再生 / 一時停止"), "playpause.fill", 49, 0),
+        keyItem(1, QT_TRID_NOOP("次の曲"), "forward.end.fill", 124, command),
+        keyItem(2, QT_TRID_NOOP("前の曲"), "backward.end.fill", 123, command),
+        keyItem(3, QT_TRID_NOOP("音量を上げる"), "speaker.wave.2.fill", 126, command),
+        keyItem(4, QT_TRID_NOOP("音量を下げる"), "speaker.wave.1.fill", 125, command),
     };
-    return singleMenuStarter(bundleID, name, icon, idProvider, "操作", "music.note", std::move(items), std::nullopt);
+    return singleMenuStarter(bundleID, name, icon, idProvider, QT_TRID_NOOP("操作"), "music.note", std::move(items), std::nullopt);
 }
 
 QCoro::Task<std::optional<std::vector<Profile>>> MenusController::readProfilesForSeeding(QString step) {
@@ -207,7 +208,7 @@ QCoro::Task<bool> MenusController::seedDefaultIfEmpty(std::vector<Trigger> globa
             globalTriggers.empty() ? MenuMigration::defaultGlobalMainMenuTriggers(std::nullopt) : globalTriggers;
         SeedResult seed = makeDefaultProfile(triggers, randomID, appID);
         auto writing = writeProfilesWithMenus({seed.profile}, std::move(seed.menus),
-                                              QStringLiteral("既定プロファイル seed (Profile)"));
+                                              L("既定プロファイル seed (Profile)"));
         succeeded = co_await writing;
         if (!self) {
             co_return succeeded;
@@ -256,7 +257,7 @@ QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bund
 QCoro::Task<bool> MenusController::seedBrowserStarterIfNeeded(QString bundleID, QString name) {
     SeedResult seed = makeBrowserStarter(bundleID, name, LurelIcon::sfSymbol(QStringLiteral("globe")));
     auto seeding = seedStarterIfNeeded(SeedKey::browser(bundleID), bundleID, std::move(seed),
-                                       QStringLiteral("ブラウザスターター seed (Profile)"));
+                                       L("ブラウザスターター seed (Profile)"));
     co_return co_await seeding;
 }
 
@@ -268,7 +269,7 @@ QCoro::Task<bool> MenusController::seedArcStarterIfNeeded() {
 QCoro::Task<bool> MenusController::seedMediaAppStarterIfNeeded(QString bundleID, QString name, LurelIcon icon) {
     SeedResult seed = makeMediaAppStarter(bundleID, name, icon);
     auto seeding = seedStarterIfNeeded(SeedKey::app(bundleID), bundleID, std::move(seed),
-                                       QStringLiteral("メディアアプリ seed (Profile)"));
+                                       L("メディアアプリ seed (Profile)"));
     co_return co_await seeding;
 }
 
@@ -299,7 +300,7 @@ QCoro::Task<bool> MenusController::ensureGlobalMainMenuHasTrigger(std::vector<Tr
     *stored = *main;
     announce(false, true);
     notifyMenusChanged();
-    auto writing = writeOrRestore(QStringLiteral("メニュー更新"), [menu = std::move(*main)](MenuStoring& s) { return s.updateMenu(menu); });
+    auto writing = writeOrRestore(L("メニュー更新"), [menu = std::move(*main)](MenuStoring& s) { return s.updateMenu(menu); });
     const bool succeeded = co_await writing;
     if (self && succeeded) {
         markSeeded(key);

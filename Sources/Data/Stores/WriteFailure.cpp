@@ -1,9 +1,10 @@
 #include "Data/Stores/WriteFailure.hpp"
+#include "Utilities/Localization.hpp"
 
 namespace tessarune {
 
 QString writeFailureText(const QString& label) {
-    return QStringLiteral("保存に失敗しました（") + label + QStringLiteral("）");
+    return L("保存に失敗しました（") + label + L("）");
 }
 
 QString errorDescription(const std::exception& error) {

@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Utilities/EnumText.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFrame>
 #include <QVBoxLayout>
@@ -16,7 +17,7 @@ namespace tessarune {
 
 namespace {
 
-const QString followTitle = QStringLiteral("全体に合わせる");
+const QString followTitle = L("全体に合わせる");
 const QString followSymbol = QStringLiteral("link");
 
 } // namespace
@@ -47,7 +48,7 @@ QString LabelDisplayDropdown::choiceSymbol(std::optional<LabelDisplay> choice) {
 }
 
 QString LabelDisplayDropdown::followListTitle(LabelDisplay inherited) {
-    return followTitle + QStringLiteral("（") + label(inherited) + QStringLiteral("）");
+    return followTitle + L("（") + label(inherited) + L("）");
 }
 
 void LabelDisplayDropdown::setSelection(std::optional<LabelDisplay> selection) {

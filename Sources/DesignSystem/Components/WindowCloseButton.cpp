@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QEvent>
 #include <QPainter>
@@ -14,8 +15,8 @@ WindowCloseButton::WindowCloseButton(QWidget* parent)
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
-    setAccessibleName(QStringLiteral("閉じる"));
-    setToolTip(QStringLiteral("閉じる"));
+    setAccessibleName(L("閉じる"));
+    setToolTip(L("閉じる"));
     connect(this, &QAbstractButton::clicked, this, [this] { window()->close(); });
     place();
 }

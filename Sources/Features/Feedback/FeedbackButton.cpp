@@ -3,6 +3,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "Distribution/FeedbackSender.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QPainter>
 #include <QPixmap>
@@ -12,7 +13,7 @@
 namespace tessarune {
 
 FeedbackButton::FeedbackButton(QString email, std::function<void(const QUrl&)> openURL, QWidget* parent)
-    : QPushButton(QStringLiteral("フィードバックを送る"), parent)
+    : QPushButton(L("フィードバックを送る"), parent)
     , m_email(std::move(email))
     , m_openURL(std::move(openURL)) {
     setObjectName(A11y::feedback::button);
@@ -32,11 +33,11 @@ QString FeedbackButton::systemInfoText(const SystemInfo& info) {
 }
 
 QString FeedbackButton::mailText(const SystemInfo& info) {
-    return QStringLiteral("\n\n---\n以下、システム情報（自動添付）:\n") + systemInfoText(info);
+    return L("\n\n---\n以下、システム情報（自動添付）:\n") + systemInfoText(info);
 }
 
 QUrl FeedbackButton::mailURL(const QString& email, const SystemInfo& info) {
-    return MailtoFeedbackSender::mailtoURL(email, QStringLiteral("[Tessarune] フィードバック"), mailText(info));
+    return MailtoFeedbackSender::mailtoURL(email, L("[Tessarune] フィードバック"), mailText(info));
 }
 
 void FeedbackButton::sendFeedback() {

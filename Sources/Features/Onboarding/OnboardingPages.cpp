@@ -173,9 +173,9 @@ OnboardingHero::Look heroLook(Kind kind) {
 
 QWidget* welcome(bool reduceTransparency, QWidget* parent) {
     auto* chips = tileRow(10,
-                          {{QStringLiteral("cursorarrow.click.2"), QStringLiteral("カーソル周辺")},
-                           {QStringLiteral("apps.iphone"), QStringLiteral("アプリ別切替")},
-                           {QStringLiteral("bolt.fill"), QStringLiteral("即実行")}},
+                          {{QStringLiteral("cursorarrow.click.2"), L("カーソル周辺")},
+                           {QStringLiteral("apps.iphone"), L("アプリ別切替")},
+                           {QStringLiteral("bolt.fill"), L("即実行")}},
                           OnboardingTile::Kind::featureChip, reduceTransparency);
     return page(Kind::welcome, L("Tessarune へようこそ", "onboarding welcome title"),
                 L("マウスのホイールクリックや\nキーボードショートカット一発で\nよく使うショートカットを呼び出せます。",
@@ -215,7 +215,7 @@ QWidget* practice(std::function<void()> onSuccess, bool reduceMotion, HotkeyPrac
 QWidget* ready(bool reduceTransparency, QWidget* parent) {
     auto* badges = tileRow(12,
                            {{QStringLiteral("keyboard"), LiveHotkeyPractice::display(practiceModifiers, practiceKeyCode)},
-                            {QStringLiteral("magicmouse"), QStringLiteral("ミドル（対応マウス）")}},
+                            {QStringLiteral("magicmouse"), L("ミドル（対応マウス）")}},
                            OnboardingTile::Kind::triggerBadge, reduceTransparency);
     return page(Kind::ready, L("準備完了！", "onboarding ready title"),
                 L("%1 でメニューを呼び出せます\n（設定で変更可）。\nミドルボタン付きマウスならホイールクリックでも開けます。\n設定はアプリ一覧から Tessarune を起動し直すと開きます。",

@@ -1,6 +1,7 @@
 #include "Features/Onboarding/PermissionSpec.hpp"
 
 #include "Platform/InputPermissions.hpp"
+#include "Utilities/Localization.hpp"
 
 namespace tessarune {
 
@@ -11,9 +12,9 @@ PermissionSpec PermissionSpec::accessibility(std::shared_ptr<InputPermissions> p
     auto granted = [permissions] { return permissions && permissions->canPostEvents(); };
     return PermissionSpec{
         QStringLiteral("accessibility"),
-        QStringLiteral("キー送出"),
+        L("キー送出"),
         QStringLiteral("keyboard.fill"),
-        QStringLiteral("Lurel に割り当てたキー（Ctrl+N など）を前面のアプリへ送るのに必要です。"),
+        L("Lurel に割り当てたキー（Ctrl+N など）を前面のアプリへ送るのに必要です。"),
         true,
         granted,
         {},
@@ -24,9 +25,9 @@ PermissionSpec PermissionSpec::inputMonitoring(std::shared_ptr<InputPermissions>
     auto granted = [permissions] { return permissions && permissions->canListen(); };
     return PermissionSpec{
         QStringLiteral("inputMonitoring"),
-        QStringLiteral("キー監視"),
+        L("キー監視"),
         QStringLiteral("dot.radiowaves.left.and.right"),
-        QStringLiteral("他のアプリが同じキー（Ctrl+Alt+Shift+Super+P など）を使っていても、Tessarune で先に開けるようにします。"),
+        L("他のアプリが同じキー（Ctrl+Alt+Shift+Super+P など）を使っていても、Tessarune で先に開けるようにします。"),
         false,
         granted,
         {},

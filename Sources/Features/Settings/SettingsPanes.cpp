@@ -10,6 +10,7 @@
 #include "Features/Settings/Shared/SettingsEnvironment.hpp"
 #include "Features/Settings/Shared/SettingsWindowModel.hpp"
 #include "Utilities/LiveAppClock.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QWidget>
 
@@ -85,7 +86,7 @@ QWidget* make(const SettingsSelection& selection, SettingsWindowModel& model, co
                                       parent);
         } else {
             // Without a screen layout there is nowhere to float the preview.
-            pane = emptyHost(QStringLiteral("Lurel の見た目"), parent);
+            pane = emptyHost(L("Lurel の見た目"), parent);
         }
         break;
     case Kind::excludedApps:

@@ -4,6 +4,7 @@
 #include "Features/LurelRing/Panel/MenuNavigator.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Features/LurelRing/Triggers/TriggerLog.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QPointer>
 #include <QTimer>
@@ -204,7 +205,7 @@ QCoro::Task<> LurelTriggerCoordinator::toggleBoard() {
         co_return;
     }
     m_pendingCreateName = *name;
-    m_panel.update(items, QStringLiteral("＋") + *name);
+    m_panel.update(items, L("＋") + *name);
     triggerLog().info(
         QStringLiteral("[Tessarune] Core toggle → '%1' has no board (press core again to create)").arg(*name));
     startExpiry(*name);

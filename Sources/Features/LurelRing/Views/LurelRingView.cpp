@@ -127,8 +127,8 @@ void applyForm(QPainter& painter, const LurelRevealForm& form) {
     painter.setOpacity(painter.opacity() * form.opacity);
 }
 
-const QString emptyRingTitle = QStringLiteral("Lurel がまだありません");
-const QString emptyRingButton = QStringLiteral("設定で追加");
+const QString emptyRingTitle = L("Lurel がまだありません");
+const QString emptyRingButton = L("設定で追加");
 
 } // namespace
 
@@ -337,7 +337,7 @@ void LurelRingView::prewarm() {
     const LabelDisplay displays[] = {LabelDisplay::iconOnly, LabelDisplay::iconAndText, LabelDisplay::textOnly};
     for (int order = 0; order < 6; ++order) {
         const Action action = order == 0 ? Action::keystroke(KeyCombo::cmdShiftV) : Action::text(QString());
-        sample.items.emplace_back(QUuid(), QStringLiteral("サンプル Item"), LurelIcon::sfSymbol(QStringLiteral("star")),
+        sample.items.emplace_back(QUuid(), L("サンプル Item"), LurelIcon::sfSymbol(QStringLiteral("star")),
                                   action, order, std::nullopt, displays[order % 3]);
     }
     setContent(std::move(sample));

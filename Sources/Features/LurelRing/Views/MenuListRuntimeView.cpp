@@ -2,6 +2,7 @@
 
 #include "Features/LurelRing/Views/LurelRingGeometry.hpp"
 #include "Features/LurelRing/Views/LurelTextFit.hpp"
+#include "Utilities/Localization.hpp"
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -35,9 +36,9 @@ double cardHeight(double headerHeight, double rowHeight, int rows) {
 
 namespace {
 
-namespace L = MenuListLayout;
+namespace Layout = MenuListLayout;
 
-const QString backTitle = QStringLiteral("戻る");
+const QString backTitle = L("戻る");
 
 struct ListRow {
     int itemIndex = -1; // -1: the back row
@@ -81,7 +82,7 @@ MenuListRuntimeView::MenuListRuntimeView(QWidget* parent)
     s.chevronSide = LurelIconRenderer::symbolSide(s.chevronFont);
     const double content = std::max({15 * LurelIconRenderer::symbolScale, QFontMetricsF(s.titleFont).height(), 16.0,
                                      QFontMetricsF(s.keyFont).height(), s.chevronSide});
-    s.rowHeight = content + 2 * L::rowPaddingY;
+    s.rowHeight = content + 2 * Layout::rowPaddingY;
     m_icons.setFileLoadedHandler([this] { update(); });
 }
 
@@ -96,18 +97,18 @@ void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
     s.chosen.reset();
     s.pressed.reset();
     s.rows.clear();
-    s.header = elidedLine(menu.name, s.headerFont, L::cardWidth - 2 * L::rowPaddingX);
+    s.header = elidedLine(menu.name, s.headerFont, Layout::cardWidth - 2 * Layout::rowPaddingX);
     const QFontMetricsF keyMetrics(s.keyFont);
-    const double contentWidth = L::cardWidth - 2 * L::rowPaddingX;
+    const double contentWidth = Layout::cardWidth - 2 * Layout::rowPaddingX;
     auto fill = [&](ListRow row, const QString& title) {
         // Icon, title, a spacer of at least 4 pt, then the badge and the chevron at the right end.
-        double room = contentWidth - L::iconFrameWidth - L::rowSpacing - L::rowSpacing - 4;
+        double room = contentWidth - Layout::iconFrameWidth - Layout::rowSpacing - Layout::rowSpacing - 4;
         if (!row.key.isEmpty()) {
             row.badgeWidth = std::max(16.0, keyMetrics.horizontalAdvance(row.key)) + 6;
-            room -= L::rowSpacing + row.badgeWidth;
+            room -= Layout::rowSpacing + row.badgeWidth;
         }
         if (row.showsChevron) {
-            room -= L::rowSpacing + s.chevronSide;
+            room -= Layout::rowSpacing + s.chevronSide;
         }
         row.title = elidedLine(title, s.titleFont, std::max(0.0, room));
         row.fullTitle = title;
@@ -117,7 +118,7 @@ void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
         fill(ListRow{}, backTitle);
     }
     const QHash<QUuid, QString> keys = MenuItem::resolvedSelectionKeys(menu.items);
-    for (int index : L::sortedItemIndices(menu.items)) {
+    for (int index : Layout::sortedItemIndices(menu.items)) {
         const MenuItem& item = menu.items[index];
         ListRow row;
         row.itemIndex = index;
@@ -197,14 +198,14 @@ int MenuListRuntimeView::rowItemIndex(int row) const {
 
 QRectF MenuListRuntimeView::cardRect() const {
     const State& s = *m_state;
-    const double height = L::cardHeight(s.headerHeight, s.rowHeight, rowCount());
+    const double height = Layout::cardHeight(s.headerHeight, s.rowHeight, rowCount());
     const QPointF centre = QRectF(rect()).center();
-    return {centre.x() - L::cardWidth * 0.5, centre.y() - height * 0.5, L::cardWidth, height};
+    return {centre.x() - Layout::cardWidth * 0.5, centre.y() - height * 0.5, Layout::cardWidth, height};
 }
 
 QRectF MenuListRuntimeView::rowRect(int row) const {
     const QRectF card = cardRect();
-    return {card.left(), card.top() + m_state->headerHeight + row * m_state->rowHeight, L::cardWidth,
+    return {card.left(), card.top() + m_state->headerHeight + row * m_state->rowHeight, Layout::cardWidth,
             m_state->rowHeight};
 }
 
@@ -258,7 +259,7 @@ void MenuListRuntimeView::hoverAt(const std::optional<QPointF>& widgetPoint) {
 
 QSize MenuListRuntimeView::sizeHint() const {
     const State& s = *m_state;
-    return QSizeF(L::cardWidth, L::cardHeight(s.headerHeight, s.rowHeight, rowCount())).toSize();
+    return QSizeF(Layout::cardWidth, Layout::cardHeight(s.headerHeight, s.rowHeight, rowCount())).toSize();
 }
 
 void MenuListRuntimeView::mouseMoveEvent(QMouseEvent* event) { hoverAt(event->position()); }
@@ -295,14 +296,14 @@ void MenuListRuntimeView::paintEvent(QPaintEvent*) {
     const QRectF card = cardRect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(LurelColors::ringPlate);
-    painter.drawRoundedRect(card, L::cardCorner, L::cardCorner);
+    painter.drawRoundedRect(card, Layout::cardCorner, Layout::cardCorner);
     painter.setPen(QPen(LurelColors::ringPlateRim, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), L::cardCorner - 0.5, L::cardCorner - 0.5);
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), Layout::cardCorner - 0.5, Layout::cardCorner - 0.5);
 
     painter.setFont(s.headerFont);
     painter.setPen(LurelColors::ringTextSecondary);
-    painter.drawText(QRectF(card.left() + L::rowPaddingX, card.top() + 12, L::cardWidth - 2 * L::rowPaddingX,
+    painter.drawText(QRectF(card.left() + Layout::rowPaddingX, card.top() + 12, Layout::cardWidth - 2 * Layout::rowPaddingX,
                             s.headerHeight - 18),
                      Qt::AlignLeft | Qt::AlignVCenter, s.header);
 
@@ -313,11 +314,11 @@ void MenuListRuntimeView::paintEvent(QPaintEvent*) {
         if (s.hovered == index) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(LurelColors::ringTileRaised);
-            painter.drawRoundedRect(r.adjusted(L::highlightInset, 0, -L::highlightInset, 0), L::highlightCorner,
-                                    L::highlightCorner);
+            painter.drawRoundedRect(r.adjusted(Layout::highlightInset, 0, -Layout::highlightInset, 0), Layout::highlightCorner,
+                                    Layout::highlightCorner);
         }
-        const QRectF content = r.adjusted(L::rowPaddingX, L::rowPaddingY, -L::rowPaddingX, -L::rowPaddingY);
-        m_icons.paint(painter, QRectF(content.left(), content.top(), L::iconFrameWidth, content.height()), row.icon,
+        const QRectF content = r.adjusted(Layout::rowPaddingX, Layout::rowPaddingY, -Layout::rowPaddingX, -Layout::rowPaddingY);
+        m_icons.paint(painter, QRectF(content.left(), content.top(), Layout::iconFrameWidth, content.height()), row.icon,
                       {15, s.iconFont, LurelColors::ringTextPrimary});
         double right = content.right();
         if (row.showsChevron) {
@@ -325,7 +326,7 @@ void MenuListRuntimeView::paintEvent(QPaintEvent*) {
                                           s.chevronSide, s.chevronSide),
                           LurelIcon::sfSymbol(QStringLiteral("chevron.right")),
                           {std::nullopt, s.chevronFont, LurelColors::ringTextMuted});
-            right -= s.chevronSide + L::rowSpacing;
+            right -= s.chevronSide + Layout::rowSpacing;
         }
         if (!row.key.isEmpty()) {
             const double height = std::max(16.0, keyMetrics.height());
@@ -340,7 +341,7 @@ void MenuListRuntimeView::paintEvent(QPaintEvent*) {
             painter.setPen(LurelColors::ringTextSecondary);
             painter.drawText(badge, Qt::AlignCenter, row.key);
         }
-        const double titleLeft = content.left() + L::iconFrameWidth + L::rowSpacing;
+        const double titleLeft = content.left() + Layout::iconFrameWidth + Layout::rowSpacing;
         painter.setFont(s.titleFont);
         painter.setPen(LurelColors::ringTextPrimary);
         painter.drawText(QRectF(titleLeft, content.top(), std::max(0.0, right - titleLeft), content.height()),

@@ -84,9 +84,9 @@ QString ActionDescription::appName(const QString& bundleID, DesktopAppIndex& app
     if (!entry || entry->name.isEmpty()) {
         // The other platform's parts of the desktop that starter items name, where nothing here
         // stands in: what they are, not their foreign identifier.
-        static const QHash<QString, const char*> parts{{QStringLiteral("com.apple.Safari"), "ブラウザ"},
-                                                       {QStringLiteral("com.apple.finder"), "ファイル"},
-                                                       {QStringLiteral("com.apple.systempreferences"), "設定"}};
+        static const QHash<QString, const char*> parts{{QStringLiteral("com.apple.Safari"), QT_TRID_NOOP("ブラウザ")},
+                                                       {QStringLiteral("com.apple.finder"), QT_TRID_NOOP("ファイル")},
+                                                       {QStringLiteral("com.apple.systempreferences"), QT_TRID_NOOP("設定")}};
         if (const char* part = parts.value(bundleID, nullptr)) {
             return L(part);
         }

@@ -19,19 +19,19 @@ struct KindText {
 
 // In Action::Kind order.
 constexpr std::array<KindText, 13> kindTexts{{
-    {Action::Kind::keystroke, "ショートカット", "ショートカット", "keyboard", "送るショートカット"},
-    {Action::Kind::text, "テキスト", "テキスト", "text.cursor", "送るテキスト"},
-    {Action::Kind::urlOpen, "URL", "URL を開く", "link", "開く URL"},
-    {Action::Kind::appLaunch, "アプリ", "アプリ起動", "app.dashed", "起動するアプリ"},
-    {Action::Kind::openMenu, "メニュー", nullptr, "circle.grid.cross", "開くメニュー"},
-    {Action::Kind::windowManagement, "ウィンドウ", "ウィンドウ操作", "macwindow", "ウィンドウ操作"},
-    {Action::Kind::systemAction, "システム", "システム操作", "gearshape", "システム操作"},
-    {Action::Kind::macro, "マクロ", nullptr, "square.stack.3d.down.right", "マクロの手順"},
-    {Action::Kind::openRing, "Tessa Rune", nullptr, "circle.hexagongrid.fill", "動作"},
-    {Action::Kind::deviceControl, "デバイス", "デバイス", "headphones", "デバイスと動作"},
-    {Action::Kind::runShortcut, "ショートカット実行", "ショートカット実行", "wand.and.stars", "実行するショートカット"},
-    {Action::Kind::wifiConnect, "Wi-Fi", "Wi-Fi", "wifi", "つなぐ Wi-Fi"},
-    {Action::Kind::openShortcutFolder, "ショートカットフォルダ", nullptr, "folder", "開くフォルダ"},
+    {Action::Kind::keystroke, QT_TRID_NOOP("ショートカット"), QT_TRID_NOOP("ショートカット"), "keyboard", QT_TRID_NOOP("送るショートカット")},
+    {Action::Kind::text, QT_TRID_NOOP("テキスト"), QT_TRID_NOOP("テキスト"), "text.cursor", QT_TRID_NOOP("送るテキスト")},
+    {Action::Kind::urlOpen, "URL", QT_TRID_NOOP("URL を開く"), "link", QT_TRID_NOOP("開く URL")},
+    {Action::Kind::appLaunch, QT_TRID_NOOP("アプリ"), QT_TRID_NOOP("アプリ起動"), "app.dashed", QT_TRID_NOOP("起動するアプリ")},
+    {Action::Kind::openMenu, QT_TRID_NOOP("メニュー"), nullptr, "circle.grid.cross", QT_TRID_NOOP("開くメニュー")},
+    {Action::Kind::windowManagement, QT_TRID_NOOP("ウィンドウ"), QT_TRID_NOOP("ウィンドウ操作"), "macwindow", QT_TRID_NOOP("ウィンドウ操作")},
+    {Action::Kind::systemAction, QT_TRID_NOOP("システム"), QT_TRID_NOOP("システム操作"), "gearshape", QT_TRID_NOOP("システム操作")},
+    {Action::Kind::macro, QT_TRID_NOOP("マクロ"), nullptr, "square.stack.3d.down.right", QT_TRID_NOOP("マクロの手順")},
+    {Action::Kind::openRing, "Tessa Rune", nullptr, "circle.hexagongrid.fill", QT_TRID_NOOP("動作")},
+    {Action::Kind::deviceControl, QT_TRID_NOOP("デバイス"), QT_TRID_NOOP("デバイス"), "headphones", QT_TRID_NOOP("デバイスと動作")},
+    {Action::Kind::runShortcut, QT_TRID_NOOP("ショートカット実行"), QT_TRID_NOOP("ショートカット実行"), "wand.and.stars", QT_TRID_NOOP("実行するショートカット")},
+    {Action::Kind::wifiConnect, "Wi-Fi", "Wi-Fi", "wifi", QT_TRID_NOOP("つなぐ Wi-Fi")},
+    {Action::Kind::openShortcutFolder, QT_TRID_NOOP("ショートカットフォルダ"), nullptr, "folder", QT_TRID_NOOP("開くフォルダ")},
 }};
 
 const KindText& textOf(Action::Kind kind) {

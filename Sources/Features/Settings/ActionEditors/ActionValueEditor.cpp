@@ -49,12 +49,12 @@ namespace {
 
 using Host = ActionValueEditor::Host;
 
-const QString urlError = QStringLiteral("URL の形式が正しくありません");
-const QString appError = QStringLiteral("「選択…」で起動するアプリを選んでください");
-const QString menuError = QStringLiteral("開く子メニューを選んでください");
-const QString deviceError = QStringLiteral("相手のデバイスを選んでください");
-const QString bluetoothError = QStringLiteral(
-    "この動作は Bluetooth デバイスでだけ使えます。相手を選び直すか、動作を「音の出口/マイク」にしてください。");
+const QString urlError = L("URL の形式が正しくありません");
+const QString appError = L("「選択…」で起動するアプリを選んでください");
+const QString menuError = L("開く子メニューを選んでください");
+const QString deviceError = L("相手のデバイスを選んでください");
+const QString bluetoothError =
+    L("この動作は Bluetooth デバイスでだけ使えます。相手を選び直すか、動作を「音の出口/マイク」にしてください。");
 
 QColor ink(double opacity) {
     return withOpacity(LurelColors::textOnLight, opacity);
@@ -251,7 +251,7 @@ std::vector<ActionValueEditor::Message> ActionValueEditor::messages(const Action
     };
     switch (draft.kind) {
     case Action::Kind::keystroke:
-        return {{QStringLiteral("クリックして、割り当てたいキーを実際に押す（例: Ctrl+Shift+V）"), false}};
+        return {{L("クリックして、割り当てたいキーを実際に押す（例: Ctrl+Shift+V）"), false}};
     case Action::Kind::urlOpen:
         return errorIf(draft.urlIsUnreadable(), urlError);
     case Action::Kind::appLaunch:
@@ -264,14 +264,14 @@ std::vector<ActionValueEditor::Message> ActionValueEditor::messages(const Action
         }
         return errorIf(!draft.build(), bluetoothError);
     case Action::Kind::runShortcut:
-        return errorOrHint(draft.recipeName.isEmpty(), QStringLiteral("実行するショートカットを選んでください"),
-                           QStringLiteral("この環境ではショートカットを実行できません"));
+        return errorOrHint(draft.recipeName.isEmpty(), L("実行するショートカットを選んでください"),
+                           L("この環境ではショートカットを実行できません"));
     case Action::Kind::wifiConnect:
-        return errorOrHint(draft.wifiSSID.isEmpty(), QStringLiteral("つなぐ Wi-Fi を選んでください"),
-                           QStringLiteral("接続したことのある Wi-Fi に切り替えます (新規の接続は ネットワーク設定 から)"));
+        return errorOrHint(draft.wifiSSID.isEmpty(), L("つなぐ Wi-Fi を選んでください"),
+                           L("接続したことのある Wi-Fi に切り替えます (新規の接続は ネットワーク設定 から)"));
     case Action::Kind::openShortcutFolder:
-        return errorOrHint(draft.shortcutFolder.isEmpty(), QStringLiteral("開くフォルダを選んでください"),
-                           QStringLiteral("この環境ではショートカットのフォルダを開けません"));
+        return errorOrHint(draft.shortcutFolder.isEmpty(), L("開くフォルダを選んでください"),
+                           L("この環境ではショートカットのフォルダを開けません"));
     default:
         return {};
     }
@@ -457,7 +457,7 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
     if (m_host == Host::library) {
         QLabel* name = plainLabel(QString(), 13, 1.0, this, QFont::Medium);
         m_appButton = new SecondaryButton(
-            QStringLiteral("アプリを選択…"), true,
+            L("アプリを選択…"), true,
             [this] { openAppPicker(m_appButton, QStringLiteral("library.editor.appPopover")); }, this);
         QWidget* pick = m_appButton;
         column->addWidget(name);
@@ -487,7 +487,7 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
     names->addWidget(name);
     names->addWidget(bundle);
     row->addLayout(names, 1);
-    auto* pick = new InspectorButton(QStringLiteral("選択…"), content);
+    auto* pick = new InspectorButton(L("選択…"), content);
     pick->setObjectName(A11y::inspector::appLaunchPick);
     m_appButton = pick;
     row->addWidget(pick);
@@ -549,7 +549,7 @@ void ActionValueEditor::build() {
             column->setSpacing(3);
         }
         addTextField(column, &ActionDraft::textValue,
-                     library ? QStringLiteral("送るテキスト") : L("入力するテキスト", "macro step: text placeholder"));
+                     library ? L("送るテキスト") : L("入力するテキスト", "macro step: text placeholder"));
         if (inspector) {
             m_edit->setObjectName(A11y::inspector::text);
         }
@@ -606,7 +606,7 @@ void ActionValueEditor::build() {
         symbol->setFixedSize(16, 16);
         setInk(symbol, ink(0.55));
         row->addWidget(symbol, 0, Qt::AlignTop);
-        row->addWidget(plainLabel(QStringLiteral("設定なし — 既定の出し方で Tessa Rune を開きます"), 11, 0.55, content), 1);
+        row->addWidget(plainLabel(L("設定なし — 既定の出し方で Tessa Rune を開きます"), 11, 0.55, content), 1);
         content->setObjectName(A11y::inspector::openRing);
         column->addWidget(content);
         break;
@@ -651,7 +651,7 @@ void ActionValueEditor::build() {
         if (m_host == Host::macroStep) {
             break; // a step keeps its pass-clipboard flag without showing it
         }
-        auto* pass = new QCheckBox(QStringLiteral("クリップボードの内容を渡して実行する"), this);
+        auto* pass = new QCheckBox(L("クリップボードの内容を渡して実行する"), this);
         pass->setFont(Typography::font(10.5));
         if (inspector) {
             pass->setObjectName(A11y::inspector::recipePassClipboard);

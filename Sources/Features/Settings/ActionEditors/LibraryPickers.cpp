@@ -38,7 +38,7 @@ QString pickerValueText(const Action& action) {
             [](const Action::OpenMenu&) { return QString(); },
             [](const Action::WindowManagement& p) { return toText(p.op); },
             [](const Action::SystemAction& p) { return toText(p.op); },
-            [](const Action::Macro& p) { return QString::number(p.steps.size()) + QStringLiteral(" ステップ"); },
+            [](const Action::Macro& p) { return QString::number(p.steps.size()) + L(" ステップ"); },
             [](const Action::OpenRing&) { return QString(); },
             [](const Action::DeviceControl& p) {
                 return p.spec.name + QStringLiteral(" — ") + OperationNames::displayName(p.spec.op);

@@ -332,7 +332,7 @@ public:
                 if (const std::optional<QString> reason = ActionKinds::unavailableReason(kind)) {
                     item->setEnabled(false);
                     item->setToolTip(*reason);
-                    item->setText(item->text() + QStringLiteral("（") + *reason + QStringLiteral("）"));
+                    item->setText(item->text() + L("（") + *reason + L("）"));
                 }
             }
             m_menu->setToolTipsVisible(true);

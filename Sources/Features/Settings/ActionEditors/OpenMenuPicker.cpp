@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,7 +14,7 @@ namespace tessarune {
 
 namespace {
 
-const QString placeholder = QStringLiteral("メニューを選択…");
+const QString placeholder = L("メニューを選択…");
 const QString pieSymbol = QStringLiteral("circle.grid.cross");
 
 } // namespace
@@ -76,7 +77,7 @@ void OpenMenuPicker::open() {
     m_showing = true;
     QWidget* content = nullptr;
     if (m_candidates.empty()) {
-        auto* label = plainLabel(QStringLiteral("選べる子メニューがありません"), 11, 0.5, nullptr);
+        auto* label = plainLabel(L("選べる子メニューがありません"), 11, 0.5, nullptr);
         label->setContentsMargins(10, 10, 10, 10);
         label->setAlignment(Qt::AlignCenter);
         m_empty = label;

@@ -16,20 +16,20 @@ struct WindowOpText {
 
 // In WindowOp order.
 constexpr std::array<WindowOpText, 14> windowOpTexts{{
-    {"左半分", "左", "rectangle.lefthalf.inset.filled"},
-    {"右半分", "右", "rectangle.righthalf.inset.filled"},
-    {"上半分", "上", "rectangle.tophalf.inset.filled"},
-    {"下半分", "下", "rectangle.bottomhalf.inset.filled"},
-    {"左上 (四分の一)", "左上", "rectangle.inset.topleft.filled"},
-    {"右上 (四分の一)", "右上", "rectangle.inset.topright.filled"},
-    {"左下 (四分の一)", "左下", "rectangle.inset.bottomleft.filled"},
-    {"右下 (四分の一)", "右下", "rectangle.inset.bottomright.filled"},
-    {"左 (三分割)", "左", "rectangle.lefthalf.inset.filled"},
-    {"中央 (三分割)", "中央", "rectangle.center.inset.filled"},
-    {"右 (三分割)", "右", "rectangle.righthalf.inset.filled"},
-    {"最大化", "最大化", "arrow.up.left.and.arrow.down.right"},
-    {"中央", "中央", "rectangle.center.inset.filled"},
-    {"次のディスプレイ", "次の画面", "rectangle.on.rectangle"},
+    {QT_TRID_NOOP("左半分"), QT_TRID_NOOP("左"), "rectangle.lefthalf.inset.filled"},
+    {QT_TRID_NOOP("右半分"), QT_TRID_NOOP("右"), "rectangle.righthalf.inset.filled"},
+    {QT_TRID_NOOP("上半分"), QT_TRID_NOOP("上"), "rectangle.tophalf.inset.filled"},
+    {QT_TRID_NOOP("下半分"), QT_TRID_NOOP("下"), "rectangle.bottomhalf.inset.filled"},
+    {QT_TRID_NOOP("左上 (四分の一)"), QT_TRID_NOOP("左上"), "rectangle.inset.topleft.filled"},
+    {QT_TRID_NOOP("右上 (四分の一)"), QT_TRID_NOOP("右上"), "rectangle.inset.topright.filled"},
+    {QT_TRID_NOOP("左下 (四分の一)"), QT_TRID_NOOP("左下"), "rectangle.inset.bottomleft.filled"},
+    {QT_TRID_NOOP("右下 (四分の一)"), QT_TRID_NOOP("右下"), "rectangle.inset.bottomright.filled"},
+    {QT_TRID_NOOP("左 (三分割)"), QT_TRID_NOOP("左"), "rectangle.lefthalf.inset.filled"},
+    {QT_TRID_NOOP("中央 (三分割)"), QT_TRID_NOOP("中央"), "rectangle.center.inset.filled"},
+    {QT_TRID_NOOP("右 (三分割)"), QT_TRID_NOOP("右"), "rectangle.righthalf.inset.filled"},
+    {QT_TRID_NOOP("最大化"), QT_TRID_NOOP("最大化"), "arrow.up.left.and.arrow.down.right"},
+    {QT_TRID_NOOP("中央"), QT_TRID_NOOP("中央"), "rectangle.center.inset.filled"},
+    {QT_TRID_NOOP("次のディスプレイ"), QT_TRID_NOOP("次の画面"), "rectangle.on.rectangle"},
 }};
 
 struct OpText {
@@ -39,24 +39,24 @@ struct OpText {
 
 // In SystemOp order.
 constexpr std::array<OpText, 8> systemOpTexts{{
-    {"スリープ", "moon.fill"},
-    {"画面ロック", "lock.fill"},
-    {"スクリーンセーバー", "display"},
-    {"ゴミ箱を空に", "trash.fill"},
-    {"ログアウト", "rectangle.portrait.and.arrow.right"},
-    {"消音 ⇄ 解除", "speaker.slash.fill"},
-    {"ダークモード切替", "circle.lefthalf.filled"},
-    {"スリープさせない ⇄ 解除", "cup.and.saucer.fill"},
+    {QT_TRID_NOOP("スリープ"), "moon.fill"},
+    {QT_TRID_NOOP("画面ロック"), "lock.fill"},
+    {QT_TRID_NOOP("スクリーンセーバー"), "display"},
+    {QT_TRID_NOOP("ゴミ箱を空に"), "trash.fill"},
+    {QT_TRID_NOOP("ログアウト"), "rectangle.portrait.and.arrow.right"},
+    {QT_TRID_NOOP("消音 ⇄ 解除"), "speaker.slash.fill"},
+    {QT_TRID_NOOP("ダークモード切替"), "circle.lefthalf.filled"},
+    {QT_TRID_NOOP("スリープさせない ⇄ 解除"), "cup.and.saucer.fill"},
 }};
 
 // In DeviceOp order. The two-way names hold U+21C4; the combined one a full-width plus.
 constexpr std::array<OpText, 6> deviceOpTexts{{
-    {"つなぐ", "personalhotspot"},
-    {"切る", "personalhotspot.slash"},
-    {"つなぐ ⇄ 切る", "arrow.triangle.2.circlepath"},
-    {"つなぐ＋音の出口にする", "headphones"},
-    {"音の出口にする", "hifispeaker"},
-    {"マイクにする", "mic"},
+    {QT_TRID_NOOP("つなぐ"), "personalhotspot"},
+    {QT_TRID_NOOP("切る"), "personalhotspot.slash"},
+    {QT_TRID_NOOP("つなぐ ⇄ 切る"), "arrow.triangle.2.circlepath"},
+    {QT_TRID_NOOP("つなぐ＋音の出口にする"), "headphones"},
+    {QT_TRID_NOOP("音の出口にする"), "hifispeaker"},
+    {QT_TRID_NOOP("マイクにする"), "mic"},
 }};
 
 static_assert(windowOpTexts.size() == EnumText<WindowOp>::table.size());

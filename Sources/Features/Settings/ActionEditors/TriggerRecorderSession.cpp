@@ -5,6 +5,7 @@
 #include "Features/Settings/ActionEditors/KeyRecorderSession.hpp"
 #include "Platform/ModifierMap.hpp"
 #include "Platform/MouseButtonMap.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -12,7 +13,7 @@
 namespace tessarune {
 
 QString TriggerRecorderSession::plainAHint() {
-    return QStringLiteral("A キーだけでは使えません。Ctrl・Alt・Shift・Super などを足してください");
+    return L("A キーだけでは使えません。Ctrl・Alt・Shift・Super などを足してください");
 }
 
 TriggerRecorderSession::TriggerRecorderSession(KeyRecordingHub& hub, QObject* parent)

@@ -6,6 +6,7 @@
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -107,10 +108,10 @@ void WindowOpTile::paintEvent(QPaintEvent*) {
 
 const std::vector<WindowOpPicker::Section>& WindowOpPicker::sections() {
     static const std::vector<Section> list{
-        {"半分", {WindowOp::leftHalf, WindowOp::rightHalf, WindowOp::topHalf, WindowOp::bottomHalf}},
-        {"四隅", {WindowOp::topLeft, WindowOp::topRight, WindowOp::bottomLeft, WindowOp::bottomRight}},
-        {"三分割", {WindowOp::leftThird, WindowOp::centerThird, WindowOp::rightThird}},
-        {"その他", {WindowOp::maximize, WindowOp::center, WindowOp::nextDisplay}},
+        {QT_TRID_NOOP("半分"), {WindowOp::leftHalf, WindowOp::rightHalf, WindowOp::topHalf, WindowOp::bottomHalf}},
+        {QT_TRID_NOOP("四隅"), {WindowOp::topLeft, WindowOp::topRight, WindowOp::bottomLeft, WindowOp::bottomRight}},
+        {QT_TRID_NOOP("三分割"), {WindowOp::leftThird, WindowOp::centerThird, WindowOp::rightThird}},
+        {QT_TRID_NOOP("その他"), {WindowOp::maximize, WindowOp::center, WindowOp::nextDisplay}},
     };
     return list;
 }
@@ -127,7 +128,7 @@ WindowOpPicker::WindowOpPicker(WindowOp selected, QWidget* parent)
         auto* block = new QVBoxLayout;
         block->setSpacing(sectionInnerSpacing);
         // Section titles are shown as written, untranslated.
-        auto* title = new QLabel(QString::fromUtf8(section.title), this);
+        auto* title = new QLabel(L(section.title), this);
         title->setFont(titleFont);
         QPalette palette = title->palette();
         palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.4));

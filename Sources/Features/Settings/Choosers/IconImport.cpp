@@ -5,6 +5,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
@@ -25,7 +26,7 @@
 namespace tessarune {
 
 QString DialogIconFileChooser::title(IconFileKind kind) {
-    return kind == IconFileKind::svg ? QStringLiteral("取り込む SVG を選択") : QStringLiteral("取り込む画像を選択");
+    return kind == IconFileKind::svg ? L("取り込む SVG を選択") : L("取り込む画像を選択");
 }
 
 QStringList DialogIconFileChooser::mimeTypeFilters(IconFileKind kind) {
@@ -110,7 +111,7 @@ LurelIcon importFile(IconFileKind kind, const QString& path, const SVGIconStore&
 }
 
 QString failureMessage() {
-    return QStringLiteral("アイコンを読み込めませんでした");
+    return L("アイコンを読み込めませんでした");
 }
 
 namespace {

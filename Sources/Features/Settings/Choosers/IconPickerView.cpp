@@ -146,7 +146,7 @@ private:
 IconPickerView::IconPickerView(LurelIcon currentIcon, Services services, QWidget* parent)
     : QWidget(parent), m_current(std::move(currentIcon)), m_services(std::move(services)) {
     setObjectName(A11y::settings::iconPicker);
-    setAccessibleName(QStringLiteral("アイコンを選ぶ"));
+    setAccessibleName(L("アイコンを選ぶ"));
     setFixedWidth(340);
     m_renderer = std::make_unique<LurelIconRenderer>(
         [store = SVGIconStore()](const LurelIcon& icon) { return store.url(icon); }, m_services.apps);
@@ -196,10 +196,10 @@ PopoverFrame* IconPickerView::openInPopover(LurelIcon currentIcon, Services serv
 
 QString IconPickerView::title(Tab tab) {
     switch (tab) {
-    case Tab::sfSymbols: return QStringLiteral("シンボル");
-    case Tab::emoji: return QStringLiteral("絵文字");
-    case Tab::app: return QStringLiteral("アプリ");
-    case Tab::custom: return QStringLiteral("カスタム");
+    case Tab::sfSymbols: return L("シンボル");
+    case Tab::emoji: return L("絵文字");
+    case Tab::app: return L("アプリ");
+    case Tab::custom: return L("カスタム");
     }
     return {};
 }

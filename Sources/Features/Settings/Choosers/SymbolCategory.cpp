@@ -1,6 +1,7 @@
 #include "Features/Settings/Choosers/SymbolCategory.hpp"
 
 #include "Features/Settings/Choosers/SymbolLibrary.hpp"
+#include "Utilities/Localization.hpp"
 
 namespace tessarune::SymbolCategories {
 
@@ -92,13 +93,13 @@ std::optional<SymbolCategory> fromText(const QString& text) {
 
 QString title(SymbolCategory category) {
     switch (category) {
-    case SymbolCategory::frequent: return u"よく使う"_s;
-    case SymbolCategory::all: return u"すべて"_s;
-    case SymbolCategory::arrows: return u"矢印"_s;
-    case SymbolCategory::windows: return u"ウィンドウ"_s;
-    case SymbolCategory::communication: return u"コミュニケーション"_s;
-    case SymbolCategory::media: return u"メディア"_s;
-    case SymbolCategory::objects: return u"オブジェクト"_s;
+    case SymbolCategory::frequent: return L("よく使う");
+    case SymbolCategory::all: return L("すべて");
+    case SymbolCategory::arrows: return L("矢印");
+    case SymbolCategory::windows: return L("ウィンドウ");
+    case SymbolCategory::communication: return L("コミュニケーション");
+    case SymbolCategory::media: return L("メディア");
+    case SymbolCategory::objects: return L("オブジェクト");
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "Utilities/AppClock.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/Overloaded.hpp"
 
 #include <QSet>
@@ -15,7 +16,7 @@
 
 namespace tessarune {
 
-const QString InspectorEditor::newItemTitle = QStringLiteral("新規アクション");
+const QString InspectorEditor::newItemTitle = L("新規アクション");
 
 // One delayed commit: stopping it makes its wait end without a commit.
 struct InspectorEditor::Debounce {

@@ -26,6 +26,7 @@
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/SaveActionToLibrarySheet.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFontMetricsF>
 #include <QFrame>
@@ -80,7 +81,7 @@ class SaveEntryButton : public QAbstractButton {
 public:
     explicit SaveEntryButton(QWidget* parent)
         : QAbstractButton(parent) {
-        setText(QStringLiteral("ライブラリに保存"));
+        setText(L("ライブラリに保存"));
         setAccessibleName(text());
         setObjectName(A11y::settings::actionSaveToLibrary);
         setCursor(Qt::PointingHandCursor);
@@ -161,7 +162,7 @@ QWidget* InspectorPanel::buildHeader() {
                               withOpacity(LurelColors::brass, 0.95), m_services.apps, header);
     m_headerIcon = tile->view();
     row->addWidget(tile);
-    row->addWidget(line(QStringLiteral("アクションを編集"), 13, LurelColors::textOnLight, header, QFont::DemiBold));
+    row->addWidget(line(L("アクションを編集"), 13, LurelColors::textOnLight, header, QFont::DemiBold));
     row->addStretch(1);
     m_slot = line(QString(), 10, withOpacity(LurelColors::textOnLight, 0.4), header);
     m_slot->setObjectName(A11y::inspector::slot);
@@ -170,14 +171,14 @@ QWidget* InspectorPanel::buildHeader() {
 }
 
 QWidget* InspectorPanel::buildTitle() {
-    auto* group = new FieldGroup(QStringLiteral("タイトル"), this);
+    auto* group = new FieldGroup(L("タイトル"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_title = FieldBacking::plainLineEdit(12.5, false, QStringLiteral("例: Firefox"));
+    m_title = FieldBacking::plainLineEdit(12.5, false, L("例: Firefox"));
     m_title->setObjectName(A11y::inspector::title);
-    m_title->setAccessibleName(QStringLiteral("タイトル"));
+    m_title->setAccessibleName(L("タイトル"));
     m_titleBacking = new FieldBacking(m_title, 8, QMargins(9, 7, 9, 7), content);
     column->addWidget(m_titleBacking);
     m_titleMessage = plainLabel(QString(), 10, 0.45, content);
@@ -194,7 +195,7 @@ QWidget* InspectorPanel::buildTitle() {
 }
 
 QWidget* InspectorPanel::buildIcon() {
-    auto* group = new FieldGroup(QStringLiteral("アイコン"), this);
+    auto* group = new FieldGroup(L("アイコン"), this);
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -203,7 +204,7 @@ QWidget* InspectorPanel::buildIcon() {
                               LurelColors::glassFieldStroke, LurelColors::textOnLight, m_services.apps, content);
     m_iconPreview = tile->view();
     row->addWidget(tile);
-    m_iconButton = new InspectorButton(QStringLiteral("アイコンを変更…"), content);
+    m_iconButton = new InspectorButton(L("アイコンを変更…"), content);
     m_iconButton->setObjectName(A11y::settings::iconPickerTrigger);
     row->addWidget(m_iconButton);
     row->addStretch(1);
@@ -242,7 +243,7 @@ void InspectorPanel::importIcon(bool svg) {
 }
 
 QWidget* InspectorPanel::buildAction() {
-    auto* group = new FieldGroup(QStringLiteral("実行内容"), this);
+    auto* group = new FieldGroup(L("実行内容"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -355,7 +356,7 @@ void InspectorPanel::openSaveSheet() {
 }
 
 QWidget* InspectorPanel::buildSelectionKey() {
-    auto* group = new FieldGroup(QStringLiteral("選択キー"), this);
+    auto* group = new FieldGroup(L("選択キー"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -366,7 +367,7 @@ QWidget* InspectorPanel::buildSelectionKey() {
     m_key->setFont(withEmojiFallback(Typography::font(13, QFont::Medium, Typography::Design::monospaced)));
     m_key->setAlignment(Qt::AlignCenter);
     m_key->setObjectName(A11y::settings::selectionKey);
-    m_key->setAccessibleName(QStringLiteral("選択キー"));
+    m_key->setAccessibleName(L("選択キー"));
     m_keyBacking = new FieldBacking(m_key, 8, QMargins(4, 7, 4, 7), content);
     m_keyBacking->setFixedWidth(56);
     row->addWidget(m_keyBacking);
@@ -383,7 +384,7 @@ QWidget* InspectorPanel::buildSelectionKey() {
 }
 
 QWidget* InspectorPanel::buildLabelDisplay() {
-    auto* group = new FieldGroup(QStringLiteral("表示"), this);
+    auto* group = new FieldGroup(L("表示"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -415,7 +416,7 @@ QWidget* InspectorPanel::buildFooter() {
     m_footerMenu->setMinimumWidth(0);
     m_footerMenu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_footerMenu, 1);
-    m_savedNote = line(QStringLiteral("自動保存済み"), 10, withOpacity(LurelColors::brass, 0.95), footer, QFont::DemiBold);
+    m_savedNote = line(L("自動保存済み"), 10, withOpacity(LurelColors::brass, 0.95), footer, QFont::DemiBold);
     m_savedNote->setObjectName(A11y::inspector::savedNote);
     row->addWidget(m_savedNote);
     column->addLayout(row);
@@ -429,7 +430,7 @@ void InspectorPanel::resizeEvent(QResizeEvent* event) {
 
 void InspectorPanel::elideFooter() {
     // One line, cut short when the name is too long for the column.
-    const QString menuLine = QStringLiteral("メニュー: ") + m_editor->menu().name;
+    const QString menuLine = L("メニュー: ") + m_editor->menu().name;
     const int room = m_footerMenu->width() > 0 ? m_footerMenu->width() : 200;
     m_footerMenu->setText(QFontMetricsF(m_footerMenu->font()).elidedText(menuLine, Qt::ElideRight, room));
     m_footerMenu->setToolTip(menuLine);
@@ -439,16 +440,16 @@ void InspectorPanel::elideFooter() {
 QString InspectorPanel::labelCaption(const std::optional<RingAppearance::LabelDisplay>& own,
                                      RingAppearance::LabelDisplay global) {
     if (!own) {
-        return QStringLiteral("Lurel の見た目の設定に合わせます（いま: ") + label(global) + QStringLiteral("）");
+        return L("Lurel の見た目の設定に合わせます（いま: ") + label(global) + L("）");
     }
-    return QStringLiteral("この Lurel は ") + label(*own) + QStringLiteral(" で表示します");
+    return L("この Lurel は ") + label(*own) + L(" で表示します");
 }
 
 QString InspectorPanel::keyCaption(const QString& input, const QString& assigned) {
     if (input.isEmpty()) {
-        return QStringLiteral("自動で「") + assigned + QStringLiteral("」。好きな 1 文字に変えられます。");
+        return L("自動で「") + assigned + L("」。好きな 1 文字に変えられます。");
     }
-    return QStringLiteral("Tessa Rune 表示中に「") + input + QStringLiteral("」でこの Lurel を選びます。");
+    return L("Tessa Rune 表示中に「") + input + L("」でこの Lurel を選びます。");
 }
 
 void InspectorPanel::refresh() {
@@ -464,8 +465,8 @@ void InspectorPanel::refresh() {
     }
     const bool blank = e.titleIsEmpty();
     m_titleBacking->setError(blank);
-    m_titleMessage->setText(blank ? QStringLiteral("タイトルは必須です")
-                                  : QStringLiteral("#n と入れると、配置スロットの番号 (1〜12) に変わります。"));
+    m_titleMessage->setText(blank ? L("タイトルは必須です")
+                                  : L("#n と入れると、配置スロットの番号 (1〜12) に変わります。"));
     setColour(m_titleMessage, blank ? LurelColors::logError : withOpacity(LurelColors::textOnLight, 0.45));
 
     m_kindPicker->setSelected(s.kind);
@@ -486,8 +487,8 @@ void InspectorPanel::refresh() {
     m_keyBacking->setError(clash.has_value());
     m_keyWarning->setVisible(clash.has_value());
     if (clash) {
-        m_keyWarning->setText(QStringLiteral("「") + s.selectionKeyInput + QStringLiteral("」は「") + clash->displayTitle() +
-                              QStringLiteral("」が先に使っています。この Lurel には自動で別のキーが配られます。"));
+        m_keyWarning->setText(QStringLiteral("「") + s.selectionKeyInput + L("」は「") + clash->displayTitle() +
+                              L("」が先に使っています。この Lurel には自動で別のキーが配られます。"));
     }
 
     const RingAppearance::LabelDisplay global =

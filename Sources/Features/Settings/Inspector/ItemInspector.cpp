@@ -7,6 +7,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Platform/DesktopAppIndex.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ QWidget* makeEmptyState() {
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.3));
     symbol->setPalette(palette);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* text = plainLabel(QStringLiteral("アクションを選ぶと\nここで編集できます"), 12, 0.45, empty);
+    auto* text = plainLabel(L("アクションを選ぶと\nここで編集できます"), 12, 0.45, empty);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch(1);

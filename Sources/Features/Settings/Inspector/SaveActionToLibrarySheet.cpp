@@ -8,6 +8,7 @@
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/BlankTrim.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +27,7 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    auto* heading = plainLabel(QStringLiteral("ライブラリに保存"), 13, 1.0, this, QFont::DemiBold);
+    auto* heading = plainLabel(L("ライブラリに保存"), 13, 1.0, this, QFont::DemiBold);
     column->addWidget(heading);
 
     auto* row = new QHBoxLayout;
@@ -38,24 +39,24 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.8));
     icon->setPalette(palette);
     row->addWidget(icon);
-    m_name = FieldBacking::plainLineEdit(12.5, false, QStringLiteral("名前"));
+    m_name = FieldBacking::plainLineEdit(12.5, false, L("名前"));
     m_name->setObjectName(A11y::inspector::saveToLibraryName);
-    m_name->setAccessibleName(QStringLiteral("名前"));
+    m_name->setAccessibleName(L("名前"));
     // The field opens with the item's title, which the user may change.
     m_name->setText(defaultName);
     row->addWidget(new FieldBacking(m_name, 8, QMargins(9, 7, 9, 7), this), 1);
     column->addLayout(row);
 
-    column->addWidget(plainLabel(QStringLiteral("「送る」棚に追加されます。他のメニューから選んで使えます。"), 10.5, 0.45, this));
+    column->addWidget(plainLabel(L("「送る」棚に追加されます。他のメニューから選んで使えます。"), 10.5, 0.45, this));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    m_cancel = new QPushButton(L("キャンセル"), this);
     m_cancel->setObjectName(A11y::inspector::saveToLibraryCancel);
     m_cancel->setFlat(true);
     m_cancel->setFont(Typography::font(12));
     m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(QStringLiteral("保存"), this);
+    m_save = new QPushButton(L("保存"), this);
     m_save->setObjectName(A11y::inspector::saveToLibrarySave);
     m_save->setAutoDefault(false);
     m_save->setFont(Typography::font(11.5, QFont::Medium));

@@ -24,6 +24,7 @@
 #include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/EnumText.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -188,8 +189,8 @@ EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
     footer->setContentsMargins(sheetSideInset, 16, sheetSideInset, 16);
     footer->setSpacing(10);
     footer->addStretch(1);
-    m_cancel = new LibraryButton(LibraryButton::Style::secondary, QStringLiteral("キャンセル"), [this] { reject(); }, band);
-    m_save = new LibraryButton(LibraryButton::Style::primary, QStringLiteral("保存"), [this] { emit saveRequested(); }, band);
+    m_cancel = new LibraryButton(LibraryButton::Style::secondary, L("キャンセル"), [this] { reject(); }, band);
+    m_save = new LibraryButton(LibraryButton::Style::primary, L("保存"), [this] { emit saveRequested(); }, band);
     m_save->setEnabled(false);
     footer->addWidget(m_cancel);
     footer->addWidget(m_save);
@@ -272,7 +273,7 @@ LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, Q
         const Choice& choice = m_choices[size_t(i)];
         QAction* item = list->addAction(choice.unavailable.isEmpty()
                                             ? choice.label
-                                            : choice.label + QStringLiteral("（") + choice.unavailable + QStringLiteral("）"));
+                                            : choice.label + L("（") + choice.unavailable + L("）"));
         if (m_showSymbol && !choice.symbol.isEmpty()) {
             item->setIcon(QIcon(symbolPixmap(choice.symbol, 11, ink(0.75))));
         }
@@ -408,7 +409,7 @@ LibraryIconRow::LibraryIconRow(DesktopAppIndex* apps, QWidget* parent) : QWidget
     m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     main->setTileContent(m_tile);
     m_reset = new IconResetButton(this);
-    m_reset->setToolTip(QStringLiteral("自動（種類のアイコン）に戻す"));
+    m_reset->setToolTip(L("自動（種類のアイコン）に戻す"));
     m_reset->setAccessibleName(m_reset->toolTip());
     m_reset->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_main, 1);
@@ -419,7 +420,7 @@ LibraryIconRow::LibraryIconRow(DesktopAppIndex* apps, QWidget* parent) : QWidget
 
 void LibraryIconRow::setIcon(const std::optional<LurelIcon>& icon, const QString& kindSymbol) {
     m_tile->setIcon(icon.value_or(LurelIcon::sfSymbol(kindSymbol)));
-    m_main->setText(icon ? QStringLiteral("アイコンを変更…") : QStringLiteral("自動（種類のアイコン）"));
+    m_main->setText(icon ? L("アイコンを変更…") : L("自動（種類のアイコン）"));
     m_main->setAccessibleName(m_main->text());
     m_main->updateGeometry();
     m_main->update();
@@ -448,12 +449,12 @@ std::vector<LibChoicePicker::Choice> modeChoices() {
 
 SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initial, KeyRecordingHub& recording,
                                        QWidget* parent)
-    : EditorScaffold(initial ? QStringLiteral("開き方を編集") : QStringLiteral("開き方を保存"), parent),
+    : EditorScaffold(initial ? L("開き方を編集") : L("開き方を保存"), parent),
       m_state(SavedTriggerEditorState::make(initial)) {
-    m_name = lineField(QStringLiteral("例: メインを開く"), this);
+    m_name = lineField(L("例: メインを開く"), this);
     m_name->setText(m_state.name);
-    m_name->setAccessibleName(QStringLiteral("名前"));
-    addField(QStringLiteral("名前"), m_name);
+    m_name->setAccessibleName(L("名前"));
+    addField(L("名前"), m_name);
 
     auto* triggerBox = new QWidget(this);
     auto* triggerLayout = new QVBoxLayout(triggerBox);
@@ -464,7 +465,7 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
     m_recorder = new TriggerRecorderView(recording, triggerBox);
     connect(m_recorder, &TriggerRecorderView::recorded, this, [this](const TriggerKind& kind) { setRecorded(kind); });
     triggerLayout->addWidget(m_recorder);
-    addField(QStringLiteral("トリガー"), triggerBox);
+    addField(L("トリガー"), triggerBox);
 
     m_mode = new LibChoicePicker(modeChoices(), false, this);
     m_mode->setSelected(int(std::find(modes.begin(), modes.end(), m_state.operationMode) - modes.begin()));
@@ -472,7 +473,7 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
         m_state.operationMode = modes[size_t(index)];
         refresh();
     };
-    addField(QStringLiteral("操作モード"), m_mode);
+    addField(L("操作モード"), m_mode);
 
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.name = text;
@@ -593,13 +594,13 @@ protected:
 
 SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, std::vector<QString> existingGroups,
                                      LibraryEditorServices services, QWidget* parent)
-    : EditorScaffold(initial ? QStringLiteral("アクションを編集") : QStringLiteral("アクションを保存"), parent),
+    : EditorScaffold(initial ? L("アクションを編集") : L("アクションを保存"), parent),
       m_state(SavedActionEditorState::make(initial)), m_services(std::move(services)),
       m_existingGroups(std::move(existingGroups)) {
-    m_name = lineField(QStringLiteral("例: メール署名"), this);
+    m_name = lineField(L("例: メール署名"), this);
     m_name->setText(m_state.name);
-    m_name->setAccessibleName(QStringLiteral("名前"));
-    addField(QStringLiteral("名前"), m_name);
+    m_name->setAccessibleName(L("名前"));
+    addField(L("名前"), m_name);
 
     m_kind = new LibChoicePicker(kindChoices(), true, this);
     const auto& kinds = ActionKinds::stepKinds();
@@ -609,25 +610,25 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
         rebuildValueEditor();
         refresh();
     };
-    addField(QStringLiteral("種類"), m_kind);
+    addField(L("種類"), m_kind);
     auto* value = new QWidget(this);
     m_valueHost = new QVBoxLayout(value);
     m_valueHost->setContentsMargins(0, 0, 0, 0);
     rebuildValueEditor();
-    addField(QStringLiteral("値"), value);
+    addField(L("値"), value);
 
     m_iconRow = new LibraryIconRow(m_services.apps, this);
     connect(m_iconRow, &LibraryIconRow::pickRequested, this, &SavedActionEditor::openIconPicker);
     connect(m_iconRow, &LibraryIconRow::resetRequested, this, [this] { chooseIcon(std::nullopt); });
-    addField(QStringLiteral("アイコン"), m_iconRow);
+    addField(L("アイコン"), m_iconRow);
 
     auto* groupBox = new QWidget(this);
     auto* groupLayout = new QVBoxLayout(groupBox);
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(6);
-    m_group = lineField(QStringLiteral("例: i3"), groupBox);
+    m_group = lineField(L("例: i3"), groupBox);
     m_group->setText(m_state.group);
-    m_group->setAccessibleName(QStringLiteral("グループ"));
+    m_group->setAccessibleName(L("グループ"));
     groupLayout->addWidget(m_group);
     m_chipRow = new SidewaysScrollRow(groupBox);
     m_chipRow->setObjectName(QStringLiteral("library.editor.groupChips"));
@@ -639,7 +640,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     chipLayout->setAlignment(Qt::AlignVCenter);
     m_chipRow->setWidget(m_chips);
     groupLayout->addWidget(m_chipRow);
-    addField(QStringLiteral("グループ（任意）"), groupBox);
+    addField(L("グループ（任意）"), groupBox);
 
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.name = text;

@@ -1,6 +1,7 @@
 #include "Features/Settings/Library/LibraryListModel.hpp"
 
 #include "Features/Settings/Library/LibraryModel.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/TextNormalization.hpp"
 #include "Utilities/UuidText.hpp"
 
@@ -11,7 +12,7 @@ namespace {
 LibraryRowContent triggerContent(const SavedTrigger& trigger) {
     const bool hotkey = trigger.kind().hotkeyCombo() != nullptr;
     return {hotkey ? QStringLiteral("keyboard") : QStringLiteral("cursorarrow.click"), std::nullopt, trigger.name(),
-            hotkey ? QStringLiteral("キーボード") : QStringLiteral("マウス"), trigger.kind().displayLabel(), true};
+            hotkey ? L("キーボード") : L("マウス"), trigger.kind().displayLabel(), true};
 }
 
 LibraryRowContent actionContent(const SavedAction& action) {
@@ -20,7 +21,7 @@ LibraryRowContent actionContent(const SavedAction& action) {
             LibrarySummary::valueText(value), LibrarySummary::valueIsMono(value)};
 }
 
-const QString ungroupedTitle = QStringLiteral("未分類");
+const QString ungroupedTitle = L("未分類");
 
 // Whether two entries are the same row (their content aside).
 bool sameRow(const LibraryListEntry& a, const LibraryListEntry& b) {
@@ -208,7 +209,7 @@ LibraryRowContent LibraryListModel::content(int row) const {
 QString LibraryListModel::spokenText(int row) const {
     const LibraryListEntry& e = entry(row);
     if (e.kind == LibraryListEntry::Kind::header) {
-        return QStringLiteral("グループ %1、%2件").arg(e.group.value_or(ungroupedTitle)).arg(e.count);
+        return L("グループ %1、%2件").arg(e.group.value_or(ungroupedTitle)).arg(e.count);
     }
     const LibraryRowContent shown = content(row);
     QString text = shown.name + QStringLiteral("、") + shown.typeLabel;

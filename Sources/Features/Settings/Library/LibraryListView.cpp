@@ -6,6 +6,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Library/LibraryListModel.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QApplication>
 #include <QDrag>
@@ -62,7 +63,7 @@ constexpr int headerGap = 7;
 constexpr int gripWidth = 11;
 constexpr int dissolveSide = 20;
 
-const QString ungroupedTitle = QStringLiteral("未分類");
+const QString ungroupedTitle = L("未分類");
 
 bool isHeader(const LibraryListModel& model, int row) {
     return model.entry(row).kind == LibraryListEntry::Kind::header;
@@ -568,20 +569,20 @@ bool LibraryListView::viewportEvent(QEvent* event) {
         QString tip;
         switch (partAt(row, help->pos())) {
         case Part::edit:
-            tip = QStringLiteral("編集");
+            tip = L("編集");
             break;
         case Part::remove:
-            tip = QStringLiteral("削除");
+            tip = L("削除");
             break;
         case Part::move:
-            tip = QStringLiteral("グループへ移動");
+            tip = L("グループへ移動");
             break;
         case Part::dissolve:
-            tip = QStringLiteral("グループを解散（中身は未分類に残る）");
+            tip = L("グループを解散（中身は未分類に残る）");
             break;
         case Part::title:
             if (m_model->entry(row).group) {
-                tip = QStringLiteral("クリックでグループ名を変更");
+                tip = L("クリックでグループ名を変更");
             }
             break;
         default:

@@ -131,10 +131,10 @@ std::vector<MenuEntry> moveMenu(const std::vector<QString>& groups, const std::o
         const bool isCurrent = current && nfcEquals(*current, group);
         entries.push_back({MenuEntry::Kind::group, group, isCurrent ? QStringLiteral("checkmark") : QStringLiteral("folder"), group});
     }
-    entries.push_back({MenuEntry::Kind::ungrouped, QStringLiteral("未分類"),
+    entries.push_back({MenuEntry::Kind::ungrouped, L("未分類"),
                        current ? QStringLiteral("tray") : QStringLiteral("checkmark"), std::nullopt});
     entries.push_back({MenuEntry::Kind::divider, {}, {}, std::nullopt});
-    entries.push_back({MenuEntry::Kind::newGroup, QStringLiteral("新しいグループ…"), QStringLiteral("plus"), std::nullopt});
+    entries.push_back({MenuEntry::Kind::newGroup, L("新しいグループ…"), QStringLiteral("plus"), std::nullopt});
     return entries;
 }
 
@@ -177,17 +177,17 @@ QString symbol(const Action& action) {
 
 QString typeLabel(const Action& action) {
     switch (action.kind()) {
-    case Action::Kind::keystroke: return QStringLiteral("ショートカット");
-    case Action::Kind::text: return QStringLiteral("テキスト");
-    case Action::Kind::urlOpen: return QStringLiteral("URL を開く");
-    case Action::Kind::appLaunch: return QStringLiteral("アプリ起動");
-    case Action::Kind::openMenu: return QStringLiteral("メニューを開く");
-    case Action::Kind::windowManagement: return QStringLiteral("ウィンドウ操作");
-    case Action::Kind::systemAction: return QStringLiteral("システム操作");
-    case Action::Kind::macro: return QStringLiteral("マクロ");
+    case Action::Kind::keystroke: return L("ショートカット");
+    case Action::Kind::text: return L("テキスト");
+    case Action::Kind::urlOpen: return L("URL を開く");
+    case Action::Kind::appLaunch: return L("アプリ起動");
+    case Action::Kind::openMenu: return L("メニューを開く");
+    case Action::Kind::windowManagement: return L("ウィンドウ操作");
+    case Action::Kind::systemAction: return L("システム操作");
+    case Action::Kind::macro: return L("マクロ");
     case Action::Kind::openRing: return QStringLiteral("Tessa Rune");
-    case Action::Kind::deviceControl: return QStringLiteral("デバイス");
-    case Action::Kind::runShortcut: return QStringLiteral("ショートカット実行");
+    case Action::Kind::deviceControl: return L("デバイス");
+    case Action::Kind::runShortcut: return L("ショートカット実行");
     case Action::Kind::wifiConnect: return QStringLiteral("Wi-Fi");
     case Action::Kind::openShortcutFolder: return loc("ショートカットフォルダ");
     }
@@ -214,7 +214,7 @@ QString valueText(const Action& action) {
         return toText(p->op);
     }
     if (const auto* p = action.as<Action::Macro>()) {
-        return QString::number(p->steps.size()) + QStringLiteral(" ステップ");
+        return QString::number(p->steps.size()) + L(" ステップ");
     }
     if (const auto* p = action.as<Action::DeviceControl>()) {
         return p->spec.name + QStringLiteral(" — ") + OperationNames::displayName(p->spec.op);

@@ -15,6 +15,7 @@
 #include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "Features/Settings/Shared/SettingsEnvironment.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +53,7 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
       m_editorServices(std::move(services)) {
     m_editorServices.recording = m_recording;
     setObjectName(A11y::settings::libraryRoot);
-    setAccessibleName(QStringLiteral("ライブラリ"));
+    setAccessibleName(L("ライブラリ"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -76,25 +77,25 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
     column->setSpacing(24);
     auto* header = new QVBoxLayout;
     header->setSpacing(3);
-    header->addWidget(plainLabel(QStringLiteral("ライブラリ"), 18, 1.0, m_column, QFont::DemiBold));
-    header->addWidget(plainLabel(QStringLiteral("よく使う「開き方」と「送る中身」を保存。各メニューからは選ぶだけ"), 12.5,
+    header->addWidget(plainLabel(L("ライブラリ"), 18, 1.0, m_column, QFont::DemiBold));
+    header->addWidget(plainLabel(L("よく使う「開き方」と「送る中身」を保存。各メニューからは選ぶだけ"), 12.5,
                                  0.55, m_column));
     column->addLayout(header);
 
-    m_triggers = new LibrarySection(QStringLiteral("開く（メニューを呼び出す）"), QStringLiteral("開き方を保存"), m_column);
-    m_actions = new LibrarySection(QStringLiteral("送る（項目が実行する中身）"), QStringLiteral("アクションを保存"), m_column);
+    m_triggers = new LibrarySection(L("開く（メニューを呼び出す）"), L("開き方を保存"), m_column);
+    m_actions = new LibrarySection(L("送る（項目が実行する中身）"), L("アクションを保存"), m_column);
     m_triggersEmpty = new LibraryEmptyRow(
-        QStringLiteral("まだ保存した開き方はありません。録音してライブラリに貯めると、各メニューから選ぶだけで使えます。"), m_triggers);
+        L("まだ保存した開き方はありません。録音してライブラリに貯めると、各メニューから選ぶだけで使えます。"), m_triggers);
     m_actionsEmpty = new LibraryEmptyRow(
-        QStringLiteral("まだ保存したアクションはありません。ショートカット / テキスト / URL / アプリ起動などに名前を付けて貯められます。"),
+        L("まだ保存したアクションはありません。ショートカット / テキスト / URL / アプリ起動などに名前を付けて貯められます。"),
         m_actions);
     const SVGIconStore iconFiles;
     m_icons = std::make_unique<LurelIconRenderer>([iconFiles](const LurelIcon& icon) { return iconFiles.url(icon); },
                                                   m_editorServices.apps);
     m_triggerModel = new LibraryListModel(LibraryListModel::Section::triggers, this);
     m_actionModel = new LibraryListModel(LibraryListModel::Section::actions, this);
-    m_triggerList = makeList(m_triggerModel, m_triggers, QStringLiteral("保存した開き方"));
-    m_actionList = makeList(m_actionModel, m_actions, QStringLiteral("保存したアクション"));
+    m_triggerList = makeList(m_triggerModel, m_triggers, L("保存した開き方"));
+    m_actionList = makeList(m_actionModel, m_actions, L("保存したアクション"));
     m_triggers->rows()->addWidget(m_triggersEmpty);
     m_actions->rows()->addWidget(m_actionsEmpty);
     m_icons->setFileLoadedHandler([this] {
@@ -249,7 +250,7 @@ void LibraryPane::openMoveMenu(int row, const QPoint& globalPos) {
     if (!saved) {
         return;
     }
-    auto* menu = new QMenu(QStringLiteral("グループへ移動"), this);
+    auto* menu = new QMenu(L("グループへ移動"), this);
     const SavedAction action = *saved;
     fillMoveToGroupMenu(
         menu, m_actionModel->groups(), LibraryGroups::groupKey(action),
@@ -267,12 +268,12 @@ void LibraryPane::openRowMenu(LibraryListView* list, int row, const QPoint& glob
             return;
         }
         menu->setTitle(*entry.group);
-        menu->addAction(symbolMenuIcon(QStringLiteral("pencil")), QStringLiteral("グループ名を変更"), this,
+        menu->addAction(symbolMenuIcon(QStringLiteral("pencil")), L("グループ名を変更"), this,
                         [this, group = entry.group] { requestRename(group); });
         // The keyboard's way to reorder groups, as dragging a header does.
-        QAction* earlier = menu->addAction(symbolMenuIcon(QStringLiteral("arrow.up")), QStringLiteral("上へ移動"), this,
+        QAction* earlier = menu->addAction(symbolMenuIcon(QStringLiteral("arrow.up")), L("上へ移動"), this,
                                            [this, row] { moveGroup(row, -1); });
-        QAction* later = menu->addAction(symbolMenuIcon(QStringLiteral("arrow.down")), QStringLiteral("下へ移動"), this,
+        QAction* later = menu->addAction(symbolMenuIcon(QStringLiteral("arrow.down")), L("下へ移動"), this,
                                          [this, row] { moveGroup(row, +1); });
         int named = 0;
         int index = -1;
@@ -288,19 +289,19 @@ void LibraryPane::openRowMenu(LibraryListView* list, int row, const QPoint& glob
         earlier->setEnabled(index > 0);
         later->setEnabled(index >= 0 && index + 1 < named);
         menu->addSeparator();
-        menu->addAction(symbolMenuIcon(QStringLiteral("delete.left")), QStringLiteral("グループを解散"), this,
+        menu->addAction(symbolMenuIcon(QStringLiteral("delete.left")), L("グループを解散"), this,
                         [this, group = entry.group] { requestDissolve(group); });
     } else {
         const LibraryListModel& model = *list->libraryModel();
         menu->setTitle(model.trigger(row) ? model.trigger(row)->name() : model.action(row)->name());
-        menu->addAction(symbolMenuIcon(QStringLiteral("pencil")), QStringLiteral("編集"), this,
+        menu->addAction(symbolMenuIcon(QStringLiteral("pencil")), L("編集"), this,
                         [this, list, id = entry.id] {
                             if (const int at = list->libraryModel()->rowOf(id); at >= 0) {
                                 activateRow(list, at);
                             }
                         });
         if (const SavedAction* saved = model.action(row)) {
-            QMenu* move = menu->addMenu(symbolMenuIcon(QStringLiteral("folder")), QStringLiteral("グループへ移動"));
+            QMenu* move = menu->addMenu(symbolMenuIcon(QStringLiteral("folder")), L("グループへ移動"));
             const SavedAction action = *saved;
             fillMoveToGroupMenu(
                 move, m_actionModel->groups(), LibraryGroups::groupKey(action),
@@ -308,7 +309,7 @@ void LibraryPane::openRowMenu(LibraryListView* list, int row, const QPoint& glob
                 [this, action] { requestNewGroup(action); });
         }
         menu->addSeparator();
-        menu->addAction(symbolMenuIcon(QStringLiteral("delete.left")), QStringLiteral("削除"), this, [this, list, entry] {
+        menu->addAction(symbolMenuIcon(QStringLiteral("delete.left")), L("削除"), this, [this, list, entry] {
             const int at = list->libraryModel()->rowOf(entry.id);
             if (at >= 0) {
                 deleteRow(list, at);
@@ -427,8 +428,8 @@ void LibraryPane::openNameDialog(const QString& title, const QString& message, c
     layout->addWidget(plainLabel(title, 14, 1.0, dialog, QFont::DemiBold));
     layout->addWidget(plainLabel(message, 12, 0.7, dialog));
     auto* field = new QLineEdit(text, dialog);
-    field->setPlaceholderText(QStringLiteral("グループ名"));
-    field->setAccessibleName(QStringLiteral("グループ名"));
+    field->setPlaceholderText(L("グループ名"));
+    field->setAccessibleName(L("グループ名"));
     layout->addWidget(field);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -437,7 +438,7 @@ void LibraryPane::openNameDialog(const QString& title, const QString& message, c
         dialog->accept(); // closes before the write begins
         onConfirm(typed);
     };
-    buttons->addWidget(new SecondaryButton(QStringLiteral("キャンセル"), true, [dialog] { dialog->reject(); }, dialog));
+    buttons->addWidget(new SecondaryButton(L("キャンセル"), true, [dialog] { dialog->reject(); }, dialog));
     buttons->addWidget(new PrimaryButton(confirm, true, confirmTyped, dialog));
     connect(field, &QLineEdit::returnPressed, dialog, confirmTyped);
     layout->addLayout(buttons);
@@ -448,8 +449,8 @@ void LibraryPane::openNameDialog(const QString& title, const QString& message, c
 }
 
 void LibraryPane::requestNewGroup(const SavedAction& action) {
-    openNameDialog(QStringLiteral("新しいグループ"), QStringLiteral("このアクションを入れる新しいグループ名を入力してください。"),
-                   QStringLiteral("作成"), QString(), [this, action](const QString& typed) {
+    openNameDialog(L("新しいグループ"), L("このアクションを入れる新しいグループ名を入力してください。"),
+                   L("作成"), QString(), [this, action](const QString& typed) {
                        if (const auto move = LibraryGroupDialogs::create(action, typed)) {
                            startDetached(&m_controller, m_controller.setActionGroup(move->action, move->group),
                                          QStringLiteral("library: new group"));
@@ -461,8 +462,8 @@ void LibraryPane::requestRename(const std::optional<QString>& group) {
     if (!group) {
         return; // the ungrouped bucket has no name to change
     }
-    openNameDialog(QStringLiteral("グループ名を変更"), QStringLiteral("同じ名前のグループがあれば、まとめて1つになります。"),
-                   QStringLiteral("変更"), *group, [this, group](const QString& typed) {
+    openNameDialog(L("グループ名を変更"), L("同じ名前のグループがあれば、まとめて1つになります。"),
+                   L("変更"), *group, [this, group](const QString& typed) {
                        if (const auto rename = LibraryGroupDialogs::rename(group, typed)) {
                            startDetached(&m_controller, m_controller.renameActionGroup(rename->from, rename->to),
                                          QStringLiteral("library: rename a group"));
@@ -481,12 +482,12 @@ void LibraryPane::requestDissolve(const std::optional<QString>& group) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("「%1」を解散しますか？").arg(*group));
-    box->setText(QStringLiteral("「%1」を解散しますか？").arg(*group));
+    box->setWindowTitle(L("「%1」を解散しますか？").arg(*group));
+    box->setText(L("「%1」を解散しますか？").arg(*group));
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("中のアクションは消えず、未分類に戻ります。"));
-    QPushButton* confirm = box->addButton(QStringLiteral("解散する"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box->setInformativeText(L("中のアクションは消えず、未分類に戻ります。"));
+    QPushButton* confirm = box->addButton(L("解散する"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(L("キャンセル"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, confirm, name = *group](QAbstractButton* clicked) {

@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -152,7 +153,7 @@ LibrarySection::LibrarySection(const QString& title, const QString& addTitle, QW
 }
 
 void LibrarySection::setCount(int count) {
-    m_count->setText(QString::number(count) + QStringLiteral("件"));
+    m_count->setText(QString::number(count) + L("件"));
 }
 
 QString LibrarySection::countText() const {

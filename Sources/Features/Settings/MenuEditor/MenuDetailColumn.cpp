@@ -19,6 +19,7 @@
 #include "Features/Settings/MenuEditor/TriggerSection.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -43,7 +44,7 @@ public:
         , m_onKey(std::move(onKey))
         , m_onItemKey(std::move(onItemKey)) {
         setObjectName(QStringLiteral("settings.menuDetail.list"));
-        setAccessibleName(QStringLiteral("メニューの内容"));
+        setAccessibleName(L("メニューの内容"));
         setFocusPolicy(Qt::StrongFocus);
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
@@ -437,17 +438,17 @@ void MenuDetailColumn::openItemActions(const MenuItem& item) {
     auto* actions = new QMenu(this);
     actions->setAttribute(Qt::WA_DeleteOnClose);
     actions->setObjectName(QStringLiteral("settings.menuDetail.itemActions"));
-    actions->addAction(QStringLiteral("コピー"), this, [this] { handleClipboardKey(ClipboardKey::copy); });
-    actions->addAction(QStringLiteral("ペースト"), this, [this] { handleClipboardKey(ClipboardKey::paste); });
+    actions->addAction(L("コピー"), this, [this] { handleClipboardKey(ClipboardKey::copy); });
+    actions->addAction(L("ペースト"), this, [this] { handleClipboardKey(ClipboardKey::paste); });
     actions->addSeparator();
     const std::vector<MenuItem> items = MenuItem::slotOrdered(m_menu.items);
     const bool pie = m_menu.type == MenuType::pie;
     const bool first = pie ? item.order <= 0 : !items.empty() && items.front().id() == item.id();
     const bool last = pie ? item.order >= MenuItemOrder::ringSlotCount - 1 : !items.empty() && items.back().id() == item.id();
-    actions->addAction(QStringLiteral("上へ移動"), this, [this, item] { moveItem(item, -1); })->setEnabled(!first);
-    actions->addAction(QStringLiteral("下へ移動"), this, [this, item] { moveItem(item, 1); })->setEnabled(!last);
+    actions->addAction(L("上へ移動"), this, [this, item] { moveItem(item, -1); })->setEnabled(!first);
+    actions->addAction(L("下へ移動"), this, [this, item] { moveItem(item, 1); })->setEnabled(!last);
     if (pie) {
-        QMenu* slotMenu = actions->addMenu(QStringLiteral("スロットへ移動"));
+        QMenu* slotMenu = actions->addMenu(L("スロットへ移動"));
         for (int64_t slot = 0; slot < MenuItemOrder::ringSlotCount; ++slot) {
             QAction* move = slotMenu->addAction(QString::number(slot + 1), this,
                                              [this, id = item.id(), slot] { m_operations.moveItemToSlot(id, slot); });
@@ -455,7 +456,7 @@ void MenuDetailColumn::openItemActions(const MenuItem& item) {
         }
     }
     actions->addSeparator();
-    actions->addAction(QStringLiteral("削除"), this, [this, id = item.id()] { m_operations.removeItem(id); });
+    actions->addAction(L("削除"), this, [this, id = item.id()] { m_operations.removeItem(id); });
     QPoint at = m_list->mapToGlobal(m_list->rect().center());
     if (m_itemList) {
         if (const ItemRow* row = m_itemList->itemRow(item.id())) {

@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <QAbstractButton>
@@ -91,8 +92,8 @@ MenuNameField::MenuNameField(QWidget* parent)
     : QLineEdit(parent) {
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    setPlaceholderText(QStringLiteral("メニュー名"));
-    setAccessibleName(QStringLiteral("メニュー名"));
+    setPlaceholderText(L("メニュー名"));
+    setAccessibleName(L("メニュー名"));
     setObjectName(QStringLiteral("settings.menuDetail.name"));
     setFont(withEmojiFallback(Typography::font(15, QFont::DemiBold)));
     QPalette palette = this->palette();
@@ -199,8 +200,8 @@ MenuDetailHeader::MenuDetailHeader(const Menu& menu, DesktopAppIndex* apps, QWid
     row->setSpacing(10);
 
     auto* iconButton = new MenuIconButton(menu.displayIcon(), apps, this);
-    iconButton->setToolTip(QStringLiteral("このメニューのアイコンを変更"));
-    iconButton->setAccessibleName(QStringLiteral("このメニューのアイコンを変更"));
+    iconButton->setToolTip(L("このメニューのアイコンを変更"));
+    iconButton->setAccessibleName(L("このメニューのアイコンを変更"));
     iconButton->setObjectName(QStringLiteral("settings.menuDetail.iconPicker"));
     m_iconButton = iconButton;
     m_iconView = iconButton->view();
@@ -238,8 +239,8 @@ std::optional<QString> MenuDetailHeader::renamed(const QString& draft, const QSt
 }
 
 QString MenuDetailHeader::kindLine(const Menu& menu) {
-    const QString kind = menu.type == MenuType::pie ? QStringLiteral("放射 · ") : QStringLiteral("リスト · ");
-    return kind + QString::number(menu.items.size()) + QStringLiteral(" 項目");
+    const QString kind = menu.type == MenuType::pie ? L("放射 · ") : L("リスト · ");
+    return kind + QString::number(menu.items.size()) + L(" 項目");
 }
 
 void MenuDetailHeader::setMenu(const Menu& menu) {

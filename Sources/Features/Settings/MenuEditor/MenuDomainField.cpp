@@ -339,7 +339,7 @@ void MenuDomainField::refresh() {
     const auto state = m_model->readState();
     m_apply->setVisible(state == MenuDomainFieldModel::ReadState::found);
     if (const auto& detected = m_model->detected()) {
-        m_apply->setContent(*detected + QStringLiteral(" に設定"), false);
+        m_apply->setContent(*detected + L(" に設定"), false);
     }
     m_failure->setVisible(state == MenuDomainFieldModel::ReadState::failed);
     m_restartNotice->setVisible(m_model->showsRestartNotice());
@@ -412,13 +412,13 @@ std::optional<DomainRouting::Preview> MenuSiteRoutingPreview::previewFor(const M
 }
 
 std::pair<QString, QString> MenuSiteRoutingPreview::siteLine(const DomainRouting::Preview& preview) {
-    return {preview.domain, preview.siteMenuName ? QStringLiteral("「") + *preview.siteMenuName + QStringLiteral("」が開く")
+    return {preview.domain, preview.siteMenuName ? QStringLiteral("「") + *preview.siteMenuName + L("」が開く")
                                                  : L("このメニューが開く")};
 }
 
 std::pair<QString, QString> MenuSiteRoutingPreview::otherwiseLine(const DomainRouting::Preview& preview) {
     return {L("それ以外"), preview.otherwiseMenuName
-                              ? QStringLiteral("「") + *preview.otherwiseMenuName + QStringLiteral("」が開く")
+                              ? QStringLiteral("「") + *preview.otherwiseMenuName + L("」が開く")
                               : L("通常のメニューが開く")};
 }
 

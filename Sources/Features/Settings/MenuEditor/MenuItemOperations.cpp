@@ -4,6 +4,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ std::optional<Menu> MenuItemOperations::menu() const {
 }
 
 MenuItem MenuItemOperations::newItem(const QUuid& id, int64_t order) {
-    return MenuItem(id, QStringLiteral("新規アクション"), QStringLiteral("keyboard"), Action::emptyKeystroke(), order);
+    return MenuItem(id, L("新規アクション"), QStringLiteral("keyboard"), Action::emptyKeystroke(), order);
 }
 
 MenuItem MenuItemOperations::openMenuItem(const QUuid& id, const Menu& target) {

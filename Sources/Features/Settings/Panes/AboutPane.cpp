@@ -10,6 +10,7 @@
 #include "Distribution/AppVersion.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QLabel>
@@ -71,32 +72,32 @@ AboutPane::AboutPane(GlobalSettingsViewModel& settings, std::shared_ptr<URLOpene
     auto* version = centred(plainLabel(versionLine(AppVersion::shortVersion()), 12, 0.55, this));
     version->setObjectName(QStringLiteral("about.version"));
     layout->addWidget(version, 0, Qt::AlignHCenter);
-    layout->addWidget(centred(plainLabel(QStringLiteral("カーソル中心の放射状ランチャー"), 12, 0.45, this)), 0,
+    layout->addWidget(centred(plainLabel(L("カーソル中心の放射状ランチャー"), 12, 0.45, this)), 0,
                       Qt::AlignHCenter);
 
     GlobalSettingsViewModel* vm = &settings;
     if (vm->checksForUpdates()) {
-        auto* update = new SecondaryButton(QStringLiteral("アップデートを確認"), true, [vm] { vm->checkForUpdates(); }, this);
+        auto* update = new SecondaryButton(L("アップデートを確認"), true, [vm] { vm->checkForUpdates(); }, this);
         update->setObjectName(A11y::about::checkUpdates);
         layout->addWidget(update, 0, Qt::AlignHCenter);
     } else {
         // A button that could find nothing would look broken: say so instead.
-        auto* none = centred(plainLabel(QStringLiteral("このビルドはアップデートを確認しません"), 11, 0.45, this));
+        auto* none = centred(plainLabel(L("このビルドはアップデートを確認しません"), 11, 0.45, this));
         none->setObjectName(QStringLiteral("about.noUpdateCheck"));
         layout->addWidget(none, 0, Qt::AlignHCenter);
     }
 
     // A button without an address would do nothing, so a build that sets none shows none.
     if (!links.feedback.isEmpty()) {
-        auto* feedback = new SecondaryButton(QStringLiteral("開発者へのご感想・ご要望"), true,
+        auto* feedback = new SecondaryButton(L("開発者へのご感想・ご要望"), true,
                                              [this, url = links.feedback] { open(url, "feedback page"); }, this);
         feedback->setObjectName(A11y::about::feedback);
         layout->addWidget(feedback, 0, Qt::AlignHCenter);
-        layout->addWidget(centred(plainLabel(QStringLiteral("不具合の報告もこちらから"), 11, 0.45, this)), 0,
+        layout->addWidget(centred(plainLabel(L("不具合の報告もこちらから"), 11, 0.45, this)), 0,
                           Qt::AlignHCenter);
     }
     if (!links.community.isEmpty()) {
-        auto* community = new SecondaryButton(QStringLiteral("みんなで話す"), true,
+        auto* community = new SecondaryButton(L("みんなで話す"), true,
                                               [this, url = links.community] { open(url, "community chat"); }, this);
         community->setObjectName(A11y::about::discord);
         layout->addWidget(community, 0, Qt::AlignHCenter);
@@ -105,7 +106,7 @@ AboutPane::AboutPane(GlobalSettingsViewModel& settings, std::shared_ptr<URLOpene
 }
 
 QString AboutPane::versionLine(const QString& configuredVersion) {
-    return QStringLiteral("バージョン ") + AppVersion::shortVersionOr(configuredVersion);
+    return L("バージョン ") + AppVersion::shortVersionOr(configuredVersion);
 }
 
 void AboutPane::open(const QString& url, const char* what) {

@@ -7,6 +7,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Panes/AppearancePaneModel.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -187,8 +188,8 @@ BackgroundPickerRow::BackgroundPickerRow(Binding<RingAppearance::Background> sel
     : QWidget(parent), m_selection(std::move(selection)) {
     QHBoxLayout* layout = chipLayout(this);
     const std::pair<RingAppearance::Background, std::pair<QString, QString>> choices[] = {
-        {RingAppearance::Background::plate, {QStringLiteral("板あり"), QStringLiteral("rectangle.fill")}},
-        {RingAppearance::Background::transparent, {QStringLiteral("透明"), QStringLiteral("square.dashed")}},
+        {RingAppearance::Background::plate, {L("板あり"), QStringLiteral("rectangle.fill")}},
+        {RingAppearance::Background::transparent, {L("透明"), QStringLiteral("square.dashed")}},
     };
     for (const auto& [value, look] : choices) {
         auto* chip = new AppearanceChip(AppearanceChip::Kind::wide, look.first, look.second, this);

@@ -26,17 +26,17 @@ FloatingLurelPanel* AppearancePreviewController::panel() const {
 const std::vector<MenuItem>& AppearancePreviewController::previewItems() {
     static const std::vector<MenuItem> items = [] {
         const std::pair<const char*, const char*> samples[] = {
-            {"スクショ", "camera.viewfinder"},      {"クリップボード履歴", "doc.on.clipboard"},
-            {"Writer", "square.and.pencil"},         {"コピー", "doc.on.doc"},
-            {"集中モード", "moon.fill"},             {"ターミナル", "terminal"},
-            {"署名", "signature"},                   {"アプリ別", "arrow.right.circle"},
-            {"再読み込み", "arrow.clockwise"},       {"スリープ", "powersleep"},
-            {"ミュート", "speaker.slash.fill"},      {"検索", "magnifyingglass"},
+            {QT_TRID_NOOP("スクショ"), "camera.viewfinder"},      {QT_TRID_NOOP("クリップボード履歴"), "doc.on.clipboard"},
+            {"Writer", "square.and.pencil"},         {QT_TRID_NOOP("コピー"), "doc.on.doc"},
+            {QT_TRID_NOOP("集中モード"), "moon.fill"},             {QT_TRID_NOOP("ターミナル"), "terminal"},
+            {QT_TRID_NOOP("署名"), "signature"},                   {QT_TRID_NOOP("アプリ別"), "arrow.right.circle"},
+            {QT_TRID_NOOP("再読み込み"), "arrow.clockwise"},       {QT_TRID_NOOP("スリープ"), "powersleep"},
+            {QT_TRID_NOOP("ミュート"), "speaker.slash.fill"},      {QT_TRID_NOOP("検索"), "magnifyingglass"},
         };
         std::vector<MenuItem> made;
         int64_t order = 0;
         for (const auto& [title, symbol] : samples) {
-            made.emplace_back(QUuid::createUuid(), QString::fromUtf8(title), LurelIcon::sfSymbol(QString::fromLatin1(symbol)),
+            made.emplace_back(QUuid::createUuid(), L(title), LurelIcon::sfSymbol(QString::fromLatin1(symbol)),
                               Action::text(QStringLiteral("preview")), order++);
         }
         return made;

@@ -179,8 +179,8 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     auto* cards = new QHBoxLayout;
     cards->setSpacing(10);
     m_cards[0] = new TypeCard(QStringLiteral("circle.grid.cross"), QStringLiteral("Lurel"),
-                              QStringLiteral("放射状・最大 12"), formHost);
-    m_cards[1] = new TypeCard(QStringLiteral("list.bullet"), QStringLiteral("リスト"), QStringLiteral("縦並び・無制限"),
+                              L("放射状・最大 12"), formHost);
+    m_cards[1] = new TypeCard(QStringLiteral("list.bullet"), L("リスト"), L("縦並び・無制限"),
                               formHost);
     m_cards[0]->setObjectName(QStringLiteral("settings.menuCreate.type.pie"));
     m_cards[1]->setObjectName(QStringLiteral("settings.menuCreate.type.list"));

@@ -219,10 +219,10 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     auto* segments = new QHBoxLayout(box);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
-    const std::pair<const char*, RingEntryMode> modes[] = {{"まずグローバル", RingEntryMode::globalFirst},
-                                                           {"直接", RingEntryMode::direct}};
+    const std::pair<const char*, RingEntryMode> modes[] = {{QT_TRID_NOOP("まずグローバル"), RingEntryMode::globalFirst},
+                                                           {QT_TRID_NOOP("直接"), RingEntryMode::direct}};
     for (int i = 0; i < 2; ++i) {
-        auto* segment = new Segment(QString::fromUtf8(modes[i].first), box);
+        auto* segment = new Segment(L(modes[i].first), box);
         segment->setObjectName(QStringLiteral("settings.profile.ringEntry.") +
                                toText(modes[i].second));
         const RingEntryMode mode = modes[i].second;
@@ -250,7 +250,7 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     appLayout->addLayout(coreLabel);
     headerLayout->addWidget(m_appControls);
 
-    m_add = new AddPill(QStringLiteral("メニューを追加"), header);
+    m_add = new AddPill(L("メニューを追加"), header);
     m_add->setObjectName(A11y::settings::menuColumnAdd);
     connect(m_add, &QAbstractButton::clicked, this, &MenuListColumn::addRequested);
     headerLayout->addWidget(m_add, 0, Qt::AlignLeft);

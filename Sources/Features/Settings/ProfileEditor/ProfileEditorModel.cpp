@@ -5,6 +5,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Utilities/AppClock.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/NameOrder.hpp"
 
 #include <QHash>
@@ -121,7 +122,7 @@ std::optional<Menu> ProfileEditorModel::selectedMenu() const {
 
 QString ProfileEditorModel::profileName() const {
     const std::optional<Profile> current = profile();
-    return current ? current->name : QStringLiteral("グローバル");
+    return current ? current->name : L("グローバル");
 }
 
 std::optional<QString> ProfileEditorModel::storedCoreLabel(const QString& typed) {

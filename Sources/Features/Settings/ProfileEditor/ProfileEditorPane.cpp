@@ -8,6 +8,7 @@
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     , m_services(services)
     , m_model(new ProfileEditorModel(services.menus, std::move(bundleID), std::move(selection), services.clock, this))
     , m_recording(services.recording != nullptr ? services.recording : new KeyRecordingHub(nullptr, nullptr, this)) {
-    setAccessibleName(QStringLiteral("プロファイル"));
+    setAccessibleName(L("プロファイル"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -2,6 +2,7 @@
 
 #include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QPointer>
@@ -136,7 +137,7 @@ QCoro::Task<> GlobalSettingsViewModel::edit(Change change) {
     if (stored) {
         m_stored = std::move(*stored);
     }
-    setLastWriteError(failure ? std::optional<QString>(QStringLiteral("設定を保存できませんでした：") + *failure) : std::nullopt);
+    setLastWriteError(failure ? std::optional<QString>(L("設定を保存できませんでした：") + *failure) : std::nullopt);
     showStoredAndPending();
     announce(m_stored);
 }

@@ -5,6 +5,7 @@
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Shared/SettingsNavigator.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QPointer>
 
@@ -190,7 +191,7 @@ int SettingsWindowModel::globalMenuCount() const {
 
 QString SettingsWindowModel::globalTitle() const {
     const std::optional<Profile> global = m_env.menus.profile(std::nullopt);
-    return global ? global->name : QStringLiteral("グローバル");
+    return global ? global->name : L("グローバル");
 }
 
 int SettingsWindowModel::libraryCount() const {
@@ -240,14 +241,14 @@ void SettingsWindowModel::confirmDelete() {
 }
 
 QString SettingsWindowModel::deleteTitle(const QString& name) {
-    return QStringLiteral("「%1」を削除しますか？").arg(name);
+    return L("「%1」を削除しますか？").arg(name);
 }
 
 QString SettingsWindowModel::deleteMessage(int menuCount) {
     if (menuCount <= 0) {
-        return QStringLiteral("元に戻せません。");
+        return L("元に戻せません。");
     }
-    return QStringLiteral("このプロファイルのメニュー %1 枚も一緒に消えます。元に戻せません。").arg(menuCount);
+    return L("このプロファイルのメニュー %1 枚も一緒に消えます。元に戻せません。").arg(menuCount);
 }
 
 } // namespace tessarune

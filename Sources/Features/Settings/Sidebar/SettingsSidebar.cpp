@@ -12,6 +12,7 @@
 #include "Features/Settings/Sidebar/SidebarRail.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -97,7 +98,7 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     const int inset = static_cast<int>(SidebarRows::horizontalInset);
     contentLayout->setContentsMargins(inset, 14, inset, 0);
     m_profiles = new SidebarList(icon, content);
-    m_profiles->setAccessibleName(QStringLiteral("プロファイル"));
+    m_profiles->setAccessibleName(L("プロファイル"));
     contentLayout->addWidget(m_profiles);
     contentLayout->addStretch(1);
     m_scroll->setWidget(content);
@@ -108,7 +109,7 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     auto* sectionLayout = new QVBoxLayout(section);
     sectionLayout->setContentsMargins(inset, 0, inset, 12);
     m_settings = new SidebarList(icon, section);
-    m_settings->setAccessibleName(QStringLiteral("設定"));
+    m_settings->setAccessibleName(L("設定"));
     sectionLayout->addWidget(m_settings);
     column->addWidget(section);
 
@@ -225,9 +226,9 @@ void SettingsSidebar::openDeleteDialog() {
     box->setTextFormat(Qt::PlainText);
     box->setText(SettingsWindowModel::deleteTitle(pending->name));
     box->setInformativeText(SettingsWindowModel::deleteMessage(m_model.menuCount(pending->id())));
-    QPushButton* remove = box->addButton(QStringLiteral("削除"), QMessageBox::DestructiveRole);
+    QPushButton* remove = box->addButton(L("削除"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("settings.sidebar.deleteDialog.delete"));
-    QPushButton* cancel = box->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(L("キャンセル"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("settings.sidebar.deleteDialog.cancel"));
     box->setEscapeButton(cancel);
     box->setDefaultButton(cancel);

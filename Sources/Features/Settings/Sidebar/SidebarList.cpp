@@ -3,6 +3,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelMotion.hpp"
 #include "Features/Settings/Sidebar/SidebarListAccessible.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QAccessible>
 
@@ -363,7 +364,7 @@ void SidebarList::openActions(int index) {
     auto* actions = new QMenu(this);
     actions->setAttribute(Qt::WA_DeleteOnClose);
     actions->setObjectName(QStringLiteral("settings.sidebar.actions"));
-    QAction* remove = actions->addAction(QStringLiteral("このプロファイルを削除"));
+    QAction* remove = actions->addAction(L("このプロファイルを削除"));
     remove->setObjectName(QStringLiteral("settings.sidebar.deleteProfile"));
     const QString rowKey = key(m_rows[size_t(index)]);
     connect(remove, &QAction::triggered, this, [this, rowKey] {
@@ -429,7 +430,7 @@ bool SidebarList::event(QEvent* event) {
         const int index = rowAt(help->pos());
         if (index >= 0 && m_rows[static_cast<size_t>(index)].deletable() &&
             SidebarRows::deleteControl(m_frames[static_cast<size_t>(index)]).contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), QStringLiteral("このプロファイルを削除"), this);
+            QToolTip::showText(help->globalPos(), L("このプロファイルを削除"), this);
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/PaintedElements.hpp"
 #include "Features/Settings/Sidebar/SidebarList.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QPointer>
 
@@ -70,7 +71,7 @@ public:
         }
         const SidebarRow& row = m_list->rows()[static_cast<size_t>(m_row)];
         if (m_delete) {
-            return QStringLiteral("このプロファイルを削除");
+            return L("このプロファイルを削除");
         }
         return row.count ? QStringLiteral("%1 %2").arg(row.title).arg(*row.count) : row.title;
     }

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Features/Settings/Sidebar/SidebarRows.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -25,7 +26,7 @@ SidebarToggleButton::SidebarToggleButton(QWidget* parent)
 }
 
 void SidebarToggleButton::setPanelVisible(bool visible) {
-    const QString help = visible ? QStringLiteral("サイドバーを隠す") : QStringLiteral("サイドバーを表示");
+    const QString help = visible ? L("サイドバーを隠す") : L("サイドバーを表示");
     setToolTip(help);
     setAccessibleName(help);
 }

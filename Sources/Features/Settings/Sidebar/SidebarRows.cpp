@@ -4,6 +4,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Shared/SettingsWindowModel.hpp"
+#include "Utilities/Localization.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -105,7 +106,7 @@ namespace SidebarRows {
 std::vector<SidebarRow> profileRows(const SettingsWindowModel& model) {
     const SettingsSelection& selection = model.selection();
     std::vector<SidebarRow> rows;
-    rows.push_back(header(QStringLiteral("グローバル")));
+    rows.push_back(header(L("グローバル")));
 
     SidebarRow global;
     global.kind = SidebarRow::Kind::profile;
@@ -115,16 +116,16 @@ std::vector<SidebarRow> profileRows(const SettingsWindowModel& model) {
     global.selected = selection == *global.target;
     rows.push_back(global);
 
-    rows.push_back(utility(QStringLiteral("ライブラリ"), QStringLiteral("tray.full"), model.libraryCount(), Kind::library,
+    rows.push_back(utility(L("ライブラリ"), QStringLiteral("tray.full"), model.libraryCount(), Kind::library,
                            selection));
-    rows.push_back(header(QStringLiteral("アプリプロファイル"), 12));
+    rows.push_back(header(L("アプリプロファイル"), 12));
     const QHash<QUuid, int> counts = model.menuCounts();
     for (const Profile& profile : model.appProfiles()) {
         rows.push_back(profileRow(profile, counts.value(profile.id()), selection));
     }
     SidebarRow add;
     add.kind = SidebarRow::Kind::add;
-    add.title = QStringLiteral("プロファイルを追加");
+    add.title = L("プロファイルを追加");
     rows.push_back(add);
     return rows;
 }
@@ -135,11 +136,11 @@ std::vector<SidebarRow> settingsRows(const SettingsWindowModel& model) {
     SidebarRow divider;
     divider.kind = SidebarRow::Kind::divider;
     rows.push_back(divider);
-    rows.push_back(header(QStringLiteral("設定")));
-    rows.push_back(utility(QStringLiteral("Lurel の見た目"), QStringLiteral("circle.hexagongrid"), std::nullopt,
+    rows.push_back(header(L("設定")));
+    rows.push_back(utility(L("Lurel の見た目"), QStringLiteral("circle.hexagongrid"), std::nullopt,
                            Kind::appearance, selection));
-    rows.push_back(utility(QStringLiteral("権限"), QStringLiteral("lock.shield"), std::nullopt, Kind::permissions, selection));
-    rows.push_back(utility(QStringLiteral("除外アプリ"), QStringLiteral("nosign"), model.excludedCount(), Kind::excludedApps,
+    rows.push_back(utility(L("権限"), QStringLiteral("lock.shield"), std::nullopt, Kind::permissions, selection));
+    rows.push_back(utility(L("除外アプリ"), QStringLiteral("nosign"), model.excludedCount(), Kind::excludedApps,
                            selection));
     rows.push_back(utility(QStringLiteral("About"), QStringLiteral("moon.stars"), std::nullopt, Kind::about, selection));
     return rows;
