@@ -12,7 +12,6 @@
 #include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Utilities/Localization.hpp"
-#include "Utilities/UuidText.hpp"
 
 #include <QAbstractButton>
 #include <QDrag>
@@ -25,14 +24,6 @@
 #include <QVBoxLayout>
 
 namespace tessarune {
-
-namespace {
-
-QString rowSignatureEntry(const MenuItem& item, MenuType type) {
-    return type == MenuType::list ? uuidText(item.id()) : uuidText(item.id()) + u'-' + QString::number(item.order);
-}
-
-} // namespace
 
 MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSettings* motion, QWidget* parent)
     : QWidget(parent)
@@ -131,10 +122,11 @@ void MenuItemListSection::setContent(Content content, const std::vector<Menu>& a
     m_rows->setReduceMotion(reduceMotion()); // before the state: a new selection moves the fill
     const bool hadRows = m_model->rowCount() > 0;
 
-    QStringList signature;
-    signature.reserve(qsizetype(m_content.items.size()));
+    // A ring's rows follow the slots, a list's the sequence alone.
+    std::vector<std::pair<QUuid, int64_t>> signature;
+    signature.reserve(m_content.items.size());
     for (const MenuItem& item : m_content.items) {
-        signature.append(rowSignatureEntry(item, m_content.menuType));
+        signature.emplace_back(item.id(), m_content.menuType == MenuType::list ? 0 : item.order);
     }
     const bool moves = signature != m_rowSignature && hadRows;
     m_rowSignature = std::move(signature);

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -112,7 +113,7 @@ private:
     Content m_content;
     MenuItemListModel* m_model;
     ItemDragState m_drag;
-    QStringList m_rowSignature; // what a change of animates the rows
+    std::vector<std::pair<QUuid, int64_t>> m_rowSignature; // what a change of animates the rows
 
     QLabel* m_count;
     QWidget* m_banner;

@@ -148,9 +148,9 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-private:
     int row() const { return m_view ? m_row() : -1; }
 
+private:
     QPointer<MenuItemListView> m_view;
     std::function<int()> m_row;
 };
@@ -178,12 +178,8 @@ public:
         if (child->object() != nullptr) {
             return child->object() == view()->deleteButton() && crossShown() ? rows() : -1;
         }
-        for (int row = 0; row < rows(); ++row) {
-            if (view()->accessibleRow(row) == child) {
-                return row;
-            }
-        }
-        return -1;
+        const auto* row = dynamic_cast<const ItemListRowAccessible*>(child);
+        return row != nullptr && row->parent() == this ? row->row() : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint at = view()->viewport()->mapFromGlobal(QPoint(x, y));
