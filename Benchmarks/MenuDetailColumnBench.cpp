@@ -18,7 +18,7 @@
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
-#include "Features/Settings/MenuEditor/ItemRow.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
@@ -33,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollArea>
 
@@ -137,14 +138,15 @@ void BM_ColumnDropOnSlot(benchmark::State& state) {
     const QUuid other = items[5].id();
     const auto drop = [&](bench::Samples* timed) {
         const int64_t target = orderOf(w.shown().items, other);
-        ItemRow* row = w.list().itemRow(other);
+        QWidget* surface = w.list().rows()->viewport();
+        const QPoint at = w.list().rows()->rowFrame(w.list().rowOf(other)).center();
         timeToRepaint(state, timed, [&] {
             QMimeData data;
             data.setText(MenuDragPayload::action(moving));
-            QDragEnterEvent enter(row->rect().center(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(row, &enter);
-            QDropEvent dropped(QPointF(row->rect().center()), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(row, &dropped);
+            QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(surface, &enter);
+            QDropEvent dropped(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(surface, &dropped);
         }, [&] { return orderOf(w.list().content().items, moving) == target; });
     };
     drop(nullptr); // the first drop of a run warms what a drag under way has warmed already
@@ -170,10 +172,14 @@ void BM_ColumnPasteDelete(benchmark::State& state) {
         timeToRepaint(state, timingPaste ? &samples : nullptr, [&] {
             QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
             QApplication::sendEvent(list, &paste);
-        }, [&] { return w.list().content().items.size() == before + 1 && w.list().itemRow(*w.selectedItem) != nullptr; });
+        }, [&] { return w.list().content().items.size() == before + 1 && w.list().rowOf(*w.selectedItem) >= 0; });
         const QUuid pasted = *w.selectedItem;
-        ItemRow* row = w.list().itemRow(pasted);
-        timeToRepaint(state, timingPaste ? nullptr : &samples, [&] { row->deleteButton()->click(); },
+        MenuItemListView* rows = w.list().rows();
+        // The pointer over the pasted row brings its cross.
+        QMouseEvent over(QEvent::MouseMove, QPointF(rows->rowFrame(w.list().rowOf(pasted)).center()), QPointF(),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(rows->viewport(), &over);
+        timeToRepaint(state, timingPaste ? nullptr : &samples, [&] { rows->deleteButton()->click(); },
                       [&] { return w.list().content().items.size() == before; });
     }
     samples.report(state);

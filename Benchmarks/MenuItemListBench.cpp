@@ -3,10 +3,10 @@
 // again with 1,000 menus in allMenus, to the repainted section. A list menu of 20, 1,000 and 10,000
 // items in the editor's scroll area: the widgets and the first frame, and one edit (a renamed item,
 // configured again) to the repainted frame.
-#include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
-#include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListModel.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 
 #include "BenchSamples.hpp"
@@ -60,10 +60,10 @@ struct ListWorld {
         }
         section.setAttribute(Qt::WA_DontShowOnScreen);
         section.resize(440, 860);
-        section.onMoveToSlot = [this](const QUuid& id, int64_t slot) {
+        QObject::connect(&section, &MenuItemListSection::moveToSlotRequested, &section, [this](const QUuid& id, int64_t slot) {
             items = MenuItem::slotOrdered(MenuItem::itemsMovingToSlot(items, id, slot));
             publish();
-        };
+        });
         publish();
         section.show();
         renderSection(section);
@@ -81,27 +81,27 @@ void BM_ItemListDragAcrossSlots(benchmark::State& state) {
     QMimeData data;
     data.setText(MenuDragPayload::action(w.items.front().id()));
     Samples samples;
-    QWidget* previous = nullptr;
+    QWidget* surface = w.section.rows()->viewport();
+    bool entered = false;
     size_t next = 0;
     for (auto _ : state) {
-        const std::vector<QWidget*> rows = w.section.rows();
-        QWidget* row = rows[next++ % rows.size()];
+        const int rows = w.section.rows()->listModel().rowCount();
+        const QPoint at = w.section.rows()->rowFrame(int(next++ % size_t(rows))).center();
         QElapsedTimer timer;
         timer.start();
-        if (previous != nullptr) {
-            QDragLeaveEvent leave;
-            QApplication::sendEvent(previous, &leave);
+        if (entered) {
+            QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(surface, &move);
+        } else {
+            QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(surface, &enter);
+            entered = true;
         }
-        QDragEnterEvent enter(row->rect().center(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(row, &enter);
         renderSection(w.section);
         samples.add(timer.nsecsElapsed(), state);
-        previous = row;
     }
-    if (previous != nullptr) {
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(previous, &leave);
-    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(surface, &leave);
     samples.report(state);
 }
 BENCHMARK(BM_ItemListDragAcrossSlots)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
@@ -110,19 +110,20 @@ void BM_ItemListDropReconfigures(benchmark::State& state) {
     ListWorld& w = world();
     Samples samples;
     for (auto _ : state) {
-        // The first item moves into the first free slot; the next drop moves it on.
-        EmptySlotRow* target = nullptr;
-        for (QWidget* row : w.section.rows()) {
-            if ((target = qobject_cast<EmptySlotRow*>(row)) != nullptr) {
-                break;
-            }
+        // The last item moves into the first free slot; the next drop moves it on.
+        const MenuItemListModel& model = w.section.rows()->listModel();
+        int target = 0;
+        while (model.item(target) != nullptr) {
+            ++target;
         }
+        QWidget* surface = w.section.rows()->viewport();
+        const QPoint at = w.section.rows()->rowFrame(target).center();
         QMimeData data;
         data.setText(MenuDragPayload::action(w.items.back().id()));
         QElapsedTimer timer;
         timer.start();
-        QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &drop);
         renderSection(w.section);
         samples.add(timer.nsecsElapsed(), state);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

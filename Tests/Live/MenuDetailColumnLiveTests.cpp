@@ -16,7 +16,6 @@
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
-#include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
@@ -163,7 +162,7 @@ TEST(MenuDetailColumnLive, CtrlCAndCtrlVCopyAClickedItemIntoTheNextSlot) {
     LiveInput input;
     MenuItemListSection* list = host.column().itemList();
     ASSERT_NE(list, nullptr);
-    input.click(list->itemRow(did(101)));
+    input.click(list->rowGlobalRect(list->rowOf(did(101))).center());
     ASSERT_EQ(host.selectedItem, did(101));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == host.column().listColumn(); }));
 

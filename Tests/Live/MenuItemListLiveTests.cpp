@@ -2,10 +2,10 @@
 
 #include "DesignSystem/Components/AddPill.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
-#include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 #include "Features/Settings/ProfileEditor/MenuListModel.hpp"
 #include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "MenuEditorList/ItemListSamples.hpp"
@@ -44,12 +44,12 @@ protected:
         layout->setContentsMargins(16, 16, 16, 16);
         section = new MenuItemListSection(apps, nullptr, &window);
         layout->addWidget(section);
-        section->onMoveToSlot = [this](const QUuid& id, int64_t slot) {
+        QObject::connect(section, &MenuItemListSection::moveToSlotRequested, section, [this](const QUuid& id, int64_t slot) {
             calls << u"move %1 to %2"_s.arg(number(id)).arg(slot);
             items = MenuItem::itemsMovingToSlot(items, id, slot);
             publish();
-        };
-        section->onReorder = [this](const std::vector<QUuid>& ids) {
+        });
+        QObject::connect(section, &MenuItemListSection::reorderRequested, section, [this](const std::vector<QUuid>& ids) {
             QStringList numbers;
             std::vector<MenuItem> reordered;
             for (const QUuid& id : ids) {
@@ -63,10 +63,13 @@ protected:
             calls << u"reorder "_s + numbers.join(u',');
             items = std::move(reordered);
             publish();
-        };
-        section->onInsertMenu = [this](const QUuid& id, int64_t at) { calls << u"insertMenu %1 at %2"_s.arg(number(id)).arg(at); };
-        section->onDeleteItem = [this](const MenuItem& item) { calls << u"delete "_s + item.title; };
-        section->onSelectItem = [this](const QUuid& id) { calls << u"select "_s + number(id); };
+        });
+        QObject::connect(section, &MenuItemListSection::insertMenuRequested, section,
+                         [this](const QUuid& id, int64_t at) { calls << u"insertMenu %1 at %2"_s.arg(number(id)).arg(at); });
+        QObject::connect(section, &MenuItemListSection::deleteItemRequested, section,
+                         [this](const MenuItem& item) { calls << u"delete "_s + item.title; });
+        QObject::connect(section, &MenuItemListSection::itemSelected, section,
+                         [this](const QUuid& id) { calls << u"select "_s + number(id); });
         window.resize(440, 660);
         window.move(40, 40);
     }
@@ -87,11 +90,15 @@ protected:
     }
     void settle() { ASSERT_TRUE(waitUntil([&] { return !section->rowsAnimating(); })); }
     QPoint centre(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+    int row(int item) const { return section->rowOf(itemID(item)); }
+    QPoint centreOf(int item) const { return section->rowGlobalRect(row(item)).center(); }
+    QPoint centreOfSlot(int64_t slot) const { return section->rowGlobalRect(section->rowOfSlot(slot)).center(); }
+    ItemRow::State state(int item) const { return *section->rows()->rowState(row(item)); }
     // The items whose rows show the delete cross.
     QStringList crossesShown() {
         QStringList shown;
         for (const MenuItem& item : items) {
-            if (section->itemRow(item.id())->showsDelete()) {
+            if (section->rows()->showsDelete(section->rowOf(item.id()))) {
                 shown << number(item.id());
             }
         }
@@ -133,8 +140,8 @@ TEST_F(MenuItemListLiveTest, ARingItemDraggedOntoAFilledSlotSwapsAndOntoAFreeSlo
 
     // Item 1 (slot 0) onto item 3's slot 5, looking at the screen while the drag is under way.
     bool dimmedMidway = false;
-    drag(centre(section->itemRow(itemID(1))), centre(section->itemRow(itemID(3))), [&] {
-        dimmedMidway = section->itemRow(itemID(1))->state().dimmed && section->itemRow(itemID(3))->state().highlighted;
+    drag(centreOf(1), centreOf(3), [&] {
+        dimmedMidway = state(1).dimmed && state(3).highlighted;
         const QRect frame = window.frameGeometry();
         QGuiApplication::primaryScreen()
             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
@@ -144,17 +151,17 @@ TEST_F(MenuItemListLiveTest, ARingItemDraggedOntoAFilledSlotSwapsAndOntoAFreeSlo
     EXPECT_EQ(calls, QStringList{u"move 1 to 5"_s});
     EXPECT_TRUE(dimmedMidway) << "the dragged row dims and the slot under the pointer is highlighted";
     settle();
-    EXPECT_EQ(section->itemRow(itemID(1))->objectName(), u"settings.menuList.row.5"_s);
-    EXPECT_EQ(section->itemRow(itemID(3))->objectName(), u"settings.menuList.row.0"_s);
+    EXPECT_EQ(ItemRow::identifier(state(1).item.order), u"settings.menuList.row.5"_s);
+    EXPECT_EQ(ItemRow::identifier(state(3).item.order), u"settings.menuList.row.0"_s);
 
     // Item 2 (slot 3) onto the free slot 1: slot 3 becomes free and the row shows at full strength.
     calls.clear();
-    drag(centre(section->itemRow(itemID(2))), centre(section->emptySlotRow(1)));
+    drag(centreOf(2), centreOfSlot(1));
     ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); })) << "no drop arrived";
     EXPECT_EQ(calls, QStringList{u"move 2 to 1"_s});
     settle();
-    ASSERT_TRUE(section->emptySlotRow(3));
-    EXPECT_FALSE(section->itemRow(itemID(2))->state().dimmed);
+    ASSERT_GE(section->rowOfSlot(3), 0);
+    EXPECT_FALSE(state(2).dimmed);
     EXPECT_FALSE(section->dragState().draggingID);
     EXPECT_FALSE(section->dragState().dropTargetSlot);
     shoot("ring-after-moves");
@@ -162,11 +169,11 @@ TEST_F(MenuItemListLiveTest, ARingItemDraggedOntoAFilledSlotSwapsAndOntoAFreeSlo
 
 TEST_F(MenuItemListLiveTest, AListIsReorderedByDraggingARowOntoAnother) {
     show(MenuType::list, itemsWithOrders({0, 1, 2}));
-    drag(centre(section->itemRow(itemID(1))), centre(section->itemRow(itemID(3))));
+    drag(centreOf(1), centreOf(3));
     ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); })) << "no drop arrived";
     EXPECT_EQ(calls, QStringList{u"reorder 2,3,1"_s});
     settle();
-    EXPECT_LT(section->itemRow(itemID(3))->y(), section->itemRow(itemID(1))->y());
+    EXPECT_LT(centreOf(3).y(), centreOf(1).y());
     // The rows moved under a pointer that stood still: only the row under it now shows its cross.
     EXPECT_EQ(crossesShown(), QStringList{u"1"_s});
     shoot("list");
@@ -184,7 +191,7 @@ TEST_F(MenuItemListLiveTest, AMenuRowDraggedIntoTheItemsInsertsAnItemThatOpensIt
     const QPoint row = menus.viewport()->mapToGlobal(menus.rowFrame(0).center());
 
     // Onto row 2: in front of it; onto the add pill: at the end.
-    drag(row, centre(section->itemRow(itemID(2))));
+    drag(row, centreOf(2));
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 1; })) << "no drop arrived";
     drag(row, centre(section->addPill()));
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 2; })) << "no drop arrived";
@@ -195,19 +202,19 @@ TEST_F(MenuItemListLiveTest, AMenuRowDraggedIntoTheItemsInsertsAnItemThatOpensIt
 
 TEST_F(MenuItemListLiveTest, TheHoverCrossDeletesItsItemAndADragDroppedOutsideLeavesNoRowDimmed) {
     show(MenuType::pie, itemsWithOrders({0, 1}));
-    ItemRow* second = section->itemRow(itemID(2));
-    input.warpPointer(centre(second));
-    ASSERT_TRUE(waitUntil([&] { return second->showsDelete(); }));
+    input.warpPointer(centreOf(2));
+    ASSERT_TRUE(waitUntil([&] { return section->rows()->showsDelete(row(2)); }));
     shoot("hover-cross");
-    input.click(second->deleteButton());
+    input.click(section->rows()->deleteButton());
+    ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); }));
     EXPECT_EQ(calls, QStringList{u"delete Item 2"_s});
 
     calls.clear();
     const QPoint outside = window.frameGeometry().bottomRight() + QPoint(60, 40);
-    drag(centre(section->itemRow(itemID(1))), outside);
+    drag(centreOf(1), outside);
     pump(900);
     ASSERT_TRUE(waitUntil([&] { return !section->dragState().draggingID; })) << "the drag ended without a drop";
-    EXPECT_FALSE(section->itemRow(itemID(1))->state().dimmed);
+    EXPECT_FALSE(state(1).dimmed);
     EXPECT_TRUE(calls.isEmpty());
 }
 

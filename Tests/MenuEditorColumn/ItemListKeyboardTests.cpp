@@ -1,7 +1,7 @@
 #include "ColumnFixture.hpp"
 
-#include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -67,7 +67,8 @@ TEST(ItemListKeyboard, ArrowsSelectAndTheActionsMoveARingsItemBetweenSlotsAndDel
 
     // A reader hears the selected row as selected, and its press selects as a click does.
     const auto exposed = [&](int item) {
-        return QAccessible::queryAccessibleInterface(f.column()->itemList()->itemRow(uuid(item)));
+        MenuItemListSection* list = f.column()->itemList();
+        return list->rows()->accessibleRow(list->rowOf(uuid(item)));
     };
     ASSERT_TRUE(exposed(101) && exposed(100));
     EXPECT_TRUE(exposed(101)->state().selected);

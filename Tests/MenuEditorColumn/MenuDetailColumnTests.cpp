@@ -321,7 +321,7 @@ TEST(MenuDetailColumn, CtrlCAndCtrlVOnTheListColumnCopyAndPasteItems) {
     EXPECT_EQ(items[2].order, 2) << "the slot after the selected item";
     EXPECT_EQ(items[2].id(), f.selectedItem);
     ASSERT_NE(f.column()->itemList(), nullptr);
-    EXPECT_NE(f.column()->itemList()->itemRow(items[2].id()), nullptr) << "the list shows the pasted row";
+    EXPECT_GE(f.column()->itemList()->rowOf(items[2].id()), 0) << "the list shows the pasted row";
 }
 
 TEST(MenuDetailColumn, TheSiteBlockShowsForBrowserProfilesWithThePreviewOnlyForARoutedDomain) {

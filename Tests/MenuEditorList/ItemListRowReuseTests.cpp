@@ -1,12 +1,11 @@
-#include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListModel.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 #include "MenuEditorList/ItemListSamples.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeDesktopMotionSettings.hpp"
 #include "Support/TestEnvironment.hpp"
-
-#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -31,15 +30,16 @@ struct RowReuseSection {
         section.show();
         test::drainEvents();
     }
-    // "item n @ order" and "empty slot" for the rows as shown, from the widgets themselves.
+    // "item n @ order" and "empty slot" for the rows as the view draws them.
     QStringList rowTexts() const {
         QStringList texts;
-        for (QWidget* row : section.rows()) {
-            if (auto* item = qobject_cast<ItemRow*>(row)) {
-                texts << u"%1 #%2 %3"_s.arg(item->state().item.title, item->state().number,
-                                            item->acceptDrops() ? u"drops"_s : u"loose"_s);
+        const MenuItemListModel& model = section.rows()->listModel();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (const std::optional<ItemRow::State> item = section.rows()->rowState(row)) {
+                const bool drops = model.flags(model.index(row)) & Qt::ItemIsDropEnabled;
+                texts << u"%1 #%2 %3"_s.arg(item->item.title, item->number, drops ? u"drops"_s : u"loose"_s);
             } else {
-                texts << u"empty %1"_s.arg(static_cast<EmptySlotRow*>(row)->slot());
+                texts << u"empty %1"_s.arg(model.index(row).data(MenuItemListModel::SlotRole).toLongLong());
             }
         }
         return texts;
@@ -48,33 +48,30 @@ struct RowReuseSection {
 
 } // namespace
 
-// A publish keeps the rows it does not touch; a row that moves is the same widget (it glides rather
-// than fading in); rows that go are deleted; each shown row reads as its item.
+// A publish moves the rows it does not replace (they glide rather than fading in), and only new rows
+// fade in; each shown row reads as its item.
 TEST(ItemListRowReuse, APublishKeepsUntouchedRowsAndMovesTheRowThatMoved) {
     RowReuseSection list;
     list.publish(MenuType::pie, itemsWithOrders({0, 1, 3}));
     EXPECT_EQ(list.rowTexts(), (QStringList{u"Item 1 #1 drops"_s, u"Item 2 #2 drops"_s, u"empty 2"_s, u"Item 3 #4 drops"_s}));
-    ItemRow* first = list.section.itemRow(itemID(1));
-    ItemRow* moving = list.section.itemRow(itemID(2));
-    QPointer<EmptySlotRow> freed = list.section.emptySlotRow(2);
+    const int movingTop = list.section.rows()->rowFrame(list.section.rowOf(itemID(2))).top();
 
     list.publish(MenuType::pie, itemsWithOrders({0, 2, 3}));
     EXPECT_EQ(list.rowTexts(), (QStringList{u"Item 1 #1 drops"_s, u"empty 1"_s, u"Item 2 #3 drops"_s, u"Item 3 #4 drops"_s}));
-    EXPECT_EQ(list.section.itemRow(itemID(1)), first);
-    EXPECT_EQ(list.section.itemRow(itemID(2)), moving) << "the moved item keeps its row";
-    EXPECT_FALSE(list.section.rowFading(moving));
-    EXPECT_TRUE(list.section.rowFading(list.section.emptySlotRow(1))) << "the new free slot fades in";
-    EXPECT_TRUE(test::spinUntil([&] { return freed.isNull(); }, 5000)) << "the filled slot's row goes";
+    const int moved = list.section.rowOf(itemID(2));
+    EXPECT_FALSE(list.section.rowFading(moved)) << "the moved item keeps its row";
+    EXPECT_EQ(list.section.rows()->rowFrame(moved).top(), movingTop) << "and glides from where it was";
+    EXPECT_TRUE(list.section.rowFading(list.section.rowOfSlot(1))) << "the new free slot fades in";
+    EXPECT_FALSE(list.section.rowFading(list.section.rowOf(itemID(3))));
 
     // Two items sharing a slot: the second becomes a loose row, then gets a slot back.
     list.publish(MenuType::pie, itemsWithOrders({0, 0, 3}));
     EXPECT_EQ(list.rowTexts(), (QStringList{u"Item 1 #1 drops"_s, u"empty 1"_s, u"empty 2"_s, u"Item 3 #4 drops"_s,
                                             u"Item 2 #1 loose"_s}));
-    EXPECT_EQ(list.section.itemRow(itemID(2)), moving);
     list.publish(MenuType::list, itemsWithOrders({0, 1, 2}), itemID(2));
     EXPECT_EQ(list.rowTexts(), (QStringList{u"Item 1 #1 drops"_s, u"Item 2 #2 drops"_s, u"Item 3 #3 drops"_s}));
-    EXPECT_TRUE(list.section.itemRow(itemID(2))->state().isSelected);
-    EXPECT_FALSE(list.section.itemRow(itemID(1))->state().isSelected);
+    EXPECT_TRUE(list.section.rows()->rowState(list.section.rowOf(itemID(2)))->isSelected);
+    EXPECT_FALSE(list.section.rows()->rowState(list.section.rowOf(itemID(1)))->isSelected);
 
     // Items sharing one id each keep a row of their own through a move.
     std::vector<MenuItem> twins{sampleItem(1, 0), sampleItem(1, 1, u"Twin"_s), sampleItem(3, 2)};
@@ -84,4 +81,5 @@ TEST(ItemListRowReuse, APublishKeepsUntouchedRowsAndMovesTheRowThatMoved) {
     twins[2].order = 2;
     list.publish(MenuType::list, twins);
     EXPECT_EQ(list.rowTexts(), (QStringList{u"Item 1 #1 drops"_s, u"Item 3 #2 drops"_s, u"Twin #3 drops"_s}));
+    EXPECT_FALSE(list.section.rowFading(2)) << "the twin moved, it is not new";
 }

@@ -6,36 +6,27 @@
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarune {
 
 namespace {
 
-QFont slotNumberFont() { return Typography::font(10, QFont::DemiBold, Typography::Design::monospaced); }
-QFont slotWordFont() { return Typography::font(11); }
+const QFont& slotNumberFont() {
+    static const QFont font = Typography::font(10, QFont::DemiBold, Typography::Design::monospaced);
+    return font;
+}
+const QFont& slotWordFont() {
+    static const QFont font = Typography::font(11);
+    return font;
+}
 constexpr double plusSize = 10;
 
 } // namespace
-
-EmptySlotRow::EmptySlotRow(int64_t slot, QWidget* parent)
-    : HoverButton(parent)
-    , m_slot(slot) {
-    setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAcceptDrops(true);
-    setToolTip(L("スロット %1 にアクションを追加").arg(slot + 1));
-    setAccessibleName(toolTip());
-}
-
-void EmptySlotRow::setDropTarget(bool isDropTarget) {
-    if (isDropTarget != m_isDropTarget) {
-        m_isDropTarget = isDropTarget;
-        update();
-    }
-}
 
 QColor EmptySlotRow::borderColour(bool isDropTarget, bool hovering) {
     if (isDropTarget) {
@@ -44,38 +35,36 @@ QColor EmptySlotRow::borderColour(bool isDropTarget, bool hovering) {
     return withOpacity(LurelColors::textOnLight, hovering ? 0.32 : 0.18);
 }
 
-QSize EmptySlotRow::sizeHint() const {
-    const double content = std::max(QFontMetricsF(slotWordFont()).height(), QFontMetricsF(slotNumberFont()).height());
-    return {240, int(std::ceil(content + 2 * paddingY))};
+QString EmptySlotRow::addText(int64_t slot) { return L("スロット %1 にアクションを追加").arg(slot + 1); }
+
+int EmptySlotRow::height() {
+    static const int shown = [] {
+        const double content = std::max(QFontMetricsF(slotWordFont()).height(), QFontMetricsF(slotNumberFont()).height());
+        return int(std::ceil(content + 2 * paddingY));
+    }();
+    return shown;
 }
 
-void EmptySlotRow::dragEnterEvent(QDragEnterEvent* event) { drops.enter(event); }
-
-void EmptySlotRow::dragLeaveEvent(QDragLeaveEvent*) { drops.leave(); }
-
-void EmptySlotRow::dropEvent(QDropEvent* event) { drops.drop(event); }
-
-void EmptySlotRow::paintEvent(QPaintEvent*) {
+void EmptySlotRow::paint(QPainter& painter, const QRectF& frame, int64_t slot, bool hovering, bool isDropTarget) {
     using LurelColors::textOnLight;
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(rect());
-    const bool hover = hovering();
-    paintDashedBorder(painter, frame, radius, borderColour(m_isDropTarget, hover), 1, 4, 4,
-                      hover ? LurelColors::glassRowHover : QColor());
-    double x = paddingX;
+    paintDashedBorder(painter, frame, radius, borderColour(isDropTarget, hovering), 1, 4, 4,
+                      hovering ? LurelColors::glassRowHover : QColor());
+    double x = frame.left() + paddingX;
     painter.setFont(slotNumberFont());
     painter.setPen(withOpacity(textOnLight, 0.3));
-    painter.drawText(QRectF(x, 0, numberColumn, frame.height()), Qt::AlignCenter, QString::number(m_slot + 1));
+    painter.drawText(QRectF(x, frame.top(), numberColumn, frame.height()), Qt::AlignCenter, QString::number(slot + 1));
     x += numberColumn + spacing;
     const double plusSide = LurelIconRenderer::symbolSide(Typography::font(plusSize));
-    paintSymbol(painter, QRectF(x, 0, plusSide, frame.height()), QStringLiteral("plus"), plusSize,
-                withOpacity(textOnLight, hover ? 0.6 : 0.3));
+    paintSymbol(painter, QRectF(x, frame.top(), plusSide, frame.height()), QStringLiteral("plus"), plusSize,
+                withOpacity(textOnLight, hovering ? 0.6 : 0.3));
     x += plusSide + spacing;
     painter.setFont(slotWordFont());
-    painter.setPen(withOpacity(textOnLight, hover ? 0.6 : 0.35));
-    painter.drawText(QRectF(x, 0, std::max(0.0, frame.width() - paddingX - x), frame.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, hover ? L("追加") : L("空き"));
+    painter.setPen(withOpacity(textOnLight, hovering ? 0.6 : 0.35));
+    painter.drawText(QRectF(x, frame.top(), std::max(0.0, frame.right() - paddingX - x), frame.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, hovering ? L("追加") : L("空き"));
+    painter.restore();
 }
 
 } // namespace tessarune

@@ -11,7 +11,6 @@
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
-#include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
@@ -254,21 +253,24 @@ void MenuDetailColumn::refreshItemList() {
 }
 
 void MenuDetailColumn::wireItemList() {
-    MenuItemOperations& ops = m_operations;
-    m_itemList->onSelectItem = [this](const QUuid& id) {
+    MenuItemOperations* ops = &m_operations;
+    connect(m_itemList, &MenuItemListSection::itemSelected, this, [this](const QUuid& id) {
         if (m_bindings.setSelectedItemID) {
             m_bindings.setSelectedItemID(id);
         }
-    };
-    m_itemList->onAddItem = [&ops] { ops.addItem(); };
-    m_itemList->onDeleteItem = [&ops](const MenuItem& item) { ops.removeItem(item.id()); };
-    m_itemList->onReorder = [&ops](const std::vector<QUuid>& ids) { ops.reorderItems(ids); };
-    m_itemList->onInsertMenu = [&ops](const QUuid& menuID, int64_t position) {
-        ops.insertOpenMenuAction(menuID, position, false);
-    };
-    m_itemList->onMoveToSlot = [&ops](const QUuid& id, int64_t slot) { ops.moveItemToSlot(id, slot); };
-    m_itemList->onAddItemAtSlot = [&ops](int64_t slot) { ops.addItemAtSlot(slot); };
-    m_itemList->onCompact = [&ops] { ops.compactOrders(); };
+    });
+    connect(m_itemList, &MenuItemListSection::addItemRequested, this, [ops] { ops->addItem(); });
+    connect(m_itemList, &MenuItemListSection::deleteItemRequested, this,
+            [ops](const MenuItem& item) { ops->removeItem(item.id()); });
+    connect(m_itemList, &MenuItemListSection::reorderRequested, this,
+            [ops](const std::vector<QUuid>& ids) { ops->reorderItems(ids); });
+    connect(m_itemList, &MenuItemListSection::insertMenuRequested, this,
+            [ops](const QUuid& menuID, int64_t position) { ops->insertOpenMenuAction(menuID, position, false); });
+    connect(m_itemList, &MenuItemListSection::moveToSlotRequested, this,
+            [ops](const QUuid& id, int64_t slot) { ops->moveItemToSlot(id, slot); });
+    connect(m_itemList, &MenuItemListSection::addItemAtSlotRequested, this,
+            [ops](int64_t slot) { ops->addItemAtSlot(slot); });
+    connect(m_itemList, &MenuItemListSection::compactRequested, this, [ops] { ops->compactOrders(); });
 }
 
 void MenuDetailColumn::refreshInspector() {
@@ -459,8 +461,8 @@ void MenuDetailColumn::openItemActions(const MenuItem& item) {
     actions->addAction(L("削除"), this, [this, id = item.id()] { m_operations.removeItem(id); });
     QPoint at = m_list->mapToGlobal(m_list->rect().center());
     if (m_itemList) {
-        if (const ItemRow* row = m_itemList->itemRow(item.id())) {
-            at = row->mapToGlobal(row->rect().bottomLeft());
+        if (const QRect row = m_itemList->rowGlobalRect(m_itemList->rowOf(item.id())); !row.isNull()) {
+            at = row.bottomLeft();
         }
     }
     actions->popup(at);

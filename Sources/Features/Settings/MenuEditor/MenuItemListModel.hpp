@@ -42,6 +42,7 @@ public:
     void setSelectedItemID(const std::optional<QUuid>& itemID);
 
     MenuType menuType() const { return m_type; }
+    const std::optional<QUuid>& selectedItemID() const { return m_selectedItemID; }
     const std::vector<MenuItem>& items() const { return m_items; }
     const ItemListLayout& layout() const { return m_layout; }
     Kind kind(int row) const { return m_layout.rows[size_t(row)].kind; }

@@ -3,18 +3,16 @@
 #include "Data/Models/Menu.hpp"
 #include "Features/Settings/MenuEditor/ItemDragState.hpp"
 #include "Features/Settings/MenuEditor/ItemListLayout.hpp"
-#include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Features/Settings/MenuEditor/TextDropTarget.hpp"
 
-#include <QHash>
-#include <QMultiHash>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -25,18 +23,16 @@ namespace tessarune {
 class AddPill;
 class DesktopAppIndex;
 class DesktopMotionSettings;
-class EmptySlotRow;
-class ItemRowsBox;
 class LurelIconRenderer;
 class MenuItemListModel;
+class MenuItemListView;
 
 // The items of the menu shown in the menu editor: a header with the item count, the controller's
-// write error as a banner, then a list menu's items as rows or a ring menu's slots (free slots as
-// empty-slot rows), an add pill and, for a ring with free slots or items without a slot of their
-// own, a compact button; a menu without items shows one large add prompt instead. Rows drag and
-// take drops (see ItemDragState). It owns no menu data: every user action goes out through the
-// callbacks, and the host configures it again in place after each publish, so hover and a drag
-// under way survive.
+// write error as a banner, then a list menu's items or a ring menu's slots (free slots as empty-slot
+// rows) in one painted view, an add pill and, for a ring with free slots or items without a slot of
+// their own, a compact button; a menu without items shows one large add prompt instead. Rows drag and
+// take drops (see ItemDragState). It owns no menu data: every user action goes out as a signal, and
+// the host configures it again in place after each publish, so hover and a drag under way survive.
 class MenuItemListSection final : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +45,6 @@ public:
         std::optional<QUuid> selectedItemID;
     };
     static constexpr int sectionSpacing = 14;
-    static constexpr int rowSpacing = 5;
 
     explicit MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSettings* motion = nullptr,
                                  QWidget* parent = nullptr);
@@ -66,10 +61,12 @@ public:
     // any other item.
     std::optional<QString> submenuName(const MenuItem& item) const;
 
-    ItemRow* itemRow(const QUuid& itemID) const;
-    EmptySlotRow* emptySlotRow(int64_t slot) const;
-    // Item and empty-slot rows in the order they are shown.
-    std::vector<QWidget*> rows() const;
+    MenuItemListView* rows() const { return m_rows; }
+    // The row of the first item with this id, of a free slot; -1 when none is shown.
+    int rowOf(const QUuid& itemID) const;
+    int rowOfSlot(int64_t slot) const;
+    // The row's frame where it is drawn now, in global coordinates; empty when there is no such row.
+    QRect rowGlobalRect(int row) const;
     QString countText() const;
     bool showsBanner() const;
     QString bannerText() const;
@@ -78,18 +75,19 @@ public:
     QAbstractButton* emptyPrompt() const { return m_emptyPrompt; }
     bool rowsAnimating() const;
     // The row is new and still fading in.
-    bool rowFading(QWidget* row) const;
+    bool rowFading(int row) const;
 
+signals:
     // The host turns these into the menu's edits.
-    std::function<void()> onAddItem;
-    std::function<void(const MenuItem&)> onDeleteItem;
-    std::function<void(const std::vector<QUuid>&)> onReorder;
-    std::function<void(const QUuid&, int64_t)> onInsertMenu;
-    std::function<void(const QUuid&, int64_t)> onMoveToSlot;
-    std::function<void(int64_t)> onAddItemAtSlot;
-    std::function<void()> onCompact;
+    void addItemRequested();
+    void deleteItemRequested(const tessarune::MenuItem& item);
+    void reorderRequested(const std::vector<QUuid>& ids);
+    void insertMenuRequested(const QUuid& menuID, int64_t position);
+    void moveToSlotRequested(const QUuid& itemID, int64_t slot);
+    void addItemAtSlotRequested(int64_t slot);
+    void compactRequested();
     // A row was clicked: the host's selection becomes that item.
-    std::function<void(const QUuid&)> onSelectItem;
+    void itemSelected(const QUuid& itemID);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -98,21 +96,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void rebuild(bool hadRows);
+    void rebuild();
     void syncDragLooks();
-    // The rows follow the model's changes: rows that leave are parked until the publish ends, so that
-    // one coming back elsewhere is the same widget; what is still parked then goes.
-    void parkRows(int first, int last);
-    QWidget* unparkRow(int row);
-    void dropParkedRows();
-    void configureRows(int first, int last);
-    ItemRow::State rowState(int row, const ItemRow* shown) const;
-    void wireItemRow(ItemRow* row, const MenuItem& item, bool takesDrops);
-    void wireEmptySlot(EmptySlotRow* row, int64_t slot);
+    void rowClicked(int row);
+    void deleteRow(int row);
+    ItemDropTarget targetOf(int row) const;
     bool handleDrop(const ItemDropTarget& target, const QStringList& texts);
     void targeted(const ItemDropTarget& target, bool inside);
-    void startDrag(ItemRow* row, const QUuid& itemID);
-    void refreshHover();
+    void startDrag(int row, QPoint pressAt);
     std::vector<QUuid> shownIDs() const;
     bool reduceMotion() const;
 
@@ -122,12 +113,12 @@ private:
     Content m_content;
     MenuItemListModel* m_model;
     ItemDragState m_drag;
-    QStringList m_rowSignature; // what a change of animates the rows
+    std::vector<std::pair<QUuid, int64_t>> m_rowSignature; // what a change of animates the rows
 
     QLabel* m_count;
     QWidget* m_banner;
     QLabel* m_bannerText;
-    ItemRowsBox* m_rowsBox;
+    MenuItemListView* m_rows;
     QWidget* m_addRow;
     AddPill* m_add;
     QAbstractButton* m_compact;
@@ -135,9 +126,6 @@ private:
     QWidget* m_marker;
     QWidget* m_dropBorder;
     TextDropTarget m_sectionDrops;
-    std::vector<QWidget*> m_shownRows; // one a row of the model
-    QMultiHash<QUuid, ItemRow*> m_parkedItems;
-    QHash<int64_t, EmptySlotRow*> m_parkedSlots;
 };
 
 } // namespace tessarune

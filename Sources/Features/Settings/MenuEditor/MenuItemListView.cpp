@@ -1,0 +1,812 @@
+#include "Features/Settings/MenuEditor/MenuItemListView.hpp"
+
+#include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/MotionAnimation.hpp"
+#include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
+#include "Features/Settings/MenuEditor/ItemDragState.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListModel.hpp"
+#include "Utilities/Localization.hpp"
+#include "Utilities/UuidText.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarune {
+
+namespace {
+
+const MotionCurve hoverCurve{TimedCurve::easeOut(0.12)};
+const MotionCurve selectionCurve{SpringCurve{0.28, 0.82}};
+
+// No fill is the other colour made clear, so a fade keeps its hue.
+QColor orClear(const QColor& colour, const QColor& other) {
+    if (colour.isValid()) {
+        return colour;
+    }
+    QColor clear = other.isValid() ? other : QColor(Qt::transparent);
+    clear.setAlphaF(0);
+    return clear;
+}
+
+QColor mixed(const QColor& fromColour, const QColor& toColour, double progress) {
+    const QColor from = orClear(fromColour, toColour);
+    const QColor to = orClear(toColour, fromColour);
+    const double t = std::clamp(progress, 0.0, 1.0); // a spring's overshoot stays within the colours
+    auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
+}
+
+bool sameFill(const QColor& a, const QColor& b) {
+    return a.isValid() == b.isValid() && (!a.isValid() || a.rgba() == b.rgba());
+}
+
+QColor crossColour(bool dimmed) {
+    return withOpacity(LurelColors::logError, 0.85 * (dimmed ? ItemRow::dimmedOpacity : 1.0));
+}
+
+} // namespace
+
+// Paints each row where the view says it stands now.
+class MenuItemRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit MenuItemRowDelegate(MenuItemListView* view)
+        : QStyledItemDelegate(view)
+        , m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        // As narrow as can be: the list stretches every row to its width.
+        return {1, m_view->rowHeight(index.row()) + MenuItemListView::rowSpacing};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        m_view->paintRow(*painter, option.rect, index.row());
+    }
+
+private:
+    MenuItemListView* m_view;
+};
+
+namespace {
+
+// A row as readers see it: a button, pressed like a click, selected while its item is.
+class ItemListRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ItemListRowAccessible(MenuItemListView* view, std::function<int()> row)
+        : m_view(view)
+        , m_row(std::move(row)) {}
+
+    bool isValid() const override { return m_view && row() >= 0; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        const int shown = row();
+        if (shown < 0) {
+            return {};
+        }
+        const QModelIndex at = m_view->listModel().index(shown);
+        switch (kind) {
+        case QAccessible::Name:
+            return at.data(Qt::AccessibleTextRole).toString().left(400);
+        case QAccessible::Description:
+            return at.data(Qt::AccessibleDescriptionRole).toString();
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const int shown = row();
+        if (shown < 0) {
+            return {};
+        }
+        const QRect frame = m_view->rowFrame(shown);
+        return QRect(m_view->viewport()->mapToGlobal(frame.topLeft()), frame.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const int shown = row();
+        if (shown < 0) {
+            state.invalid = true;
+            return state;
+        }
+        state.invisible = !m_view->isVisible();
+        state.selectable = true;
+        state.selected = m_view->listModel().index(shown).data(MenuItemListModel::SelectedRole).toBool();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) {
+            m_view->activateRow(row());
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    int row() const { return m_view ? m_row() : -1; }
+
+private:
+    QPointer<MenuItemListView> m_view;
+    std::function<int()> m_row;
+};
+
+// The rows, then the cross while it shows.
+class ItemListViewAccessible final : public QAccessibleWidget {
+public:
+    explicit ItemListViewAccessible(MenuItemListView* view)
+        : QAccessibleWidget(view, QAccessible::Client) {}
+
+    int childCount() const override { return rows() + (crossShown() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override {
+        if (index >= 0 && index < rows()) {
+            return view()->accessibleRow(index);
+        }
+        if (index == rows() && crossShown()) {
+            return QAccessible::queryAccessibleInterface(view()->deleteButton());
+        }
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child == nullptr) {
+            return -1;
+        }
+        if (child->object() != nullptr) {
+            return child->object() == view()->deleteButton() && crossShown() ? rows() : -1;
+        }
+        const auto* row = dynamic_cast<const ItemListRowAccessible*>(child);
+        return row != nullptr && row->parent() == this ? row->row() : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        if (crossShown() && view()->deleteButton()->geometry().contains(at)) {
+            return QAccessible::queryAccessibleInterface(view()->deleteButton());
+        }
+        const int row = view()->rowAt(at);
+        return row >= 0 ? view()->accessibleRow(row) : nullptr;
+    }
+
+private:
+    MenuItemListView* view() const { return static_cast<MenuItemListView*>(widget()); }
+    int rows() const { return view()->listModel().rowCount(); }
+    bool crossShown() const { return !view()->deleteButton()->isHidden(); }
+};
+
+QAccessibleInterface* itemListAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("tessarune::MenuItemListView") && object && object->isWidgetType()) {
+        return new ItemListViewAccessible(static_cast<MenuItemListView*>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+MenuItemListView::MenuItemListView(MenuItemListModel& model, const LurelIconRenderer& icons, const ItemDragState& drag,
+                                   QWidget* parent)
+    : QListView(parent)
+    , m_model(model)
+    , m_icons(icons)
+    , m_drag(drag) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(itemListAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+    setObjectName(QStringLiteral("settings.menuList.rows"));
+    setModel(&model);
+    setItemDelegate(new MenuItemRowDelegate(this));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setAutoScroll(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus); // the column holds the keys
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    m_cross = new GlyphButton(QStringLiteral("xmark"), 10, crossColour(false), viewport());
+    m_cross->setToolTip(L("このアクションを削除"));
+    m_cross->setAccessibleName(m_cross->toolTip());
+    m_cross->setFixedSize(int(ItemRow::trailingBox), int(ItemRow::trailingBox));
+    m_cross->hide();
+    // The cross stays when its row goes: a deletion told from its click never takes it away.
+    connect(m_cross, &QAbstractButton::clicked, this, [this] {
+        if (m_crossRow >= 0) {
+            emit deleteRequested(m_crossRow);
+        }
+    });
+
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &MenuItemListView::rowsChanged);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &MenuItemListView::rowsChanged);
+    connect(&model, &QAbstractItemModel::rowsMoved, this, &MenuItemListView::rowsChanged);
+    connect(&model, &QAbstractItemModel::modelReset, this, &MenuItemListView::rowsChanged);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, &MenuItemListView::rowsChanged);
+    connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+        syncSelection();
+        viewport()->update(rowFrame(first.row()).united(rowFrame(last.row())).adjusted(0, -rowSpacing, 0, rowSpacing));
+        syncCross();
+    });
+    rowsChanged();
+}
+
+MenuItemListView::~MenuItemListView() { dropAccessibleRows(); }
+
+int MenuItemListView::rowHeight(int row) const {
+    return m_model.kind(row) == MenuItemListModel::Kind::emptySlot ? EmptySlotRow::height() : ItemRow::height();
+}
+
+int MenuItemListView::layoutTop(int row) const {
+    if (m_model.menuType() == MenuType::list) {
+        return row * (ItemRow::height() + rowSpacing);
+    }
+    int top = 0;
+    for (int above = 0; above < row; ++above) {
+        top += rowHeight(above) + rowSpacing;
+    }
+    return top;
+}
+
+int MenuItemListView::contentHeight() const {
+    const int rows = m_model.rowCount();
+    return rows == 0 ? 0 : layoutTop(rows - 1) + rowHeight(rows - 1);
+}
+
+QSize MenuItemListView::sizeHint() const { return {240, contentHeight()}; }
+
+QSize MenuItemListView::minimumSizeHint() const { return {0, contentHeight()}; }
+
+void MenuItemListView::scrollTo(const QModelIndex&, ScrollHint) {
+    // As tall as its rows: the column around it does the scrolling.
+}
+
+double MenuItemListView::offset(int row) const {
+    if (m_motion == nullptr || size_t(row) >= m_from.size()) {
+        return 0;
+    }
+    return (m_from[size_t(row)] - m_to[size_t(row)]) * (1 - m_progress);
+}
+
+QRect MenuItemListView::rowFrame(int row) const {
+    if (row < 0 || row >= m_model.rowCount()) {
+        return {};
+    }
+    const int top = int(std::lround(layoutTop(row) + offset(row)));
+    return {0, top, viewport()->width(), rowHeight(row)};
+}
+
+int MenuItemListView::rowAt(const QPoint& at) const {
+    const int rows = m_model.rowCount();
+    if (m_motion != nullptr || m_model.menuType() != MenuType::list) {
+        for (int row = 0; row < rows; ++row) {
+            if (rowFrame(row).contains(at)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    if (at.y() < 0 || at.x() < 0 || at.x() >= viewport()->width()) {
+        return -1;
+    }
+    const int row = at.y() / (ItemRow::height() + rowSpacing);
+    return row < rows && rowFrame(row).contains(at) ? row : -1;
+}
+
+void MenuItemListView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    const int rows = m_model.rowCount();
+    int first = 0;
+    int last = rows - 1;
+    if (m_motion == nullptr && m_model.menuType() == MenuType::list) {
+        const int step = ItemRow::height() + rowSpacing;
+        first = std::clamp(exposed.top() / step, 0, rows);
+        last = std::clamp(exposed.bottom() / step, -1, rows - 1);
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = first; row <= last; ++row) {
+        option.rect = rowFrame(row);
+        if (!option.rect.intersects(exposed)) {
+            continue;
+        }
+        painter.setOpacity(rowFading(row) ? std::clamp(m_progress, 0.0, 1.0) : 1.0);
+        itemDelegate()->paint(&painter, option, m_model.index(row));
+    }
+}
+
+void MenuItemListView::paintRow(QPainter& painter, const QRect& frame, int row) const {
+    const bool hovering = row == m_hovered;
+    if (m_model.item(row) == nullptr) {
+        EmptySlotRow::paint(painter, QRectF(frame), m_model.data(m_model.index(row), MenuItemListModel::SlotRole).toLongLong(),
+                            hovering, slotIsDropTarget(row));
+        return;
+    }
+    const ItemRow::State state = *rowState(row);
+    const QWidget* focused = QApplication::focusWidget();
+    ItemRow::Look look;
+    look.fill = shownFill(row);
+    look.hovering = hovering;
+    look.focusRing = state.isSelected && focused != nullptr && focused->isAncestorOf(this);
+    ItemRow::paint(painter, QRectF(frame), state, look, m_icons);
+}
+
+std::optional<ItemRow::State> MenuItemListView::rowState(int row) const {
+    const MenuItem* item = m_model.item(row);
+    if (item == nullptr) {
+        return std::nullopt;
+    }
+    const QModelIndex at = m_model.index(row);
+    const bool ring = m_model.menuType() == MenuType::pie;
+    const bool takesDrops = m_model.kind(row) == MenuItemListModel::Kind::item;
+    return ItemRow::State{*item,
+            at.data(MenuItemListModel::NumberRole).toString(),
+            at.data(MenuItemListModel::SubtitleRole).toString(),
+            at.data(MenuItemListModel::OpensMenuRole).toBool(),
+            at.data(MenuItemListModel::SelectedRole).toBool(),
+            m_drag.draggingID == item->id(),
+            ring && takesDrops && m_drag.marks(item->id())};
+}
+
+bool MenuItemListView::showsDelete(int row) const { return row >= 0 && row == m_hovered && m_model.item(row) != nullptr; }
+
+bool MenuItemListView::showsChevron(int row) const {
+    return !showsDelete(row) && m_model.index(row).data(MenuItemListModel::OpensMenuRole).toBool();
+}
+
+bool MenuItemListView::slotIsDropTarget(int row) const {
+    if (row < 0 || row >= m_model.rowCount() || m_model.item(row) != nullptr) {
+        return false;
+    }
+    return m_drag.dropTargetSlot == m_model.data(m_model.index(row), MenuItemListModel::SlotRole).toLongLong();
+}
+
+QColor MenuItemListView::targetFill(const QUuid& itemID) const {
+    const MenuItem* hovered = m_model.item(m_hovered);
+    return ItemRow::fill(m_selectedID == itemID, hovered != nullptr && hovered->id() == itemID);
+}
+
+QColor MenuItemListView::shownFill(int row) const {
+    const MenuItem* item = m_model.item(row);
+    if (item == nullptr) {
+        return {};
+    }
+    const auto motion = m_fills.constFind(item->id());
+    const QColor target = targetFill(item->id());
+    if (motion == m_fills.cend() || !sameFill(motion->to, target)) {
+        return mixed(target, target, 1); // no fill reads as clear
+    }
+    return mixed(motion->from, motion->to, motion->progress);
+}
+
+void MenuItemListView::moveFill(const QUuid& itemID, const QColor& from, const MotionCurve& curve) {
+    if (auto kept = m_fills.find(itemID); kept != m_fills.end()) {
+        if (kept->animation != nullptr) {
+            kept->animation->stop();
+            kept->animation->deleteLater();
+        }
+        m_fills.erase(kept);
+    }
+    const QColor target = targetFill(itemID);
+    const auto repaint = [this, itemID] { updateRow(m_model.rowOf(itemID)); };
+    if (m_reduceMotion || !isVisible() || sameFill(mixed(from, from, 1), mixed(target, target, 1))) {
+        repaint();
+        return;
+    }
+    auto* animation = new MotionAnimation(curve, this);
+    m_fills.insert(itemID, {from, target, 0, animation});
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, itemID, animation, repaint](const QVariant& value) {
+        if (auto motion = m_fills.find(itemID); motion != m_fills.end() && motion->animation == animation) {
+            motion->progress = value.toDouble();
+            repaint();
+        }
+    });
+    connect(animation, &QAbstractAnimation::finished, this, [this, itemID, animation, repaint] {
+        if (auto motion = m_fills.find(itemID); motion != m_fills.end() && motion->animation == animation) {
+            m_fills.erase(motion);
+        }
+        animation->deleteLater();
+        repaint();
+    });
+    animation->startAfter(0);
+}
+
+void MenuItemListView::syncSelection() {
+    const std::optional<QUuid> now = m_model.selectedItemID();
+    if (now == m_selectedID) {
+        return;
+    }
+    const std::optional<QUuid> before = m_selectedID;
+    QColor fromBefore;
+    QColor fromNow;
+    if (before) {
+        const int row = m_model.rowOf(*before);
+        fromBefore = row >= 0 ? shownFill(row) : QColor();
+    }
+    if (now) {
+        const int row = m_model.rowOf(*now);
+        fromNow = row >= 0 ? shownFill(row) : QColor();
+    }
+    m_selectedID = now;
+    for (const auto& [id, from] : {std::pair(before, fromBefore), std::pair(now, fromNow)}) {
+        if (!id) {
+            continue;
+        }
+        moveFill(*id, from, selectionCurve);
+        const int row = m_model.rowOf(*id);
+        if (row >= 0 && QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.selected = true;
+            QAccessibleStateChangeEvent event(accessibleRow(row), changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+void MenuItemListView::updateRow(int row) {
+    if (row >= 0 && row < m_model.rowCount()) {
+        viewport()->update(rowFrame(row));
+    }
+}
+
+void MenuItemListView::setHovered(int row) {
+    if (row == m_hovered) {
+        return;
+    }
+    const MenuItem* leaving = m_model.item(m_hovered);
+    const MenuItem* entering = m_model.item(row);
+    const std::optional<QUuid> left = leaving ? std::optional(leaving->id()) : std::nullopt;
+    const std::optional<QUuid> entered = entering ? std::optional(entering->id()) : std::nullopt;
+    const QColor leftFrom = left ? shownFill(m_hovered) : QColor();
+    const QColor enteredFrom = entered ? shownFill(row) : QColor();
+    updateRow(m_hovered);
+    m_hovered = row;
+    updateRow(m_hovered);
+    if (left) {
+        moveFill(*left, leftFrom, hoverCurve);
+    }
+    if (entered && entered != left) {
+        moveFill(*entered, enteredFrom, hoverCurve);
+    }
+    syncCross();
+}
+
+void MenuItemListView::syncCross() {
+    const MenuItem* item = m_model.item(m_hovered);
+    if (item == nullptr) {
+        m_crossRow = -1;
+        m_cross->hide();
+        return;
+    }
+    m_crossRow = m_hovered;
+    m_cross->setObjectName(QStringLiteral("settings.menuList.delete.") + uuidText(item->id()));
+    m_cross->setColour(crossColour(m_drag.draggingID == item->id()));
+    const QRectF box = ItemRow::trailingRect(QRectF(rowFrame(m_hovered)));
+    m_cross->move(int(box.left()), int(std::lround(box.top())));
+    m_cross->show();
+    m_cross->raise();
+}
+
+void MenuItemListView::refreshHover() {
+    if (!isVisible()) {
+        return;
+    }
+    const QPoint cursor = QCursor::pos();
+    const QWidget* under = QApplication::widgetAt(cursor);
+    const bool inside = under != nullptr && (under == viewport() || viewport()->isAncestorOf(under));
+    setHovered(inside ? rowAt(viewport()->mapFromGlobal(cursor)) : -1);
+    syncCross();
+}
+
+void MenuItemListView::rowsChanged() {
+    m_keysDirty = true;
+    setUniformItemSizes(m_model.menuType() == MenuType::list);
+    if (m_hovered >= m_model.rowCount()) {
+        m_hovered = -1;
+    }
+    if (!m_accessibleRows.isEmpty()) {
+        // Rows that went take their readers' view with them.
+        for (auto it = m_accessibleRows.begin(); it != m_accessibleRows.end();) {
+            if (rowOfKey(it.key()) < 0) {
+                QAccessible::deleteAccessibleInterface(it.value());
+                it = m_accessibleRows.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    setFixedHeight(contentHeight());
+    syncSelection();
+    refreshHover();
+    syncCross();
+    viewport()->update();
+}
+
+const std::vector<MenuItemListView::RowKey>& MenuItemListView::keys() const {
+    if (m_keysDirty) {
+        m_keysDirty = false;
+        const int rows = m_model.rowCount();
+        m_keys.clear();
+        m_keys.reserve(size_t(rows));
+        m_rowOfKey.clear();
+        QHash<QUuid, int> occurrences;
+        for (int row = 0; row < rows; ++row) {
+            RowKey key;
+            if (const MenuItem* item = m_model.item(row)) {
+                key.id = item->id();
+                key.occurrence = occurrences[key.id]++;
+            } else {
+                key.slot = m_model.data(m_model.index(row), MenuItemListModel::SlotRole).toLongLong();
+            }
+            m_keys.push_back(key);
+            m_rowOfKey.insert(key, row);
+        }
+    }
+    return m_keys;
+}
+
+int MenuItemListView::rowOfKey(const RowKey& key) const {
+    keys();
+    return m_rowOfKey.value(key, -1);
+}
+
+QAccessibleInterface* MenuItemListView::accessibleRow(int row) const {
+    if (row < 0 || row >= m_model.rowCount()) {
+        return nullptr;
+    }
+    const RowKey key = keys()[size_t(row)];
+    if (const auto known = m_accessibleRows.constFind(key); known != m_accessibleRows.cend()) {
+        if (QAccessibleInterface* shown = QAccessible::accessibleInterface(*known)) {
+            return shown;
+        }
+    }
+    auto* self = const_cast<MenuItemListView*>(this);
+    auto* made = new ItemListRowAccessible(self, [self, key] { return self->rowOfKey(key); });
+    m_accessibleRows.insert(key, QAccessible::registerAccessibleInterface(made));
+    return made;
+}
+
+void MenuItemListView::dropAccessibleRows() {
+    for (const unsigned id : std::as_const(m_accessibleRows)) {
+        QAccessible::deleteAccessibleInterface(id);
+    }
+    m_accessibleRows.clear();
+}
+
+void MenuItemListView::activateRow(int row) {
+    if (row >= 0 && row < m_model.rowCount()) {
+        emit rowClicked(row);
+    }
+}
+
+void MenuItemListView::prepareMotion() {
+    m_motionBefore.clear();
+    const std::vector<RowKey>& shown = keys();
+    m_motionBefore.reserve(qsizetype(shown.size()));
+    for (size_t row = 0; row < shown.size(); ++row) {
+        m_motionBefore.insert(shown[row], rowFrame(int(row)).top());
+    }
+}
+
+void MenuItemListView::startMotion(std::optional<MotionCurve> curve) {
+    if (m_motion != nullptr) {
+        // Stops a move under way; the rows go on from where they are.
+        m_motion->stop();
+        m_motion->deleteLater();
+        m_motion = nullptr;
+    }
+    m_fading.clear();
+    m_from.clear();
+    m_to.clear();
+    bool moves = false;
+    if (!m_motionBefore.isEmpty()) {
+        const std::vector<RowKey>& shown = keys();
+        m_from.reserve(shown.size());
+        m_to.reserve(shown.size());
+        for (size_t row = 0; row < shown.size(); ++row) {
+            const int to = layoutTop(int(row));
+            const auto before = m_motionBefore.constFind(shown[row]);
+            const bool known = before != m_motionBefore.cend();
+            const int from = known ? *before : to;
+            if (!known && curve) {
+                m_fading.insert(int(row));
+            }
+            moves = moves || from != to;
+            m_from.push_back(from);
+            m_to.push_back(to);
+        }
+    }
+    m_motionBefore.clear();
+    if (curve && (moves || !m_fading.isEmpty())) {
+        auto* motion = new MotionAnimation(*curve, this);
+        m_motion = motion;
+        motion->setStartValue(0.0);
+        motion->setEndValue(1.0);
+        connect(motion, &QVariantAnimation::valueChanged, this, [this, motion](const QVariant& value) {
+            if (m_motion == motion) {
+                placeRows(value.toDouble());
+            }
+        });
+        connect(motion, &QAbstractAnimation::finished, this, [this, motion] {
+            if (m_motion != motion) {
+                return;
+            }
+            m_motion = nullptr;
+            motion->deleteLater();
+            m_fading.clear();
+            placeRows(1.0);
+            refreshHover();
+            emit settled();
+        });
+        placeRows(0.0);
+        motion->startAfter(0);
+        return;
+    }
+    m_fading.clear();
+    placeRows(1.0);
+    if (moves) {
+        refreshHover();
+        emit settled();
+    }
+}
+
+bool MenuItemListView::animating() const {
+    return m_motion != nullptr && m_motion->state() == QAbstractAnimation::Running;
+}
+
+bool MenuItemListView::rowFading(int row) const { return m_motion != nullptr && m_fading.contains(row); }
+
+void MenuItemListView::placeRows(double progress) {
+    m_progress = progress;
+    viewport()->update();
+    syncCross();
+}
+
+QPixmap MenuItemListView::rowImage(int row) const { return viewport()->grab(rowFrame(row)); }
+
+void MenuItemListView::mousePressEvent(QMouseEvent* event) {
+    m_pressDrag.press(*event);
+    m_pressRow = event->button() == Qt::LeftButton ? rowAt(event->position().toPoint()) : -1;
+    event->accept();
+}
+
+void MenuItemListView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    setHovered(rowAt(at));
+    const int pressed = m_pressRow;
+    if (pressed < 0 || m_model.item(pressed) == nullptr) {
+        event->accept();
+        return;
+    }
+    if (const std::optional<QPoint> pressAt = m_pressDrag.dragStart(*event)) {
+        m_pressRow = -1; // a drag is no click
+        emit dragRequested(pressed, *pressAt);
+    }
+    event->accept();
+}
+
+void MenuItemListView::mouseReleaseEvent(QMouseEvent* event) {
+    m_pressDrag.release();
+    const int pressed = std::exchange(m_pressRow, -1);
+    if (event->button() == Qt::LeftButton && pressed >= 0 && rowAt(event->position().toPoint()) == pressed) {
+        emit rowClicked(pressed);
+    }
+    event->accept();
+}
+
+void MenuItemListView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+int MenuItemListView::dropRowAt(const QPoint& at) const {
+    const int row = rowAt(at);
+    // A loose ring item names no slot to drop onto: drops over it go to the section.
+    return row >= 0 && (m_model.flags(m_model.index(row)) & Qt::ItemIsDropEnabled) ? row : -1;
+}
+
+void MenuItemListView::setDropRow(std::optional<int> row) {
+    if (row == m_dropRow) {
+        return;
+    }
+    if (const std::optional<int> left = std::exchange(m_dropRow, row)) {
+        emit dropTargeted(*left, false);
+    }
+    if (row) {
+        emit dropTargeted(*row, true);
+    }
+}
+
+void MenuItemListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropRow(dropRowAt(event->position().toPoint()));
+}
+
+void MenuItemListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropRow(dropRowAt(event->position().toPoint()));
+}
+
+void MenuItemListView::dragLeaveEvent(QDragLeaveEvent*) { setDropRow(std::nullopt); }
+
+void MenuItemListView::dropEvent(QDropEvent* event) {
+    // Read now: the data goes with the drag. The handler may change the rows.
+    const QStringList texts = ItemDragState::textsOf(event->mimeData());
+    const int row = dropRowAt(event->position().toPoint());
+    m_dropRow.reset(); // the drop itself clears the target's part of the state
+    const auto handler = dropHandler;
+    if (handler && handler(row, texts)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+bool MenuItemListView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Leave:
+        setHovered(-1);
+        break;
+    case QEvent::Enter:
+        refreshHover();
+        break;
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos());
+        if (row >= 0 && m_model.item(row) == nullptr) {
+            QToolTip::showText(help->globalPos(), m_model.index(row).data(Qt::DisplayRole).toString(), viewport());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void MenuItemListView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    syncCross();
+}
+
+} // namespace tessarune
