@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/ActionLibraryButton.hpp"
+#include "Features/Settings/ActionEditors/Pickers/ActionLibraryButton.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"

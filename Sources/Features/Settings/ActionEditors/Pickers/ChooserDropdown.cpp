@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/ChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/ChooserDropdown.hpp"
 
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"

@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
-#include "Features/Settings/ActionEditors/ChooserListState.hpp"
+#include "Features/Settings/ActionEditors/Pickers/ChooserListState.hpp"
 
 #include <QLabel>
 #include <QPointer>

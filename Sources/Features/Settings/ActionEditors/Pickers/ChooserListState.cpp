@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/ChooserListState.hpp"
+#include "Features/Settings/ActionEditors/Pickers/ChooserListState.hpp"
 
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/ExceptionText.hpp"

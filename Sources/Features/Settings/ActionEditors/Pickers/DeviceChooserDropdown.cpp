@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/DeviceChooserDropdown.hpp"
 
 #include "Core/Services/Boundaries/DeviceControlServiceProtocol.hpp"
 #include "DesignSystem/A11y.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/SelectableDevice.hpp"
-#include "Features/Settings/ActionEditors/ChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/ChooserDropdown.hpp"
 
 #include <memory>
 #include <optional>

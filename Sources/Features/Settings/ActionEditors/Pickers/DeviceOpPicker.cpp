@@ -1,7 +1,7 @@
-#include "Features/Settings/ActionEditors/DeviceOpPicker.hpp"
+#include "Features/Settings/ActionEditors/Pickers/DeviceOpPicker.hpp"
 
 #include "DesignSystem/A11y.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 
 namespace tessarune {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/DeviceOp.hpp"
-#include "Features/Settings/ActionEditors/OperationColumn.hpp"
+#include "Features/Settings/ActionEditors/Pickers/OperationColumn.hpp"
 
 namespace tessarune {
 

@@ -1,11 +1,11 @@
-#include "Features/Settings/ActionEditors/LibraryPickers.hpp"
+#include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ActionEditors/ActionKinds.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/Overloaded.hpp"
 

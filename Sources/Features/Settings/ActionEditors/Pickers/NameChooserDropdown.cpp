@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/NameChooserDropdown.hpp"
 
 #include "DesignSystem/A11y.hpp"
 #include "Utilities/Localization.hpp"

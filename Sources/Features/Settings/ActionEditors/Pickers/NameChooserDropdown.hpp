@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/ActionEditors/ChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/ChooserDropdown.hpp"
 
 namespace tessarune {
 

@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/OpenMenuPicker.hpp"
+#include "Features/Settings/ActionEditors/Pickers/OpenMenuPicker.hpp"
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"

@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/OperationColumn.hpp"
+#include "Features/Settings/ActionEditors/Pickers/OperationColumn.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"

@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/RecipeChooserDropdown.hpp"
 
 #include "Core/Services/Boundaries/ShortcutRunnerProtocol.hpp"
 #include "DesignSystem/A11y.hpp"

@@ -1,7 +1,7 @@
-#include "Features/Settings/ActionEditors/SystemOpPicker.hpp"
+#include "Features/Settings/ActionEditors/Pickers/SystemOpPicker.hpp"
 
 #include "DesignSystem/A11y.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 
 namespace tessarune {
 

@@ -1,11 +1,11 @@
-#include "Features/Settings/ActionEditors/WindowOpPicker.hpp"
+#include "Features/Settings/ActionEditors/Pickers/WindowOpPicker.hpp"
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 
 #include <QFontMetricsF>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
-#include "Features/Settings/ActionEditors/KeyRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderSession.hpp"
 
 #include "Data/Models/TriggerRecording.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
-#include "Features/Settings/ActionEditors/LocalKeyMonitor.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/LocalKeyMonitor.hpp"
 
 #include <QTimer>
 

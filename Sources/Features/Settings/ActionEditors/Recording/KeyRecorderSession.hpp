@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/KeyCombo.hpp"
-#include "Features/Settings/ActionEditors/RecordingEventTap.hpp"
+#include "Features/Settings/ActionEditors/Recording/RecordingEventTap.hpp"
 
 #include <QObject>
 #include <QPointer>

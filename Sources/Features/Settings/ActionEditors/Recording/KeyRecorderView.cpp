@@ -1,7 +1,7 @@
-#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
 
-#include "Features/Settings/ActionEditors/RecorderPieces.hpp"
-#include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/Recording/RecorderPieces.hpp"
+#include "Features/Settings/ActionEditors/Recording/TriggerRecorderSession.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/ActionEditors/KeyRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderSession.hpp"
 
 #include <QAbstractButton>
 #include <QFont>

@@ -1,7 +1,7 @@
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 
 #include "Core/KeyBindings/RingHotkeySetup.hpp"
-#include "Features/Settings/ActionEditors/KeyRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderSession.hpp"
 #include "Platform/GlobalHotkeys.hpp"
 
 #include <vector>

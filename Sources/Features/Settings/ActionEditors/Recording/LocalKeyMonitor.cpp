@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/LocalKeyMonitor.hpp"
+#include "Features/Settings/ActionEditors/Recording/LocalKeyMonitor.hpp"
 
 #include "Platform/KeyEventTranslator.hpp"
 

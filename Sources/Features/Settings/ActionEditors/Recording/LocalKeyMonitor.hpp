@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/ActionEditors/RecordingEventTap.hpp"
+#include "Features/Settings/ActionEditors/Recording/RecordingEventTap.hpp"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/RecorderPieces.hpp"
+#include "Features/Settings/ActionEditors/Recording/RecorderPieces.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>

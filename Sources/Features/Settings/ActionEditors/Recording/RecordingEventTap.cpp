@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/RecordingEventTap.hpp"
+#include "Features/Settings/ActionEditors/Recording/RecordingEventTap.hpp"
 
 #include "Data/Models/TriggerRecording.hpp"
 #include "Platform/KeyEventTranslator.hpp"

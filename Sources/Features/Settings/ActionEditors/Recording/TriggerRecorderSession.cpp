@@ -1,8 +1,8 @@
-#include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/Recording/TriggerRecorderSession.hpp"
 
 #include "Data/Models/TriggerKind.hpp"
 #include "Data/Models/TriggerRecording.hpp"
-#include "Features/Settings/ActionEditors/KeyRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderSession.hpp"
 #include "Platform/ModifierMap.hpp"
 #include "Platform/MouseButtonMap.hpp"
 

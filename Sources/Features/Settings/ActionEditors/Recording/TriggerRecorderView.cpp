@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/ActionEditors/Recording/TriggerRecorderView.hpp"
 
 #include "Data/Models/KeyCombo.hpp"
 #include "Data/Models/TriggerKind.hpp"
@@ -7,8 +7,8 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ActionEditors/RecorderPieces.hpp"
-#include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
+#include "Features/Settings/ActionEditors/Recording/RecorderPieces.hpp"
+#include "Features/Settings/ActionEditors/Recording/TriggerRecorderSession.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 
 #include "Utilities/Localization.hpp"
 
