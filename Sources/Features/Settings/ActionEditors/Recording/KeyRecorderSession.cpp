@@ -28,11 +28,6 @@ KeyRecorderSession::~KeyRecorderSession() {
     }
 }
 
-void KeyRecorderSession::setBinding(Binding binding) {
-    m_binding = std::move(binding);
-    emit changed();
-}
-
 std::optional<KeyCombo> KeyRecorderSession::keyCombo() const {
     return m_binding.read ? m_binding.read() : std::nullopt;
 }

@@ -31,7 +31,6 @@ public:
     // Stops a recording in progress; the binding keeps its value.
     ~KeyRecorderSession() override;
 
-    void setBinding(Binding binding);
     // A combination `accepts` refuses is swallowed and the recording goes on (none: all are taken).
     void setAcceptance(std::function<bool(const KeyCombo&)> accepts) { m_accepts = std::move(accepts); }
     std::optional<KeyCombo> keyCombo() const;
