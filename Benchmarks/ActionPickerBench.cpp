@@ -2,8 +2,8 @@
 // (the kind picker; a chooser's first opening, which shows the loading text; a later opening, which
 // shows the last list at once, with 10 and 10,000 names), and the window grid's first frame.
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
-#include "Features/Settings/ActionEditors/NameChooserDropdown.hpp"
-#include "Features/Settings/ActionEditors/WindowOpPicker.hpp"
+#include "Features/Settings/ActionEditors/Pickers/NameChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/WindowOpPicker.hpp"
 
 #include "BenchSamples.hpp"
 

@@ -6,7 +6,7 @@
 #include "PumpUntil.hpp"
 
 #include "Data/Stores/MenusController.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
 #include "Features/Settings/ProfileEditor/MenuListModel.hpp"
 #include "Features/Settings/ProfileEditor/MenuListView.hpp"

@@ -1,9 +1,9 @@
 // The recorders' and macro and library editors' speed: a key press to the recorded combination shown
 // (and how many loop turns until the keyboard is given back), a 200-step macro editor opening and its
 // add, move and delete, and a library picker of 1,000 saved actions opening.
-#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
-#include "Features/Settings/ActionEditors/LibraryPickers.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 

@@ -29,12 +29,6 @@ void LurelIconView::setIcon(const LurelIcon& icon) {
     update();
 }
 
-void LurelIconView::setPointSize(std::optional<double> pointSize) {
-    m_pointSize = pointSize;
-    updateGeometry();
-    update();
-}
-
 void LurelIconView::setAppIndex(DesktopAppIndex* apps) {
     m_renderer.setAppIndex(apps);
     update();

@@ -22,7 +22,6 @@ public:
     const LurelIcon& icon() const { return m_icon; }
     void setIcon(const LurelIcon& icon);
     std::optional<double> pointSize() const { return m_pointSize; }
-    void setPointSize(std::optional<double> pointSize);
     // Where application icons are looked up; without one they draw their fallback.
     void setAppIndex(DesktopAppIndex* apps);
 

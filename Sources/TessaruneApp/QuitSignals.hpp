@@ -15,8 +15,6 @@ public:
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 
-    bool isInstalled() const { return m_notifier != nullptr; }
-
 signals:
     void quitRequested(int signalNumber);
 

@@ -1,9 +1,9 @@
 #include "TessaruneApp/TessaruneShell.hpp"
 
 #include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
-#include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
-#include "Features/Settings/ActionEditors/RecipeChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/DeviceChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Pickers/RecipeChooserDropdown.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Core/Catalogs/ShortcutFolderCatalog.hpp"
 #include "Core/Catalogs/WifiCatalog.hpp"

@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
 #include "Support/ManualAppClock.hpp"

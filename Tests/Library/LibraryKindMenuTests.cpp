@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/ActionKinds.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
 #include "Features/Settings/Library/LibraryEditors.hpp"
 
 #include <QMenu>

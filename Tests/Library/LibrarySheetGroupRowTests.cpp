@@ -1,6 +1,6 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
 #include "Features/Settings/Library/LibraryEditors.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Support/TestArtifacts.hpp"

@@ -2,8 +2,8 @@
 
 #include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
 #include "Core/KeyBindings/RingHotkeySetup.hpp"
-#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include <QWidget>
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Platform/KeyCodeMap.hpp"

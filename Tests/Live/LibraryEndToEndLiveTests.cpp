@@ -8,7 +8,7 @@
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
-#include "Features/Settings/ActionEditors/LibraryPickers.hpp"
+#include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"

@@ -5,7 +5,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Inspector/InspectorServices.hpp"

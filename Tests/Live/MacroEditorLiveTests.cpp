@@ -4,8 +4,8 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
-#include "Features/Settings/ActionEditors/ChooserDropdown.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Pickers/ChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include <QWidget>

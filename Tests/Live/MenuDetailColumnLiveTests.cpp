@@ -12,7 +12,7 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/LurelIconView.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"

@@ -5,7 +5,7 @@
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"

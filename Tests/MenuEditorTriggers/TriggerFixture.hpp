@@ -8,7 +8,7 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/ScriptableMenuStore.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Support/ScriptableLibraryStore.hpp"

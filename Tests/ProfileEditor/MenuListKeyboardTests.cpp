@@ -1,4 +1,4 @@
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
 #include "Features/Settings/ProfileEditor/MenuListModel.hpp"
 #include "Features/Settings/ProfileEditor/MenuListView.hpp"

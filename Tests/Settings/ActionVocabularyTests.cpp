@@ -1,6 +1,6 @@
 #include "Features/Settings/ActionEditors/ActionDescription.hpp"
-#include "Features/Settings/ActionEditors/ActionKinds.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Settings/ChooserTestSupport.hpp"
 

@@ -1,7 +1,7 @@
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/IconGridView.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Features/Settings/Choosers/SymbolsTab.hpp"
 #include "Features/Settings/Panes/AppearanceControls.hpp"

@@ -1,5 +1,5 @@
-#include "Features/Settings/ActionEditors/LibraryPickers.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 

@@ -14,7 +14,6 @@ public:
     // `matched`: whether the event (key and modifiers) matches a bound hotkey; ignored for key ups.
     Decision interpret(std::uint16_t keyCode, bool isKeyDown, bool matched);
     void reset() { m_held.clear(); }
-    bool isHeld(std::uint16_t keyCode) const { return m_held.contains(keyCode); }
     bool isEmpty() const { return m_held.empty(); }
     // A copy: the caller may release keys while going through it.
     std::set<std::uint16_t> heldKeys() const { return m_held; }

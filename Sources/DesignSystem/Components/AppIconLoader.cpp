@@ -40,10 +40,6 @@ std::optional<QString> AppIconLoader::locate(const QString& icon, const QStringL
     return IconThemeLookup::locate(icon, themes, bases);
 }
 
-QStringList AppIconLoader::iconBases() {
-    return IconThemeLookup::bases();
-}
-
 QImage AppIconLoader::decode(const QString& path, int pixels) {
     const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
                      path.endsWith(QStringLiteral(".svgz"), Qt::CaseInsensitive);

@@ -32,8 +32,6 @@ public:
 
     // Where an icon name leads in the icon folders (see IconThemeLookup). Any thread.
     static std::optional<QString> locate(const QString& icon, const QStringList& themes, const QStringList& bases);
-    // The icon folders of the data folders, in the order of precedence.
-    static QStringList iconBases();
 
     // Decodes an icon file into a square image of `pixels`; a null image when it cannot be read.
     static QImage decode(const QString& path, int pixels);

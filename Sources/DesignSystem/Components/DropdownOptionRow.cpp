@@ -115,12 +115,6 @@ DropdownOptionRow::DropdownOptionRow(Option option, QWidget* parent)
     setCheckable(false);
 }
 
-void DropdownOptionRow::setOption(Option option) {
-    m_option = std::move(option);
-    setAccessibleName(m_option.title);
-    update();
-}
-
 QSize DropdownOptionRow::sizeHint() const {
     const double titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(oneLine(m_option.title));
     const double width = 2 * paddingX + (m_option.systemImage ? symbolFrameWidth + spacing : 0) + titleWidth +

@@ -56,7 +56,6 @@ public:
     explicit DropdownOptionRow(Option option, QWidget* parent = nullptr);
 
     const Option& option() const { return m_option; }
-    void setOption(Option option);
 
     QSize sizeHint() const override;
 

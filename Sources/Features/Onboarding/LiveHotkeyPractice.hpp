@@ -43,7 +43,6 @@ public:
     bool isMonitoring() const { return m_monitoring; }
     QString cardText() const;
     QString instructionText() const;
-    QLabel* instructionLabel() const { return m_instruction; }
     QWidget* card() const;
     // The card's scale for a state, and the one drawn now.
     static double cardScale(bool success, bool reduceMotion);

@@ -29,7 +29,6 @@ public:
     // for "no key"), keeping the grabs of those already held. Answers how many are grabbed; the
     // refused ones are logged.
     size_t setCombinations(const std::vector<KeyCombo>& combinations);
-    size_t grabCount() const { return m_grabs.size(); }
 
 signals:
     // Key code and event-flag modifiers of the combination, whether it is a key down (a repeat is one).

@@ -3,6 +3,8 @@
 #include "Features/LurelRing/Views/LurelRingDebug.hpp"
 #include "Features/LurelRing/Views/LurelRingGeometry.hpp"
 #include "Features/LurelRing/Views/LurelTextFit.hpp"
+#include "Features/LurelRing/Views/RevealTrack.hpp"
+#include "Features/LurelRing/Views/RingTween.hpp"
 
 #include "Data/Models/KeyCombo.hpp"
 #include "DesignSystem/A11y.hpp"
@@ -28,55 +30,6 @@ namespace Geo = LurelRingGeometry;
 using LabelDisplay = RingAppearance::LabelDisplay;
 
 namespace {
-
-// A value moving from `from` to `to` along a curve started at `startAt` (seconds on the view's
-// clock); without a curve it stands at `to`.
-struct RingTween {
-    double from = 0;
-    double to = 0;
-    double startAt = 0;
-    std::optional<MotionCurve> curve;
-
-    double value(double now) const {
-        if (!curve) {
-            return to;
-        }
-        const double elapsed = now - startAt;
-        if (elapsed <= 0) {
-            return from;
-        }
-        if (elapsed >= curve->duration()) {
-            return to;
-        }
-        return from + (to - from) * curve->value(elapsed);
-    }
-    bool running(double now) const { return curve && now < startAt + curve->duration(); }
-    void retarget(double target, double now, std::optional<MotionCurve> newCurve) {
-        from = value(now);
-        to = target;
-        startAt = now;
-        curve = std::move(newCurve);
-    }
-    void jump(double target) {
-        from = to = target;
-        curve.reset();
-    }
-};
-
-// Where one element of the ring stands in its opening or closing.
-struct RevealTrack {
-    LurelRevealSpec spec;
-    bool target = true;
-    double fromProgress = 1;
-    double changedAt = 0;
-
-    double progress(double now, bool suppressed) const {
-        return lurelRevealProgress(spec, target, fromProgress, now - changedAt, suppressed);
-    }
-    bool running(double now, bool suppressed) const {
-        return now - changedAt < lurelRevealEnd(spec, target, suppressed);
-    }
-};
 
 const MotionCurve hoverSpring{SpringCurve{0.12, 0.8}};
 const MotionCurve hoverEase{TimedCurve::easeInOut(0.1)};

@@ -1,7 +1,7 @@
 #include "Features/Settings/ActionEditors/ActionDescription.hpp"
 
 #include "Data/Models/KeyCombo.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/Overloaded.hpp"

@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
-#include "Features/Settings/ActionEditors/ActionKinds.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
 
 #include <QPointer>
 #include <QWidget>

@@ -8,7 +8,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
-#include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/MacroSteps.hpp"
 #include "Utilities/Localization.hpp"
 

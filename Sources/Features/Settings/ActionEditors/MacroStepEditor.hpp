@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/Models/MacroStep.hpp"
-#include "Features/Settings/ActionEditors/ActionKinds.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/ActionEditorServices.hpp"
 
 #include <QWidget>

@@ -40,7 +40,6 @@ public:
     SearchField* searchField() const { return m_search; }
     AppChooserReloadButton* reloadButton() const { return m_reload; }
     QLabel* emptyLabel() const { return m_empty; }
-    AppChooserSectionHeader* runningHeader() const { return m_runningHeader; }
     AppChooserSectionHeader* installedHeader() const { return m_installedHeader; }
     QScrollArea* scrollArea() const { return m_scroll; }
 

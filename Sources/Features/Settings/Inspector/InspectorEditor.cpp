@@ -1,7 +1,7 @@
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 
 #include "Data/Models/SavedAction.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Utilities/AppClock.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/DetachedTask.hpp"

@@ -8,7 +8,7 @@
 #include "Data/Models/MenuItem.hpp"
 #include "Data/Models/MenuItemEdit.hpp"
 #include "Features/Settings/ActionEditors/ActionDraft.hpp"
-#include "Features/Settings/ActionEditors/ActionKinds.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
 
 #include <QObject>
 #include <QString>

@@ -43,8 +43,6 @@ public:
     QLineEdit* titleField() const { return m_title; }
     FieldBacking* titleBacking() const { return m_titleBacking; }
     QLabel* titleMessage() const { return m_titleMessage; }
-    LurelIconView* headerIcon() const { return m_headerIcon; }
-    LurelIconView* iconPreview() const { return m_iconPreview; }
     InspectorButton* iconButton() const { return m_iconButton; }
     PopoverFrame* iconPopover() const { return m_iconPopover; }
     ActionKindPicker* kindPicker() const { return m_kindPicker; }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Settings/ActionEditors/ChooserDropdown.hpp"
-#include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/ChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/DeviceChooserDropdown.hpp"
 
 #include <memory>
 

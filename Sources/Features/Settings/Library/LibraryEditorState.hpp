@@ -5,7 +5,7 @@
 #include "Data/Models/SavedAction.hpp"
 #include "Data/Models/SavedTrigger.hpp"
 #include "Features/Settings/ActionEditors/ActionDraft.hpp"
-#include "Features/Settings/ActionEditors/ActionKinds.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
 
 #include <QString>
 #include <QUuid>

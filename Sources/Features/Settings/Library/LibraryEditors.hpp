@@ -3,7 +3,7 @@
 #include "Data/Models/KeyCombo.hpp"
 #include "Data/Models/TriggerKind.hpp"
 #include "DesignSystem/Components/HoverButton.hpp"
-#include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
+#include "Features/Settings/ActionEditors/Pickers/DeviceChooserDropdown.hpp"
 #include "Features/Settings/Library/LibraryEditorState.hpp"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "Features/Settings/Library/LibraryModel.hpp"
 
 #include "Data/Stores/GlobalLibraryEdits.hpp"
-#include "Features/Settings/ActionEditors/ActionKinds.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Utilities/EnumText.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/TextNormalization.hpp"

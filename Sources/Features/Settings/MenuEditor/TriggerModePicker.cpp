@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
-#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Utilities/EnumText.hpp"
 #include "Utilities/Localization.hpp"
 

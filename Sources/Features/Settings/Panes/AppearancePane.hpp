@@ -49,16 +49,11 @@ public:
     LabelDisplayPickerRow* labelDisplayRow() const { return m_labelDisplay; }
     AppearanceNote* labelDisplayNote() const { return m_labelDisplayNote; }
     AppearanceSlider* ringScaleSlider() const { return m_ringScale; }
-    AppearanceSlider* lurelSizeSlider() const { return m_lurelSize; }
-    AppearanceSlider* lurelSpacingSlider() const { return m_lurelSpacing; }
     ShapePresetRow* shapeRow() const { return m_shape; }
     AppearanceSlider* cornerSlider() const { return m_corner; }
-    BackgroundPickerRow* backgroundRow() const { return m_background; }
     AppearanceSlider* hoverSlider() const { return m_hover; }
-    AppearanceToggle* animationsToggle() const { return m_animations; }
     AppearanceStepper* tooltipStepper() const { return m_tooltipWidth; }
     AppearanceNote* tooltipNote() const { return m_tooltipNote; }
-    FieldGroup* tooltipSection() const { return m_tooltipSection; }
     double tooltipSectionOpacity() const;
     QScrollArea* scrollArea() const { return m_scroll; }
 

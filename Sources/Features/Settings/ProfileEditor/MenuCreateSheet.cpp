@@ -9,7 +9,7 @@
 #include "DesignSystem/Components/SymbolTile.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/ActionEditors/Recording/TriggerRecorderView.hpp"
 #include "Features/Settings/MenuEditor/TriggerRow.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/Localization.hpp"

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Components/CopyToast.hpp"
 #include "DesignSystem/LurelColors.hpp"
-#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"

@@ -37,8 +37,6 @@ public:
     ProfileEditorModel& model() { return *m_model; }
     MenuListColumn& column() { return *m_column; }
     CopyToast& toast() { return *m_toast; }
-    // Where the selected menu's detail goes.
-    QWidget* detailHost() const { return m_detail; }
     // The shown menu's detail column; null while no menu is shown.
     MenuDetailColumn* detailColumn() const;
     MenuCreateSheet* sheet() const { return m_sheet; }

@@ -28,7 +28,6 @@ public:
     SidebarRail* rail() const { return m_rail; }
     SidebarList* profileList() const { return m_profiles; }
     SidebarList* settingsList() const { return m_settings; }
-    QScrollArea* profileScroll() const { return m_scroll; }
     // The panel's shown width now: 0 hidden, the full width shown, in between while it slides.
     int panelWidth() const;
     // How opaque the panel is drawn: below 1 only while it slides.
