@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Onboarding/OnboardingComponents.hpp"
 #include "Features/Onboarding/OnboardingPages.hpp"
 #include "Features/Onboarding/OnboardingStyle.hpp"
@@ -94,14 +95,14 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     connect(&m_poll, &QTimer::timeout, this, &OnboardingView::pollOnce);
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    root->setContentsMargins(Insets::none);
     root->setSpacing(0);
     m_pageArea = new QVBoxLayout;
-    m_pageArea->setContentsMargins(0, 0, 0, 0);
+    m_pageArea->setContentsMargins(Insets::none);
     root->addLayout(m_pageArea, 1);
 
     m_controls = new QVBoxLayout;
-    m_controls->setContentsMargins(32, 0, 32, 32);
+    m_controls->setContentsMargins(Insets::onboardingControls);
     m_controls->setSpacing(20);
     m_dots = new Dots(this);
     m_controls->addWidget(m_dots, 0, Qt::AlignHCenter);

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/OperationNames.hpp"
@@ -70,15 +71,15 @@ QColor ink(double opacity) {
 }
 
 QLabel* header(const QString& text, QWidget* parent) {
-    QLabel* label = plainLabel(text, 12.5, 1.0, parent, QFont::DemiBold);
+    QLabel* label = plainLabel(text, TextSize::rowTitle, 1.0, parent, QFont::DemiBold);
     label->setWordWrap(false);
-    label->setContentsMargins(14, 13, 14, 9);
+    label->setContentsMargins(Insets::listHeading);
     return label;
 }
 
 QLabel* hintLabel(const QString& text, int bottom, QWidget* parent) {
-    QLabel* label = plainLabel(text, 11, 0.5, parent);
-    label->setContentsMargins(14, 0, 14, bottom);
+    QLabel* label = plainLabel(text, TextSize::caption, 0.5, parent);
+    label->setContentsMargins(Insets::listHeading.left(), 0, Insets::listHeading.right(), bottom);
     return label;
 }
 
@@ -95,7 +96,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(Typography::font(12.5, QFont::Medium));
+        const QFontMetricsF metrics(Typography::font(TextSize::rowTitle, QFont::Medium));
         return QSize(200, int(std::ceil(metrics.height() + 16)));
     }
 
@@ -108,7 +109,7 @@ protected:
                      LurelColors::glassFieldStroke);
         const double midY = height() / 2.0;
         paintSymbol(painter, QRectF(11, midY - 7, 14, 14), m_symbol, 11, ink(0.65));
-        const QFont font = Typography::font(12.5, QFont::Medium);
+        const QFont font = Typography::font(TextSize::rowTitle, QFont::Medium);
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(ink(0.72));
@@ -225,7 +226,7 @@ void SavedPickList::mouseReleaseEvent(QMouseEvent* event) {
 void SavedPickList::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont nameFont = withEmojiFallback(Typography::font(12.5, QFont::Medium));
+    const QFont nameFont = withEmojiFallback(Typography::font(TextSize::rowTitle, QFont::Medium));
     const QFontMetricsF nameMetrics(nameFont);
     const int first = std::max(0, verticalScrollBar()->value() / (rowHeight + rowSpacing));
     for (int row = first; row < int(m_rows.size()); ++row) {
@@ -280,7 +281,7 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
     , m_onPickSaved(std::move(onPickSaved)) {
     setFixedWidth(panelWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(0);
     layout->addWidget(header(L("このメニューの開き方", "trigger library: header"), this));
     m_hint = hintLabel(L("下の「新しいトリガーを録る」で、ショートカットやマウスボタンをこのメニューに割り当てます。",
@@ -306,7 +307,7 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
         }
     });
     auto* footerRow = new QHBoxLayout;
-    footerRow->setContentsMargins(10, 8, 10, 8);
+    footerRow->setContentsMargins(Insets::summary);
     footerRow->addWidget(footer);
     layout->addLayout(footerRow);
     connect(m_list, &SavedPickList::rowClicked, this, [this](int row) {
@@ -345,7 +346,7 @@ ActionLibraryPicker::ActionLibraryPicker(std::vector<SavedAction> savedActions,
     , m_onPick(std::move(onPick)) {
     setFixedWidth(panelWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(0);
     layout->addWidget(header(L("ライブラリから追加", "action library: header"), this));
     m_hint = hintLabel(L("ライブラリに保存したアクションはまだありません。ショートカット / テキスト / URL / アプリ起動などを貯められます。",

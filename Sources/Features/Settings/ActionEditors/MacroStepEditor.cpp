@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
@@ -102,7 +103,7 @@ protected:
     }
 
 private:
-    QFont titleFont() const { return Typography::font(11, QFont::Medium); }
+    QFont titleFont() const { return Typography::font(TextSize::caption, QFont::Medium); }
 
     Style m_style;
     QString m_symbol;
@@ -114,9 +115,9 @@ public:
     explicit EmptyStepsCard(QWidget* parent)
         : QWidget(parent) {
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(9 + 13 + 8, 9, 9, 9);
+        layout->setContentsMargins(Insets::emptyStepRow);
         QLabel* text = plainLabel(
-            L("ステップがありません。「ステップを追加」で 1 つずつ並べます。", "macro editor: empty"), 10.5, 0.45, this);
+            L("ステップがありません。「ステップを追加」で 1 つずつ並べます。", "macro editor: empty"), TextSize::rowSubtitle, 0.45, this);
         layout->addWidget(text, 1);
     }
 
@@ -256,13 +257,13 @@ public:
         , m_editor(editor)
         , m_index(index) {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(9, 8, 9, 8);
+        layout->setContentsMargins(Insets::compactCard);
         layout->setSpacing(6);
 
         auto* header = new QHBoxLayout;
         header->setSpacing(7);
         m_number = new QLabel(this);
-        m_number->setFont(Typography::font(9.5, QFont::DemiBold, Typography::Design::monospaced));
+        m_number->setFont(Typography::font(TextSize::footnote, QFont::DemiBold, Typography::Design::monospaced));
         // A fixed size: a new number after a delete lays out nothing.
         m_number->setFixedSize(14, QFontMetrics(m_number->font()).height());
         m_number->setAlignment(Qt::AlignCenter);
@@ -296,7 +297,7 @@ public:
         layout->addLayout(header);
 
         m_valueArea = new QVBoxLayout;
-        m_valueArea->setContentsMargins(0, 0, 0, 0);
+        m_valueArea->setContentsMargins(Insets::none);
         layout->addLayout(m_valueArea);
 
         auto* delayRow = new QHBoxLayout;
@@ -304,7 +305,7 @@ public:
         auto* timer = new GlyphButton(QStringLiteral("timer"), 9.5, ink(0.45), this);
         timer->setEnabled(false);
         delayRow->addWidget(timer);
-        delayRow->addWidget(oneLineLabel(L("ディレイ", "macro step: delay"), 10, 0.50, this));
+        delayRow->addWidget(oneLineLabel(L("ディレイ", "macro step: delay"), TextSize::hint, 0.50, this));
         m_delay = FieldBacking::plainLineEdit(11, true, QStringLiteral("0"));
         auto* delayField = new FieldBacking(m_delay, 6, QMargins(6, 3, 6, 3), this);
         delayField->setFixedWidth(48 + 12);
@@ -313,7 +314,7 @@ public:
         QObject::connect(m_delay, &QLineEdit::editingFinished, this,
                          [this] { m_editor.commitDelay(m_stepID, m_delay->text()); });
         delayRow->addWidget(delayField);
-        delayRow->addWidget(oneLineLabel(QStringLiteral("ms"), 10, 0.45, this));
+        delayRow->addWidget(oneLineLabel(QStringLiteral("ms"), TextSize::hint, 0.45, this));
         delayRow->addStretch(1);
         layout->addLayout(delayRow);
     }
@@ -432,7 +433,7 @@ MacroStepEditor::MacroStepEditor(ActionEditorServices services, StepsBinding bin
     // Nothing painted of its own either: a step added or deleted repaints only what moved.
     setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(8);
 
     m_empty = new EmptyStepsCard(this);
@@ -453,7 +454,7 @@ MacroStepEditor::MacroStepEditor(ActionEditorServices services, StepsBinding bin
 
     m_delayToggle = new QCheckBox(L("追加時に %1ms のディレイを入れる").arg(MacroSteps::defaultDelayMS), this);
     m_delayToggle->setChecked(true);
-    m_delayToggle->setFont(Typography::font(10.5));
+    m_delayToggle->setFont(Typography::font(TextSize::rowSubtitle));
     QPalette togglePalette = m_delayToggle->palette();
     togglePalette.setColor(QPalette::WindowText, ink(0.55));
     m_delayToggle->setPalette(togglePalette);

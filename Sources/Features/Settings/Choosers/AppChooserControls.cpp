@@ -84,13 +84,13 @@ AppChooserSectionHeader::AppChooserSectionHeader(QString title, std::optional<in
 }
 
 QSize AppChooserSectionHeader::sizeHint() const {
-    const QFontMetricsF metrics(Typography::font(10, QFont::DemiBold));
+    const QFontMetricsF metrics(Typography::font(TextSize::hint, QFont::DemiBold));
     return {qCeil(metrics.horizontalAdvance(m_title) + 40), qCeil(10 + metrics.height() + 3)};
 }
 
 void AppChooserSectionHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QFont font = Typography::font(10, QFont::DemiBold);
+    QFont font = Typography::font(TextSize::hint, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     const QFontMetricsF metrics(font);
     const QRectF line(0, 10, width(), metrics.height());
@@ -98,7 +98,7 @@ void AppChooserSectionHeader::paintEvent(QPaintEvent*) {
     painter.setPen(withOpacity(LurelColors::textOnLight, 0.45));
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_title);
     if (m_count) {
-        painter.setFont(Typography::font(10, QFont::DemiBold, Typography::Design::monospaced));
+        painter.setFont(Typography::font(TextSize::hint, QFont::DemiBold, Typography::Design::monospaced));
         painter.setPen(withOpacity(LurelColors::textOnLight, 0.35));
         painter.drawText(line.adjusted(metrics.horizontalAdvance(m_title) + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::number(*m_count));
@@ -121,7 +121,7 @@ void AppChooserRow::setItem(const AppRowItem& item) {
 }
 
 QSize AppChooserRow::sizeHint() const {
-    const QFontMetricsF metrics(Typography::font(12.5, QFont::Medium));
+    const QFontMetricsF metrics(Typography::font(TextSize::rowTitle, QFont::Medium));
     return {200, qCeil(6 + qMax(rowIconSide, metrics.height()) + 6)};
 }
 
@@ -171,7 +171,7 @@ void AppChooserRow::paintEvent(QPaintEvent*) {
     const double trailingWidth = m_trailing != nullptr ? m_trailing->sizeHint().width() : 0;
     const double left = iconFrame.right() + 9;
     const double available = qMax(0.0, width() - 9 - trailingWidth - 6 - left);
-    static const QFont font = withEmojiFallback(Typography::font(12.5, QFont::Medium));
+    static const QFont font = withEmojiFallback(Typography::font(TextSize::rowTitle, QFont::Medium));
     painter.setFont(font);
     painter.setPen(LurelColors::textOnLight);
     const QString name = QFontMetricsF(font).elidedText(m_item.name, Qt::ElideRight, available);

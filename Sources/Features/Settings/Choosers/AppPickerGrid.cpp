@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
 #include "Utilities/Localization.hpp"
@@ -76,7 +77,7 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
     : QWidget(parent), m_catalog(catalog), m_icons(icons), m_selected(std::move(selectedBundleID)) {
     setObjectName(A11y::settings::appPicker);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(9);
 
     m_search = new SearchField(loc("アプリを検索 (例: ターミナル)"), this);
@@ -99,7 +100,7 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
     spinner->setFixedSize(60, 6);
     loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
     auto* loadingText = new QLabel(loc("アプリを読み込み中…"), m_loading);
-    loadingText->setFont(Typography::font(11));
+    loadingText->setFont(Typography::font(TextSize::caption));
     QPalette palette = loadingText->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.45));
     loadingText->setPalette(palette);
@@ -168,8 +169,8 @@ void AppPickerGrid::paintCell(QPainter& painter, const QRectF& cell, int index) 
     } else {
         paintBacking(painter, iconFrame.adjusted(3, 3, -3, -3), 8, LurelColors::glassControlFill);
     }
-    static const QFont regular = withEmojiFallback(Typography::font(9.5));
-    static const QFont bold = withEmojiFallback(Typography::font(9.5, QFont::DemiBold));
+    static const QFont regular = withEmojiFallback(Typography::font(TextSize::footnote));
+    static const QFont bold = withEmojiFallback(Typography::font(TextSize::footnote, QFont::DemiBold));
     painter.setFont(selected ? bold : regular);
     painter.setPen(selected ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.72));
     drawName(painter, QRectF(cell.left() + 3, iconFrame.bottom() + 4, cell.width() - 6, nameHeight),

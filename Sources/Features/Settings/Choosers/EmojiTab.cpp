@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/IconPickerModel.hpp"
 #include "Utilities/Localization.hpp"
@@ -55,7 +56,7 @@ protected:
 
 EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_current(std::move(currentIcon)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(9);
 
     m_search = new SearchField(loc("絵文字を検索 (例: 火, fire, ハート)"), this);
@@ -94,7 +95,7 @@ EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_
     auto* direct = new QHBoxLayout;
     direct->setSpacing(7);
     auto* label = new QLabel(loc("または直接入力"), this);
-    label->setFont(Typography::font(10));
+    label->setFont(Typography::font(TextSize::hint));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.45));
     label->setPalette(palette);

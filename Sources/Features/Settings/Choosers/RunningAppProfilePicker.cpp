@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
@@ -25,7 +26,7 @@ namespace {
 
 QLabel* addedMark(QWidget* parent) {
     auto* label = new QLabel(loc("追加済み"), parent);
-    label->setFont(Typography::font(10));
+    label->setFont(Typography::font(TextSize::hint));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.4));
     label->setPalette(palette);
@@ -42,7 +43,7 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     setAccessibleName(loc("開いているアプリ"));
     setFixedWidth(300);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setContentsMargins(Insets::compactPopover);
     layout->setSpacing(8);
 
     auto* searchRow = new QHBoxLayout;
@@ -69,16 +70,16 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     content->setPalette(surface);
     content->setAutoFillBackground(true);
     m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setContentsMargins(Insets::none);
     m_list->setSpacing(1);
     m_runningHeader = new AppChooserSectionHeader(loc("開いているアプリ"), std::nullopt, content);
     m_installedHeader = new AppChooserSectionHeader(loc("すべてのアプリ"), std::nullopt, content);
     m_empty = new QLabel(content);
-    m_empty->setFont(Typography::font(11.5));
+    m_empty->setFont(Typography::font(TextSize::label));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setTextFormat(Qt::PlainText);
-    m_empty->setContentsMargins(0, 26, 0, 26);
+    m_empty->setContentsMargins(Insets::compactEmptyState);
     QPalette palette = m_empty->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.45));
     m_empty->setPalette(palette);

@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SidewaysStrip.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/IconPickerModel.hpp"
@@ -50,8 +51,8 @@ void SymbolChip::setSelected(bool selected) {
 }
 
 QSize SymbolChip::sizeHint() const {
-    const QFontMetricsF title(Typography::font(10.5, QFont::Medium));
-    const QFontMetricsF count(Typography::font(9.5, QFont::Normal, Typography::Design::monospaced));
+    const QFontMetricsF title(Typography::font(TextSize::rowSubtitle, QFont::Medium));
+    const QFontMetricsF count(Typography::font(TextSize::footnote, QFont::Normal, Typography::Design::monospaced));
     const double width = 9 + title.horizontalAdvance(m_title) + 5 + count.horizontalAdvance(m_count) + 9;
     const double height = 4 + qMax(title.height(), count.height()) + 4;
     return {qCeil(width), qCeil(height)};
@@ -66,8 +67,8 @@ void SymbolChip::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         paintFocusRing(painter, frame, frame.height() / 2);
     }
-    const QFont titleFont = Typography::font(10.5, QFont::Medium);
-    const QFont countFont = Typography::font(9.5, QFont::Normal, Typography::Design::monospaced);
+    const QFont titleFont = Typography::font(TextSize::rowSubtitle, QFont::Medium);
+    const QFont countFont = Typography::font(TextSize::footnote, QFont::Normal, Typography::Design::monospaced);
     const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(m_title);
     painter.setFont(titleFont);
     painter.setPen(m_selected ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.62));
@@ -80,7 +81,7 @@ void SymbolChip::paintEvent(QPaintEvent*) {
 
 SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_current(std::move(currentIcon)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(9);
 
     m_search = new SearchField(loc("記号を検索 (例: doc, arrow)"), this);
@@ -97,7 +98,7 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
     auto* chips = new QWidget;
     chips->setAutoFillBackground(false);
     auto* chipLayout = new QHBoxLayout(chips);
-    chipLayout->setContentsMargins(1, 0, 1, 0);
+    chipLayout->setContentsMargins(Insets::focusRoom);
     chipLayout->setSpacing(5);
     for (SymbolCategory category : SymbolCategories::allCases()) {
         auto* chip = new SymbolChip(category, chips);

@@ -15,6 +15,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/ActionEditors/ActionLibraryButton.hpp"
@@ -124,7 +125,7 @@ InspectorPanel::InspectorPanel(std::unique_ptr<InspectorEditor> editor, const In
     , m_services(services) {
     setObjectName(A11y::inspector::root);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(17);
     column->addWidget(buildHeader());
     column->addWidget(buildTitle());
@@ -155,15 +156,15 @@ InspectorPanel::~InspectorPanel() {
 QWidget* InspectorPanel::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Insets::none);
     row->setSpacing(9);
     auto* tile = new IconTile(m_editor->state().icon, 30, 14, withOpacity(LurelColors::brass, 0.18), QColor(),
                               withOpacity(LurelColors::brass, 0.95), m_services.apps, header);
     m_headerIcon = tile->view();
     row->addWidget(tile);
-    row->addWidget(line(QStringLiteral("アクションを編集"), 13, LurelColors::textOnLight, header, QFont::DemiBold));
+    row->addWidget(line(QStringLiteral("アクションを編集"), TextSize::sectionTitle, LurelColors::textOnLight, header, QFont::DemiBold));
     row->addStretch(1);
-    m_slot = line(QString(), 10, withOpacity(LurelColors::textOnLight, 0.4), header);
+    m_slot = line(QString(), TextSize::hint, withOpacity(LurelColors::textOnLight, 0.4), header);
     m_slot->setObjectName(A11y::inspector::slot);
     row->addWidget(m_slot);
     return header;
@@ -173,14 +174,14 @@ QWidget* InspectorPanel::buildTitle() {
     auto* group = new FieldGroup(QStringLiteral("タイトル"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(4);
     m_title = FieldBacking::plainLineEdit(12.5, false, QStringLiteral("例: Firefox"));
     m_title->setObjectName(A11y::inspector::title);
     m_title->setAccessibleName(QStringLiteral("タイトル"));
     m_titleBacking = new FieldBacking(m_title, 8, QMargins(9, 7, 9, 7), content);
     column->addWidget(m_titleBacking);
-    m_titleMessage = plainLabel(QString(), 10, 0.45, content);
+    m_titleMessage = plainLabel(QString(), TextSize::hint, 0.45, content);
     m_titleMessage->setObjectName(A11y::inspector::titleMessage);
     column->addWidget(m_titleMessage);
     group->addContent(content);
@@ -197,7 +198,7 @@ QWidget* InspectorPanel::buildIcon() {
     auto* group = new FieldGroup(QStringLiteral("アイコン"), this);
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Insets::none);
     row->setSpacing(8);
     auto* tile = new IconTile(m_editor->state().icon, 32, 15, LurelColors::glassPreviewFill,
                               LurelColors::glassFieldStroke, LurelColors::textOnLight, m_services.apps, content);
@@ -245,7 +246,7 @@ QWidget* InspectorPanel::buildAction() {
     auto* group = new FieldGroup(QStringLiteral("実行内容"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(12);
 
     m_kindPicker = new ActionKindPicker(m_editor->state().kind, content);
@@ -254,11 +255,11 @@ QWidget* InspectorPanel::buildAction() {
 
     auto* value = new QWidget(content);
     m_valueHost = new QVBoxLayout(value);
-    m_valueHost->setContentsMargins(0, 0, 0, 0);
+    m_valueHost->setContentsMargins(Insets::none);
     m_valueHost->setSpacing(5);
     m_valueCaption = new QLabel(value);
     m_valueCaption->setTextFormat(Qt::PlainText);
-    QFont captionFont = Typography::font(10, QFont::DemiBold);
+    QFont captionFont = Typography::font(TextSize::hint, QFont::DemiBold);
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     m_valueCaption->setFont(captionFont);
     setColour(m_valueCaption, withOpacity(LurelColors::textOnLight, 0.4));
@@ -270,7 +271,7 @@ QWidget* InspectorPanel::buildAction() {
     libraryRow->setSpacing(12);
     libraryRow->addStretch(1);
     auto* save = new SaveEntryButton(content);
-    save->setFont(Typography::font(11, QFont::Medium));
+    save->setFont(Typography::font(TextSize::caption, QFont::Medium));
     m_saveButton = save;
     libraryRow->addWidget(save);
     m_libraryButton = new ActionLibraryButton(content);
@@ -358,22 +359,22 @@ QWidget* InspectorPanel::buildSelectionKey() {
     auto* group = new FieldGroup(QStringLiteral("選択キー"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(5);
     auto* row = new QHBoxLayout;
     row->setSpacing(9);
     m_key = FieldBacking::plainLineEdit(13, true, QString());
-    m_key->setFont(withEmojiFallback(Typography::font(13, QFont::Medium, Typography::Design::monospaced)));
+    m_key->setFont(withEmojiFallback(Typography::font(TextSize::sectionTitle, QFont::Medium, Typography::Design::monospaced)));
     m_key->setAlignment(Qt::AlignCenter);
     m_key->setObjectName(A11y::settings::selectionKey);
     m_key->setAccessibleName(QStringLiteral("選択キー"));
     m_keyBacking = new FieldBacking(m_key, 8, QMargins(4, 7, 4, 7), content);
     m_keyBacking->setFixedWidth(56);
     row->addWidget(m_keyBacking);
-    m_keyCaption = plainLabel(QString(), 10, 0.45, content);
+    m_keyCaption = plainLabel(QString(), TextSize::hint, 0.45, content);
     row->addWidget(m_keyCaption, 1);
     column->addLayout(row);
-    m_keyWarning = plainLabel(QString(), 10, 1.0, content);
+    m_keyWarning = plainLabel(QString(), TextSize::hint, 1.0, content);
     setColour(m_keyWarning, LurelColors::logError);
     column->addWidget(m_keyWarning);
     group->addContent(content);
@@ -386,11 +387,11 @@ QWidget* InspectorPanel::buildLabelDisplay() {
     auto* group = new FieldGroup(QStringLiteral("表示"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(5);
     m_labelDisplay = new LabelDisplayDropdown(content);
     column->addWidget(m_labelDisplay);
-    m_labelCaption = plainLabel(QString(), 10, 0.45, content);
+    m_labelCaption = plainLabel(QString(), TextSize::hint, 0.45, content);
     column->addWidget(m_labelCaption);
     group->addContent(content);
     connect(m_labelDisplay, &LabelDisplayDropdown::selectionPicked, this,
@@ -401,7 +402,7 @@ QWidget* InspectorPanel::buildLabelDisplay() {
 QWidget* InspectorPanel::buildFooter() {
     auto* footer = new QWidget(this);
     auto* column = new QVBoxLayout(footer);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(9);
     auto* rule = new QFrame(footer);
     rule->setFixedHeight(1);
@@ -411,11 +412,11 @@ QWidget* InspectorPanel::buildFooter() {
     rule->setPalette(palette);
     column->addWidget(rule);
     auto* row = new QHBoxLayout;
-    m_footerMenu = line(QString(), 10, withOpacity(LurelColors::textOnLight, 0.4), footer);
+    m_footerMenu = line(QString(), TextSize::hint, withOpacity(LurelColors::textOnLight, 0.4), footer);
     m_footerMenu->setMinimumWidth(0);
     m_footerMenu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_footerMenu, 1);
-    m_savedNote = line(QStringLiteral("自動保存済み"), 10, withOpacity(LurelColors::brass, 0.95), footer, QFont::DemiBold);
+    m_savedNote = line(QStringLiteral("自動保存済み"), TextSize::hint, withOpacity(LurelColors::brass, 0.95), footer, QFont::DemiBold);
     m_savedNote->setObjectName(A11y::inspector::savedNote);
     row->addWidget(m_savedNote);
     column->addLayout(row);

@@ -11,6 +11,7 @@
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
@@ -67,7 +68,7 @@ class LibraryTextField final : public QLineEdit {
 public:
     LibraryTextField(const QString& placeholder, QWidget* parent) : QLineEdit(parent) {
         setPlaceholderText(placeholder);
-        setFont(Typography::font(13));
+        setFont(Typography::font(TextSize::sectionTitle));
         setFrame(false);
         // QLineEdit keeps 2 points of its own beside the text and 1 above and below it.
         setTextMargins(8, 7, 8, 7);
@@ -105,7 +106,7 @@ public:
     LibraryButton(Style style, const QString& title, std::function<void()> action, QWidget* parent)
         : QAbstractButton(parent), m_style(style) {
         setText(title);
-        setFont(Typography::font(12.5, style == Style::primary ? QFont::DemiBold : QFont::Medium));
+        setFont(Typography::font(TextSize::rowTitle, style == Style::primary ? QFont::DemiBold : QFont::Medium));
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -161,7 +162,7 @@ protected:
 // MARK: - Scaffold
 
 EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
-    : QDialog(parent), m_title(plainLabel(title, 15, 1.0, this, QFont::DemiBold)), m_fields(new QVBoxLayout) {
+    : QDialog(parent), m_title(plainLabel(title, TextSize::headerTitle, 1.0, this, QFont::DemiBold)), m_fields(new QVBoxLayout) {
     setWindowModality(Qt::WindowModal);
     QPalette colours = LightPalette::make();
     colours.setColor(QPalette::Window, LurelColors::darkElevated);
@@ -171,7 +172,7 @@ EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
     setFixedWidth(380);
     setMinimumHeight(320);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(0);
     auto* heading = new QVBoxLayout;
     heading->setContentsMargins(sheetSideInset, 20, sheetSideInset, 14);
@@ -203,7 +204,7 @@ QString EditorScaffold::title() const {
 void EditorScaffold::addField(const QString& label, QWidget* control) {
     auto* box = new QVBoxLayout;
     box->setSpacing(6);
-    QLabel* caption = plainLabel(label, 11, 0.55, this, QFont::DemiBold);
+    QLabel* caption = plainLabel(label, TextSize::caption, 0.55, this, QFont::DemiBold);
     QFont captionFont = caption->font();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     caption->setFont(captionFont);
@@ -301,7 +302,7 @@ void LibChoicePicker::setSelected(int index) {
 }
 
 QSize LibChoicePicker::sizeHint() const {
-    return {220, QFontMetrics(Typography::font(12.5)).height() + 14};
+    return {220, QFontMetrics(Typography::font(TextSize::rowTitle)).height() + 14};
 }
 
 void LibChoicePicker::paintEvent(QPaintEvent*) {
@@ -313,7 +314,7 @@ void LibChoicePicker::paintEvent(QPaintEvent*) {
         paintSymbol(painter, QRectF(x, 0, 14, height()), m_choices[size_t(m_selected)].symbol, 11, ink(0.72));
         x += 14 + 7;
     }
-    painter.setFont(Typography::font(12.5, m_showSymbol ? QFont::Medium : QFont::Normal));
+    painter.setFont(Typography::font(TextSize::rowTitle, m_showSymbol ? QFont::Medium : QFont::Normal));
     painter.setPen(LurelColors::textOnLight);
     painter.drawText(QRect(x, 0, width() - x - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     paintSymbol(painter, QRectF(width() - 10 - 10, 0, 10, height()), QStringLiteral("chevron.up.chevron.down"), 9,
@@ -334,7 +335,7 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(Typography::font(12.5));
+        const QFontMetricsF metrics(Typography::font(TextSize::rowTitle));
         return {10 + iconTileSide + 9 + int(std::ceil(metrics.horizontalAdvance(text()))) + 10, 7 + iconTileSide + 7};
     }
     QRect tileRect() const { return {10, (height() - iconTileSide) / 2, iconTileSide, iconTileSide}; }
@@ -354,7 +355,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
         paintBacking(painter, QRectF(tileRect()), 6, LurelColors::glassControlFill);
-        painter.setFont(Typography::font(12.5));
+        painter.setFont(Typography::font(TextSize::rowTitle));
         painter.setPen(ink(0.7));
         const int x = tileRect().right() + 1 + 9;
         painter.drawText(QRect(x, 0, width() - x - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -393,7 +394,7 @@ protected:
 
 LibraryIconRow::LibraryIconRow(DesktopAppIndex* apps, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Insets::none);
     row->setSpacing(8);
     auto* main = new IconRowButton(this);
     m_main = main;
@@ -401,7 +402,7 @@ LibraryIconRow::LibraryIconRow(DesktopAppIndex* apps, QWidget* parent) : QWidget
     m_tile = new LurelIconView(LurelIcon::sfSymbol(QString()), std::nullopt,
                                [files](const LurelIcon& icon) { return files.url(icon); }, m_main);
     m_tile->setAppIndex(apps);
-    m_tile->setFont(Typography::font(12, QFont::Medium));
+    m_tile->setFont(Typography::font(TextSize::field, QFont::Medium));
     QPalette palette = m_tile->palette();
     palette.setColor(QPalette::WindowText, ink(0.72));
     m_tile->setPalette(palette);
@@ -457,9 +458,9 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
 
     auto* triggerBox = new QWidget(this);
     auto* triggerLayout = new QVBoxLayout(triggerBox);
-    triggerLayout->setContentsMargins(0, 0, 0, 0);
+    triggerLayout->setContentsMargins(Insets::none);
     triggerLayout->setSpacing(8);
-    m_recorded = plainLabel(QString(), 13, 1.0, triggerBox, QFont::Medium);
+    m_recorded = plainLabel(QString(), TextSize::sectionTitle, 1.0, triggerBox, QFont::Medium);
     triggerLayout->addWidget(m_recorded);
     m_recorder = new TriggerRecorderView(recording, triggerBox);
     connect(m_recorder, &TriggerRecorderView::recorded, this, [this](const TriggerKind& kind) { setRecorded(kind); });
@@ -531,7 +532,7 @@ public:
     }
     QSize sizeHint() const override {
         // Measured in the font it is drawn in, rounded up so that the name is never cut.
-        const QFontMetricsF metrics(withEmojiFallback(Typography::font(11, QFont::Medium)));
+        const QFontMetricsF metrics(withEmojiFallback(Typography::font(TextSize::caption, QFont::Medium)));
         return {int(std::ceil(metrics.horizontalAdvance(text()))) + 18 + 2, int(std::ceil(metrics.height())) + 8};
     }
 
@@ -540,7 +541,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintBacking(painter, QRectF(rect()), height() / 2.0, m_selected ? LurelColors::ringCore : LurelColors::glassControlFill);
-        painter.setFont(withEmojiFallback(Typography::font(11, QFont::Medium)));
+        painter.setFont(withEmojiFallback(Typography::font(TextSize::caption, QFont::Medium)));
         painter.setPen(m_selected ? LurelColors::textOnAccent : ink(0.72));
         const QFontMetrics metrics(painter.font());
         painter.drawText(rect().adjusted(9, 0, -9, 0), Qt::AlignCenter, metrics.elidedText(text(), Qt::ElideRight, width() - 18));
@@ -612,7 +613,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     addField(QStringLiteral("種類"), m_kind);
     auto* value = new QWidget(this);
     m_valueHost = new QVBoxLayout(value);
-    m_valueHost->setContentsMargins(0, 0, 0, 0);
+    m_valueHost->setContentsMargins(Insets::none);
     rebuildValueEditor();
     addField(QStringLiteral("値"), value);
 
@@ -623,7 +624,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
 
     auto* groupBox = new QWidget(this);
     auto* groupLayout = new QVBoxLayout(groupBox);
-    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->setContentsMargins(Insets::none);
     groupLayout->setSpacing(6);
     m_group = lineField(QStringLiteral("例: i3"), groupBox);
     m_group->setText(m_state.group);
@@ -634,7 +635,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     m_chips = new QWidget;
     m_chips->setAutoFillBackground(false);
     auto* chipLayout = new QHBoxLayout(m_chips);
-    chipLayout->setContentsMargins(0, 0, 0, 0);
+    chipLayout->setContentsMargins(Insets::none);
     chipLayout->setSpacing(6);
     chipLayout->setAlignment(Qt::AlignVCenter);
     m_chipRow->setWidget(m_chips);

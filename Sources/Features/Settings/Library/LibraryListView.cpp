@@ -27,24 +27,24 @@ QColor ink(double opacity) {
 }
 
 const QFont& nameFont() {
-    static const QFont font = Typography::font(14, QFont::DemiBold);
+    static const QFont font = Typography::font(TextSize::columnTitle, QFont::DemiBold);
     return font;
 }
 const QFont& typeFont() {
-    static const QFont font = Typography::font(11.5);
+    static const QFont font = Typography::font(TextSize::label);
     return font;
 }
 const QFont& valueFont(bool mono) {
-    static const QFont plain = Typography::font(12);
-    static const QFont monospaced = Typography::font(12, QFont::Normal, Typography::Design::monospaced);
+    static const QFont plain = Typography::font(TextSize::field);
+    static const QFont monospaced = Typography::font(TextSize::field, QFont::Normal, Typography::Design::monospaced);
     return mono ? monospaced : plain;
 }
 const QFont& headerFont() {
-    static const QFont font = Typography::font(11.5, QFont::DemiBold);
+    static const QFont font = Typography::font(TextSize::label, QFont::DemiBold);
     return font;
 }
 const QFont& countFont() {
-    static const QFont font = Typography::font(10.5);
+    static const QFont font = Typography::font(TextSize::rowSubtitle);
     return font;
 }
 
@@ -128,7 +128,7 @@ private:
         paintBacking(painter, QRectF(tileRect), 6, LurelColors::glassControlFill);
         if (content.icon) {
             IconStyle style;
-            style.font = Typography::font(11, QFont::Medium);
+            style.font = Typography::font(TextSize::caption, QFont::Medium);
             style.foreground = ink(0.62);
             m_icons.paint(painter, QRectF(tileRect.adjusted(4, 4, -4, -4)), *content.icon, style);
         } else {

@@ -8,6 +8,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/Library/LibraryListModel.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
@@ -64,7 +65,7 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
     page->setAutoFillBackground(true);
     page->setPalette(palette);
     auto* pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setContentsMargins(Insets::none);
     pageLayout->setSpacing(0);
     m_column = new QWidget(page);
     m_column->setMaximumWidth(columnMaxWidth);
@@ -72,12 +73,12 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
     pageLayout->addStretch(0);
 
     auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(26, 22, 26, 36);
+    column->setContentsMargins(Insets::libraryPane);
     column->setSpacing(24);
     auto* header = new QVBoxLayout;
     header->setSpacing(3);
-    header->addWidget(plainLabel(QStringLiteral("ライブラリ"), 18, 1.0, m_column, QFont::DemiBold));
-    header->addWidget(plainLabel(QStringLiteral("よく使う「開き方」と「送る中身」を保存。各メニューからは選ぶだけ"), 12.5,
+    header->addWidget(plainLabel(QStringLiteral("ライブラリ"), TextSize::sheetTitle, 1.0, m_column, QFont::DemiBold));
+    header->addWidget(plainLabel(QStringLiteral("よく使う「開き方」と「送る中身」を保存。各メニューからは選ぶだけ"), TextSize::rowTitle,
                                  0.55, m_column));
     column->addLayout(header);
 
@@ -422,10 +423,10 @@ void LibraryPane::openNameDialog(const QString& title, const QString& message, c
     dialog->setWindowTitle(title);
     dialog->setPalette(LightPalette::make());
     auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setContentsMargins(Insets::dialog);
     layout->setSpacing(10);
-    layout->addWidget(plainLabel(title, 14, 1.0, dialog, QFont::DemiBold));
-    layout->addWidget(plainLabel(message, 12, 0.7, dialog));
+    layout->addWidget(plainLabel(title, TextSize::columnTitle, 1.0, dialog, QFont::DemiBold));
+    layout->addWidget(plainLabel(message, TextSize::field, 0.7, dialog));
     auto* field = new QLineEdit(text, dialog);
     field->setPlaceholderText(QStringLiteral("グループ名"));
     field->setAccessibleName(QStringLiteral("グループ名"));

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 
@@ -76,7 +77,7 @@ LibraryAddRow::LibraryAddRow(const QString& title, QWidget* parent) : HoverButto
 }
 
 QSize LibraryAddRow::sizeHint() const {
-    const QFontMetrics metrics(Typography::font(13));
+    const QFontMetrics metrics(Typography::font(TextSize::sectionTitle));
     return {13 + 12 + 7 + metrics.horizontalAdvance(text()) + 13, 8 + metrics.height() + 8};
 }
 
@@ -86,15 +87,15 @@ void LibraryAddRow::paintEvent(QPaintEvent*) {
     paintBacking(painter, QRectF(rect()), 9, hovering() ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
                  LurelColors::glassFieldStroke);
     paintSymbol(painter, QRectF(13, 0, 12, height()), QStringLiteral("plus"), 12, ink(0.62));
-    painter.setFont(Typography::font(13));
+    painter.setFont(Typography::font(TextSize::sectionTitle));
     painter.setPen(ink(0.62));
     painter.drawText(QRect(13 + 12 + 7, 0, width() - 13 - 12 - 7, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 LibraryEmptyRow::LibraryEmptyRow(const QString& text, QWidget* parent)
-    : QWidget(parent), m_label(plainLabel(text, 12, 0.48, this)) {
+    : QWidget(parent), m_label(plainLabel(text, TextSize::field, 0.48, this)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 11, 12, 11);
+    layout->setContentsMargins(Insets::card);
     layout->addWidget(m_label);
 }
 
@@ -129,21 +130,21 @@ LibrarySection::LibrarySection(const QString& title, const QString& addTitle, QW
     : QWidget(parent), m_rows(new QVBoxLayout), m_add(new LibraryAddRow(addTitle, this)) {
     setAccessibleName(title);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setSpacing(9);
     auto* marker = new SectionMarker(this);
-    auto* heading = plainLabel(title, 13.5, 1.0, this, QFont::DemiBold);
+    auto* heading = plainLabel(title, TextSize::groupTitle, 1.0, this, QFont::DemiBold);
     heading->setWordWrap(false);
-    m_count = plainLabel(QString(), 11.5, 0.5, this);
+    m_count = plainLabel(QString(), TextSize::label, 0.5, this);
     m_count->setWordWrap(false);
     header->addWidget(marker, 0, Qt::AlignBottom);
     header->addWidget(heading, 0, Qt::AlignBottom);
     header->addWidget(m_count, 0, Qt::AlignBottom);
     header->addStretch(1);
     layout->addLayout(header);
-    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setContentsMargins(Insets::none);
     m_rows->setSpacing(7);
     layout->addLayout(m_rows);
     layout->addSpacing(1);

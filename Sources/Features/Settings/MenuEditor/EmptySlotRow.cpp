@@ -14,8 +14,8 @@ namespace tessarune {
 
 namespace {
 
-QFont slotNumberFont() { return Typography::font(10, QFont::DemiBold, Typography::Design::monospaced); }
-QFont slotWordFont() { return Typography::font(11); }
+QFont slotNumberFont() { return Typography::font(TextSize::hint, QFont::DemiBold, Typography::Design::monospaced); }
+QFont slotWordFont() { return Typography::font(TextSize::caption); }
 constexpr double plusSize = 10;
 
 } // namespace

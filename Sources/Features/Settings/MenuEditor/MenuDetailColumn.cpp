@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
@@ -100,7 +101,7 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     , m_motion(motion) {
     setObjectName(QStringLiteral("settings.menuDetail"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Insets::none);
     row->setSpacing(0);
 
     m_list = new ListColumn([this](ClipboardKey key) { handleClipboardKey(key); },
@@ -108,7 +109,7 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     auto* content = new QWidget(m_list);
     content->setObjectName(QStringLiteral("settings.menuDetail.content"));
     m_stack = new QVBoxLayout(content);
-    m_stack->setContentsMargins(22, 18, 22, 18);
+    m_stack->setContentsMargins(Insets::detailColumn);
     m_stack->setSpacing(18);
     m_header = new MenuDetailHeader(m_menu, m_services.apps, content);
     m_stack->addWidget(m_header);

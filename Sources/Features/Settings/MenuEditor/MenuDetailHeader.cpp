@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/TextNormalization.hpp"
 
@@ -49,7 +50,7 @@ public:
         const SVGIconStore files;
         m_view = new LurelIconView(icon, iconPointSize, [files](const LurelIcon& i) { return files.url(i); }, this);
         m_view->setAppIndex(apps);
-        m_view->setFont(Typography::font(16));
+        m_view->setFont(Typography::font(TextSize::headerSymbol));
         m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
         setColour(m_view, LurelColors::textOnLight);
         const int inner = int(std::ceil(iconPointSize)) + 4;
@@ -94,7 +95,7 @@ MenuNameField::MenuNameField(QWidget* parent)
     setPlaceholderText(QStringLiteral("メニュー名"));
     setAccessibleName(QStringLiteral("メニュー名"));
     setObjectName(QStringLiteral("settings.menuDetail.name"));
-    setFont(withEmojiFallback(Typography::font(15, QFont::DemiBold)));
+    setFont(withEmojiFallback(Typography::font(TextSize::headerTitle, QFont::DemiBold)));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, LurelColors::textOnLight);
@@ -122,7 +123,7 @@ void MenuNameField::focusOutEvent(QFocusEvent* event) {
 MenuNameRow::MenuNameRow(QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Insets::none);
     row->setSpacing(5);
     auto* holder = new QWidget(this);
     auto* inset = new QHBoxLayout(holder);
@@ -195,7 +196,7 @@ MenuDetailHeader::MenuDetailHeader(const Menu& menu, DesktopAppIndex* apps, QWid
     : QWidget(parent)
     , m_storedName(menu.name) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Insets::none);
     row->setSpacing(10);
 
     auto* iconButton = new MenuIconButton(menu.displayIcon(), apps, this);
@@ -213,7 +214,7 @@ MenuDetailHeader::MenuDetailHeader(const Menu& menu, DesktopAppIndex* apps, QWid
     m_kind = new QLabel(kindLine(menu), this);
     m_kind->setTextFormat(Qt::PlainText);
     m_kind->setObjectName(QStringLiteral("settings.menuDetail.kind"));
-    m_kind->setFont(Typography::font(10));
+    m_kind->setFont(Typography::font(TextSize::hint));
     m_kind->setContentsMargins(fieldPaddingX, 0, fieldPaddingX, 0);
     setColour(m_kind, withOpacity(LurelColors::textOnLight, 0.45));
     texts->addWidget(m_kind);

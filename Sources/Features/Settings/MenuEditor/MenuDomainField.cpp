@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Utilities/Localization.hpp"
@@ -86,7 +87,7 @@ public:
         m_spin.setLoopCount(-1);
         connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
-    static QFont titleFont() { return Typography::font(11.5, QFont::Medium); }
+    static QFont titleFont() { return Typography::font(TextSize::label, QFont::Medium); }
 
     void setContent(const QString& title, bool busy) {
         if (title != text()) {
@@ -150,8 +151,8 @@ public:
         : QWidget(parent) {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    static QFont labelFont() { return Typography::font(11, QFont::Medium); }
-    static QFont valueFont() { return Typography::font(11.5, QFont::DemiBold); }
+    static QFont labelFont() { return Typography::font(TextSize::caption, QFont::Medium); }
+    static QFont valueFont() { return Typography::font(TextSize::label, QFont::DemiBold); }
     static constexpr double spacing = 8;
     static constexpr double arrowSize = 9;
 
@@ -242,13 +243,13 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     setObjectName(QStringLiteral("settings.menuDomain"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 11, 12, 11);
+    layout->setContentsMargins(Insets::card);
     layout->setSpacing(6);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(new domainfield::Glyph(QStringLiteral("globe"), 11, withOpacity(LurelColors::textOnLight, 0.5), this));
-    QLabel* title = plainLabel(L("このメニューを出すサイト（任意）"), 11, 0.55, this, QFont::DemiBold);
+    QLabel* title = plainLabel(L("このメニューを出すサイト（任意）"), TextSize::caption, 0.55, this, QFont::DemiBold);
     QFont titleFont = title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     title->setFont(titleFont);
@@ -259,7 +260,7 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
 
     auto* fieldContent = new QWidget(this);
     auto* fieldRow = new QHBoxLayout(fieldContent);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
+    fieldRow->setContentsMargins(Insets::none);
     fieldRow->setSpacing(8);
     m_edit = FieldBacking::plainLineEdit(13, false, L("例: ") + QStringLiteral("example.com"));
     m_edit->setParent(fieldContent);
@@ -307,12 +308,12 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
                 "サイトを入れておけますが、このメニューがサイトに合わせて自動で開くことはありません。")
             : L("このデスクトップではブラウザの開いているサイトを読めません。サイトを入れておけますが、"
                 "このメニューがサイトに合わせて自動で開くことはありません。"),
-        10.5, 0.45, this);
+        TextSize::rowSubtitle, 0.45, this);
     explanation->setObjectName(QStringLiteral("settings.menuDomain.explanation"));
     layout->addWidget(explanation);
     m_restartNotice = plainLabel(L("アクセシビリティを有効にしました。すでに起動している Chromium 系ブラウザは、"
                                    "起動し直すとサイトを読めるようになります。"),
-                                 10.5, 0.7, this);
+                                 TextSize::rowSubtitle, 0.7, this);
     m_restartNotice->setObjectName(QStringLiteral("settings.menuDomain.restartNotice"));
     layout->addWidget(m_restartNotice);
 
@@ -358,7 +359,7 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     setObjectName(QStringLiteral("settings.menuDomain.preview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(11, 9, 11, 9);
+    layout->setContentsMargins(Insets::compactField);
     layout->setSpacing(5);
     m_siteLine = new domainfield::RouteLine(this);
     m_siteLine->setObjectName(QStringLiteral("settings.menuDomain.preview.site"));
@@ -370,7 +371,7 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     m_warning = new QWidget(this);
     m_warning->setObjectName(QStringLiteral("settings.menuDomain.preview.conflict"));
     auto* warningRow = new QHBoxLayout(m_warning);
-    warningRow->setContentsMargins(0, 0, 0, 0);
+    warningRow->setContentsMargins(Insets::none);
     warningRow->setSpacing(5);
     const QColor red = withOpacity(LurelColors::systemRed, 0.85);
     warningRow->addWidget(new domainfield::Glyph(QStringLiteral("exclamationmark.triangle.fill"), 9.5, red, m_warning), 0,
@@ -380,7 +381,7 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     warningRow->addWidget(warningText, 1);
     layout->addWidget(m_warning);
     if (!BrowserDomainReader::readsSites()) {
-        QLabel* manual = plainLabel(L("この環境ではサイトを読めないため、サイトのメニューは自動では選ばれません。"), 10,
+        QLabel* manual = plainLabel(L("この環境ではサイトを読めないため、サイトのメニューは自動では選ばれません。"), TextSize::hint,
                                     0.5, this);
         manual->setObjectName(QStringLiteral("settings.menuDomain.preview.manual"));
         layout->addWidget(manual);
@@ -388,7 +389,7 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
         QLabel* reach = plainLabel(L("サイトで選ばれるのは Firefox と Chromium 系ブラウザの時です。ほかのブラウザと、"
                                      "アクセシビリティを有効にする前から起動している Chromium 系ブラウザでは、"
                                      "ブラウザのメニューが開きます。"),
-                                   10, 0.5, this);
+                                   TextSize::hint, 0.5, this);
         reach->setObjectName(QStringLiteral("settings.menuDomain.preview.reach"));
         layout->addWidget(reach);
     }
@@ -446,7 +447,7 @@ MenuDetailEmpty::MenuDetailEmpty(bool hasProfile, QWidget* parent)
     layout->addWidget(
         new domainfield::Glyph(QStringLiteral("square.dashed"), 26, withOpacity(LurelColors::textOnLight, 0.3), this), 0,
                       Qt::AlignHCenter);
-    QLabel* text = plainLabel(hint(hasProfile), 12, 0.45, this);
+    QLabel* text = plainLabel(hint(hasProfile), TextSize::field, 0.45, this);
     text->setAlignment(Qt::AlignHCenter);
     text->setObjectName(QStringLiteral("settings.menuDetail.empty.hint"));
     layout->addWidget(text);

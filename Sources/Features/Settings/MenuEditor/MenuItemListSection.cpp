@@ -10,6 +10,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
@@ -179,15 +180,15 @@ public:
         : ListPlainButton(parent) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 14, 12, 14);
+        row->setContentsMargins(Insets::promptRow);
         row->setSpacing(10);
         row->addWidget(listSymbol(QStringLiteral("plus.circle.fill"), 17, withOpacity(LurelColors::brass, 0.95), this));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* title = passiveLabel(L("アクションを追加"), 12.5, 1.0, this, QFont::Medium);
+        QLabel* title = passiveLabel(L("アクションを追加"), TextSize::rowTitle, 1.0, this, QFont::Medium);
         title->setWordWrap(false);
         texts->addWidget(title);
-        texts->addWidget(passiveLabel(L("クリックして最初のアクションを割り当てます"), 10.5, 0.45, this, QFont::Normal));
+        texts->addWidget(passiveLabel(L("クリックして最初のアクションを割り当てます"), TextSize::rowSubtitle, 0.45, this, QFont::Normal));
         row->addLayout(texts, 1);
         setAccessibleName(L("アクションを追加"));
     }
@@ -206,11 +207,11 @@ public:
         : ListPlainButton(parent) {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(11, 7, 11, 7);
+        row->setContentsMargins(Insets::pillButton);
         row->setSpacing(7);
         row->addWidget(listSymbol(QStringLiteral("arrow.up.to.line.compact"), 11,
                                   withOpacity(LurelColors::textOnLight, 0.7), this));
-        QLabel* text = passiveLabel(L("整列（詰める）"), 12, 0.7, this, QFont::Medium);
+        QLabel* text = passiveLabel(L("整列（詰める）"), TextSize::field, 0.7, this, QFont::Medium);
         text->setWordWrap(false);
         row->addWidget(text);
         setToolTip(L("空きスロットを詰めて上から並べ直す"));
@@ -225,10 +226,10 @@ public:
     explicit WriteErrorBanner(QWidget* parent)
         : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 7, 10, 7);
+        row->setContentsMargins(Insets::banner);
         row->setSpacing(7);
         row->addWidget(listSymbol(QStringLiteral("exclamationmark.triangle.fill"), 11, LurelColors::logError, this));
-        m_text = plainLabel(QString(), 11, 1.0, this, QFont::Medium);
+        m_text = plainLabel(QString(), TextSize::caption, 1.0, this, QFont::Medium);
         QPalette palette = m_text->palette();
         palette.setColor(QPalette::WindowText, LurelColors::logError);
         m_text->setPalette(palette);
@@ -334,15 +335,15 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to) { configureRows(from.row(), to.row()); });
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Insets::none);
     stack->setSpacing(sectionSpacing);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    QLabel* title = plainLabel(L("アクション"), 13, 1.0, this, QFont::DemiBold);
+    QLabel* title = plainLabel(L("アクション"), TextSize::sectionTitle, 1.0, this, QFont::DemiBold);
     title->setWordWrap(false);
-    m_count = plainLabel(QString(), 10.5, 0.4, this);
-    m_count->setFont(Typography::font(10.5, QFont::Normal, Typography::Design::monospaced));
+    m_count = plainLabel(QString(), TextSize::rowSubtitle, 0.4, this);
+    m_count->setFont(Typography::font(TextSize::rowSubtitle, QFont::Normal, Typography::Design::monospaced));
     m_count->setWordWrap(false);
     m_count->setObjectName(A11y::settings::menuList + QStringLiteral(".count"));
     header->addWidget(title, 0, Qt::AlignBaseline);
@@ -362,7 +363,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
 
     m_addRow = new QWidget(this);
     auto* addLayout = new QHBoxLayout(m_addRow);
-    addLayout->setContentsMargins(0, 1, 0, 0);
+    addLayout->setContentsMargins(Insets::baselineNudge);
     m_add = new AddPill(L("アクションを追加", "item list: add button"), m_addRow);
     m_add->setObjectName(A11y::settings::menuListAdd);
     connect(m_add, &QAbstractButton::clicked, this, [this] {

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SwitchToggle.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Panes/AppearancePaneModel.hpp"
 
@@ -39,7 +40,7 @@ QLabel* textLabel(const QString& text, const QFont& font, double opacity, QWidge
 
 QHBoxLayout* chipLayout(QWidget* row) {
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(chipGap);
     return layout;
 }
@@ -283,7 +284,7 @@ void AppearanceText::paintEvent(QPaintEvent*) {
 }
 
 AppearanceNote::AppearanceNote(const QString& text, QWidget* parent)
-    : AppearanceText(text, 10.5, 0.42, 1.5, parent) {}
+    : AppearanceText(text, TextSize::rowSubtitle, 0.42, 1.5, parent) {}
 
 // MARK: Slider
 
@@ -291,13 +292,13 @@ AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, 
                                    std::function<QString(double)> format, QWidget* parent)
     : QWidget(parent), m_value(std::move(value)), m_range(range), m_format(std::move(format)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(4);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(textLabel(title, Typography::font(12), 0.75, this));
+    header->setContentsMargins(Insets::none);
+    header->addWidget(textLabel(title, Typography::font(TextSize::field), 0.75, this));
     header->addStretch(1);
-    m_readout = textLabel(QString(), Typography::font(11, QFont::Medium, Typography::Design::monospaced), 0.5, this);
+    m_readout = textLabel(QString(), Typography::font(TextSize::caption, QFont::Medium, Typography::Design::monospaced), 0.5, this);
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(m_readout);
     layout->addLayout(header);
@@ -337,8 +338,8 @@ QString AppearanceSlider::valueText() const {
 AppearanceToggle::AppearanceToggle(const QString& title, Binding<bool> isOn, QWidget* parent)
     : QWidget(parent), m_isOn(std::move(isOn)) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(textLabel(title, Typography::font(12), 0.75, this));
+    layout->setContentsMargins(Insets::none);
+    layout->addWidget(textLabel(title, Typography::font(TextSize::field), 0.75, this));
     layout->addStretch(1);
     m_toggle = new SwitchToggle(m_isOn.read(), title, title, withOpacity(LurelColors::textOnLight, 0.55), this);
     connect(m_toggle, &SwitchToggle::toggleRequested, this, [this](bool on) {
@@ -358,13 +359,13 @@ AppearanceStepper::AppearanceStepper(const QString& title, Binding<int64_t> valu
                                      int64_t step, const QString& unit, QWidget* parent)
     : QWidget(parent), m_value(std::move(value)), m_low(low), m_high(high), m_step(step), m_unit(unit) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(textLabel(title, Typography::font(12), 0.75, this));
+    layout->setContentsMargins(Insets::none);
+    layout->addWidget(textLabel(title, Typography::font(TextSize::field), 0.75, this));
     layout->addStretch(1);
-    m_readout = textLabel(QString(), Typography::font(11, QFont::Medium, Typography::Design::monospaced), 0.55, this);
+    m_readout = textLabel(QString(), Typography::font(TextSize::caption, QFont::Medium, Typography::Design::monospaced), 0.55, this);
     layout->addWidget(m_readout);
     auto* arrows = new QVBoxLayout;
-    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setContentsMargins(Insets::none);
     arrows->setSpacing(0);
     const QColor ink = withOpacity(LurelColors::textOnLight, 0.7);
     m_up = new GlyphButton(QStringLiteral("chevron.up"), 9, ink, this);

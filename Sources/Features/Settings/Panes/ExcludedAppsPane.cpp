@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/ResultEmptyState.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
@@ -35,7 +36,7 @@ constexpr int listMaxWidth = 560;
 QWidget* leadingColumn(QWidget* content, int maxWidth, QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(0);
     content->setMaximumWidth(maxWidth);
     layout->addWidget(content, 1);
@@ -78,21 +79,21 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     setObjectName(A11y::settings::excludedApps);
     setAccessibleName(loc("除外アプリ"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(0);
 
     m_bannerBox = new QWidget(this);
     auto* bannerLayout = new QVBoxLayout(m_bannerBox);
-    bannerLayout->setContentsMargins(20, 12, 20, 0);
+    bannerLayout->setContentsMargins(Insets::paneBanner);
     m_banner = new SettingsWriteErrorBanner(m_bannerBox);
     bannerLayout->addWidget(m_banner);
     layout->addWidget(m_bannerBox);
 
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(20, 14, 20, 10);
+    headerLayout->setContentsMargins(Insets::paneHeader);
     headerLayout->setSpacing(7);
-    headerLayout->addWidget(plainLabel(loc("スイッチを入れたアプリでは、Tessa Rune を開かない"), 11.5, 0.55, header));
+    headerLayout->addWidget(plainLabel(loc("スイッチを入れたアプリでは、Tessa Rune を開かない"), TextSize::label, 0.55, header));
     auto* searchRow = new QHBoxLayout;
     searchRow->setSpacing(7);
     m_search = AppChooserControls::makeSearchField(loc("アプリを検索"), header);
@@ -111,10 +112,10 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     m_scroll->setWidgetResizable(true);
     auto* viewport = new QWidget;
     auto* viewportLayout = new QVBoxLayout(viewport);
-    viewportLayout->setContentsMargins(0, 0, 0, 0);
+    viewportLayout->setContentsMargins(Insets::none);
     auto* content = new QWidget(viewport);
     m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(14, 6, 14, 6);
+    m_list->setContentsMargins(Insets::appList);
     m_list->setSpacing(1);
     viewportLayout->addWidget(leadingColumn(content, listMaxWidth, viewport));
     viewportLayout->addStretch(1);

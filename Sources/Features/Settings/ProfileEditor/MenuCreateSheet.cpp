@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Components/SymbolTile.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
 #include "Features/Settings/MenuEditor/TriggerRow.hpp"
@@ -46,8 +47,8 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const double height = 18 * 1.2 + 7 + QFontMetricsF(Typography::font(13, QFont::DemiBold)).height() + 7 +
-                              QFontMetricsF(Typography::font(10.5)).height() + 22;
+        const double height = 18 * 1.2 + 7 + QFontMetricsF(Typography::font(TextSize::sectionTitle, QFont::DemiBold)).height() + 7 +
+                              QFontMetricsF(Typography::font(TextSize::rowSubtitle)).height() + 22;
         return {150, int(std::ceil(height))};
     }
 
@@ -68,14 +69,14 @@ protected:
         paintSymbol(painter, QRectF(12, y, glyphSide, glyphSide), m_glyph, 18,
                     selected ? textOnLight : withOpacity(textOnLight, 0.55));
         y += glyphSide + 7;
-        const QFont titleFont = Typography::font(13, QFont::DemiBold);
+        const QFont titleFont = Typography::font(TextSize::sectionTitle, QFont::DemiBold);
         const QFontMetricsF titleMetrics(titleFont);
         painter.setFont(titleFont);
         painter.setPen(textOnLight);
         painter.drawText(QRectF(12, y, frame.width() - 24, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          text());
         y += titleMetrics.height() + 7;
-        const QFont subFont = Typography::font(10.5);
+        const QFont subFont = Typography::font(TextSize::rowSubtitle);
         painter.setFont(subFont);
         painter.setPen(withOpacity(textOnLight, 0.5));
         painter.drawText(QRectF(12, y, frame.width() - 24, QFontMetricsF(subFont).height()),
@@ -100,7 +101,7 @@ public:
         setObjectName(A11y::settings::menuCreateTrigger);
     }
     QSize sizeHint() const override {
-        return {200, int(std::ceil(QFontMetricsF(Typography::font(12, QFont::Medium)).height() + 16))};
+        return {200, int(std::ceil(QFontMetricsF(Typography::font(TextSize::field, QFont::Medium)).height() + 16))};
     }
 
 protected:
@@ -110,7 +111,7 @@ protected:
         paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
         paintSymbol(painter, QRectF(11, 0, 14, height()), QStringLiteral("dot.radiowaves.left.and.right"), 11,
                     withOpacity(textOnLight, 0.6));
-        painter.setFont(Typography::font(12, QFont::Medium));
+        painter.setFont(Typography::font(TextSize::field, QFont::Medium));
         painter.setPen(withOpacity(textOnLight, 0.72));
         painter.drawText(QRectF(11 + 14 + 7, 0, width() - 32 - 11, height()), Qt::AlignLeft | Qt::AlignVCenter,
                          text());
@@ -131,7 +132,7 @@ protected:
 };
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
-    QLabel* label = plainLabel(text, 11, 0.55, parent, QFont::DemiBold);
+    QLabel* label = plainLabel(text, TextSize::caption, 0.55, parent, QFont::DemiBold);
     QFont font = label->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     label->setFont(font);
@@ -158,7 +159,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     auto* formHost = new QWidget(this);
     formHost->setFixedWidth(sheetWidth);
     auto* form = new QVBoxLayout(formHost);
-    form->setContentsMargins(22, 0, 22, 0);
+    form->setContentsMargins(Insets::sheetBody);
     form->setSpacing(18);
 
     QVBoxLayout* nameSection = section(form, sectionLabel(L("名前", "new menu: name"), formHost));
@@ -166,7 +167,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     m_name->setObjectName(A11y::settings::menuCreateName);
     m_name->setAccessibleName(L("名前", "new menu: name"));
     m_name->setPlaceholderText(L("例: ウィンドウ整理", "new menu: name placeholder"));
-    m_name->setFont(withEmojiFallback(Typography::font(13)));
+    m_name->setFont(withEmojiFallback(Typography::font(TextSize::sectionTitle)));
     m_name->setTextMargins(10, 8, 10, 8);
     m_name->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px; color: %3; }")
                               .arg(LurelColors::glassFieldFill.name(), LurelColors::glassFieldStroke.name(),
@@ -192,31 +193,31 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
 
     auto* triggerCaption = new QWidget(formHost);
     auto* captionRow = new QHBoxLayout(triggerCaption);
-    captionRow->setContentsMargins(0, 0, 0, 0);
+    captionRow->setContentsMargins(Insets::none);
     captionRow->setSpacing(6);
     captionRow->addWidget(sectionLabel(L("開き方", "new menu: trigger"), triggerCaption));
-    captionRow->addWidget(plainLabel(L("任意", "new menu: optional"), 9.5, 0.4, triggerCaption, QFont::Medium));
+    captionRow->addWidget(plainLabel(L("任意", "new menu: optional"), TextSize::footnote, 0.4, triggerCaption, QFont::Medium));
     captionRow->addStretch(1);
     QVBoxLayout* triggerSection = section(form, triggerCaption);
     m_step = new QWidget(formHost);
     auto* stepLayout = new QVBoxLayout(m_step);
-    stepLayout->setContentsMargins(0, 0, 0, 0);
+    stepLayout->setContentsMargins(Insets::none);
     stepLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_record = new RecordButton(m_step);
     connect(m_record, &QAbstractButton::clicked, this, [this] { setStep(true); });
     stepLayout->addWidget(m_record);
     m_recorderHost = new QWidget(m_step);
     auto* recorderLayout = new QVBoxLayout(m_recorderHost);
-    recorderLayout->setContentsMargins(0, 0, 0, 0);
+    recorderLayout->setContentsMargins(Insets::none);
     stepLayout->addWidget(m_recorderHost);
     m_summary = new SummaryPanel(m_step);
     auto* summary = new QHBoxLayout(m_summary);
-    summary->setContentsMargins(10, 8, 10, 8);
+    summary->setContentsMargins(Insets::summary);
     summary->setSpacing(8);
     m_summaryIcon = new SymbolTile(11, withOpacity(textOnLight, 0.55), m_summary);
     summary->addWidget(m_summaryIcon);
-    m_summaryLabel = plainLabel(QString(), 12.5, 1.0, m_summary, QFont::Medium);
-    m_summaryLabel->setFont(Typography::font(12.5, QFont::Medium, Typography::Design::monospaced));
+    m_summaryLabel = plainLabel(QString(), TextSize::rowTitle, 1.0, m_summary, QFont::Medium);
+    m_summaryLabel->setFont(Typography::font(TextSize::rowTitle, QFont::Medium, Typography::Design::monospaced));
     m_summaryLabel->setObjectName(QStringLiteral("settings.menuCreate.triggerLabel"));
     summary->addWidget(m_summaryLabel, 1);
     summary->addSpacing(6);

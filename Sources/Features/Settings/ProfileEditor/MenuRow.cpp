@@ -22,9 +22,9 @@ namespace tessarune {
 
 namespace {
 
-QFont nameFont() { return withEmojiFallback(Typography::font(12.5, QFont::Medium)); }
-QFont subtitleFont() { return Typography::font(9.5); }
-QFont badgeFont() { return Typography::font(8.5, QFont::DemiBold); }
+QFont nameFont() { return withEmojiFallback(Typography::font(TextSize::rowTitle, QFont::Medium)); }
+QFont subtitleFont() { return Typography::font(TextSize::footnote); }
+QFont badgeFont() { return Typography::font(TextSize::tag, QFont::DemiBold); }
 constexpr double badgePadX = 5;
 constexpr double badgePadY = 2;
 
@@ -123,7 +123,7 @@ namespace {
 bool paintIcon(QPainter& painter, const QRectF& frame, const Menu& menu, QWidget* host) {
     IconStyle style;
     style.pointSize = iconPointSize;
-    style.font = Typography::font(12, QFont::Medium);
+    style.font = Typography::font(TextSize::field, QFont::Medium);
     style.foreground = withOpacity(LurelColors::textOnLight, 0.55);
     const LurelIcon icon = menu.displayIcon();
     const bool file = icon.kind() == LurelIcon::Kind::svg || icon.kind() == LurelIcon::Kind::image;

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/CopyToast.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
@@ -23,7 +24,7 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     , m_recording(services.recording != nullptr ? services.recording : new KeyRecordingHub(nullptr, nullptr, this)) {
     setAccessibleName(QStringLiteral("プロファイル"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Insets::none);
     row->setSpacing(0);
     m_column = new MenuListColumn(*m_model, this);
     row->addWidget(m_column);
@@ -36,7 +37,7 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     m_detail = new QWidget(this);
     m_detail->setObjectName(QStringLiteral("settings.menuDetail.host"));
     auto* detailLayout = new QVBoxLayout(m_detail);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setContentsMargins(Insets::none);
     detailLayout->setSpacing(0);
     row->addWidget(m_detail, 1);
 

@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "Features/Settings/Sidebar/SidebarRows.hpp"
 
+#include <QMargins>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -13,6 +14,8 @@ namespace tessarune {
 namespace {
 constexpr int logoTop = 14;
 constexpr int chipSide = 34;
+// The toggle at the foot of the rail, below the logo chip.
+constexpr QMargins toggleInsets{0, logoTop + chipSide, 0, 12};
 } // namespace
 
 SidebarToggleButton::SidebarToggleButton(QWidget* parent)
@@ -57,7 +60,7 @@ SidebarRail::SidebarRail(QWidget* parent)
     setObjectName(QStringLiteral("sidebar.rail"));
     setFixedWidth(static_cast<int>(SidebarRows::railWidth));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, logoTop + chipSide, 0, 12);
+    layout->setContentsMargins(toggleInsets);
     layout->addStretch(1);
     m_toggle = new SidebarToggleButton(this);
     layout->addWidget(m_toggle, 0, Qt::AlignHCenter);

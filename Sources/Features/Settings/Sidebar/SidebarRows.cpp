@@ -22,13 +22,13 @@ constexpr double leadingSide = 18;
 constexpr double gap = 9;
 
 const QFont& titleFont() {
-    static const QFont font = withEmojiFallback(Typography::font(12.5));
+    static const QFont font = withEmojiFallback(Typography::font(TextSize::rowTitle));
     return font;
 }
 
 const QFont& headerFont() {
     static const QFont font = [] {
-        QFont f = Typography::font(10, QFont::DemiBold);
+        QFont f = Typography::font(TextSize::hint, QFont::DemiBold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         return f;
     }();
@@ -36,7 +36,7 @@ const QFont& headerFont() {
 }
 
 QFont countFont(bool bold) {
-    return Typography::font(10, bold ? QFont::DemiBold : QFont::Normal, Typography::Design::monospaced);
+    return Typography::font(TextSize::hint, bold ? QFont::DemiBold : QFont::Normal, Typography::Design::monospaced);
 }
 
 double lineHeight(const QFont& font) {
