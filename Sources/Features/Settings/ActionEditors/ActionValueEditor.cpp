@@ -3,6 +3,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
+#include "DesignSystem/Components/FilledPanel.hpp"
 #include "DesignSystem/Components/InspectorButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
@@ -98,19 +99,6 @@ protected:
 private:
     void shorten() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
     QString m_full;
-};
-
-// The open-ring information row's backing: the control fill, no border.
-class InfoRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
-    }
 };
 
 constexpr double stepFieldRadius = 7;
@@ -598,7 +586,7 @@ void ActionValueEditor::build() {
         break;
     }
     case Action::Kind::openRing: {
-        auto* content = new InfoRow(this);
+        auto* content = new FilledPanel(this);
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(Insets::compactCard);
         row->setSpacing(7);

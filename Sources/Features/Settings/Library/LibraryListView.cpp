@@ -1,6 +1,7 @@
 #include "Features/Settings/Library/LibraryListView.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/Components/TextDrag.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -8,7 +9,6 @@
 #include "Features/Settings/Library/LibraryModel.hpp"
 
 #include <QApplication>
-#include <QDrag>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -526,15 +526,9 @@ void LibraryListView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     m_dragged = true;
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setText(payload);
-    drag->setMimeData(data);
     const QRect frame = partRect(m_pressRow, Part::body);
-    drag->setPixmap(viewport()->grab(frame));
-    drag->setHotSpot(m_pressAt - frame.topLeft());
     QPointer<LibraryListView> self(this);
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    runTextDrag(this, payload, viewport()->grab(frame), m_pressAt - frame.topLeft());
     if (self) {
         m_pressRow = -1;
     }

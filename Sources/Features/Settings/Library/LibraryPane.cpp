@@ -3,6 +3,7 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -13,7 +14,6 @@
 #include "Features/Settings/Library/LibraryListModel.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
-#include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "Features/Settings/Shared/SettingsEnvironment.hpp"
 #include "Utilities/DetachedTask.hpp"
 

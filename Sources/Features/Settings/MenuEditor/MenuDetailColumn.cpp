@@ -4,6 +4,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
@@ -134,10 +135,7 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     m_list->setWidget(content);
     row->addWidget(m_list, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
+    auto* divider = makeDivider(Qt::Vertical, this);
     row->addWidget(divider);
 
     InspectorServices inspectorServices = m_services;

@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/HoverButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/Components/TextDrag.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
@@ -23,7 +24,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -647,14 +647,8 @@ void MenuItemListSection::startDrag(ItemRow* row, const QUuid& itemID) {
     const QPoint hotSpot = row->mapFromGlobal(QCursor::pos());
     m_drag.dragStarted(itemID);
     syncDragLooks();
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setText(MenuDragPayload::action(itemID)); // plain text only
-    drag->setMimeData(data);
-    drag->setPixmap(image);
-    drag->setHotSpot(hotSpot);
     const QPointer<MenuItemListSection> self(this);
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    runTextDrag(this, MenuDragPayload::action(itemID), image, hotSpot);
     if (!self) {
         return;
     }

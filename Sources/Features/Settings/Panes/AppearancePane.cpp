@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/FieldGroup.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -9,7 +10,6 @@
 #include "Features/Settings/Panes/AppearanceControls.hpp"
 #include "Features/Settings/Panes/AppearancePaneModel.hpp"
 #include "Features/Settings/Panes/AppearancePreviewController.hpp"
-#include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QGraphicsOpacityEffect>

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/ResultEmptyState.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
@@ -11,7 +12,6 @@
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/ExcludedAppsModel.hpp"
-#include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QAccessibleWidget>

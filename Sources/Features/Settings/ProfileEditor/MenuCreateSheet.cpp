@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/ClickChoice.hpp"
+#include "DesignSystem/Components/FilledPanel.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SheetButton.hpp"
@@ -118,19 +119,6 @@ protected:
     }
 };
 
-// The recorded trigger's rounded panel.
-class SummaryPanel final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
-    }
-};
-
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
     QLabel* label = plainLabel(text, TextSize::caption, 0.55, parent, QFont::DemiBold);
     QFont font = label->font();
@@ -210,7 +198,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     auto* recorderLayout = new QVBoxLayout(m_recorderHost);
     recorderLayout->setContentsMargins(Insets::none);
     stepLayout->addWidget(m_recorderHost);
-    m_summary = new SummaryPanel(m_step);
+    m_summary = new FilledPanel(m_step);
     auto* summary = new QHBoxLayout(m_summary);
     summary->setContentsMargins(Insets::summary);
     summary->setSpacing(8);

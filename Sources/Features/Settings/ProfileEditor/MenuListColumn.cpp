@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -257,10 +258,7 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     headerLayout->addWidget(m_add, 0, Qt::AlignLeft);
     column->addWidget(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
+    auto* divider = makeDivider(Qt::Horizontal, this);
     column->addWidget(divider);
 
     m_emptyBox = new QWidget(this);

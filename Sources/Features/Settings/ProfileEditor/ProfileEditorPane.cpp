@@ -1,6 +1,7 @@
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 
 #include "DesignSystem/Components/CopyToast.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
@@ -28,10 +29,7 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     row->setSpacing(0);
     m_column = new MenuListColumn(*m_model, this);
     row->addWidget(m_column);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
+    auto* divider = makeDivider(Qt::Vertical, this);
     row->addWidget(divider);
     // The selected menu's detail column goes here, one per shown menu.
     m_detail = new QWidget(this);

@@ -1,4 +1,4 @@
-#include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 
 #include "DesignSystem/Components/SymbolGlyph.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
