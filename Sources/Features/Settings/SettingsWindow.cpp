@@ -1,6 +1,7 @@
 #include "Features/Settings/SettingsWindow.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -50,12 +51,7 @@ SettingsWindow::SettingsWindow(SettingsEnvironment environment, SettingsWindowMo
     row->setSpacing(0);
     m_sidebar = new SettingsSidebar(m_model, m_env, m_root);
     row->addWidget(m_sidebar);
-    auto* divider = new QWidget(m_root);
-    divider->setFixedWidth(1);
-    QPalette line = divider->palette();
-    line.setBrush(QPalette::Window, LurelColors::glassFieldStroke);
-    divider->setPalette(line);
-    divider->setAutoFillBackground(true);
+    auto* divider = makeDivider(Qt::Vertical, m_root);
     row->addWidget(divider);
     m_detailHost = new QWidget(m_root);
     m_detailHost->setObjectName(QStringLiteral("settings.detail"));

@@ -1,5 +1,6 @@
 #include "Features/Settings/ActionEditors/LibraryPickers.hpp"
 
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -126,21 +127,6 @@ protected:
 
 private:
     QString m_symbol;
-};
-
-// A 1 px line between the list and the footer.
-class HairlineDivider final : public QWidget {
-public:
-    explicit HairlineDivider(QWidget* parent)
-        : QWidget(parent) {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), LurelColors::glassFieldStroke);
-    }
 };
 
 void paintPanel(QWidget& panel) {
@@ -293,7 +279,7 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
     m_listGap = new QWidget(this);
     m_listGap->setFixedHeight(6);
     layout->addWidget(m_listGap);
-    auto* divider = new HairlineDivider(this);
+    auto* divider = makeDivider(Qt::Horizontal, this); // between the list and the footer
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(listInset, 0, listInset, 0);
     dividerRow->addWidget(divider);
