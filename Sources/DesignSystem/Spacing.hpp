@@ -22,6 +22,29 @@ inline constexpr int xl = 16;
 inline constexpr int pill = 9999;
 } // namespace Radius
 
+// The gaps between the parts of a Settings or onboarding layout in points, by what they part.
+namespace Gap {
+inline constexpr int none = 0;
+inline constexpr int row = 1;       // between the rows of a list, a name and its second line
+inline constexpr int line = 2;      // between a title and the line under it
+inline constexpr int tight = 3;     // between tabs, between a page title and its subtitle
+inline constexpr int small = Spacing::xs;
+inline constexpr int caption = 5;   // between a caption and its control
+inline constexpr int item = 6;      // between the items of a line, a label and its field
+inline constexpr int icon = 7;      // between an icon and its text
+inline constexpr int control = Spacing::sm;
+inline constexpr int header = 9;    // between the parts of a header or card
+inline constexpr int stack = 10;    // between stacked controls, the buttons of a footer
+inline constexpr int group = 12;    // between groups of controls
+inline constexpr int aboutStack = 14;
+inline constexpr int block = Spacing::md;
+inline constexpr int inspector = 17; // between the inspector's sections
+inline constexpr int section = 18;  // between a column's sections
+inline constexpr int onboardingControls = 20;
+inline constexpr int pane = 22;     // between a pane's sections
+inline constexpr int page = Spacing::lg;
+} // namespace Gap
+
 // The paddings of the Settings and onboarding layouts (left, top, right, bottom) in points, by what
 // they pad.
 namespace Insets {

@@ -100,7 +100,7 @@ LiveHotkeyPractice::LiveHotkeyPractice(std::uint64_t targetMods, std::uint16_t t
     , m_gate(gate) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(10);
+    layout->setSpacing(Gap::stack);
     m_card = new Card(this);
     layout->addWidget(m_card, 0, Qt::AlignHCenter);
     m_instruction = OnboardingStyle::label(QString(), TextSize::field, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.62),

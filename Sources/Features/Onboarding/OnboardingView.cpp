@@ -96,18 +96,18 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(Insets::none);
-    root->setSpacing(0);
+    root->setSpacing(Gap::none);
     m_pageArea = new QVBoxLayout;
     m_pageArea->setContentsMargins(Insets::none);
     root->addLayout(m_pageArea, 1);
 
     m_controls = new QVBoxLayout;
     m_controls->setContentsMargins(Insets::onboardingControls);
-    m_controls->setSpacing(20);
+    m_controls->setSpacing(Gap::onboardingControls);
     m_dots = new Dots(this);
     m_controls->addWidget(m_dots, 0, Qt::AlignHCenter);
     m_buttonRow = new QHBoxLayout;
-    m_buttonRow->setSpacing(12);
+    m_buttonRow->setSpacing(Gap::group);
     m_controls->addLayout(m_buttonRow);
     root->addLayout(m_controls);
 

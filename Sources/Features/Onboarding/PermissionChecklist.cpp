@@ -79,13 +79,13 @@ PermissionRow::PermissionRow(const PermissionSpec& spec, bool granted, QWidget* 
     , m_required(spec.required) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(Insets::permissionRow);
-    layout->setSpacing(12);
+    layout->setSpacing(Gap::group);
     layout->addWidget(new PermissionBadge(spec.symbol, granted, this), 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
-    column->setSpacing(2);
+    column->setSpacing(Gap::line);
     auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
+    titleLine->setSpacing(Gap::item);
     titleLine->addWidget(OnboardingStyle::label(spec.title, TextSize::groupTitle, QFont::DemiBold, LurelColors::textOnLight, this));
     titleLine->addWidget(new PermissionTag(tagText(), this), 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
@@ -97,7 +97,7 @@ PermissionRow::PermissionRow(const PermissionSpec& spec, bool granted, QWidget* 
 
     if (granted) {
         auto* mark = new QHBoxLayout;
-        mark->setSpacing(4);
+        mark->setSpacing(Gap::small);
         mark->addWidget(new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 11, QFont::Medium,
                                        LurelColors::successGreen, this));
         m_grantedLabel = OnboardingStyle::label(L("許可済み", "permission granted"), TextSize::caption, QFont::Medium,
@@ -136,7 +136,7 @@ PermissionChecklist::PermissionChecklist(std::vector<PermissionSpec> specs, std:
     connect(&m_timer, &QTimer::timeout, this, &PermissionChecklist::pollOnce);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(Insets::none);
-    m_layout->setSpacing(12);
+    m_layout->setSpacing(Gap::group);
     rebuild();
 }
 
@@ -225,7 +225,7 @@ PermissionsPane::PermissionsPane(std::vector<PermissionSpec> specs, std::functio
     inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(inner);
     stack->setContentsMargins(Insets::permissionsPane);
-    stack->setSpacing(16);
+    stack->setSpacing(Gap::block);
     stack->addWidget(OnboardingStyle::label(L("権限", "permissions pane title"), TextSize::headerTitle, QFont::DemiBold,
                                             LurelColors::textOnLight, inner));
     auto* intro = OnboardingStyle::label(L("Tessarune がキーボード操作を扱うために必要な許可です。", "permissions intro") +

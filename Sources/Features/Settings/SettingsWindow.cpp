@@ -48,7 +48,7 @@ SettingsWindow::SettingsWindow(SettingsEnvironment environment, SettingsWindowMo
 
     auto* row = new QHBoxLayout(m_root);
     row->setContentsMargins(Insets::none);
-    row->setSpacing(0);
+    row->setSpacing(Gap::none);
     m_sidebar = new SettingsSidebar(m_model, m_env, m_root);
     row->addWidget(m_sidebar);
     auto* divider = makeDivider(Qt::Vertical, m_root);

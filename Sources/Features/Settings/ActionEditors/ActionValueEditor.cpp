@@ -461,14 +461,14 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(Insets::none);
-    row->setSpacing(6);
+    row->setSpacing(Gap::item);
     AppBundleIcon* icon = makeAppIcon(m_services, 22, 5, content);
     if (icon) {
         icon->setObjectName(A11y::inspector::appLaunchIcon);
         row->addWidget(icon);
     }
     auto* names = new QVBoxLayout;
-    names->setSpacing(1);
+    names->setSpacing(Gap::row);
     auto* name = new ShorteningLabel(content);
     auto* bundle = new ShorteningLabel(content);
     bundle->setFont(Typography::font(TextSize::footnote, QFont::Normal, Typography::Design::monospaced));
@@ -503,7 +503,7 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
 void ActionValueEditor::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(m_host == Host::inspector ? 4 : 6);
+    column->setSpacing(m_host == Host::inspector ? Gap::small : Gap::item);
     const bool inspector = m_host == Host::inspector;
     const bool library = m_host == Host::library;
     // A macro step without a chooser's list edits the name in a plain field.
@@ -535,7 +535,7 @@ void ActionValueEditor::build() {
     }
     case Action::Kind::text:
         if (inspector) {
-            column->setSpacing(3);
+            column->setSpacing(Gap::tight);
         }
         addTextField(column, &ActionDraft::textValue,
                      library ? QStringLiteral("送るテキスト") : L("入力するテキスト", "macro step: text placeholder"));
@@ -545,7 +545,7 @@ void ActionValueEditor::build() {
         break;
     case Action::Kind::urlOpen:
         if (inspector) {
-            column->setSpacing(3);
+            column->setSpacing(Gap::tight);
         }
         addTextField(column, &ActionDraft::urlValue, QStringLiteral("https://…"));
         if (inspector) {
@@ -589,7 +589,7 @@ void ActionValueEditor::build() {
         auto* content = new FilledPanel(this);
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(Insets::compactCard);
-        row->setSpacing(7);
+        row->setSpacing(Gap::icon);
         auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("circle.hexagongrid.fill")), 12, {}, content);
         symbol->setFont(Typography::font(TextSize::field));
         symbol->setFixedSize(16, 16);
@@ -601,7 +601,7 @@ void ActionValueEditor::build() {
         break;
     }
     case Action::Kind::deviceControl: {
-        column->setSpacing(inspector ? 9 : library ? 8 : 6);
+        column->setSpacing(inspector ? Gap::header : library ? Gap::control : Gap::item);
         if (plainName(m_services.devices)) {
             addTextField(column, &ActionDraft::deviceName, L("デバイスを選択…", "macro step: device placeholder"));
         } else {
@@ -625,7 +625,7 @@ void ActionValueEditor::build() {
         break;
     }
     case Action::Kind::runShortcut: {
-        column->setSpacing(library ? 7 : 6);
+        column->setSpacing(library ? Gap::icon : Gap::item);
         if (plainName(m_services.shortcuts)) {
             addTextField(column, &ActionDraft::recipeName, L("ショートカットを選択…", "macro step: Shortcut placeholder"));
             break;

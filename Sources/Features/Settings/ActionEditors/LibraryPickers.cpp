@@ -268,7 +268,7 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
     setFixedWidth(panelWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(0);
+    layout->setSpacing(Gap::none);
     layout->addWidget(header(L("このメニューの開き方", "trigger library: header"), this));
     m_hint = hintLabel(L("下の「新しいトリガーを録る」で、ショートカットやマウスボタンをこのメニューに割り当てます。",
                          "trigger library: empty"),
@@ -333,7 +333,7 @@ ActionLibraryPicker::ActionLibraryPicker(std::vector<SavedAction> savedActions,
     setFixedWidth(panelWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(0);
+    layout->setSpacing(Gap::none);
     layout->addWidget(header(L("ライブラリから追加", "action library: header"), this));
     m_hint = hintLabel(L("ライブラリに保存したアクションはまだありません。ショートカット / テキスト / URL / アプリ起動などを貯められます。",
                          "action library: empty"),

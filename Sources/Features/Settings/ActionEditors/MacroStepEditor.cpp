@@ -258,10 +258,10 @@ public:
         , m_index(index) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(Insets::compactCard);
-        layout->setSpacing(6);
+        layout->setSpacing(Gap::item);
 
         auto* header = new QHBoxLayout;
-        header->setSpacing(7);
+        header->setSpacing(Gap::icon);
         m_number = new QLabel(this);
         m_number->setFont(Typography::font(TextSize::footnote, QFont::DemiBold, Typography::Design::monospaced));
         // A fixed size: a new number after a delete lays out nothing.
@@ -301,7 +301,7 @@ public:
         layout->addLayout(m_valueArea);
 
         auto* delayRow = new QHBoxLayout;
-        delayRow->setSpacing(6);
+        delayRow->setSpacing(Gap::item);
         auto* timer = new GlyphButton(QStringLiteral("timer"), 9.5, ink(0.45), this);
         timer->setEnabled(false);
         delayRow->addWidget(timer);
@@ -434,7 +434,7 @@ MacroStepEditor::MacroStepEditor(ActionEditorServices services, StepsBinding bin
     setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(8);
+    layout->setSpacing(Gap::control);
 
     m_empty = new EmptyStepsCard(this);
     layout->addWidget(m_empty);
@@ -442,7 +442,7 @@ MacroStepEditor::MacroStepEditor(ActionEditorServices services, StepsBinding bin
     layout->addWidget(m_column);
 
     auto* addRow = new QHBoxLayout;
-    addRow->setSpacing(8);
+    addRow->setSpacing(Gap::control);
     auto* add = new PaintedButton(PaintedButton::Style::capsule, this);
     add->setContent(QStringLiteral("plus"), L("ステップを追加", "macro editor: add"));
     A11y::apply(add, A11y::settings::macro::add);

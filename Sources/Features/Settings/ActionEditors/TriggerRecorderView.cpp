@@ -121,7 +121,7 @@ TriggerRecorderView::TriggerRecorderView(KeyRecordingHub& hub, QWidget* parent)
     , m_session(new TriggerRecorderSession(hub, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(6);
+    layout->setSpacing(Gap::item);
     m_face = new Face(*m_session, this);
     layout->addWidget(m_face);
     m_hint = plainLabel(QString(), TextSize::rowSubtitle, 1.0, this);

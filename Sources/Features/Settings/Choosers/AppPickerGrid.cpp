@@ -78,7 +78,7 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
     setObjectName(A11y::settings::appPicker);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(9);
+    layout->setSpacing(Gap::header);
 
     m_search = new SearchField(loc("アプリを検索 (例: ターミナル)"), this);
     m_search->lineEdit()->setObjectName(A11y::settings::appPickerSearch);
@@ -92,7 +92,7 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
 
     m_loading = new QWidget(this);
     auto* loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->setSpacing(9);
+    loadingLayout->setSpacing(Gap::header);
     loadingLayout->addStretch(1);
     auto* spinner = new QProgressBar(m_loading);
     spinner->setRange(0, 0);

@@ -17,7 +17,7 @@ PopoverFrame* open(AppCatalog& catalog, AppIconLoader& icons, const std::optiona
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(10);
+    column->setSpacing(Gap::stack);
     column->addWidget(plainLabel(L("起動するアプリを選択", "application chooser: title"), TextSize::sectionTitle, 1.0, content, QFont::DemiBold));
     auto* grid = new AppPickerGrid(catalog, icons, selectedBundleID, content);
     column->addWidget(grid);

@@ -57,7 +57,7 @@ protected:
 EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_current(std::move(currentIcon)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(9);
+    layout->setSpacing(Gap::header);
 
     m_search = new SearchField(loc("絵文字を検索 (例: 火, fire, ハート)"), this);
     m_search->lineEdit()->setAccessibleName(loc("絵文字を検索 (例: 火, fire, ハート)"));
@@ -93,7 +93,7 @@ EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_
     layout->addWidget(m_empty);
 
     auto* direct = new QHBoxLayout;
-    direct->setSpacing(7);
+    direct->setSpacing(Gap::icon);
     auto* label = new QLabel(loc("または直接入力"), this);
     label->setFont(Typography::font(TextSize::hint));
     QPalette palette = label->palette();

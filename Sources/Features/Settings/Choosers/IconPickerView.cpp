@@ -154,7 +154,7 @@ IconPickerView::IconPickerView(LurelIcon currentIcon, Services services, QWidget
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(Insets::popover);
-    m_layout->setSpacing(10);
+    m_layout->setSpacing(Gap::stack);
 
     m_recents = RecentIconsStore::load(m_services.defaults);
     if (!m_recents.empty()) {
@@ -164,7 +164,7 @@ IconPickerView::IconPickerView(LurelIcon currentIcon, Services services, QWidget
     }
 
     auto* tabBar = new QHBoxLayout;
-    tabBar->setSpacing(3);
+    tabBar->setSpacing(Gap::tight);
     for (Tab tab : allTabs()) {
         auto* button = new PickerTabButton(title(tab), this);
         tabBar->addWidget(button);
@@ -262,7 +262,7 @@ QWidget* IconPickerView::buildRecentStrip() {
     auto* strip = new QWidget(this);
     auto* layout = new QVBoxLayout(strip);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(5);
+    layout->setSpacing(Gap::caption);
     auto* heading = plainLabel(loc("最近使ったもの"), TextSize::footnote, 0.45, strip, QFont::DemiBold);
     QFont font = heading->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
@@ -277,7 +277,7 @@ QWidget* IconPickerView::buildRecentStrip() {
     row->setAutoFillBackground(false);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(Insets::focusRoom);
-    rowLayout->setSpacing(5);
+    rowLayout->setSpacing(Gap::caption);
     for (const LurelIcon& icon : m_recents) {
         auto* button = new RecentIconButton(icon, *m_renderer, row);
         rowLayout->addWidget(button);
@@ -309,7 +309,7 @@ QWidget* IconPickerView::buildContent(Tab tab) {
         auto* page = new QWidget(this);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(Insets::none);
-        layout->setSpacing(8);
+        layout->setSpacing(Gap::control);
         layout->addWidget(plainLabel(loc("アプリを選ぶと、その本物のアイコンを Lurel に出します。"), TextSize::rowSubtitle, 0.5, page));
         auto* grid = new AppPickerGrid(m_services.installed, m_services.appIcons, m_current.appIconBundleID(), page);
         connect(grid, &AppPickerGrid::picked, this,
@@ -321,7 +321,7 @@ QWidget* IconPickerView::buildContent(Tab tab) {
         auto* page = new QWidget(this);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(Insets::none);
-        layout->setSpacing(10);
+        layout->setSpacing(Gap::stack);
         layout->addWidget(plainLabel(loc("好きな画像や SVG を取り込んでアイコンにできます。"), TextSize::label, 0.55, page));
         auto* image = new ImportButton(QStringLiteral("photo"), loc("画像を取り込む…"), page);
         auto* svg = new ImportButton(QStringLiteral("square.and.arrow.down"), loc("SVG を取り込む…"), page);

@@ -44,10 +44,10 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     setFixedWidth(300);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::compactPopover);
-    layout->setSpacing(8);
+    layout->setSpacing(Gap::control);
 
     auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(7);
+    searchRow->setSpacing(Gap::icon);
     m_search = AppChooserControls::makeSearchField(loc("アプリを検索"), this);
     m_reload = new AppChooserReloadButton(this);
     searchRow->addWidget(m_search, 1);
@@ -71,7 +71,7 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     content->setAutoFillBackground(true);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(Insets::none);
-    m_list->setSpacing(1);
+    m_list->setSpacing(Gap::row);
     m_runningHeader = new AppChooserSectionHeader(loc("開いているアプリ"), std::nullopt, content);
     m_installedHeader = new AppChooserSectionHeader(loc("すべてのアプリ"), std::nullopt, content);
     m_empty = new QLabel(content);

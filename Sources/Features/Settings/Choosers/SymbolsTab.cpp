@@ -82,7 +82,7 @@ void SymbolChip::paintEvent(QPaintEvent*) {
 SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_current(std::move(currentIcon)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(9);
+    layout->setSpacing(Gap::header);
 
     m_search = new SearchField(loc("記号を検索 (例: doc, arrow)"), this);
     m_search->setObjectName(A11y::settings::iconPickerSearch);
@@ -99,7 +99,7 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
     chips->setAutoFillBackground(false);
     auto* chipLayout = new QHBoxLayout(chips);
     chipLayout->setContentsMargins(Insets::focusRoom);
-    chipLayout->setSpacing(5);
+    chipLayout->setSpacing(Gap::caption);
     for (SymbolCategory category : SymbolCategories::allCases()) {
         auto* chip = new SymbolChip(category, chips);
         chipLayout->addWidget(chip);

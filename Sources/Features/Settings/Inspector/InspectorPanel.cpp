@@ -126,7 +126,7 @@ InspectorPanel::InspectorPanel(std::unique_ptr<InspectorEditor> editor, const In
     setObjectName(A11y::inspector::root);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(17);
+    column->setSpacing(Gap::inspector);
     column->addWidget(buildHeader());
     column->addWidget(buildTitle());
     column->addWidget(buildIcon());
@@ -157,7 +157,7 @@ QWidget* InspectorPanel::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(Insets::none);
-    row->setSpacing(9);
+    row->setSpacing(Gap::header);
     auto* tile = new IconTile(m_editor->state().icon, 30, 14, withOpacity(LurelColors::brass, 0.18), QColor(),
                               withOpacity(LurelColors::brass, 0.95), m_services.apps, header);
     m_headerIcon = tile->view();
@@ -175,7 +175,7 @@ QWidget* InspectorPanel::buildTitle() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(4);
+    column->setSpacing(Gap::small);
     m_title = FieldBacking::plainLineEdit(12.5, false, QStringLiteral("例: Firefox"));
     m_title->setObjectName(A11y::inspector::title);
     m_title->setAccessibleName(QStringLiteral("タイトル"));
@@ -199,7 +199,7 @@ QWidget* InspectorPanel::buildIcon() {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(Insets::none);
-    row->setSpacing(8);
+    row->setSpacing(Gap::control);
     auto* tile = new IconTile(m_editor->state().icon, 32, 15, LurelColors::glassPreviewFill,
                               LurelColors::glassFieldStroke, LurelColors::textOnLight, m_services.apps, content);
     m_iconPreview = tile->view();
@@ -247,7 +247,7 @@ QWidget* InspectorPanel::buildAction() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(12);
+    column->setSpacing(Gap::group);
 
     m_kindPicker = new ActionKindPicker(m_editor->state().kind, content);
     column->addWidget(m_kindPicker);
@@ -256,7 +256,7 @@ QWidget* InspectorPanel::buildAction() {
     auto* value = new QWidget(content);
     m_valueHost = new QVBoxLayout(value);
     m_valueHost->setContentsMargins(Insets::none);
-    m_valueHost->setSpacing(5);
+    m_valueHost->setSpacing(Gap::caption);
     m_valueCaption = new QLabel(value);
     m_valueCaption->setTextFormat(Qt::PlainText);
     QFont captionFont = Typography::font(TextSize::hint, QFont::DemiBold);
@@ -268,7 +268,7 @@ QWidget* InspectorPanel::buildAction() {
     rebuildValueEditor();
 
     auto* libraryRow = new QHBoxLayout;
-    libraryRow->setSpacing(12);
+    libraryRow->setSpacing(Gap::group);
     libraryRow->addStretch(1);
     auto* save = new SaveEntryButton(content);
     save->setFont(Typography::font(TextSize::caption, QFont::Medium));
@@ -360,9 +360,9 @@ QWidget* InspectorPanel::buildSelectionKey() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(5);
+    column->setSpacing(Gap::caption);
     auto* row = new QHBoxLayout;
-    row->setSpacing(9);
+    row->setSpacing(Gap::header);
     m_key = FieldBacking::plainLineEdit(13, true, QString());
     m_key->setFont(withEmojiFallback(Typography::font(TextSize::sectionTitle, QFont::Medium, Typography::Design::monospaced)));
     m_key->setAlignment(Qt::AlignCenter);
@@ -388,7 +388,7 @@ QWidget* InspectorPanel::buildLabelDisplay() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(5);
+    column->setSpacing(Gap::caption);
     m_labelDisplay = new LabelDisplayDropdown(content);
     column->addWidget(m_labelDisplay);
     m_labelCaption = plainLabel(QString(), TextSize::hint, 0.45, content);
@@ -403,7 +403,7 @@ QWidget* InspectorPanel::buildFooter() {
     auto* footer = new QWidget(this);
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(9);
+    column->setSpacing(Gap::header);
     auto* rule = new QFrame(footer);
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);

@@ -21,7 +21,7 @@ QWidget* makeEmptyState() {
     empty->setObjectName(A11y::inspector::empty);
     auto* column = new QVBoxLayout(empty);
     column->setContentsMargins(Insets::emptyState);
-    column->setSpacing(10);
+    column->setSpacing(Gap::stack);
     auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("hand.tap")), 26, {}, empty);
     symbol->setFont(Typography::font(TextSize::largeSymbol));
     symbol->setFixedSize(34, 34);

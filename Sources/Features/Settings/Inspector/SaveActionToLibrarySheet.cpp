@@ -25,13 +25,13 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
     setObjectName(A11y::inspector::saveToLibrary);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(10);
+    column->setSpacing(Gap::stack);
 
     auto* heading = plainLabel(QStringLiteral("ライブラリに保存"), TextSize::sectionTitle, 1.0, this, QFont::DemiBold);
     column->addWidget(heading);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Gap::control);
     const SVGIconStore icons;
     auto* icon = new LurelIconView(defaultIcon, 16, [icons](const LurelIcon& i) { return icons.url(i); }, this);
     icon->setFixedSize(18, 18);

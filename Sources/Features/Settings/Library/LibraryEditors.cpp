@@ -173,13 +173,13 @@ EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
     setMinimumHeight(320);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(0);
+    layout->setSpacing(Gap::none);
     auto* heading = new QVBoxLayout;
     heading->setContentsMargins(sheetSideInset, 20, sheetSideInset, 14);
     heading->addWidget(m_title);
     layout->addLayout(heading);
     m_fields->setContentsMargins(sheetSideInset, 0, sheetSideInset, 0);
-    m_fields->setSpacing(16);
+    m_fields->setSpacing(Gap::block);
     layout->addLayout(m_fields);
     layout->addSpacing(18);
     layout->addStretch(1);
@@ -187,7 +187,7 @@ EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
     band->setObjectName(QStringLiteral("library.editor.footer"));
     auto* footer = new QHBoxLayout(band);
     footer->setContentsMargins(sheetSideInset, 16, sheetSideInset, 16);
-    footer->setSpacing(10);
+    footer->setSpacing(Gap::stack);
     footer->addStretch(1);
     m_cancel = new LibraryButton(LibraryButton::Style::secondary, QStringLiteral("キャンセル"), [this] { reject(); }, band);
     m_save = new LibraryButton(LibraryButton::Style::primary, QStringLiteral("保存"), [this] { emit saveRequested(); }, band);
@@ -203,7 +203,7 @@ QString EditorScaffold::title() const {
 
 void EditorScaffold::addField(const QString& label, QWidget* control) {
     auto* box = new QVBoxLayout;
-    box->setSpacing(6);
+    box->setSpacing(Gap::item);
     QLabel* caption = plainLabel(label, TextSize::caption, 0.55, this, QFont::DemiBold);
     QFont captionFont = caption->font();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
@@ -395,7 +395,7 @@ protected:
 LibraryIconRow::LibraryIconRow(DesktopAppIndex* apps, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Insets::none);
-    row->setSpacing(8);
+    row->setSpacing(Gap::control);
     auto* main = new IconRowButton(this);
     m_main = main;
     const SVGIconStore files;
@@ -459,7 +459,7 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
     auto* triggerBox = new QWidget(this);
     auto* triggerLayout = new QVBoxLayout(triggerBox);
     triggerLayout->setContentsMargins(Insets::none);
-    triggerLayout->setSpacing(8);
+    triggerLayout->setSpacing(Gap::control);
     m_recorded = plainLabel(QString(), TextSize::sectionTitle, 1.0, triggerBox, QFont::Medium);
     triggerLayout->addWidget(m_recorded);
     m_recorder = new TriggerRecorderView(recording, triggerBox);
@@ -625,7 +625,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     auto* groupBox = new QWidget(this);
     auto* groupLayout = new QVBoxLayout(groupBox);
     groupLayout->setContentsMargins(Insets::none);
-    groupLayout->setSpacing(6);
+    groupLayout->setSpacing(Gap::item);
     m_group = lineField(QStringLiteral("例: i3"), groupBox);
     m_group->setText(m_state.group);
     m_group->setAccessibleName(QStringLiteral("グループ"));
@@ -636,7 +636,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     m_chips->setAutoFillBackground(false);
     auto* chipLayout = new QHBoxLayout(m_chips);
     chipLayout->setContentsMargins(Insets::none);
-    chipLayout->setSpacing(6);
+    chipLayout->setSpacing(Gap::item);
     chipLayout->setAlignment(Qt::AlignVCenter);
     m_chipRow->setWidget(m_chips);
     groupLayout->addWidget(m_chipRow);

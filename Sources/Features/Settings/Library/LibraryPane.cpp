@@ -66,7 +66,7 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
     page->setPalette(palette);
     auto* pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(Insets::none);
-    pageLayout->setSpacing(0);
+    pageLayout->setSpacing(Gap::none);
     m_column = new QWidget(page);
     m_column->setMaximumWidth(columnMaxWidth);
     pageLayout->addWidget(m_column, 1, Qt::AlignTop);
@@ -74,9 +74,9 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
 
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(Insets::libraryPane);
-    column->setSpacing(24);
+    column->setSpacing(Gap::page);
     auto* header = new QVBoxLayout;
-    header->setSpacing(3);
+    header->setSpacing(Gap::tight);
     header->addWidget(plainLabel(QStringLiteral("ライブラリ"), TextSize::sheetTitle, 1.0, m_column, QFont::DemiBold));
     header->addWidget(plainLabel(QStringLiteral("よく使う「開き方」と「送る中身」を保存。各メニューからは選ぶだけ"), TextSize::rowTitle,
                                  0.55, m_column));
@@ -424,7 +424,7 @@ void LibraryPane::openNameDialog(const QString& title, const QString& message, c
     dialog->setPalette(LightPalette::make());
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(Insets::dialog);
-    layout->setSpacing(10);
+    layout->setSpacing(Gap::stack);
     layout->addWidget(plainLabel(title, TextSize::columnTitle, 1.0, dialog, QFont::DemiBold));
     layout->addWidget(plainLabel(message, TextSize::field, 0.7, dialog));
     auto* field = new QLineEdit(text, dialog);

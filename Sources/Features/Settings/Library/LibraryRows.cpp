@@ -131,9 +131,9 @@ LibrarySection::LibrarySection(const QString& title, const QString& addTitle, QW
     setAccessibleName(title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(8);
+    layout->setSpacing(Gap::control);
     auto* header = new QHBoxLayout;
-    header->setSpacing(9);
+    header->setSpacing(Gap::header);
     auto* marker = new SectionMarker(this);
     auto* heading = plainLabel(title, TextSize::groupTitle, 1.0, this, QFont::DemiBold);
     heading->setWordWrap(false);
@@ -145,7 +145,7 @@ LibrarySection::LibrarySection(const QString& title, const QString& addTitle, QW
     header->addStretch(1);
     layout->addLayout(header);
     m_rows->setContentsMargins(Insets::none);
-    m_rows->setSpacing(7);
+    m_rows->setSpacing(Gap::icon);
     layout->addLayout(m_rows);
     layout->addSpacing(1);
     layout->addWidget(m_add, 0, Qt::AlignLeft);

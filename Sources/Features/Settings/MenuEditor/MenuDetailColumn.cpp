@@ -103,7 +103,7 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     setObjectName(QStringLiteral("settings.menuDetail"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Insets::none);
-    row->setSpacing(0);
+    row->setSpacing(Gap::none);
 
     m_list = new ListColumn([this](ClipboardKey key) { handleClipboardKey(key); },
                             [this](QKeyEvent* event) { return handleItemKey(event); }, this);
@@ -111,7 +111,7 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     content->setObjectName(QStringLiteral("settings.menuDetail.content"));
     m_stack = new QVBoxLayout(content);
     m_stack->setContentsMargins(Insets::detailColumn);
-    m_stack->setSpacing(18);
+    m_stack->setSpacing(Gap::section);
     m_header = new MenuDetailHeader(m_menu, m_services.apps, content);
     m_stack->addWidget(m_header);
     if (m_services.library && m_services.recording) {

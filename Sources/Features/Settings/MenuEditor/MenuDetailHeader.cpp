@@ -124,7 +124,7 @@ MenuNameRow::MenuNameRow(QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Insets::none);
-    row->setSpacing(5);
+    row->setSpacing(Gap::caption);
     auto* holder = new QWidget(this);
     auto* inset = new QHBoxLayout(holder);
     inset->setContentsMargins(fieldPaddingX - lineEditTextMargin, fieldPaddingY, fieldPaddingX - lineEditTextMargin,
@@ -197,7 +197,7 @@ MenuDetailHeader::MenuDetailHeader(const Menu& menu, DesktopAppIndex* apps, QWid
     , m_storedName(menu.name) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Insets::none);
-    row->setSpacing(10);
+    row->setSpacing(Gap::stack);
 
     auto* iconButton = new MenuIconButton(menu.displayIcon(), apps, this);
     iconButton->setToolTip(QStringLiteral("このメニューのアイコンを変更"));
@@ -208,7 +208,7 @@ MenuDetailHeader::MenuDetailHeader(const Menu& menu, DesktopAppIndex* apps, QWid
     row->addWidget(iconButton, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(Gap::row);
     m_nameRow = new MenuNameRow(this);
     texts->addWidget(m_nameRow);
     m_kind = new QLabel(kindLine(menu), this);

@@ -244,10 +244,10 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::card);
-    layout->setSpacing(6);
+    layout->setSpacing(Gap::item);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    header->setSpacing(Gap::item);
     header->addWidget(new domainfield::Glyph(QStringLiteral("globe"), 11, withOpacity(LurelColors::textOnLight, 0.5), this));
     QLabel* title = plainLabel(L("このメニューを出すサイト（任意）"), TextSize::caption, 0.55, this, QFont::DemiBold);
     QFont titleFont = title->font();
@@ -261,7 +261,7 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     auto* fieldContent = new QWidget(this);
     auto* fieldRow = new QHBoxLayout(fieldContent);
     fieldRow->setContentsMargins(Insets::none);
-    fieldRow->setSpacing(8);
+    fieldRow->setSpacing(Gap::control);
     m_edit = FieldBacking::plainLineEdit(13, false, L("例: ") + QStringLiteral("example.com"));
     m_edit->setParent(fieldContent);
     m_edit->setObjectName(QStringLiteral("settings.menuDomain.field"));
@@ -278,7 +278,7 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     layout->addWidget(new FieldBacking(fieldContent, 8, QMargins(10, 8, 10, 8), this));
 
     auto* readRow = new QHBoxLayout;
-    readRow->setSpacing(8);
+    readRow->setSpacing(Gap::control);
     m_read = new domainfield::SiteButton({QStringLiteral("arrow.down.circle"), 11, 6,
                                           withOpacity(LurelColors::textOnLight, 0.72), LurelColors::glassControlFill,
                                           LurelColors::glassFieldStroke},
@@ -360,7 +360,7 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::compactField);
-    layout->setSpacing(5);
+    layout->setSpacing(Gap::caption);
     m_siteLine = new domainfield::RouteLine(this);
     m_siteLine->setObjectName(QStringLiteral("settings.menuDomain.preview.site"));
     layout->addWidget(m_siteLine);
@@ -372,7 +372,7 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     m_warning->setObjectName(QStringLiteral("settings.menuDomain.preview.conflict"));
     auto* warningRow = new QHBoxLayout(m_warning);
     warningRow->setContentsMargins(Insets::none);
-    warningRow->setSpacing(5);
+    warningRow->setSpacing(Gap::caption);
     const QColor red = withOpacity(LurelColors::systemRed, 0.85);
     warningRow->addWidget(new domainfield::Glyph(QStringLiteral("exclamationmark.triangle.fill"), 9.5, red, m_warning), 0,
                           Qt::AlignTop);
@@ -442,7 +442,7 @@ MenuDetailEmpty::MenuDetailEmpty(bool hasProfile, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("settings.menuDetail.empty"));
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(10);
+    layout->setSpacing(Gap::stack);
     layout->addStretch(1);
     layout->addWidget(
         new domainfield::Glyph(QStringLiteral("square.dashed"), 26, withOpacity(LurelColors::textOnLight, 0.3), this), 0,

@@ -181,10 +181,10 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(Insets::promptRow);
-        row->setSpacing(10);
+        row->setSpacing(Gap::stack);
         row->addWidget(listSymbol(QStringLiteral("plus.circle.fill"), 17, withOpacity(LurelColors::brass, 0.95), this));
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(Gap::line);
         QLabel* title = passiveLabel(L("アクションを追加"), TextSize::rowTitle, 1.0, this, QFont::Medium);
         title->setWordWrap(false);
         texts->addWidget(title);
@@ -208,7 +208,7 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(Insets::pillButton);
-        row->setSpacing(7);
+        row->setSpacing(Gap::icon);
         row->addWidget(listSymbol(QStringLiteral("arrow.up.to.line.compact"), 11,
                                   withOpacity(LurelColors::textOnLight, 0.7), this));
         QLabel* text = passiveLabel(L("整列（詰める）"), TextSize::field, 0.7, this, QFont::Medium);
@@ -227,7 +227,7 @@ public:
         : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(Insets::banner);
-        row->setSpacing(7);
+        row->setSpacing(Gap::icon);
         row->addWidget(listSymbol(QStringLiteral("exclamationmark.triangle.fill"), 11, LurelColors::logError, this));
         m_text = plainLabel(QString(), TextSize::caption, 1.0, this, QFont::Medium);
         QPalette palette = m_text->palette();
@@ -339,7 +339,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
     stack->setSpacing(sectionSpacing);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Gap::control);
     QLabel* title = plainLabel(L("アクション"), TextSize::sectionTitle, 1.0, this, QFont::DemiBold);
     title->setWordWrap(false);
     m_count = plainLabel(QString(), TextSize::rowSubtitle, 0.4, this);

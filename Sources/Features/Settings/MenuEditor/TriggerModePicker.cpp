@@ -58,7 +58,7 @@ void TriggerModePicker::open() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(2);
+    column->setSpacing(Gap::line);
     for (const OperationMode each : allCases<OperationMode>()) {
         const QString title = OperationNames::displayName(each);
         auto* row = new DropdownOptionRow({std::nullopt, title, each == m_mode}, content);

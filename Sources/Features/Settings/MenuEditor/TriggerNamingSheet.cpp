@@ -43,10 +43,10 @@ TriggerNamingSheet::TriggerNamingSheet(const TriggerKind& kind, QWidget* parent)
     content->setFixedWidth(sheetWidth);
     auto* body = new QVBoxLayout(content);
     body->setContentsMargins(Insets::sheetBody);
-    body->setSpacing(16);
+    body->setSpacing(Gap::block);
 
     auto* kindRow = new QHBoxLayout;
-    kindRow->setSpacing(8);
+    kindRow->setSpacing(Gap::control);
     auto* symbol = new SymbolTile(12, withOpacity(textOnLight, 0.55), content);
     symbol->setSymbol(kindSymbol(kind));
     kindRow->addWidget(symbol);
@@ -62,7 +62,7 @@ TriggerNamingSheet::TriggerNamingSheet(const TriggerKind& kind, QWidget* parent)
         TextSize::caption, 0.5, content));
 
     auto* nameBlock = new QVBoxLayout;
-    nameBlock->setSpacing(6);
+    nameBlock->setSpacing(Gap::item);
     QLabel* caption = plainLabel(L("名前", "trigger name sheet: name"), TextSize::caption, 0.55, content, QFont::DemiBold);
     QFont captionFont = caption->font();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);

@@ -34,10 +34,10 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(Insets::compactCard);
-    stack->setSpacing(7);
+    stack->setSpacing(Gap::icon);
 
     auto* first = new QHBoxLayout;
-    first->setSpacing(8);
+    first->setSpacing(Gap::control);
     m_symbol = new SymbolTile(11, withOpacity(textOnLight, 0.5), this);
     first->addWidget(m_symbol);
     m_label = plainLabel(QString(), TextSize::label, 1.0, this, QFont::Medium);
@@ -60,7 +60,7 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
     stack->addLayout(first);
 
     auto* second = new QHBoxLayout;
-    second->setSpacing(6);
+    second->setSpacing(Gap::item);
     second->addWidget(plainLabel(L("操作モード", "trigger row: mode"), TextSize::hint, 0.45, this));
     m_mode = new TriggerModePicker(trigger.operationMode(), this);
     m_mode->setObjectName(A11y::settings::triggerMode(id));

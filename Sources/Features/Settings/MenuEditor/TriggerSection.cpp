@@ -37,10 +37,10 @@ TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& 
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(Insets::section);
-    stack->setSpacing(10);
+    stack->setSpacing(Gap::stack);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Gap::control);
     QLabel* title = plainLabel(L("開き方", "trigger section: title"), TextSize::sectionTitle, 1.0, this, QFont::DemiBold);
     title->setWordWrap(false);
     header->addWidget(title, 0, Qt::AlignBaseline);
@@ -59,7 +59,7 @@ TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& 
 
     m_rowLayout = new QVBoxLayout;
     m_rowLayout->setContentsMargins(Insets::none);
-    m_rowLayout->setSpacing(10);
+    m_rowLayout->setSpacing(Gap::stack);
     stack->addLayout(m_rowLayout);
 
     // The pill and its list are one control for assistive technology.

@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Distribution/AboutLinks.hpp"
 #include "Distribution/AppVersion.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
@@ -61,7 +62,7 @@ AboutPane::AboutPane(GlobalSettingsViewModel& settings, std::shared_ptr<URLOpene
     , m_opener(std::move(opener)) {
     setObjectName(A11y::about::root);
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(14);
+    layout->setSpacing(Gap::aboutStack);
     layout->addStretch(1);
     layout->addWidget(new AboutIcon(this), 0, Qt::AlignHCenter);
 

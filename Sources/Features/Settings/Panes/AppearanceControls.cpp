@@ -293,7 +293,7 @@ AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, 
     : QWidget(parent), m_value(std::move(value)), m_range(range), m_format(std::move(format)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(4);
+    layout->setSpacing(Gap::small);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(Insets::none);
     header->addWidget(textLabel(title, Typography::font(TextSize::field), 0.75, this));
@@ -366,7 +366,7 @@ AppearanceStepper::AppearanceStepper(const QString& title, Binding<int64_t> valu
     layout->addWidget(m_readout);
     auto* arrows = new QVBoxLayout;
     arrows->setContentsMargins(Insets::none);
-    arrows->setSpacing(0);
+    arrows->setSpacing(Gap::none);
     const QColor ink = withOpacity(LurelColors::textOnLight, 0.7);
     m_up = new GlyphButton(QStringLiteral("chevron.up"), 9, ink, this);
     m_down = new GlyphButton(QStringLiteral("chevron.down"), 9, ink, this);

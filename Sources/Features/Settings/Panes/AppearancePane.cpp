@@ -60,7 +60,7 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
     pageLayout->addStretch(0);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(Insets::pane);
-    layout->setSpacing(22);
+    layout->setSpacing(Gap::pane);
     m_scroll->setWidget(page);
     // The list lies on the pane's own background.
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -37,7 +37,7 @@ QWidget* leadingColumn(QWidget* content, int maxWidth, QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(0);
+    layout->setSpacing(Gap::none);
     content->setMaximumWidth(maxWidth);
     layout->addWidget(content, 1);
     layout->addStretch(0);
@@ -80,7 +80,7 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     setAccessibleName(loc("除外アプリ"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(0);
+    layout->setSpacing(Gap::none);
 
     m_bannerBox = new QWidget(this);
     auto* bannerLayout = new QVBoxLayout(m_bannerBox);
@@ -92,10 +92,10 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(Insets::paneHeader);
-    headerLayout->setSpacing(7);
+    headerLayout->setSpacing(Gap::icon);
     headerLayout->addWidget(plainLabel(loc("スイッチを入れたアプリでは、Tessa Rune を開かない"), TextSize::label, 0.55, header));
     auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(7);
+    searchRow->setSpacing(Gap::icon);
     m_search = AppChooserControls::makeSearchField(loc("アプリを検索"), header);
     m_reload = new AppChooserReloadButton(header);
     searchRow->addWidget(m_search, 1);
@@ -116,7 +116,7 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     auto* content = new QWidget(viewport);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(Insets::appList);
-    m_list->setSpacing(1);
+    m_list->setSpacing(Gap::row);
     viewportLayout->addWidget(leadingColumn(content, listMaxWidth, viewport));
     viewportLayout->addStretch(1);
     m_headers[0] = new AppChooserSectionHeader(loc("開いているアプリ"), std::nullopt, content);

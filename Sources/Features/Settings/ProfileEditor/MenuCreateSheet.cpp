@@ -129,7 +129,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 
 QVBoxLayout* section(QVBoxLayout* form, QWidget* label) {
     auto* layout = new QVBoxLayout;
-    layout->setSpacing(6);
+    layout->setSpacing(Gap::item);
     layout->addWidget(label);
     form->addLayout(layout);
     return layout;
@@ -148,7 +148,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     formHost->setFixedWidth(sheetWidth);
     auto* form = new QVBoxLayout(formHost);
     form->setContentsMargins(Insets::sheetBody);
-    form->setSpacing(18);
+    form->setSpacing(Gap::section);
 
     QVBoxLayout* nameSection = section(form, sectionLabel(L("名前", "new menu: name"), formHost));
     m_name = new QLineEdit(formHost);
@@ -166,7 +166,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
 
     QVBoxLayout* typeSection = section(form, sectionLabel(L("形", "new menu: form"), formHost));
     auto* cards = new QHBoxLayout;
-    cards->setSpacing(10);
+    cards->setSpacing(Gap::stack);
     m_cards[0] = new TypeCard(QStringLiteral("circle.grid.cross"), QStringLiteral("Lurel"),
                               QStringLiteral("放射状・最大 12"), formHost);
     m_cards[1] = new TypeCard(QStringLiteral("list.bullet"), QStringLiteral("リスト"), QStringLiteral("縦並び・無制限"),
@@ -182,7 +182,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     auto* triggerCaption = new QWidget(formHost);
     auto* captionRow = new QHBoxLayout(triggerCaption);
     captionRow->setContentsMargins(Insets::none);
-    captionRow->setSpacing(6);
+    captionRow->setSpacing(Gap::item);
     captionRow->addWidget(sectionLabel(L("開き方", "new menu: trigger"), triggerCaption));
     captionRow->addWidget(plainLabel(L("任意", "new menu: optional"), TextSize::footnote, 0.4, triggerCaption, QFont::Medium));
     captionRow->addStretch(1);
@@ -201,7 +201,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     m_summary = new FilledPanel(m_step);
     auto* summary = new QHBoxLayout(m_summary);
     summary->setContentsMargins(Insets::summary);
-    summary->setSpacing(8);
+    summary->setSpacing(Gap::control);
     m_summaryIcon = new SymbolTile(11, withOpacity(textOnLight, 0.55), m_summary);
     summary->addWidget(m_summaryIcon);
     m_summaryLabel = plainLabel(QString(), TextSize::rowTitle, 1.0, m_summary, QFont::Medium);

@@ -191,14 +191,14 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     setFixedWidth(columnWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(0);
+    column->setSpacing(Gap::none);
 
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(Insets::columnHeader);
-    headerLayout->setSpacing(9);
+    headerLayout->setSpacing(Gap::header);
     auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
+    titleLine->setSpacing(Gap::item);
     m_title = plainLabel(QString(), TextSize::columnTitle, 1.0, header, QFont::DemiBold);
     m_title->setWordWrap(false);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -212,15 +212,15 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     m_appControls = new QWidget(header);
     auto* appLayout = new QVBoxLayout(m_appControls);
     appLayout->setContentsMargins(Insets::none);
-    appLayout->setSpacing(9);
+    appLayout->setSpacing(Gap::header);
     auto* ringEntry = new QVBoxLayout;
     ringEntry->setContentsMargins(Insets::captionBand);
-    ringEntry->setSpacing(5);
+    ringEntry->setSpacing(Gap::caption);
     ringEntry->addWidget(caption(L("前面の時の出し方", "menu column: ring entry caption"), m_appControls));
     auto* box = new SegmentBox(m_appControls);
     auto* segments = new QHBoxLayout(box);
     segments->setContentsMargins(Insets::none);
-    segments->setSpacing(0);
+    segments->setSpacing(Gap::none);
     const std::pair<const char*, RingEntryMode> modes[] = {{"まずグローバル", RingEntryMode::globalFirst},
                                                            {"直接", RingEntryMode::direct}};
     for (int i = 0; i < 2; ++i) {
@@ -243,7 +243,7 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
 
     auto* coreLabel = new QVBoxLayout;
     coreLabel->setContentsMargins(Insets::captionBand);
-    coreLabel->setSpacing(5);
+    coreLabel->setSpacing(Gap::caption);
     coreLabel->addWidget(caption(L("中央に出す名前", "menu column: centre label caption"), m_appControls));
     m_coreField = new CoreLabelField([this] { commitLabel(); }, m_appControls);
     coreLabel->addWidget(m_coreField);

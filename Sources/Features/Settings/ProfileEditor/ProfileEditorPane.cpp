@@ -26,7 +26,7 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     setAccessibleName(QStringLiteral("プロファイル"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Insets::none);
-    row->setSpacing(0);
+    row->setSpacing(Gap::none);
     m_column = new MenuListColumn(*m_model, this);
     row->addWidget(m_column);
     auto* divider = makeDivider(Qt::Vertical, this);
@@ -36,7 +36,7 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     m_detail->setObjectName(QStringLiteral("settings.menuDetail.host"));
     auto* detailLayout = new QVBoxLayout(m_detail);
     detailLayout->setContentsMargins(Insets::none);
-    detailLayout->setSpacing(0);
+    detailLayout->setSpacing(Gap::none);
     row->addWidget(m_detail, 1);
 
     m_toast = new CopyToast(this);

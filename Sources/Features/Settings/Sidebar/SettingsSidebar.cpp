@@ -72,7 +72,7 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     setObjectName(A11y::sidebar::root);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(Insets::none);
-    layout->setSpacing(0);
+    layout->setSpacing(Gap::none);
     m_rail = new SidebarRail(this);
     layout->addWidget(m_rail);
 
@@ -80,7 +80,7 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     m_panel->setObjectName(QStringLiteral("sidebar.panel"));
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(0);
+    column->setSpacing(Gap::none);
 
     SidebarRows::IconPainter icon = [this, lookup = AppBundleIcon::lookupIn(environment.applications)](
                                         QPainter& painter, const QRectF& frame, const QString& bundleID) {
