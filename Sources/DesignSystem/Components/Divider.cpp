@@ -1,12 +1,10 @@
 #include "DesignSystem/Components/Divider.hpp"
 
-#include "DesignSystem/LurelColors.hpp"
-
 #include <QFrame>
 
 namespace tessarune {
 
-QFrame* makeDivider(Qt::Orientation orientation, QWidget* parent) {
+QFrame* makeDivider(Qt::Orientation orientation, QWidget* parent, const QColor& colour) {
     auto* divider = new QFrame(parent);
     if (orientation == Qt::Vertical) {
         divider->setFrameShape(QFrame::VLine);
@@ -15,7 +13,7 @@ QFrame* makeDivider(Qt::Orientation orientation, QWidget* parent) {
         divider->setFrameShape(QFrame::HLine);
         divider->setFixedHeight(1);
     }
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colour.name(QColor::HexArgb)));
     return divider;
 }
 

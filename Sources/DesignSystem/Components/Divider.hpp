@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DesignSystem/LurelColors.hpp"
+
+#include <QColor>
 #include <Qt>
 
 class QFrame;
@@ -7,8 +10,8 @@ class QWidget;
 
 namespace tessarune {
 
-// The 1 px line in the field stroke colour between the Settings columns (vertical) and under a
-// column's header (horizontal).
-QFrame* makeDivider(Qt::Orientation orientation, QWidget* parent);
+// The 1 px line between the Settings columns (vertical) and under a header or above a footer
+// (horizontal), in the field stroke colour unless a quieter one is given.
+QFrame* makeDivider(Qt::Orientation orientation, QWidget* parent, const QColor& colour = LurelColors::glassFieldStroke);
 
 } // namespace tessarune

@@ -35,7 +35,9 @@ public:
         : QWidget(view)
         , m_view(view)
         , m_shown(0) {
-        setFixedSize(18 + 3 * 6 + 3 * 6, 6);
+        constexpr int dotsWidth = 18 + 3 * 6 + 3 * 6; // the current dot, three more and their gaps
+        constexpr int dotHeight = 6;
+        setFixedSize(dotsWidth, dotHeight);
     }
 
     void moveTo(int page) {

@@ -27,7 +27,8 @@ public:
         : QWidget(parent)
         , m_symbol(std::move(symbol))
         , m_granted(granted) {
-        setFixedSize(34, 34);
+        constexpr int badgeSide = 34;
+        setFixedSize(badgeSide, badgeSide);
     }
 
 protected:

@@ -592,7 +592,8 @@ void ActionValueEditor::build() {
         row->setSpacing(Gap::icon);
         auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("circle.hexagongrid.fill")), 12, {}, content);
         symbol->setFont(Typography::font(TextSize::field));
-        symbol->setFixedSize(16, 16);
+        constexpr int symbolSide = 16;
+        symbol->setFixedSize(symbolSide, symbolSide);
         setInk(symbol, ink(0.55));
         row->addWidget(symbol, 0, Qt::AlignTop);
         row->addWidget(plainLabel(QStringLiteral("設定なし — 既定の出し方で Tessa Rune を開きます"), TextSize::caption, 0.55, content), 1);

@@ -277,7 +277,8 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
     m_list = new SavedPickList(220, this);
     layout->addWidget(m_list);
     m_listGap = new QWidget(this);
-    m_listGap->setFixedHeight(6);
+    constexpr int listGap = 6;
+    m_listGap->setFixedHeight(listGap);
     layout->addWidget(m_listGap);
     auto* divider = makeDivider(Qt::Horizontal, this); // between the list and the footer
     auto* dividerRow = new QHBoxLayout;
@@ -342,7 +343,8 @@ ActionLibraryPicker::ActionLibraryPicker(std::vector<SavedAction> savedActions,
     m_list = new SavedPickList(240, this);
     layout->addWidget(m_list);
     m_listGap = new QWidget(this);
-    m_listGap->setFixedHeight(8);
+    constexpr int listGap = 8;
+    m_listGap->setFixedHeight(listGap);
     layout->addWidget(m_listGap);
     connect(m_list, &SavedPickList::rowClicked, this, [this](int row) {
         if (row < int(m_actions.size()) && m_onPick) {

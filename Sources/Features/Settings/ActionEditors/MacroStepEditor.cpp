@@ -265,7 +265,8 @@ public:
         m_number = new QLabel(this);
         m_number->setFont(Typography::font(TextSize::footnote, QFont::DemiBold, Typography::Design::monospaced));
         // A fixed size: a new number after a delete lays out nothing.
-        m_number->setFixedSize(14, QFontMetrics(m_number->font()).height());
+        constexpr int numberWidth = 14;
+        m_number->setFixedSize(numberWidth, QFontMetrics(m_number->font()).height());
         m_number->setAlignment(Qt::AlignCenter);
         QPalette numberPalette = m_number->palette();
         numberPalette.setColor(QPalette::WindowText, ink(0.40));
@@ -308,7 +309,8 @@ public:
         delayRow->addWidget(oneLineLabel(L("ディレイ", "macro step: delay"), TextSize::hint, 0.50, this));
         m_delay = FieldBacking::plainLineEdit(11, true, QStringLiteral("0"));
         auto* delayField = new FieldBacking(m_delay, 6, QMargins(6, 3, 6, 3), this);
-        delayField->setFixedWidth(48 + 12);
+        constexpr int delayFieldWidth = 48 + 12; // four digits and the padding
+        delayField->setFixedWidth(delayFieldWidth);
         // Addressed to the step, not the position: the edit may end after its step has moved or gone
         // (hiding the card of a deleted step ends it).
         QObject::connect(m_delay, &QLineEdit::editingFinished, this,

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QSize>
 
 namespace tessarune {
 
@@ -34,7 +35,8 @@ AppChooserReloadButton::AppChooserReloadButton(QWidget* parent) : QAbstractButto
     setObjectName(A11y::settings::appChooserReload);
     setAccessibleName(loc("一覧を更新"));
     setToolTip(loc("一覧を更新"));
-    setFixedSize(30, 28);
+    constexpr QSize buttonSize{30, 28};
+    setFixedSize(buttonSize);
     setFocusPolicy(Qt::NoFocus);
     m_turn.setDuration(450);
     m_turn.setEasingCurve(QEasingCurve::InOutQuad);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSize>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -97,7 +98,8 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
     auto* spinner = new QProgressBar(m_loading);
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
-    spinner->setFixedSize(60, 6);
+    constexpr QSize spinnerSize{60, 6};
+    spinner->setFixedSize(spinnerSize);
     loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
     auto* loadingText = new QLabel(loc("アプリを読み込み中…"), m_loading);
     loadingText->setFont(Typography::font(TextSize::caption));
@@ -106,16 +108,18 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
     loadingText->setPalette(palette);
     loadingLayout->addWidget(loadingText, 0, Qt::AlignHCenter);
     loadingLayout->addStretch(1);
-    m_loading->setFixedHeight(210);
+    // The loading, empty and grid states take the same place.
+    constexpr int bodyHeight = 210;
+    m_loading->setFixedHeight(bodyHeight);
     layout->addWidget(m_loading);
 
     m_empty = new ResultEmptyState(QStringLiteral("questionmark.app.dashed"), 22, 0, this);
-    m_empty->setFixedHeight(210);
+    m_empty->setFixedHeight(bodyHeight);
     layout->addWidget(m_empty);
 
     m_grid = new IconGridView(appGridLayout(), this);
     m_grid->setObjectName(A11y::settings::appPickerGrid);
-    m_grid->setFixedHeight(210);
+    m_grid->setFixedHeight(bodyHeight);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) { paintCell(painter, cell, index); });
     m_grid->setTooltips([this](int index) { return m_visible.at(static_cast<size_t>(index)).bundleID; });
     // A reader says the name shown under the icon; the identifier is the cell's description.

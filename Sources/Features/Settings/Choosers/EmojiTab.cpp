@@ -35,7 +35,8 @@ public:
         setPlaceholderText(QStringLiteral("🙂"));
         setFont(Typography::emojiFont(14));
         setTextMargins(8, 5, 8, 5);
-        setFixedWidth(44 + 16);
+        constexpr int fieldWidth = 44 + 16; // two emoji and the text margins
+        setFixedWidth(fieldWidth);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
         palette.setColor(QPalette::Text, LurelColors::textOnLight);
@@ -64,7 +65,8 @@ EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_
     layout->addWidget(m_search);
 
     m_grid = new IconGridView(emojiGridLayout(), this);
-    m_grid->setFixedHeight(180);
+    constexpr int gridHeight = 180;
+    m_grid->setFixedHeight(gridHeight);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) {
         const EmojiCatalog::Entry& entry = m_results[static_cast<size_t>(index)];
         const bool current = IconPickerModel::isCurrentEmoji(m_current, entry.emoji);

@@ -4,6 +4,7 @@
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/ClickChoice.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SidewaysStrip.hpp"
@@ -30,22 +31,15 @@ namespace tessarune {
 
 namespace {
 
-QWidget* divider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, withOpacity(LurelColors::textOnLight, 0.1));
-    line->setPalette(palette);
-    return line;
-}
+QWidget* divider(QWidget* parent) { return makeDivider(Qt::Horizontal, parent, withOpacity(LurelColors::textOnLight, 0.1)); }
 
 // A recent icon: the icon on a small rounded square.
 class RecentIconButton : public QAbstractButton {
 public:
     RecentIconButton(LurelIcon icon, const LurelIconRenderer& renderer, QWidget* parent)
         : QAbstractButton(parent), m_icon(std::move(icon)), m_renderer(renderer) {
-        setFixedSize(30, 30);
+        constexpr int buttonSide = 30;
+        setFixedSize(buttonSide, buttonSide);
         setFocusPolicy(Qt::TabFocus);
         const std::optional<QString> symbol = m_icon.sfSymbolName();
         setAccessibleName(symbol ? SymbolKeywords::readableName(*symbol) : m_icon.text());
@@ -148,7 +142,8 @@ IconPickerView::IconPickerView(LurelIcon currentIcon, Services services, QWidget
     : QWidget(parent), m_current(std::move(currentIcon)), m_services(std::move(services)) {
     setObjectName(A11y::settings::iconPicker);
     setAccessibleName(QStringLiteral("アイコンを選ぶ"));
-    setFixedWidth(340);
+    constexpr int popoverWidth = 340;
+    setFixedWidth(popoverWidth);
     m_renderer = std::make_unique<LurelIconRenderer>(
         [store = SVGIconStore()](const LurelIcon& icon) { return store.url(icon); }, m_services.apps);
 
@@ -287,7 +282,8 @@ QWidget* IconPickerView::buildRecentStrip() {
     rowLayout->addStretch(1);
     scroll->setWidget(row);
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(30);
+    constexpr int recentRowHeight = 30;
+    scroll->setFixedHeight(recentRowHeight);
     makeSidewaysStrip(scroll);
     layout->addWidget(scroll);
     return strip;

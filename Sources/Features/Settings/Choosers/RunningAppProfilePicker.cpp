@@ -41,7 +41,8 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
       m_existing(std::move(existingBundleIDs)) {
     setObjectName(A11y::settings::profilePicker);
     setAccessibleName(loc("開いているアプリ"));
-    setFixedWidth(300);
+    constexpr int popoverWidth = 300;
+    setFixedWidth(popoverWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::compactPopover);
     layout->setSpacing(Gap::control);
@@ -59,7 +60,8 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setFixedHeight(260);
+    constexpr int listHeight = 260;
+    m_scroll->setFixedHeight(listHeight);
     // The list sits on the picker's own background.
     QPalette surface = m_scroll->palette();
     surface.setColor(QPalette::Window, LurelColors::darkElevated);

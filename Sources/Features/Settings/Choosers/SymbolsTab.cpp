@@ -114,7 +114,8 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
 
     m_grid = new IconGridView(symbolGridLayout(), this);
     m_grid->setObjectName(A11y::settings::iconPickerGrid);
-    m_grid->setFixedHeight(200);
+    constexpr int gridHeight = 200;
+    m_grid->setFixedHeight(gridHeight);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) {
         const QString& name = m_visible[index];
         const bool current = IconPickerModel::isCurrentSymbol(m_current, name);

@@ -6,6 +6,7 @@
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/FieldGroup.hpp"
 #include "DesignSystem/Components/InspectorButton.hpp"
@@ -369,7 +370,8 @@ QWidget* InspectorPanel::buildSelectionKey() {
     m_key->setObjectName(A11y::settings::selectionKey);
     m_key->setAccessibleName(QStringLiteral("選択キー"));
     m_keyBacking = new FieldBacking(m_key, 8, QMargins(4, 7, 4, 7), content);
-    m_keyBacking->setFixedWidth(56);
+    constexpr int keyFieldWidth = 56;
+    m_keyBacking->setFixedWidth(keyFieldWidth);
     row->addWidget(m_keyBacking);
     m_keyCaption = plainLabel(QString(), TextSize::hint, 0.45, content);
     row->addWidget(m_keyCaption, 1);
@@ -404,13 +406,7 @@ QWidget* InspectorPanel::buildFooter() {
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(Insets::none);
     column->setSpacing(Gap::header);
-    auto* rule = new QFrame(footer);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, withOpacity(LurelColors::textOnLight, 0.08));
-    rule->setPalette(palette);
-    column->addWidget(rule);
+    column->addWidget(makeDivider(Qt::Horizontal, footer, withOpacity(LurelColors::textOnLight, 0.08)));
     auto* row = new QHBoxLayout;
     m_footerMenu = line(QString(), TextSize::hint, withOpacity(LurelColors::textOnLight, 0.4), footer);
     m_footerMenu->setMinimumWidth(0);

@@ -24,7 +24,8 @@ QWidget* makeEmptyState() {
     column->setSpacing(Gap::stack);
     auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("hand.tap")), 26, {}, empty);
     symbol->setFont(Typography::font(TextSize::largeSymbol));
-    symbol->setFixedSize(34, 34);
+    constexpr int symbolSide = 34;
+    symbol->setFixedSize(symbolSide, symbolSide);
     QPalette palette = symbol->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.3));
     symbol->setPalette(palette);

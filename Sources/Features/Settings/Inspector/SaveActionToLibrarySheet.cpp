@@ -34,7 +34,8 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
     row->setSpacing(Gap::control);
     const SVGIconStore icons;
     auto* icon = new LurelIconView(defaultIcon, 16, [icons](const LurelIcon& i) { return icons.url(i); }, this);
-    icon->setFixedSize(18, 18);
+    constexpr int iconSide = 18;
+    icon->setFixedSize(iconSide, iconSide);
     QPalette palette = icon->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.8));
     icon->setPalette(palette);

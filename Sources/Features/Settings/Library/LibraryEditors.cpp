@@ -169,7 +169,8 @@ EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
     setPalette(colours);
     setAutoFillBackground(true);
     setWindowTitle(title);
-    setFixedWidth(380);
+    constexpr int sheetWidth = 380;
+    setFixedWidth(sheetWidth);
     setMinimumHeight(320);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);

@@ -114,7 +114,8 @@ namespace {
 // The 8 × 8 square that stands on the heading's baseline.
 class SectionMarker : public QWidget {
 public:
-    explicit SectionMarker(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
+    static constexpr int side = 8;
+    explicit SectionMarker(QWidget* parent) : QWidget(parent) { setFixedSize(side, side); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -74,7 +75,8 @@ class PencilMark final : public QWidget {
 public:
     explicit PencilMark(QWidget* parent)
         : QWidget(parent) {
-        setFixedSize(12, 14);
+        constexpr QSize markSize{12, 14};
+        setFixedSize(markSize);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 

@@ -27,7 +27,8 @@ public:
     explicit AboutIcon(QWidget* parent)
         : QWidget(parent) {
         setObjectName(QStringLiteral("about.icon"));
-        setFixedSize(56, 56);
+        constexpr int iconSide = 56;
+        setFixedSize(iconSide, iconSide);
     }
 
 protected:

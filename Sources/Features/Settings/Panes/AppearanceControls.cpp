@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSize>
 #include <QSlider>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -306,7 +307,8 @@ AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, 
     m_slider->setFocusPolicy(Qt::StrongFocus);
     m_slider->setRange(0, positions);
     m_slider->setAccessibleName(title);
-    m_slider->setFixedHeight(16);
+    constexpr int sliderHeight = 16;
+    m_slider->setFixedHeight(sliderHeight);
     QPalette palette = m_slider->palette();
     palette.setColor(QPalette::Highlight, withOpacity(LurelColors::textOnLight, 0.55));
     m_slider->setPalette(palette);
@@ -373,7 +375,8 @@ AppearanceStepper::AppearanceStepper(const QString& title, Binding<int64_t> valu
     m_up->setAccessibleName(title + QStringLiteral(" +"));
     m_down->setAccessibleName(title + QStringLiteral(" −"));
     for (GlyphButton* button : {m_up, m_down}) {
-        button->setFixedSize(18, 11);
+        constexpr QSize arrowSize{18, 11};
+        button->setFixedSize(arrowSize);
         arrows->addWidget(button);
     }
     layout->addLayout(arrows);

@@ -1,6 +1,7 @@
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/ResultEmptyState.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
@@ -43,18 +44,6 @@ QWidget* leadingColumn(QWidget* content, int maxWidth, QWidget* parent) {
     layout->addStretch(0);
     return holder;
 }
-
-// The one-pixel line between the header block and the list.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), LurelColors::strokeSubtle());
-    }
-};
 
 // The scroll area of the rows, read as the list it shows rather than as an unnamed filler.
 class AppRowList final : public QScrollArea {
@@ -102,7 +91,7 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     searchRow->addWidget(m_reload, 0, Qt::AlignVCenter);
     headerLayout->addLayout(searchRow);
     layout->addWidget(leadingColumn(header, headerMaxWidth, this));
-    layout->addWidget(new Divider(this));
+    layout->addWidget(makeDivider(Qt::Horizontal, this, LurelColors::strokeSubtle())); // between the header and the list
 
     m_scroll = new AppRowList(this);
     m_scroll->setAccessibleName(loc("除外するアプリ"));
