@@ -20,6 +20,14 @@ inline constexpr int md = 8;
 inline constexpr int lg = 12;
 inline constexpr int xl = 16;
 inline constexpr int pill = 9999;
+// The corners of the Settings controls, by what they round.
+inline constexpr int marker = 2;      // a small square mark
+inline constexpr int placeholder = 3; // the square that holds an icon's place while it loads
+inline constexpr int chip = 5;        // a small icon chip
+inline constexpr int tile = 6;        // an icon tile, a small button
+inline constexpr int row = 7;         // a row, a grid cell, a compact control
+inline constexpr int card = 9;        // a card, a large cell
+inline constexpr int section = 10;    // a section box
 } // namespace Radius
 
 // The gaps between the parts of a Settings or onboarding layout in points, by what they part.

@@ -106,7 +106,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool hovering = underMouse();
-        paintBacking(painter, QRectF(rect()), 8, hovering ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
+        paintBacking(painter, QRectF(rect()), Radius::md, hovering ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
                      LurelColors::glassFieldStroke);
         const double midY = height() / 2.0;
         paintSymbol(painter, QRectF(11, midY - 7, 14, 14), m_symbol, 11, ink(0.65));
@@ -222,12 +222,12 @@ void SavedPickList::paintEvent(QPaintEvent*) {
         }
         const SavedPickRowContent& content = m_rows[size_t(row)];
         if (row == m_hovered) {
-            paintBacking(painter, QRectF(frame), 7, LurelColors::glassRowHover);
+            paintBacking(painter, QRectF(frame), Radius::row, LurelColors::glassRowHover);
         }
         const double midY = frame.center().y() + 0.5;
         double x = frame.left() + 9;
         const QRectF tile(x, midY - 11, 22, 22);
-        paintBacking(painter, tile, 6, LurelColors::glassControlFill);
+        paintBacking(painter, tile, Radius::tile, LurelColors::glassControlFill);
         paintSymbol(painter, tile, content.symbol, 10.5, ink(0.62));
         x += 22 + 10;
         const double right = frame.right() - 9;

@@ -81,7 +81,7 @@ protected:
         const QRectF frame(rect());
         const bool menu = m_style == Style::kindMenu;
         if (menu) {
-            paintBacking(painter, frame, 7, LurelColors::glassFieldFill, ink(0.10));
+            paintBacking(painter, frame, Radius::row, LurelColors::glassFieldFill, ink(0.10));
         } else {
             paintBacking(painter, frame, frame.height() / 2, withOpacity(LurelColors::brass, 0.14));
         }
@@ -409,7 +409,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintBacking(painter, QRectF(rect()), 9, LurelColors::glassControlFill, ink(0.08));
+        paintBacking(painter, QRectF(rect()), Radius::card, LurelColors::glassControlFill, ink(0.08));
     }
 
 private:

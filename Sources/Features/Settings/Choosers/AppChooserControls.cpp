@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -58,7 +59,7 @@ AppChooserReloadButton::AppChooserReloadButton(QWidget* parent) : QAbstractButto
 void AppChooserReloadButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 8, m_hovering ? LurelColors::glassControlFill : LurelColors::glassFieldFill,
+    paintBacking(painter, QRectF(rect()), Radius::md, m_hovering ? LurelColors::glassControlFill : LurelColors::glassFieldFill,
                  LurelColors::glassFieldStroke);
     painter.translate(QRectF(rect()).center());
     painter.rotate(m_shownAngle);
@@ -157,7 +158,7 @@ void AppChooserRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (isHighlighted() || m_current) {
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
+        paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassControlFill);
     }
     if (m_current) {
         painter.setPen(QPen(withOpacity(LurelColors::systemAccent(), 0.8), 2));
@@ -168,7 +169,7 @@ void AppChooserRow::paintEvent(QPaintEvent*) {
     if (const QPixmap* pixmap = m_icons.pixmap(m_item.icon, static_cast<int>(rowIconSide), devicePixelRatioF())) {
         painter.drawPixmap(iconFrame, *pixmap, QRectF(pixmap->rect()));
     } else {
-        paintBacking(painter, iconFrame.adjusted(2, 2, -2, -2), 5, LurelColors::glassControlFill);
+        paintBacking(painter, iconFrame.adjusted(2, 2, -2, -2), Radius::chip, LurelColors::glassControlFill);
     }
     const double trailingWidth = m_trailing != nullptr ? m_trailing->sizeHint().width() : 0;
     const double left = iconFrame.right() + 9;

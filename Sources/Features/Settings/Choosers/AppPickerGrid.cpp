@@ -165,13 +165,13 @@ void AppPickerGrid::paintCell(QPainter& painter, const QRectF& cell, int index) 
     const InstalledApp& app = m_visible[static_cast<size_t>(index)];
     const bool selected = m_selected && *m_selected == app.bundleID;
     if (selected) {
-        paintBacking(painter, cell, 9, LurelColors::glassSelectionFill, LurelColors::ringLimeEdge, 1.5);
+        paintBacking(painter, cell, Radius::card, LurelColors::glassSelectionFill, LurelColors::ringLimeEdge, 1.5);
     }
     const QRectF iconFrame(cell.center().x() - iconSide / 2, cell.top() + 7, iconSide, iconSide);
     if (const QPixmap* pixmap = m_icons.pixmap(app.icon, static_cast<int>(iconSide), devicePixelRatioF())) {
         painter.drawPixmap(iconFrame, *pixmap, QRectF(pixmap->rect()));
     } else {
-        paintBacking(painter, iconFrame.adjusted(3, 3, -3, -3), 8, LurelColors::glassControlFill);
+        paintBacking(painter, iconFrame.adjusted(3, 3, -3, -3), Radius::md, LurelColors::glassControlFill);
     }
     static const QFont regular = withEmojiFallback(Typography::font(TextSize::footnote));
     static const QFont bold = withEmojiFallback(Typography::font(TextSize::footnote, QFont::DemiBold));

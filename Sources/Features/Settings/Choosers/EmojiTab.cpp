@@ -47,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         {
             QPainter painter(this);
-            paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+            paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
         }
         QLineEdit::paintEvent(event);
     }
@@ -70,7 +70,7 @@ EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) {
         const EmojiCatalog::Entry& entry = m_results[static_cast<size_t>(index)];
         const bool current = IconPickerModel::isCurrentEmoji(m_current, entry.emoji);
-        paintBacking(painter, cell, 7, current ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
+        paintBacking(painter, cell, Radius::row, current ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
                      current ? LurelColors::ringLimeEdge : QColor(), 1.5);
         static const QFont font = Typography::emojiFont(18);
         painter.setFont(font);

@@ -50,7 +50,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill);
+        paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill);
         if (hasFocus()) {
             paintFocusRing(painter, QRectF(rect()), 7);
         }
@@ -120,7 +120,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill,
+        paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassControlFill,
                      withOpacity(LurelColors::textOnLight, 0.1));
         if (hasFocus()) {
             paintFocusRing(painter, QRectF(rect()), 8);

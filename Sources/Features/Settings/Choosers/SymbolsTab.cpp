@@ -119,7 +119,7 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) {
         const QString& name = m_visible[index];
         const bool current = IconPickerModel::isCurrentSymbol(m_current, name);
-        paintBacking(painter, cell, 7, current ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
+        paintBacking(painter, cell, Radius::row, current ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
                      current ? LurelColors::ringLimeEdge : QColor(), 1.5);
         paintSymbol(painter, cell, name, 14,
                     current ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.78), false);

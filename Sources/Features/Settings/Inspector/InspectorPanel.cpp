@@ -68,7 +68,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, m_fill, m_stroke);
+        paintBacking(painter, QRectF(rect()), Radius::md, m_fill, m_stroke);
     }
 
 private:

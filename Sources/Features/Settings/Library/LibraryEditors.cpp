@@ -309,7 +309,7 @@ QSize LibChoicePicker::sizeHint() const {
 void LibChoicePicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+    paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
     int x = 10;
     if (m_showSymbol && !m_choices.empty()) {
         paintSymbol(painter, QRectF(x, 0, 14, height()), m_choices[size_t(m_selected)].symbol, 11, ink(0.72));
@@ -354,8 +354,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
-        paintBacking(painter, QRectF(tileRect()), 6, LurelColors::glassControlFill);
+        paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(tileRect()), Radius::tile, LurelColors::glassControlFill);
         painter.setFont(Typography::font(TextSize::rowTitle));
         painter.setPen(ink(0.7));
         const int x = tileRect().right() + 1 + 9;
@@ -386,7 +386,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
         paintSymbol(painter, QRectF(rect()), QStringLiteral("arrow.uturn.backward"), 11, ink(0.55));
     }
 };

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/TextDrag.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Library/LibraryListModel.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
@@ -74,7 +75,7 @@ QRect frameOf(const QRect& item, int row) {
 }
 
 void paintButton(QPainter& painter, const QRect& rect, const QString& symbol, bool lit) {
-    paintBacking(painter, QRectF(rect), 6, lit ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
+    paintBacking(painter, QRectF(rect), Radius::tile, lit ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
                  LurelColors::glassFieldStroke);
     paintSymbol(painter, QRectF(rect), symbol, 11, ink(lit ? 0.85 : 0.55));
 }
@@ -120,12 +121,12 @@ private:
         const LibraryListModel& model = *m_view->libraryModel();
         const LibraryRowContent content = model.content(row);
         const bool selected = option.state & QStyle::State_Selected;
-        paintBacking(painter, QRectF(frame), 9, selected ? LurelColors::glassRowHover : LurelColors::darkElevated,
+        paintBacking(painter, QRectF(frame), Radius::card, selected ? LurelColors::glassRowHover : LurelColors::darkElevated,
                      LurelColors::glassFieldStroke);
 
         const int midY = frame.center().y() + 1;
         const QRect tileRect(frame.left() + rowPadX, midY - tile / 2, tile, tile);
-        paintBacking(painter, QRectF(tileRect), 6, LurelColors::glassControlFill);
+        paintBacking(painter, QRectF(tileRect), Radius::tile, LurelColors::glassControlFill);
         if (content.icon) {
             IconStyle style;
             style.font = Typography::font(TextSize::caption, QFont::Medium);
@@ -145,7 +146,7 @@ private:
             paintButton(painter, editRect, QStringLiteral("pencil"), under && editRect.contains(pointer));
             paintButton(painter, removeRect, QStringLiteral("delete.left"), under && removeRect.contains(pointer));
             if (!moveRect.isEmpty()) {
-                paintBacking(painter, QRectF(moveRect), 6, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+                paintBacking(painter, QRectF(moveRect), Radius::tile, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
                 paintSymbol(painter, QRectF(moveRect), QStringLiteral("folder"), 11, ink(0.55));
             }
         }
@@ -158,7 +159,7 @@ private:
             const int pillWidth = std::min(metrics.horizontalAdvance(content.value) + 18, room);
             const int pillHeight = metrics.height() + 6;
             const QRect pill(clusterLeft - rowGap - pillWidth, midY - pillHeight / 2, pillWidth, pillHeight);
-            paintBacking(painter, QRectF(pill), 6, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+            paintBacking(painter, QRectF(pill), Radius::tile, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
             painter.setFont(valueFont(content.valueIsMono));
             painter.setPen(ink(0.78));
             painter.drawText(pill.adjusted(9, 0, -9, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -190,7 +191,7 @@ private:
         const bool lit = m_view->showsButtons(row);
         const QRectF highlight = QRectF(frame).adjusted(0, headerAbove, 0, -headerBelow);
         if (m_view->targetedRow() == row || (option.state & QStyle::State_Selected)) {
-            paintBacking(painter, highlight, 7, LurelColors::glassSelectionFill);
+            paintBacking(painter, highlight, Radius::row, LurelColors::glassSelectionFill);
         }
         const QRect title = m_view->partRect(row, LibraryListView::Part::title);
         if (entry.group) {
@@ -215,7 +216,7 @@ private:
                          QString::number(entry.count));
         const QRect dissolve = m_view->partRect(row, LibraryListView::Part::dissolve);
         if (lit && !dissolve.isEmpty()) {
-            paintBacking(painter, QRectF(dissolve), 5, LurelColors::glassControlFill);
+            paintBacking(painter, QRectF(dissolve), Radius::chip, LurelColors::glassControlFill);
             paintSymbol(painter, QRectF(dissolve), QStringLiteral("delete.left"), 10, ink(0.55));
         }
         if (focused(option)) {

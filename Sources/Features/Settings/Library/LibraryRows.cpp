@@ -84,7 +84,7 @@ QSize LibraryAddRow::sizeHint() const {
 void LibraryAddRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 9, hovering() ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
+    paintBacking(painter, QRectF(rect()), Radius::card, hovering() ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
                  LurelColors::glassFieldStroke);
     paintSymbol(painter, QRectF(13, 0, 12, height()), QStringLiteral("plus"), 12, ink(0.62));
     painter.setFont(Typography::font(TextSize::sectionTitle));
@@ -106,7 +106,7 @@ QString LibraryEmptyRow::text() const {
 void LibraryEmptyRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 9, LurelColors::glassFieldFill);
+    paintBacking(painter, QRectF(rect()), Radius::card, LurelColors::glassFieldFill);
 }
 
 namespace {
@@ -121,7 +121,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 2, LurelColors::textOnLight);
+        paintBacking(painter, QRectF(rect()), Radius::marker, LurelColors::textOnLight);
     }
 };
 

@@ -63,7 +63,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 9, LurelColors::glassPreviewFill, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(rect()), Radius::card, LurelColors::glassPreviewFill, LurelColors::glassFieldStroke);
     }
 
 private:
@@ -176,7 +176,7 @@ void MenuNameRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect backing = m_field->parentWidget()->geometry();
-    paintBacking(painter, QRectF(backing), 6,
+    paintBacking(painter, QRectF(backing), Radius::tile,
                  current == Look::editing ? LurelColors::glassFieldFill : LurelColors::glassRowHover);
 }
 

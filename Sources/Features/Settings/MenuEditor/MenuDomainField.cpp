@@ -349,7 +349,7 @@ void MenuDomainField::refresh() {
 void MenuDomainField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 10, LurelColors::darkSurface);
+    paintBacking(painter, QRectF(rect()), Radius::section, LurelColors::darkSurface);
 }
 
 // MARK: - MenuSiteRoutingPreview
@@ -433,7 +433,7 @@ void MenuSiteRoutingPreview::setPreview(const DomainRouting::Preview& preview) {
 void MenuSiteRoutingPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
+    paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassControlFill);
 }
 
 // MARK: - MenuDetailEmpty

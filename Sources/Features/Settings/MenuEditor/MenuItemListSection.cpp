@@ -196,7 +196,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintBacking(painter, QRectF(rect()), 9, LurelColors::glassFieldFill, withOpacity(LurelColors::textOnLight, 0.1));
+        paintBacking(painter, QRectF(rect()), Radius::card, LurelColors::glassFieldFill, withOpacity(LurelColors::textOnLight, 0.1));
     }
 };
 
@@ -240,7 +240,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintBacking(painter, QRectF(rect()), 8, withOpacity(LurelColors::logError, 0.1),
+        paintBacking(painter, QRectF(rect()), Radius::md, withOpacity(LurelColors::logError, 0.1),
                      withOpacity(LurelColors::logError, 0.26));
     }
 

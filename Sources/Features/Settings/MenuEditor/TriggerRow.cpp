@@ -94,7 +94,7 @@ void TriggerRow::setHovering(bool hovering) {
 void TriggerRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill);
+    paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill);
 }
 
 void TriggerRow::enterEvent(QEnterEvent* event) {

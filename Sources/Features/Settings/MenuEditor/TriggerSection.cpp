@@ -196,7 +196,7 @@ void TriggerSection::syncSheet() {
 void TriggerSection::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 10, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+    paintBacking(painter, QRectF(rect()), Radius::section, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
 }
 
 } // namespace tessarune

@@ -60,7 +60,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool selected = isChecked();
         const QRectF frame(rect());
-        paintBacking(painter, frame, 9, selected ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
+        paintBacking(painter, frame, Radius::card, selected ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
                      selected ? LurelColors::ringLimeEdge : QColor(), 1.5);
         if (hasFocus()) {
             paintFocusRing(painter, frame.adjusted(2, 2, -2, -2), 7);
@@ -109,7 +109,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
         paintSymbol(painter, QRectF(11, 0, 14, height()), QStringLiteral("dot.radiowaves.left.and.right"), 11,
                     withOpacity(textOnLight, 0.6));
         painter.setFont(Typography::font(TextSize::field, QFont::Medium));

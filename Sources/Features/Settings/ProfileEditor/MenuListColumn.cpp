@@ -87,7 +87,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, Qt::transparent, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(rect()), Radius::md, Qt::transparent, LurelColors::glassFieldStroke);
     }
 };
 
@@ -102,7 +102,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill);
+        paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassFieldFill);
     }
     void resizeEvent(QResizeEvent*) override {
         QPainterPath path;
@@ -150,7 +150,7 @@ protected:
         {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
-            paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+            paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
         }
         QLineEdit::paintEvent(event);
     }

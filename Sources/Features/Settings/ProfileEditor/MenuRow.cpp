@@ -7,6 +7,7 @@
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -137,7 +138,7 @@ bool paintIcon(QPainter& painter, const QRectF& frame, const Menu& menu, QWidget
     box.moveCenter(frame.center());
     if (!picture) {
         // Being decoded: a faint square holds the place.
-        paintBacking(painter, box, 3, withOpacity(LurelColors::textOnLight, 0.08));
+        paintBacking(painter, box, Radius::placeholder, withOpacity(LurelColors::textOnLight, 0.08));
         return true;
     }
     if (picture->isNull()) {

@@ -3,6 +3,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Sidebar/SidebarRows.hpp"
 
 #include <QMargins>
@@ -37,7 +38,7 @@ void SidebarToggleButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF frame(rect());
     if (m_hovering) {
-        paintBacking(painter, frame, 9, LurelColors::railHover);
+        paintBacking(painter, frame, Radius::card, LurelColors::railHover);
     }
     paintSymbol(painter, frame, QStringLiteral("sidebar.leading"), 13,
                 m_hovering ? LurelColors::railInkActive : LurelColors::railInk);
@@ -70,7 +71,7 @@ void SidebarRail::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), LurelColors::railBlack);
     const QRectF logo((width() - chipSide) / 2.0, logoTop, chipSide, chipSide);
-    paintBacking(painter, logo, 9, LurelColors::railLogoChip);
+    paintBacking(painter, logo, Radius::card, LurelColors::railLogoChip);
     paintSymbol(painter, logo, QStringLiteral("circle.hexagongrid.fill"), 18, LurelColors::railInkActive);
 }
 
