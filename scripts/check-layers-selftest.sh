@@ -2,7 +2,8 @@
 # Proves that the layer check can fail: it must pass on this tree, and in a copy of it must name a
 # planted include of each folder each row does not allow (and of a widget header, in either spelling,
 # where the row allows none), a folder missing from the table, a source of an unusual extension in a
-# new folder, a relative include, an include through a macro and a loop in the table.
+# new folder, a relative include, an include through a macro and a loop in the table; and, in a view,
+# a literal text size and a literal padding.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 check="$repo/scripts/check-layers.sh"
@@ -75,6 +76,14 @@ awk -v lowest="$lowest" -v highest="$highest" '
     inside && index($0, "| `" lowest "` |") == 1 { sub(/ *\| *$/, ", `" highest "` |") }
     { print }' "$repo/ARCHITECTURE.md" >"$copy/ARCHITECTURE.md"
 planted+=("a loop in the table"$'\t'"has a loop: ")
+
+# A view with a literal text size and a literal padding, on lines of their own.
+mkdir -p "$copy/Sources/Features/Settings"
+printf '%s\n' '#pragma once' 'inline void plantedLook(QLabel* label) {' \
+    '    label->setFont(Typography::font(12.5, QFont::Medium));' '    label->setContentsMargins(4, 0, 4, 0);' '}' \
+    >"$copy/Sources/Features/Settings/PlantedLook.hpp"
+planted+=("a literal text size in a view"$'\t'"Sources/Features/Settings/PlantedLook.hpp:3: a literal text size")
+planted+=("a literal padding in a view"$'\t'"Sources/Features/Settings/PlantedLook.hpp:4: a literal padding")
 
 
 if output=$(bash "$check" "$copy" 2>&1); then

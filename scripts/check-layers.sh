@@ -4,12 +4,27 @@
 # header (either spelling: <QLabel> or <qlabel.h>) unless the row names `QtWidgets`. A folder holding
 # sources (any file that is not a known resource) must have a row, the rows may not form a loop, and
 # an include must name its header (an include through a macro cannot be checked).
+# The views also take their text sizes and paddings from the design system: a file under
+# Sources/Features that calls Typography::font or setContentsMargins with a number fails.
 # Usage: check-layers.sh [tree]   (the tree defaults to this repository)
 set -euo pipefail
 tree=${1:-"$(dirname "${BASH_SOURCE[0]}")/.."}
 cd "$tree"
 
 [[ -f ARCHITECTURE.md && -d Sources ]] || { echo "layer check: no ARCHITECTURE.md or Sources/ in $PWD" >&2; exit 2; }
+
+# Literal text sizes and paddings in the views, one report each.
+style_failures=0
+while IFS= read -r hit; do
+    [[ -n $hit ]] || continue
+    where=${hit%%:[![:digit:]]*}
+    if [[ $hit == *Typography::font* ]]; then
+        echo "style check: $where: a literal text size; name it in TextSize (DesignSystem/Typography.hpp)" >&2
+    else
+        echo "style check: $where: a literal padding; name it in Insets (DesignSystem/Spacing.hpp)" >&2
+    fi
+    style_failures=$((style_failures + 1))
+done < <(grep -rnE 'Typography::font\([[:space:]]*[-.0-9]|setContentsMargins\([[:space:]]*[-.0-9]' Sources/Features || true)
 
 # The Qt Widgets header names (QWidget, QLabel, ...), so that <QLabel> counts as a widget include.
 qt_headers=""
@@ -115,3 +130,7 @@ END {
     if (failures > 0) { print "layer check: " failures " problem(s)" > "/dev/stderr"; exit 1 }
     print "layer check: every include follows ARCHITECTURE.md"
 }'
+if ((style_failures > 0)); then
+    echo "style check: ${style_failures} literal size(s) or padding(s) in Sources/Features" >&2
+    exit 1
+fi

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesignSystem/Typography.hpp"
+
 #include <QFont>
 #include <QString>
 

@@ -5,6 +5,7 @@
 #include "Data/Models/KeyboardEvent.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Onboarding/OnboardingStyle.hpp"
 #include "Platform/KeyCodeMap.hpp"
@@ -52,7 +53,7 @@ public:
         return QSize(static_cast<int>(std::ceil(width * 1.05)), static_cast<int>(std::ceil(height * 1.05)));
     }
 
-    static QFont labelFont() { return Typography::font(24, QFont::DemiBold); }
+    static QFont labelFont() { return Typography::font(TextSize::display, QFont::DemiBold); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -98,11 +99,11 @@ LiveHotkeyPractice::LiveHotkeyPractice(std::uint64_t targetMods, std::uint16_t t
     , m_reduceMotion(reduceMotion)
     , m_gate(gate) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::stack);
     m_card = new Card(this);
     layout->addWidget(m_card, 0, Qt::AlignHCenter);
-    m_instruction = OnboardingStyle::label(QString(), 12, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.62),
+    m_instruction = OnboardingStyle::label(QString(), TextSize::field, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.62),
                                            this, Qt::AlignCenter, true);
     layout->addWidget(m_instruction);
     refresh();

@@ -14,7 +14,7 @@ namespace tessarune {
 
 ButtonLook ButtonLook::primaryGlass() {
     ButtonLook look;
-    look.font = Typography::font(14, QFont::DemiBold);
+    look.font = Typography::font(TextSize::columnTitle, QFont::DemiBold);
     look.foreground = LurelColors::ringCoreText;
     look.pressedForeground = LurelColors::ringCoreText;
     look.fill = LurelColors::brass;
@@ -27,7 +27,7 @@ ButtonLook ButtonLook::primaryGlass() {
 
 ButtonLook ButtonLook::ghost() {
     ButtonLook look;
-    look.font = Typography::font(13);
+    look.font = Typography::font(TextSize::sectionTitle);
     look.foreground = withOpacity(LurelColors::textOnLight, 0.65);
     look.pressedForeground = withOpacity(LurelColors::textOnLight, 0.5);
     look.padding = QMarginsF(14, 8, 14, 8);
@@ -36,7 +36,7 @@ ButtonLook ButtonLook::ghost() {
 
 ButtonLook ButtonLook::relaunchOutline() {
     ButtonLook look;
-    look.font = Typography::font(12.5, QFont::Medium);
+    look.font = Typography::font(TextSize::rowTitle, QFont::Medium);
     look.foreground = LurelColors::textOnLight;
     look.pressedForeground = withOpacity(LurelColors::textOnLight, 0.7);
     look.border = withOpacity(LurelColors::textOnLight, 0.3);
@@ -50,7 +50,7 @@ ButtonLook ButtonLook::relaunchOutline() {
 
 ButtonLook ButtonLook::grantTint() {
     ButtonLook look;
-    look.font = Typography::font(11.5, QFont::Medium);
+    look.font = Typography::font(TextSize::label, QFont::Medium);
     look.foreground = LurelColors::textOnAccent;
     look.pressedForeground = LurelColors::textOnAccent;
     look.fill = LurelColors::brass;
@@ -163,8 +163,8 @@ QSize OnboardingTile::badgeSize(double symbolSide, double captionWidth, double c
 
 namespace {
 QFont tileCaptionFont(OnboardingTile::Kind kind) {
-    return kind == OnboardingTile::Kind::featureChip ? Typography::font(10, QFont::Medium)
-                                                     : Typography::font(12, QFont::Medium);
+    return kind == OnboardingTile::Kind::featureChip ? Typography::font(TextSize::hint, QFont::Medium)
+                                                     : Typography::font(TextSize::field, QFont::Medium);
 }
 double tileSymbolSize(OnboardingTile::Kind kind) {
     return kind == OnboardingTile::Kind::featureChip ? 18 : 14;

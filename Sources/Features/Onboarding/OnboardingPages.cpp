@@ -4,6 +4,7 @@
 #include "DesignSystem/Glass.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Shadows.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Onboarding/LiveHotkeyPractice.hpp"
 #include "Features/Onboarding/OnboardingComponents.hpp"
 #include "Features/Onboarding/OnboardingStyle.hpp"
@@ -107,7 +108,7 @@ QWidget* page(Kind kind, const QString& title, const QString& text, QWidget* ele
     auto* result = new PageSurface(parent);
     const TextStyle style = textStyle(kind);
     auto* layout = new QVBoxLayout(result);
-    layout->setContentsMargins(40, 0, 40, 0);
+    layout->setContentsMargins(Insets::onboardingPage);
     layout->setSpacing(style.outerSpacing);
     layout->addStretch(1);
     result->hero = new OnboardingHero(heroLook(kind), result);
@@ -134,7 +135,7 @@ QWidget* tileRow(int spacing, const std::vector<std::pair<QString, QString>>& ti
                  bool reduceTransparency) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(spacing);
     for (const auto& [symbol, caption] : tiles) {
         layout->addWidget(new OnboardingTile(kind, symbol, caption, reduceTransparency, row), 0, Qt::AlignVCenter);

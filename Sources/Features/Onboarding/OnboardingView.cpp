@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Onboarding/OnboardingComponents.hpp"
 #include "Features/Onboarding/OnboardingPages.hpp"
 #include "Features/Onboarding/OnboardingStyle.hpp"
@@ -34,7 +35,9 @@ public:
         : QWidget(view)
         , m_view(view)
         , m_shown(0) {
-        setFixedSize(18 + 3 * 6 + 3 * 6, 6);
+        constexpr int dotsWidth = 18 + 3 * 6 + 3 * 6; // the current dot, three more and their gaps
+        constexpr int dotHeight = 6;
+        setFixedSize(dotsWidth, dotHeight);
     }
 
     void moveTo(int page) {
@@ -94,19 +97,19 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     connect(&m_poll, &QTimer::timeout, this, &OnboardingView::pollOnce);
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    root->setContentsMargins(Insets::none);
+    root->setSpacing(Gap::none);
     m_pageArea = new QVBoxLayout;
-    m_pageArea->setContentsMargins(0, 0, 0, 0);
+    m_pageArea->setContentsMargins(Insets::none);
     root->addLayout(m_pageArea, 1);
 
     m_controls = new QVBoxLayout;
-    m_controls->setContentsMargins(32, 0, 32, 32);
-    m_controls->setSpacing(20);
+    m_controls->setContentsMargins(Insets::onboardingControls);
+    m_controls->setSpacing(Gap::onboardingControls);
     m_dots = new Dots(this);
     m_controls->addWidget(m_dots, 0, Qt::AlignHCenter);
     m_buttonRow = new QHBoxLayout;
-    m_buttonRow->setSpacing(12);
+    m_buttonRow->setSpacing(Gap::group);
     m_controls->addLayout(m_buttonRow);
     root->addLayout(m_controls);
 

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/WindowCloseButton.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/WindowFit.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -18,7 +19,7 @@ OnboardingWindow::OnboardingWindow(OnboardingServices services, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tessarune"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     m_view = new OnboardingView(std::move(services), this);
     layout->addWidget(m_view);
     setFixedSize(LurelWindowSize::onboarding);

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Onboarding/OnboardingComponents.hpp"
 #include "Features/Onboarding/OnboardingStyle.hpp"
@@ -26,7 +27,8 @@ public:
         : QWidget(parent)
         , m_symbol(std::move(symbol))
         , m_granted(granted) {
-        setFixedSize(34, 34);
+        constexpr int badgeSide = 34;
+        setFixedSize(badgeSide, badgeSide);
     }
 
 protected:
@@ -52,9 +54,9 @@ class PermissionTag : public QLabel {
 public:
     PermissionTag(const QString& text, QWidget* parent)
         : QLabel(text, parent) {
-        setFont(Typography::font(9.5, QFont::Bold));
+        setFont(Typography::font(TextSize::footnote, QFont::Bold));
         setAlignment(Qt::AlignCenter);
-        setContentsMargins(5, 1, 5, 1);
+        setContentsMargins(Insets::badge);
         setStyleSheet(QStringLiteral("color: rgba(29,29,31,0.5); background: transparent;"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -77,29 +79,29 @@ PermissionRow::PermissionRow(const PermissionSpec& spec, bool granted, QWidget* 
     , m_granted(granted)
     , m_required(spec.required) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(14, 11, 14, 11);
-    layout->setSpacing(12);
+    layout->setContentsMargins(Insets::permissionRow);
+    layout->setSpacing(Gap::group);
     layout->addWidget(new PermissionBadge(spec.symbol, granted, this), 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
-    column->setSpacing(2);
+    column->setSpacing(Gap::line);
     auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
-    titleLine->addWidget(OnboardingStyle::label(spec.title, 13.5, QFont::DemiBold, LurelColors::textOnLight, this));
+    titleLine->setSpacing(Gap::item);
+    titleLine->addWidget(OnboardingStyle::label(spec.title, TextSize::groupTitle, QFont::DemiBold, LurelColors::textOnLight, this));
     titleLine->addWidget(new PermissionTag(tagText(), this), 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
     column->addLayout(titleLine);
-    column->addWidget(OnboardingStyle::label(spec.why, 11, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.6),
+    column->addWidget(OnboardingStyle::label(spec.why, TextSize::caption, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.6),
                                              this, Qt::AlignLeft | Qt::AlignTop, true));
     layout->addLayout(column, 1);
     layout->addSpacing(8);
 
     if (granted) {
         auto* mark = new QHBoxLayout;
-        mark->setSpacing(4);
+        mark->setSpacing(Gap::small);
         mark->addWidget(new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 11, QFont::Medium,
                                        LurelColors::successGreen, this));
-        m_grantedLabel = OnboardingStyle::label(L("許可済み", "permission granted"), 11, QFont::Medium,
+        m_grantedLabel = OnboardingStyle::label(L("許可済み", "permission granted"), TextSize::caption, QFont::Medium,
                                                 LurelColors::successGreen, this);
         mark->addWidget(m_grantedLabel);
         layout->addLayout(mark);
@@ -134,8 +136,8 @@ PermissionChecklist::PermissionChecklist(std::vector<PermissionSpec> specs, std:
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PermissionChecklist::pollOnce);
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(12);
+    m_layout->setContentsMargins(Insets::none);
+    m_layout->setSpacing(Gap::group);
     rebuild();
 }
 
@@ -204,7 +206,7 @@ void PermissionChecklist::rebuild() {
                                       this);
         m_layout->addWidget(m_relaunch, 0, Qt::AlignHCenter);
     }
-    m_footer = OnboardingStyle::label(L("ログイン画面で X11（Xorg）のセッションを選ぶと有効になります。", "permission footer"), 11,
+    m_footer = OnboardingStyle::label(L("ログイン画面で X11（Xorg）のセッションを選ぶと有効になります。", "permission footer"), TextSize::caption,
                                       QFont::Normal, withOpacity(LurelColors::textOnLight, 0.45), this, Qt::AlignCenter, true);
     m_layout->addWidget(m_footer);
 }
@@ -218,19 +220,19 @@ PermissionsPane::PermissionsPane(std::vector<PermissionSpec> specs, std::functio
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     auto* inner = new QWidget(content);
     inner->setMaximumWidth(540);
     inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(inner);
-    stack->setContentsMargins(24, 22, 24, 22);
-    stack->setSpacing(16);
-    stack->addWidget(OnboardingStyle::label(L("権限", "permissions pane title"), 15, QFont::DemiBold,
+    stack->setContentsMargins(Insets::permissionsPane);
+    stack->setSpacing(Gap::block);
+    stack->addWidget(OnboardingStyle::label(L("権限", "permissions pane title"), TextSize::headerTitle, QFont::DemiBold,
                                             LurelColors::textOnLight, inner));
     auto* intro = OnboardingStyle::label(L("Tessarune がキーボード操作を扱うために必要な許可です。", "permissions intro") +
                                              QLatin1Char('\n') +
                                              L("ここでいつでも状態を確認できます。", "permissions intro"),
-                                         12, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.6), inner,
+                                         TextSize::field, QFont::Normal, withOpacity(LurelColors::textOnLight, 0.6), inner,
                                          Qt::AlignLeft | Qt::AlignTop, true);
     OnboardingStyle::setLineSpacing(intro, 2);
     stack->addWidget(intro);

@@ -1,8 +1,10 @@
 #include "Features/Settings/SettingsWindow.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/WindowFit.hpp"
 #include "Features/Settings/SettingsPanes.hpp"
 #include "Features/Settings/Sidebar/SettingsSidebar.hpp"
@@ -35,7 +37,7 @@ SettingsWindow::SettingsWindow(SettingsEnvironment environment, SettingsWindowMo
     setMinimumSize(minimumContentSize);
     resize(LurelWindowSize::settingsScene);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     m_root = new QWidget(this);
     m_root->setObjectName(A11y::settings::root);
     QPalette backdrop = m_root->palette();
@@ -45,21 +47,16 @@ SettingsWindow::SettingsWindow(SettingsEnvironment environment, SettingsWindowMo
     layout->addWidget(m_root);
 
     auto* row = new QHBoxLayout(m_root);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Gap::none);
     m_sidebar = new SettingsSidebar(m_model, m_env, m_root);
     row->addWidget(m_sidebar);
-    auto* divider = new QWidget(m_root);
-    divider->setFixedWidth(1);
-    QPalette line = divider->palette();
-    line.setBrush(QPalette::Window, LurelColors::glassFieldStroke);
-    divider->setPalette(line);
-    divider->setAutoFillBackground(true);
+    auto* divider = makeDivider(Qt::Vertical, m_root);
     row->addWidget(divider);
     m_detailHost = new QWidget(m_root);
     m_detailHost->setObjectName(QStringLiteral("settings.detail"));
     auto* detailLayout = new QVBoxLayout(m_detailHost);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setContentsMargins(Insets::none);
     row->addWidget(m_detailHost, 1);
 
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsWindow::showSelection);

@@ -125,10 +125,10 @@ struct LurelRingView::State {
     int generation = 0; // counts setContent calls, so that a callback that replaces the content is noticed
 
     FittedText coreText;
-    QFont badgeFont = Typography::font(8, QFont::DemiBold);
+    QFont badgeFont = Typography::font(TextSize::micro, QFont::DemiBold);
     QFont tooltipTitleFont = LurelFonts::lurelLabel();
     QFont tooltipKeyFont = LurelFonts::lurelKeycap();
-    QFont buttonFont = Typography::font(11.5, QFont::DemiBold);
+    QFont buttonFont = Typography::font(TextSize::label, QFont::DemiBold);
 };
 
 LurelRingView::LurelRingView(QWidget* parent)
@@ -214,10 +214,10 @@ void LurelRingView::setContent(LurelRingContent content) {
         tile.reveal = track(Geo::itemReveal(item.order, s.metrics));
         const QString title = item.displayTitle();
         if (tile.labelDisplay == LabelDisplay::textOnly) {
-            tile.label = fitText(title, 10.5, QFont::DemiBold, labelWidth, 2, Geo::tileLabelMinScale);
+            tile.label = fitText(title, TextSize::rowSubtitle, QFont::DemiBold, labelWidth, 2, Geo::tileLabelMinScale);
         } else if (tile.labelDisplay == LabelDisplay::iconAndText) {
-            tile.label = fitText(title, 8.5, QFont::DemiBold, labelWidth, 1, Geo::tileLabelMinScale);
-            const IconStyle style{18, Typography::font(18), LurelColors::ringTextPrimary};
+            tile.label = fitText(title, TextSize::tag, QFont::DemiBold, labelWidth, 1, Geo::tileLabelMinScale);
+            const IconStyle style{TextSize::tileSymbol, Typography::font(TextSize::tileSymbol), LurelColors::ringTextPrimary};
             tile.iconHeight = m_icons.naturalSize(item.icon, style, {18, 18}).height();
         } else {
             // Tooltip: one line per text, the natural width up to the cap, then margins.
@@ -304,7 +304,7 @@ void LurelRingView::prewarm() {
     painter.setFont(m_state->buttonFont);
     painter.drawText(QPointF(0, 40), emptyRingButton);
     m_icons.paint(painter, {0, 0, 32, 32}, LurelIcon::sfSymbol(QStringLiteral("square.grid.3x3.topleft.filled")),
-                  {std::nullopt, Typography::font(26), LurelColors::ringTextSecondary});
+                  {std::nullopt, Typography::font(TextSize::largeSymbol), LurelColors::ringTextSecondary});
 }
 
 const LurelMetrics& LurelRingView::metrics() const { return m_state->metrics; }
@@ -836,7 +836,7 @@ void LurelRingView::paintEvent(QPaintEvent*) {
     if (m_content.items.empty()) {
         const EmptyRingLayout layout = emptyRingLayout(m.plateSize, LurelFonts::lurelLabel(), s.buttonFont);
         m_icons.paint(painter, layout.symbol, LurelIcon::sfSymbol(QStringLiteral("square.grid.3x3.topleft.filled")),
-                      {std::nullopt, Typography::font(26), LurelColors::ringTextSecondary});
+                      {std::nullopt, Typography::font(TextSize::largeSymbol), LurelColors::ringTextSecondary});
         painter.setFont(LurelFonts::lurelLabel());
         painter.setPen(LurelColors::ringTextPrimary);
         painter.drawText(layout.title, Qt::AlignCenter,
@@ -862,7 +862,7 @@ void LurelRingView::paintEvent(QPaintEvent*) {
         applyForm(painter, form);
         strokeInside(painter, tileRect, m.itemCorner, LurelColors::ringHairline, 1, {3, 3});
         m_icons.paint(painter, tileRect, LurelIcon::sfSymbol(QStringLiteral("plus")),
-                      {std::nullopt, Typography::font(13, QFont::Medium), LurelColors::ringTextMuted});
+                      {std::nullopt, Typography::font(TextSize::smallSymbol, QFont::Medium), LurelColors::ringTextMuted});
         painter.restore();
     }
 
@@ -901,13 +901,13 @@ void LurelRingView::paintEvent(QPaintEvent*) {
         };
         switch (tile.labelDisplay) {
         case LabelDisplay::iconOnly:
-            m_icons.paint(painter, tileRect, item.icon, {19, Typography::font(19), LurelColors::ringTextPrimary});
+            m_icons.paint(painter, tileRect, item.icon, {TextSize::iconOnlyTileSymbol, Typography::font(TextSize::iconOnlyTileSymbol), LurelColors::ringTextPrimary});
             break;
         case LabelDisplay::iconAndText: {
             const double height = tile.iconHeight + 2 + tile.label.height();
             const double top = -height * 0.5;
             m_icons.paint(painter, QRectF(-m.itemDiameter * 0.5, top, m.itemDiameter, tile.iconHeight), item.icon,
-                          {18, Typography::font(18), LurelColors::ringTextPrimary});
+                          {TextSize::tileSymbol, Typography::font(TextSize::tileSymbol), LurelColors::ringTextPrimary});
             drawLabel(top + tile.iconHeight + 2);
             break;
         }
@@ -937,7 +937,7 @@ void LurelRingView::paintEvent(QPaintEvent*) {
         painter.drawEllipse(core.adjusted(rim * 0.5, rim * 0.5, -rim * 0.5, -rim * 0.5));
         if (m_content.coreIconBundleID) {
             m_icons.paint(painter, QRectF(-19, -19, 38, 38), LurelIcon::appIcon(*m_content.coreIconBundleID),
-                          {std::nullopt, Typography::font(13), LurelColors::ringCoreText});
+                          {std::nullopt, Typography::font(TextSize::smallSymbol), LurelColors::ringCoreText});
         } else if (!s.coreText.lines.isEmpty()) {
             painter.setFont(s.coreText.font);
             painter.setPen(Geo::coreIsPending(m_content.currentMode) ? LurelColors::ringTextMuted

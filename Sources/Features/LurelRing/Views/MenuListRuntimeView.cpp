@@ -62,11 +62,11 @@ struct MenuListRuntimeView::State {
     QString header;
     int generation = 0; // counts setContent calls, so that a callback that replaces the content is noticed
 
-    QFont headerFont = Typography::font(11, QFont::DemiBold);
-    QFont iconFont = Typography::font(15);
-    QFont titleFont = Typography::font(13.5);
-    QFont keyFont = Typography::font(10, QFont::DemiBold, Typography::Design::monospaced); // digits line up
-    QFont chevronFont = Typography::font(11, QFont::DemiBold);
+    QFont headerFont = Typography::font(TextSize::caption, QFont::DemiBold);
+    QFont iconFont = Typography::font(TextSize::listSymbol);
+    QFont titleFont = Typography::font(TextSize::groupTitle);
+    QFont keyFont = Typography::font(TextSize::hint, QFont::DemiBold, Typography::Design::monospaced); // digits line up
+    QFont chevronFont = Typography::font(TextSize::caption, QFont::DemiBold);
     double headerHeight = 0;
     double rowHeight = 0;
     double chevronSide = 0;

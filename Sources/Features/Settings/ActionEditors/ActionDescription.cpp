@@ -78,7 +78,7 @@ QString ActionDescription::subtitle(const Action& action, DesktopAppIndex& apps)
 
 QString ActionDescription::appName(const QString& bundleID, DesktopAppIndex& apps) {
     if (bundleID.isEmpty()) {
-        return QStringLiteral("未選択"); // not translated
+        return L("未選択"); // not translated
     }
     const std::optional<DesktopEntry> entry = apps.entry(bundleID);
     if (!entry || entry->name.isEmpty()) {

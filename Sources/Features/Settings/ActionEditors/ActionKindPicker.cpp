@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Spacing.hpp"
 
 #include <QVBoxLayout>
 
@@ -15,7 +16,7 @@ ActionKindPicker::ActionKindPicker(Action::Kind selected, QWidget* parent)
     , m_face(new DropdownChrome(this)) {
     setObjectName(A11y::actionPickers::actionKind);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->addWidget(m_face);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setSelected(selected);

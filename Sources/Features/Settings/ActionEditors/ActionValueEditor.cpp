@@ -3,6 +3,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
+#include "DesignSystem/Components/FilledPanel.hpp"
 #include "DesignSystem/Components/InspectorButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
@@ -10,6 +11,7 @@
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/Pickers/DeviceChooserDropdown.hpp"
@@ -99,19 +101,6 @@ private:
     QString m_full;
 };
 
-// The open-ring information row's backing: the control fill, no border.
-class InfoRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
-    }
-};
-
 constexpr double stepFieldRadius = 7;
 
 // The chosen application's face wherever the editor shows one: its icon, or its initials tile when
@@ -151,7 +140,7 @@ public:
         update();
     }
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(Typography::font(11.5));
+        const QFontMetricsF metrics(Typography::font(TextSize::label));
         return QSize(160, int(std::ceil(metrics.height() + 10)));
     }
 
@@ -171,7 +160,7 @@ protected:
             paintSymbol(painter, QRectF(8 + (iconSide - 12) / 2, midY - 6, 12, 12), QStringLiteral("app.dashed"), 10.5,
                         ink(0.55));
         }
-        const QFont chooseFont = Typography::font(10, QFont::Medium);
+        const QFont chooseFont = Typography::font(TextSize::hint, QFont::Medium);
         const QString choose = L("選ぶ", "macro step: choose application");
         const QFontMetricsF chooseMetrics(chooseFont);
         const double chooseWidth = chooseMetrics.horizontalAdvance(choose);
@@ -179,7 +168,7 @@ protected:
         painter.setPen(withOpacity(LurelColors::brass, 0.9));
         painter.drawText(QPointF(width() - 8 - chooseWidth, midY + (chooseMetrics.ascent() - chooseMetrics.descent()) / 2),
                          choose);
-        const QFont nameFont = withEmojiFallback(Typography::font(11.5, m_chosen ? QFont::Medium : QFont::Normal));
+        const QFont nameFont = withEmojiFallback(Typography::font(TextSize::label, m_chosen ? QFont::Medium : QFont::Normal));
         const QFontMetricsF metrics(nameFont);
         const double left = 8 + iconSide + 6;
         const double available = width() - 8 - chooseWidth - 6 - left;
@@ -335,7 +324,7 @@ void ActionValueEditor::addMessageLabel(QVBoxLayout* column) {
     if (m_host != Host::inspector) {
         return;
     }
-    auto* label = plainLabel(QString(), 10, 0.4, this);
+    auto* label = plainLabel(QString(), TextSize::hint, 0.4, this);
     label->setObjectName(A11y::inspector::valueMessage);
     column->addWidget(label);
     m_messageLabels.push_back(label);
@@ -358,7 +347,7 @@ void ActionValueEditor::addTextField(QVBoxLayout* column, QString ActionDraft::*
     case Host::library:
         box = m_edit = new QLineEdit(this);
         m_edit->setPlaceholderText(placeholder);
-        m_edit->setFont(Typography::font(13));
+        m_edit->setFont(Typography::font(TextSize::sectionTitle));
         m_edit->setAccessibleName(ActionKinds::libraryLabel(kind()));
         break;
     }
@@ -419,7 +408,7 @@ void ActionValueEditor::addOperation(QVBoxLayout* column, Op ActionDraft::*field
     }
     m_combo = new QComboBox(this);
     m_combo->addItems(labels);
-    m_combo->setFont(Typography::font(11));
+    m_combo->setFont(Typography::font(TextSize::caption));
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     column->addWidget(m_combo, 0, Qt::AlignLeft);
     connect(m_combo, &QComboBox::activated, this, chosen);
@@ -455,7 +444,7 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
         return;
     }
     if (m_host == Host::library) {
-        QLabel* name = plainLabel(QString(), 13, 1.0, this, QFont::Medium);
+        QLabel* name = plainLabel(QString(), TextSize::sectionTitle, 1.0, this, QFont::Medium);
         m_appButton = new SecondaryButton(
             L("アプリを選択…"), true,
             [this] { openAppPicker(m_appButton, QStringLiteral("library.editor.appPopover")); }, this);
@@ -471,18 +460,18 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
     }
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Gap::item);
     AppBundleIcon* icon = makeAppIcon(m_services, 22, 5, content);
     if (icon) {
         icon->setObjectName(A11y::inspector::appLaunchIcon);
         row->addWidget(icon);
     }
     auto* names = new QVBoxLayout;
-    names->setSpacing(1);
+    names->setSpacing(Gap::row);
     auto* name = new ShorteningLabel(content);
     auto* bundle = new ShorteningLabel(content);
-    bundle->setFont(Typography::font(9.5, QFont::Normal, Typography::Design::monospaced));
+    bundle->setFont(Typography::font(TextSize::footnote, QFont::Normal, Typography::Design::monospaced));
     setInk(bundle, ink(0.4));
     names->addWidget(name);
     names->addWidget(bundle);
@@ -502,7 +491,7 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
             icon->setBundleID(id);
         }
         name->setFullText(shownName());
-        name->setFont(Typography::font(12.5, chosen ? QFont::Medium : QFont::Normal));
+        name->setFont(Typography::font(TextSize::rowTitle, chosen ? QFont::Medium : QFont::Normal));
         setInk(name, ink(chosen ? 1.0 : 0.45));
         bundle->setFullText(id);
         bundle->setVisible(chosen);
@@ -513,8 +502,8 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
 
 void ActionValueEditor::build() {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(m_host == Host::inspector ? 4 : 6);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(m_host == Host::inspector ? Gap::small : Gap::item);
     const bool inspector = m_host == Host::inspector;
     const bool library = m_host == Host::library;
     // A macro step without a chooser's list edits the name in a plain field.
@@ -534,7 +523,7 @@ void ActionValueEditor::build() {
             } else if (library) {
                 // A combination a trigger grabs is recorded, not run; a plain A stands for "not set up".
                 m_recorder->refuseEmptyKeystroke();
-                m_recorder->setComboFont(Typography::font(14, QFont::Medium, Typography::Design::monospaced));
+                m_recorder->setComboFont(Typography::font(TextSize::columnTitle, QFont::Medium, Typography::Design::monospaced));
                 m_recorder->setObjectName(QStringLiteral("library.editor.keystroke"));
             }
             column->addWidget(m_recorder);
@@ -546,7 +535,7 @@ void ActionValueEditor::build() {
     }
     case Action::Kind::text:
         if (inspector) {
-            column->setSpacing(3);
+            column->setSpacing(Gap::tight);
         }
         addTextField(column, &ActionDraft::textValue,
                      library ? L("送るテキスト") : L("入力するテキスト", "macro step: text placeholder"));
@@ -556,7 +545,7 @@ void ActionValueEditor::build() {
         break;
     case Action::Kind::urlOpen:
         if (inspector) {
-            column->setSpacing(3);
+            column->setSpacing(Gap::tight);
         }
         addTextField(column, &ActionDraft::urlValue, QStringLiteral("https://…"));
         if (inspector) {
@@ -597,22 +586,23 @@ void ActionValueEditor::build() {
         break;
     }
     case Action::Kind::openRing: {
-        auto* content = new InfoRow(this);
+        auto* content = new FilledPanel(this);
         auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(9, 8, 9, 8);
-        row->setSpacing(7);
+        row->setContentsMargins(Insets::compactCard);
+        row->setSpacing(Gap::icon);
         auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("circle.hexagongrid.fill")), 12, {}, content);
-        symbol->setFont(Typography::font(12));
-        symbol->setFixedSize(16, 16);
+        symbol->setFont(Typography::font(TextSize::field));
+        constexpr int symbolSide = 16;
+        symbol->setFixedSize(symbolSide, symbolSide);
         setInk(symbol, ink(0.55));
         row->addWidget(symbol, 0, Qt::AlignTop);
-        row->addWidget(plainLabel(L("設定なし — 既定の出し方で Tessa Rune を開きます"), 11, 0.55, content), 1);
+        row->addWidget(plainLabel(L("設定なし — 既定の出し方で Tessa Rune を開きます"), TextSize::caption, 0.55, content), 1);
         content->setObjectName(A11y::inspector::openRing);
         column->addWidget(content);
         break;
     }
     case Action::Kind::deviceControl: {
-        column->setSpacing(inspector ? 9 : library ? 8 : 6);
+        column->setSpacing(inspector ? Gap::header : library ? Gap::control : Gap::item);
         if (plainName(m_services.devices)) {
             addTextField(column, &ActionDraft::deviceName, L("デバイスを選択…", "macro step: device placeholder"));
         } else {
@@ -636,7 +626,7 @@ void ActionValueEditor::build() {
         break;
     }
     case Action::Kind::runShortcut: {
-        column->setSpacing(library ? 7 : 6);
+        column->setSpacing(library ? Gap::icon : Gap::item);
         if (plainName(m_services.shortcuts)) {
             addTextField(column, &ActionDraft::recipeName, L("ショートカットを選択…", "macro step: Shortcut placeholder"));
             break;
@@ -652,7 +642,7 @@ void ActionValueEditor::build() {
             break; // a step keeps its pass-clipboard flag without showing it
         }
         auto* pass = new QCheckBox(L("クリップボードの内容を渡して実行する"), this);
-        pass->setFont(Typography::font(10.5));
+        pass->setFont(Typography::font(TextSize::rowSubtitle));
         if (inspector) {
             pass->setObjectName(A11y::inspector::recipePassClipboard);
         } else {

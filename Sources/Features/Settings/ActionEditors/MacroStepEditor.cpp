@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
@@ -80,7 +81,7 @@ protected:
         const QRectF frame(rect());
         const bool menu = m_style == Style::kindMenu;
         if (menu) {
-            paintBacking(painter, frame, 7, LurelColors::glassFieldFill, ink(0.10));
+            paintBacking(painter, frame, Radius::row, LurelColors::glassFieldFill, ink(0.10));
         } else {
             paintBacking(painter, frame, frame.height() / 2, withOpacity(LurelColors::brass, 0.14));
         }
@@ -102,7 +103,7 @@ protected:
     }
 
 private:
-    QFont titleFont() const { return Typography::font(11, QFont::Medium); }
+    QFont titleFont() const { return Typography::font(TextSize::caption, QFont::Medium); }
 
     Style m_style;
     QString m_symbol;
@@ -114,9 +115,9 @@ public:
     explicit EmptyStepsCard(QWidget* parent)
         : QWidget(parent) {
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(9 + 13 + 8, 9, 9, 9);
+        layout->setContentsMargins(Insets::emptyStepRow);
         QLabel* text = plainLabel(
-            L("ステップがありません。「ステップを追加」で 1 つずつ並べます。", "macro editor: empty"), 10.5, 0.45, this);
+            L("ステップがありません。「ステップを追加」で 1 つずつ並べます。", "macro editor: empty"), TextSize::rowSubtitle, 0.45, this);
         layout->addWidget(text, 1);
     }
 
@@ -256,15 +257,16 @@ public:
         , m_editor(editor)
         , m_index(index) {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(9, 8, 9, 8);
-        layout->setSpacing(6);
+        layout->setContentsMargins(Insets::compactCard);
+        layout->setSpacing(Gap::item);
 
         auto* header = new QHBoxLayout;
-        header->setSpacing(7);
+        header->setSpacing(Gap::icon);
         m_number = new QLabel(this);
-        m_number->setFont(Typography::font(9.5, QFont::DemiBold, Typography::Design::monospaced));
+        m_number->setFont(Typography::font(TextSize::footnote, QFont::DemiBold, Typography::Design::monospaced));
         // A fixed size: a new number after a delete lays out nothing.
-        m_number->setFixedSize(14, QFontMetrics(m_number->font()).height());
+        constexpr int numberWidth = 14;
+        m_number->setFixedSize(numberWidth, QFontMetrics(m_number->font()).height());
         m_number->setAlignment(Qt::AlignCenter);
         QPalette numberPalette = m_number->palette();
         numberPalette.setColor(QPalette::WindowText, ink(0.40));
@@ -296,24 +298,25 @@ public:
         layout->addLayout(header);
 
         m_valueArea = new QVBoxLayout;
-        m_valueArea->setContentsMargins(0, 0, 0, 0);
+        m_valueArea->setContentsMargins(Insets::none);
         layout->addLayout(m_valueArea);
 
         auto* delayRow = new QHBoxLayout;
-        delayRow->setSpacing(6);
+        delayRow->setSpacing(Gap::item);
         auto* timer = new GlyphButton(QStringLiteral("timer"), 9.5, ink(0.45), this);
         timer->setEnabled(false);
         delayRow->addWidget(timer);
-        delayRow->addWidget(oneLineLabel(L("ディレイ", "macro step: delay"), 10, 0.50, this));
+        delayRow->addWidget(oneLineLabel(L("ディレイ", "macro step: delay"), TextSize::hint, 0.50, this));
         m_delay = FieldBacking::plainLineEdit(11, true, QStringLiteral("0"));
         auto* delayField = new FieldBacking(m_delay, 6, QMargins(6, 3, 6, 3), this);
-        delayField->setFixedWidth(48 + 12);
+        constexpr int delayFieldWidth = 48 + 12; // four digits and the padding
+        delayField->setFixedWidth(delayFieldWidth);
         // Addressed to the step, not the position: the edit may end after its step has moved or gone
         // (hiding the card of a deleted step ends it).
         QObject::connect(m_delay, &QLineEdit::editingFinished, this,
                          [this] { m_editor.commitDelay(m_stepID, m_delay->text()); });
         delayRow->addWidget(delayField);
-        delayRow->addWidget(oneLineLabel(QStringLiteral("ms"), 10, 0.45, this));
+        delayRow->addWidget(oneLineLabel(QStringLiteral("ms"), TextSize::hint, 0.45, this));
         delayRow->addStretch(1);
         layout->addLayout(delayRow);
     }
@@ -406,7 +409,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintBacking(painter, QRectF(rect()), 9, LurelColors::glassControlFill, ink(0.08));
+        paintBacking(painter, QRectF(rect()), Radius::card, LurelColors::glassControlFill, ink(0.08));
     }
 
 private:
@@ -432,8 +435,8 @@ MacroStepEditor::MacroStepEditor(ActionEditorServices services, StepsBinding bin
     // Nothing painted of its own either: a step added or deleted repaints only what moved.
     setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::control);
 
     m_empty = new EmptyStepsCard(this);
     layout->addWidget(m_empty);
@@ -441,7 +444,7 @@ MacroStepEditor::MacroStepEditor(ActionEditorServices services, StepsBinding bin
     layout->addWidget(m_column);
 
     auto* addRow = new QHBoxLayout;
-    addRow->setSpacing(8);
+    addRow->setSpacing(Gap::control);
     auto* add = new PaintedButton(PaintedButton::Style::capsule, this);
     add->setContent(QStringLiteral("plus"), L("ステップを追加", "macro editor: add"));
     A11y::apply(add, A11y::settings::macro::add);
@@ -453,7 +456,7 @@ MacroStepEditor::MacroStepEditor(ActionEditorServices services, StepsBinding bin
 
     m_delayToggle = new QCheckBox(L("追加時に %1ms のディレイを入れる").arg(MacroSteps::defaultDelayMS), this);
     m_delayToggle->setChecked(true);
-    m_delayToggle->setFont(Typography::font(10.5));
+    m_delayToggle->setFont(Typography::font(TextSize::rowSubtitle));
     QPalette togglePalette = m_delayToggle->palette();
     togglePalette.setColor(QPalette::WindowText, ink(0.55));
     m_delayToggle->setPalette(togglePalette);

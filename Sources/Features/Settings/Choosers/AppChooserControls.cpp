@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QSize>
 
 namespace tessarune {
 
@@ -34,7 +36,8 @@ AppChooserReloadButton::AppChooserReloadButton(QWidget* parent) : QAbstractButto
     setObjectName(A11y::settings::appChooserReload);
     setAccessibleName(loc("一覧を更新"));
     setToolTip(loc("一覧を更新"));
-    setFixedSize(30, 28);
+    constexpr QSize buttonSize{30, 28};
+    setFixedSize(buttonSize);
     setFocusPolicy(Qt::NoFocus);
     m_turn.setDuration(450);
     m_turn.setEasingCurve(QEasingCurve::InOutQuad);
@@ -56,7 +59,7 @@ AppChooserReloadButton::AppChooserReloadButton(QWidget* parent) : QAbstractButto
 void AppChooserReloadButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 8, m_hovering ? LurelColors::glassControlFill : LurelColors::glassFieldFill,
+    paintBacking(painter, QRectF(rect()), Radius::md, m_hovering ? LurelColors::glassControlFill : LurelColors::glassFieldFill,
                  LurelColors::glassFieldStroke);
     painter.translate(QRectF(rect()).center());
     painter.rotate(m_shownAngle);
@@ -84,13 +87,13 @@ AppChooserSectionHeader::AppChooserSectionHeader(QString title, std::optional<in
 }
 
 QSize AppChooserSectionHeader::sizeHint() const {
-    const QFontMetricsF metrics(Typography::font(10, QFont::DemiBold));
+    const QFontMetricsF metrics(Typography::font(TextSize::hint, QFont::DemiBold));
     return {qCeil(metrics.horizontalAdvance(m_title) + 40), qCeil(10 + metrics.height() + 3)};
 }
 
 void AppChooserSectionHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QFont font = Typography::font(10, QFont::DemiBold);
+    QFont font = Typography::font(TextSize::hint, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     const QFontMetricsF metrics(font);
     const QRectF line(0, 10, width(), metrics.height());
@@ -98,7 +101,7 @@ void AppChooserSectionHeader::paintEvent(QPaintEvent*) {
     painter.setPen(withOpacity(LurelColors::textOnLight, 0.45));
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_title);
     if (m_count) {
-        painter.setFont(Typography::font(10, QFont::DemiBold, Typography::Design::monospaced));
+        painter.setFont(Typography::font(TextSize::hint, QFont::DemiBold, Typography::Design::monospaced));
         painter.setPen(withOpacity(LurelColors::textOnLight, 0.35));
         painter.drawText(line.adjusted(metrics.horizontalAdvance(m_title) + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::number(*m_count));
@@ -121,7 +124,7 @@ void AppChooserRow::setItem(const AppRowItem& item) {
 }
 
 QSize AppChooserRow::sizeHint() const {
-    const QFontMetricsF metrics(Typography::font(12.5, QFont::Medium));
+    const QFontMetricsF metrics(Typography::font(TextSize::rowTitle, QFont::Medium));
     return {200, qCeil(6 + qMax(rowIconSide, metrics.height()) + 6)};
 }
 
@@ -155,7 +158,7 @@ void AppChooserRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (isHighlighted() || m_current) {
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
+        paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassControlFill);
     }
     if (m_current) {
         painter.setPen(QPen(withOpacity(LurelColors::systemAccent(), 0.8), 2));
@@ -166,12 +169,12 @@ void AppChooserRow::paintEvent(QPaintEvent*) {
     if (const QPixmap* pixmap = m_icons.pixmap(m_item.icon, static_cast<int>(rowIconSide), devicePixelRatioF())) {
         painter.drawPixmap(iconFrame, *pixmap, QRectF(pixmap->rect()));
     } else {
-        paintBacking(painter, iconFrame.adjusted(2, 2, -2, -2), 5, LurelColors::glassControlFill);
+        paintBacking(painter, iconFrame.adjusted(2, 2, -2, -2), Radius::chip, LurelColors::glassControlFill);
     }
     const double trailingWidth = m_trailing != nullptr ? m_trailing->sizeHint().width() : 0;
     const double left = iconFrame.right() + 9;
     const double available = qMax(0.0, width() - 9 - trailingWidth - 6 - left);
-    static const QFont font = withEmojiFallback(Typography::font(12.5, QFont::Medium));
+    static const QFont font = withEmojiFallback(Typography::font(TextSize::rowTitle, QFont::Medium));
     painter.setFont(font);
     painter.setPen(LurelColors::textOnLight);
     const QString name = QFontMetricsF(font).elidedText(m_item.name, Qt::ElideRight, available);

@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
 #include "Utilities/Localization.hpp"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSize>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -76,8 +78,8 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
     : QWidget(parent), m_catalog(catalog), m_icons(icons), m_selected(std::move(selectedBundleID)) {
     setObjectName(A11y::settings::appPicker);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(9);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::header);
 
     m_search = new SearchField(loc("アプリを検索 (例: ターミナル)"), this);
     m_search->lineEdit()->setObjectName(A11y::settings::appPickerSearch);
@@ -91,30 +93,33 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
 
     m_loading = new QWidget(this);
     auto* loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->setSpacing(9);
+    loadingLayout->setSpacing(Gap::header);
     loadingLayout->addStretch(1);
     auto* spinner = new QProgressBar(m_loading);
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
-    spinner->setFixedSize(60, 6);
+    constexpr QSize spinnerSize{60, 6};
+    spinner->setFixedSize(spinnerSize);
     loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
     auto* loadingText = new QLabel(loc("アプリを読み込み中…"), m_loading);
-    loadingText->setFont(Typography::font(11));
+    loadingText->setFont(Typography::font(TextSize::caption));
     QPalette palette = loadingText->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.45));
     loadingText->setPalette(palette);
     loadingLayout->addWidget(loadingText, 0, Qt::AlignHCenter);
     loadingLayout->addStretch(1);
-    m_loading->setFixedHeight(210);
+    // The loading, empty and grid states take the same place.
+    constexpr int bodyHeight = 210;
+    m_loading->setFixedHeight(bodyHeight);
     layout->addWidget(m_loading);
 
     m_empty = new ResultEmptyState(QStringLiteral("questionmark.app.dashed"), 22, 0, this);
-    m_empty->setFixedHeight(210);
+    m_empty->setFixedHeight(bodyHeight);
     layout->addWidget(m_empty);
 
     m_grid = new IconGridView(appGridLayout(), this);
     m_grid->setObjectName(A11y::settings::appPickerGrid);
-    m_grid->setFixedHeight(210);
+    m_grid->setFixedHeight(bodyHeight);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) { paintCell(painter, cell, index); });
     m_grid->setTooltips([this](int index) { return m_visible.at(static_cast<size_t>(index)).bundleID; });
     // A reader says the name shown under the icon; the identifier is the cell's description.
@@ -160,16 +165,16 @@ void AppPickerGrid::paintCell(QPainter& painter, const QRectF& cell, int index) 
     const InstalledApp& app = m_visible[static_cast<size_t>(index)];
     const bool selected = m_selected && *m_selected == app.bundleID;
     if (selected) {
-        paintBacking(painter, cell, 9, LurelColors::glassSelectionFill, LurelColors::ringLimeEdge, 1.5);
+        paintBacking(painter, cell, Radius::card, LurelColors::glassSelectionFill, LurelColors::ringLimeEdge, 1.5);
     }
     const QRectF iconFrame(cell.center().x() - iconSide / 2, cell.top() + 7, iconSide, iconSide);
     if (const QPixmap* pixmap = m_icons.pixmap(app.icon, static_cast<int>(iconSide), devicePixelRatioF())) {
         painter.drawPixmap(iconFrame, *pixmap, QRectF(pixmap->rect()));
     } else {
-        paintBacking(painter, iconFrame.adjusted(3, 3, -3, -3), 8, LurelColors::glassControlFill);
+        paintBacking(painter, iconFrame.adjusted(3, 3, -3, -3), Radius::md, LurelColors::glassControlFill);
     }
-    static const QFont regular = withEmojiFallback(Typography::font(9.5));
-    static const QFont bold = withEmojiFallback(Typography::font(9.5, QFont::DemiBold));
+    static const QFont regular = withEmojiFallback(Typography::font(TextSize::footnote));
+    static const QFont bold = withEmojiFallback(Typography::font(TextSize::footnote, QFont::DemiBold));
     painter.setFont(selected ? bold : regular);
     painter.setPen(selected ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.72));
     drawName(painter, QRectF(cell.left() + 3, iconFrame.bottom() + 4, cell.width() - 6, nameHeight),

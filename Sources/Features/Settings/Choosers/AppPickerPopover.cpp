@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Choosers/AppPickerGrid.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -15,9 +16,9 @@ PopoverFrame* open(AppCatalog& catalog, AppIconLoader& icons, const std::optiona
                    QWidget* anchor, std::function<void(const InstalledApp&)> onPick) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(plainLabel(L("起動するアプリを選択", "application chooser: title"), 13, 1.0, content, QFont::DemiBold));
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::stack);
+    column->addWidget(plainLabel(L("起動するアプリを選択", "application chooser: title"), TextSize::sectionTitle, 1.0, content, QFont::DemiBold));
     auto* grid = new AppPickerGrid(catalog, icons, selectedBundleID, content);
     column->addWidget(grid);
     auto* popover = new PopoverFrame(content, width, 12, anchor);

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/IconPickerModel.hpp"
 #include "Utilities/Localization.hpp"
@@ -34,7 +35,8 @@ public:
         setPlaceholderText(QStringLiteral("🙂"));
         setFont(Typography::emojiFont(14));
         setTextMargins(8, 5, 8, 5);
-        setFixedWidth(44 + 16);
+        constexpr int fieldWidth = 44 + 16; // two emoji and the text margins
+        setFixedWidth(fieldWidth);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
         palette.setColor(QPalette::Text, LurelColors::textOnLight);
@@ -45,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         {
             QPainter painter(this);
-            paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+            paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
         }
         QLineEdit::paintEvent(event);
     }
@@ -55,19 +57,20 @@ protected:
 
 EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_current(std::move(currentIcon)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(9);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::header);
 
     m_search = new SearchField(loc("絵文字を検索 (例: 火, fire, ハート)"), this);
     m_search->lineEdit()->setAccessibleName(loc("絵文字を検索 (例: 火, fire, ハート)"));
     layout->addWidget(m_search);
 
     m_grid = new IconGridView(emojiGridLayout(), this);
-    m_grid->setFixedHeight(180);
+    constexpr int gridHeight = 180;
+    m_grid->setFixedHeight(gridHeight);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) {
         const EmojiCatalog::Entry& entry = m_results[static_cast<size_t>(index)];
         const bool current = IconPickerModel::isCurrentEmoji(m_current, entry.emoji);
-        paintBacking(painter, cell, 7, current ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
+        paintBacking(painter, cell, Radius::row, current ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
                      current ? LurelColors::ringLimeEdge : QColor(), 1.5);
         static const QFont font = Typography::emojiFont(18);
         painter.setFont(font);
@@ -92,9 +95,9 @@ EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_
     layout->addWidget(m_empty);
 
     auto* direct = new QHBoxLayout;
-    direct->setSpacing(7);
+    direct->setSpacing(Gap::icon);
     auto* label = new QLabel(loc("または直接入力"), this);
-    label->setFont(Typography::font(10));
+    label->setFont(Typography::font(TextSize::hint));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.45));
     label->setPalette(palette);

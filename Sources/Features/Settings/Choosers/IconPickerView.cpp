@@ -4,12 +4,14 @@
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/ClickChoice.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SidewaysStrip.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/AppPickerGrid.hpp"
 #include "Features/Settings/Choosers/EmojiTab.hpp"
@@ -29,22 +31,15 @@ namespace tessarune {
 
 namespace {
 
-QWidget* divider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, withOpacity(LurelColors::textOnLight, 0.1));
-    line->setPalette(palette);
-    return line;
-}
+QWidget* divider(QWidget* parent) { return makeDivider(Qt::Horizontal, parent, withOpacity(LurelColors::textOnLight, 0.1)); }
 
 // A recent icon: the icon on a small rounded square.
 class RecentIconButton : public QAbstractButton {
 public:
     RecentIconButton(LurelIcon icon, const LurelIconRenderer& renderer, QWidget* parent)
         : QAbstractButton(parent), m_icon(std::move(icon)), m_renderer(renderer) {
-        setFixedSize(30, 30);
+        constexpr int buttonSide = 30;
+        setFixedSize(buttonSide, buttonSide);
         setFocusPolicy(Qt::TabFocus);
         const std::optional<QString> symbol = m_icon.sfSymbolName();
         setAccessibleName(symbol ? SymbolKeywords::readableName(*symbol) : m_icon.text());
@@ -55,13 +50,13 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill);
+        paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill);
         if (hasFocus()) {
             paintFocusRing(painter, QRectF(rect()), 7);
         }
         IconStyle style;
         style.pointSize = 16;
-        style.font = Typography::font(15);
+        style.font = Typography::font(TextSize::listSymbol);
         style.foreground = withOpacity(LurelColors::textOnLight, 0.85);
         const QSizeF natural = m_renderer.naturalSize(m_icon, style, QSizeF(16, 16));
         m_renderer.paint(painter, LurelIconRenderer::fitted(natural, QRectF(rect()).adjusted(4, 4, -4, -4)), m_icon,
@@ -85,7 +80,7 @@ public:
         setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(Typography::font(11, QFont::Medium));
+        const QFontMetricsF metrics(Typography::font(TextSize::caption, QFont::Medium));
         return {qCeil(10 + metrics.horizontalAdvance(text()) + 10), qCeil(5 + metrics.height() + 5)};
     }
 
@@ -100,7 +95,7 @@ protected:
         if (hasFocus()) {
             paintFocusRing(painter, QRectF(rect()), height() / 2.0);
         }
-        painter.setFont(Typography::font(11, QFont::Medium));
+        painter.setFont(Typography::font(TextSize::caption, QFont::Medium));
         painter.setPen(isChecked() ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.5));
         painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
     }
@@ -117,7 +112,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(Typography::font(12, QFont::Medium));
+        const QFontMetricsF metrics(Typography::font(TextSize::field, QFont::Medium));
         return {qCeil(11 + 16 + 7 + metrics.horizontalAdvance(text()) + 11), qCeil(7 + metrics.height() + 7)};
     }
 
@@ -125,14 +120,14 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill,
+        paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassControlFill,
                      withOpacity(LurelColors::textOnLight, 0.1));
         if (hasFocus()) {
             paintFocusRing(painter, QRectF(rect()), 8);
         }
-        const double side = LurelIconRenderer::symbolSide(Typography::font(12));
+        const double side = LurelIconRenderer::symbolSide(Typography::font(TextSize::field));
         paintSymbol(painter, QRectF(11, (height() - side) / 2, side, side), m_symbol, 12, LurelColors::textOnLight);
-        painter.setFont(Typography::font(12, QFont::Medium));
+        painter.setFont(Typography::font(TextSize::field, QFont::Medium));
         painter.setPen(LurelColors::textOnLight);
         painter.drawText(QRectF(11 + side + 7, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
@@ -147,13 +142,14 @@ IconPickerView::IconPickerView(LurelIcon currentIcon, Services services, QWidget
     : QWidget(parent), m_current(std::move(currentIcon)), m_services(std::move(services)) {
     setObjectName(A11y::settings::iconPicker);
     setAccessibleName(L("アイコンを選ぶ"));
-    setFixedWidth(340);
+    constexpr int popoverWidth = 340;
+    setFixedWidth(popoverWidth);
     m_renderer = std::make_unique<LurelIconRenderer>(
         [store = SVGIconStore()](const LurelIcon& icon) { return store.url(icon); }, m_services.apps);
 
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(14, 14, 14, 14);
-    m_layout->setSpacing(10);
+    m_layout->setContentsMargins(Insets::popover);
+    m_layout->setSpacing(Gap::stack);
 
     m_recents = RecentIconsStore::load(m_services.defaults);
     if (!m_recents.empty()) {
@@ -163,7 +159,7 @@ IconPickerView::IconPickerView(LurelIcon currentIcon, Services services, QWidget
     }
 
     auto* tabBar = new QHBoxLayout;
-    tabBar->setSpacing(3);
+    tabBar->setSpacing(Gap::tight);
     for (Tab tab : allTabs()) {
         auto* button = new PickerTabButton(title(tab), this);
         tabBar->addWidget(button);
@@ -260,9 +256,9 @@ void IconPickerView::pick(const LurelIcon& icon) {
 QWidget* IconPickerView::buildRecentStrip() {
     auto* strip = new QWidget(this);
     auto* layout = new QVBoxLayout(strip);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    auto* heading = plainLabel(loc("最近使ったもの"), 9.5, 0.45, strip, QFont::DemiBold);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::caption);
+    auto* heading = plainLabel(loc("最近使ったもの"), TextSize::footnote, 0.45, strip, QFont::DemiBold);
     QFont font = heading->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     heading->setFont(font);
@@ -275,8 +271,8 @@ QWidget* IconPickerView::buildRecentStrip() {
     auto* row = new QWidget;
     row->setAutoFillBackground(false);
     auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(1, 0, 1, 0);
-    rowLayout->setSpacing(5);
+    rowLayout->setContentsMargins(Insets::focusRoom);
+    rowLayout->setSpacing(Gap::caption);
     for (const LurelIcon& icon : m_recents) {
         auto* button = new RecentIconButton(icon, *m_renderer, row);
         rowLayout->addWidget(button);
@@ -286,7 +282,8 @@ QWidget* IconPickerView::buildRecentStrip() {
     rowLayout->addStretch(1);
     scroll->setWidget(row);
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(30);
+    constexpr int recentRowHeight = 30;
+    scroll->setFixedHeight(recentRowHeight);
     makeSidewaysStrip(scroll);
     layout->addWidget(scroll);
     return strip;
@@ -307,9 +304,9 @@ QWidget* IconPickerView::buildContent(Tab tab) {
     case Tab::app: {
         auto* page = new QWidget(this);
         auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        layout->addWidget(plainLabel(loc("アプリを選ぶと、その本物のアイコンを Lurel に出します。"), 10.5, 0.5, page));
+        layout->setContentsMargins(Insets::none);
+        layout->setSpacing(Gap::control);
+        layout->addWidget(plainLabel(loc("アプリを選ぶと、その本物のアイコンを Lurel に出します。"), TextSize::rowSubtitle, 0.5, page));
         auto* grid = new AppPickerGrid(m_services.installed, m_services.appIcons, m_current.appIconBundleID(), page);
         connect(grid, &AppPickerGrid::picked, this,
                 [this](const InstalledApp& app) { pick(LurelIcon::appIcon(app.bundleID)); });
@@ -319,9 +316,9 @@ QWidget* IconPickerView::buildContent(Tab tab) {
     case Tab::custom: {
         auto* page = new QWidget(this);
         auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
-        layout->addWidget(plainLabel(loc("好きな画像や SVG を取り込んでアイコンにできます。"), 11.5, 0.55, page));
+        layout->setContentsMargins(Insets::none);
+        layout->setSpacing(Gap::stack);
+        layout->addWidget(plainLabel(loc("好きな画像や SVG を取り込んでアイコンにできます。"), TextSize::label, 0.55, page));
         auto* image = new ImportButton(QStringLiteral("photo"), loc("画像を取り込む…"), page);
         auto* svg = new ImportButton(QStringLiteral("square.and.arrow.down"), loc("SVG を取り込む…"), page);
         connect(image, &QAbstractButton::clicked, this, &IconPickerView::importImageRequested);
@@ -329,7 +326,7 @@ QWidget* IconPickerView::buildContent(Tab tab) {
         layout->addWidget(image);
         layout->addWidget(svg);
         layout->addWidget(
-            plainLabel(loc("画像 (PNG/JPG 等) はフルカラーのまま表示。SVG は 1 色のシンボル向け (塗り分けは単色化)。"), 10, 0.4, page));
+            plainLabel(loc("画像 (PNG/JPG 等) はフルカラーのまま表示。SVG は 1 色のシンボル向け (塗り分けは単色化)。"), TextSize::hint, 0.4, page));
         layout->addStretch(1);
         m_importImage = image;
         m_importSVG = svg;

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
@@ -25,7 +26,7 @@ namespace {
 
 QLabel* addedMark(QWidget* parent) {
     auto* label = new QLabel(loc("追加済み"), parent);
-    label->setFont(Typography::font(10));
+    label->setFont(Typography::font(TextSize::hint));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.4));
     label->setPalette(palette);
@@ -40,13 +41,14 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
       m_existing(std::move(existingBundleIDs)) {
     setObjectName(A11y::settings::profilePicker);
     setAccessibleName(loc("開いているアプリ"));
-    setFixedWidth(300);
+    constexpr int popoverWidth = 300;
+    setFixedWidth(popoverWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    layout->setContentsMargins(Insets::compactPopover);
+    layout->setSpacing(Gap::control);
 
     auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(7);
+    searchRow->setSpacing(Gap::icon);
     m_search = AppChooserControls::makeSearchField(loc("アプリを検索"), this);
     m_reload = new AppChooserReloadButton(this);
     searchRow->addWidget(m_search, 1);
@@ -58,7 +60,8 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setFixedHeight(260);
+    constexpr int listHeight = 260;
+    m_scroll->setFixedHeight(listHeight);
     // The list sits on the picker's own background.
     QPalette surface = m_scroll->palette();
     surface.setColor(QPalette::Window, LurelColors::darkElevated);
@@ -69,16 +72,16 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     content->setPalette(surface);
     content->setAutoFillBackground(true);
     m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(1);
+    m_list->setContentsMargins(Insets::none);
+    m_list->setSpacing(Gap::row);
     m_runningHeader = new AppChooserSectionHeader(loc("開いているアプリ"), std::nullopt, content);
     m_installedHeader = new AppChooserSectionHeader(loc("すべてのアプリ"), std::nullopt, content);
     m_empty = new QLabel(content);
-    m_empty->setFont(Typography::font(11.5));
+    m_empty->setFont(Typography::font(TextSize::label));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setTextFormat(Qt::PlainText);
-    m_empty->setContentsMargins(0, 26, 0, 26);
+    m_empty->setContentsMargins(Insets::compactEmptyState);
     QPalette palette = m_empty->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.45));
     m_empty->setPalette(palette);

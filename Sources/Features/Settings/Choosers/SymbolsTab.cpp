@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SidewaysStrip.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/IconPickerModel.hpp"
@@ -50,8 +51,8 @@ void SymbolChip::setSelected(bool selected) {
 }
 
 QSize SymbolChip::sizeHint() const {
-    const QFontMetricsF title(Typography::font(10.5, QFont::Medium));
-    const QFontMetricsF count(Typography::font(9.5, QFont::Normal, Typography::Design::monospaced));
+    const QFontMetricsF title(Typography::font(TextSize::rowSubtitle, QFont::Medium));
+    const QFontMetricsF count(Typography::font(TextSize::footnote, QFont::Normal, Typography::Design::monospaced));
     const double width = 9 + title.horizontalAdvance(m_title) + 5 + count.horizontalAdvance(m_count) + 9;
     const double height = 4 + qMax(title.height(), count.height()) + 4;
     return {qCeil(width), qCeil(height)};
@@ -66,8 +67,8 @@ void SymbolChip::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         paintFocusRing(painter, frame, frame.height() / 2);
     }
-    const QFont titleFont = Typography::font(10.5, QFont::Medium);
-    const QFont countFont = Typography::font(9.5, QFont::Normal, Typography::Design::monospaced);
+    const QFont titleFont = Typography::font(TextSize::rowSubtitle, QFont::Medium);
+    const QFont countFont = Typography::font(TextSize::footnote, QFont::Normal, Typography::Design::monospaced);
     const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(m_title);
     painter.setFont(titleFont);
     painter.setPen(m_selected ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.62));
@@ -80,8 +81,8 @@ void SymbolChip::paintEvent(QPaintEvent*) {
 
 SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_current(std::move(currentIcon)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(9);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::header);
 
     m_search = new SearchField(loc("記号を検索 (例: doc, arrow)"), this);
     m_search->setObjectName(A11y::settings::iconPickerSearch);
@@ -97,8 +98,8 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
     auto* chips = new QWidget;
     chips->setAutoFillBackground(false);
     auto* chipLayout = new QHBoxLayout(chips);
-    chipLayout->setContentsMargins(1, 0, 1, 0);
-    chipLayout->setSpacing(5);
+    chipLayout->setContentsMargins(Insets::focusRoom);
+    chipLayout->setSpacing(Gap::caption);
     for (SymbolCategory category : SymbolCategories::allCases()) {
         auto* chip = new SymbolChip(category, chips);
         chipLayout->addWidget(chip);
@@ -113,11 +114,12 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
 
     m_grid = new IconGridView(symbolGridLayout(), this);
     m_grid->setObjectName(A11y::settings::iconPickerGrid);
-    m_grid->setFixedHeight(200);
+    constexpr int gridHeight = 200;
+    m_grid->setFixedHeight(gridHeight);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) {
         const QString& name = m_visible[index];
         const bool current = IconPickerModel::isCurrentSymbol(m_current, name);
-        paintBacking(painter, cell, 7, current ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
+        paintBacking(painter, cell, Radius::row, current ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
                      current ? LurelColors::ringLimeEdge : QColor(), 1.5);
         paintSymbol(painter, cell, name, 14,
                     current ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.78), false);

@@ -6,6 +6,7 @@
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/FieldGroup.hpp"
 #include "DesignSystem/Components/InspectorButton.hpp"
@@ -15,6 +16,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/ActionEditors/Pickers/ActionLibraryButton.hpp"
@@ -67,7 +69,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, m_fill, m_stroke);
+        paintBacking(painter, QRectF(rect()), Radius::md, m_fill, m_stroke);
     }
 
 private:
@@ -125,8 +127,8 @@ InspectorPanel::InspectorPanel(std::unique_ptr<InspectorEditor> editor, const In
     , m_services(services) {
     setObjectName(A11y::inspector::root);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(17);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::inspector);
     column->addWidget(buildHeader());
     column->addWidget(buildTitle());
     column->addWidget(buildIcon());
@@ -156,15 +158,15 @@ InspectorPanel::~InspectorPanel() {
 QWidget* InspectorPanel::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(9);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Gap::header);
     auto* tile = new IconTile(m_editor->state().icon, 30, 14, withOpacity(LurelColors::brass, 0.18), QColor(),
                               withOpacity(LurelColors::brass, 0.95), m_services.apps, header);
     m_headerIcon = tile->view();
     row->addWidget(tile);
-    row->addWidget(line(L("アクションを編集"), 13, LurelColors::textOnLight, header, QFont::DemiBold));
+    row->addWidget(line(L("アクションを編集"), TextSize::sectionTitle, LurelColors::textOnLight, header, QFont::DemiBold));
     row->addStretch(1);
-    m_slot = line(QString(), 10, withOpacity(LurelColors::textOnLight, 0.4), header);
+    m_slot = line(QString(), TextSize::hint, withOpacity(LurelColors::textOnLight, 0.4), header);
     m_slot->setObjectName(A11y::inspector::slot);
     row->addWidget(m_slot);
     return header;
@@ -174,14 +176,14 @@ QWidget* InspectorPanel::buildTitle() {
     auto* group = new FieldGroup(L("タイトル"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::small);
     m_title = FieldBacking::plainLineEdit(12.5, false, L("例: Firefox"));
     m_title->setObjectName(A11y::inspector::title);
     m_title->setAccessibleName(L("タイトル"));
     m_titleBacking = new FieldBacking(m_title, 8, QMargins(9, 7, 9, 7), content);
     column->addWidget(m_titleBacking);
-    m_titleMessage = plainLabel(QString(), 10, 0.45, content);
+    m_titleMessage = plainLabel(QString(), TextSize::hint, 0.45, content);
     m_titleMessage->setObjectName(A11y::inspector::titleMessage);
     column->addWidget(m_titleMessage);
     group->addContent(content);
@@ -198,8 +200,8 @@ QWidget* InspectorPanel::buildIcon() {
     auto* group = new FieldGroup(L("アイコン"), this);
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Gap::control);
     auto* tile = new IconTile(m_editor->state().icon, 32, 15, LurelColors::glassPreviewFill,
                               LurelColors::glassFieldStroke, LurelColors::textOnLight, m_services.apps, content);
     m_iconPreview = tile->view();
@@ -246,8 +248,8 @@ QWidget* InspectorPanel::buildAction() {
     auto* group = new FieldGroup(L("実行内容"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::group);
 
     m_kindPicker = new ActionKindPicker(m_editor->state().kind, content);
     column->addWidget(m_kindPicker);
@@ -255,11 +257,11 @@ QWidget* InspectorPanel::buildAction() {
 
     auto* value = new QWidget(content);
     m_valueHost = new QVBoxLayout(value);
-    m_valueHost->setContentsMargins(0, 0, 0, 0);
-    m_valueHost->setSpacing(5);
+    m_valueHost->setContentsMargins(Insets::none);
+    m_valueHost->setSpacing(Gap::caption);
     m_valueCaption = new QLabel(value);
     m_valueCaption->setTextFormat(Qt::PlainText);
-    QFont captionFont = Typography::font(10, QFont::DemiBold);
+    QFont captionFont = Typography::font(TextSize::hint, QFont::DemiBold);
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     m_valueCaption->setFont(captionFont);
     setColour(m_valueCaption, withOpacity(LurelColors::textOnLight, 0.4));
@@ -268,10 +270,10 @@ QWidget* InspectorPanel::buildAction() {
     rebuildValueEditor();
 
     auto* libraryRow = new QHBoxLayout;
-    libraryRow->setSpacing(12);
+    libraryRow->setSpacing(Gap::group);
     libraryRow->addStretch(1);
     auto* save = new SaveEntryButton(content);
-    save->setFont(Typography::font(11, QFont::Medium));
+    save->setFont(Typography::font(TextSize::caption, QFont::Medium));
     m_saveButton = save;
     libraryRow->addWidget(save);
     m_libraryButton = new ActionLibraryButton(content);
@@ -359,22 +361,23 @@ QWidget* InspectorPanel::buildSelectionKey() {
     auto* group = new FieldGroup(L("選択キー"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::caption);
     auto* row = new QHBoxLayout;
-    row->setSpacing(9);
+    row->setSpacing(Gap::header);
     m_key = FieldBacking::plainLineEdit(13, true, QString());
-    m_key->setFont(withEmojiFallback(Typography::font(13, QFont::Medium, Typography::Design::monospaced)));
+    m_key->setFont(withEmojiFallback(Typography::font(TextSize::sectionTitle, QFont::Medium, Typography::Design::monospaced)));
     m_key->setAlignment(Qt::AlignCenter);
     m_key->setObjectName(A11y::settings::selectionKey);
     m_key->setAccessibleName(L("選択キー"));
     m_keyBacking = new FieldBacking(m_key, 8, QMargins(4, 7, 4, 7), content);
-    m_keyBacking->setFixedWidth(56);
+    constexpr int keyFieldWidth = 56;
+    m_keyBacking->setFixedWidth(keyFieldWidth);
     row->addWidget(m_keyBacking);
-    m_keyCaption = plainLabel(QString(), 10, 0.45, content);
+    m_keyCaption = plainLabel(QString(), TextSize::hint, 0.45, content);
     row->addWidget(m_keyCaption, 1);
     column->addLayout(row);
-    m_keyWarning = plainLabel(QString(), 10, 1.0, content);
+    m_keyWarning = plainLabel(QString(), TextSize::hint, 1.0, content);
     setColour(m_keyWarning, LurelColors::logError);
     column->addWidget(m_keyWarning);
     group->addContent(content);
@@ -387,11 +390,11 @@ QWidget* InspectorPanel::buildLabelDisplay() {
     auto* group = new FieldGroup(L("表示"), this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::caption);
     m_labelDisplay = new LabelDisplayDropdown(content);
     column->addWidget(m_labelDisplay);
-    m_labelCaption = plainLabel(QString(), 10, 0.45, content);
+    m_labelCaption = plainLabel(QString(), TextSize::hint, 0.45, content);
     column->addWidget(m_labelCaption);
     group->addContent(content);
     connect(m_labelDisplay, &LabelDisplayDropdown::selectionPicked, this,
@@ -402,21 +405,15 @@ QWidget* InspectorPanel::buildLabelDisplay() {
 QWidget* InspectorPanel::buildFooter() {
     auto* footer = new QWidget(this);
     auto* column = new QVBoxLayout(footer);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(9);
-    auto* rule = new QFrame(footer);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, withOpacity(LurelColors::textOnLight, 0.08));
-    rule->setPalette(palette);
-    column->addWidget(rule);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::header);
+    column->addWidget(makeDivider(Qt::Horizontal, footer, withOpacity(LurelColors::textOnLight, 0.08)));
     auto* row = new QHBoxLayout;
-    m_footerMenu = line(QString(), 10, withOpacity(LurelColors::textOnLight, 0.4), footer);
+    m_footerMenu = line(QString(), TextSize::hint, withOpacity(LurelColors::textOnLight, 0.4), footer);
     m_footerMenu->setMinimumWidth(0);
     m_footerMenu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_footerMenu, 1);
-    m_savedNote = line(L("自動保存済み"), 10, withOpacity(LurelColors::brass, 0.95), footer, QFont::DemiBold);
+    m_savedNote = line(L("自動保存済み"), TextSize::hint, withOpacity(LurelColors::brass, 0.95), footer, QFont::DemiBold);
     m_savedNote->setObjectName(A11y::inspector::savedNote);
     row->addWidget(m_savedNote);
     column->addLayout(row);

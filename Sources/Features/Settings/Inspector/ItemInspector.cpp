@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Platform/DesktopAppIndex.hpp"
@@ -20,16 +21,17 @@ QWidget* makeEmptyState() {
     auto* empty = new QWidget;
     empty->setObjectName(A11y::inspector::empty);
     auto* column = new QVBoxLayout(empty);
-    column->setContentsMargins(0, 30, 0, 30);
-    column->setSpacing(10);
+    column->setContentsMargins(Insets::emptyState);
+    column->setSpacing(Gap::stack);
     auto* symbol = new LurelIconView(LurelIcon::sfSymbol(QStringLiteral("hand.tap")), 26, {}, empty);
-    symbol->setFont(Typography::font(26));
-    symbol->setFixedSize(34, 34);
+    symbol->setFont(Typography::font(TextSize::largeSymbol));
+    constexpr int symbolSide = 34;
+    symbol->setFixedSize(symbolSide, symbolSide);
     QPalette palette = symbol->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.3));
     symbol->setPalette(palette);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* text = plainLabel(L("アクションを選ぶと\nここで編集できます"), 12, 0.45, empty);
+    auto* text = plainLabel(L("アクションを選ぶと\nここで編集できます"), TextSize::field, 0.45, empty);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch(1);
@@ -63,7 +65,7 @@ void ItemInspector::showWidget(QWidget* content) {
     // The column's width is fixed: content never widens it, wide values shorten instead.
     holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(18, 20, 18, 20);
+    column->setContentsMargins(Insets::inspector);
     column->addWidget(content);
     column->addStretch(1);
     delete takeWidget();

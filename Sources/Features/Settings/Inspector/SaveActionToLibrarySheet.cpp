@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/BlankTrim.hpp"
 #include "Utilities/Localization.hpp"
@@ -24,17 +25,18 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
     : QWidget(parent) {
     setObjectName(A11y::inspector::saveToLibrary);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::stack);
 
-    auto* heading = plainLabel(L("ライブラリに保存"), 13, 1.0, this, QFont::DemiBold);
+    auto* heading = plainLabel(L("ライブラリに保存"), TextSize::sectionTitle, 1.0, this, QFont::DemiBold);
     column->addWidget(heading);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Gap::control);
     const SVGIconStore icons;
     auto* icon = new LurelIconView(defaultIcon, 16, [icons](const LurelIcon& i) { return icons.url(i); }, this);
-    icon->setFixedSize(18, 18);
+    constexpr int iconSide = 18;
+    icon->setFixedSize(iconSide, iconSide);
     QPalette palette = icon->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.8));
     icon->setPalette(palette);
@@ -47,19 +49,19 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
     row->addWidget(new FieldBacking(m_name, 8, QMargins(9, 7, 9, 7), this), 1);
     column->addLayout(row);
 
-    column->addWidget(plainLabel(L("「送る」棚に追加されます。他のメニューから選んで使えます。"), 10.5, 0.45, this));
+    column->addWidget(plainLabel(L("「送る」棚に追加されます。他のメニューから選んで使えます。"), TextSize::rowSubtitle, 0.45, this));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(L("キャンセル"), this);
     m_cancel->setObjectName(A11y::inspector::saveToLibraryCancel);
     m_cancel->setFlat(true);
-    m_cancel->setFont(Typography::font(12));
+    m_cancel->setFont(Typography::font(TextSize::field));
     m_cancel->setAutoDefault(false);
     m_save = new QPushButton(L("保存"), this);
     m_save->setObjectName(A11y::inspector::saveToLibrarySave);
     m_save->setAutoDefault(false);
-    m_save->setFont(Typography::font(11.5, QFont::Medium));
+    m_save->setFont(Typography::font(TextSize::label, QFont::Medium));
     QPalette savePalette = m_save->palette();
     savePalette.setColor(QPalette::Button, LurelColors::brass);
     savePalette.setColor(QPalette::ButtonText, LurelColors::textOnAccent);

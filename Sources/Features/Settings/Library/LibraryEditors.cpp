@@ -11,6 +11,7 @@
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
@@ -68,7 +69,7 @@ class LibraryTextField final : public QLineEdit {
 public:
     LibraryTextField(const QString& placeholder, QWidget* parent) : QLineEdit(parent) {
         setPlaceholderText(placeholder);
-        setFont(Typography::font(13));
+        setFont(Typography::font(TextSize::sectionTitle));
         setFrame(false);
         // QLineEdit keeps 2 points of its own beside the text and 1 above and below it.
         setTextMargins(8, 7, 8, 7);
@@ -106,7 +107,7 @@ public:
     LibraryButton(Style style, const QString& title, std::function<void()> action, QWidget* parent)
         : QAbstractButton(parent), m_style(style) {
         setText(title);
-        setFont(Typography::font(12.5, style == Style::primary ? QFont::DemiBold : QFont::Medium));
+        setFont(Typography::font(TextSize::rowTitle, style == Style::primary ? QFont::DemiBold : QFont::Medium));
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -162,24 +163,25 @@ protected:
 // MARK: - Scaffold
 
 EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
-    : QDialog(parent), m_title(plainLabel(title, 15, 1.0, this, QFont::DemiBold)), m_fields(new QVBoxLayout) {
+    : QDialog(parent), m_title(plainLabel(title, TextSize::headerTitle, 1.0, this, QFont::DemiBold)), m_fields(new QVBoxLayout) {
     setWindowModality(Qt::WindowModal);
     QPalette colours = LightPalette::make();
     colours.setColor(QPalette::Window, LurelColors::darkElevated);
     setPalette(colours);
     setAutoFillBackground(true);
     setWindowTitle(title);
-    setFixedWidth(380);
+    constexpr int sheetWidth = 380;
+    setFixedWidth(sheetWidth);
     setMinimumHeight(320);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::none);
     auto* heading = new QVBoxLayout;
     heading->setContentsMargins(sheetSideInset, 20, sheetSideInset, 14);
     heading->addWidget(m_title);
     layout->addLayout(heading);
     m_fields->setContentsMargins(sheetSideInset, 0, sheetSideInset, 0);
-    m_fields->setSpacing(16);
+    m_fields->setSpacing(Gap::block);
     layout->addLayout(m_fields);
     layout->addSpacing(18);
     layout->addStretch(1);
@@ -187,7 +189,7 @@ EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
     band->setObjectName(QStringLiteral("library.editor.footer"));
     auto* footer = new QHBoxLayout(band);
     footer->setContentsMargins(sheetSideInset, 16, sheetSideInset, 16);
-    footer->setSpacing(10);
+    footer->setSpacing(Gap::stack);
     footer->addStretch(1);
     m_cancel = new LibraryButton(LibraryButton::Style::secondary, L("キャンセル"), [this] { reject(); }, band);
     m_save = new LibraryButton(LibraryButton::Style::primary, L("保存"), [this] { emit saveRequested(); }, band);
@@ -203,8 +205,8 @@ QString EditorScaffold::title() const {
 
 void EditorScaffold::addField(const QString& label, QWidget* control) {
     auto* box = new QVBoxLayout;
-    box->setSpacing(6);
-    QLabel* caption = plainLabel(label, 11, 0.55, this, QFont::DemiBold);
+    box->setSpacing(Gap::item);
+    QLabel* caption = plainLabel(label, TextSize::caption, 0.55, this, QFont::DemiBold);
     QFont captionFont = caption->font();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     caption->setFont(captionFont);
@@ -302,19 +304,19 @@ void LibChoicePicker::setSelected(int index) {
 }
 
 QSize LibChoicePicker::sizeHint() const {
-    return {220, QFontMetrics(Typography::font(12.5)).height() + 14};
+    return {220, QFontMetrics(Typography::font(TextSize::rowTitle)).height() + 14};
 }
 
 void LibChoicePicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+    paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
     int x = 10;
     if (m_showSymbol && !m_choices.empty()) {
         paintSymbol(painter, QRectF(x, 0, 14, height()), m_choices[size_t(m_selected)].symbol, 11, ink(0.72));
         x += 14 + 7;
     }
-    painter.setFont(Typography::font(12.5, m_showSymbol ? QFont::Medium : QFont::Normal));
+    painter.setFont(Typography::font(TextSize::rowTitle, m_showSymbol ? QFont::Medium : QFont::Normal));
     painter.setPen(LurelColors::textOnLight);
     painter.drawText(QRect(x, 0, width() - x - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     paintSymbol(painter, QRectF(width() - 10 - 10, 0, 10, height()), QStringLiteral("chevron.up.chevron.down"), 9,
@@ -335,7 +337,7 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(Typography::font(12.5));
+        const QFontMetricsF metrics(Typography::font(TextSize::rowTitle));
         return {10 + iconTileSide + 9 + int(std::ceil(metrics.horizontalAdvance(text()))) + 10, 7 + iconTileSide + 7};
     }
     QRect tileRect() const { return {10, (height() - iconTileSide) / 2, iconTileSide, iconTileSide}; }
@@ -353,9 +355,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
-        paintBacking(painter, QRectF(tileRect()), 6, LurelColors::glassControlFill);
-        painter.setFont(Typography::font(12.5));
+        paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(tileRect()), Radius::tile, LurelColors::glassControlFill);
+        painter.setFont(Typography::font(TextSize::rowTitle));
         painter.setPen(ink(0.7));
         const int x = tileRect().right() + 1 + 9;
         painter.drawText(QRect(x, 0, width() - x - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -385,7 +387,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
         paintSymbol(painter, QRectF(rect()), QStringLiteral("arrow.uturn.backward"), 11, ink(0.55));
     }
 };
@@ -394,15 +396,15 @@ protected:
 
 LibraryIconRow::LibraryIconRow(DesktopAppIndex* apps, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Gap::control);
     auto* main = new IconRowButton(this);
     m_main = main;
     const SVGIconStore files;
     m_tile = new LurelIconView(LurelIcon::sfSymbol(QString()), std::nullopt,
                                [files](const LurelIcon& icon) { return files.url(icon); }, m_main);
     m_tile->setAppIndex(apps);
-    m_tile->setFont(Typography::font(12, QFont::Medium));
+    m_tile->setFont(Typography::font(TextSize::field, QFont::Medium));
     QPalette palette = m_tile->palette();
     palette.setColor(QPalette::WindowText, ink(0.72));
     m_tile->setPalette(palette);
@@ -458,9 +460,9 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
 
     auto* triggerBox = new QWidget(this);
     auto* triggerLayout = new QVBoxLayout(triggerBox);
-    triggerLayout->setContentsMargins(0, 0, 0, 0);
-    triggerLayout->setSpacing(8);
-    m_recorded = plainLabel(QString(), 13, 1.0, triggerBox, QFont::Medium);
+    triggerLayout->setContentsMargins(Insets::none);
+    triggerLayout->setSpacing(Gap::control);
+    m_recorded = plainLabel(QString(), TextSize::sectionTitle, 1.0, triggerBox, QFont::Medium);
     triggerLayout->addWidget(m_recorded);
     m_recorder = new TriggerRecorderView(recording, triggerBox);
     connect(m_recorder, &TriggerRecorderView::recorded, this, [this](const TriggerKind& kind) { setRecorded(kind); });
@@ -532,7 +534,7 @@ public:
     }
     QSize sizeHint() const override {
         // Measured in the font it is drawn in, rounded up so that the name is never cut.
-        const QFontMetricsF metrics(withEmojiFallback(Typography::font(11, QFont::Medium)));
+        const QFontMetricsF metrics(withEmojiFallback(Typography::font(TextSize::caption, QFont::Medium)));
         return {int(std::ceil(metrics.horizontalAdvance(text()))) + 18 + 2, int(std::ceil(metrics.height())) + 8};
     }
 
@@ -541,7 +543,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintBacking(painter, QRectF(rect()), height() / 2.0, m_selected ? LurelColors::ringCore : LurelColors::glassControlFill);
-        painter.setFont(withEmojiFallback(Typography::font(11, QFont::Medium)));
+        painter.setFont(withEmojiFallback(Typography::font(TextSize::caption, QFont::Medium)));
         painter.setPen(m_selected ? LurelColors::textOnAccent : ink(0.72));
         const QFontMetrics metrics(painter.font());
         painter.drawText(rect().adjusted(9, 0, -9, 0), Qt::AlignCenter, metrics.elidedText(text(), Qt::ElideRight, width() - 18));
@@ -613,7 +615,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     addField(L("種類"), m_kind);
     auto* value = new QWidget(this);
     m_valueHost = new QVBoxLayout(value);
-    m_valueHost->setContentsMargins(0, 0, 0, 0);
+    m_valueHost->setContentsMargins(Insets::none);
     rebuildValueEditor();
     addField(L("値"), value);
 
@@ -624,8 +626,8 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
 
     auto* groupBox = new QWidget(this);
     auto* groupLayout = new QVBoxLayout(groupBox);
-    groupLayout->setContentsMargins(0, 0, 0, 0);
-    groupLayout->setSpacing(6);
+    groupLayout->setContentsMargins(Insets::none);
+    groupLayout->setSpacing(Gap::item);
     m_group = lineField(L("例: i3"), groupBox);
     m_group->setText(m_state.group);
     m_group->setAccessibleName(L("グループ"));
@@ -635,8 +637,8 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     m_chips = new QWidget;
     m_chips->setAutoFillBackground(false);
     auto* chipLayout = new QHBoxLayout(m_chips);
-    chipLayout->setContentsMargins(0, 0, 0, 0);
-    chipLayout->setSpacing(6);
+    chipLayout->setContentsMargins(Insets::none);
+    chipLayout->setSpacing(Gap::item);
     chipLayout->setAlignment(Qt::AlignVCenter);
     m_chipRow->setWidget(m_chips);
     groupLayout->addWidget(m_chipRow);

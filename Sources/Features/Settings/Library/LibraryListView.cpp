@@ -1,15 +1,16 @@
 #include "Features/Settings/Library/LibraryListView.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/Components/TextDrag.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Library/LibraryListModel.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QApplication>
-#include <QDrag>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -28,24 +29,24 @@ QColor ink(double opacity) {
 }
 
 const QFont& nameFont() {
-    static const QFont font = Typography::font(14, QFont::DemiBold);
+    static const QFont font = Typography::font(TextSize::columnTitle, QFont::DemiBold);
     return font;
 }
 const QFont& typeFont() {
-    static const QFont font = Typography::font(11.5);
+    static const QFont font = Typography::font(TextSize::label);
     return font;
 }
 const QFont& valueFont(bool mono) {
-    static const QFont plain = Typography::font(12);
-    static const QFont monospaced = Typography::font(12, QFont::Normal, Typography::Design::monospaced);
+    static const QFont plain = Typography::font(TextSize::field);
+    static const QFont monospaced = Typography::font(TextSize::field, QFont::Normal, Typography::Design::monospaced);
     return mono ? monospaced : plain;
 }
 const QFont& headerFont() {
-    static const QFont font = Typography::font(11.5, QFont::DemiBold);
+    static const QFont font = Typography::font(TextSize::label, QFont::DemiBold);
     return font;
 }
 const QFont& countFont() {
-    static const QFont font = Typography::font(10.5);
+    static const QFont font = Typography::font(TextSize::rowSubtitle);
     return font;
 }
 
@@ -75,7 +76,7 @@ QRect frameOf(const QRect& item, int row) {
 }
 
 void paintButton(QPainter& painter, const QRect& rect, const QString& symbol, bool lit) {
-    paintBacking(painter, QRectF(rect), 6, lit ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
+    paintBacking(painter, QRectF(rect), Radius::tile, lit ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
                  LurelColors::glassFieldStroke);
     paintSymbol(painter, QRectF(rect), symbol, 11, ink(lit ? 0.85 : 0.55));
 }
@@ -121,15 +122,15 @@ private:
         const LibraryListModel& model = *m_view->libraryModel();
         const LibraryRowContent content = model.content(row);
         const bool selected = option.state & QStyle::State_Selected;
-        paintBacking(painter, QRectF(frame), 9, selected ? LurelColors::glassRowHover : LurelColors::darkElevated,
+        paintBacking(painter, QRectF(frame), Radius::card, selected ? LurelColors::glassRowHover : LurelColors::darkElevated,
                      LurelColors::glassFieldStroke);
 
         const int midY = frame.center().y() + 1;
         const QRect tileRect(frame.left() + rowPadX, midY - tile / 2, tile, tile);
-        paintBacking(painter, QRectF(tileRect), 6, LurelColors::glassControlFill);
+        paintBacking(painter, QRectF(tileRect), Radius::tile, LurelColors::glassControlFill);
         if (content.icon) {
             IconStyle style;
-            style.font = Typography::font(11, QFont::Medium);
+            style.font = Typography::font(TextSize::caption, QFont::Medium);
             style.foreground = ink(0.62);
             m_icons.paint(painter, QRectF(tileRect.adjusted(4, 4, -4, -4)), *content.icon, style);
         } else {
@@ -146,7 +147,7 @@ private:
             paintButton(painter, editRect, QStringLiteral("pencil"), under && editRect.contains(pointer));
             paintButton(painter, removeRect, QStringLiteral("delete.left"), under && removeRect.contains(pointer));
             if (!moveRect.isEmpty()) {
-                paintBacking(painter, QRectF(moveRect), 6, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+                paintBacking(painter, QRectF(moveRect), Radius::tile, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
                 paintSymbol(painter, QRectF(moveRect), QStringLiteral("folder"), 11, ink(0.55));
             }
         }
@@ -159,7 +160,7 @@ private:
             const int pillWidth = std::min(metrics.horizontalAdvance(content.value) + 18, room);
             const int pillHeight = metrics.height() + 6;
             const QRect pill(clusterLeft - rowGap - pillWidth, midY - pillHeight / 2, pillWidth, pillHeight);
-            paintBacking(painter, QRectF(pill), 6, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+            paintBacking(painter, QRectF(pill), Radius::tile, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
             painter.setFont(valueFont(content.valueIsMono));
             painter.setPen(ink(0.78));
             painter.drawText(pill.adjusted(9, 0, -9, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -191,7 +192,7 @@ private:
         const bool lit = m_view->showsButtons(row);
         const QRectF highlight = QRectF(frame).adjusted(0, headerAbove, 0, -headerBelow);
         if (m_view->targetedRow() == row || (option.state & QStyle::State_Selected)) {
-            paintBacking(painter, highlight, 7, LurelColors::glassSelectionFill);
+            paintBacking(painter, highlight, Radius::row, LurelColors::glassSelectionFill);
         }
         const QRect title = m_view->partRect(row, LibraryListView::Part::title);
         if (entry.group) {
@@ -216,7 +217,7 @@ private:
                          QString::number(entry.count));
         const QRect dissolve = m_view->partRect(row, LibraryListView::Part::dissolve);
         if (lit && !dissolve.isEmpty()) {
-            paintBacking(painter, QRectF(dissolve), 5, LurelColors::glassControlFill);
+            paintBacking(painter, QRectF(dissolve), Radius::chip, LurelColors::glassControlFill);
             paintSymbol(painter, QRectF(dissolve), QStringLiteral("delete.left"), 10, ink(0.55));
         }
         if (focused(option)) {
@@ -527,15 +528,9 @@ void LibraryListView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     m_dragged = true;
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setText(payload);
-    drag->setMimeData(data);
     const QRect frame = partRect(m_pressRow, Part::body);
-    drag->setPixmap(viewport()->grab(frame));
-    drag->setHotSpot(m_pressAt - frame.topLeft());
     QPointer<LibraryListView> self(this);
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    runTextDrag(this, payload, viewport()->grab(frame), m_pressAt - frame.topLeft());
     if (self) {
         m_pressRow = -1;
     }

@@ -3,16 +3,17 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/Library/LibraryListModel.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
-#include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "Features/Settings/Shared/SettingsEnvironment.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
@@ -65,20 +66,20 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
     page->setAutoFillBackground(true);
     page->setPalette(palette);
     auto* pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(Insets::none);
+    pageLayout->setSpacing(Gap::none);
     m_column = new QWidget(page);
     m_column->setMaximumWidth(columnMaxWidth);
     pageLayout->addWidget(m_column, 1, Qt::AlignTop);
     pageLayout->addStretch(0);
 
     auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(26, 22, 26, 36);
-    column->setSpacing(24);
+    column->setContentsMargins(Insets::libraryPane);
+    column->setSpacing(Gap::page);
     auto* header = new QVBoxLayout;
-    header->setSpacing(3);
-    header->addWidget(plainLabel(L("ライブラリ"), 18, 1.0, m_column, QFont::DemiBold));
-    header->addWidget(plainLabel(L("よく使う「開き方」と「送る中身」を保存。各メニューからは選ぶだけ"), 12.5,
+    header->setSpacing(Gap::tight);
+    header->addWidget(plainLabel(L("ライブラリ"), TextSize::sheetTitle, 1.0, m_column, QFont::DemiBold));
+    header->addWidget(plainLabel(L("よく使う「開き方」と「送る中身」を保存。各メニューからは選ぶだけ"), TextSize::rowTitle,
                                  0.55, m_column));
     column->addLayout(header);
 
@@ -423,10 +424,10 @@ void LibraryPane::openNameDialog(const QString& title, const QString& message, c
     dialog->setWindowTitle(title);
     dialog->setPalette(LightPalette::make());
     auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(20, 18, 20, 16);
-    layout->setSpacing(10);
-    layout->addWidget(plainLabel(title, 14, 1.0, dialog, QFont::DemiBold));
-    layout->addWidget(plainLabel(message, 12, 0.7, dialog));
+    layout->setContentsMargins(Insets::dialog);
+    layout->setSpacing(Gap::stack);
+    layout->addWidget(plainLabel(title, TextSize::columnTitle, 1.0, dialog, QFont::DemiBold));
+    layout->addWidget(plainLabel(message, TextSize::field, 0.7, dialog));
     auto* field = new QLineEdit(text, dialog);
     field->setPlaceholderText(L("グループ名"));
     field->setAccessibleName(L("グループ名"));

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Utilities/Localization.hpp"
@@ -77,25 +78,25 @@ LibraryAddRow::LibraryAddRow(const QString& title, QWidget* parent) : HoverButto
 }
 
 QSize LibraryAddRow::sizeHint() const {
-    const QFontMetrics metrics(Typography::font(13));
+    const QFontMetrics metrics(Typography::font(TextSize::sectionTitle));
     return {13 + 12 + 7 + metrics.horizontalAdvance(text()) + 13, 8 + metrics.height() + 8};
 }
 
 void LibraryAddRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 9, hovering() ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
+    paintBacking(painter, QRectF(rect()), Radius::card, hovering() ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
                  LurelColors::glassFieldStroke);
     paintSymbol(painter, QRectF(13, 0, 12, height()), QStringLiteral("plus"), 12, ink(0.62));
-    painter.setFont(Typography::font(13));
+    painter.setFont(Typography::font(TextSize::sectionTitle));
     painter.setPen(ink(0.62));
     painter.drawText(QRect(13 + 12 + 7, 0, width() - 13 - 12 - 7, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 LibraryEmptyRow::LibraryEmptyRow(const QString& text, QWidget* parent)
-    : QWidget(parent), m_label(plainLabel(text, 12, 0.48, this)) {
+    : QWidget(parent), m_label(plainLabel(text, TextSize::field, 0.48, this)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 11, 12, 11);
+    layout->setContentsMargins(Insets::card);
     layout->addWidget(m_label);
 }
 
@@ -106,7 +107,7 @@ QString LibraryEmptyRow::text() const {
 void LibraryEmptyRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 9, LurelColors::glassFieldFill);
+    paintBacking(painter, QRectF(rect()), Radius::card, LurelColors::glassFieldFill);
 }
 
 namespace {
@@ -114,13 +115,14 @@ namespace {
 // The 8 × 8 square that stands on the heading's baseline.
 class SectionMarker : public QWidget {
 public:
-    explicit SectionMarker(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
+    static constexpr int side = 8;
+    explicit SectionMarker(QWidget* parent) : QWidget(parent) { setFixedSize(side, side); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 2, LurelColors::textOnLight);
+        paintBacking(painter, QRectF(rect()), Radius::marker, LurelColors::textOnLight);
     }
 };
 
@@ -130,22 +132,22 @@ LibrarySection::LibrarySection(const QString& title, const QString& addTitle, QW
     : QWidget(parent), m_rows(new QVBoxLayout), m_add(new LibraryAddRow(addTitle, this)) {
     setAccessibleName(title);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::control);
     auto* header = new QHBoxLayout;
-    header->setSpacing(9);
+    header->setSpacing(Gap::header);
     auto* marker = new SectionMarker(this);
-    auto* heading = plainLabel(title, 13.5, 1.0, this, QFont::DemiBold);
+    auto* heading = plainLabel(title, TextSize::groupTitle, 1.0, this, QFont::DemiBold);
     heading->setWordWrap(false);
-    m_count = plainLabel(QString(), 11.5, 0.5, this);
+    m_count = plainLabel(QString(), TextSize::label, 0.5, this);
     m_count->setWordWrap(false);
     header->addWidget(marker, 0, Qt::AlignBottom);
     header->addWidget(heading, 0, Qt::AlignBottom);
     header->addWidget(m_count, 0, Qt::AlignBottom);
     header->addStretch(1);
     layout->addLayout(header);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(7);
+    m_rows->setContentsMargins(Insets::none);
+    m_rows->setSpacing(Gap::icon);
     layout->addLayout(m_rows);
     layout->addSpacing(1);
     layout->addWidget(m_add, 0, Qt::AlignLeft);

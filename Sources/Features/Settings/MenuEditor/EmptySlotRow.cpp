@@ -17,11 +17,11 @@ namespace tessarune {
 namespace {
 
 const QFont& slotNumberFont() {
-    static const QFont font = Typography::font(10, QFont::DemiBold, Typography::Design::monospaced);
+    static const QFont font = Typography::font(TextSize::hint, QFont::DemiBold, Typography::Design::monospaced);
     return font;
 }
 const QFont& slotWordFont() {
-    static const QFont font = Typography::font(11);
+    static const QFont font = Typography::font(TextSize::caption);
     return font;
 }
 constexpr double plusSize = 10;

@@ -4,6 +4,8 @@
 #include "DesignSystem/Components/SymbolGlyph.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QHBoxLayout>
@@ -51,33 +53,33 @@ EmptyItemsPrompt::EmptyItemsPrompt(QWidget* parent)
     : ListPlainButton(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 14, 12, 14);
-    row->setSpacing(10);
+    row->setContentsMargins(Insets::promptRow);
+    row->setSpacing(Gap::stack);
     row->addWidget(listSymbol(QStringLiteral("plus.circle.fill"), 17, withOpacity(LurelColors::brass, 0.95), this));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    QLabel* title = passiveLabel(L("アクションを追加"), 12.5, 1.0, this, QFont::Medium);
+    texts->setSpacing(Gap::line);
+    QLabel* title = passiveLabel(L("アクションを追加"), TextSize::rowTitle, 1.0, this, QFont::Medium);
     title->setWordWrap(false);
     texts->addWidget(title);
-    texts->addWidget(passiveLabel(L("クリックして最初のアクションを割り当てます"), 10.5, 0.45, this, QFont::Normal));
+    texts->addWidget(passiveLabel(L("クリックして最初のアクションを割り当てます"), TextSize::rowSubtitle, 0.45, this, QFont::Normal));
     row->addLayout(texts, 1);
     setAccessibleName(L("アクションを追加"));
 }
 
 void EmptyItemsPrompt::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintBacking(painter, QRectF(rect()), 9, LurelColors::glassFieldFill, withOpacity(LurelColors::textOnLight, 0.1));
+    paintBacking(painter, QRectF(rect()), Radius::card, LurelColors::glassFieldFill, withOpacity(LurelColors::textOnLight, 0.1));
 }
 
 CompactRowButton::CompactRowButton(QWidget* parent)
     : ListPlainButton(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(11, 7, 11, 7);
-    row->setSpacing(7);
+    row->setContentsMargins(Insets::pillButton);
+    row->setSpacing(Gap::icon);
     row->addWidget(listSymbol(QStringLiteral("arrow.up.to.line.compact"), 11, withOpacity(LurelColors::textOnLight, 0.7),
                               this));
-    QLabel* text = passiveLabel(L("整列（詰める）"), 12, 0.7, this, QFont::Medium);
+    QLabel* text = passiveLabel(L("整列（詰める）"), TextSize::field, 0.7, this, QFont::Medium);
     text->setWordWrap(false);
     row->addWidget(text);
     setToolTip(L("空きスロットを詰めて上から並べ直す"));
@@ -88,10 +90,10 @@ CompactRowButton::CompactRowButton(QWidget* parent)
 WriteErrorBanner::WriteErrorBanner(QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 7, 10, 7);
-    row->setSpacing(7);
+    row->setContentsMargins(Insets::banner);
+    row->setSpacing(Gap::icon);
     row->addWidget(listSymbol(QStringLiteral("exclamationmark.triangle.fill"), 11, LurelColors::logError, this));
-    m_text = plainLabel(QString(), 11, 1.0, this, QFont::Medium);
+    m_text = plainLabel(QString(), TextSize::caption, 1.0, this, QFont::Medium);
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, LurelColors::logError);
     m_text->setPalette(palette);
@@ -100,7 +102,7 @@ WriteErrorBanner::WriteErrorBanner(QWidget* parent)
 
 void WriteErrorBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintBacking(painter, QRectF(rect()), 8, withOpacity(LurelColors::logError, 0.1),
+    paintBacking(painter, QRectF(rect()), Radius::md, withOpacity(LurelColors::logError, 0.1),
                  withOpacity(LurelColors::logError, 0.26));
 }
 

@@ -22,19 +22,19 @@ namespace {
 
 // Built once: a drag repaints rows at every move.
 const QFont& itemNumberFont() {
-    static const QFont font = Typography::font(10, QFont::DemiBold, Typography::Design::monospaced);
+    static const QFont font = Typography::font(TextSize::hint, QFont::DemiBold, Typography::Design::monospaced);
     return font;
 }
 const QFont& itemTitleFont() {
-    static const QFont font = withEmojiFallback(Typography::font(12.5, QFont::Medium));
+    static const QFont font = withEmojiFallback(Typography::font(TextSize::rowTitle, QFont::Medium));
     return font;
 }
 const QFont& itemSubtitleFont() {
-    static const QFont font = withEmojiFallback(Typography::font(10));
+    static const QFont font = withEmojiFallback(Typography::font(TextSize::hint));
     return font;
 }
 const QFont& itemIconFont() {
-    static const QFont font = Typography::font(13);
+    static const QFont font = Typography::font(TextSize::sectionTitle);
     return font;
 }
 

@@ -4,9 +4,11 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
@@ -100,16 +102,16 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     , m_motion(motion) {
     setObjectName(QStringLiteral("settings.menuDetail"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Gap::none);
 
     m_list = new ListColumn([this](ClipboardKey key) { handleClipboardKey(key); },
                             [this](QKeyEvent* event) { return handleItemKey(event); }, this);
     auto* content = new QWidget(m_list);
     content->setObjectName(QStringLiteral("settings.menuDetail.content"));
     m_stack = new QVBoxLayout(content);
-    m_stack->setContentsMargins(22, 18, 22, 18);
-    m_stack->setSpacing(18);
+    m_stack->setContentsMargins(Insets::detailColumn);
+    m_stack->setSpacing(Gap::section);
     m_header = new MenuDetailHeader(m_menu, m_services.apps, content);
     m_stack->addWidget(m_header);
     if (m_services.library && m_services.recording) {
@@ -133,10 +135,7 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     m_list->setWidget(content);
     row->addWidget(m_list, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
+    auto* divider = makeDivider(Qt::Vertical, this);
     row->addWidget(divider);
 
     InspectorServices inspectorServices = m_services;

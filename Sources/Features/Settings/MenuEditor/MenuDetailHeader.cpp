@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/TextNormalization.hpp"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ public:
         const SVGIconStore files;
         m_view = new LurelIconView(icon, iconPointSize, [files](const LurelIcon& i) { return files.url(i); }, this);
         m_view->setAppIndex(apps);
-        m_view->setFont(Typography::font(16));
+        m_view->setFont(Typography::font(TextSize::headerSymbol));
         m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
         setColour(m_view, LurelColors::textOnLight);
         const int inner = int(std::ceil(iconPointSize)) + 4;
@@ -62,7 +64,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 9, LurelColors::glassPreviewFill, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(rect()), Radius::card, LurelColors::glassPreviewFill, LurelColors::glassFieldStroke);
     }
 
 private:
@@ -74,7 +76,8 @@ class PencilMark final : public QWidget {
 public:
     explicit PencilMark(QWidget* parent)
         : QWidget(parent) {
-        setFixedSize(12, 14);
+        constexpr QSize markSize{12, 14};
+        setFixedSize(markSize);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -95,7 +98,7 @@ MenuNameField::MenuNameField(QWidget* parent)
     setPlaceholderText(L("メニュー名"));
     setAccessibleName(L("メニュー名"));
     setObjectName(QStringLiteral("settings.menuDetail.name"));
-    setFont(withEmojiFallback(Typography::font(15, QFont::DemiBold)));
+    setFont(withEmojiFallback(Typography::font(TextSize::headerTitle, QFont::DemiBold)));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, LurelColors::textOnLight);
@@ -123,8 +126,8 @@ void MenuNameField::focusOutEvent(QFocusEvent* event) {
 MenuNameRow::MenuNameRow(QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(5);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Gap::caption);
     auto* holder = new QWidget(this);
     auto* inset = new QHBoxLayout(holder);
     inset->setContentsMargins(fieldPaddingX - lineEditTextMargin, fieldPaddingY, fieldPaddingX - lineEditTextMargin,
@@ -174,7 +177,7 @@ void MenuNameRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect backing = m_field->parentWidget()->geometry();
-    paintBacking(painter, QRectF(backing), 6,
+    paintBacking(painter, QRectF(backing), Radius::tile,
                  current == Look::editing ? LurelColors::glassFieldFill : LurelColors::glassRowHover);
 }
 
@@ -196,8 +199,8 @@ MenuDetailHeader::MenuDetailHeader(const Menu& menu, DesktopAppIndex* apps, QWid
     : QWidget(parent)
     , m_storedName(menu.name) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Gap::stack);
 
     auto* iconButton = new MenuIconButton(menu.displayIcon(), apps, this);
     iconButton->setToolTip(L("このメニューのアイコンを変更"));
@@ -208,13 +211,13 @@ MenuDetailHeader::MenuDetailHeader(const Menu& menu, DesktopAppIndex* apps, QWid
     row->addWidget(iconButton, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(Gap::row);
     m_nameRow = new MenuNameRow(this);
     texts->addWidget(m_nameRow);
     m_kind = new QLabel(kindLine(menu), this);
     m_kind->setTextFormat(Qt::PlainText);
     m_kind->setObjectName(QStringLiteral("settings.menuDetail.kind"));
-    m_kind->setFont(Typography::font(10));
+    m_kind->setFont(Typography::font(TextSize::hint));
     m_kind->setContentsMargins(fieldPaddingX, 0, fieldPaddingX, 0);
     setColour(m_kind, withOpacity(LurelColors::textOnLight, 0.45));
     texts->addWidget(m_kind);

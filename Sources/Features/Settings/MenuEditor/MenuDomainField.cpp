@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Utilities/Localization.hpp"
@@ -86,7 +87,7 @@ public:
         m_spin.setLoopCount(-1);
         connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
-    static QFont titleFont() { return Typography::font(11.5, QFont::Medium); }
+    static QFont titleFont() { return Typography::font(TextSize::label, QFont::Medium); }
 
     void setContent(const QString& title, bool busy) {
         if (title != text()) {
@@ -150,8 +151,8 @@ public:
         : QWidget(parent) {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    static QFont labelFont() { return Typography::font(11, QFont::Medium); }
-    static QFont valueFont() { return Typography::font(11.5, QFont::DemiBold); }
+    static QFont labelFont() { return Typography::font(TextSize::caption, QFont::Medium); }
+    static QFont valueFont() { return Typography::font(TextSize::label, QFont::DemiBold); }
     static constexpr double spacing = 8;
     static constexpr double arrowSize = 9;
 
@@ -242,13 +243,13 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     setObjectName(QStringLiteral("settings.menuDomain"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 11, 12, 11);
-    layout->setSpacing(6);
+    layout->setContentsMargins(Insets::card);
+    layout->setSpacing(Gap::item);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    header->setSpacing(Gap::item);
     header->addWidget(new domainfield::Glyph(QStringLiteral("globe"), 11, withOpacity(LurelColors::textOnLight, 0.5), this));
-    QLabel* title = plainLabel(L("このメニューを出すサイト（任意）"), 11, 0.55, this, QFont::DemiBold);
+    QLabel* title = plainLabel(L("このメニューを出すサイト（任意）"), TextSize::caption, 0.55, this, QFont::DemiBold);
     QFont titleFont = title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     title->setFont(titleFont);
@@ -259,8 +260,8 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
 
     auto* fieldContent = new QWidget(this);
     auto* fieldRow = new QHBoxLayout(fieldContent);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->setSpacing(8);
+    fieldRow->setContentsMargins(Insets::none);
+    fieldRow->setSpacing(Gap::control);
     m_edit = FieldBacking::plainLineEdit(13, false, L("例: ") + QStringLiteral("example.com"));
     m_edit->setParent(fieldContent);
     m_edit->setObjectName(QStringLiteral("settings.menuDomain.field"));
@@ -277,7 +278,7 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     layout->addWidget(new FieldBacking(fieldContent, 8, QMargins(10, 8, 10, 8), this));
 
     auto* readRow = new QHBoxLayout;
-    readRow->setSpacing(8);
+    readRow->setSpacing(Gap::control);
     m_read = new domainfield::SiteButton({QStringLiteral("arrow.down.circle"), 11, 6,
                                           withOpacity(LurelColors::textOnLight, 0.72), LurelColors::glassControlFill,
                                           LurelColors::glassFieldStroke},
@@ -307,12 +308,12 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
                 "サイトを入れておけますが、このメニューがサイトに合わせて自動で開くことはありません。")
             : L("このデスクトップではブラウザの開いているサイトを読めません。サイトを入れておけますが、"
                 "このメニューがサイトに合わせて自動で開くことはありません。"),
-        10.5, 0.45, this);
+        TextSize::rowSubtitle, 0.45, this);
     explanation->setObjectName(QStringLiteral("settings.menuDomain.explanation"));
     layout->addWidget(explanation);
     m_restartNotice = plainLabel(L("アクセシビリティを有効にしました。すでに起動している Chromium 系ブラウザは、"
                                    "起動し直すとサイトを読めるようになります。"),
-                                 10.5, 0.7, this);
+                                 TextSize::rowSubtitle, 0.7, this);
     m_restartNotice->setObjectName(QStringLiteral("settings.menuDomain.restartNotice"));
     layout->addWidget(m_restartNotice);
 
@@ -348,7 +349,7 @@ void MenuDomainField::refresh() {
 void MenuDomainField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 10, LurelColors::darkSurface);
+    paintBacking(painter, QRectF(rect()), Radius::section, LurelColors::darkSurface);
 }
 
 // MARK: - MenuSiteRoutingPreview
@@ -358,8 +359,8 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     setObjectName(QStringLiteral("settings.menuDomain.preview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(11, 9, 11, 9);
-    layout->setSpacing(5);
+    layout->setContentsMargins(Insets::compactField);
+    layout->setSpacing(Gap::caption);
     m_siteLine = new domainfield::RouteLine(this);
     m_siteLine->setObjectName(QStringLiteral("settings.menuDomain.preview.site"));
     layout->addWidget(m_siteLine);
@@ -370,8 +371,8 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     m_warning = new QWidget(this);
     m_warning->setObjectName(QStringLiteral("settings.menuDomain.preview.conflict"));
     auto* warningRow = new QHBoxLayout(m_warning);
-    warningRow->setContentsMargins(0, 0, 0, 0);
-    warningRow->setSpacing(5);
+    warningRow->setContentsMargins(Insets::none);
+    warningRow->setSpacing(Gap::caption);
     const QColor red = withOpacity(LurelColors::systemRed, 0.85);
     warningRow->addWidget(new domainfield::Glyph(QStringLiteral("exclamationmark.triangle.fill"), 9.5, red, m_warning), 0,
                           Qt::AlignTop);
@@ -380,7 +381,7 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
     warningRow->addWidget(warningText, 1);
     layout->addWidget(m_warning);
     if (!BrowserDomainReader::readsSites()) {
-        QLabel* manual = plainLabel(L("この環境ではサイトを読めないため、サイトのメニューは自動では選ばれません。"), 10,
+        QLabel* manual = plainLabel(L("この環境ではサイトを読めないため、サイトのメニューは自動では選ばれません。"), TextSize::hint,
                                     0.5, this);
         manual->setObjectName(QStringLiteral("settings.menuDomain.preview.manual"));
         layout->addWidget(manual);
@@ -388,7 +389,7 @@ MenuSiteRoutingPreview::MenuSiteRoutingPreview(const DomainRouting::Preview& pre
         QLabel* reach = plainLabel(L("サイトで選ばれるのは Firefox と Chromium 系ブラウザの時です。ほかのブラウザと、"
                                      "アクセシビリティを有効にする前から起動している Chromium 系ブラウザでは、"
                                      "ブラウザのメニューが開きます。"),
-                                   10, 0.5, this);
+                                   TextSize::hint, 0.5, this);
         reach->setObjectName(QStringLiteral("settings.menuDomain.preview.reach"));
         layout->addWidget(reach);
     }
@@ -432,7 +433,7 @@ void MenuSiteRoutingPreview::setPreview(const DomainRouting::Preview& preview) {
 void MenuSiteRoutingPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
+    paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassControlFill);
 }
 
 // MARK: - MenuDetailEmpty
@@ -441,12 +442,12 @@ MenuDetailEmpty::MenuDetailEmpty(bool hasProfile, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("settings.menuDetail.empty"));
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(10);
+    layout->setSpacing(Gap::stack);
     layout->addStretch(1);
     layout->addWidget(
         new domainfield::Glyph(QStringLiteral("square.dashed"), 26, withOpacity(LurelColors::textOnLight, 0.3), this), 0,
                       Qt::AlignHCenter);
-    QLabel* text = plainLabel(hint(hasProfile), 12, 0.45, this);
+    QLabel* text = plainLabel(hint(hasProfile), TextSize::field, 0.45, this);
     text->setAlignment(Qt::AlignHCenter);
     text->setObjectName(QStringLiteral("settings.menuDetail.empty.hint"));
     layout->addWidget(text);

@@ -4,7 +4,9 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/TextDrag.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/MenuEditor/ItemListSectionParts.hpp"
 #include "Features/Settings/MenuEditor/MenuDragPayload.hpp"
@@ -14,7 +16,6 @@
 #include "Utilities/Localization.hpp"
 
 #include <QAbstractButton>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,15 +37,15 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
     setAcceptDrops(true);
     m_model = new MenuItemListModel(apps, this);
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Insets::none);
     stack->setSpacing(sectionSpacing);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    QLabel* title = plainLabel(L("アクション"), 13, 1.0, this, QFont::DemiBold);
+    header->setSpacing(Gap::control);
+    QLabel* title = plainLabel(L("アクション"), TextSize::sectionTitle, 1.0, this, QFont::DemiBold);
     title->setWordWrap(false);
-    m_count = plainLabel(QString(), 10.5, 0.4, this);
-    m_count->setFont(Typography::font(10.5, QFont::Normal, Typography::Design::monospaced));
+    m_count = plainLabel(QString(), TextSize::rowSubtitle, 0.4, this);
+    m_count->setFont(Typography::font(TextSize::rowSubtitle, QFont::Normal, Typography::Design::monospaced));
     m_count->setWordWrap(false);
     m_count->setObjectName(A11y::settings::menuList + QStringLiteral(".count"));
     header->addWidget(title, 0, Qt::AlignBaseline);
@@ -70,7 +71,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
 
     m_addRow = new QWidget(this);
     auto* addLayout = new QHBoxLayout(m_addRow);
-    addLayout->setContentsMargins(0, 1, 0, 0);
+    addLayout->setContentsMargins(Insets::baselineNudge);
     m_add = new AddPill(L("アクションを追加", "item list: add button"), m_addRow);
     m_add->setObjectName(A11y::settings::menuListAdd);
     connect(m_add, &QAbstractButton::clicked, this, &MenuItemListSection::addItemRequested);
@@ -259,14 +260,8 @@ void MenuItemListSection::startDrag(int row, QPoint pressAt) {
     const QPixmap image = m_rows->rowImage(row);
     m_drag.dragStarted(itemID);
     syncDragLooks();
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setText(MenuDragPayload::action(itemID)); // plain text only
-    drag->setMimeData(data);
-    drag->setPixmap(image);
-    drag->setHotSpot(pressAt - frame.topLeft());
     const QPointer<MenuItemListSection> self(this);
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    runTextDrag(this, MenuDragPayload::action(itemID), image, pressAt - frame.topLeft());
     if (!self) {
         return;
     }

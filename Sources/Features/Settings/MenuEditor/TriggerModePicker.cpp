@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Utilities/EnumText.hpp"
 #include "Utilities/Localization.hpp"
@@ -18,7 +19,7 @@ TriggerModePicker::TriggerModePicker(OperationMode mode, QWidget* parent)
     , m_mode(mode)
     , m_face(new DropdownChrome(this)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->addWidget(m_face);
     // As wide as the longest mode, so the row does not shift when the mode changes.
     int width = 0;
@@ -56,8 +57,8 @@ void TriggerModePicker::open() {
     }
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::line);
     for (const OperationMode each : allCases<OperationMode>()) {
         const QString title = OperationNames::displayName(each);
         auto* row = new DropdownOptionRow({std::nullopt, title, each == m_mode}, content);

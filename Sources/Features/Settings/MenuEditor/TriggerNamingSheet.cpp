@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "DesignSystem/Components/SymbolTile.hpp"
 #include "Utilities/BlankTrim.hpp"
@@ -41,16 +42,16 @@ TriggerNamingSheet::TriggerNamingSheet(const TriggerKind& kind, QWidget* parent)
     auto* content = new QWidget(this);
     content->setFixedWidth(sheetWidth);
     auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(22, 0, 22, 0);
-    body->setSpacing(16);
+    body->setContentsMargins(Insets::sheetBody);
+    body->setSpacing(Gap::block);
 
     auto* kindRow = new QHBoxLayout;
-    kindRow->setSpacing(8);
+    kindRow->setSpacing(Gap::control);
     auto* symbol = new SymbolTile(12, withOpacity(textOnLight, 0.55), content);
     symbol->setSymbol(kindSymbol(kind));
     kindRow->addWidget(symbol);
-    m_kindLabel = plainLabel(kind.displayLabel(), 13, 1.0, content, QFont::Medium);
-    m_kindLabel->setFont(Typography::font(13, QFont::Medium, Typography::Design::monospaced));
+    m_kindLabel = plainLabel(kind.displayLabel(), TextSize::sectionTitle, 1.0, content, QFont::Medium);
+    m_kindLabel->setFont(Typography::font(TextSize::sectionTitle, QFont::Medium, Typography::Design::monospaced));
     m_kindLabel->setWordWrap(false);
     m_kindLabel->setObjectName(sheetName + QStringLiteral(".kind"));
     kindRow->addWidget(m_kindLabel, 1);
@@ -58,11 +59,11 @@ TriggerNamingSheet::TriggerNamingSheet(const TriggerKind& kind, QWidget* parent)
 
     body->addWidget(plainLabel(
         L("名前を付けて保存すると、他のメニューでも「ライブラリから」選ぶだけで使えます。", "trigger name sheet: explanation"),
-        11, 0.5, content));
+        TextSize::caption, 0.5, content));
 
     auto* nameBlock = new QVBoxLayout;
-    nameBlock->setSpacing(6);
-    QLabel* caption = plainLabel(L("名前", "trigger name sheet: name"), 11, 0.55, content, QFont::DemiBold);
+    nameBlock->setSpacing(Gap::item);
+    QLabel* caption = plainLabel(L("名前", "trigger name sheet: name"), TextSize::caption, 0.55, content, QFont::DemiBold);
     QFont captionFont = caption->font();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     caption->setFont(captionFont);

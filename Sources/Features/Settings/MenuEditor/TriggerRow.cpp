@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "DesignSystem/Components/SymbolTile.hpp"
 #include "Features/Settings/MenuEditor/TriggerModePicker.hpp"
@@ -32,15 +33,15 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(9, 8, 9, 8);
-    stack->setSpacing(7);
+    stack->setContentsMargins(Insets::compactCard);
+    stack->setSpacing(Gap::icon);
 
     auto* first = new QHBoxLayout;
-    first->setSpacing(8);
+    first->setSpacing(Gap::control);
     m_symbol = new SymbolTile(11, withOpacity(textOnLight, 0.5), this);
     first->addWidget(m_symbol);
-    m_label = plainLabel(QString(), 11.5, 1.0, this, QFont::Medium);
-    m_label->setFont(withEmojiFallback(Typography::font(11.5, QFont::Medium, Typography::Design::monospaced)));
+    m_label = plainLabel(QString(), TextSize::label, 1.0, this, QFont::Medium);
+    m_label->setFont(withEmojiFallback(Typography::font(TextSize::label, QFont::Medium, Typography::Design::monospaced)));
     m_label->setWordWrap(false);
     first->addWidget(m_label);
     first->addStretch(1);
@@ -59,8 +60,8 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
     stack->addLayout(first);
 
     auto* second = new QHBoxLayout;
-    second->setSpacing(6);
-    second->addWidget(plainLabel(L("操作モード", "trigger row: mode"), 10, 0.45, this));
+    second->setSpacing(Gap::item);
+    second->addWidget(plainLabel(L("操作モード", "trigger row: mode"), TextSize::hint, 0.45, this));
     m_mode = new TriggerModePicker(trigger.operationMode(), this);
     m_mode->setObjectName(A11y::settings::triggerMode(id));
     connect(m_mode, &TriggerModePicker::modePicked, this, &TriggerRow::modePicked);
@@ -93,7 +94,7 @@ void TriggerRow::setHovering(bool hovering) {
 void TriggerRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill);
+    paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill);
 }
 
 void TriggerRow::enterEvent(QEnterEvent* event) {

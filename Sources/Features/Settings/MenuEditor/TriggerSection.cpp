@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderView.hpp"
@@ -35,15 +36,15 @@ TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(14, 13, 14, 13);
-    stack->setSpacing(10);
+    stack->setContentsMargins(Insets::section);
+    stack->setSpacing(Gap::stack);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    QLabel* title = plainLabel(L("開き方", "trigger section: title"), 13, 1.0, this, QFont::DemiBold);
+    header->setSpacing(Gap::control);
+    QLabel* title = plainLabel(L("開き方", "trigger section: title"), TextSize::sectionTitle, 1.0, this, QFont::DemiBold);
     title->setWordWrap(false);
     header->addWidget(title, 0, Qt::AlignBaseline);
-    m_count = plainLabel(QString(), 10.5, 0.4, this);
+    m_count = plainLabel(QString(), TextSize::rowSubtitle, 0.4, this);
     m_count->setWordWrap(false);
     m_count->setObjectName(A11y::settings::triggerSection + QStringLiteral(".count"));
     header->addWidget(m_count, 0, Qt::AlignBaseline);
@@ -52,20 +53,20 @@ TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& 
     stack->addLayout(header);
 
     m_explanation = plainLabel(
-        L("このメニューを開くトリガー (ショートカット / マウスボタン) を割り当てます。", "trigger section: explanation"), 11,
+        L("このメニューを開くトリガー (ショートカット / マウスボタン) を割り当てます。", "trigger section: explanation"), TextSize::caption,
         0.5, this);
     stack->addWidget(m_explanation);
 
     m_rowLayout = new QVBoxLayout;
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(10);
+    m_rowLayout->setContentsMargins(Insets::none);
+    m_rowLayout->setSpacing(Gap::stack);
     stack->addLayout(m_rowLayout);
 
     // The pill and its list are one control for assistive technology.
     m_addHost = new QWidget(this);
     m_addHost->setObjectName(A11y::settings::triggerAddMenu);
     auto* addRow = new QHBoxLayout(m_addHost);
-    addRow->setContentsMargins(0, 0, 0, 0);
+    addRow->setContentsMargins(Insets::none);
     m_add = new AddPill(L("開き方を追加", "trigger section: add"), m_addHost);
     m_add->setObjectName(A11y::settings::triggerAdd);
     connect(m_add, &QAbstractButton::clicked, m_model, &TriggerSectionModel::openPicker);
@@ -74,7 +75,7 @@ TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& 
     stack->addWidget(m_addHost);
 
     m_recorderLayout = new QVBoxLayout;
-    m_recorderLayout->setContentsMargins(0, 0, 0, 0);
+    m_recorderLayout->setContentsMargins(Insets::none);
     stack->addLayout(m_recorderLayout);
     stack->addStretch(1); // a taller section keeps its content at the top
 
@@ -195,7 +196,7 @@ void TriggerSection::syncSheet() {
 void TriggerSection::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), 10, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+    paintBacking(painter, QRectF(rect()), Radius::section, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
 }
 
 } // namespace tessarune

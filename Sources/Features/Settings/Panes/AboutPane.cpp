@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Distribution/AboutLinks.hpp"
 #include "Distribution/AppVersion.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
@@ -27,7 +28,8 @@ public:
     explicit AboutIcon(QWidget* parent)
         : QWidget(parent) {
         setObjectName(QStringLiteral("about.icon"));
-        setFixedSize(56, 56);
+        constexpr int iconSide = 56;
+        setFixedSize(iconSide, iconSide);
     }
 
 protected:
@@ -62,17 +64,17 @@ AboutPane::AboutPane(GlobalSettingsViewModel& settings, std::shared_ptr<URLOpene
     , m_opener(std::move(opener)) {
     setObjectName(A11y::about::root);
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(14);
+    layout->setSpacing(Gap::aboutStack);
     layout->addStretch(1);
     layout->addWidget(new AboutIcon(this), 0, Qt::AlignHCenter);
 
-    auto* name = centred(plainLabel(QStringLiteral("Tessarune"), 20, 1.0, this, QFont::DemiBold));
+    auto* name = centred(plainLabel(QStringLiteral("Tessarune"), TextSize::appTitle, 1.0, this, QFont::DemiBold));
     name->setObjectName(QStringLiteral("about.name"));
     layout->addWidget(name, 0, Qt::AlignHCenter);
-    auto* version = centred(plainLabel(versionLine(AppVersion::shortVersion()), 12, 0.55, this));
+    auto* version = centred(plainLabel(versionLine(AppVersion::shortVersion()), TextSize::field, 0.55, this));
     version->setObjectName(QStringLiteral("about.version"));
     layout->addWidget(version, 0, Qt::AlignHCenter);
-    layout->addWidget(centred(plainLabel(L("カーソル中心の放射状ランチャー"), 12, 0.45, this)), 0,
+    layout->addWidget(centred(plainLabel(L("カーソル中心の放射状ランチャー"), TextSize::field, 0.45, this)), 0,
                       Qt::AlignHCenter);
 
     GlobalSettingsViewModel* vm = &settings;
@@ -82,7 +84,7 @@ AboutPane::AboutPane(GlobalSettingsViewModel& settings, std::shared_ptr<URLOpene
         layout->addWidget(update, 0, Qt::AlignHCenter);
     } else {
         // A button that could find nothing would look broken: say so instead.
-        auto* none = centred(plainLabel(L("このビルドはアップデートを確認しません"), 11, 0.45, this));
+        auto* none = centred(plainLabel(L("このビルドはアップデートを確認しません"), TextSize::caption, 0.45, this));
         none->setObjectName(QStringLiteral("about.noUpdateCheck"));
         layout->addWidget(none, 0, Qt::AlignHCenter);
     }
@@ -93,7 +95,7 @@ AboutPane::AboutPane(GlobalSettingsViewModel& settings, std::shared_ptr<URLOpene
                                              [this, url = links.feedback] { open(url, "feedback page"); }, this);
         feedback->setObjectName(A11y::about::feedback);
         layout->addWidget(feedback, 0, Qt::AlignHCenter);
-        layout->addWidget(centred(plainLabel(L("不具合の報告もこちらから"), 11, 0.45, this)), 0,
+        layout->addWidget(centred(plainLabel(L("不具合の報告もこちらから"), TextSize::caption, 0.45, this)), 0,
                           Qt::AlignHCenter);
     }
     if (!links.community.isEmpty()) {

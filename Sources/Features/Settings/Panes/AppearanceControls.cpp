@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SwitchToggle.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Panes/AppearancePaneModel.hpp"
 #include "Utilities/Localization.hpp"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSize>
 #include <QSlider>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -40,7 +42,7 @@ QLabel* textLabel(const QString& text, const QFont& font, double opacity, QWidge
 
 QHBoxLayout* chipLayout(QWidget* row) {
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(chipGap);
     return layout;
 }
@@ -284,7 +286,7 @@ void AppearanceText::paintEvent(QPaintEvent*) {
 }
 
 AppearanceNote::AppearanceNote(const QString& text, QWidget* parent)
-    : AppearanceText(text, 10.5, 0.42, 1.5, parent) {}
+    : AppearanceText(text, TextSize::rowSubtitle, 0.42, 1.5, parent) {}
 
 // MARK: Slider
 
@@ -292,13 +294,13 @@ AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, 
                                    std::function<QString(double)> format, QWidget* parent)
     : QWidget(parent), m_value(std::move(value)), m_range(range), m_format(std::move(format)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::small);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(textLabel(title, Typography::font(12), 0.75, this));
+    header->setContentsMargins(Insets::none);
+    header->addWidget(textLabel(title, Typography::font(TextSize::field), 0.75, this));
     header->addStretch(1);
-    m_readout = textLabel(QString(), Typography::font(11, QFont::Medium, Typography::Design::monospaced), 0.5, this);
+    m_readout = textLabel(QString(), Typography::font(TextSize::caption, QFont::Medium, Typography::Design::monospaced), 0.5, this);
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(m_readout);
     layout->addLayout(header);
@@ -306,7 +308,8 @@ AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, 
     m_slider->setFocusPolicy(Qt::StrongFocus);
     m_slider->setRange(0, positions);
     m_slider->setAccessibleName(title);
-    m_slider->setFixedHeight(16);
+    constexpr int sliderHeight = 16;
+    m_slider->setFixedHeight(sliderHeight);
     QPalette palette = m_slider->palette();
     palette.setColor(QPalette::Highlight, withOpacity(LurelColors::textOnLight, 0.55));
     m_slider->setPalette(palette);
@@ -338,8 +341,8 @@ QString AppearanceSlider::valueText() const {
 AppearanceToggle::AppearanceToggle(const QString& title, Binding<bool> isOn, QWidget* parent)
     : QWidget(parent), m_isOn(std::move(isOn)) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(textLabel(title, Typography::font(12), 0.75, this));
+    layout->setContentsMargins(Insets::none);
+    layout->addWidget(textLabel(title, Typography::font(TextSize::field), 0.75, this));
     layout->addStretch(1);
     m_toggle = new SwitchToggle(m_isOn.read(), title, title, withOpacity(LurelColors::textOnLight, 0.55), this);
     connect(m_toggle, &SwitchToggle::toggleRequested, this, [this](bool on) {
@@ -359,21 +362,22 @@ AppearanceStepper::AppearanceStepper(const QString& title, Binding<int64_t> valu
                                      int64_t step, const QString& unit, QWidget* parent)
     : QWidget(parent), m_value(std::move(value)), m_low(low), m_high(high), m_step(step), m_unit(unit) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(textLabel(title, Typography::font(12), 0.75, this));
+    layout->setContentsMargins(Insets::none);
+    layout->addWidget(textLabel(title, Typography::font(TextSize::field), 0.75, this));
     layout->addStretch(1);
-    m_readout = textLabel(QString(), Typography::font(11, QFont::Medium, Typography::Design::monospaced), 0.55, this);
+    m_readout = textLabel(QString(), Typography::font(TextSize::caption, QFont::Medium, Typography::Design::monospaced), 0.55, this);
     layout->addWidget(m_readout);
     auto* arrows = new QVBoxLayout;
-    arrows->setContentsMargins(0, 0, 0, 0);
-    arrows->setSpacing(0);
+    arrows->setContentsMargins(Insets::none);
+    arrows->setSpacing(Gap::none);
     const QColor ink = withOpacity(LurelColors::textOnLight, 0.7);
     m_up = new GlyphButton(QStringLiteral("chevron.up"), 9, ink, this);
     m_down = new GlyphButton(QStringLiteral("chevron.down"), 9, ink, this);
     m_up->setAccessibleName(title + QStringLiteral(" +"));
     m_down->setAccessibleName(title + QStringLiteral(" −"));
     for (GlyphButton* button : {m_up, m_down}) {
-        button->setFixedSize(18, 11);
+        constexpr QSize arrowSize{18, 11};
+        button->setFixedSize(arrowSize);
         arrows->addWidget(button);
     }
     layout->addLayout(arrows);

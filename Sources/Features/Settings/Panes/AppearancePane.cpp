@@ -2,13 +2,14 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/FieldGroup.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/AppearanceControls.hpp"
 #include "Features/Settings/Panes/AppearancePaneModel.hpp"
 #include "Features/Settings/Panes/AppearancePreviewController.hpp"
-#include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -41,7 +42,7 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
       m_preview(new AppearancePreviewController(preview.screens, preview.windows, preview.motion, this)),
       m_model(new AppearancePaneModel(settings, *m_preview, this)) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(A11y::settings::appearance);
     m_scroll->setAccessibleName(loc("見た目"));
@@ -52,14 +53,14 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
 
     auto* page = new QWidget;
     auto* pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setContentsMargins(Insets::none);
     auto* column = new QWidget(page);
     column->setMaximumWidth(460 + 2 * 28);
     pageLayout->addWidget(column, 1, Qt::AlignTop);
     pageLayout->addStretch(0);
     auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(28, 24, 28, 24);
-    layout->setSpacing(22);
+    layout->setContentsMargins(Insets::pane);
+    layout->setSpacing(Gap::pane);
     m_scroll->setWidget(page);
     // The list lies on the pane's own background.
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -69,7 +70,7 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(loc("Tessa Rune の見た目"), column);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(Typography::font(16, QFont::DemiBold));
+    title->setFont(Typography::font(TextSize::paneTitle, QFont::DemiBold));
     QPalette titlePalette = title->palette();
     titlePalette.setColor(QPalette::WindowText, LurelColors::textOnLight);
     title->setPalette(titlePalette);
@@ -77,7 +78,7 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
     header->addStretch(1);
     auto* reset = new QPushButton(loc("標準に戻す"), column);
     reset->setFlat(true);
-    reset->setFont(Typography::font(11));
+    reset->setFont(Typography::font(TextSize::caption));
     reset->setCursor(Qt::PointingHandCursor);
     QPalette resetPalette = reset->palette();
     resetPalette.setColor(QPalette::ButtonText, withOpacity(LurelColors::textOnLight, 0.6));
@@ -93,7 +94,7 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
 
     layout->addWidget(new AppearanceText(
         loc("画面の中央に実物の Tessa Rune が出ています。中央の「プレビュー」をつかんで好きな場所へ動かせます。ツマミやカーソルの効果は、その実物で確かめられます。"),
-        11.5, 0.55, 2, column));
+        TextSize::label, 0.55, 2, column));
 
     AppearancePaneModel* model = m_model;
     auto* labels = new FieldGroup(loc("Lurel の表示"), column);

@@ -1,16 +1,18 @@
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/ResultEmptyState.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/ExcludedAppsModel.hpp"
-#include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QAccessibleWidget>
@@ -35,25 +37,13 @@ constexpr int listMaxWidth = 560;
 QWidget* leadingColumn(QWidget* content, int maxWidth, QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::none);
     content->setMaximumWidth(maxWidth);
     layout->addWidget(content, 1);
     layout->addStretch(0);
     return holder;
 }
-
-// The one-pixel line between the header block and the list.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), LurelColors::strokeSubtle());
-    }
-};
 
 // The scroll area of the rows, read as the list it shows rather than as an unnamed filler.
 class AppRowList final : public QScrollArea {
@@ -78,30 +68,30 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     setObjectName(A11y::settings::excludedApps);
     setAccessibleName(loc("除外アプリ"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::none);
 
     m_bannerBox = new QWidget(this);
     auto* bannerLayout = new QVBoxLayout(m_bannerBox);
-    bannerLayout->setContentsMargins(20, 12, 20, 0);
+    bannerLayout->setContentsMargins(Insets::paneBanner);
     m_banner = new SettingsWriteErrorBanner(m_bannerBox);
     bannerLayout->addWidget(m_banner);
     layout->addWidget(m_bannerBox);
 
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(20, 14, 20, 10);
-    headerLayout->setSpacing(7);
-    headerLayout->addWidget(plainLabel(loc("スイッチを入れたアプリでは、Tessa Rune を開かない"), 11.5, 0.55, header));
+    headerLayout->setContentsMargins(Insets::paneHeader);
+    headerLayout->setSpacing(Gap::icon);
+    headerLayout->addWidget(plainLabel(loc("スイッチを入れたアプリでは、Tessa Rune を開かない"), TextSize::label, 0.55, header));
     auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(7);
+    searchRow->setSpacing(Gap::icon);
     m_search = AppChooserControls::makeSearchField(loc("アプリを検索"), header);
     m_reload = new AppChooserReloadButton(header);
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(m_reload, 0, Qt::AlignVCenter);
     headerLayout->addLayout(searchRow);
     layout->addWidget(leadingColumn(header, headerMaxWidth, this));
-    layout->addWidget(new Divider(this));
+    layout->addWidget(makeDivider(Qt::Horizontal, this, LurelColors::strokeSubtle())); // between the header and the list
 
     m_scroll = new AppRowList(this);
     m_scroll->setAccessibleName(loc("除外するアプリ"));
@@ -111,11 +101,11 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     m_scroll->setWidgetResizable(true);
     auto* viewport = new QWidget;
     auto* viewportLayout = new QVBoxLayout(viewport);
-    viewportLayout->setContentsMargins(0, 0, 0, 0);
+    viewportLayout->setContentsMargins(Insets::none);
     auto* content = new QWidget(viewport);
     m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(14, 6, 14, 6);
-    m_list->setSpacing(1);
+    m_list->setContentsMargins(Insets::appList);
+    m_list->setSpacing(Gap::row);
     viewportLayout->addWidget(leadingColumn(content, listMaxWidth, viewport));
     viewportLayout->addStretch(1);
     m_headers[0] = new AppChooserSectionHeader(loc("開いているアプリ"), std::nullopt, content);

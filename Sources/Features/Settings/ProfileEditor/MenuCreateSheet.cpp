@@ -2,12 +2,14 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/ClickChoice.hpp"
+#include "DesignSystem/Components/FilledPanel.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SheetButton.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Components/SymbolTile.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderView.hpp"
 #include "Features/Settings/MenuEditor/TriggerRow.hpp"
@@ -46,8 +48,8 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const double height = 18 * 1.2 + 7 + QFontMetricsF(Typography::font(13, QFont::DemiBold)).height() + 7 +
-                              QFontMetricsF(Typography::font(10.5)).height() + 22;
+        const double height = 18 * 1.2 + 7 + QFontMetricsF(Typography::font(TextSize::sectionTitle, QFont::DemiBold)).height() + 7 +
+                              QFontMetricsF(Typography::font(TextSize::rowSubtitle)).height() + 22;
         return {150, int(std::ceil(height))};
     }
 
@@ -58,7 +60,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool selected = isChecked();
         const QRectF frame(rect());
-        paintBacking(painter, frame, 9, selected ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
+        paintBacking(painter, frame, Radius::card, selected ? LurelColors::glassSelectionFill : LurelColors::glassControlFill,
                      selected ? LurelColors::ringLimeEdge : QColor(), 1.5);
         if (hasFocus()) {
             paintFocusRing(painter, frame.adjusted(2, 2, -2, -2), 7);
@@ -68,14 +70,14 @@ protected:
         paintSymbol(painter, QRectF(12, y, glyphSide, glyphSide), m_glyph, 18,
                     selected ? textOnLight : withOpacity(textOnLight, 0.55));
         y += glyphSide + 7;
-        const QFont titleFont = Typography::font(13, QFont::DemiBold);
+        const QFont titleFont = Typography::font(TextSize::sectionTitle, QFont::DemiBold);
         const QFontMetricsF titleMetrics(titleFont);
         painter.setFont(titleFont);
         painter.setPen(textOnLight);
         painter.drawText(QRectF(12, y, frame.width() - 24, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          text());
         y += titleMetrics.height() + 7;
-        const QFont subFont = Typography::font(10.5);
+        const QFont subFont = Typography::font(TextSize::rowSubtitle);
         painter.setFont(subFont);
         painter.setPen(withOpacity(textOnLight, 0.5));
         painter.drawText(QRectF(12, y, frame.width() - 24, QFontMetricsF(subFont).height()),
@@ -100,38 +102,25 @@ public:
         setObjectName(A11y::settings::menuCreateTrigger);
     }
     QSize sizeHint() const override {
-        return {200, int(std::ceil(QFontMetricsF(Typography::font(12, QFont::Medium)).height() + 16))};
+        return {200, int(std::ceil(QFontMetricsF(Typography::font(TextSize::field, QFont::Medium)).height() + 16))};
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
         paintSymbol(painter, QRectF(11, 0, 14, height()), QStringLiteral("dot.radiowaves.left.and.right"), 11,
                     withOpacity(textOnLight, 0.6));
-        painter.setFont(Typography::font(12, QFont::Medium));
+        painter.setFont(Typography::font(TextSize::field, QFont::Medium));
         painter.setPen(withOpacity(textOnLight, 0.72));
         painter.drawText(QRectF(11 + 14 + 7, 0, width() - 32 - 11, height()), Qt::AlignLeft | Qt::AlignVCenter,
                          text());
     }
 };
 
-// The recorded trigger's rounded panel.
-class SummaryPanel final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassControlFill);
-    }
-};
-
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
-    QLabel* label = plainLabel(text, 11, 0.55, parent, QFont::DemiBold);
+    QLabel* label = plainLabel(text, TextSize::caption, 0.55, parent, QFont::DemiBold);
     QFont font = label->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     label->setFont(font);
@@ -140,7 +129,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 
 QVBoxLayout* section(QVBoxLayout* form, QWidget* label) {
     auto* layout = new QVBoxLayout;
-    layout->setSpacing(6);
+    layout->setSpacing(Gap::item);
     layout->addWidget(label);
     form->addLayout(layout);
     return layout;
@@ -158,15 +147,15 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
     auto* formHost = new QWidget(this);
     formHost->setFixedWidth(sheetWidth);
     auto* form = new QVBoxLayout(formHost);
-    form->setContentsMargins(22, 0, 22, 0);
-    form->setSpacing(18);
+    form->setContentsMargins(Insets::sheetBody);
+    form->setSpacing(Gap::section);
 
     QVBoxLayout* nameSection = section(form, sectionLabel(L("名前", "new menu: name"), formHost));
     m_name = new QLineEdit(formHost);
     m_name->setObjectName(A11y::settings::menuCreateName);
     m_name->setAccessibleName(L("名前", "new menu: name"));
     m_name->setPlaceholderText(L("例: ウィンドウ整理", "new menu: name placeholder"));
-    m_name->setFont(withEmojiFallback(Typography::font(13)));
+    m_name->setFont(withEmojiFallback(Typography::font(TextSize::sectionTitle)));
     m_name->setTextMargins(10, 8, 10, 8);
     m_name->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px; color: %3; }")
                               .arg(LurelColors::glassFieldFill.name(), LurelColors::glassFieldStroke.name(),
@@ -177,7 +166,7 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
 
     QVBoxLayout* typeSection = section(form, sectionLabel(L("形", "new menu: form"), formHost));
     auto* cards = new QHBoxLayout;
-    cards->setSpacing(10);
+    cards->setSpacing(Gap::stack);
     m_cards[0] = new TypeCard(QStringLiteral("circle.grid.cross"), QStringLiteral("Lurel"),
                               L("放射状・最大 12"), formHost);
     m_cards[1] = new TypeCard(QStringLiteral("list.bullet"), L("リスト"), L("縦並び・無制限"),
@@ -192,31 +181,31 @@ MenuCreateSheet::MenuCreateSheet(KeyRecordingHub& recording, QWidget* parent)
 
     auto* triggerCaption = new QWidget(formHost);
     auto* captionRow = new QHBoxLayout(triggerCaption);
-    captionRow->setContentsMargins(0, 0, 0, 0);
-    captionRow->setSpacing(6);
+    captionRow->setContentsMargins(Insets::none);
+    captionRow->setSpacing(Gap::item);
     captionRow->addWidget(sectionLabel(L("開き方", "new menu: trigger"), triggerCaption));
-    captionRow->addWidget(plainLabel(L("任意", "new menu: optional"), 9.5, 0.4, triggerCaption, QFont::Medium));
+    captionRow->addWidget(plainLabel(L("任意", "new menu: optional"), TextSize::footnote, 0.4, triggerCaption, QFont::Medium));
     captionRow->addStretch(1);
     QVBoxLayout* triggerSection = section(form, triggerCaption);
     m_step = new QWidget(formHost);
     auto* stepLayout = new QVBoxLayout(m_step);
-    stepLayout->setContentsMargins(0, 0, 0, 0);
+    stepLayout->setContentsMargins(Insets::none);
     stepLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_record = new RecordButton(m_step);
     connect(m_record, &QAbstractButton::clicked, this, [this] { setStep(true); });
     stepLayout->addWidget(m_record);
     m_recorderHost = new QWidget(m_step);
     auto* recorderLayout = new QVBoxLayout(m_recorderHost);
-    recorderLayout->setContentsMargins(0, 0, 0, 0);
+    recorderLayout->setContentsMargins(Insets::none);
     stepLayout->addWidget(m_recorderHost);
-    m_summary = new SummaryPanel(m_step);
+    m_summary = new FilledPanel(m_step);
     auto* summary = new QHBoxLayout(m_summary);
-    summary->setContentsMargins(10, 8, 10, 8);
-    summary->setSpacing(8);
+    summary->setContentsMargins(Insets::summary);
+    summary->setSpacing(Gap::control);
     m_summaryIcon = new SymbolTile(11, withOpacity(textOnLight, 0.55), m_summary);
     summary->addWidget(m_summaryIcon);
-    m_summaryLabel = plainLabel(QString(), 12.5, 1.0, m_summary, QFont::Medium);
-    m_summaryLabel->setFont(Typography::font(12.5, QFont::Medium, Typography::Design::monospaced));
+    m_summaryLabel = plainLabel(QString(), TextSize::rowTitle, 1.0, m_summary, QFont::Medium);
+    m_summaryLabel->setFont(Typography::font(TextSize::rowTitle, QFont::Medium, Typography::Design::monospaced));
     m_summaryLabel->setObjectName(QStringLiteral("settings.menuCreate.triggerLabel"));
     summary->addWidget(m_summaryLabel, 1);
     summary->addSpacing(6);

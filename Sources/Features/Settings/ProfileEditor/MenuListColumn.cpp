@@ -2,9 +2,11 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ProfileEditor/MenuListModel.hpp"
 #include "Features/Settings/ProfileEditor/MenuListView.hpp"
@@ -26,13 +28,13 @@ namespace tessarune {
 namespace {
 
 QFont captionFont() {
-    QFont font = Typography::font(9.5, QFont::DemiBold);
+    QFont font = Typography::font(TextSize::footnote, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     return font;
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {
-    QLabel* label = plainLabel(text, 9.5, 0.45, parent, QFont::DemiBold);
+    QLabel* label = plainLabel(text, TextSize::footnote, 0.45, parent, QFont::DemiBold);
     label->setFont(captionFont());
     return label;
 }
@@ -55,7 +57,7 @@ public:
     }
     bool isOn() const { return m_on; }
     QSize sizeHint() const override {
-        return {80, int(std::ceil(QFontMetricsF(Typography::font(11, QFont::DemiBold)).height() + 12))};
+        return {80, int(std::ceil(QFontMetricsF(Typography::font(TextSize::caption, QFont::DemiBold)).height() + 12))};
     }
 
 protected:
@@ -64,7 +66,7 @@ protected:
         if (m_on) {
             painter.fillRect(rect(), LurelColors::sidebarSelected);
         }
-        painter.setFont(Typography::font(11, m_on ? QFont::DemiBold : QFont::Medium));
+        painter.setFont(Typography::font(TextSize::caption, m_on ? QFont::DemiBold : QFont::Medium));
         painter.setPen(m_on ? LurelColors::sidebarSelectedText : withOpacity(LurelColors::textOnLight, 0.7));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -85,7 +87,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, Qt::transparent, LurelColors::glassFieldStroke);
+        paintBacking(painter, QRectF(rect()), Radius::md, Qt::transparent, LurelColors::glassFieldStroke);
     }
 };
 
@@ -100,7 +102,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill);
+        paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassFieldFill);
     }
     void resizeEvent(QResizeEvent*) override {
         QPainterPath path;
@@ -121,7 +123,7 @@ public:
         : QLineEdit(parent)
         , m_onCommit(std::move(onCommit)) {
         setFrame(false);
-        setFont(Typography::font(12));
+        setFont(Typography::font(TextSize::field));
         setTextMargins(8, 6, 8, 6);
         setPlaceholderText(L("空ならアプリアイコン", "menu column: centre label placeholder"));
         setObjectName(QStringLiteral("settings.profile.coreLabel"));
@@ -148,7 +150,7 @@ protected:
         {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
-            paintBacking(painter, QRectF(rect()), 8, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
+            paintBacking(painter, QRectF(rect()), Radius::md, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
         }
         QLineEdit::paintEvent(event);
     }
@@ -164,8 +166,8 @@ public:
     explicit EmptyTile(QWidget* parent)
         : QWidget(parent) {
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(10 + 13 + 9, 12, 10, 12);
-        QLabel* text = plainLabel(L("メニューがありません。「メニュー」で追加します。", "menu column: empty"), 11, 0.42, this);
+        layout->setContentsMargins(Insets::emptyMenuRow);
+        QLabel* text = plainLabel(L("メニューがありません。「メニュー」で追加します。", "menu column: empty"), TextSize::caption, 0.42, this);
         layout->addWidget(text, 1);
         setObjectName(QStringLiteral("settings.menuColumn.empty"));
     }
@@ -188,19 +190,19 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     setObjectName(A11y::settings::menuColumn);
     setFixedWidth(columnWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::none);
 
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(16, 12, 16, 12);
-    headerLayout->setSpacing(9);
+    headerLayout->setContentsMargins(Insets::columnHeader);
+    headerLayout->setSpacing(Gap::header);
     auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
-    m_title = plainLabel(QString(), 14, 1.0, header, QFont::DemiBold);
+    titleLine->setSpacing(Gap::item);
+    m_title = plainLabel(QString(), TextSize::columnTitle, 1.0, header, QFont::DemiBold);
     m_title->setWordWrap(false);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_count = plainLabel(QString(), 10, 0.5, header);
+    m_count = plainLabel(QString(), TextSize::hint, 0.5, header);
     m_count->setWordWrap(false);
     titleLine->addWidget(m_title, 1, Qt::AlignBaseline);
     titleLine->addSpacing(4);
@@ -209,16 +211,16 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
 
     m_appControls = new QWidget(header);
     auto* appLayout = new QVBoxLayout(m_appControls);
-    appLayout->setContentsMargins(0, 0, 0, 0);
-    appLayout->setSpacing(9);
+    appLayout->setContentsMargins(Insets::none);
+    appLayout->setSpacing(Gap::header);
     auto* ringEntry = new QVBoxLayout;
-    ringEntry->setContentsMargins(0, 2, 0, 2);
-    ringEntry->setSpacing(5);
+    ringEntry->setContentsMargins(Insets::captionBand);
+    ringEntry->setSpacing(Gap::caption);
     ringEntry->addWidget(caption(L("前面の時の出し方", "menu column: ring entry caption"), m_appControls));
     auto* box = new SegmentBox(m_appControls);
     auto* segments = new QHBoxLayout(box);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
+    segments->setContentsMargins(Insets::none);
+    segments->setSpacing(Gap::none);
     const std::pair<const char*, RingEntryMode> modes[] = {{QT_TRID_NOOP("まずグローバル"), RingEntryMode::globalFirst},
                                                            {QT_TRID_NOOP("直接"), RingEntryMode::direct}};
     for (int i = 0; i < 2; ++i) {
@@ -235,18 +237,18 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
         m_segments[i] = segment;
     }
     ringEntry->addWidget(box);
-    m_ringEntryExplanation = plainLabel(QString(), 9.5, 0.45, m_appControls);
+    m_ringEntryExplanation = plainLabel(QString(), TextSize::footnote, 0.45, m_appControls);
     ringEntry->addWidget(m_ringEntryExplanation);
     appLayout->addLayout(ringEntry);
 
     auto* coreLabel = new QVBoxLayout;
-    coreLabel->setContentsMargins(0, 2, 0, 2);
-    coreLabel->setSpacing(5);
+    coreLabel->setContentsMargins(Insets::captionBand);
+    coreLabel->setSpacing(Gap::caption);
     coreLabel->addWidget(caption(L("中央に出す名前", "menu column: centre label caption"), m_appControls));
     m_coreField = new CoreLabelField([this] { commitLabel(); }, m_appControls);
     coreLabel->addWidget(m_coreField);
     coreLabel->addWidget(plainLabel(L("空ならリング中央にアプリのアイコンを出します", "menu column: centre label hint"),
-                                    9.5, 0.45, m_appControls));
+                                    TextSize::footnote, 0.45, m_appControls));
     appLayout->addLayout(coreLabel);
     headerLayout->addWidget(m_appControls);
 
@@ -256,10 +258,7 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     headerLayout->addWidget(m_add, 0, Qt::AlignLeft);
     column->addWidget(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
+    auto* divider = makeDivider(Qt::Horizontal, this);
     column->addWidget(divider);
 
     m_emptyBox = new QWidget(this);

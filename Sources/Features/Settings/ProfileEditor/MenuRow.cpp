@@ -4,14 +4,17 @@
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/RowFill.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,9 +25,9 @@ namespace tessarune {
 
 namespace {
 
-QFont nameFont() { return withEmojiFallback(Typography::font(12.5, QFont::Medium)); }
-QFont subtitleFont() { return Typography::font(9.5); }
-QFont badgeFont() { return Typography::font(8.5, QFont::DemiBold); }
+QFont nameFont() { return withEmojiFallback(Typography::font(TextSize::rowTitle, QFont::Medium)); }
+QFont subtitleFont() { return Typography::font(TextSize::footnote); }
+QFont badgeFont() { return Typography::font(TextSize::tag, QFont::DemiBold); }
 constexpr double badgePadX = 5;
 constexpr double badgePadY = 2;
 
@@ -37,29 +40,24 @@ const LurelIconRenderer& iconRenderer() {
 
 // The imported icon files of the rows, found in the icon store as the ring finds them and decoded on a
 // worker thread, once per file, size and tint: a list of many menus never reads a file while it
-// paints. Imported files get new names and are never rewritten, so a decoded picture stays right.
-// Main thread only.
+// paints. The pictures are kept in the shared icon cache, which is bounded, so a picture it has dropped
+// is decoded again. Imported files get new names and are never rewritten, so a decoded picture stays
+// right. Main thread only.
 class RowIconFiles {
 public:
-    struct Picture {
-        QImage image; // null: the file is missing or cannot be read
-    };
-
     static RowIconFiles& shared() {
         static RowIconFiles files;
         return files;
     }
 
-    // The decoded picture, or null while it is being decoded; `row` is repainted once it is in.
-    const Picture* picture(const LurelIcon& icon, int pixels, QColor tint, QWidget* row) {
+    // The decoded picture (null when the file is missing or cannot be read), or nullptr while it is
+    // being decoded; `row` is repainted once it is in.
+    const QPixmap* picture(const LurelIcon& icon, int pixels, QColor tint, QWidget* row) {
         const bool svg = icon.kind() == LurelIcon::Kind::svg;
-        const QString key = QStringLiteral("%1\n%2\n%3\n%4")
-                                .arg(int(icon.kind()))
-                                .arg(icon.text())
-                                .arg(pixels)
-                                .arg(svg ? tint.rgba() : 0u);
-        if (const auto found = m_done.constFind(key); found != m_done.constEnd()) {
-            return &found.value();
+        const IconCacheKey key{rowFileCacheKind + int(icon.kind()), icon.text(), 0, QSize(pixels, pixels), 1,
+                               svg ? tint.rgba() : 0u};
+        if (const QPixmap* found = IconPixmapCache::shared().find(key)) {
+            return found;
         }
         auto& waiting = m_waiting[key];
         const bool first = waiting.isEmpty();
@@ -77,14 +75,17 @@ public:
                     painter.fillRect(image.rect(), tint);
                 }
                 return image;
-            }).then(qApp, [this, key](QImage image) { finished(key, std::move(image)); });
+            }).then(qApp, [this, key](QImage image) { finished(key, image); });
         }
         return nullptr;
     }
 
 private:
-    void finished(const QString& key, QImage image) {
-        m_done.insert(key, Picture{std::move(image)});
+    // Apart from the kinds the icon views and application icons use in the same cache.
+    static constexpr int rowFileCacheKind = 200;
+
+    void finished(const IconCacheKey& key, const QImage& image) {
+        IconPixmapCache::shared().insert(key, QPixmap::fromImage(image));
         for (const QPointer<QWidget>& row : m_waiting.take(key)) {
             if (row) {
                 row->update();
@@ -92,8 +93,7 @@ private:
         }
     }
 
-    QHash<QString, Picture> m_done;
-    QHash<QString, QList<QPointer<QWidget>>> m_waiting;
+    QHash<IconCacheKey, QList<QPointer<QWidget>>> m_waiting;
 };
 
 } // namespace
@@ -123,7 +123,7 @@ namespace {
 bool paintIcon(QPainter& painter, const QRectF& frame, const Menu& menu, QWidget* host) {
     IconStyle style;
     style.pointSize = iconPointSize;
-    style.font = Typography::font(12, QFont::Medium);
+    style.font = Typography::font(TextSize::field, QFont::Medium);
     style.foreground = withOpacity(LurelColors::textOnLight, 0.55);
     const LurelIcon icon = menu.displayIcon();
     const bool file = icon.kind() == LurelIcon::Kind::svg || icon.kind() == LurelIcon::Kind::image;
@@ -138,10 +138,10 @@ bool paintIcon(QPainter& painter, const QRectF& frame, const Menu& menu, QWidget
     box.moveCenter(frame.center());
     if (!picture) {
         // Being decoded: a faint square holds the place.
-        paintBacking(painter, box, 3, withOpacity(LurelColors::textOnLight, 0.08));
+        paintBacking(painter, box, Radius::placeholder, withOpacity(LurelColors::textOnLight, 0.08));
         return true;
     }
-    if (picture->image.isNull()) {
+    if (picture->isNull()) {
         // Missing or unreadable: the fallback symbol the ring draws for that kind.
         iconRenderer().paint(painter, frame,
                              LurelIcon::sfSymbol(icon.kind() == LurelIcon::Kind::svg ? QStringLiteral("questionmark")
@@ -149,9 +149,9 @@ bool paintIcon(QPainter& painter, const QRectF& frame, const Menu& menu, QWidget
                              style);
         return false;
     }
-    QImage image = picture->image;
-    image.setDevicePixelRatio(dpr);
-    painter.drawImage(box.topLeft(), image);
+    QPixmap pixmap = *picture;
+    pixmap.setDevicePixelRatio(dpr);
+    painter.drawPixmap(box.topLeft(), pixmap);
     return false;
 }
 

@@ -1,7 +1,9 @@
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 
 #include "DesignSystem/Components/CopyToast.hpp"
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
@@ -24,21 +26,18 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     , m_recording(services.recording != nullptr ? services.recording : new KeyRecordingHub(nullptr, nullptr, this)) {
     setAccessibleName(L("プロファイル"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Gap::none);
     m_column = new MenuListColumn(*m_model, this);
     row->addWidget(m_column);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(LurelColors::glassFieldStroke.name()));
+    auto* divider = makeDivider(Qt::Vertical, this);
     row->addWidget(divider);
     // The selected menu's detail column goes here, one per shown menu.
     m_detail = new QWidget(this);
     m_detail->setObjectName(QStringLiteral("settings.menuDetail.host"));
     auto* detailLayout = new QVBoxLayout(m_detail);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    detailLayout->setSpacing(0);
+    detailLayout->setContentsMargins(Insets::none);
+    detailLayout->setSpacing(Gap::none);
     row->addWidget(m_detail, 1);
 
     m_toast = new CopyToast(this);

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
 #include "Features/Settings/Shared/SettingsEnvironment.hpp"
 #include "Features/Settings/Shared/SettingsWindowModel.hpp"
@@ -71,16 +72,16 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     , m_env(environment) {
     setObjectName(A11y::sidebar::root);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::none);
     m_rail = new SidebarRail(this);
     layout->addWidget(m_rail);
 
     m_panel = makePanel();
     m_panel->setObjectName(QStringLiteral("sidebar.panel"));
     auto* column = new QVBoxLayout(m_panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Gap::none);
 
     SidebarRows::IconPainter icon = [this, lookup = AppBundleIcon::lookupIn(environment.applications)](
                                         QPainter& painter, const QRectF& frame, const QString& bundleID) {
@@ -252,7 +253,7 @@ void SettingsSidebar::openAddPopover(const QRect& anchor) {
     popover->setObjectName(QStringLiteral("settings.addAppProfile.popover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     auto* picker = new RunningAppProfilePicker(m_env.runningApps, m_env.installedApps, m_env.appIcons,
                                                m_model.existingBundleIDs(), popover);
     layout->addWidget(picker);

@@ -3,9 +3,11 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Sidebar/SidebarRows.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QMargins>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -14,6 +16,8 @@ namespace tessarune {
 namespace {
 constexpr int logoTop = 14;
 constexpr int chipSide = 34;
+// The toggle at the foot of the rail, below the logo chip.
+constexpr QMargins toggleInsets{0, logoTop + chipSide, 0, 12};
 } // namespace
 
 SidebarToggleButton::SidebarToggleButton(QWidget* parent)
@@ -35,7 +39,7 @@ void SidebarToggleButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF frame(rect());
     if (m_hovering) {
-        paintBacking(painter, frame, 9, LurelColors::railHover);
+        paintBacking(painter, frame, Radius::card, LurelColors::railHover);
     }
     paintSymbol(painter, frame, QStringLiteral("sidebar.leading"), 13,
                 m_hovering ? LurelColors::railInkActive : LurelColors::railInk);
@@ -58,7 +62,7 @@ SidebarRail::SidebarRail(QWidget* parent)
     setObjectName(QStringLiteral("sidebar.rail"));
     setFixedWidth(static_cast<int>(SidebarRows::railWidth));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, logoTop + chipSide, 0, 12);
+    layout->setContentsMargins(toggleInsets);
     layout->addStretch(1);
     m_toggle = new SidebarToggleButton(this);
     layout->addWidget(m_toggle, 0, Qt::AlignHCenter);
@@ -68,7 +72,7 @@ void SidebarRail::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), LurelColors::railBlack);
     const QRectF logo((width() - chipSide) / 2.0, logoTop, chipSide, chipSide);
-    paintBacking(painter, logo, 9, LurelColors::railLogoChip);
+    paintBacking(painter, logo, Radius::card, LurelColors::railLogoChip);
     paintSymbol(painter, logo, QStringLiteral("circle.hexagongrid.fill"), 18, LurelColors::railInkActive);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Shared/SettingsWindowModel.hpp"
 #include "Utilities/Localization.hpp"
@@ -23,13 +24,13 @@ constexpr double leadingSide = 18;
 constexpr double gap = 9;
 
 const QFont& titleFont() {
-    static const QFont font = withEmojiFallback(Typography::font(12.5));
+    static const QFont font = withEmojiFallback(Typography::font(TextSize::rowTitle));
     return font;
 }
 
 const QFont& headerFont() {
     static const QFont font = [] {
-        QFont f = Typography::font(10, QFont::DemiBold);
+        QFont f = Typography::font(TextSize::hint, QFont::DemiBold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         return f;
     }();
@@ -37,7 +38,7 @@ const QFont& headerFont() {
 }
 
 QFont countFont(bool bold) {
-    return Typography::font(10, bold ? QFont::DemiBold : QFont::Normal, Typography::Design::monospaced);
+    return Typography::font(TextSize::hint, bold ? QFont::DemiBold : QFont::Normal, Typography::Design::monospaced);
 }
 
 double lineHeight(const QFont& font) {
@@ -184,10 +185,10 @@ void paint(QPainter& painter, const QRectF& frame, const SidebarRow& row, RowLoo
         break;
     case SidebarRow::Kind::add: {
         if (look.hover > 0) {
-            paintBacking(painter, frame, 7, LurelColors::sidebarRowHover);
+            paintBacking(painter, frame, Radius::row, LurelColors::sidebarRowHover);
         }
         const QRectF chip(frame.left() + padX, frame.center().y() - leadingSide / 2, leadingSide, leadingSide);
-        paintBacking(painter, chip, 5, LurelColors::glassAddIconFill);
+        paintBacking(painter, chip, Radius::chip, LurelColors::glassAddIconFill);
         paintSymbol(painter, chip, QStringLiteral("plus"), 11, withOpacity(LurelColors::brass, 0.95));
         painter.setFont(titleFont());
         painter.setPen(withOpacity(ink, 0.58));
@@ -200,10 +201,10 @@ void paint(QPainter& painter, const QRectF& frame, const SidebarRow& row, RowLoo
         const double sel = look.selected;
         const QColor clear = withOpacity(LurelColors::sidebarRowHover, 0);
         if (look.hover > 0 && sel < 1) {
-            paintBacking(painter, frame, 7, mix(clear, LurelColors::sidebarRowHover, look.hover * (1 - sel)));
+            paintBacking(painter, frame, Radius::row, mix(clear, LurelColors::sidebarRowHover, look.hover * (1 - sel)));
         }
         if (sel > 0) {
-            paintBacking(painter, frame, 7, withOpacity(LurelColors::sidebarSelected, sel));
+            paintBacking(painter, frame, Radius::row, withOpacity(LurelColors::sidebarSelected, sel));
         }
         const QRectF leading(frame.left() + padX, frame.center().y() - leadingSide / 2, leadingSide, leadingSide);
         if (row.kind == SidebarRow::Kind::utility) {
@@ -213,7 +214,7 @@ void paint(QPainter& painter, const QRectF& frame, const SidebarRow& row, RowLoo
                 appIcon(painter, leading, *row.appBundleID);
             }
         } else {
-            paintBacking(painter, leading, 5, mix(LurelColors::glassControlFill, LurelColors::railHover, sel));
+            paintBacking(painter, leading, Radius::chip, mix(LurelColors::glassControlFill, LurelColors::railHover, sel));
             paintSymbol(painter, leading, QStringLiteral("globe"), 11,
                         mix(withOpacity(LurelColors::brass, 0.95), LurelColors::sidebarSelectedText, sel));
         }

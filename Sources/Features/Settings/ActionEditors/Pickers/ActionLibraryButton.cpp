@@ -16,7 +16,7 @@ namespace tessarune {
 namespace {
 
 constexpr double symbolSize = 10;
-constexpr double textSize = 11;
+constexpr double textSize = TextSize::caption;
 constexpr double spacing = 4;
 const QString traySymbol = QStringLiteral("tray.full");
 

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <QLabel>
@@ -13,7 +14,7 @@ namespace tessarune {
 
 namespace {
 
-constexpr double messageSize = 11;
+constexpr double messageSize = TextSize::caption;
 constexpr double messageOpacity = 0.5;
 constexpr int messagePadding = 10;
 constexpr int stackSpacing = 2;
@@ -42,7 +43,7 @@ ChooserDropdown::ChooserDropdown(Texts texts, ChooserListState::Provider provide
     , m_face(new DropdownChrome(this)) {
     setObjectName(accessibilityID);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->addWidget(m_face);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_face->setSystemImage(m_texts.faceSymbol);
@@ -80,7 +81,7 @@ ChooserListState::Provider ChooserDropdown::namesProvider(NamesProvider names, Q
 void ChooserDropdown::showPopover() {
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Insets::none);
     stack->setSpacing(stackSpacing);
     m_message = plainLabel(QString(), messageSize, messageOpacity, content);
     m_message->setContentsMargins(messagePadding, messagePadding, messagePadding, messagePadding);

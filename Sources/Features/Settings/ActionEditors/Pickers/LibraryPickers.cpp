@@ -1,8 +1,10 @@
 #include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 
+#include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
@@ -70,15 +72,15 @@ QColor ink(double opacity) {
 }
 
 QLabel* header(const QString& text, QWidget* parent) {
-    QLabel* label = plainLabel(text, 12.5, 1.0, parent, QFont::DemiBold);
+    QLabel* label = plainLabel(text, TextSize::rowTitle, 1.0, parent, QFont::DemiBold);
     label->setWordWrap(false);
-    label->setContentsMargins(14, 13, 14, 9);
+    label->setContentsMargins(Insets::listHeading);
     return label;
 }
 
 QLabel* hintLabel(const QString& text, int bottom, QWidget* parent) {
-    QLabel* label = plainLabel(text, 11, 0.5, parent);
-    label->setContentsMargins(14, 0, 14, bottom);
+    QLabel* label = plainLabel(text, TextSize::caption, 0.5, parent);
+    label->setContentsMargins(Insets::listHeading.left(), 0, Insets::listHeading.right(), bottom);
     return label;
 }
 
@@ -95,7 +97,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(Typography::font(12.5, QFont::Medium));
+        const QFontMetricsF metrics(Typography::font(TextSize::rowTitle, QFont::Medium));
         return QSize(200, int(std::ceil(metrics.height() + 16)));
     }
 
@@ -104,11 +106,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool hovering = underMouse();
-        paintBacking(painter, QRectF(rect()), 8, hovering ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
+        paintBacking(painter, QRectF(rect()), Radius::md, hovering ? LurelColors::glassRowHover : LurelColors::glassFieldFill,
                      LurelColors::glassFieldStroke);
         const double midY = height() / 2.0;
         paintSymbol(painter, QRectF(11, midY - 7, 14, 14), m_symbol, 11, ink(0.65));
-        const QFont font = Typography::font(12.5, QFont::Medium);
+        const QFont font = Typography::font(TextSize::rowTitle, QFont::Medium);
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(ink(0.72));
@@ -125,21 +127,6 @@ protected:
 
 private:
     QString m_symbol;
-};
-
-// A 1 px line between the list and the footer.
-class HairlineDivider final : public QWidget {
-public:
-    explicit HairlineDivider(QWidget* parent)
-        : QWidget(parent) {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), LurelColors::glassFieldStroke);
-    }
 };
 
 void paintPanel(QWidget& panel) {
@@ -225,7 +212,7 @@ void SavedPickList::mouseReleaseEvent(QMouseEvent* event) {
 void SavedPickList::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont nameFont = withEmojiFallback(Typography::font(12.5, QFont::Medium));
+    const QFont nameFont = withEmojiFallback(Typography::font(TextSize::rowTitle, QFont::Medium));
     const QFontMetricsF nameMetrics(nameFont);
     const int first = std::max(0, verticalScrollBar()->value() / (rowHeight + rowSpacing));
     for (int row = first; row < int(m_rows.size()); ++row) {
@@ -235,12 +222,12 @@ void SavedPickList::paintEvent(QPaintEvent*) {
         }
         const SavedPickRowContent& content = m_rows[size_t(row)];
         if (row == m_hovered) {
-            paintBacking(painter, QRectF(frame), 7, LurelColors::glassRowHover);
+            paintBacking(painter, QRectF(frame), Radius::row, LurelColors::glassRowHover);
         }
         const double midY = frame.center().y() + 0.5;
         double x = frame.left() + 9;
         const QRectF tile(x, midY - 11, 22, 22);
-        paintBacking(painter, tile, 6, LurelColors::glassControlFill);
+        paintBacking(painter, tile, Radius::tile, LurelColors::glassControlFill);
         paintSymbol(painter, tile, content.symbol, 10.5, ink(0.62));
         x += 22 + 10;
         const double right = frame.right() - 9;
@@ -280,8 +267,8 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
     , m_onPickSaved(std::move(onPickSaved)) {
     setFixedWidth(panelWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::none);
     layout->addWidget(header(L("このメニューの開き方", "trigger library: header"), this));
     m_hint = hintLabel(L("下の「新しいトリガーを録る」で、ショートカットやマウスボタンをこのメニューに割り当てます。",
                          "trigger library: empty"),
@@ -290,9 +277,10 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
     m_list = new SavedPickList(220, this);
     layout->addWidget(m_list);
     m_listGap = new QWidget(this);
-    m_listGap->setFixedHeight(6);
+    constexpr int listGap = 6;
+    m_listGap->setFixedHeight(listGap);
     layout->addWidget(m_listGap);
-    auto* divider = new HairlineDivider(this);
+    auto* divider = makeDivider(Qt::Horizontal, this); // between the list and the footer
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(listInset, 0, listInset, 0);
     dividerRow->addWidget(divider);
@@ -306,7 +294,7 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
         }
     });
     auto* footerRow = new QHBoxLayout;
-    footerRow->setContentsMargins(10, 8, 10, 8);
+    footerRow->setContentsMargins(Insets::summary);
     footerRow->addWidget(footer);
     layout->addLayout(footerRow);
     connect(m_list, &SavedPickList::rowClicked, this, [this](int row) {
@@ -345,8 +333,8 @@ ActionLibraryPicker::ActionLibraryPicker(std::vector<SavedAction> savedActions,
     , m_onPick(std::move(onPick)) {
     setFixedWidth(panelWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::none);
     layout->addWidget(header(L("ライブラリから追加", "action library: header"), this));
     m_hint = hintLabel(L("ライブラリに保存したアクションはまだありません。ショートカット / テキスト / URL / アプリ起動などを貯められます。",
                          "action library: empty"),
@@ -355,7 +343,8 @@ ActionLibraryPicker::ActionLibraryPicker(std::vector<SavedAction> savedActions,
     m_list = new SavedPickList(240, this);
     layout->addWidget(m_list);
     m_listGap = new QWidget(this);
-    m_listGap->setFixedHeight(8);
+    constexpr int listGap = 8;
+    m_listGap->setFixedHeight(listGap);
     layout->addWidget(m_listGap);
     connect(m_list, &SavedPickList::rowClicked, this, [this](int row) {
         if (row < int(m_actions.size()) && m_onPick) {

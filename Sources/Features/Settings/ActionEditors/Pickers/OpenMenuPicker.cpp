@@ -1,11 +1,12 @@
 #include "Features/Settings/ActionEditors/Pickers/OpenMenuPicker.hpp"
+#include "Utilities/Localization.hpp"
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
-#include "Utilities/Localization.hpp"
+#include "DesignSystem/Spacing.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ OpenMenuPicker::OpenMenuPicker(std::optional<QUuid> selectedID, std::vector<Menu
     , m_face(new DropdownChrome(this)) {
     setObjectName(A11y::inspector::openMenu);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->addWidget(m_face);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     refreshFace();
@@ -77,8 +78,8 @@ void OpenMenuPicker::open() {
     m_showing = true;
     QWidget* content = nullptr;
     if (m_candidates.empty()) {
-        auto* label = plainLabel(L("選べる子メニューがありません"), 11, 0.5, nullptr);
-        label->setContentsMargins(10, 10, 10, 10);
+        auto* label = plainLabel(L("選べる子メニューがありません"), TextSize::caption, 0.5, nullptr);
+        label->setContentsMargins(Insets::message);
         label->setAlignment(Qt::AlignCenter);
         m_empty = label;
         content = label;

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 
 #include <QFontMetricsF>
@@ -14,7 +15,7 @@ namespace tessarune {
 
 namespace {
 
-constexpr double textSize = 12;
+constexpr double textSize = TextSize::field;
 constexpr double glyphFrameWidth = 18;
 constexpr double checkmarkSize = 10;
 constexpr double checkmarkWidth = 11;
@@ -82,7 +83,7 @@ OperationColumn::OperationColumn(const std::vector<Entry>& entries, int selected
     : QWidget(parent)
     , m_selectedRow(selectedRow) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(rowSpacing);
     for (size_t i = 0; i < entries.size(); ++i) {
         auto* row = new OperationRow(entries[i].glyph, entries[i].name, this);

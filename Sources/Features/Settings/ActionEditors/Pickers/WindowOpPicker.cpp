@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Utilities/Localization.hpp"
@@ -22,13 +23,13 @@ namespace tessarune {
 namespace {
 
 constexpr double glyphSize = 13;
-constexpr double captionFullSize = 8.5;
+constexpr double captionFullSize = TextSize::tag;
 constexpr double captionMinimumScale = 0.8;
 constexpr double tilePaddingY = 7;
 constexpr double tileSpacing = 4;
 constexpr double tileRadius = 8;
 constexpr double selectedBorder = 1.5;
-constexpr double titleSize = 9.5;
+constexpr double titleSize = TextSize::footnote;
 constexpr double titleTracking = 0.3;
 constexpr int sectionSpacing = 9;
 constexpr int sectionInnerSpacing = 5;
@@ -120,7 +121,7 @@ WindowOpPicker::WindowOpPicker(WindowOp selected, QWidget* parent)
     : QWidget(parent)
     , m_selected(selected) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(sectionSpacing);
     QFont titleFont = Typography::font(titleSize, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, titleTracking);

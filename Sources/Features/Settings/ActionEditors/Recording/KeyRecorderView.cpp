@@ -34,18 +34,18 @@ std::vector<Piece> pieces(const KeyRecorderSession& session, const QString& hint
     if (session.isRecording()) {
         if (session.liveModifiers() != 0) {
             return {{KeyCombo::modifierSymbols(session.liveModifiers()), large, primary},
-                    {L("＋キーで確定（Esc で取消）", "key recorder: modifiers held"), Typography::font(11), tertiary}};
+                    {L("＋キーで確定（Esc で取消）", "key recorder: modifiers held"), Typography::font(TextSize::caption), tertiary}};
         }
         if (!hint.isEmpty()) {
-            return {{hint, Typography::font(12.5), LurelColors::logError}};
+            return {{hint, Typography::font(TextSize::rowTitle), LurelColors::logError}};
         }
-        return {{L("キーを押してください…（Esc で取消）", "key recorder: waiting"), Typography::font(12.5), secondary}};
+        return {{L("キーを押してください…（Esc で取消）", "key recorder: waiting"), Typography::font(TextSize::rowTitle), secondary}};
     }
     if (session.hasBinding()) {
         return {{session.keyCombo()->displayString(), large, primary},
-                {L("クリックで変更", "key recorder: change"), Typography::font(11), tertiary}};
+                {L("クリックで変更", "key recorder: change"), Typography::font(TextSize::caption), tertiary}};
     }
-    return {{L("クリックして記録", "key recorder: empty"), Typography::font(13, QFont::Medium), secondary}};
+    return {{L("クリックして記録", "key recorder: empty"), Typography::font(TextSize::sectionTitle, QFont::Medium), secondary}};
 }
 
 } // namespace
@@ -53,7 +53,7 @@ std::vector<Piece> pieces(const KeyRecorderSession& session, const QString& hint
 KeyRecorderView::KeyRecorderView(KeyRecordingHub& hub, KeyRecorderSession::Binding binding, QWidget* parent)
     : QAbstractButton(parent)
     , m_session(new KeyRecorderSession(hub, std::move(binding), this))
-    , m_comboFont(Typography::font(15, QFont::DemiBold, Typography::Design::monospaced)) {
+    , m_comboFont(Typography::font(TextSize::headerTitle, QFont::DemiBold, Typography::Design::monospaced)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

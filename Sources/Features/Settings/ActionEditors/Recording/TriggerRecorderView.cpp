@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/Recording/RecorderPieces.hpp"
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderSession.hpp"
@@ -36,16 +37,16 @@ using Piece = RecorderPiece;
 std::vector<Piece> pieces(const TriggerRecorderSession& session) {
     using LurelColors::textOnLight;
     if (!session.isRecording()) {
-        return {{L("トリガーを録音", "trigger recorder: at rest"), Typography::font(12.5, QFont::Medium),
+        return {{L("トリガーを録音", "trigger recorder: at rest"), Typography::font(TextSize::rowTitle, QFont::Medium),
                  withOpacity(textOnLight, 0.7)}};
     }
     if (session.liveModifiers() == 0) {
         return {{L("キー / マウスボタンを押してください…（Esc で取消）", "trigger recorder: waiting"),
-                 Typography::font(12), withOpacity(textOnLight, 0.65)}};
+                 Typography::font(TextSize::field), withOpacity(textOnLight, 0.65)}};
     }
     return {{KeyCombo::modifierSymbols(session.liveModifiers()),
-             Typography::font(15, QFont::DemiBold, Typography::Design::monospaced), textOnLight},
-            {L("＋キーで確定（Esc で取消）", "trigger recorder: modifiers held"), Typography::font(11),
+             Typography::font(TextSize::headerTitle, QFont::DemiBold, Typography::Design::monospaced), textOnLight},
+            {L("＋キーで確定（Esc で取消）", "trigger recorder: modifiers held"), Typography::font(TextSize::caption),
              withOpacity(textOnLight, 0.55)}};
 }
 
@@ -65,7 +66,7 @@ public:
         const double width = 2 * insetX + dotSize + spacing + symbolSize + recorderPiecesWidth(pieces(m_session), spacing);
         // The tallest state decides the height, so the face never jumps.
         const double height =
-            QFontMetricsF(Typography::font(15, QFont::DemiBold, Typography::Design::monospaced)).height();
+            QFontMetricsF(Typography::font(TextSize::headerTitle, QFont::DemiBold, Typography::Design::monospaced)).height();
         return {int(std::ceil(width)), int(std::ceil(height + 2 * insetY))};
     }
     QSize minimumSizeHint() const override { return {120, sizeHint().height()}; }
@@ -119,11 +120,11 @@ TriggerRecorderView::TriggerRecorderView(KeyRecordingHub& hub, QWidget* parent)
     : QWidget(parent)
     , m_session(new TriggerRecorderSession(hub, this)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Gap::item);
     m_face = new Face(*m_session, this);
     layout->addWidget(m_face);
-    m_hint = plainLabel(QString(), 10.5, 1.0, this);
+    m_hint = plainLabel(QString(), TextSize::rowSubtitle, 1.0, this);
     QPalette palette = m_hint->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::systemRed, 0.85));
     m_hint->setPalette(palette);

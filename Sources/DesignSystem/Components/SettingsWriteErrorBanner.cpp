@@ -1,4 +1,4 @@
-#include "Features/Settings/Panes/SettingsWriteErrorBanner.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 
 #include "DesignSystem/Components/SymbolGlyph.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
@@ -29,7 +29,7 @@ SettingsWriteErrorBanner::SettingsWriteErrorBanner(QWidget* parent)
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText); // an error text is never markup
     m_text->setWordWrap(true);
-    m_text->setFont(withEmojiFallback(Typography::font(11.5)));
+    m_text->setFont(withEmojiFallback(Typography::font(TextSize::label)));
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, ink);
     m_text->setPalette(palette);
