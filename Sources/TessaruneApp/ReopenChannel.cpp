@@ -1,6 +1,7 @@
 #include "TessaruneApp/ReopenChannel.hpp"
 
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -158,6 +159,7 @@ void ReopenChannel::accept() {
 }
 
 void ReopenChannel::Reopen() {
+    TimingMarks::mark("reopen requested");
     AppLog::app().info(QStringLiteral("Reopen requested by another launch"));
     emit reopenRequested();
 }

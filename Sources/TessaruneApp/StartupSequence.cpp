@@ -12,6 +12,7 @@
 #include "TessaruneApp/RuntimeWiring.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -137,6 +138,7 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     env.runtime.rebind(env.menus.menus());
     env.wiring.installSettingsObservers();
     AppLog::app().info(QStringLiteral("TriggerRegistry active — menus=%1 (legacy global trigger disabled)").arg(env.menus.menus().size()));
+    TimingMarks::mark("triggers bound");
     if (env.triggersBound) {
         env.triggersBound();
     }

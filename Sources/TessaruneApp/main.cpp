@@ -14,6 +14,7 @@
 #include "TessaruneApp/LiveRingRuntime.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/LogSink.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     }
 
     QApplication app(argc, argv);
+    tessarune::TimingMarks::mark("application made");
     QApplication::setApplicationName(QStringLiteral("Tessarune"));
     QApplication::setDesktopFileName(QStringLiteral("tessarune"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tessarune")));
@@ -85,10 +87,12 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
         tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
         return 1;
     }
+    tessarune::TimingMarks::mark("stores opened");
 
     tessarune::TessaruneShell::Parts parts;
     std::shared_ptr<tessarune::AppRelauncher> relauncher = tessarune::AppRelauncher::forThisProcess(root->platform().processes);
     parts.runtime = std::make_unique<tessarune::LiveRingRuntime>(*root);
+    tessarune::TimingMarks::mark("ring runtime made");
     parts.onboarding = std::make_unique<tessarune::FirstRunOnboarding>(*root, [relauncher] { relauncher->relaunch(); });
     parts.alerts = std::make_unique<tessarune::MessageBoxAlertPresenter>();
     parts.updates = std::make_unique<tessarune::UnavailableUpdateChannel>();
@@ -96,6 +100,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     parts.writeLine = writeResultLine;
     auto shell = std::make_unique<tessarune::TessaruneShell>(*root, std::move(parts));
     shell->listenForReopen(instanceLock.path());
+    tessarune::TimingMarks::mark("shell made");
 
     // SIGTERM and SIGINT end the program through the event loop, like a quit.
     tessarune::QuitSignals quitSignals;
@@ -116,6 +121,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
 } // namespace
 
 int main(int argc, char* argv[]) {
+    tessarune::TimingMarks::mark("main");
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
