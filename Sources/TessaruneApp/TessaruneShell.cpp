@@ -137,7 +137,11 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
 
     connect(&m_windowBridge, &AppWindowBridge::settingsOpenCountChanged, this, [this](qint64, qint64 count) {
         if (count > 0) {
-            settingsWindow().present();
+            SettingsWindow& window = settingsWindow();
+            if (TimingMarks::enabled() && !window.isVisible()) {
+                new FirstPaintMark(window.rootArea(), "settings painted");
+            }
+            window.present();
             TimingMarks::mark("settings presented");
         }
     });
@@ -193,9 +197,6 @@ SettingsWindow& TessaruneShell::settingsWindow() {
         // Closed, the window and its panes go: the program waits in the background without them.
         m_settingsWindow = new SettingsWindow(std::move(environment), *m_settingsModel);
         TimingMarks::mark("settings made");
-        if (TimingMarks::enabled()) {
-            new FirstPaintMark(m_settingsWindow->rootArea(), "settings painted");
-        }
         m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_settingsWindow, &QObject::destroyed, this, [] {
             // Hand what the window's widgets, pixmaps and fonts used back to the system.
