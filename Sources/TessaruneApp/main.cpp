@@ -1,4 +1,5 @@
 #include "DesignSystem/LightPalette.hpp"
+#include "DesignSystem/MemoryRelief.hpp"
 #include "Distribution/UpdateChannel.hpp"
 #include "Features/Onboarding/AppRelauncher.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
@@ -19,9 +20,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
-#include <malloc.h>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -38,9 +39,10 @@ QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments
             QCoreApplication::exit(*status);
             co_return;
         }
-        // The program now waits in the background: hand the heap that start-up used for reading
-        // stores and painting the warm-up frame back to the system.
-        malloc_trim(0);
+        // The program now waits in the background: once the ring's warm-up frame (queued by the
+        // launch steps) is painted, hand back the heap that start-up used for reading stores and
+        // painting, and the pages of the font files it read, keeping the ring's decoded icons.
+        QTimer::singleShot(0, qApp, [] { tessarune::giveBackIdleMemory(); });
     } catch (const std::exception& error) {
         tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
         QCoreApplication::exit(tessarune::StartupSequence::failedStatus);
