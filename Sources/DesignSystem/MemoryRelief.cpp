@@ -44,8 +44,7 @@ qint64 dropFontFilePages(const QString& mapsText) {
     return dropped;
 }
 
-qint64 giveBackViewMemory() {
-    QPixmapCache::clear();
+qint64 giveBackIdleMemory() {
     qint64 dropped = 0;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (maps.open(QIODevice::ReadOnly)) {
@@ -53,6 +52,11 @@ qint64 giveBackViewMemory() {
     }
     malloc_trim(0);
     return dropped;
+}
+
+qint64 giveBackViewMemory() {
+    QPixmapCache::clear();
+    return giveBackIdleMemory();
 }
 
 } // namespace tessarune

@@ -9,6 +9,10 @@ namespace tessarune {
 // glyph needs them) and the heap glibc keeps after frees. Returns the font-file bytes dropped.
 qint64 giveBackViewMemory();
 
+// The same without emptying the pixmap cache, for a program that has drawn what it keeps drawn (such
+// as the ring's icons after its warm-up) and now waits: the font-file pages and the freed heap.
+qint64 giveBackIdleMemory();
+
 // Asks the kernel to reclaim the resident pages of this process's read-only private mappings of font
 // files listed in a /proc/<pid>/maps text. Returns the bytes of the mappings advised.
 qint64 dropFontFilePages(const QString& mapsText);

@@ -3,6 +3,7 @@
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/SelfTests.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
 
 #include <QCoreApplication>
@@ -24,7 +25,9 @@ int LaunchGate::launch(const QStringList& arguments, SingleInstanceLock& lock, c
         const QString running = lock.holderPid() > 0
                                     ? QStringLiteral("Tessarune is already running (process %1)").arg(lock.holderPid())
                                     : QStringLiteral("Tessarune is already running");
+        TimingMarks::mark("asking the running copy");
         if (steps.askRunningCopy(lock.path())) {
+            TimingMarks::mark("running copy answered");
             AppLog::app().notice(running + QStringLiteral("; it opens its Settings window"));
             return 0;
         }

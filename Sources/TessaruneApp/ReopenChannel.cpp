@@ -1,10 +1,10 @@
 #include "TessaruneApp/ReopenChannel.hpp"
 
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
@@ -52,6 +52,12 @@ std::optional<QString> socketFolder() {
         return fallback;
     }
     return std::nullopt;
+}
+
+// The bus's answers for a name that nobody owns: the running copy listens on its socket instead.
+bool notOnTheBus(const QString& errorName) {
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           errorName == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
 } // namespace
@@ -158,21 +164,27 @@ void ReopenChannel::accept() {
 }
 
 void ReopenChannel::Reopen() {
+    TimingMarks::mark("reopen requested");
     AppLog::app().info(QStringLiteral("Reopen requested by another launch"));
     emit reopenRequested();
 }
 
 bool ReopenChannel::requestReopen(const QString& lockPath) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString service = serviceName(lockPath);
-    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(objectPath),
+    if (bus.isConnected()) {
+        // Asked at once rather than after asking the bus whether the copy is on it: one round trip
+        // less, and a copy that is not there is told apart by the bus's answer all the same.
+        QDBusMessage call = QDBusMessage::createMethodCall(serviceName(lockPath), QString::fromLatin1(objectPath),
                                                            QString::fromLatin1(interfaceName), QStringLiteral("Reopen"));
+        call.setAutoStartService(false);
         const QDBusMessage reply = bus.call(call, QDBus::Block, requestTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage) {
             return true;
         }
-        AppLog::app().warning(QStringLiteral("The running copy did not answer over the session bus: %1").arg(reply.errorMessage()));
+        if (!notOnTheBus(reply.errorName())) {
+            AppLog::app().warning(
+                QStringLiteral("The running copy did not answer over the session bus: %1").arg(reply.errorMessage()));
+        }
     }
     const std::optional<QString> path = socketPath(lockPath);
     if (!path) {

@@ -13,10 +13,12 @@
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 namespace tessarune {
 
@@ -138,20 +140,28 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     env.runtime.rebind(env.menus.menus());
     env.wiring.installSettingsObservers();
     AppLog::app().info(QStringLiteral("TriggerRegistry active — menus=%1 (legacy global trigger disabled)").arg(env.menus.menus().size()));
-    if (env.triggersBound) {
-        env.triggersBound();
-    }
+    TimingMarks::mark("triggers bound");
     env.wiring.installPanelCallbacks();
 
-    if (!env.menusFailure) {
-        // The desktop can take a second to name its browser: the triggers are bound without waiting,
-        // and its starter reaches them when it is seeded.
-        startDetached(&env.wiring, MenusStartup::seedDefaultBrowserStarter(env.menus, seeding),
-                      QStringLiteral("Seeding the default browser's starter"));
-    }
-
-    startDetached(&env.wiring, askNotificationPermission(env.notifications),
-                  QStringLiteral("The notification permission request"));
+    // The side work (the desktop's tools, the browser's starter, the notification permission) waits
+    // for the loop's next turn, behind what binding the triggers queued: the ring's warm-up frame is
+    // drawn first, for a trigger that comes early. Gone with the shell, it never starts.
+    RuntimeWiring* wiring = &env.wiring;
+    QTimer::singleShot(0, wiring,
+                       [wiring, triggersBound = env.triggersBound, seedMenus = !env.menusFailure, menus = &env.menus,
+                        seeding, notifications = &env.notifications] {
+                           if (triggersBound) {
+                               triggersBound();
+                           }
+                           if (seedMenus) {
+                               // The desktop can take a second to name its browser: the triggers are
+                               // bound without waiting, and its starter reaches them when it is seeded.
+                               startDetached(wiring, MenusStartup::seedDefaultBrowserStarter(*menus, seeding),
+                                             QStringLiteral("Seeding the default browser's starter"));
+                           }
+                           startDetached(wiring, askNotificationPermission(*notifications),
+                                         QStringLiteral("The notification permission request"));
+                       });
 
     if (!env.onboarding.hasCompleted()) {
         env.onboarding.show();

@@ -29,9 +29,10 @@ class RuntimeWiring;
 // The launch steps, in order: a self-test switch ends the launch with its status; otherwise the
 // activation policy follows the windows, the library loads, the menus are migrated and seeded
 // (whenever the menus opened; without boards nothing is migrated), the settings reach the ring
-// runtime, every trigger is bound, the callbacks are installed, the default browser's starter is
-// seeded and notification permission is asked for on the side, and the onboarding opens until it was
-// finished once. A menus store made anew over damaged files is shown to the user once, naming where
+// runtime, every trigger is bound, the callbacks are installed, the onboarding opens until it was
+// finished once, and on the loop's next turn (after what binding queued, such as the ring's warm-up)
+// the desktop's tools are let go, the default browser's starter is seeded and notification permission
+// is asked for on the side. A menus store made anew over damaged files is shown to the user once, naming where
 // they went. Main thread only.
 class StartupSequence {
 public:
@@ -56,7 +57,8 @@ public:
         std::function<QCoro::Task<int>(SelfTestChoice)> runSelfTest;
         // Where damaged menu store files were set aside when the store was made anew (empty: none).
         QStringList menusSetAside = {};
-        // Runs once the triggers are bound (optional): what may ask the desktop's tools starts then.
+        // Runs on the loop's turn after the triggers are bound (optional): what may ask the desktop's
+        // tools starts then.
         std::function<void()> triggersBound = {};
     };
 

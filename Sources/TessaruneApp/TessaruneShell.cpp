@@ -33,19 +33,45 @@
 #include "TessaruneApp/StartupSequence.hpp"
 #include "TessaruneApp/WindowShortcuts.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWidget>
 
 
 namespace tessarune {
 
 namespace {
 constexpr int pooledThreadExpiryMs = 2000;
+
+// Marks the end of the first frame that paints `widget`, then goes.
+class FirstPaintMark : public QObject {
+public:
+    FirstPaintMark(QWidget* widget, const char* name)
+        : QObject(widget)
+        , m_name(name) {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued: the rest of the frame is painted and flushed first.
+            QTimer::singleShot(0, [name = m_name] { TimingMarks::mark(name); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    const char* m_name;
+};
 } // namespace
 
 TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* parent)
@@ -111,7 +137,12 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
 
     connect(&m_windowBridge, &AppWindowBridge::settingsOpenCountChanged, this, [this](qint64, qint64 count) {
         if (count > 0) {
-            settingsWindow().present();
+            SettingsWindow& window = settingsWindow();
+            if (TimingMarks::enabled() && !window.isVisible()) {
+                new FirstPaintMark(window.rootArea(), "settings painted");
+            }
+            window.present();
+            TimingMarks::mark("settings presented");
         }
     });
 
@@ -128,6 +159,7 @@ TessaruneShell::~TessaruneShell() {
 
 SettingsWindow& TessaruneShell::settingsWindow() {
     if (!m_settingsWindow) {
+        TimingMarks::mark("settings asked");
         const PlatformServices& platform = m_root.platform();
         if (!m_urlOpener) {
             m_urlOpener = std::make_shared<URLOpener>(platform.processes, URLOpener::liveConfig());
@@ -164,6 +196,7 @@ SettingsWindow& TessaruneShell::settingsWindow() {
         }
         // Closed, the window and its panes go: the program waits in the background without them.
         m_settingsWindow = new SettingsWindow(std::move(environment), *m_settingsModel);
+        TimingMarks::mark("settings made");
         m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_settingsWindow, &QObject::destroyed, this, [] {
             // Hand what the window's widgets, pixmaps and fonts used back to the system.

@@ -1,4 +1,5 @@
 #include "DesignSystem/LightPalette.hpp"
+#include "DesignSystem/MemoryRelief.hpp"
 #include "Distribution/UpdateChannel.hpp"
 #include "Features/Onboarding/AppRelauncher.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
@@ -14,13 +15,14 @@
 #include "TessaruneApp/LiveRingRuntime.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/LogSink.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
-#include <malloc.h>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -37,9 +39,10 @@ QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments
             QCoreApplication::exit(*status);
             co_return;
         }
-        // The program now waits in the background: hand the heap that start-up used for reading
-        // stores and painting the warm-up frame back to the system.
-        malloc_trim(0);
+        // The program now waits in the background: once the ring's warm-up frame (queued by the
+        // launch steps) is painted, hand back the heap that start-up used for reading stores and
+        // painting, and the pages of the font files it read, keeping the ring's decoded icons.
+        QTimer::singleShot(0, qApp, [] { tessarune::giveBackIdleMemory(); });
     } catch (const std::exception& error) {
         tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
         QCoreApplication::exit(tessarune::StartupSequence::failedStatus);
@@ -66,6 +69,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     }
 
     QApplication app(argc, argv);
+    tessarune::TimingMarks::mark("application made");
     QApplication::setApplicationName(QStringLiteral("Tessarune"));
     QApplication::setDesktopFileName(QStringLiteral("tessarune"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tessarune")));
@@ -85,10 +89,12 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
         tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
         return 1;
     }
+    tessarune::TimingMarks::mark("stores opened");
 
     tessarune::TessaruneShell::Parts parts;
     std::shared_ptr<tessarune::AppRelauncher> relauncher = tessarune::AppRelauncher::forThisProcess(root->platform().processes);
     parts.runtime = std::make_unique<tessarune::LiveRingRuntime>(*root);
+    tessarune::TimingMarks::mark("ring runtime made");
     parts.onboarding = std::make_unique<tessarune::FirstRunOnboarding>(*root, [relauncher] { relauncher->relaunch(); });
     parts.alerts = std::make_unique<tessarune::MessageBoxAlertPresenter>();
     parts.updates = std::make_unique<tessarune::UnavailableUpdateChannel>();
@@ -96,6 +102,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     parts.writeLine = writeResultLine;
     auto shell = std::make_unique<tessarune::TessaruneShell>(*root, std::move(parts));
     shell->listenForReopen(instanceLock.path());
+    tessarune::TimingMarks::mark("shell made");
 
     // SIGTERM and SIGINT end the program through the event loop, like a quit.
     tessarune::QuitSignals quitSignals;
@@ -116,6 +123,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
 } // namespace
 
 int main(int argc, char* argv[]) {
+    tessarune::TimingMarks::mark("main");
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -13,6 +13,41 @@
 
 using namespace tessarune;
 
+namespace {
+
+// A font file of `content`, mapped as the font engine maps its files: read-only and private.
+struct ReliefFontMapping {
+    QTemporaryDir dir;
+    QString path;
+    QByteArray content;
+    const char* mapped = nullptr;
+
+    explicit ReliefFontMapping(QByteArray bytes)
+        : content(std::move(bytes)) {
+        path = dir.filePath(QStringLiteral("Relief Test.ttf"));
+        QFile font(path);
+        if (!dir.isValid() || !font.open(QIODevice::WriteOnly) || font.write(content) != content.size()) {
+            return;
+        }
+        font.close();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        void* mapping = ::mmap(nullptr, size_t(content.size()), PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        mapped = mapping == MAP_FAILED ? nullptr : static_cast<const char*>(mapping);
+    }
+    ~ReliefFontMapping() {
+        if (mapped) {
+            ::munmap(const_cast<char*>(mapped), size_t(content.size()));
+        }
+    }
+    bool readsAsWritten() const { return mapped && QByteArray(mapped, content.size()) == content; }
+};
+
+} // namespace
+
 // What a closed window drew with is handed back: the shared pixmap cache empties and a read-only
 // font mapping stays readable, unchanged, while other mappings and lines that are not font files are
 // left alone.
@@ -21,30 +56,20 @@ TEST(MemoryRelief, EmptiesThePixmapCacheAndAdvisesOnlyReadOnlyFontMappings) {
     pixmap.fill(Qt::red);
     ASSERT_TRUE(QPixmapCache::insert(QStringLiteral("relief-test"), pixmap));
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString fontPath = dir.filePath(QStringLiteral("Relief Test.ttf"));
-    QByteArray content(64 * 1024, 'x');
-    content[12345] = 'y';
-    {
-        QFile font(fontPath);
-        ASSERT_TRUE(font.open(QIODevice::WriteOnly));
-        font.write(content);
-    }
-    // As the font engine maps its files: read-only and private.
-    const int fd = ::open(QFile::encodeName(fontPath).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    void* mapping = ::mmap(nullptr, size_t(content.size()), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    ASSERT_NE(mapping, MAP_FAILED);
-    const auto* mapped = static_cast<const unsigned char*>(mapping);
-    ASSERT_EQ(mapped[12345], 'y');
+    QByteArray bytes(64 * 1024, 'x');
+    bytes[12345] = 'y';
+    const ReliefFontMapping font(bytes);
+    ASSERT_TRUE(font.readsAsWritten());
+    const QByteArray& content = font.content;
+    const QString& fontPath = font.path;
+    const QTemporaryDir& dir = font.dir;
+    const char* mapped = font.mapped;
 
     const qint64 advised = giveBackViewMemory();
     QPixmap found;
     EXPECT_FALSE(QPixmapCache::find(QStringLiteral("relief-test"), &found));
     EXPECT_GE(advised, content.size());
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(mapped), content.size()), content);
+    EXPECT_TRUE(font.readsAsWritten());
 
     const quintptr start = quintptr(mapped);
     const auto line = [&](const char* perms, const QString& path) {
@@ -70,6 +95,23 @@ TEST(MemoryRelief, EmptiesThePixmapCacheAndAdvisesOnlyReadOnlyFontMappings) {
     for (const Case& c : cases) {
         EXPECT_EQ(dropFontFilePages(c.maps), c.advised) << c.what;
     }
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(mapped), content.size()), content);
-    ::munmap(mapping, size_t(content.size()));
+    EXPECT_TRUE(font.readsAsWritten());
+}
+
+// Once the program waits in the background, the font pages go back but what it keeps drawn (the
+// ring's decoded icons, in the pixmap cache) stays, and a font stays readable as it was.
+TEST(MemoryRelief, WhileIdleAdvisesFontPagesAndKeepsThePixmapCache) {
+    QPixmap icon(16, 16);
+    icon.fill(Qt::blue);
+    ASSERT_TRUE(QPixmapCache::insert(QStringLiteral("idle-relief-icon"), icon));
+    QByteArray bytes(32 * 1024, 'a');
+    bytes[20000] = 'b';
+    const ReliefFontMapping font(bytes);
+    ASSERT_TRUE(font.readsAsWritten());
+
+    EXPECT_GE(giveBackIdleMemory(), font.content.size());
+    QPixmap found;
+    EXPECT_TRUE(QPixmapCache::find(QStringLiteral("idle-relief-icon"), &found));
+    EXPECT_TRUE(font.readsAsWritten());
+    QPixmapCache::remove(QStringLiteral("idle-relief-icon"));
 }

@@ -21,10 +21,13 @@
 #include "Utilities/TestAppClock.hpp"
 
 #include <QPromise>
+#include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace tessarune;
 
@@ -238,7 +241,7 @@ TEST(StartupSequence, BindsTheTriggersBeforeTheDefaultBrowserAnswers) {
     ASSERT_TRUE(test::spinUntil([&] { return log.countContaining(QStringLiteral("TriggerRegistry active")) == 1; }))
         << "bound before the browser answers";
     EXPECT_EQ(test::awaitTask(std::move(starting)), std::nullopt);
-    EXPECT_EQ(browser.askedCount, 1);
+    ASSERT_TRUE(test::spinUntil([&] { return browser.askedCount == 1; })) << "asked on the loop's next turn";
     EXPECT_EQ(launch.runtime.calls.last(), QStringLiteral("rebind 2"));
     EXPECT_EQ(launch.profileNames(), QStringList{QStringLiteral("グローバル")});
 
@@ -320,4 +323,21 @@ TEST(StartupSequence, SeedsTheMenusTheApplicationRootOpened) {
     test::drainEvents();
     EXPECT_FALSE(root.menus().profiles().empty()); // the default profile, in the root's own store
     EXPECT_EQ(runtime.count(QStringLiteral("rebind")), 1);
+}
+
+// What binding the triggers queues (the ring's warm-up frame) has its turn before the side work
+// starts: no desktop tool, browser question or permission request competes with it.
+TEST(StartupSequence, TheSideWorkWaitsForWhatBindingTheTriggersQueued) {
+    Launch launch(QStringLiteral("warm-up-first"));
+    std::optional<std::array<int, 3>> atWarmUp; // tools let go, browser questions, permission requests
+    const auto sideWork = [&] {
+        return std::array<int, 3>{int(launch.toolsStartedAfter.size()), launch.browser.askedCount,
+                                  launch.notifications.permissionRequests};
+    };
+    launch.runtime.onRebind = [&] {
+        QTimer::singleShot(0, &launch.runtime, [&] { atWarmUp = sideWork(); });
+    };
+    EXPECT_EQ(launch.run(), std::nullopt);
+    EXPECT_EQ(atWarmUp, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(sideWork(), (std::array<int, 3>{1, 1, 1})) << "all started after the warm-up";
 }
