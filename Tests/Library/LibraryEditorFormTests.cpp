@@ -43,18 +43,18 @@ const std::vector<SelectableDevice> someDevices{
 };
 
 // Editor services over fixed lists and the world's catalogs.
-LibraryEditorServices servicesOver(SettingsWorld& world, QStringList recipes, QStringList networks) {
-    LibraryEditorServices services;
+ChooserServices servicesOver(SettingsWorld& world, QStringList recipes, QStringList networks) {
+    ChooserServices services;
     services.devices = [] { return listDevices(someDevices); };
     services.recipes = [recipes] { return listNames(recipes); };
     services.wifiNetworks = [networks] { return listNames(networks); };
-    services.installedApps = &world.installed;
+    services.appCatalog = &world.installed;
     services.appIcons = &world.icons;
     services.apps = &world.index;
     return services;
 }
 
-std::unique_ptr<SavedActionEditor> openEditor(LibraryEditorServices services,
+std::unique_ptr<SavedActionEditor> openEditor(ChooserServices services,
                                               const std::optional<SavedAction>& initial = std::nullopt) {
     auto editor = std::make_unique<SavedActionEditor>(initial, std::vector<QString>{}, std::move(services), nullptr);
     editor->setWindowModality(Qt::NonModal);
@@ -140,7 +140,7 @@ TEST(SavedActionEditorForm, ImportsAnIconThroughTheSharedRoutineAndRefusalsChang
     SettingsWorld world;
     QTemporaryDir source;
     auto chooser = std::make_shared<FakeIconFileChooser>();
-    LibraryEditorServices services = servicesOver(world, {}, {});
+    ChooserServices services = servicesOver(world, {}, {});
     services.iconFiles = chooser;
     auto editor = openEditor(services);
 
@@ -249,7 +249,7 @@ TEST(SavedActionEditorForm, ShortcutAndWifiArePickedFromTheirChoosers) {
 }
 
 TEST(SavedActionEditorForm, ChoosersWithoutListingsListNothing) {
-    auto editor = openEditor(LibraryEditorServices{});
+    auto editor = openEditor(ChooserServices{});
     editor->nameField()->setText(QStringLiteral("x"));
     chooseKind(*editor, Action::Kind::deviceControl);
     openChooser(*editor->deviceChooser());
@@ -263,9 +263,9 @@ TEST(SavedActionEditorForm, ChoosersWithoutListingsListNothing) {
 TEST(LibraryPaneEnvironment, TheActionSheetListsWhatTheSettingsEnvironmentProvides) {
     SettingsWorld world;
     SettingsEnvironment environment = world.settingsEnvironment();
-    environment.devices = [] { return listDevices(someDevices); };
-    environment.recipes = [] { return listNames({QStringLiteral("Backup")}); };
-    environment.wifiNetworks = [] { return listNames({QStringLiteral("Home")}); };
+    environment.choosers.devices = [] { return listDevices(someDevices); };
+    environment.choosers.recipes = [] { return listNames({QStringLiteral("Backup")}); };
+    environment.choosers.wifiNetworks = [] { return listNames({QStringLiteral("Home")}); };
     LibraryPane pane(environment);
     pane.resize(800, 600);
     pane.show();

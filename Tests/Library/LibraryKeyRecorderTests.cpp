@@ -41,7 +41,7 @@ protected:
     void TearDown() override { test::drainEvents(); }
 
     std::unique_ptr<SavedActionEditor> editor() {
-        LibraryEditorServices services;
+        ChooserServices services;
         services.recording = hub.get();
         return std::make_unique<SavedActionEditor>(std::nullopt, std::vector<QString>{}, std::move(services), nullptr);
     }

@@ -9,7 +9,7 @@ using namespace tessarune;
 
 // The saved-action sheet's kind menu lists the nine kinds under their library titles, each with its symbol.
 TEST(LibraryKindMenu, EveryKindEntryCarriesItsSymbol) {
-    SavedActionEditor sheet(std::nullopt, {}, LibraryEditorServices{}, nullptr);
+    SavedActionEditor sheet(std::nullopt, {}, ChooserServices{}, nullptr);
     const QMenu* menu = sheet.kindPicker()->menu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> entries = menu->actions();

@@ -58,10 +58,10 @@ struct LiveLibrary {
         QFile::remove(path);
         controller.setup(std::make_shared<GlobalLibraryStore>(path));
         test::awaitTask(controller.load());
-        LibraryEditorServices services;
+        ChooserServices services;
         services.devices = [] { return pairedDevices(); };
         services.iconFiles = std::make_shared<DialogIconFileChooser>();
-        services.installedApps = &catalog;
+        services.appCatalog = &catalog;
         services.appIcons = &icons;
         services.apps = apps.get();
         pane = new LibraryPane(controller, nullptr, std::move(services), window.get());

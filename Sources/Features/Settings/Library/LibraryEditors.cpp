@@ -592,7 +592,7 @@ protected:
 } // namespace
 
 SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, std::vector<QString> existingGroups,
-                                     LibraryEditorServices services, QWidget* parent)
+                                     ChooserServices services, QWidget* parent)
     : EditorScaffold(initial ? QStringLiteral("アクションを編集") : QStringLiteral("アクションを保存"), parent),
       m_state(SavedActionEditorState::make(initial)), m_services(std::move(services)),
       m_existingGroups(std::move(existingGroups)) {
@@ -665,12 +665,12 @@ SavedActionEditor::~SavedActionEditor() {
 }
 
 void SavedActionEditor::openIconPicker() {
-    if (m_iconPopover || !m_services.installedApps || !m_services.appIcons) {
+    if (m_iconPopover || !m_services.appCatalog || !m_services.appIcons) {
         return;
     }
     const LurelIcon current = m_state.icon.value_or(LurelIcon::sfSymbol(ActionKinds::symbol(m_state.kind)));
     m_iconPopover = IconPickerView::openInPopover(
-        current, {*m_services.installedApps, *m_services.appIcons, m_services.apps}, m_iconRow->mainButton(), this,
+        current, {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_iconRow->mainButton(), this,
         [this](const LurelIcon& icon) {
             chooseIcon(icon);
             if (m_iconPopover) {
@@ -703,14 +703,7 @@ void SavedActionEditor::chooseIcon(const std::optional<LurelIcon>& icon) {
 
 void SavedActionEditor::rebuildValueEditor() {
     delete m_value;
-    ActionEditorServices services;
-    services.recording = m_services.recording;
-    services.apps = m_services.apps;
-    services.appCatalog = m_services.installedApps;
-    services.appIcons = m_services.appIcons;
-    services.devices = m_services.devices;
-    services.shortcuts = m_services.recipes;
-    services.wifiNetworks = m_services.wifiNetworks;
+    const ActionEditorServices services{m_services, {}};
     m_value = new ActionValueEditor(ActionValueEditor::Host::library, services, m_state, m_state.appName, libraryChoice,
                                     m_valueHost->parentWidget());
     connect(m_value, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& draft) {

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/HoverButton.hpp"
 #include "Features/Settings/ActionEditors/DeviceChooserDropdown.hpp"
 #include "Features/Settings/Library/LibraryEditorState.hpp"
+#include "Features/Settings/Shared/ChooserServices.hpp"
 
 #include <QDialog>
 #include <QPointer>
@@ -25,10 +26,7 @@ class QVBoxLayout;
 namespace tessarune {
 
 class ActionValueEditor;
-class AppCatalog;
-class AppIconLoader;
 class DesktopAppIndex;
-class IconFileChooser;
 class KeyRecordingHub;
 class KeyRecorderView;
 class LurelIconView;
@@ -36,20 +34,6 @@ class NameChooserDropdown;
 class PopoverFrame;
 class RecipeChooserDropdown;
 class TriggerRecorderView;
-
-// What the saved-action editor's choosers and icon row work with. Each may be missing: a chooser
-// then lists nothing, the icon picker needs the catalog and the icon loader, the import the chooser.
-struct LibraryEditorServices {
-    DeviceChooserDropdown::DevicesProvider devices;
-    ChooserDropdown::NamesProvider recipes;
-    ChooserDropdown::NamesProvider wifiNetworks;
-    std::shared_ptr<IconFileChooser> iconFiles;
-    AppCatalog* installedApps = nullptr;
-    AppIconLoader* appIcons = nullptr;
-    DesktopAppIndex* apps = nullptr;
-    // The Settings window's recorders' hub; without it the recorder hears the window's own keys only.
-    KeyRecordingHub* recording = nullptr;
-};
 
 // The frame of an editor sheet: title, the fields, Cancel and Save at the foot. Window-modal, always
 // light, 380 wide and at least 320 high. Return and Escape save nothing; Escape cancels as closing does.
@@ -160,7 +144,7 @@ class SavedActionEditor : public EditorScaffold {
     Q_OBJECT
 public:
     SavedActionEditor(const std::optional<SavedAction>& initial, std::vector<QString> existingGroups,
-                      LibraryEditorServices services, QWidget* parent);
+                      ChooserServices services, QWidget* parent);
     ~SavedActionEditor() override;
     const SavedActionEditorState& state() const { return m_state; }
     QLineEdit* nameField() const { return m_name; }
@@ -196,7 +180,7 @@ private:
     void rebuildChips();
 
     SavedActionEditorState m_state;
-    LibraryEditorServices m_services;
+    ChooserServices m_services;
     std::vector<QString> m_existingGroups;
     QLineEdit* m_name;
     LibChoicePicker* m_kind;

@@ -32,21 +32,13 @@ constexpr int columnMaxWidth = 720;
 } // namespace
 
 LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, QWidget* parent)
-    : LibraryPane(controller, recording, LibraryEditorServices{}, parent) {}
+    : LibraryPane(controller, recording, ChooserServices{}, parent) {}
 
 LibraryPane::LibraryPane(const SettingsEnvironment& environment, QWidget* parent)
-    : LibraryPane(environment.library, environment.keyRecording,
-                  LibraryEditorServices{.devices = environment.devices,
-                                        .recipes = environment.recipes,
-                                        .wifiNetworks = environment.wifiNetworks,
-                                        .iconFiles = environment.iconFiles,
-                                        .installedApps = &environment.installedApps,
-                                        .appIcons = &environment.appIcons,
-                                        .apps = &environment.applications},
-                  parent) {}
+    : LibraryPane(environment.library, environment.choosers.recording, environment.editorChoosers(), parent) {}
 
 LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording,
-                         LibraryEditorServices services, QWidget* parent)
+                         ChooserServices services, QWidget* parent)
     : QScrollArea(parent), m_controller(controller),
       m_recording(recording != nullptr ? recording : new KeyRecordingHub(nullptr, nullptr, this)),
       m_editorServices(std::move(services)) {

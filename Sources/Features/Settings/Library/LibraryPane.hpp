@@ -36,7 +36,7 @@ class LibraryPane : public QScrollArea {
 public:
     // Without a hub, the trigger sheet's recorder hears only the program's own keys. Without the
     // editor's services its choosers list nothing and its icon can be neither picked nor imported.
-    LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, LibraryEditorServices services,
+    LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, ChooserServices services,
                 QWidget* parent = nullptr);
     LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, QWidget* parent = nullptr);
     // Everything from the Settings window's environment.
@@ -92,7 +92,7 @@ private:
 
     GlobalLibraryController& m_controller;
     KeyRecordingHub* m_recording;
-    LibraryEditorServices m_editorServices;
+    ChooserServices m_editorServices;
     QWidget* m_column;
     LibrarySection* m_triggers;
     LibrarySection* m_actions;
