@@ -130,7 +130,7 @@ TEST(SavedActionEditorForm, IconRowFollowsTheKindUntilAnIconIsPickedAndResetGoes
     auto edited = openEditor(servicesOver(world, {}, {}), withIcon);
     EXPECT_EQ(edited->iconRow()->tile()->icon(), star);
     std::optional<SavedAction> saved;
-    edited->onSave = [&](SavedAction action) { saved = std::move(action); };
+    QObject::connect(edited.get(), &SavedActionEditor::saved, [&](const SavedAction& action) { saved = action; });
     edited->saveButton()->click();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->icon(), star);
@@ -209,7 +209,7 @@ TEST(SavedActionEditorForm, ADeviceActionIsSavedFromThePickedDeviceWithItsAddres
     pickRow(*devices, 0);
 
     std::optional<SavedAction> saved;
-    editor->onSave = [&](SavedAction action) { saved = std::move(action); };
+    QObject::connect(editor.get(), &SavedActionEditor::saved, [&](const SavedAction& action) { saved = action; });
     editor->saveButton()->click();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->value(), Action::deviceControl({QStringLiteral("Headphones"), QStringLiteral("AA:BB:CC:DD:EE:FF"),
@@ -227,7 +227,7 @@ TEST(SavedActionEditorForm, ShortcutAndWifiArePickedFromTheirChoosers) {
     auto editor = openEditor(servicesOver(world, {QStringLiteral("Backup"), QStringLiteral("Resize")}, {}),
                              SavedAction(QUuid::createUuid(), QStringLiteral("Run"), Action::runShortcut(QStringLiteral("Backup"), false)));
     std::optional<SavedAction> saved;
-    editor->onSave = [&](SavedAction action) { saved = std::move(action); };
+    QObject::connect(editor.get(), &SavedActionEditor::saved, [&](const SavedAction& action) { saved = action; });
 
     ASSERT_TRUE(editor->recipeChooser());
     pickRow(*editor->recipeChooser(), 1);

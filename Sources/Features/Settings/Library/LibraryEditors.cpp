@@ -282,9 +282,7 @@ LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, Q
         }
         connect(item, &QAction::triggered, this, [this, i] {
             setSelected(i);
-            if (onChosen) {
-                onChosen(i);
-            }
+            emit chosen(i);
         });
     }
     list->setToolTipsVisible(true);
@@ -468,10 +466,10 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
 
     m_mode = new LibChoicePicker(modeChoices(), false, this);
     m_mode->setSelected(int(std::find(modes.begin(), modes.end(), m_state.operationMode) - modes.begin()));
-    m_mode->onChosen = [this](int index) {
+    connect(m_mode, &LibChoicePicker::chosen, this, [this](int index) {
         m_state.operationMode = modes[size_t(index)];
         refresh();
-    };
+    });
     addField(QStringLiteral("操作モード"), m_mode);
 
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -479,8 +477,8 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
         refresh();
     });
     connect(this, &EditorScaffold::saveRequested, this, [this] {
-        if (const auto trigger = m_state.save(); trigger && m_state.canSave() && onSave) {
-            onSave(*trigger);
+        if (const auto trigger = m_state.save(); trigger && m_state.canSave()) {
+            emit saved(*trigger);
         }
     });
     refresh();
@@ -508,7 +506,7 @@ ActionValueEditor::ChoiceControl libraryChoice(const QStringList& labels, std::f
         choices.push_back({label, {}});
     }
     auto* picker = new LibChoicePicker(std::move(choices), false, parent);
-    picker->onChosen = std::move(chosen);
+    QObject::connect(picker, &LibChoicePicker::chosen, picker, std::move(chosen));
     return {picker, [picker](int index) { picker->setSelected(index); }};
 }
 
@@ -604,11 +602,11 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     m_kind = new LibChoicePicker(kindChoices(), true, this);
     const auto& kinds = ActionKinds::stepKinds();
     m_kind->setSelected(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
-    m_kind->onChosen = [this](int index) {
+    connect(m_kind, &LibChoicePicker::chosen, this, [this](int index) {
         m_state.kind = ActionKinds::stepKinds()[size_t(index)];
         rebuildValueEditor();
         refresh();
-    };
+    });
     addField(QStringLiteral("種類"), m_kind);
     auto* value = new QWidget(this);
     m_valueHost = new QVBoxLayout(value);
@@ -650,8 +648,8 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
         rebuildChips();
     });
     connect(this, &EditorScaffold::saveRequested, this, [this] {
-        if (const auto action = m_state.save(); action && m_state.canSave() && onSave) {
-            onSave(*action);
+        if (const auto action = m_state.save(); action && m_state.canSave()) {
+            emit saved(*action);
         }
     });
     rebuildChips();

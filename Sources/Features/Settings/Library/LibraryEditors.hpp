@@ -82,7 +82,9 @@ public:
     const std::vector<Choice>& choices() const { return m_choices; }
     QSize sizeHint() const override;
 
-    std::function<void(int)> onChosen;
+signals:
+    // The user chose the item at `index` (already selected).
+    void chosen(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -127,7 +129,9 @@ public:
     // What a recording delivers.
     void setRecorded(const TriggerKind& kind);
 
-    std::function<void(SavedTrigger)> onSave;
+signals:
+    // Save was pressed with a trigger that can be saved.
+    void saved(const SavedTrigger& trigger);
 
 private:
     void refresh();
@@ -171,7 +175,9 @@ public:
     // The icon picker's import requests: the file dialog, then the checked copy (off the main thread).
     void importIcon(bool svg);
 
-    std::function<void(SavedAction)> onSave;
+signals:
+    // Save was pressed with an action that can be saved.
+    void saved(const SavedAction& action);
 
 private:
     void rebuildValueEditor();

@@ -380,10 +380,10 @@ void LibraryPane::openTriggerSheet(const std::optional<SavedTrigger>& trigger) {
         return;
     }
     auto* editor = new SavedTriggerEditor(trigger, *m_recording, this);
-    editor->onSave = [this](SavedTrigger saved) {
-        startDetached(&m_controller, m_controller.addTrigger(std::move(saved)), QStringLiteral("library: save a trigger"));
+    connect(editor, &SavedTriggerEditor::saved, this, [this](const SavedTrigger& saved) {
+        startDetached(&m_controller, m_controller.addTrigger(saved), QStringLiteral("library: save a trigger"));
         closeSheet(); // closes before the write begins
-    };
+    });
     showSheet(editor, key);
 }
 
@@ -394,10 +394,10 @@ void LibraryPane::openActionSheet(const std::optional<SavedAction>& action) {
     }
     auto* editor = new SavedActionEditor(action, LibraryGroups::existingActionGroups(m_controller.library()),
                                          m_editorServices, this);
-    editor->onSave = [this](SavedAction saved) {
-        startDetached(&m_controller, m_controller.addAction(std::move(saved)), QStringLiteral("library: save an action"));
+    connect(editor, &SavedActionEditor::saved, this, [this](const SavedAction& saved) {
+        startDetached(&m_controller, m_controller.addAction(saved), QStringLiteral("library: save an action"));
         closeSheet();
-    };
+    });
     showSheet(editor, key);
 }
 
