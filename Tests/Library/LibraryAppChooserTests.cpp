@@ -3,7 +3,7 @@
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppPickerGrid.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Support/TestEnvironment.hpp"
 

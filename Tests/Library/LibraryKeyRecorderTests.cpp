@@ -4,7 +4,7 @@
 #include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/RecordingEventTap.hpp"
 #include "Features/Settings/ActionEditors/TriggerRecorderSession.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Support/TestEnvironment.hpp"

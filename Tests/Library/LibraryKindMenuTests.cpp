@@ -1,5 +1,6 @@
 #include "Features/Settings/ActionEditors/ActionKinds.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/LibChoicePicker.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 
 #include <QMenu>
 

@@ -1,7 +1,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/KeyRecorderView.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Features/Settings/Library/LibraryEditors.hpp"
 #include "Features/Settings/Library/LibraryListView.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
+#include "Features/Settings/Library/SavedTriggerEditor.hpp"
+#include "Features/Settings/Shared/ChooserServices.hpp"
 
 #include <QMenu>
 #include <QLineEdit>

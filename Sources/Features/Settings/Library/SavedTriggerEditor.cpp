@@ -1,0 +1,85 @@
+#include "Features/Settings/Library/SavedTriggerEditor.hpp"
+
+#include "DesignSystem/Components/PlainLabel.hpp"
+#include "Features/Settings/ActionEditors/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/OperationNames.hpp"
+#include "Features/Settings/ActionEditors/TriggerRecorderView.hpp"
+#include "Features/Settings/Library/LibChoicePicker.hpp"
+#include "Utilities/EnumText.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessarune {
+
+using LibrarySheet::lineField;
+
+namespace {
+
+const std::vector<OperationMode> modes = allCases<OperationMode>();
+
+std::vector<LibChoicePicker::Choice> modeChoices() {
+    std::vector<LibChoicePicker::Choice> choices;
+    for (const OperationMode mode : modes) {
+        choices.push_back({OperationNames::displayName(mode), {}});
+    }
+    return choices;
+}
+
+} // namespace
+
+SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initial, KeyRecordingHub& recording,
+                                       QWidget* parent)
+    : EditorScaffold(initial ? QStringLiteral("開き方を編集") : QStringLiteral("開き方を保存"), parent),
+      m_state(SavedTriggerEditorState::make(initial)) {
+    m_name = lineField(QStringLiteral("例: メインを開く"), this);
+    m_name->setText(m_state.name);
+    m_name->setAccessibleName(QStringLiteral("名前"));
+    addField(QStringLiteral("名前"), m_name);
+
+    auto* triggerBox = new QWidget(this);
+    auto* triggerLayout = new QVBoxLayout(triggerBox);
+    triggerLayout->setContentsMargins(0, 0, 0, 0);
+    triggerLayout->setSpacing(8);
+    m_recorded = plainLabel(QString(), 13, 1.0, triggerBox, QFont::Medium);
+    triggerLayout->addWidget(m_recorded);
+    m_recorder = new TriggerRecorderView(recording, triggerBox);
+    connect(m_recorder, &TriggerRecorderView::recorded, this, [this](const TriggerKind& kind) { setRecorded(kind); });
+    triggerLayout->addWidget(m_recorder);
+    addField(QStringLiteral("トリガー"), triggerBox);
+
+    m_mode = new LibChoicePicker(modeChoices(), false, this);
+    m_mode->setSelected(int(std::find(modes.begin(), modes.end(), m_state.operationMode) - modes.begin()));
+    connect(m_mode, &LibChoicePicker::chosen, this, [this](int index) {
+        m_state.operationMode = modes[size_t(index)];
+        refresh();
+    });
+    addField(QStringLiteral("操作モード"), m_mode);
+
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_state.name = text;
+        refresh();
+    });
+    connect(this, &EditorScaffold::saveRequested, this, [this] {
+        if (const auto trigger = m_state.save(); trigger && m_state.canSave()) {
+            emit saved(*trigger);
+        }
+    });
+    refresh();
+}
+
+void SavedTriggerEditor::setRecorded(const TriggerKind& kind) {
+    m_state.kind = kind;
+    refresh();
+}
+
+void SavedTriggerEditor::refresh() {
+    m_recorded->setVisible(m_state.kind.has_value());
+    m_recorded->setText(m_state.kind ? QStringLiteral("✓ ") + m_state.kind->displayLabel() : QString());
+    setCanSave(m_state.canSave());
+}
+
+} // namespace tessarune
