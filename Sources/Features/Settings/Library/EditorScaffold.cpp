@@ -20,8 +20,6 @@
 
 namespace tessarune {
 
-using LibrarySheet::ink;
-
 namespace {
 
 constexpr double controlRadius = 8;
@@ -101,7 +99,7 @@ protected:
                            primary ? withOpacity(LurelColors::textOnAccent, 0.85) : QColor());
         }
         painter.setFont(font());
-        painter.setPen(primary ? LurelColors::textOnAccent : ink(0.75));
+        painter.setPen(primary ? LurelColors::textOnAccent : LibrarySheet::ink(0.75));
         painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
     }
 

@@ -13,8 +13,6 @@
 
 namespace tessarune {
 
-using LibrarySheet::ink;
-
 LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, QWidget* parent)
     : QToolButton(parent), m_choices(std::move(choices)), m_showSymbol(showSymbol) {
     setPopupMode(QToolButton::InstantPopup);
@@ -26,7 +24,7 @@ LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, Q
                                             ? choice.label
                                             : choice.label + QStringLiteral("（") + choice.unavailable + QStringLiteral("）"));
         if (m_showSymbol && !choice.symbol.isEmpty()) {
-            item->setIcon(QIcon(symbolPixmap(choice.symbol, 11, ink(0.75))));
+            item->setIcon(QIcon(symbolPixmap(choice.symbol, 11, LibrarySheet::ink(0.75))));
         }
         if (!choice.unavailable.isEmpty()) {
             item->setEnabled(false);
@@ -60,14 +58,15 @@ void LibChoicePicker::paintEvent(QPaintEvent*) {
     paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
     int x = 10;
     if (m_showSymbol && !m_choices.empty()) {
-        paintSymbol(painter, QRectF(x, 0, 14, height()), m_choices[size_t(m_selected)].symbol, 11, ink(0.72));
+        paintSymbol(painter, QRectF(x, 0, 14, height()), m_choices[size_t(m_selected)].symbol, 11,
+                    LibrarySheet::ink(0.72));
         x += 14 + 7;
     }
     painter.setFont(Typography::font(12.5, m_showSymbol ? QFont::Medium : QFont::Normal));
     painter.setPen(LurelColors::textOnLight);
     painter.drawText(QRect(x, 0, width() - x - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     paintSymbol(painter, QRectF(width() - 10 - 10, 0, 10, height()), QStringLiteral("chevron.up.chevron.down"), 9,
-                ink(0.4));
+                LibrarySheet::ink(0.4));
 }
 
 } // namespace tessarune

@@ -16,8 +16,6 @@
 
 namespace tessarune {
 
-using LibrarySheet::ink;
-
 namespace {
 
 constexpr int iconTileSide = 26;
@@ -51,7 +49,7 @@ protected:
         paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
         paintBacking(painter, QRectF(tileRect()), 6, LurelColors::glassControlFill);
         painter.setFont(Typography::font(12.5));
-        painter.setPen(ink(0.7));
+        painter.setPen(LibrarySheet::ink(0.7));
         const int x = tileRect().right() + 1 + 9;
         painter.drawText(QRect(x, 0, width() - x - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
@@ -81,7 +79,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintBacking(painter, QRectF(rect()), 7, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
-        paintSymbol(painter, QRectF(rect()), QStringLiteral("arrow.uturn.backward"), 11, ink(0.55));
+        paintSymbol(painter, QRectF(rect()), QStringLiteral("arrow.uturn.backward"), 11, LibrarySheet::ink(0.55));
     }
 };
 
@@ -99,7 +97,7 @@ LibraryIconRow::LibraryIconRow(DesktopAppIndex* apps, QWidget* parent) : QWidget
     m_tile->setAppIndex(apps);
     m_tile->setFont(Typography::font(12, QFont::Medium));
     QPalette palette = m_tile->palette();
-    palette.setColor(QPalette::WindowText, ink(0.72));
+    palette.setColor(QPalette::WindowText, LibrarySheet::ink(0.72));
     m_tile->setPalette(palette);
     m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     main->setTileContent(m_tile);

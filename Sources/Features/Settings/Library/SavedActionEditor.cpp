@@ -33,9 +33,6 @@
 
 namespace tessarune {
 
-using LibrarySheet::ink;
-using LibrarySheet::lineField;
-
 namespace {
 
 // The sheet's operation menus in the value editor.
@@ -78,7 +75,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         paintBacking(painter, QRectF(rect()), height() / 2.0, m_selected ? LurelColors::ringCore : LurelColors::glassControlFill);
         painter.setFont(withEmojiFallback(Typography::font(11, QFont::Medium)));
-        painter.setPen(m_selected ? LurelColors::textOnAccent : ink(0.72));
+        painter.setPen(m_selected ? LurelColors::textOnAccent : LibrarySheet::ink(0.72));
         const QFontMetrics metrics(painter.font());
         painter.drawText(rect().adjusted(9, 0, -9, 0), Qt::AlignCenter, metrics.elidedText(text(), Qt::ElideRight, width() - 18));
     }
@@ -133,7 +130,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     : EditorScaffold(initial ? QStringLiteral("アクションを編集") : QStringLiteral("アクションを保存"), parent),
       m_state(SavedActionEditorState::make(initial)), m_services(std::move(services)),
       m_existingGroups(std::move(existingGroups)) {
-    m_name = lineField(QStringLiteral("例: メール署名"), this);
+    m_name = LibrarySheet::lineField(QStringLiteral("例: メール署名"), this);
     m_name->setText(m_state.name);
     m_name->setAccessibleName(QStringLiteral("名前"));
     addField(QStringLiteral("名前"), m_name);
@@ -162,7 +159,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     auto* groupLayout = new QVBoxLayout(groupBox);
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(6);
-    m_group = lineField(QStringLiteral("例: i3"), groupBox);
+    m_group = LibrarySheet::lineField(QStringLiteral("例: i3"), groupBox);
     m_group->setText(m_state.group);
     m_group->setAccessibleName(QStringLiteral("グループ"));
     groupLayout->addWidget(m_group);

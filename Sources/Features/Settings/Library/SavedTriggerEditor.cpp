@@ -15,8 +15,6 @@
 
 namespace tessarune {
 
-using LibrarySheet::lineField;
-
 namespace {
 
 const std::vector<OperationMode> modes = allCases<OperationMode>();
@@ -35,7 +33,7 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
                                        QWidget* parent)
     : EditorScaffold(initial ? QStringLiteral("開き方を編集") : QStringLiteral("開き方を保存"), parent),
       m_state(SavedTriggerEditorState::make(initial)) {
-    m_name = lineField(QStringLiteral("例: メインを開く"), this);
+    m_name = LibrarySheet::lineField(QStringLiteral("例: メインを開く"), this);
     m_name->setText(m_state.name);
     m_name->setAccessibleName(QStringLiteral("名前"));
     addField(QStringLiteral("名前"), m_name);
