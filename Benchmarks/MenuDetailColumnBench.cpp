@@ -6,7 +6,7 @@
 #include "LargeMenuStore.hpp"
 #include "PumpUntil.hpp"
 
-#include "Support/WindowSelection.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
 
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/MenusController.hpp"
@@ -55,8 +55,7 @@ struct ColumnWorld {
     IconPixmapCache cache;
     AppIconLoader icons{cache};
     AppCatalog catalog{apps};
-    std::optional<QUuid> selectedMenu;
-    std::optional<QUuid> selectedItem;
+    MenuSelection selection;
     std::unique_ptr<ProfileEditorPane> pane;
 
     ColumnWorld() {
@@ -73,8 +72,7 @@ struct ColumnWorld {
         services.recording = &hub;
         // The global profile: its first menu, a ring of eight items, is shown.
         pane = std::make_unique<ProfileEditorPane>(
-            ProfileEditorPane::Services{menus, clock, &hub, nullptr, services}, std::nullopt,
-            test::windowSelection(selectedMenu, selectedItem, pane));
+            ProfileEditorPane::Services{menus, clock, &hub, nullptr, services}, std::nullopt, selection);
         pane->setAttribute(Qt::WA_DontShowOnScreen);
         pane->resize(paneSize);
         pane->show();
@@ -89,7 +87,7 @@ struct ColumnWorld {
         pane->render(&target, {}, {}, QWidget::DrawChildren);
     }
     void select(const QUuid& itemID) {
-        pane->model().setSelectedItemID(itemID);
+        selection.setSelectedItemID(itemID);
         bench::pumpUntil([] { return false; }, 5);
     }
 };
@@ -172,8 +170,8 @@ void BM_ColumnPasteDelete(benchmark::State& state) {
         timeToRepaint(state, timingPaste ? &samples : nullptr, [&] {
             QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
             QApplication::sendEvent(list, &paste);
-        }, [&] { return w.list().content().items.size() == before + 1 && w.list().rowOf(*w.selectedItem) >= 0; });
-        const QUuid pasted = *w.selectedItem;
+        }, [&] { return w.list().content().items.size() == before + 1 && w.list().rowOf(*w.selection.selectedItemID()) >= 0; });
+        const QUuid pasted = *w.selection.selectedItemID();
         MenuItemListView* rows = w.list().rows();
         // The pointer over the pasted row brings its cross.
         QMouseEvent over(QEvent::MouseMove, QPointF(rows->rowFrame(w.list().rowOf(pasted)).center()), QPointF(),

@@ -7,6 +7,8 @@
 
 #include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOperations.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
+#include "Support/PlainMenuClipboard.hpp"
 
 #include <QElapsedTimer>
 
@@ -19,8 +21,8 @@ namespace {
 struct OperationsWorld {
     std::shared_ptr<MenuStore> store = MenuStore::inMemory();
     MenusController menus;
-    std::optional<QUuid> selected;
-    std::optional<MenuClipboard> clipboard;
+    MenuSelection selection;
+    test::PlainMenuClipboard clipboard;
     QUuid menuID;
 
     OperationsWorld() {
@@ -30,10 +32,7 @@ struct OperationsWorld {
         menuID = menus.menus().front().id();
     }
     MenuItemOperations operations() {
-        return MenuItemOperations(menus, menuID,
-                                  {[this] { return selected; }, [this](std::optional<QUuid> id) { selected = id; },
-                                   [this] { return clipboard; },
-                                   [this](MenuClipboard content, const QString&) { clipboard = std::move(content); }});
+        return MenuItemOperations(menus, menuID, selection, clipboard);
     }
 };
 
@@ -78,10 +77,10 @@ void BM_ItemPasteDelete(benchmark::State& state) {
     const bool timingPaste = state.range(0) == 0;
     const MenuItem copied = w.menus.menu(w.menuID)->items.front();
     for (auto _ : state) {
-        w.clipboard = MenuClipboard::action(copied);
-        w.selected = copied.id();
+        w.clipboard.content = MenuClipboard::action(copied);
+        w.selection.setSelectedItemID(copied.id());
         timeToPublish(state, timingPaste ? &samples : nullptr, [&] { ops.pasteClipboard(); });
-        const QUuid pasted = *w.selected;
+        const QUuid pasted = *w.selection.selectedItemID();
         timeToPublish(state, timingPaste ? nullptr : &samples, [&] { ops.removeItem(pasted); });
     }
     samples.report(state);

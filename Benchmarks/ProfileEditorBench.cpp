@@ -11,6 +11,7 @@
 #include "Features/Settings/ProfileEditor/MenuListModel.hpp"
 #include "Features/Settings/ProfileEditor/MenuListView.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
@@ -30,7 +31,7 @@ struct ProfileEditorWorld {
     MenusController menus;
     LiveAppClock clock;
     KeyRecordingHub hub{nullptr, nullptr};
-    std::optional<QUuid> selectedMenu;
+    MenuSelection selection;
 
     ProfileEditorWorld() {
         bench::fillLargeMenuStore(*store);
@@ -57,9 +58,7 @@ struct ProfileEditorWorld {
     std::unique_ptr<ProfileEditorPane> pane(int count) {
         auto made = std::make_unique<ProfileEditorPane>(
             ProfileEditorPane::Services{menus, clock, &hub, nullptr, {}}, QStringLiteral("org.example.bench%1").arg(count),
-            ProfileEditorModel::Selection{[this] { return selectedMenu; },
-                                          [this](std::optional<QUuid> id) { selectedMenu = id; },
-                                          [](std::optional<QUuid>) {}, {}});
+            selection);
         made->setAttribute(Qt::WA_DontShowOnScreen);
         made->resize(900, 640);
         return made;
@@ -135,8 +134,8 @@ void BM_ProfilePaneAddDelete(benchmark::State& state) {
         bench::pumpUntil([&] { return !w.menus.profile(QStringLiteral("org.example.bench%1").arg(state.range(0)))
                                             ->menuIDs.empty() &&
                                         w.menus.profile(QStringLiteral("org.example.bench%1").arg(state.range(0)))
-                                                ->menuIDs.back() == *w.selectedMenu; });
-        const QUuid added = *w.selectedMenu;
+                                                ->menuIDs.back() == *w.selection.selectedMenuID(); });
+        const QUuid added = *w.selection.selectedMenuID();
         settleWrites();
         timer.restart();
         emit column.listView().deleteRequested(added); // as its delete control does

@@ -181,15 +181,16 @@ SettingsWindow& TessaruneShell::settingsWindow() {
                                         .screens = platform.screens,
                                         .floatingWindows = platform.floatingWindows,
                                         .relaunch = m_parts.relaunch,
-                                        .clock = platform.clock.get(),
-                                        .keyRecording = m_keyRecording.get()};
+                                        .clock = platform.clock.get()};
         // The choosers list through the services the actions run with. Not coroutines themselves:
         // each listing copies what it needs before it first waits.
-        environment.devices = DeviceChooserDropdown::provider(m_root.deviceControl());
-        environment.recipes = RecipeChooserDropdown::provider(m_root.shortcutRunner());
-        environment.shortcutFolders = [folders = m_root.shortcutFolderCatalog()] { return folders->folders(); };
-        environment.wifiNetworks = [wifi = m_root.wifiCatalog()] { return wifi->networks(); };
-        environment.iconFiles = std::make_shared<DialogIconFileChooser>();
+        environment.choosers = {
+            .recording = m_keyRecording.get(),
+            .iconFiles = std::make_shared<DialogIconFileChooser>(),
+            .devices = DeviceChooserDropdown::provider(m_root.deviceControl()),
+            .recipes = RecipeChooserDropdown::provider(m_root.shortcutRunner()),
+            .wifiNetworks = [wifi = m_root.wifiCatalog()] { return wifi->networks(); },
+            .shortcutFolders = [folders = m_root.shortcutFolderCatalog()] { return folders->folders(); }};
         if (!m_settingsModel) {
             m_settingsModel = std::make_unique<SettingsWindowModel>(
                 SettingsWindowModel::Environment{m_root.menus(), m_root.library(), *m_viewModel, *m_navigator});

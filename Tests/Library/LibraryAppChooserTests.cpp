@@ -3,7 +3,7 @@
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppPickerGrid.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -51,8 +51,8 @@ TEST(LibraryAppChooser, ThePickedApplicationShowsItsNameInTheUsersLanguage) {
     AppCatalog catalog(index);
     IconPixmapCache cache;
     AppIconLoader icons(cache);
-    LibraryEditorServices services;
-    services.installedApps = &catalog;
+    ChooserServices services;
+    services.appCatalog = &catalog;
     services.appIcons = &icons;
     SavedActionEditor sheet(SavedAction(QUuid::createUuid(), u"動画"_s, Action::appLaunch(u"x"_s)), {}, services, nullptr);
     sheet.setWindowModality(Qt::NonModal);

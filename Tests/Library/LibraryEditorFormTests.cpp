@@ -7,7 +7,9 @@
 #include "Features/Settings/ActionEditors/Pickers/RecipeChooserDropdown.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/LibChoicePicker.hpp"
+#include "Features/Settings/Library/LibraryIconRow.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "Features/Settings/Library/LibraryPane.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
@@ -43,18 +45,18 @@ const std::vector<SelectableDevice> someDevices{
 };
 
 // Editor services over fixed lists and the world's catalogs.
-LibraryEditorServices servicesOver(SettingsWorld& world, QStringList recipes, QStringList networks) {
-    LibraryEditorServices services;
+ChooserServices servicesOver(SettingsWorld& world, QStringList recipes, QStringList networks) {
+    ChooserServices services;
     services.devices = [] { return listDevices(someDevices); };
     services.recipes = [recipes] { return listNames(recipes); };
     services.wifiNetworks = [networks] { return listNames(networks); };
-    services.installedApps = &world.installed;
+    services.appCatalog = &world.installed;
     services.appIcons = &world.icons;
     services.apps = &world.index;
     return services;
 }
 
-std::unique_ptr<SavedActionEditor> openEditor(LibraryEditorServices services,
+std::unique_ptr<SavedActionEditor> openEditor(ChooserServices services,
                                               const std::optional<SavedAction>& initial = std::nullopt) {
     auto editor = std::make_unique<SavedActionEditor>(initial, std::vector<QString>{}, std::move(services), nullptr);
     editor->setWindowModality(Qt::NonModal);
@@ -130,7 +132,7 @@ TEST(SavedActionEditorForm, IconRowFollowsTheKindUntilAnIconIsPickedAndResetGoes
     auto edited = openEditor(servicesOver(world, {}, {}), withIcon);
     EXPECT_EQ(edited->iconRow()->tile()->icon(), star);
     std::optional<SavedAction> saved;
-    edited->onSave = [&](SavedAction action) { saved = std::move(action); };
+    QObject::connect(edited.get(), &SavedActionEditor::saved, [&](const SavedAction& action) { saved = action; });
     edited->saveButton()->click();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->icon(), star);
@@ -140,7 +142,7 @@ TEST(SavedActionEditorForm, ImportsAnIconThroughTheSharedRoutineAndRefusalsChang
     SettingsWorld world;
     QTemporaryDir source;
     auto chooser = std::make_shared<FakeIconFileChooser>();
-    LibraryEditorServices services = servicesOver(world, {}, {});
+    ChooserServices services = servicesOver(world, {}, {});
     services.iconFiles = chooser;
     auto editor = openEditor(services);
 
@@ -209,7 +211,7 @@ TEST(SavedActionEditorForm, ADeviceActionIsSavedFromThePickedDeviceWithItsAddres
     pickRow(*devices, 0);
 
     std::optional<SavedAction> saved;
-    editor->onSave = [&](SavedAction action) { saved = std::move(action); };
+    QObject::connect(editor.get(), &SavedActionEditor::saved, [&](const SavedAction& action) { saved = action; });
     editor->saveButton()->click();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->value(), Action::deviceControl({QStringLiteral("Headphones"), QStringLiteral("AA:BB:CC:DD:EE:FF"),
@@ -227,7 +229,7 @@ TEST(SavedActionEditorForm, ShortcutAndWifiArePickedFromTheirChoosers) {
     auto editor = openEditor(servicesOver(world, {QStringLiteral("Backup"), QStringLiteral("Resize")}, {}),
                              SavedAction(QUuid::createUuid(), QStringLiteral("Run"), Action::runShortcut(QStringLiteral("Backup"), false)));
     std::optional<SavedAction> saved;
-    editor->onSave = [&](SavedAction action) { saved = std::move(action); };
+    QObject::connect(editor.get(), &SavedActionEditor::saved, [&](const SavedAction& action) { saved = action; });
 
     ASSERT_TRUE(editor->recipeChooser());
     pickRow(*editor->recipeChooser(), 1);
@@ -249,7 +251,7 @@ TEST(SavedActionEditorForm, ShortcutAndWifiArePickedFromTheirChoosers) {
 }
 
 TEST(SavedActionEditorForm, ChoosersWithoutListingsListNothing) {
-    auto editor = openEditor(LibraryEditorServices{});
+    auto editor = openEditor(ChooserServices{});
     editor->nameField()->setText(QStringLiteral("x"));
     chooseKind(*editor, Action::Kind::deviceControl);
     openChooser(*editor->deviceChooser());
@@ -263,9 +265,9 @@ TEST(SavedActionEditorForm, ChoosersWithoutListingsListNothing) {
 TEST(LibraryPaneEnvironment, TheActionSheetListsWhatTheSettingsEnvironmentProvides) {
     SettingsWorld world;
     SettingsEnvironment environment = world.settingsEnvironment();
-    environment.devices = [] { return listDevices(someDevices); };
-    environment.recipes = [] { return listNames({QStringLiteral("Backup")}); };
-    environment.wifiNetworks = [] { return listNames({QStringLiteral("Home")}); };
+    environment.choosers.devices = [] { return listDevices(someDevices); };
+    environment.choosers.recipes = [] { return listNames({QStringLiteral("Backup")}); };
+    environment.choosers.wifiNetworks = [] { return listNames({QStringLiteral("Home")}); };
     LibraryPane pane(environment);
     pane.resize(800, 600);
     pane.show();

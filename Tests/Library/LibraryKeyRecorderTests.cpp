@@ -4,7 +4,7 @@
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/Recording/RecordingEventTap.hpp"
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderSession.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -41,7 +41,7 @@ protected:
     void TearDown() override { test::drainEvents(); }
 
     std::unique_ptr<SavedActionEditor> editor() {
-        LibraryEditorServices services;
+        ChooserServices services;
         services.recording = hub.get();
         return std::make_unique<SavedActionEditor>(std::nullopt, std::vector<QString>{}, std::move(services), nullptr);
     }

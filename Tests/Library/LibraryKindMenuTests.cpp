@@ -1,5 +1,6 @@
 #include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/LibChoicePicker.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 
 #include <QMenu>
 
@@ -9,7 +10,7 @@ using namespace tessarune;
 
 // The saved-action sheet's kind menu lists the nine kinds under their library titles, each with its symbol.
 TEST(LibraryKindMenu, EveryKindEntryCarriesItsSymbol) {
-    SavedActionEditor sheet(std::nullopt, {}, LibraryEditorServices{}, nullptr);
+    SavedActionEditor sheet(std::nullopt, {}, ChooserServices{}, nullptr);
     const QMenu* menu = sheet.kindPicker()->menu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> entries = menu->actions();

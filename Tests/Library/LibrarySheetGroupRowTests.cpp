@@ -1,7 +1,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -31,7 +31,7 @@ std::vector<QString> twelveGroups() {
 std::unique_ptr<SavedActionEditor> openSheet(std::vector<QString> groups) {
     const SavedAction saved(QUuid::createUuid(), QStringLiteral("コピー"), Action::keystroke(KeyCombo(8, 0x100000)),
                             QStringLiteral("仕事のグループ 3"));
-    auto sheet = std::make_unique<SavedActionEditor>(saved, std::move(groups), LibraryEditorServices{}, nullptr);
+    auto sheet = std::make_unique<SavedActionEditor>(saved, std::move(groups), ChooserServices{}, nullptr);
     sheet->setWindowModality(Qt::NonModal);
     sheet->show();
     test::drainEvents();

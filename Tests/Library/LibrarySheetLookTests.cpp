@@ -1,5 +1,5 @@
 #include "DesignSystem/LurelColors.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"

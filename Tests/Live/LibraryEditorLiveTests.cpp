@@ -11,7 +11,9 @@
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
-#include "Features/Settings/Library/LibraryEditors.hpp"
+#include "Features/Settings/Library/LibChoicePicker.hpp"
+#include "Features/Settings/Library/LibraryIconRow.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "Features/Settings/Library/LibraryPane.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
@@ -58,10 +60,10 @@ struct LiveLibrary {
         QFile::remove(path);
         controller.setup(std::make_shared<GlobalLibraryStore>(path));
         test::awaitTask(controller.load());
-        LibraryEditorServices services;
+        ChooserServices services;
         services.devices = [] { return pairedDevices(); };
         services.iconFiles = std::make_shared<DialogIconFileChooser>();
-        services.installedApps = &catalog;
+        services.appCatalog = &catalog;
         services.appIcons = &icons;
         services.apps = apps.get();
         pane = new LibraryPane(controller, nullptr, std::move(services), window.get());

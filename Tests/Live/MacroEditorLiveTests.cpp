@@ -125,7 +125,7 @@ TEST(MacroEditorLiveTest, DeviceShortcutAndWifiStepsPickFromTheirChoosersByClick
     QWidget window;
     ActionEditorServices services;
     services.devices = [] { return knownDevices(); };
-    services.shortcuts = [] { return knownNames({QStringLiteral("Backup"), QStringLiteral("Morning")}); };
+    services.recipes = [] { return knownNames({QStringLiteral("Backup"), QStringLiteral("Morning")}); };
     services.wifiNetworks = [] { return knownNames({QStringLiteral("Office"), QStringLiteral("Café 5G")}); };
     MacroStepEditor* editor = showEditor(window, services, stored, {440, 600});
     ASSERT_TRUE(waitExposed(window));

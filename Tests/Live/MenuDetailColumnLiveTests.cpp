@@ -24,7 +24,7 @@
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Support/TestArtifacts.hpp"
-#include "Support/WindowSelection.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
 #include <QAbstractButton>
@@ -64,12 +64,11 @@ constexpr std::uint16_t macCommand = 55, macShift = 56, macA = 0, macC = 8, macV
                         macComma = 43, macK = 40, macE = 14, macY = 16, macTwo = 19, macFive = 23, macSix = 22;
 
 // The profile editor of an application in a window, over the real controllers on an in-memory menu
-// store and a library file; the window's selection is kept here and told to the pane.
+// store and a library file, on a selection of its own as the window's.
 struct ColumnHost : LiveEditorServices {
     std::shared_ptr<MenuStore> store = MenuStore::inMemory();
     LiveAppClock clock;
-    std::optional<QUuid> selectedMenu;
-    std::optional<QUuid> selectedItem;
+    MenuSelection selection;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     ProfileEditorPane* pane = nullptr;
 
@@ -89,8 +88,7 @@ struct ColumnHost : LiveEditorServices {
         const auto unownedClock = std::shared_ptr<AppClock>(std::shared_ptr<AppClock>(), &clock);
         pane = new ProfileEditorPane(
             {menus, clock, &hub, nullptr, services(unownedClock)}, QStringLiteral("org.example.editor"),
-            test::windowSelection(selectedMenu, selectedItem, pane),
-            window.get());
+            selection, window.get());
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(pane);
@@ -163,7 +161,7 @@ TEST(MenuDetailColumnLive, CtrlCAndCtrlVCopyAClickedItemIntoTheNextSlot) {
     MenuItemListSection* list = host.column().itemList();
     ASSERT_NE(list, nullptr);
     input.click(list->rowGlobalRect(list->rowOf(did(101))).center());
-    ASSERT_EQ(host.selectedItem, did(101));
+    ASSERT_EQ(host.selection.selectedItemID(), did(101));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == host.column().listColumn(); }));
 
     input.chord({detailKey(macCommand), detailKey(macC)});
@@ -237,8 +235,7 @@ TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) 
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return host.stored().icon && host.stored().icon->kind() == LurelIcon::Kind::svg; }, 8000));
     EXPECT_EQ(host.column().header().iconView()->icon(), *host.stored().icon);
-    host.selectedItem = did(100);
-    host.pane->model().itemSelectionChanged();
+    host.selection.setSelectedItemID(did(100));
     EXPECT_TRUE(screenshotTo(*host.window, detailShot(QStringLiteral("column"))));
 }
 

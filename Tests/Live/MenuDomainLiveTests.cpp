@@ -4,6 +4,8 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOperations.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
+#include "Support/PlainMenuClipboard.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 
@@ -34,8 +36,8 @@ constexpr std::uint16_t keyW = 13, keyY = 16, keyO = 31, keyU = 32, keyT = 17, k
 struct LiveHost {
     std::shared_ptr<MenuStore> store = MenuStore::inMemory();
     MenusController menus;
-    std::optional<QUuid> selected;
-    std::optional<MenuClipboard> clipboard;
+    MenuSelection selection;
+    test::PlainMenuClipboard clipboard;
     std::unique_ptr<MenuItemOperations> operations;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     MenuDomainField* field = nullptr;
@@ -51,10 +53,7 @@ struct LiveHost {
                                               {}, QStringLiteral("https://www.youtube.com/")),
                                          Menu(did(12), did(1), QStringLiteral("メイン"))}));
         test::awaitTask(menus.load());
-        operations = std::make_unique<MenuItemOperations>(
-            menus, did(10),
-            MenuItemOperations::Bindings{[this] { return selected; }, [this](std::optional<QUuid> id) { selected = id; },
-                                         [this] { return clipboard; }, [](MenuClipboard, const QString&) {}});
+        operations = std::make_unique<MenuItemOperations>(menus, did(10), selection, clipboard);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(16, 16, 16, 16);
         layout->setSpacing(8);

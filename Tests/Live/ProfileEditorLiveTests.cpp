@@ -97,13 +97,7 @@ protected:
     void openPane(std::optional<QString> bundleID) {
         pane = new ProfileEditorPane(
             {data.controller, data.clock, hub.get(), nullptr, {}}, std::move(bundleID),
-            ProfileEditorModel::Selection{[this] { return data.selectedMenu; },
-                                          [this](std::optional<QUuid> id) {
-                                              data.selectedMenu = id;
-                                              pane->model().selectionChanged();
-                                          },
-                                          [this](std::optional<QUuid> id) { data.selectedItem = id; },
-                                          [this] { return data.selectedItem; }},
+            data.selection,
             &window);
         window.layout()->addWidget(pane);
     }
@@ -148,11 +142,11 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     ASSERT_TRUE(waitUntil([&] { return pane->sheet() == nullptr; }));
     // The trigger is the last of the three changes that add a menu.
     ASSERT_TRUE(waitUntil([&] {
-        const std::optional<Menu> menu = data.controller.menu(*data.selectedMenu);
+        const std::optional<Menu> menu = data.controller.menu(*data.selection.selectedMenuID());
         return menu && !menu->triggers.empty();
     }, 60000));
     data.settle();
-    const QUuid created = *data.selectedMenu;
+    const QUuid created = *data.selection.selectedMenuID();
     const auto stored = awaitTask(data.store->inner->menu(created));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->name, u"live"_s);

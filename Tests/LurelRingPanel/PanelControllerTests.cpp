@@ -260,7 +260,7 @@ TEST_F(PanelFixture, InputDuringTheCloseAnimationRunsNothing) {
     ASSERT_TRUE(controller->isClosing());
     ring().onActivate(rootItem(0));
     ring().onHoverItem(rootItem(1));
-    controller->panel().listView().onActivate(rootItem(0));
+    emit controller->panel().listView().itemActivated(rootItem(0));
     EXPECT_FALSE(keyboard.press(key1, QStringLiteral("1")));
     controller->handleRelease();
     EXPECT_TRUE(activated.empty());

@@ -131,8 +131,9 @@ TEST(ListAccessibility, RowsAreButtonsByTheirWholeTitleThatPressAsAClick) {
     view.resize(624, 624);
     view.show();
     std::vector<QString> pressed;
-    view.onActivate = [&](const MenuItem& item) { pressed.push_back(item.title); };
-    view.onBack = [&] { pressed.push_back(QStringLiteral("back")); };
+    QObject::connect(&view, &MenuListRuntimeView::itemActivated,
+                     [&](const MenuItem& item) { pressed.push_back(item.title); });
+    QObject::connect(&view, &MenuListRuntimeView::backRequested, [&] { pressed.push_back(QStringLiteral("back")); });
     const QString longTitle = QStringLiteral("とても長いタイトルの項目はカードの幅に収まらず省略されて描かれる");
     view.setContent(Menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("リスト"), MenuType::list,
                          std::nullopt, {ringItem(3, longTitle), ringItem(1, QStringLiteral("短い"))}),

@@ -53,11 +53,12 @@ TEST(MenuListRuntimeViewTest, HoverAndClicksReportItemsAndTheBackRowSeparately) 
     std::vector<std::optional<QString>> hovers;
     std::vector<QString> activated;
     int backs = 0;
-    view.onHoverItem = [&](const std::optional<MenuItem>& item) {
+    QObject::connect(&view, &MenuListRuntimeView::hoveredItemChanged, [&](const std::optional<MenuItem>& item) {
         hovers.push_back(item ? std::optional(item->title) : std::nullopt);
-    };
-    view.onActivate = [&](const MenuItem& item) { activated.push_back(item.title); };
-    view.onBack = [&] { ++backs; };
+    });
+    QObject::connect(&view, &MenuListRuntimeView::itemActivated,
+                     [&](const MenuItem& item) { activated.push_back(item.title); });
+    QObject::connect(&view, &MenuListRuntimeView::backRequested, [&] { ++backs; });
     view.setContent(listMenu({ringItem(0, QStringLiteral("one")), ringItem(1, QStringLiteral("two"))}), true);
 
     moveTo(&view, view.rowRect(0).center()); // the back row reports nothing
@@ -84,10 +85,10 @@ TEST(MenuListRuntimeViewTest, CallbacksMaySetNewContentWhileTheyRun) {
                               ringItem(2, QStringLiteral("three"))}),
                     false);
     QString clicked;
-    view.onActivate = [&](const MenuItem& item) {
+    QObject::connect(&view, &MenuListRuntimeView::itemActivated, [&](const MenuItem& item) {
         view.setContent(sub, true);
         clicked = item.title;
-    };
+    });
     clickAt(&view, view.rowRect(2).center());
     EXPECT_EQ(clicked, QStringLiteral("three"));
 
@@ -97,11 +98,11 @@ TEST(MenuListRuntimeViewTest, CallbacksMaySetNewContentWhileTheyRun) {
                     false);
     const QPointF lastRow = view.rowRect(2).center();
     moveTo(&view, view.rowRect(0).center());
-    view.onHoverItem = [&](const std::optional<MenuItem>& item) {
+    QObject::connect(&view, &MenuListRuntimeView::hoveredItemChanged, [&](const std::optional<MenuItem>& item) {
         if (!item) {
             view.setContent(sub, false);
         }
-    };
+    });
     moveTo(&view, lastRow);
     EXPECT_EQ(view.rowCount(), 1);
     EXPECT_FALSE(view.hoveredRow());

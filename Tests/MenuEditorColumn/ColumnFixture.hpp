@@ -15,7 +15,6 @@
 #include "Support/FakeIconFileChooser.hpp"
 #include "Support/ScriptableLibraryStore.hpp"
 #include "Support/TestArtifacts.hpp"
-#include "Support/WindowSelection.hpp"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -30,7 +29,7 @@ inline MenuItem item(int n, const char* title, int64_t order) {
 }
 
 // The profile editor pane of one application, on the real controller over a store whose writes
-// really suspend, with the window's selection kept here and told to the pane as the window does.
+// really suspend, on a selection of its own as the window's.
 struct ColumnFixture : ProfileFixture {
     FakeKeyboardCapture keyboard;
     KeyRecordingHub hub{&keyboard, nullptr};
@@ -46,7 +45,7 @@ struct ColumnFixture : ProfileFixture {
 
     explicit ColumnFixture(std::optional<QString> bundleID = QStringLiteral("org.example.app"))
         : ProfileFixture(std::move(bundleID)) {
-        selectedItem.reset();
+        selection.setSelectedItemID(std::nullopt);
         library.setup(libraryStore);
         awaitTask(library.load());
     }
@@ -75,8 +74,7 @@ struct ColumnFixture : ProfileFixture {
 
     void open(std::optional<QString> bundleID = QStringLiteral("org.example.app")) {
         pane = std::make_unique<ProfileEditorPane>(
-            ProfileEditorPane::Services{controller, clock, &hub, motion, services()}, std::move(bundleID),
-            windowSelection(selectedMenu, selectedItem, pane));
+            ProfileEditorPane::Services{controller, clock, &hub, motion, services()}, std::move(bundleID), selection);
         pane->resize(1100, 640);
         pane->show();
         drainEvents();
@@ -88,7 +86,7 @@ struct ColumnFixture : ProfileFixture {
         drainEvents();
     }
     void selectItem(std::optional<QUuid> id) {
-        pane->model().setSelectedItemID(id);
+        selection.setSelectedItemID(id);
         drainEvents();
     }
     void drain() { drainEvents(); }

@@ -57,13 +57,13 @@ TEST(ItemListKeyboard, ArrowsSelectAndTheActionsMoveARingsItemBetweenSlotsAndDel
     f.putStandard(); // a (slot 0), b (1), c (4)
     f.open();
     pressOnItems(f, Qt::Key_Down);
-    EXPECT_EQ(f.selectedItem, uuid(100)) << "nothing selected: the first item";
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(100)) << "nothing selected: the first item";
     pressOnItems(f, Qt::Key_End);
-    EXPECT_EQ(f.selectedItem, uuid(102));
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(102));
     pressOnItems(f, Qt::Key_Down);
-    EXPECT_EQ(f.selectedItem, uuid(102)) << "the last stays";
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(102)) << "the last stays";
     pressOnItems(f, Qt::Key_Up);
-    EXPECT_EQ(f.selectedItem, uuid(101));
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(101));
 
     // A reader hears the selected row as selected, and its press selects as a click does.
     const auto exposed = [&](int item) {
@@ -75,9 +75,9 @@ TEST(ItemListKeyboard, ArrowsSelectAndTheActionsMoveARingsItemBetweenSlotsAndDel
     EXPECT_FALSE(exposed(100)->state().selected);
     exposed(100)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     f.drain();
-    EXPECT_EQ(f.selectedItem, uuid(100));
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(100));
     pressOnItems(f, Qt::Key_Down);
-    EXPECT_EQ(f.selectedItem, uuid(101));
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(101));
 
     // Move down: into the next slot, free or not; to a slot: swapping with its occupant.
     pressOnItems(f, Qt::Key_F10, Qt::ShiftModifier);

@@ -311,7 +311,7 @@ TEST(MenuDetailColumn, CtrlCAndCtrlVOnTheListColumnCopyAndPasteItems) {
     EXPECT_EQ(f.pane->model().copyNotice()->name, u"b"_s);
 
     EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier));
-    EXPECT_NE(f.selectedItem, uuid(101)) << "the copy is selected at once";
+    EXPECT_NE(f.selection.selectedItemID(), uuid(101)) << "the copy is selected at once";
     f.settle();
     EXPECT_FALSE(press(Qt::Key_V, Qt::ControlModifier, true)) << "a held key's repeats are not ours";
     f.settle();
@@ -319,7 +319,7 @@ TEST(MenuDetailColumn, CtrlCAndCtrlVOnTheListColumnCopyAndPasteItems) {
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[2].title, u"b"_s);
     EXPECT_EQ(items[2].order, 2) << "the slot after the selected item";
-    EXPECT_EQ(items[2].id(), f.selectedItem);
+    EXPECT_EQ(items[2].id(), f.selection.selectedItemID());
     ASSERT_NE(f.column()->itemList(), nullptr);
     EXPECT_GE(f.column()->itemList()->rowOf(items[2].id()), 0) << "the list shows the pasted row";
 }

@@ -37,12 +37,12 @@ TEST(MenuItemOperations, QuickEditsAllLandOnTheLatestMenu) {
     // The first change is published and its write held; the rest wait for their turns, each started
     // from a menu that does not hold the changes before it yet.
     ops.setDomain(u"example.org"_s);
-    f.selected = letterID(u"C"_s);
-    f.clipboard = MenuClipboard::action(letterItem(u"Q"_s, 7));
+    f.selection.setSelectedItemID(letterID(u"C"_s));
+    f.clipboard.content = MenuClipboard::action(letterItem(u"Q"_s, 7));
     ASSERT_TRUE(ops.pasteClipboard());
-    const std::optional<QUuid> first = f.selected;
+    const std::optional<QUuid> first = f.selection.selectedItemID();
     ASSERT_TRUE(ops.pasteClipboard());
-    const std::optional<QUuid> second = f.selected;
+    const std::optional<QUuid> second = f.selection.selectedItemID();
     ASSERT_NE(first, second);
     ops.moveItemToSlot(letterID(u"A"_s), 9);
     ops.commitItem(renamed(letterItem(u"A"_s, 0), u"renamed"_s));
@@ -73,7 +73,7 @@ TEST(MenuItemOperations, ACommitAfterASwapKeepsBothItemsWhereTheyWereMoved) {
     const MenuItem inspected = f.stored().items[1];
     f.store->holdWrites = true;
     ops.moveItemToSlot(letterID(u"B"_s), 7);
-    EXPECT_EQ(f.selected, letterID(u"B"_s)) << "selected at once";
+    EXPECT_EQ(f.selection.selectedItemID(), letterID(u"B"_s)) << "selected at once";
     ops.commitItem(renamed(inspected, u"edited"_s));
     f.releaseAll();
     EXPECT_EQ(f.storedSlots(), "A0 C2 B7");
@@ -96,13 +96,13 @@ TEST(MenuItemOperations, AFailedWriteShowsTheErrorAndLeavesTheStoredMenu) {
     MenuItemOperations ops = f.ops();
     f.store->failMenuWrites = true;
     ops.addItem();
-    const std::optional<QUuid> added = f.selected;
+    const std::optional<QUuid> added = f.selection.selectedItemID();
     ASSERT_TRUE(added) << "the selection is set before the write";
     f.settle();
     EXPECT_EQ(f.controller.lastWriteError(), u"保存に失敗しました（メニュー更新）"_s);
     EXPECT_EQ(f.storedSlots(), "A0 B1");
     EXPECT_EQ(f.controller.menu(opsID(10)), f.stored()) << "the failed change does not stay applied";
-    EXPECT_EQ(f.selected, added) << "nothing undoes the selection";
+    EXPECT_EQ(f.selection.selectedItemID(), added) << "nothing undoes the selection";
 
     f.store->failMenuWrites = false;
     ops.compactOrders();
@@ -118,9 +118,9 @@ TEST(MenuItemOperations, AddingSelectsTheNewItemUnlessNothingCanBeAdded) {
     MenuItemOperations ops = f.ops();
     ops.addItem();
     ops.addItemAtSlot(6);
-    const std::optional<QUuid> atSix = f.selected;
+    const std::optional<QUuid> atSix = f.selection.selectedItemID();
     ops.addItemAtSlot(1); // taken
-    EXPECT_EQ(f.selected, atSix);
+    EXPECT_EQ(f.selection.selectedItemID(), atSix);
     f.settle();
     const Menu stored = f.stored();
     EXPECT_EQ(stored.items.size(), 6u);
@@ -129,27 +129,27 @@ TEST(MenuItemOperations, AddingSelectsTheNewItemUnlessNothingCanBeAdded) {
     EXPECT_EQ(itemOf(stored, atSix)->order, 6);
 
     MenuItemOperations full = f.ops(11);
-    f.selected = letterID(u"C"_s);
+    f.selection.setSelectedItemID(letterID(u"C"_s));
     f.store->calls.clear();
     full.addItem();
     full.addItemAtSlot(3);
     full.insert(letterItem(u"N"_s, 0), 2, true);
     f.settle();
     EXPECT_EQ(f.store->count("updateMenu"), 0);
-    EXPECT_EQ(f.selected, letterID(u"C"_s));
+    EXPECT_EQ(f.selection.selectedItemID(), letterID(u"C"_s));
 }
 
 TEST(MenuItemOperations, DeletingClosesTheRunAndClearsOnlyItsOwnSelection) {
     MenuOpsFixture f;
     f.put({MenuOpsFixture::ring(u"A0 B1 C2 D3 F5"_s)});
     MenuItemOperations ops = f.ops();
-    f.selected = letterID(u"A"_s);
+    f.selection.setSelectedItemID(letterID(u"A"_s));
     ops.removeItem(letterID(u"B"_s));
-    EXPECT_EQ(f.selected, letterID(u"A"_s));
+    EXPECT_EQ(f.selection.selectedItemID(), letterID(u"A"_s));
     f.settle();
     EXPECT_EQ(f.storedSlots(), "A0 C1 D2 F5");
     ops.removeItem(letterID(u"A"_s));
-    EXPECT_EQ(f.selected, std::nullopt);
+    EXPECT_EQ(f.selection.selectedItemID(), std::nullopt);
     f.settle();
     EXPECT_EQ(f.storedSlots(), "C0 D1 F5");
 }
@@ -190,9 +190,9 @@ TEST(MenuItemOperations, OpenMenuItemsOnlyForOtherMenusThatExist) {
     MenuItemOperations ops = f.ops();
     ops.insertOpenMenuAction(opsID(10), 0, false);
     ops.insertOpenMenuAction(opsID(99), 0, false);
-    EXPECT_EQ(f.selected, std::nullopt);
+    EXPECT_EQ(f.selection.selectedItemID(), std::nullopt);
     ops.insertOpenMenuAction(opsID(20), 1, false);
-    const std::optional<QUuid> opener = f.selected;
+    const std::optional<QUuid> opener = f.selection.selectedItemID();
     ASSERT_TRUE(opener);
     f.settle();
     const Menu stored = f.stored();
@@ -241,23 +241,23 @@ TEST(MenuItemOperations, EveryWayOfMakingAnOpenMenuItemFollowsThePickersRule) {
             switch (way) {
             case Way::drop:
                 ops.insertOpenMenuAction(opsID(c.target), 1, false);
-                started = f.selected.has_value();
+                started = f.selection.selectedItemID().has_value();
                 break;
             case Way::pasteMenu:
-                f.clipboard = MenuClipboard::menuRef(opsID(c.target));
+                f.clipboard.content = MenuClipboard::menuRef(opsID(c.target));
                 started = ops.pasteClipboard();
                 break;
             case Way::pasteItem: {
                 // Copied from a menu where it was allowed.
                 MenuItem copied(opsID(600), u"Opener"_s, LurelIcon::sfSymbol(u"list.bullet"_s),
                                 Action::openMenu(opsID(c.target)), 0);
-                f.clipboard = MenuClipboard::action(copied);
+                f.clipboard.content = MenuClipboard::action(copied);
                 started = ops.pasteClipboard();
                 break;
             }
             }
             EXPECT_EQ(started, c.accepted) << what;
-            EXPECT_EQ(f.selected.has_value(), c.accepted) << what;
+            EXPECT_EQ(f.selection.selectedItemID().has_value(), c.accepted) << what;
             f.settle();
             EXPECT_EQ(f.stored().items.size(), c.accepted ? 2u : 1u) << what;
         }
@@ -271,16 +271,16 @@ TEST(MenuItemOperations, CopyTakesTheSelectedItemOfThisMenuWithANotice) {
     f.put({menu});
     MenuItemOperations ops = f.ops();
     EXPECT_FALSE(ops.copySelectedAction());
-    f.selected = opsID(404);
+    f.selection.setSelectedItemID(opsID(404));
     EXPECT_FALSE(ops.copySelectedAction());
-    EXPECT_EQ(f.notices, 0);
-    EXPECT_FALSE(f.clipboard);
+    EXPECT_EQ(f.clipboard.notices, 0);
+    EXPECT_FALSE(f.clipboard.content);
 
-    f.selected = letterID(u"B"_s);
+    f.selection.setSelectedItemID(letterID(u"B"_s));
     EXPECT_TRUE(ops.copySelectedAction());
-    EXPECT_EQ(f.noticeName, u"Tab 3"_s);
-    ASSERT_TRUE(f.clipboard && f.clipboard->item());
-    EXPECT_EQ(*f.clipboard->item(), menu.items[1]) << "the item as stored";
+    EXPECT_EQ(f.clipboard.noticeName, u"Tab 3"_s);
+    ASSERT_TRUE(f.clipboard.content && f.clipboard.content->item());
+    EXPECT_EQ(*f.clipboard.content->item(), menu.items[1]) << "the item as stored";
 }
 
 TEST(MenuItemOperations, PastesPushInARingAndRenumberAList) {
@@ -301,10 +301,10 @@ TEST(MenuItemOperations, PastesPushInARingAndRenumberAList) {
     for (const Case& c : cases) {
         MenuOpsFixture f;
         f.put({c.menu});
-        f.clipboard = MenuClipboard::action(letterItem(u"Q"_s, 0));
-        f.selected = c.selected ? std::optional(letterID(*c.selected)) : std::nullopt;
+        f.clipboard.content = MenuClipboard::action(letterItem(u"Q"_s, 0));
+        f.selection.setSelectedItemID(c.selected ? std::optional(letterID(*c.selected)) : std::nullopt);
         EXPECT_TRUE(f.ops().pasteClipboard()) << c.what;
-        EXPECT_TRUE(f.selected && *f.selected != letterID(u"Q"_s)) << c.what << ": the copy, with a new id, is selected";
+        EXPECT_TRUE(f.selection.selectedItemID() && *f.selection.selectedItemID() != letterID(u"Q"_s)) << c.what << ": the copy, with a new id, is selected";
         f.settle();
         EXPECT_EQ(f.storedSlots(), c.expected) << c.what;
     }
@@ -315,21 +315,21 @@ TEST(MenuItemOperations, PasteDoesNothingWhereNothingCanLand) {
     f.put({MenuOpsFixture::ring(u"A0 B1 C2 D3 E4 F5 G6 H7 I8 J9 K10 L11"_s), MenuOpsFixture::ring(u"A0"_s, 11)});
     MenuItemOperations ops = f.ops();
     EXPECT_FALSE(ops.pasteClipboard()) << "empty clipboard";
-    f.selected = letterID(u"C"_s);
-    f.clipboard = MenuClipboard::action(letterItem(u"Q"_s, 0));
+    f.selection.setSelectedItemID(letterID(u"C"_s));
+    f.clipboard.content = MenuClipboard::action(letterItem(u"Q"_s, 0));
     EXPECT_FALSE(ops.pasteClipboard()) << "full ring";
-    f.clipboard = MenuClipboard::menuRef(opsID(11));
+    f.clipboard.content = MenuClipboard::menuRef(opsID(11));
     EXPECT_FALSE(ops.pasteClipboard()) << "full ring";
 
     MenuItemOperations other = f.ops(11);
-    f.clipboard = MenuClipboard::menuRef(opsID(11));
+    f.clipboard.content = MenuClipboard::menuRef(opsID(11));
     EXPECT_FALSE(other.pasteClipboard()) << "a menu into itself";
-    f.clipboard = MenuClipboard::menuRef(opsID(77));
+    f.clipboard.content = MenuClipboard::menuRef(opsID(77));
     EXPECT_FALSE(other.pasteClipboard()) << "a deleted menu";
     f.settle();
     EXPECT_EQ(f.store->count("updateMenu"), 0);
-    EXPECT_EQ(f.selected, letterID(u"C"_s));
-    EXPECT_EQ(f.clipboard->menuID() ? *f.clipboard->menuID() : QUuid(), opsID(77)) << "a paste never clears it";
+    EXPECT_EQ(f.selection.selectedItemID(), letterID(u"C"_s));
+    EXPECT_EQ(f.clipboard.content->menuID() ? *f.clipboard.content->menuID() : QUuid(), opsID(77)) << "a paste never clears it";
 }
 
 TEST(MenuItemOperations, AnItemCopiedInOneMenuPastesIntoAnother) {
@@ -339,12 +339,12 @@ TEST(MenuItemOperations, AnItemCopiedInOneMenuPastesIntoAnother) {
     f.put({source, MenuOpsFixture::list(u"C0"_s, 11)});
     MenuItemOperations from = f.ops(10);
     MenuItemOperations into = f.ops(11);
-    f.selected = letterID(u"B"_s);
+    f.selection.setSelectedItemID(letterID(u"B"_s));
     ASSERT_TRUE(from.copySelectedAction());
     from.removeItem(letterID(u"B"_s)); // a copy, not a link
-    f.selected = letterID(u"C"_s);
+    f.selection.setSelectedItemID(letterID(u"C"_s));
     ASSERT_TRUE(into.pasteClipboard());
-    f.clipboard = MenuClipboard::menuRef(opsID(10));
+    f.clipboard.content = MenuClipboard::menuRef(opsID(10));
     ASSERT_TRUE(into.pasteClipboard());
     f.settle();
     const Menu stored = f.stored(11);
@@ -354,7 +354,7 @@ TEST(MenuItemOperations, AnItemCopiedInOneMenuPastesIntoAnother) {
     EXPECT_EQ(stored.items[1].selectionKey, std::nullopt);
     EXPECT_EQ(stored.items[2].action, Action::openMenu(opsID(10)));
     EXPECT_EQ(stored.items[2].title, u"Ring 10"_s);
-    EXPECT_EQ(f.selected, stored.items[2].id());
+    EXPECT_EQ(f.selection.selectedItemID(), stored.items[2].id());
 }
 
 TEST(MenuItemOperations, ReorderAndDomainAreWrittenAsGiven) {

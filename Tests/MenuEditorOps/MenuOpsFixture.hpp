@@ -5,6 +5,8 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/ScriptableMenuStore.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOperations.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
+#include "Support/PlainMenuClipboard.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <memory>
@@ -20,23 +22,12 @@ inline QUuid opsID(int n) {
 struct MenuOpsFixture {
     std::shared_ptr<ScriptableMenuStore> store = std::make_shared<ScriptableMenuStore>();
     MenusController controller;
-    std::optional<QUuid> selected;
-    std::optional<MenuClipboard> clipboard;
-    std::optional<QString> noticeName;
-    int notices = 0;
+    MenuSelection selection;
+    PlainMenuClipboard clipboard;
 
     MenuOpsFixture() { controller.setup(store); }
 
-    MenuItemOperations::Bindings bindings() {
-        return {[this] { return selected; }, [this](std::optional<QUuid> id) { selected = id; },
-                [this] { return clipboard; },
-                [this](MenuClipboard content, const QString& name) {
-                    clipboard = std::move(content);
-                    noticeName = name;
-                    ++notices;
-                }};
-    }
-    MenuItemOperations ops(int menu = 10) { return MenuItemOperations(controller, opsID(menu), bindings()); }
+    MenuItemOperations ops(int menu = 10) { return MenuItemOperations(controller, opsID(menu), selection, clipboard); }
 
     // Stores the menus (of profile 1) and loads them.
     void put(std::vector<Menu> menus) {

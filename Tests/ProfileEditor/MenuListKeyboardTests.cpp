@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSignalBlocker>
 
 #include <gtest/gtest.h>
 
@@ -38,13 +39,7 @@ struct KeyboardPane : test::ProfileFixture {
         put({appProfile({uuid(10), uuid(11), uuid(12)}, uuid(10))}, {menu(10, "Main"), menu(11, "Two"), menu(12, "Three")});
         pane = std::make_unique<ProfileEditorPane>(
             ProfileEditorPane::Services{controller, clock, &hub, nullptr, {}}, u"org.example.app"_s,
-            ProfileEditorModel::Selection{[this] { return selectedMenu; },
-                                          [this](std::optional<QUuid> id) {
-                                              selectedMenu = id;
-                                              pane->model().selectionChanged();
-                                          },
-                                          [this](std::optional<QUuid> id) { selectedItem = id; },
-                                          [this] { return selectedItem; }});
+            selection);
         pane->resize(720, 520);
         pane->show();
         test::drainEvents();
@@ -113,22 +108,25 @@ TEST(MenuListKeyboard, ArrowsHomeAndEndSelectAndTheSelectedRowIsExposedAsSelecte
     EXPECT_TRUE(f.list().hasFocus());
     EXPECT_EQ(f.list().focusPolicy(), Qt::StrongFocus);
     f.press(Qt::Key_Down);
-    EXPECT_EQ(f.selectedMenu, uuid(11));
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(11));
     f.press(Qt::Key_End);
-    EXPECT_EQ(f.selectedMenu, uuid(12));
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(12));
     f.press(Qt::Key_Up);
-    EXPECT_EQ(f.selectedMenu, uuid(11));
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(11));
     EXPECT_TRUE(f.pane->column().row(uuid(11))->state.isSelected);
     f.press(Qt::Key_Home);
-    EXPECT_EQ(f.selectedMenu, uuid(10));
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(10));
 
     // Return and Space select the current row too (after the selection went elsewhere).
-    f.selectedMenu = uuid(12);
-    f.pane->model().selectionChanged();
+    f.selection.setSelectedMenuID(uuid(12));
     f.list().setCurrentIndex(f.list().model()->index(1, 0));
-    f.selectedMenu = uuid(12);
+    {
+        // Moved back without the list hearing of it, so that its current row is not the selected one.
+        const QSignalBlocker unheard(f.selection);
+        f.selection.setSelectedMenuID(uuid(12));
+    }
     f.press(Qt::Key_Return);
-    EXPECT_EQ(f.selectedMenu, uuid(11));
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(11));
 
     // What a screen reader reads: a list whose selected item is the selected menu, named by it.
     QAccessibleInterface* listItem = QAccessible::queryAccessibleInterface(&f.list());
@@ -155,7 +153,7 @@ TEST(MenuListKeyboard, DeleteAndTheRowActionsDeleteAsTheDeleteControlDoes) {
     f.press(Qt::Key_Delete);
     f.settle();
     EXPECT_EQ(f.stored().menuIDs, (std::vector<QUuid>{uuid(10), uuid(12)}));
-    EXPECT_EQ(f.selectedMenu, std::nullopt) << "the row that slid into the deleted one's place is not chosen";
+    EXPECT_EQ(f.selection.selectedMenuID(), std::nullopt) << "the row that slid into the deleted one's place is not chosen";
     EXPECT_TRUE(f.pane->column().row(uuid(10))->state.isSelected) << "the default shows";
     EXPECT_EQ(f.list().currentIndex().row(), 0);
 
@@ -190,12 +188,12 @@ TEST(MenuListKeyboard, DeleteAndTheRowActionsDeleteAsTheDeleteControlDoes) {
 TEST(MenuListKeyboard, AShownMenuRemovedElsewhereLeavesTheSelectionToThePane) {
     KeyboardPane f;
     f.press(Qt::Key_Down);
-    ASSERT_EQ(f.selectedMenu, uuid(11));
+    ASSERT_EQ(f.selection.selectedMenuID(), uuid(11));
     // Gone through the controller (another window, an undo): its row goes while it is the current one.
     test::awaitTask(f.controller.removeMenu(uuid(11)));
     f.settle();
     test::drainEvents();
-    EXPECT_NE(f.selectedMenu, uuid(12)) << "the row that slid into its place is not chosen by itself";
+    EXPECT_NE(f.selection.selectedMenuID(), uuid(12)) << "the row that slid into its place is not chosen by itself";
     EXPECT_TRUE(f.pane->column().row(uuid(10))->state.isSelected) << "the default shows";
     EXPECT_EQ(f.list().currentIndex().row(), 0);
 }

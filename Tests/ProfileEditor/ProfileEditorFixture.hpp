@@ -4,6 +4,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/ScriptableMenuStore.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorModel.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
 #include "Support/ManualAppClock.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -33,19 +34,13 @@ struct ProfileFixture {
     std::shared_ptr<test::ScriptableMenuStore> store = std::make_shared<test::ScriptableMenuStore>();
     MenusController controller;
     test::ManualAppClock clock;
-    std::optional<QUuid> selectedMenu;
-    std::optional<QUuid> selectedItem = uuid(999);
+    MenuSelection selection;
     std::unique_ptr<ProfileEditorModel> model;
 
     explicit ProfileFixture(std::optional<QString> bundleID = QStringLiteral("org.example.app")) {
         controller.setup(store);
-        model = std::make_unique<ProfileEditorModel>(
-            controller, std::move(bundleID),
-            ProfileEditorModel::Selection{[this] { return selectedMenu; },
-                                          [this](std::optional<QUuid> id) { selectedMenu = id; },
-                                          [this](std::optional<QUuid> id) { selectedItem = id; },
-                                          [this] { return selectedItem; }},
-            clock);
+        selection.setSelectedItemID(uuid(999));
+        model = std::make_unique<ProfileEditorModel>(controller, std::move(bundleID), selection, clock);
     }
     void put(std::vector<Profile> profiles, std::vector<Menu> menus) {
         awaitTask(store->inner->addProfiles(std::move(profiles)));

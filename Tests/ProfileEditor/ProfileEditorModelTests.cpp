@@ -79,9 +79,9 @@ TEST(ProfileEditorSelection, ShownMenuFallsBackWithoutWritingTheSelection) {
     }
     Fixture f;
     f.put({f.appProfile({uuid(1), uuid(2)}, uuid(2))}, {menu(1, "a"), menu(2, "b")});
-    f.selectedMenu = uuid(77);
+    f.selection.setSelectedMenuID(uuid(77));
     EXPECT_EQ(f.model->selectedMenu()->id(), uuid(2));
-    EXPECT_EQ(f.selectedMenu, uuid(77)) << "the binding keeps its value";
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(77)) << "the binding keeps its value";
 }
 
 TEST(ProfileEditorText, TrimsAsEachFieldSays) {
@@ -139,9 +139,9 @@ TEST(ProfileEditorOperations, AddingWritesMenuEntryAndTriggerInOneWriteAndSelect
     f.store->holdWrites = true; // the write waits for the test
     const TriggerKind kind = TriggerKind::hotkey(KeyCombo(46, EventFlags::maskCommand | EventFlags::maskAlternate));
     f.model->addMenu(QStringLiteral("New"), MenuType::list, kind);
-    ASSERT_TRUE(f.selectedMenu.has_value()) << "selected before any write";
-    const QUuid id = *f.selectedMenu;
-    EXPECT_EQ(f.selectedItem, std::nullopt);
+    ASSERT_TRUE(f.selection.selectedMenuID().has_value()) << "selected before any write";
+    const QUuid id = *f.selection.selectedMenuID();
+    EXPECT_EQ(f.selection.selectedItemID(), std::nullopt);
     EXPECT_EQ(f.model->selectedMenu()->id(), id) << "published before its write";
     EXPECT_EQ(f.model->profileMenus().back().id(), id) << "entered in the profile before the write lands";
 
@@ -174,7 +174,7 @@ TEST(ProfileEditorOperations, AFailedWriteStoresNoneOfTheThreeAndShowsTheError) 
         f.put({f.appProfile({uuid(10)})}, {menu(10, "existing")});
         (*f.store).*flag = true;
         f.model->addMenu(QStringLiteral("New"), MenuType::pie, TriggerKind::mouse(2, 0));
-        const QUuid id = *f.selectedMenu;
+        const QUuid id = *f.selection.selectedMenuID();
         awaitTask(f.controller.load());
         EXPECT_FALSE(awaitTask(f.store->inner->menu(id)).has_value());
         EXPECT_EQ(f.stored().menuIDs, std::vector<QUuid>{uuid(10)});
@@ -191,7 +191,7 @@ TEST(ProfileEditorOperations, AWriteCutShortLeavesAllThreeOrNone) {
         f.put({f.appProfile({uuid(10)})}, {menu(10, "existing")});
         f.store->writesBeforeCut = cut;
         f.model->addMenu(QStringLiteral("New"), MenuType::pie, TriggerKind::mouse(2, 0));
-        const QUuid id = *f.selectedMenu;
+        const QUuid id = *f.selection.selectedMenuID();
         awaitTask(f.controller.load());
         const std::optional<Menu> stored = awaitTask(f.store->inner->menu(id));
         const std::vector<QUuid> listed = f.stored().menuIDs;
@@ -211,7 +211,7 @@ TEST(ProfileEditorOperations, WithoutAProfileNothingHappens) {
     f.model->setRingEntry(RingEntryMode::direct);
     f.settle();
     EXPECT_TRUE(f.store->calls.isEmpty());
-    EXPECT_EQ(f.selectedMenu, std::nullopt);
+    EXPECT_EQ(f.selection.selectedMenuID(), std::nullopt);
     EXPECT_EQ(f.model->profileName(), QStringLiteral("グローバル"));
     EXPECT_TRUE(f.model->profileMenus().empty());
 }
@@ -225,12 +225,12 @@ TEST(ProfileEditorOperations, DeletingKeepsTheLastMenuAndClearsTheSelectionOfThe
 
     Fixture g;
     g.put({g.appProfile({uuid(10), uuid(11), uuid(12)}, uuid(10))}, {menu(10, "a"), menu(11, "b"), menu(12, "c")});
-    g.selectedMenu = uuid(11);
+    g.selection.setSelectedMenuID(uuid(11));
     g.model->deleteMenu(menu(12, "c"));
-    EXPECT_EQ(g.selectedMenu, uuid(11)) << "deleting another menu keeps the selection";
-    EXPECT_EQ(g.selectedItem, std::nullopt);
+    EXPECT_EQ(g.selection.selectedMenuID(), uuid(11)) << "deleting another menu keeps the selection";
+    EXPECT_EQ(g.selection.selectedItemID(), std::nullopt);
     g.model->deleteMenu(menu(11, "b"));
-    EXPECT_EQ(g.selectedMenu, std::nullopt);
+    EXPECT_EQ(g.selection.selectedMenuID(), std::nullopt);
     g.settle();
     EXPECT_EQ(g.model->selectedMenu()->id(), uuid(10)) << "the default shows";
     EXPECT_EQ(g.stored().menuIDs, std::vector<QUuid>{uuid(10)});
@@ -274,7 +274,7 @@ TEST(ProfileEditorOperations, AMenuDeletedOrLeftWithoutItsProfileLeavesNothingBe
     startDetached(&f.controller, f.controller.updateMenu(menu(10, "a")), u"holding"_s);
     ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
     f.model->addMenu(QStringLiteral("New"), MenuType::pie, TriggerKind::mouse(2, 0));
-    const QUuid id = *f.selectedMenu;
+    const QUuid id = *f.selection.selectedMenuID();
     startDetached(&f.controller, f.controller.removeMenu(id), u"removing"_s);
     f.store->holdWrites = false;
     f.store->release(0);
@@ -290,7 +290,7 @@ TEST(ProfileEditorOperations, AMenuDeletedOrLeftWithoutItsProfileLeavesNothingBe
     // The profile's removal queues first; the menu is added while the profile is still shown.
     startDetached(&f.controller, f.controller.removeProfile(uuid(1)), u"removing the profile"_s);
     f.model->addMenu(QStringLiteral("Orphan"), MenuType::pie, std::nullopt);
-    const QUuid orphan = *f.selectedMenu;
+    const QUuid orphan = *f.selection.selectedMenuID();
     f.store->holdWrites = false;
     f.store->release(1);
     awaitTask(f.controller.load());
@@ -303,7 +303,7 @@ TEST(ProfileEditorCopy, TheNoticeClearsOneAndEightTenthsSecondsAfterTheLastCopy)
     f.put({f.appProfile({uuid(10), uuid(11)})}, {menu(10, "first"), menu(11, "second")});
     int changes = 0;
     QObject::connect(f.model.get(), &ProfileEditorModel::copyNoticeChanged, [&] { ++changes; });
-    f.selectedMenu = uuid(11);
+    f.selection.setSelectedMenuID(uuid(11));
     ASSERT_TRUE(f.model->copySelectedMenu());
     ASSERT_TRUE(f.model->clipboard() && f.model->clipboard()->menuID());
     EXPECT_EQ(*f.model->clipboard()->menuID(), uuid(11));

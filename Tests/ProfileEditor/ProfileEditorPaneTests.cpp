@@ -43,13 +43,7 @@ struct PaneFixture : test::ProfileFixture {
     void open(std::optional<QString> bundleID = u"org.example.app"_s) {
         pane = std::make_unique<ProfileEditorPane>(
             ProfileEditorPane::Services{controller, clock, &hub, nullptr, {}}, std::move(bundleID),
-            ProfileEditorModel::Selection{[this] { return selectedMenu; },
-                                          [this](std::optional<QUuid> id) {
-                                              selectedMenu = id;
-                                              pane->model().selectionChanged();
-                                          },
-                                          [this](std::optional<QUuid> id) { selectedItem = id; },
-                                          [this] { return selectedItem; }});
+            selection);
         pane->resize(720, 520);
         pane->show();
         test::drainEvents();
@@ -108,7 +102,7 @@ TEST(ProfileEditorPane, ColumnShowsTheProfilesMenusWithTheirFlags) {
 
     // A click on a row selects it and moves on nothing else.
     test::clickAt(f.listViewport(), f.rowCentre(uuid(12)));
-    EXPECT_EQ(f.selectedMenu, uuid(12));
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(12));
     EXPECT_TRUE(column.row(uuid(12))->state.isSelected);
 }
 
@@ -163,8 +157,7 @@ TEST(ProfileEditorPane, CtrlCOnTheListCopiesTheShownMenuAndShowsTheToast) {
     PaneFixture f;
     f.put({f.appProfile({uuid(10), uuid(11)})}, {menu(10, "Main"), menu(11, "ウィンドウ整理")});
     f.open();
-    f.selectedMenu = uuid(11);
-    f.pane->model().selectionChanged();
+    f.selection.setSelectedMenuID(uuid(11));
     QWidget* list = f.column().list();
     QKeyEvent plainC(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, u"c"_s);
     QApplication::sendEvent(list, &plainC);
@@ -249,11 +242,11 @@ TEST(ProfileEditorPane, SheetCollectsNameFormAndRecordedTrigger) {
     EXPECT_EQ(f.pane->sheet(), nullptr) << "the host closes the sheet";
     // The trigger is the last of the three changes that add a menu.
     ASSERT_TRUE(test::spinUntil([&] {
-        const std::optional<Menu> menu = f.controller.menu(*f.selectedMenu);
+        const std::optional<Menu> menu = f.controller.menu(*f.selection.selectedMenuID());
         return menu && !menu->triggers.empty();
     }, 60000));
     f.settle();
-    const std::optional<Menu> created = f.controller.menu(*f.selectedMenu);
+    const std::optional<Menu> created = f.controller.menu(*f.selection.selectedMenuID());
     ASSERT_TRUE(created.has_value());
     EXPECT_EQ(created->name, u"ウィンドウ 整理"_s);
     EXPECT_EQ(created->type, MenuType::list);

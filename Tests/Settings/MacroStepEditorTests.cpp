@@ -172,7 +172,7 @@ protected:
         services.apps = &apps;
         if (withChoosers) {
             services.devices = [] { return listedDevices(); };
-            services.shortcuts = [] { return listedNames({QStringLiteral("Backup"), QStringLiteral("New")}); };
+            services.recipes = [] { return listedNames({QStringLiteral("Backup"), QStringLiteral("New")}); };
             services.wifiNetworks = [] { return listedNames({QStringLiteral("Office"), QStringLiteral("Home")}); };
         }
         auto* editor = new MacroStepEditor(

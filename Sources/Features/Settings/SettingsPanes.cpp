@@ -31,35 +31,14 @@ QWidget* emptyHost(const QString& accessibleName, QWidget* parent) {
 QWidget* makeProfileEditor(const SettingsSelection& selection, SettingsWindowModel& model,
                            const SettingsEnvironment& environment, QWidget* parent) {
     static LiveAppClock liveClock;
-    ProfileEditorModel::Selection binding{
-        [&model] { return model.selectedMenuID(); },
-        [&model](std::optional<QUuid> id) { model.setSelectedMenuID(id); },
-        [&model](std::optional<QUuid> id) { model.setSelectedItemID(id); },
-        [&model] { return model.selectedItemID(); },
-    };
     AppClock& clock = environment.clock != nullptr ? *environment.clock : liveClock;
-    MenuDetailColumn::Services detail;
-    detail.clock = std::shared_ptr<AppClock>(std::shared_ptr<AppClock>(), &clock); // not owned: outlives the window
-    detail.library = &environment.library;
-    detail.menus = &environment.menus;
-    detail.settings = &environment.settings;
-    detail.apps = &environment.applications;
-    detail.appCatalog = &environment.installedApps;
-    detail.appIcons = &environment.appIcons;
-    detail.recording = environment.keyRecording;
-    detail.iconFiles = environment.iconFiles;
-    detail.devices = environment.devices;
-    detail.recipes = environment.recipes;
-    detail.wifiNetworks = environment.wifiNetworks;
-    detail.shortcutFolders = environment.shortcutFolders;
-    auto* pane = new ProfileEditorPane(
-        {environment.menus, clock, environment.keyRecording, environment.motion.get(), std::move(detail)},
-        selection.bundleID, std::move(binding), parent);
-    QObject::connect(&model, &SettingsWindowModel::selectedMenuIDChanged, pane,
-                     [pane] { pane->model().selectionChanged(); });
-    QObject::connect(&model, &SettingsWindowModel::selectedItemIDChanged, pane,
-                     [pane] { pane->model().itemSelectionChanged(); });
-    return pane;
+    MenuDetailColumn::Services detail{environment.editorChoosers(),
+                                      // not owned: outlives the window
+                                      std::shared_ptr<AppClock>(std::shared_ptr<AppClock>(), &clock),
+                                      &environment.library, &environment.menus, &environment.settings};
+    return new ProfileEditorPane(
+        {environment.menus, clock, environment.choosers.recording, environment.motion.get(), std::move(detail)},
+        selection.bundleID, model, parent);
 }
 
 } // namespace

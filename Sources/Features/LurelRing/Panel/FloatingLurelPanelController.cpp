@@ -73,17 +73,18 @@ FloatingLurelPanelController::FloatingLurelPanelController(FloatingLurelPanelSer
     };
     MenuListRuntimeView& list = m_panel.listView();
     list.setIconSources(m_services.iconFiles, m_services.apps);
-    list.onActivate = [this](const MenuItem& item) {
+    connect(&list, &MenuListRuntimeView::itemActivated, this, [this](const MenuItem& item) {
         if (m_visible) {
             activate(item);
         }
-    };
-    list.onBack = [this] {
+    });
+    connect(&list, &MenuListRuntimeView::backRequested, this, [this] {
         if (m_visible) {
             escapePressed();
         }
-    };
-    list.onHoverItem = ring.onHoverItem;
+    });
+    connect(&list, &MenuListRuntimeView::hoveredItemChanged, this,
+            [this](const std::optional<MenuItem>& item) { updateHoverItem(item); });
     // Pointer input on the panel itself counts as use, as keys and clicks elsewhere do.
     ring.installEventFilter(this);
     list.installEventFilter(this);

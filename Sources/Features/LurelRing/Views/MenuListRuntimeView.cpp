@@ -163,12 +163,10 @@ void MenuListRuntimeView::pressPaintedElement(int row) {
     }
     const int itemIndex = m_state->rows[static_cast<size_t>(row)].itemIndex;
     if (itemIndex < 0) {
-        if (onBack) {
-            onBack();
-        }
-    } else if (onActivate) {
+        emit backRequested();
+    } else {
         const MenuItem item = m_state->menu->items[static_cast<size_t>(itemIndex)]; // the host may replace the menu
-        onActivate(item);
+        emit itemActivated(item);
     }
 }
 
@@ -233,8 +231,8 @@ void MenuListRuntimeView::hoverAt(const std::optional<QPointF>& widgetPoint) {
         const int left = s.rows[*s.hovered].itemIndex;
         const int generation = s.generation;
         s.hovered.reset();
-        if (left >= 0 && onHoverItem) {
-            onHoverItem(std::nullopt);
+        if (left >= 0) {
+            emit hoveredItemChanged(std::nullopt);
         }
         if (generation != s.generation) {
             return;
@@ -243,10 +241,10 @@ void MenuListRuntimeView::hoverAt(const std::optional<QPointF>& widgetPoint) {
     if (target) {
         s.hovered = target;
         const int entered = s.rows[*target].itemIndex;
-        if (entered >= 0 && onHoverItem) {
-            // A copy: the host may set new content from inside the callback.
+        if (entered >= 0) {
+            // A copy: the host may set new content from inside the slot.
             const MenuItem item = s.menu->items[entered];
-            onHoverItem(item);
+            emit hoveredItemChanged(item);
         }
     }
     for (const std::optional<int>& row : {previous, target}) {

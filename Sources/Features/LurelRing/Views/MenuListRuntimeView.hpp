@@ -43,10 +43,6 @@ public:
     explicit MenuListRuntimeView(QWidget* parent = nullptr);
     ~MenuListRuntimeView() override;
 
-    std::function<void(const MenuItem&)> onActivate;                // click on an item row
-    std::function<void()> onBack;                                   // click on the back row
-    std::function<void(const std::optional<MenuItem>&)> onHoverItem; // entered an item row / left it
-
     void setContent(const Menu& menu, bool canGoBack);
     void setIconSources(LurelIconRenderer::FileResolver files, DesktopAppIndex* apps);
     void prewarm();
@@ -70,6 +66,14 @@ public:
     int paintedElementCount() const override { return rowCount(); }
     PaintedElement paintedElement(int row) const override;
     void pressPaintedElement(int row) override;
+
+signals:
+    // A click (or an assistive press) on an item row; the item is a copy, so the host may set new
+    // content from the slot.
+    void itemActivated(const MenuItem& item);
+    void backRequested(); // the back row
+    // The pointer entered an item row (the item) or left it (none).
+    void hoveredItemChanged(const std::optional<MenuItem>& item);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

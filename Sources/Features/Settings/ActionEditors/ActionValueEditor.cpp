@@ -627,11 +627,11 @@ void ActionValueEditor::build() {
     }
     case Action::Kind::runShortcut: {
         column->setSpacing(library ? Gap::icon : Gap::item);
-        if (plainName(m_services.shortcuts)) {
+        if (plainName(m_services.recipes)) {
             addTextField(column, &ActionDraft::recipeName, L("ショートカットを選択…", "macro step: Shortcut placeholder"));
             break;
         }
-        auto* chooser = new RecipeChooserDropdown(m_services.shortcuts, this);
+        auto* chooser = new RecipeChooserDropdown(m_services.recipes, this);
         m_chooser = chooser;
         column->addWidget(chooser);
         connect(chooser, &RecipeChooserDropdown::recipePicked, this,

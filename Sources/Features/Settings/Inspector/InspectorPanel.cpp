@@ -292,16 +292,8 @@ void InspectorPanel::rebuildValueEditor() {
         m_valueHost->removeWidget(m_valueEditor);
         delete m_valueEditor;
     }
-    ActionEditorServices services;
-    services.recording = m_services.recording;
-    services.apps = m_services.apps;
-    services.appCatalog = m_services.appCatalog;
-    services.appIcons = m_services.appIcons;
-    services.devices = m_services.devices;
-    services.shortcuts = m_services.recipes;
-    services.wifiNetworks = m_services.wifiNetworks;
-    services.shortcutFolders = m_services.shortcutFolders;
-    services.openMenuCandidates = [editor = m_editor.get()] { return editor->openMenuCandidates(); };
+    const ActionEditorServices services{m_services,
+                                        [editor = m_editor.get()] { return editor->openMenuCandidates(); }};
     const InspectorEditor::State& s = m_editor->state();
     m_valueEditor = new ActionValueEditor(ActionValueEditor::Host::inspector, services, s, s.appDisplayName, {},
                                           m_valueCaption->parentWidget());

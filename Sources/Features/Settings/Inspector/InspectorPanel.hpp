@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Models/RingAppearance.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Features/Settings/Inspector/InspectorServices.hpp"
 
 #include <QPointer>
@@ -24,7 +25,6 @@ class InspectorButton;
 class InspectorEditor;
 class LabelDisplayDropdown;
 class LurelIconView;
-class PopoverFrame;
 
 // The widgets of one item's editor: header, title, icon, action, selection key, label display and
 // footer. They draw the editor's state and turn input into one call on it; the editor commits.

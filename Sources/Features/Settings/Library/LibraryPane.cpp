@@ -1,6 +1,7 @@
 #include "Features/Settings/Library/LibraryPane.hpp"
 
 #include "Data/Stores/GlobalLibraryController.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
@@ -14,6 +15,8 @@
 #include "Features/Settings/Library/LibraryListModel.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
+#include "Features/Settings/Library/SavedTriggerEditor.hpp"
 #include "Features/Settings/Shared/SettingsEnvironment.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
@@ -34,21 +37,13 @@ constexpr int columnMaxWidth = 720;
 } // namespace
 
 LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, QWidget* parent)
-    : LibraryPane(controller, recording, LibraryEditorServices{}, parent) {}
+    : LibraryPane(controller, recording, ChooserServices{}, parent) {}
 
 LibraryPane::LibraryPane(const SettingsEnvironment& environment, QWidget* parent)
-    : LibraryPane(environment.library, environment.keyRecording,
-                  LibraryEditorServices{.devices = environment.devices,
-                                        .recipes = environment.recipes,
-                                        .wifiNetworks = environment.wifiNetworks,
-                                        .iconFiles = environment.iconFiles,
-                                        .installedApps = &environment.installedApps,
-                                        .appIcons = &environment.appIcons,
-                                        .apps = &environment.applications},
-                  parent) {}
+    : LibraryPane(environment.library, environment.choosers.recording, environment.editorChoosers(), parent) {}
 
 LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording,
-                         LibraryEditorServices services, QWidget* parent)
+                         ChooserServices services, QWidget* parent)
     : QScrollArea(parent), m_controller(controller),
       m_recording(recording != nullptr ? recording : new KeyRecordingHub(nullptr, nullptr, this)),
       m_editorServices(std::move(services)) {
@@ -390,10 +385,10 @@ void LibraryPane::openTriggerSheet(const std::optional<SavedTrigger>& trigger) {
         return;
     }
     auto* editor = new SavedTriggerEditor(trigger, *m_recording, this);
-    editor->onSave = [this](SavedTrigger saved) {
-        startDetached(&m_controller, m_controller.addTrigger(std::move(saved)), QStringLiteral("library: save a trigger"));
+    connect(editor, &SavedTriggerEditor::saved, this, [this](const SavedTrigger& saved) {
+        startDetached(&m_controller, m_controller.addTrigger(saved), QStringLiteral("library: save a trigger"));
         closeSheet(); // closes before the write begins
-    };
+    });
     showSheet(editor, key);
 }
 
@@ -404,10 +399,10 @@ void LibraryPane::openActionSheet(const std::optional<SavedAction>& action) {
     }
     auto* editor = new SavedActionEditor(action, LibraryGroups::existingActionGroups(m_controller.library()),
                                          m_editorServices, this);
-    editor->onSave = [this](SavedAction saved) {
-        startDetached(&m_controller, m_controller.addAction(std::move(saved)), QStringLiteral("library: save an action"));
+    connect(editor, &SavedActionEditor::saved, this, [this](const SavedAction& saved) {
+        startDetached(&m_controller, m_controller.addAction(saved), QStringLiteral("library: save an action"));
         closeSheet();
-    };
+    });
     showSheet(editor, key);
 }
 

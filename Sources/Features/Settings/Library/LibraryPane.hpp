@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Features/Settings/Library/LibraryEditors.hpp"
 #include "Features/Settings/Library/LibraryListView.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
+#include "Features/Settings/Library/SavedTriggerEditor.hpp"
+#include "Features/Settings/Shared/ChooserServices.hpp"
 
 #include <QMenu>
 #include <QLineEdit>
@@ -36,7 +38,7 @@ class LibraryPane : public QScrollArea {
 public:
     // Without a hub, the trigger sheet's recorder hears only the program's own keys. Without the
     // editor's services its choosers list nothing and its icon can be neither picked nor imported.
-    LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, LibraryEditorServices services,
+    LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, ChooserServices services,
                 QWidget* parent = nullptr);
     LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* recording, QWidget* parent = nullptr);
     // Everything from the Settings window's environment.
@@ -92,7 +94,7 @@ private:
 
     GlobalLibraryController& m_controller;
     KeyRecordingHub* m_recording;
-    LibraryEditorServices m_editorServices;
+    ChooserServices m_editorServices;
     QWidget* m_column;
     LibrarySection* m_triggers;
     LibrarySection* m_actions;

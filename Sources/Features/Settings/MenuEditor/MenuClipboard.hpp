@@ -2,8 +2,10 @@
 
 #include "Data/Models/MenuItem.hpp"
 
+#include <QString>
 #include <QUuid>
 
+#include <optional>
 #include <variant>
 
 namespace tessarune {
@@ -23,6 +25,18 @@ private:
         : m_value(std::move(value)) {}
 
     std::variant<MenuItem, QUuid> m_value;
+};
+
+// Who keeps the clipboard and its copy notice (the profile editor); the menu detail copies into it
+// and pastes from it.
+class MenuClipboardKeeper {
+public:
+    virtual const std::optional<MenuClipboard>& clipboard() const = 0;
+    // Puts `content` into the clipboard and raises a copy notice named `name`.
+    virtual void setCopied(MenuClipboard content, const QString& name) = 0;
+
+protected:
+    ~MenuClipboardKeeper() = default;
 };
 
 } // namespace tessarune

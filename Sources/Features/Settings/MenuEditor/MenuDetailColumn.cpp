@@ -18,6 +18,7 @@
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/MenuEditor/TriggerSection.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
@@ -87,14 +88,14 @@ private:
 
 } // namespace
 
-MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bindings bindings, Menu menu,
-                                   bool isBrowserProfile, std::optional<QString> appBundleID,
-                                   DesktopMotionSettings* motion, QWidget* parent)
+MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, MenuSelection& selection,
+                                   MenuClipboardKeeper& clipboard, Menu menu, bool isBrowserProfile,
+                                   std::optional<QString> appBundleID, DesktopMotionSettings* motion, QWidget* parent)
     : QWidget(parent)
     , m_menus(menus)
     , m_services(std::move(services))
-    , m_bindings(std::move(bindings))
-    , m_operations(menus, menu.id(), m_bindings)
+    , m_selection(selection)
+    , m_operations(menus, menu.id(), selection, clipboard)
     , m_menuID(menu.id())
     , m_menu(std::move(menu))
     , m_isBrowserProfile(isBrowserProfile)
@@ -149,6 +150,7 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Bi
     connect(&m_menus, &MenusController::lastWriteErrorChanged, this, &MenuDetailColumn::refreshItemList);
     connect(m_header, &MenuDetailHeader::renameRequested, this, &MenuDetailColumn::rename);
     connect(m_header, &MenuDetailHeader::iconButtonClicked, this, &MenuDetailColumn::openIconPicker);
+    connect(&m_selection, &MenuSelection::selectedItemIDChanged, this, &MenuDetailColumn::selectionChanged);
     refreshItemList();
     // The first item shown does not ease in.
     const std::optional<MenuItem> shown = selectedItem();
@@ -195,16 +197,16 @@ void MenuDetailColumn::setMenu(Menu menu) {
 
 void MenuDetailColumn::selectionChanged() {
     if (m_itemList) {
-        m_itemList->setSelectedItemID(m_bindings.selectedItemID ? m_bindings.selectedItemID() : std::nullopt);
+        m_itemList->setSelectedItemID(m_selection.selectedItemID());
     }
     refreshInspector();
-    if (m_bindings.selectedItemID && m_bindings.selectedItemID()) {
+    if (m_selection.selectedItemID()) {
         m_list->setFocus(Qt::OtherFocusReason);
     }
 }
 
 std::optional<MenuItem> MenuDetailColumn::selectedItem() const {
-    const std::optional<QUuid> selected = m_bindings.selectedItemID ? m_bindings.selectedItemID() : std::nullopt;
+    const std::optional<QUuid>& selected = m_selection.selectedItemID();
     if (!selected) {
         return std::nullopt;
     }
@@ -247,17 +249,14 @@ void MenuDetailColumn::refreshItemList() {
     content.items = MenuItem::slotOrdered(m_menu.items);
     content.isFull = MenuItemOrder::isFull(m_menu);
     content.writeError = m_menus.lastWriteError();
-    content.selectedItemID = m_bindings.selectedItemID ? m_bindings.selectedItemID() : std::nullopt;
+    content.selectedItemID = m_selection.selectedItemID();
     m_itemList->setContent(std::move(content), m_menus.menus());
 }
 
 void MenuDetailColumn::wireItemList() {
     MenuItemOperations* ops = &m_operations;
-    connect(m_itemList, &MenuItemListSection::itemSelected, this, [this](const QUuid& id) {
-        if (m_bindings.setSelectedItemID) {
-            m_bindings.setSelectedItemID(id);
-        }
-    });
+    connect(m_itemList, &MenuItemListSection::itemSelected, this,
+            [this](const QUuid& id) { m_selection.setSelectedItemID(id); });
     connect(m_itemList, &MenuItemListSection::addItemRequested, this, [ops] { ops->addItem(); });
     connect(m_itemList, &MenuItemListSection::deleteItemRequested, this,
             [ops](const MenuItem& item) { ops->removeItem(item.id()); });
@@ -370,7 +369,7 @@ void MenuDetailColumn::handleClipboardKey(ClipboardKey key) {
 
 bool MenuDetailColumn::handleItemKey(QKeyEvent* event) {
     const std::vector<MenuItem> items = MenuItem::slotOrdered(m_menu.items);
-    if (items.empty() || !m_bindings.setSelectedItemID) {
+    if (items.empty()) {
         return false;
     }
     const std::optional<MenuItem> selected = selectedItem();
@@ -379,7 +378,9 @@ bool MenuDetailColumn::handleItemKey(QKeyEvent* event) {
                              : items.end();
     const int index = at == items.end() ? -1 : int(at - items.begin());
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const auto select = [&](int row) { m_bindings.setSelectedItemID(items[size_t(std::clamp(row, 0, int(items.size()) - 1))].id()); };
+    const auto select = [&](int row) {
+        m_selection.setSelectedItemID(items[size_t(std::clamp(row, 0, int(items.size()) - 1))].id());
+    };
     if (modifiers == Qt::NoModifier) {
         switch (event->key()) {
         case Qt::Key_Down:

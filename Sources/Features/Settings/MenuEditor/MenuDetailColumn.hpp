@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Models/Menu.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Features/Settings/Inspector/InspectorServices.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOperations.hpp"
 
@@ -24,11 +25,11 @@ class ItemInspector;
 class MotionAnimation;
 class MenuDomainField;
 class MenuItemListSection;
+class MenuSelection;
 class MenuSiteRoutingPreview;
 class TriggerSection;
 class MenuDetailHeader;
 class MenusController;
-class PopoverFrame;
 
 // Everything about the one menu shown in the profile editor: beside the item inspector, a scrolling
 // list column with the header (icon, name, kind), the triggers, the site block of a browser profile
@@ -48,11 +49,12 @@ public:
     // The inspector's services serve the whole column (the icon picker's catalogs, the import dialog,
     // the recorders' hub, the library); each may be missing.
     using Services = InspectorServices;
-    // What the profile editor lends: the selected item, its clipboard and the copy notice.
-    using Bindings = MenuItemOperations::Bindings;
     enum class ClipboardKey { none, copy, paste };
 
-    MenuDetailColumn(MenusController& menus, Services services, Bindings bindings, Menu menu, bool isBrowserProfile,
+    // The column follows `selection`'s item and sets it; it copies into and pastes from `clipboard`.
+    // Both outlive the column.
+    MenuDetailColumn(MenusController& menus, Services services, MenuSelection& selection,
+                     MenuClipboardKeeper& clipboard, Menu menu, bool isBrowserProfile,
                      std::optional<QString> appBundleID, DesktopMotionSettings* motion = nullptr,
                      QWidget* parent = nullptr);
     ~MenuDetailColumn() override;
@@ -112,7 +114,7 @@ private:
 
     MenusController& m_menus;
     Services m_services;
-    Bindings m_bindings;
+    MenuSelection& m_selection;
     MenuItemOperations m_operations;
     QUuid m_menuID;
     Menu m_menu;

@@ -3,6 +3,7 @@
 #include "Data/Models/MenuItemEdit.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -10,10 +11,12 @@
 
 namespace tessarune {
 
-MenuItemOperations::MenuItemOperations(MenusController& menus, const QUuid& menuID, Bindings bindings)
+MenuItemOperations::MenuItemOperations(MenusController& menus, const QUuid& menuID, MenuSelection& selection,
+                                       MenuClipboardKeeper& clipboard)
     : m_menus(menus)
     , m_menuID(menuID)
-    , m_bindings(std::move(bindings)) {}
+    , m_selection(selection)
+    , m_clipboard(clipboard) {}
 
 std::optional<Menu> MenuItemOperations::menu() const {
     return m_menus.menu(m_menuID);
@@ -165,7 +168,7 @@ bool MenuItemOperations::changeSelecting(const char* what, std::function<bool(Me
     if (!trial || !apply(*trial)) {
         return false;
     }
-    m_bindings.setSelectedItemID(newID);
+    m_selection.setSelectedItemID(newID);
     change(what, std::move(apply));
     return true;
 }
@@ -200,8 +203,8 @@ void MenuItemOperations::addItemAtSlot(int64_t slot) {
 }
 
 void MenuItemOperations::removeItem(const QUuid& id) {
-    if (m_bindings.selectedItemID() == id) {
-        m_bindings.setSelectedItemID(std::nullopt);
+    if (m_selection.selectedItemID() == id) {
+        m_selection.setSelectedItemID(std::nullopt);
     }
     change("removeItem", [id](Menu& menu) { return replacingItems(menu, MenuItem::itemsRemoving(id, menu.items)); });
 }
@@ -220,7 +223,7 @@ void MenuItemOperations::insertOpenMenuAction(const QUuid& targetID, int64_t pos
 }
 
 void MenuItemOperations::moveItemToSlot(const QUuid& id, int64_t slot) {
-    m_bindings.setSelectedItemID(id);
+    m_selection.setSelectedItemID(id);
     change("moveItemToSlot",
            [id, slot](Menu& menu) { return replacingItems(menu, MenuItem::itemsMovingToSlot(menu.items, id, slot)); });
 }
@@ -244,7 +247,7 @@ void MenuItemOperations::setDomain(std::optional<QString> domain) {
 }
 
 bool MenuItemOperations::copySelectedAction() {
-    const std::optional<QUuid> selected = m_bindings.selectedItemID();
+    const std::optional<QUuid> selected = m_selection.selectedItemID();
     const std::optional<Menu> shown = menu();
     if (!selected || !shown) {
         return false;
@@ -254,12 +257,12 @@ bool MenuItemOperations::copySelectedAction() {
     if (item == sorted.end()) {
         return false;
     }
-    m_bindings.setCopied(MenuClipboard::action(*item), item->displayTitle());
+    m_clipboard.setCopied(MenuClipboard::action(*item), item->displayTitle());
     return true;
 }
 
 bool MenuItemOperations::pasteClipboard() {
-    const std::optional<MenuClipboard> content = m_bindings.clipboard();
+    const std::optional<MenuClipboard> content = m_clipboard.clipboard();
     const std::optional<Menu> shown = menu();
     if (!content || !shown) {
         return false;
@@ -267,7 +270,7 @@ bool MenuItemOperations::pasteClipboard() {
     const bool pushing = shown->type == MenuType::pie;
     // After the selected item as the menu stands at the paste's turn, so that a second paste started
     // before the first was stored still lands after it.
-    auto position = [selected = m_bindings.selectedItemID()](const Menu& menu) { return pastePosition(menu, selected); };
+    auto position = [selected = m_selection.selectedItemID()](const Menu& menu) { return pastePosition(menu, selected); };
     if (const QUuid* menuID = content->menuID()) {
         return insertOpenMenu(*menuID, std::move(position), pushing);
     }

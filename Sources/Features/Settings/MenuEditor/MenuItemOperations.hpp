@@ -13,6 +13,7 @@
 
 namespace tessarune {
 
+class MenuSelection;
 class MenusController;
 struct MenuItemEdit;
 
@@ -23,16 +24,9 @@ struct MenuItemEdit;
 // call, so the selection changes at once, before anything is written. Main thread only.
 class MenuItemOperations {
 public:
-    // What the profile editor lends the column: its selected item, its clipboard and the copy notice.
-    struct Bindings {
-        std::function<std::optional<QUuid>()> selectedItemID;
-        std::function<void(std::optional<QUuid>)> setSelectedItemID;
-        std::function<std::optional<MenuClipboard>()> clipboard;
-        // Puts `content` into the clipboard and raises a copy notice named `name`.
-        std::function<void(MenuClipboard content, const QString& name)> setCopied;
-    };
-
-    MenuItemOperations(MenusController& menus, const QUuid& menuID, Bindings bindings);
+    // `selection` holds the selected item; `clipboard` is the profile editor's. Both outlive this.
+    MenuItemOperations(MenusController& menus, const QUuid& menuID, MenuSelection& selection,
+                       MenuClipboardKeeper& clipboard);
 
     const QUuid& menuID() const { return m_menuID; }
     // The menu as the controller last published it; absent once it is deleted.
@@ -87,7 +81,8 @@ private:
 
     MenusController& m_menus;
     QUuid m_menuID;
-    Bindings m_bindings;
+    MenuSelection& m_selection;
+    MenuClipboardKeeper& m_clipboard;
 };
 
 } // namespace tessarune

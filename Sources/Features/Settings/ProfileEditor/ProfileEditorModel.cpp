@@ -3,6 +3,7 @@
 #include "Data/Models/Trigger.hpp"
 #include "Data/Models/TriggerKind.hpp"
 #include "Data/Stores/MenusController.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
 #include "Utilities/AppClock.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
@@ -33,15 +34,16 @@ QCoro::Task<> sleepThenClear(AppClock& clock, std::stop_token stop, QPointer<Pro
 
 } // namespace
 
-ProfileEditorModel::ProfileEditorModel(MenusController& menus, std::optional<QString> bundleID, Selection selection,
-                                       AppClock& clock, QObject* parent)
+ProfileEditorModel::ProfileEditorModel(MenusController& menus, std::optional<QString> bundleID,
+                                       MenuSelection& selection, AppClock& clock, QObject* parent)
     : QObject(parent)
     , m_menus(&menus)
     , m_bundleID(std::move(bundleID))
-    , m_selection(std::move(selection))
+    , m_selection(selection)
     , m_clock(clock) {
     connect(&menus, &MenusController::profilesChanged, this, &ProfileEditorModel::invalidate);
     connect(&menus, &MenusController::menusChanged, this, &ProfileEditorModel::invalidate);
+    connect(&selection, &MenuSelection::selectedMenuIDChanged, this, &ProfileEditorModel::changed);
 }
 
 ProfileEditorModel::~ProfileEditorModel() { m_noticeStop.request_stop(); }
@@ -117,7 +119,7 @@ std::optional<Menu> ProfileEditorModel::shownMenu(const std::vector<Menu>& menus
 
 std::optional<Menu> ProfileEditorModel::selectedMenu() const {
     const std::optional<Profile> current = profile();
-    return shownMenu(profileMenus(), m_selection.menuID(), current ? current->defaultMenuID : std::nullopt);
+    return shownMenu(profileMenus(), m_selection.selectedMenuID(), current ? current->defaultMenuID : std::nullopt);
 }
 
 QString ProfileEditorModel::profileName() const {
@@ -135,8 +137,8 @@ std::optional<QString> ProfileEditorModel::storedCoreLabel(const QString& typed)
 }
 
 void ProfileEditorModel::select(const QUuid& menuID) {
-    m_selection.setMenuID(menuID);
-    m_selection.setItemID(std::nullopt);
+    m_selection.setSelectedMenuID(menuID);
+    m_selection.setSelectedItemID(std::nullopt);
 }
 
 void ProfileEditorModel::addMenu(const QString& name, MenuType type, const std::optional<TriggerKind>& triggerKind) {
@@ -156,10 +158,10 @@ void ProfileEditorModel::deleteMenu(const Menu& menu) {
     if (profileMenus().size() < 2) {
         return; // a profile's last menu stays
     }
-    if (m_selection.menuID() == menu.id()) {
-        m_selection.setMenuID(std::nullopt);
+    if (m_selection.selectedMenuID() == menu.id()) {
+        m_selection.setSelectedMenuID(std::nullopt);
     }
-    m_selection.setItemID(std::nullopt);
+    m_selection.setSelectedItemID(std::nullopt);
     startDetached(m_menus, m_menus->removeMenu(menu.id()), QStringLiteral("Deleting a menu"));
 }
 
@@ -215,7 +217,5 @@ void ProfileEditorModel::startNoticeTimer() {
         }
     }), QStringLiteral("Clearing the copy notice"));
 }
-
-void ProfileEditorModel::selectionChanged() { emit changed(); }
 
 } // namespace tessarune

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -17,6 +16,7 @@
 namespace tessarune {
 
 class AppClock;
+class MenuSelection;
 class MenusController;
 class NameOrder;
 class TriggerKind;
@@ -26,23 +26,18 @@ class TriggerKind;
 // and leaves its writes to one task that awaits the menus controller; the profile changes are
 // applied by the controller to the latest stored profile. It also holds the pane's clipboard and the
 // copy notice, which clears itself 1.8 s after the last copy. Main thread only.
-class ProfileEditorModel final : public QObject {
+class ProfileEditorModel final : public QObject, public MenuClipboardKeeper {
     Q_OBJECT
 public:
-    // The window's selection, which the window owns.
-    struct Selection {
-        std::function<std::optional<QUuid>()> menuID;
-        std::function<void(std::optional<QUuid>)> setMenuID;
-        std::function<void(std::optional<QUuid>)> setItemID;
-        std::function<std::optional<QUuid>()> itemID; // empty: no item is selected
-    };
     static constexpr double copyNoticeSeconds = 1.8;
 
-    ProfileEditorModel(MenusController& menus, std::optional<QString> bundleID, Selection selection, AppClock& clock,
-                       QObject* parent = nullptr);
+    // `selection` is the window's, which outlives the model; a change of its menu redraws.
+    ProfileEditorModel(MenusController& menus, std::optional<QString> bundleID, MenuSelection& selection,
+                       AppClock& clock, QObject* parent = nullptr);
     ~ProfileEditorModel() override;
 
     MenusController& menus() const { return *m_menus; }
+    MenuSelection& selection() const { return m_selection; }
     const std::optional<QString>& bundleID() const { return m_bundleID; }
 
     std::optional<Profile> profile() const;
@@ -65,26 +60,16 @@ public:
     void setRingEntry(RingEntryMode mode);
     void setCoreLabel(const QString& text);
 
-    const std::optional<MenuClipboard>& clipboard() const { return m_clipboard; }
+    const std::optional<MenuClipboard>& clipboard() const override { return m_clipboard; }
     // Ctrl+C in the menu list: the selected menu's reference and a notice; false when none is selected.
     bool copySelectedMenu();
-    void setCopied(MenuClipboard content, const QString& name);
+    void setCopied(MenuClipboard content, const QString& name) override;
     const std::optional<CopyNotice>& copyNotice() const { return m_copyNotice; }
-
-    // The window's menu selection changed.
-    void selectionChanged();
-
-    // The selected item, which the menu detail borrows.
-    std::optional<QUuid> selectedItemID() const { return m_selection.itemID ? m_selection.itemID() : std::nullopt; }
-    void setSelectedItemID(std::optional<QUuid> id) { m_selection.setItemID(std::move(id)); }
-    // The window's item selection changed.
-    void itemSelectionChanged() { emit selectedItemChanged(); }
 
 signals:
     // The profile, its menus or the selection changed: redraw.
     void changed();
     void copyNoticeChanged();
-    void selectedItemChanged();
 
 private:
     void startNoticeTimer();
@@ -92,7 +77,7 @@ private:
 
     MenusController* m_menus; // outlives every pane
     std::optional<QString> m_bundleID;
-    Selection m_selection;
+    MenuSelection& m_selection;
     AppClock& m_clock;
     std::optional<MenuClipboard> m_clipboard;
     std::optional<CopyNotice> m_copyNotice;

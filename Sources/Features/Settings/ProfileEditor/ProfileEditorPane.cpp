@@ -9,6 +9,7 @@
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/ProfileEditor/MenuCreateSheet.hpp"
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -18,11 +19,11 @@
 
 namespace tessarune {
 
-ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> bundleID,
-                                     ProfileEditorModel::Selection selection, QWidget* parent)
+ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> bundleID, MenuSelection& selection,
+                                     QWidget* parent)
     : QWidget(parent)
     , m_services(services)
-    , m_model(new ProfileEditorModel(services.menus, std::move(bundleID), std::move(selection), services.clock, this))
+    , m_model(new ProfileEditorModel(services.menus, std::move(bundleID), selection, services.clock, this))
     , m_recording(services.recording != nullptr ? services.recording : new KeyRecordingHub(nullptr, nullptr, this)) {
     setAccessibleName(L("プロファイル"));
     auto* row = new QHBoxLayout(this);
@@ -44,11 +45,6 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     connect(m_model, &ProfileEditorModel::changed, this, &ProfileEditorPane::refresh);
     connect(m_model, &ProfileEditorModel::copyNoticeChanged, this, [this] {
         m_toast->setNotice(m_model->copyNotice(), m_services.motion != nullptr && m_services.motion->reduceMotion());
-    });
-    connect(m_model, &ProfileEditorModel::selectedItemChanged, this, [this] {
-        if (m_detailColumn) {
-            m_detailColumn->selectionChanged();
-        }
     });
     connect(m_column, &MenuListColumn::addRequested, this, &ProfileEditorPane::openCreateSheet);
     refresh();
@@ -76,6 +72,7 @@ void ProfileEditorPane::showDetail(const std::optional<Menu>& shown) {
         // Hidden first, so a name being typed is committed; deleted once the event that led here ends.
         MenuDetailColumn* old = m_detailColumn;
         m_detailColumn = nullptr;
+        disconnect(&m_model->selection(), nullptr, old, nullptr);
         m_detail->layout()->removeWidget(old);
         old->hide();
         old->deleteLater();
@@ -88,18 +85,11 @@ void ProfileEditorPane::showDetail(const std::optional<Menu>& shown) {
         return;
     }
     delete m_detailEmpty;
-    ProfileEditorModel* model = m_model;
-    MenuDetailColumn::Bindings bindings{
-        [model] { return model->selectedItemID(); },
-        [model](std::optional<QUuid> id) { model->setSelectedItemID(std::move(id)); },
-        [model] { return model->clipboard(); },
-        [model](MenuClipboard content, const QString& name) { model->setCopied(std::move(content), name); },
-    };
     MenuDetailColumn::Services detail = m_services.detail;
     if (!detail.recording) {
         detail.recording = m_recording;
     }
-    m_detailColumn = new MenuDetailColumn(m_services.menus, std::move(detail), std::move(bindings), *shown,
+    m_detailColumn = new MenuDetailColumn(m_services.menus, std::move(detail), m_model->selection(), *m_model, *shown,
                                           MenuDetailColumn::isBrowserProfile(m_model->bundleID()), m_model->bundleID(),
                                           m_services.motion, m_detail);
     m_detail->layout()->addWidget(m_detailColumn);

@@ -14,6 +14,7 @@ class DesktopMotionSettings;
 class KeyRecordingHub;
 class MenuCreateSheet;
 class MenuListColumn;
+class MenuSelection;
 
 // The Settings window's pane of one profile: the menu list column, a divider and the host of the
 // selected menu's detail, with the copy toast over them and the new-menu sheet. One pane per shown
@@ -30,7 +31,8 @@ public:
         MenuDetailColumn::Services detail;
     };
 
-    ProfileEditorPane(Services services, std::optional<QString> bundleID, ProfileEditorModel::Selection selection,
+    // The pane shows and sets `selection`'s menu and item; the selection outlives it.
+    ProfileEditorPane(Services services, std::optional<QString> bundleID, MenuSelection& selection,
                       QWidget* parent = nullptr);
     ~ProfileEditorPane() override;
 

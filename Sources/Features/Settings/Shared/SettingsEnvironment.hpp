@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QStringList>
-
-#include <qcoro/qcorotask.h>
+#include "Features/Settings/Shared/ChooserServices.hpp"
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace tessarune {
 
@@ -18,14 +15,11 @@ class DesktopMotionSettings;
 class FloatingWindowSupport;
 class GlobalLibraryController;
 class GlobalSettingsViewModel;
-class IconFileChooser;
 class InputPermissions;
-class KeyRecordingHub;
 class MenusController;
 class RunningAppCatalog;
 class ScreenLayout;
 class SettingsNavigator;
-struct SelectableDevice;
 class URLOpenerProtocol;
 
 // What the Settings window and its panes work with; the application makes it once.
@@ -48,17 +42,21 @@ struct SettingsEnvironment {
     std::shared_ptr<FloatingWindowSupport> floatingWindows;
     // Starts a new copy of the program and ends this one (the permissions pane offers it).
     std::function<void()> relaunch;
-    // The profile editor: the clock of its copy toast and the recorders' shared hub. Either may be
-    // null: a live clock, and a hub that hears only the window's own keys, stand in.
+    // The clock of the profile editor's copy toast; null: a live clock stands in.
     AppClock* clock = nullptr;
-    KeyRecordingHub* keyRecording = nullptr;
-    // What the action choosers list (devices, Shortcuts, Shortcut folders, Wi-Fi networks) and the
-    // icon import's file dialog. Each may be empty: its chooser then lists nothing, the import is off.
-    std::function<QCoro::Task<std::vector<SelectableDevice>>()> devices{};
-    std::function<QCoro::Task<QStringList>()> recipes{};
-    std::function<QCoro::Task<QStringList>()> shortcutFolders{};
-    std::function<QCoro::Task<QStringList>()> wifiNetworks{};
-    std::shared_ptr<IconFileChooser> iconFiles{};
+    // The recorders' shared hub (null: a hub that hears only the window's own keys stands in), what
+    // the action choosers list and the icon import's file dialog. Its applications, catalog and icons
+    // are the ones above: editorChoosers() fills them in.
+    ChooserServices choosers{};
+
+    // What the editors' choosers work with.
+    ChooserServices editorChoosers() const {
+        ChooserServices services = choosers;
+        services.apps = &applications;
+        services.appCatalog = &installedApps;
+        services.appIcons = &appIcons;
+        return services;
+    }
 };
 
 } // namespace tessarune

@@ -14,7 +14,7 @@
 namespace tessarune {
 
 SettingsWindowModel::SettingsWindowModel(Environment environment, QObject* parent)
-    : QObject(parent)
+    : MenuSelection(parent)
     , m_env(environment) {
     connect(&m_env.navigator, &SettingsNavigator::selectionTokenChanged, this, [this] {
         if (m_onScreen) {
@@ -34,20 +34,6 @@ void SettingsWindowModel::setSelection(SettingsSelection selection) {
     }
     m_selection = std::move(selection);
     emit selectionChanged();
-}
-
-void SettingsWindowModel::setSelectedMenuID(std::optional<QUuid> id) {
-    if (id != m_selectedMenuID) {
-        m_selectedMenuID = id;
-        emit selectedMenuIDChanged();
-    }
-}
-
-void SettingsWindowModel::setSelectedItemID(std::optional<QUuid> id) {
-    if (id != m_selectedItemID) {
-        m_selectedItemID = id;
-        emit selectedItemIDChanged();
-    }
 }
 
 void SettingsWindowModel::clearMenuAndItem() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Models/Profile.hpp"
+#include "Features/Settings/Shared/MenuSelection.hpp"
 #include "Features/Settings/Shared/SettingsSelection.hpp"
 
 #include <QCollator>
@@ -23,10 +24,11 @@ class GlobalSettingsViewModel;
 class MenusController;
 class SettingsNavigator;
 
-// What the Settings window decides, without widgets: the selection with the selected menu and item,
-// whether the sidebar's panel shows, the navigator's requests, adding and deleting application
-// profiles, and what the sidebar lists. Main thread only.
-class SettingsWindowModel : public QObject {
+// What the Settings window decides, without widgets: the selection with the selected menu and item
+// (the profile editor works on this object as its menu selection), whether the sidebar's panel
+// shows, the navigator's requests, adding and deleting application profiles, and what the sidebar
+// lists. Main thread only.
+class SettingsWindowModel : public MenuSelection {
     Q_OBJECT
 public:
     struct Environment {
@@ -41,10 +43,6 @@ public:
     MenusController& menus() const { return m_env.menus; }
 
     const SettingsSelection& selection() const { return m_selection; }
-    const std::optional<QUuid>& selectedMenuID() const { return m_selectedMenuID; }
-    const std::optional<QUuid>& selectedItemID() const { return m_selectedItemID; }
-    void setSelectedMenuID(std::optional<QUuid> id);
-    void setSelectedItemID(std::optional<QUuid> id);
     bool sidebarVisible() const { return m_sidebarVisible; }
     qint64 lastAppliedSelectionToken() const { return m_lastAppliedToken; }
 
@@ -95,8 +93,6 @@ public:
 
 signals:
     void selectionChanged();
-    void selectedMenuIDChanged();
-    void selectedItemIDChanged();
     void sidebarVisibleChanged();
     // Profiles, menus, the library or the excluded applications changed.
     void sidebarContentChanged();
@@ -109,8 +105,6 @@ private:
 
     Environment m_env;
     SettingsSelection m_selection = SettingsSelection::profile(std::nullopt);
-    std::optional<QUuid> m_selectedMenuID;
-    std::optional<QUuid> m_selectedItemID;
     bool m_sidebarVisible = true;
     bool m_onScreen = false;
     qint64 m_lastAppliedToken = 0;
