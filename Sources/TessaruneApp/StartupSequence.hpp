@@ -27,7 +27,7 @@ class RingRuntime;
 class RuntimeWiring;
 
 // The launch steps, in order: a self-test switch ends the launch with its status; otherwise the
-// activation policy follows the windows, the library loads, the menus are migrated and seeded
+// activation policy follows the windows, the library loads aside, the menus are migrated and seeded
 // (whenever the menus opened; without boards nothing is migrated), the settings reach the ring
 // runtime, every trigger is bound, the callbacks are installed, the default browser's starter is
 // seeded and notification permission is asked for on the side, and the onboarding opens until it was
