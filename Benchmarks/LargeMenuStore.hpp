@@ -2,6 +2,7 @@
 
 // A menus store at the size the benchmarks measure: 200 profiles with 5 menus each, items of
 // several kinds and two triggers per menu.
+#include "Data/Models/GlobalLibrary.hpp"
 #include "Data/Stores/MenuStore.hpp"
 
 #include <qcoro/qcorotask.h>
@@ -41,6 +42,37 @@ inline void fillLargeMenuStore(MenuStore& store) {
     }
     QCoro::waitFor(store.addProfiles(std::move(profiles)));
     QCoro::waitFor(store.addMenus(std::move(menus)));
+}
+
+// The stores a user can grow past what the ring shows: one global profile whose one list menu holds
+// 10,000 items (opened by the middle button), and a library of 10,000 saved actions in 50 groups.
+inline constexpr int longListItems = 10'000;
+inline constexpr int largeLibraryActions = 10'000;
+
+inline void fillLongListMenu(MenuStore& store) {
+    std::vector<MenuItem> items;
+    items.reserve(longListItems);
+    for (int i = 0; i < longListItems; ++i) {
+        items.emplace_back(QUuid::createUuid(), QStringLiteral("Item %1").arg(i), QStringLiteral("star.fill"),
+                           Action::text(QStringLiteral("text %1").arg(i)), i);
+    }
+    const QUuid profileID = QUuid::createUuid();
+    Menu menu(QUuid::createUuid(), profileID, QStringLiteral("Long"), MenuType::list,
+              LurelIcon::sfSymbol(QStringLiteral("circle")), std::move(items),
+              {Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick)});
+    QCoro::waitFor(store.addProfiles(
+        {Profile(profileID, QStringLiteral("Global"), std::nullopt, std::nullopt, {menu.id()}, menu.id())}));
+    QCoro::waitFor(store.addMenus({std::move(menu)}));
+}
+
+inline GlobalLibrary largeLibrary() {
+    GlobalLibrary library;
+    for (int n = 0; n < largeLibraryActions; ++n) {
+        library.savedActions.emplace_back(QUuid::createUuid(), QStringLiteral("アクション %1").arg(n),
+                                          Action::text(QStringLiteral("定型文 %1").arg(n)),
+                                          QStringLiteral("グループ %1").arg(n % 50));
+    }
+    return library;
 }
 
 } // namespace tessarune::bench

@@ -5,6 +5,7 @@
 // in the same run, so that the program's figures read as a ratio to it.
 #include "BareRingWindow.hpp"
 #include "DamageWatch.hpp"
+#include "ProcessFigures.hpp"
 
 #include "Platform/KeyCodeMap.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -136,13 +137,7 @@ struct Subject {
 Figures measure(benchmark::State& state, const Subject& subject) {
     Figures figures;
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString dir = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(dir);
-        environment.insert(QString::fromLatin1(name), dir);
-    }
-    environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG"));
+    QProcessEnvironment environment = bench::environmentIn(home.path());
     if (!subject.mimeApps.isEmpty()) {
         QFile list(environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/mimeapps.list"));
         if (list.open(QIODevice::WriteOnly)) {

@@ -3,6 +3,7 @@
 // one with a menu of 10,000 items and a library of 10,000 saved actions, with the longest time the
 // main thread went without turning its event loop and the memory the launch added.
 #include "LargeMenuStore.hpp"
+#include "ProcessFigures.hpp"
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Stores/BoardsController.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
@@ -21,7 +22,6 @@
 #include "Utilities/LiveAppClock.hpp"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -88,20 +88,6 @@ void BM_StartupToTriggersBound(benchmark::State& state) {
     }
 }
 
-// The resident set of this process, in KiB.
-double residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble();
-        }
-    }
-    return 0;
-}
-
 // Arg 0: empty stores. Arg 1: one list menu of 10,000 items and 10,000 saved actions in 50 groups.
 void BM_StartupWithLargeData(benchmark::State& state) {
     QTemporaryDir dir;
@@ -110,25 +96,8 @@ void BM_StartupWithLargeData(benchmark::State& state) {
     const bool large = state.range(0) != 0;
     if (large) {
         MenuStore store(DatabaseContainer::open(MenuStore::schema(), DatabaseConfiguration::file(storePath)));
-        std::vector<MenuItem> items;
-        for (int i = 0; i < 10'000; ++i) {
-            items.emplace_back(QUuid::createUuid(), QStringLiteral("Item %1").arg(i), QStringLiteral("star.fill"),
-                               Action::text(QStringLiteral("text %1").arg(i)), i);
-        }
-        const QUuid profileID = QUuid::createUuid();
-        Menu menu(QUuid::createUuid(), profileID, QStringLiteral("Long"), MenuType::list,
-                  LurelIcon::sfSymbol(QStringLiteral("circle")), std::move(items),
-                  {Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick)});
-        QCoro::waitFor(store.addProfiles({Profile(profileID, QStringLiteral("Global"), std::nullopt, std::nullopt,
-                                                  {menu.id()}, menu.id())}));
-        QCoro::waitFor(store.addMenus({std::move(menu)}));
-        GlobalLibrary library;
-        for (int n = 0; n < 10'000; ++n) {
-            library.savedActions.emplace_back(QUuid::createUuid(), QStringLiteral("アクション %1").arg(n),
-                                              Action::text(QStringLiteral("定型文 %1").arg(n)),
-                                              QStringLiteral("グループ %1").arg(n % 50));
-        }
-        QCoro::waitFor(GlobalLibraryStore(libraryPath).save(std::move(library)));
+        bench::fillLongListMenu(store);
+        QCoro::waitFor(GlobalLibraryStore(libraryPath).save(bench::largeLibrary()));
     }
     int round = 0;
     double longestStallMs = 0;
@@ -143,7 +112,7 @@ void BM_StartupWithLargeData(benchmark::State& state) {
             stall = std::max(stall, double(sinceBeat.nsecsElapsed()) / 1e6);
             sinceBeat.restart();
         });
-        const double before = residentKiB();
+        const double before = bench::residentKiB();
         QElapsedTimer clock;
         clock.start();
         sinceBeat.start();
@@ -152,14 +121,14 @@ void BM_StartupWithLargeData(benchmark::State& state) {
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         heartbeat.stop();
         longestStallMs = std::max(longestStallMs, stall);
-        addedKiB = std::max(addedKiB, residentKiB() - before);
+        addedKiB = std::max(addedKiB, bench::residentKiB() - before);
         if (bound < 1) {
             state.SkipWithError("the triggers were not bound");
         }
     }
     state.counters["longest_stall_ms"] = longestStallMs;
     state.counters["rss_added_MiB"] = addedKiB / 1024;
-    state.counters["rss_MiB"] = residentKiB() / 1024;
+    state.counters["rss_MiB"] = bench::residentKiB() / 1024;
 }
 
 } // namespace

@@ -75,11 +75,8 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
         env.startActivationPolicy();
     }
 
-    auto loadingLibrary = env.library.load();
-    co_await loadingLibrary;
-    if (!shell) {
-        co_return std::nullopt;
-    }
+    // The ring never reads the library: a large one is read beside the menus, not before the triggers.
+    startDetached(&env.wiring, env.library.load(), QStringLiteral("Reading the library"));
 
     auto readingFirst = env.settings.current();
     const GlobalSettings first = co_await readingFirst;

@@ -27,7 +27,7 @@ class RingRuntime;
 class RuntimeWiring;
 
 // The launch steps, in order: a self-test switch ends the launch with its status; otherwise the
-// activation policy follows the windows, the library loads, the menus are migrated and seeded
+// activation policy follows the windows, the library loads aside, the menus are migrated and seeded
 // (whenever the menus opened; without boards nothing is migrated), the settings reach the ring
 // runtime, every trigger is bound, the callbacks are installed, the onboarding opens until it was
 // finished once, and on the loop's next turn (after what binding queued, such as the ring's warm-up)

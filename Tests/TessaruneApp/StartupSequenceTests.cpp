@@ -341,3 +341,49 @@ TEST(StartupSequence, TheSideWorkWaitsForWhatBindingTheTriggersQueued) {
     EXPECT_EQ(atWarmUp, (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ(sideWork(), (std::array<int, 3>{1, 1, 1})) << "all started after the warm-up";
 }
+
+namespace {
+
+// A library whose read ends only when the test lets it, as a large file does.
+class HeldLibraryStore final : public GlobalLibraryStoring {
+public:
+    GlobalLibrary stored;
+
+    HeldLibraryStore() { m_gate.start(); }
+    QCoro::Task<GlobalLibrary> load() override {
+        QFuture<void> released = m_gate.future();
+        co_await released;
+        GlobalLibrary copy = stored;
+        co_return copy;
+    }
+    QCoro::Task<> save(GlobalLibrary library) override {
+        stored = std::move(library);
+        co_return;
+    }
+    void release() { m_gate.finish(); }
+
+private:
+    QPromise<void> m_gate;
+};
+
+} // namespace
+
+// The ring never reads the library: a library that is slow to read holds no trigger back, and
+// arrives whole once it is read.
+TEST(StartupSequence, BindsTheTriggersWhileTheLibraryIsStillBeingRead) {
+    Launch launch(QStringLiteral("slow-library"));
+    auto store = std::make_shared<HeldLibraryStore>();
+    store->stored.savedActions.emplace_back(QUuid::createUuid(), QStringLiteral("挨拶"), Action::text(QStringLiteral("こんにちは")),
+                                            QStringLiteral("定型文"));
+    launch.library.setup(store);
+    LogCapture log;
+    auto starting = launch.start();
+    ASSERT_TRUE(test::spinUntil([&] { return log.countContaining(QStringLiteral("TriggerRegistry active")) == 1; }, 10000))
+        << "bound while the library is read";
+    EXPECT_EQ(launch.runtime.count(QStringLiteral("rebind")), 1);
+    EXPECT_TRUE(launch.library.library().savedActions.empty());
+    store->release();
+    EXPECT_EQ(test::awaitTask(std::move(starting)), std::nullopt);
+    ASSERT_TRUE(test::spinUntil([&] { return launch.library.library().savedActions.size() == 1; }));
+    EXPECT_EQ(launch.library.library().savedActions.front().name(), QStringLiteral("挨拶"));
+}

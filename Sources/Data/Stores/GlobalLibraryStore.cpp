@@ -1,5 +1,7 @@
 #include "Data/Stores/GlobalLibraryStore.hpp"
 
+#include "Utilities/MovedResult.hpp"
+
 #include <qcoro/qcorofuture.h>
 
 namespace tessarune {
@@ -19,10 +21,11 @@ void GlobalLibraryStore::ensureLoaded() {
 }
 
 QCoro::Task<GlobalLibrary> GlobalLibraryStore::load() {
-    auto library = m_executor.call([this] {
+    // The copy is made on the store's thread and handed over as it is.
+    auto library = movedResult(m_executor.run([this] {
         ensureLoaded();
         return m_cached;
-    });
+    }));
     co_return co_await library;
 }
 

@@ -5,6 +5,7 @@
 #include "Data/Models/MenuRemoval.hpp"
 #include "Data/Stores/MenuModel.hpp"
 #include "Data/Stores/ProfileModel.hpp"
+#include "Utilities/MovedResult.hpp"
 #include "Utilities/UuidText.hpp"
 
 #include <qcoro/qcorofuture.h>
@@ -199,7 +200,8 @@ QCoro::Task<> MenuStore::removeProfile(QUuid id) {
 }
 
 QCoro::Task<MenuSnapshot> MenuStore::snapshot() {
-    auto reading = m_executor.call([this] {
+    // Every menu with every item: handed over, not copied, on the awaiting (main) thread.
+    auto reading = movedResult(m_executor.run([this] {
         return context().readTransaction([this] {
             MenuSnapshot snapshot;
             try {
@@ -222,7 +224,7 @@ QCoro::Task<MenuSnapshot> MenuStore::snapshot() {
             }
             return snapshot;
         });
-    });
+    }));
     co_return co_await reading;
 }
 

@@ -192,7 +192,8 @@ private:
     // is marked as seeded.
     QCoro::Task<bool> writeProfilesWithMenus(std::vector<Profile> profiles, std::vector<Menu> menus, QString label,
                                              std::optional<QString> seededKey = std::nullopt);
-    // How a seeding or migration step ends: the snapshot read from the store; answers `wrote`.
+    // How a seeding or migration step ends: the snapshot read from the store when the step wrote or
+    // the last read was not whole; answers `wrote`.
     QCoro::Task<bool> readBackAfterSeeding(bool wrote);
     QCoro::Task<bool> seedStarterIfNeeded(QString key, QString bundleID, SeedResult seed, QString label);
 

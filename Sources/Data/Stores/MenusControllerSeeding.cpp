@@ -182,8 +182,12 @@ QCoro::Task<bool> MenusController::writeProfilesWithMenus(std::vector<Profile> p
 }
 
 QCoro::Task<bool> MenusController::readBackAfterSeeding(bool wrote) {
-    auto loading = readSnapshot(false);
-    co_await loading;
+    // Each step of the launch ends here: every menu with every item is read again only when the step
+    // changed the store or the snapshot held is not whole.
+    if (wrote || !m_snapshotComplete) {
+        auto loading = readSnapshot(false);
+        co_await loading;
+    }
     co_return wrote;
 }
 

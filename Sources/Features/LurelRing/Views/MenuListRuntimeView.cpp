@@ -10,10 +10,12 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace tessarune {
@@ -208,12 +210,31 @@ QRectF MenuListRuntimeView::rowRect(int row) const {
 }
 
 std::optional<int> MenuListRuntimeView::rowAt(const QPointF& widgetPoint) const {
-    for (int row = 0; row < rowCount(); ++row) {
+    // The rows are of one height: the one under the point is counted, not searched for.
+    const int count = rowCount();
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const QRectF first = rowRect(0);
+    const int guess = int(std::floor((widgetPoint.y() - first.top()) / m_state->rowHeight));
+    for (int row = std::max(0, guess - 1); row <= std::min(count - 1, guess + 1); ++row) {
         if (rowRect(row).contains(widgetPoint)) {
             return row;
         }
     }
     return std::nullopt;
+}
+
+std::pair<int, int> MenuListRuntimeView::rowsWithin(const QRectF& area) const {
+    // A long list's card runs far past the panel; only the rows the frame shows are drawn.
+    const int count = rowCount();
+    if (count == 0 || m_state->rowHeight <= 0) {
+        return {0, 0};
+    }
+    const double top = rowRect(0).top();
+    const int first = std::clamp(int(std::floor((area.top() - top) / m_state->rowHeight)), 0, count);
+    const int end = std::clamp(int(std::ceil((area.bottom() - top) / m_state->rowHeight)) + 1, first, count);
+    return {first, end};
 }
 
 std::optional<int> MenuListRuntimeView::hoveredRow() const { return m_state->hovered; }
@@ -283,7 +304,7 @@ void MenuListRuntimeView::mouseReleaseEvent(QMouseEvent* event) {
     pressPaintedElement(*pressed);
 }
 
-void MenuListRuntimeView::paintEvent(QPaintEvent*) {
+void MenuListRuntimeView::paintEvent(QPaintEvent* event) {
     const State& s = *m_state;
     if (!s.menu) {
         return;
@@ -306,7 +327,8 @@ void MenuListRuntimeView::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter, s.header);
 
     const QFontMetricsF keyMetrics(s.keyFont);
-    for (int index = 0; index < rowCount(); ++index) {
+    const auto [firstShown, endShown] = rowsWithin(event->rect());
+    for (int index = firstShown; index < endShown; ++index) {
         const ListRow& row = s.rows[index];
         const QRectF r = rowRect(index);
         if (s.hovered == index) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessarune {
@@ -56,6 +57,8 @@ public:
     QRectF cardRect() const;          // widget coordinates
     QRectF rowRect(int row) const;    // widget coordinates
     std::optional<int> rowAt(const QPointF& widgetPoint) const;
+    // The rows [first, end) that meet `area` (widget coordinates).
+    std::pair<int, int> rowsWithin(const QRectF& area) const;
     std::optional<int> hoveredRow() const;
     void hoverAt(const std::optional<QPointF>& widgetPoint);
     // Screen readers hear the item its selection key chose (the pointer's item they hear on hover).

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the benchmarks read of a process from outside: its resident memory, and the environment that
+// starts the program on folders of its own.
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace tessarune::bench {
+
+// The resident set of a process (this one by default), in KiB; 0 when it cannot be read.
+inline double residentKiB(const QString& pid = QStringLiteral("self")) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble();
+        }
+    }
+    return 0;
+}
+
+// This process's environment with every XDG base folder made afresh under `home`, and the program's
+// log left on.
+inline QProcessEnvironment environmentIn(const QString& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString dir = home + u'/' + QString::fromLatin1(name);
+        QDir().mkpath(dir);
+        environment.insert(QString::fromLatin1(name), dir);
+    }
+    environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG"));
+    return environment;
+}
+
+} // namespace tessarune::bench

@@ -1,0 +1,82 @@
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
+
+#include "Data/Models/GlobalLibrary.hpp"
+#include "Data/Persistence/LurelStoreLocation.hpp"
+#include "Data/Stores/GlobalLibraryStore.hpp"
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
+#include "Platform/KeyCodeMap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace tessarune;
+using namespace tessarune::live;
+using namespace Qt::StringLiterals;
+
+namespace large_stores_e2e {
+
+constexpr int listItems = 10'000;
+constexpr int savedActions = 10'000;
+
+// One global profile whose menu on the ring hotkey is a list of 10,000 items, beside a small default
+// menu; and a library of 10,000 saved actions in 50 groups. Written before the program starts.
+void writeLargeStores() {
+    {
+        MenuStore store(MenusController::makeLiveContainer());
+        std::vector<MenuItem> items;
+        items.reserve(listItems);
+        for (int i = 0; i < listItems; ++i) {
+            items.emplace_back(QUuid::createUuid(), u"項目 %1"_s.arg(i), LurelIcon::sfSymbol(u"star"_s),
+                               Action::text(u"text %1"_s.arg(i)), i);
+        }
+        const QUuid profileID = QUuid::createUuid();
+        Menu menu(QUuid::createUuid(), profileID, u"長いリスト"_s, MenuType::list, LurelIcon::sfSymbol(u"circle"_s),
+                  std::move(items), {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(49, 0x120000)), OperationMode::click)});
+        // Settings opens on the small default menu: a reader's walk over 10,000 rows would take minutes.
+        Menu small(QUuid::createUuid(), profileID, u"メイン"_s, MenuType::pie);
+        const QUuid listID = menu.id(), smallID = small.id();
+        test::awaitTask(store.addProfilesAndMenus(
+            {Profile(profileID, u"グローバル"_s, std::nullopt, std::nullopt, {smallID, listID}, smallID)},
+            {std::move(small), std::move(menu)}));
+    }
+    GlobalLibrary library;
+    for (int n = 0; n < savedActions; ++n) {
+        library.savedActions.emplace_back(QUuid::createUuid(), u"アクション %1"_s.arg(n), Action::text(u"定型文 %1"_s.arg(n)),
+                                          u"グループ %1"_s.arg(n % 50));
+    }
+    test::awaitTask(GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))).save(std::move(library)));
+}
+
+} // namespace large_stores_e2e
+
+// Stores a user has grown large: the program binds its triggers, the hotkey opens the list of
+// 10,000 items, and Settings counts every saved action once the library is read.
+TEST(LargeStoresEndToEnd, TheLongListOpensOnItsHotkeyAndSettingsCountsTheWholeLibrary) {
+    large_stores_e2e::writeLargeStores();
+    StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+    EXPECT_TRUE(started.log().contains(u"TriggerRegistry active — menus=2"_s)) << qPrintable(started.log());
+
+    LiveInput input;
+    tapRingHotkey(input.client());
+    ASSERT_TRUE(waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); }, 20000))
+        << qPrintable(started.log());
+    const xcb_keycode_t escape = 9;
+    input.client().fakeKey(XCB_KEY_PRESS, escape);
+    input.client().fakeKey(XCB_KEY_RELEASE, escape);
+    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input.client().xcb(), input.client().root()); }, 10000));
+
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
+    QString output;
+    EXPECT_TRUE(waitUntil([&] {
+        return !started.bus.locate(u"Tessarune"_s, {u"list item=ライブラリ %1"_s.arg(large_stores_e2e::savedActions)}, output)
+                    .isEmpty();
+    }, 30000)) << qPrintable(output);
+    EXPECT_TRUE(started.running());
+}
