@@ -1,6 +1,7 @@
 // The two application lists with 1,000 installed applications (30 of them running): the widgets the
 // excluded-applications pane and the profile picker hold once a search lists them all, their first
-// frame (built, searched, drawn), and one switch of the pane from the click to the repainted frame.
+// frame (built, searched, drawn), and one switch of the pane from the asked change to the repainted
+// frame.
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"

@@ -53,11 +53,14 @@ QString switchName(bool on) {
     return on ? loc("除外中") : loc("除外しない");
 }
 
+// Asked for every row at each layout: measured once.
 int appRowHeight() {
-    return qCeil(6 + qMax(rowIconSide, QFontMetricsF(nameFont()).height()) + 6);
+    static const int height = qCeil(6 + qMax(rowIconSide, QFontMetricsF(nameFont()).height()) + 6);
+    return height;
 }
 int headerRowHeight() {
-    return qCeil(10 + QFontMetricsF(Typography::font(10, QFont::DemiBold)).height() + 3);
+    static const int height = qCeil(10 + QFontMetricsF(Typography::font(10, QFont::DemiBold)).height() + 3);
+    return height;
 }
 
 // Draws each row from the model; the view says which row is hovered and which has the keyboard.
