@@ -15,17 +15,18 @@
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
 
+#include "BenchApps.hpp"
 #include "BenchSamples.hpp"
 #include "PumpUntil.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tessarune;
@@ -39,49 +40,19 @@ const QString listAll = QStringLiteral("application");
 
 void renderAppList(QWidget& widget) {
     static QPixmap target(700, 900);
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    target.fill(Qt::transparent);
-    widget.render(&target, {}, {}, QWidget::DrawChildren);
+    bench::renderInto(widget, target);
 }
 
 // 1,000 installed applications sharing 24 PNG icons, 30 of them running; settings in a folder of
 // their own.
-struct ThousandApps {
-    QTemporaryDir dir;
+struct ThousandApps : bench::BenchAppServices {
     QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    FakeDesktopAppIndex index;
-    FakeWindowSystem windows;
-    IconPixmapCache cache;
-    AppIconLoader icons{cache};
-    AppCatalog installed{index};
-    RunningAppCatalog running{windows, index, QStringLiteral("tessarune"), std::nullopt};
     std::unique_ptr<GlobalSettingsViewModel> settings;
     QString runningKey;
 
     ThousandApps() {
         qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-        QImage image(64, 64, QImage::Format_ARGB32);
-        for (int i = 0; i < 1000; ++i) {
-            const QString icon = dir.filePath(QStringLiteral("icon%1.png").arg(i % 24));
-            if (i < 24) {
-                image.fill(QColor::fromHsv(i * 15, 200, 220));
-                image.save(icon);
-            }
-            DesktopEntry entry;
-            entry.id = QStringLiteral("org.example.app%1").arg(i);
-            entry.name = QStringLiteral("Application %1 アプリ").arg(i);
-            entry.filePath = QStringLiteral("/apps/") + entry.id + QStringLiteral(".desktop");
-            entry.icon = icon;
-            index.scriptedEntries.push_back(entry);
-            if (i % 33 == 0 && windows.windows.size() < 30) {
-                const auto id = std::uint64_t(i + 1);
-                windows.windows.push_back({id, 1000 + i, {}, {}});
-                index.applications.insert(id, WindowApplication{entry.id, std::nullopt});
-                if (runningKey.isEmpty()) {
-                    runningKey = entry.id;
-                }
-            }
-        }
+        runningKey = bench::addBenchApps(index, windows, dir, 1000, 24, 33, 30).value(0);
         installed.loadIfNeeded();
         bench::pumpUntil([this] { return installed.didLoad(); }, 20000);
         settings = std::make_unique<GlobalSettingsViewModel>(std::make_shared<GlobalSettingsStore>(
@@ -90,10 +61,6 @@ struct ThousandApps {
         bench::pumpUntil([this] { return settings->isLoaded(); }, 20000);
     }
     ~ThousandApps() { qputenv("XDG_CONFIG_HOME", oldConfig); }
-
-    void fillIcons() {
-        bench::pumpUntil([this] { return icons.pendingCount() == 0; }, 20000);
-    }
 };
 
 ThousandApps& thousandApps() {
@@ -116,39 +83,13 @@ std::unique_ptr<RunningAppProfilePicker> listedPicker(ThousandApps& apps) {
     return picker;
 }
 
-template <class Build>
-void appListFirstFrame(benchmark::State& state, Build build) {
-    ThousandApps& apps = thousandApps();
-    Samples samples;
-    qint64 cold = -1;
-    qsizetype widgets = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        auto widget = build(apps);
-        renderAppList(*widget);
-        const qint64 elapsed = timer.nsecsElapsed();
-        widgets = widget->template findChildren<QWidget*>().size() + 1;
-        if (cold < 0) {
-            cold = elapsed; // reported on its own; the percentiles are of the warm frames
-            state.SetIterationTime(double(elapsed) / 1e9);
-        } else {
-            samples.add(elapsed, state);
-        }
-        apps.fillIcons();
-    }
-    samples.report(state);
-    state.counters["cold_ms"] = double(cold) / 1e6;
-    state.counters["widgets"] = double(widgets);
-}
-
 void BM_ExcludedAppsThousandFirstFrame(benchmark::State& state) {
-    appListFirstFrame(state, listedPane);
+    bench::firstFrames(state, thousandApps(), listedPane, renderAppList);
 }
 BENCHMARK(BM_ExcludedAppsThousandFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 void BM_ProfilePickerThousandFirstFrame(benchmark::State& state) {
-    appListFirstFrame(state, listedPicker);
+    bench::firstFrames(state, thousandApps(), listedPicker, renderAppList);
 }
 BENCHMARK(BM_ProfilePickerThousandFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
