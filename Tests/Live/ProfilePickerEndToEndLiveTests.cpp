@@ -10,8 +10,6 @@
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -26,15 +24,6 @@ xcb_keycode_t pickerKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(
 constexpr std::uint16_t macDown = 125, macReturn = 36;
 // "pick"
 const std::vector<std::uint16_t> pickerQuery = {35, 34, 8, 40};
-
-void writePickerEntry(const QString& id, const QByteArray& name) {
-    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
-    QDir().mkpath(applications);
-    QFile entry(applications + u"/"_s + id + u".desktop"_s);
-    if (entry.open(QIODevice::WriteOnly)) {
-        entry.write("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + id.toUtf8() + "\n");
-    }
-}
 
 // The name of the stored profile of the application `id`, or nothing.
 std::optional<QString> storedProfileName(const QString& id) {
@@ -57,8 +46,8 @@ using namespace profile_picker_e2e;
 // second one to the store.
 TEST(ProfilePickerEndToEnd, AProfileIsAddedFromTheSearchWithTheKeys) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
-    writePickerEntry(u"pick-alpha"_s, "Pick Alpha");
-    writePickerEntry(u"pick-beta"_s, "Pick Beta");
+    live::writeDesktopEntry(u"pick-alpha"_s, "Pick Alpha");
+    live::writeDesktopEntry(u"pick-beta"_s, "Pick Beta");
     live::AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
     live::ProgramUnderTest program(bus.environment());
