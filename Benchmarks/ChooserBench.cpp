@@ -17,6 +17,7 @@
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
 
+#include "BenchApps.hpp"
 #include "BenchSamples.hpp"
 
 #include <QApplication>
@@ -47,39 +48,13 @@ using bench::Samples;
 
 void renderOnce(QWidget& widget) {
     static QPixmap target(600, 1200);
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    target.fill(Qt::transparent);
-    widget.render(&target, {}, {}, QWidget::DrawChildren);
+    bench::renderInto(widget, target);
 }
 
 // 500 installed applications with PNG icons on disk, 30 of them running.
-struct AppWorld {
-    QTemporaryDir dir;
-    FakeDesktopAppIndex index;
-    FakeWindowSystem windows;
-    IconPixmapCache cache;
-    AppIconLoader icons{cache};
-    AppCatalog installed{index};
-    RunningAppCatalog running{windows, index, QStringLiteral("tessarune"), std::nullopt};
-
+struct AppWorld : bench::BenchAppServices {
     AppWorld() {
-        QImage image(64, 64, QImage::Format_ARGB32);
-        for (int i = 0; i < 500; ++i) {
-            image.fill(QColor::fromHsv(i % 360, 200, 220));
-            const QString icon = dir.filePath(QStringLiteral("icon%1.png").arg(i));
-            image.save(icon);
-            DesktopEntry entry;
-            entry.id = QStringLiteral("org.example.app%1").arg(i);
-            entry.name = QStringLiteral("Application %1 アプリ").arg(i);
-            entry.filePath = QStringLiteral("/apps/") + entry.id + QStringLiteral(".desktop");
-            entry.icon = icon;
-            index.scriptedEntries.push_back(entry);
-            if (i % 17 == 0 && windows.windows.size() < 30) {
-                const auto id = std::uint64_t(i + 1);
-                windows.windows.push_back({id, 1000 + i, {}, {}});
-                index.applications.insert(id, WindowApplication{entry.id, std::nullopt});
-            }
-        }
+        bench::addBenchApps(index, windows, dir, 500, 500, 17, 30);
         for (int i = int(windows.windows.size()); i < 30; ++i) {
             const auto id = std::uint64_t(10000 + i);
             windows.windows.push_back({id, 5000 + i, {}, {}});
@@ -87,11 +62,6 @@ struct AppWorld {
         }
         installed.loadIfNeeded();
         while (!installed.didLoad()) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-    }
-    void fillIcons() {
-        while (icons.pendingCount() > 0) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     }
@@ -155,25 +125,7 @@ BENCHMARK(BM_AllSymbolsScrollFrame)->UseManualTime()->Unit(benchmark::kMicroseco
 
 template <class Build>
 void firstFrame(benchmark::State& state, Build build) {
-    AppWorld& apps = world();
-    Samples samples;
-    qint64 cold = -1;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        std::unique_ptr<QWidget> widget = build(apps);
-        renderOnce(*widget);
-        const qint64 elapsed = timer.nsecsElapsed();
-        if (cold < 0) {
-            cold = elapsed; // reported on its own; the percentiles are of the warm frames
-            state.SetIterationTime(double(elapsed) / 1e9);
-        } else {
-            samples.add(elapsed, state);
-        }
-        apps.fillIcons();
-    }
-    samples.report(state);
-    state.counters["cold_ms"] = double(cold) / 1e6;
+    bench::firstFrames(state, world(), build, renderOnce);
 }
 
 void BM_IconPickerFirstFrame(benchmark::State& state) {

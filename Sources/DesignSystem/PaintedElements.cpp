@@ -17,7 +17,7 @@ namespace tessarune {
 class PaintedElementsAccessible : public QAccessibleWidget {
 public:
     PaintedElementsAccessible(QWidget* widget, PaintedElements* source)
-        : QAccessibleWidget(widget, QAccessible::Grouping), m_source(source) {
+        : QAccessibleWidget(widget, source->paintedElementsRole()), m_source(source) {
         m_source->m_accessible = this;
     }
     ~PaintedElementsAccessible() override {
@@ -147,6 +147,8 @@ public:
         state.selected = element.selected;
         state.focused = element.focused;
         state.focusable = element.focusable;
+        state.checkable = element.checkable;
+        state.checked = element.checked;
         state.invisible = !m_widget->isVisible();
         // A cell scrolled out of its view.
         state.offscreen = !m_widget->rect().intersects(element.rect);
@@ -270,6 +272,7 @@ void PaintedElements::paintedElementStateChanged(int index) {
     QAccessible::State changed;
     changed.selected = true;
     changed.focused = true;
+    changed.checked = element->state().checkable;
     QAccessibleStateChangeEvent stateEvent(element, changed);
     QAccessible::updateAccessibility(&stateEvent);
     if (element->state().focused) {

@@ -24,6 +24,8 @@ struct PaintedElement {
     bool focused = false; // where the pointer or the selection keys are
     bool focusable = false; // the keyboard can put its cursor on it
     bool pressable = true; // offers the press action
+    bool checkable = false; // a switch or check box: read with its checked state
+    bool checked = false;
     QString keyBinding;    // the key that presses it, where one does (a ring item's selection key)
 };
 
@@ -46,6 +48,8 @@ public:
     virtual PaintedElement paintedElement(int index) const = 0;
     // Does what a click on the element (or the key that selects it) does.
     virtual void pressPaintedElement(int index) = 0;
+    // What the widget itself is to a reader.
+    virtual QAccessible::Role paintedElementsRole() const { return QAccessible::Grouping; }
 
 protected:
     // The elements are others now (new content): children handed out before are dropped, and

@@ -1,3 +1,4 @@
+#include "Live/AtSpiFocusListener.hpp"
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
@@ -37,81 +38,6 @@ const std::vector<std::uint16_t> typedQuery = {17, 1, 15, 9, 34, 14, 13};
 
 const QString appID = u"tsrviewer"_s;
 const QString japaneseName = u"画像ビューア"_s;
-
-// Prints, as a screen reader hears it, every element of the application that takes the focus.
-// Argument: application name.
-constexpr const char* focusListenerScript = R"PY(
-from gi.repository import GLib
-app_name = sys.argv[1]
-
-def on_event(event):
-    source = event.source
-    try:
-        if source.getApplication().name != app_name or event.detail1 != 1:
-            return
-        print("FOCUSED [%s] %s" % (source.getRoleName(), source.name))
-    except Exception:
-        return
-    sys.stdout.flush()
-
-pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused")
-GLib.timeout_add_seconds(150, lambda: pyatspi.Registry.stop())
-GLib.timeout_add(300, lambda: (print("READY"), sys.stdout.flush(), False)[2])
-pyatspi.Registry.start()
-)PY";
-
-// The focus listener above, run against the program's accessibility bus for the test's span.
-class AppChooserFocusListener {
-public:
-    explicit AppChooserFocusListener(const AccessibilityBus& bus) {
-        QFile file(m_dir.filePath(u"listener.py"_s));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QByteArray(atSpiClientPrelude) + focusListenerScript);
-            file.close();
-        }
-        m_process.setProcessEnvironment(bus.clientEnvironment());
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(u"/usr/bin/python3"_s, {file.fileName(), u"Tessarune"_s});
-    }
-    ~AppChooserFocusListener() {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    AppChooserFocusListener(const AppChooserFocusListener&) = delete;
-    AppChooserFocusListener& operator=(const AppChooserFocusListener&) = delete;
-
-    QString output() {
-        m_output += QString::fromUtf8(m_process.readAll());
-        return m_output;
-    }
-    // The focus lines heard so far.
-    QStringList heard() {
-        QStringList lines;
-        for (const QString& line : output().split(u'\n', Qt::SkipEmptyParts)) {
-            if (line.startsWith(u"FOCUSED "_s)) {
-                lines.append(line.mid(8));
-            }
-        }
-        return lines;
-    }
-    bool ready() {
-        return waitUntil([&] { return output().contains(u"READY"_s) || m_process.state() == QProcess::NotRunning; }, 30000) &&
-               output().contains(u"READY"_s);
-    }
-    // Waits until the last element to take the focus, after the first `skip` ones, is `element`
-    // ("[role] name").
-    bool waitForLast(const QString& element, qsizetype skip = 0, int timeoutMs = 15000) {
-        return waitUntil([&] {
-            const QStringList lines = heard();
-            return lines.size() > skip && lines.last() == element;
-        }, timeoutMs);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_output;
-};
 
 void saveScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/app-chooser-e2e-"_s + name + u".png"_s);
@@ -232,7 +158,7 @@ protected:
 
     AccessibilityBus bus;
     std::optional<ProgramUnderTest> program;
-    std::optional<AppChooserFocusListener> listener;
+    std::optional<FocusListener> listener;
     LiveInput input;
     QString output;
 };

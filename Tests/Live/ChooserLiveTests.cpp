@@ -9,6 +9,8 @@
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
+#include "Features/Settings/Choosers/AppRowListModel.hpp"
+#include "Features/Settings/Choosers/AppRowListView.hpp"
 #include "Features/Settings/Choosers/AppPickerGrid.hpp"
 #include "Features/Settings/Choosers/EmojiTab.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
@@ -121,7 +123,9 @@ TEST_F(ChooserLiveTest, ProfilePickerFollowsLaunchesAndQuitsOfRealWindows) {
 
     RunningAppProfilePicker picker(running, installed, icons, {u"beta-probe"_s});
     ASSERT_TRUE(showAt(picker, {200, 150}));
-    ASSERT_TRUE(waitUntil([&] { return picker.row(u"alpha-probe"_s) && picker.row(u"beta-probe"_s); }, 5000));
+    ASSERT_TRUE(waitUntil([&] {
+        return picker.list()->rowModel()->rowOf(u"alpha-probe"_s) >= 0 && picker.list()->rowModel()->rowOf(u"beta-probe"_s) >= 0;
+    }, 5000));
     // Our own window (the picker) is never listed.
     for (const AppRowItem& row : picker.runningRows()) {
         EXPECT_FALSE(row.key.contains(u"tessarune"_s)) << row.key.toStdString();
@@ -132,7 +136,7 @@ TEST_F(ChooserLiveTest, ProfilePickerFollowsLaunchesAndQuitsOfRealWindows) {
     std::vector<std::pair<QString, QString>> picks;
     QObject::connect(&picker, &RunningAppProfilePicker::picked,
                      [&picks](const QString& key, const QString& name) { picks.emplace_back(key, name); });
-    click(picker.row(u"beta-probe"_s));
+    click(picker.list()->viewport(), picker.list()->rowRect(u"beta-probe"_s).center());
     ASSERT_TRUE(waitUntil([&] { return !picks.empty(); }));
     EXPECT_EQ(picks[0].first, u"beta-probe"_s);
 

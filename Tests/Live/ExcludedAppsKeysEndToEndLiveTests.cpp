@@ -90,15 +90,6 @@ bool tabTo(live::AccessibilityBus& bus, live::LiveInput& input, const QString& w
     return reached(now);
 }
 
-void writeKeysTestEntry(const QString& id, const QByteArray& name) {
-    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
-    QDir().mkpath(applications);
-    QFile entry(applications + u"/"_s + id + u".desktop"_s);
-    if (entry.open(QIODevice::WriteOnly)) {
-        entry.write("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + id.toUtf8() + "\n");
-    }
-}
-
 } // namespace excluded_keys_e2e
 
 using namespace excluded_keys_e2e;
@@ -109,8 +100,8 @@ using namespace excluded_keys_e2e;
 // and Space exclude it again.
 TEST(ExcludedAppsKeysEndToEnd, AnApplicationIsExcludedAndLetGoWithTheKeysAlone) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
-    writeKeysTestEntry(u"kbd-alpha"_s, "Kbd Alpha");
-    writeKeysTestEntry(u"kbd-beta"_s, "Kbd Beta");
+    live::writeDesktopEntry(u"kbd-alpha"_s, "Kbd Alpha");
+    live::writeDesktopEntry(u"kbd-beta"_s, "Kbd Beta");
     live::AccessibilityBus bus;
     ASSERT_TRUE(bus.ready());
     live::ProgramUnderTest program(bus.environment());

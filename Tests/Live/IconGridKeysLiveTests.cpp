@@ -51,9 +51,10 @@ TEST(IconGridKeysLive, AnIconIsPickedFromTheGridWithTheKeyboardAlone) {
     std::vector<LurelIcon> picked;
     QPointer<PopoverFrame> popover;
     QObject::connect(anchor, &QPushButton::clicked, [&] {
-        popover = IconPickerView::openInPopover(
-            LurelIcon::sfSymbol(u"star.fill"_s), {catalog, icons, &index, defaults}, anchor, &window,
-            [&](const LurelIcon& icon) { picked.push_back(icon); }, [](bool) {});
+        IconPickerView* opened =
+            IconPickerView::openInPopover(LurelIcon::sfSymbol(u"star.fill"_s), {catalog, icons, &index, defaults}, anchor);
+        QObject::connect(opened, &IconPickerView::selected, &window, [&](const LurelIcon& icon) { picked.push_back(icon); });
+        popover = opened->popover();
     });
     window.move(200, 150);
     ASSERT_TRUE(showFocused(window));

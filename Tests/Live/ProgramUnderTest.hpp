@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -127,6 +128,17 @@ inline bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QStr
     input.fakeKey(XCB_KEY_PRESS, key(macKey));
     input.fakeKey(XCB_KEY_RELEASE, key(macKey));
     return true;
+}
+
+// A desktop entry of an application named `name` in the test's data folder, for the program under
+// test to find among the installed applications.
+inline void writeDesktopEntry(const QString& id, const QByteArray& name) {
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    QDir().mkpath(applications);
+    QFile entry(applications + QLatin1Char('/') + id + QStringLiteral(".desktop"));
+    if (entry.open(QIODevice::WriteOnly)) {
+        entry.write("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + id.toUtf8() + "\n");
+    }
 }
 
 } // namespace tessarune::live

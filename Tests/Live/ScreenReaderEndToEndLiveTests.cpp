@@ -133,18 +133,6 @@ app_name, probe = sys.argv[1], sys.argv[2]
 def find(found, role, match):
     return next((node for (node, name, r, _) in found if r == role and match(name)), None)
 
-def names_below(node, depth):
-    result = []
-    try:
-        for i in range(node.childCount):
-            child = node.getChildAtIndex(i)
-            result.append(child.name)
-            if depth > 0:
-                result.extend(names_below(child, depth - 1))
-    except Exception:
-        pass
-    return result
-
 def press(node):
     action = node.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
@@ -179,12 +167,10 @@ if row(found) is None:
     dump(found); print("NO EXCLUSION ROW"); sys.exit(2)
 press(row(found))
 
+# The probe's row of the list: an item named for the application, described by its switch's state.
 def probe_switch(found):
     for (node, name, role, _) in found:
-        if role != "check box" or name not in ("除外しない", "除外中"):
-            continue
-        row = node.parent
-        if row is not None and (row.name == probe or probe in names_below(row, 2)):
+        if role == "list item" and name == probe and node.description in ("除外しない", "除外中"):
             return node
     return None
 found = poll(app_name, lambda f: probe_switch(f) is not None)

@@ -7,6 +7,8 @@
 #include "Features/LurelRing/Views/LurelRingView.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
+#include "Features/Settings/Choosers/AppRowListModel.hpp"
+#include "Features/Settings/Choosers/AppRowListView.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/AppearanceControls.hpp"
@@ -144,16 +146,18 @@ TEST_F(SettingsPanesLiveTest, ExcludingARunningApplicationWithARealClickStoresIt
     ExcludedAppsPane pane(settings, running, installed, icons);
     pane.resize(640, 480);
     ASSERT_TRUE(showAt(pane, {120, 80}));
-    ASSERT_TRUE(waitUntil([&] { return pane.toggle(u"alpha-probe"_s) != nullptr && settings.isLoaded(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return pane.list()->rowModel()->rowOf(u"alpha-probe"_s) >= 0 && settings.isLoaded(); }, 5000));
     screenshot(pane.frameGeometry(), u"excluded-apps-pane.png"_s);
 
-    click(pane.toggle(u"alpha-probe"_s));
-    EXPECT_TRUE(pane.toggle(u"alpha-probe"_s)->isOn());
+    const auto alphaSwitch = [&pane] { return pane.list()->switchRect(pane.list()->rowModel()->rowOf(u"alpha-probe"_s)); };
+    click(pane.list()->viewport(), alphaSwitch().center());
+    EXPECT_TRUE(pane.list()->rowModel()->data(pane.list()->rowModel()->index(pane.list()->rowModel()->rowOf(u"alpha-probe"_s)),
+                                              AppRowListModel::OnRole).toBool());
     ASSERT_TRUE(waitUntil([&] { return stored().excludedBundleIDs == std::vector<QString>{u"alpha-probe"_s}; }, 5000));
     screenshot(pane.frameGeometry(), u"excluded-apps-pane-excluded.png"_s);
 
     // Off again: the stored list empties.
-    click(pane.toggle(u"alpha-probe"_s));
+    click(pane.list()->viewport(), alphaSwitch().center());
     ASSERT_TRUE(waitUntil([&] { return stored().excludedBundleIDs.empty(); }, 5000));
     pane.hide();
     EXPECT_EQ(running.viewers(), 0);

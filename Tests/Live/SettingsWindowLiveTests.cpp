@@ -10,6 +10,8 @@
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
+#include "Features/Settings/Choosers/AppRowListModel.hpp"
+#include "Features/Settings/Choosers/AppRowListView.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
@@ -198,13 +200,11 @@ TEST_F(SettingsWindowLiveTest, AddsAndDeletesTheProfileOfARunningApplication) {
     }
     ASSERT_TRUE(waitUntil([&] { return picker->searchField()->text() == QStringLiteral("te"); }))
         << picker->searchField()->text().toStdString();
-    AppChooserRow* row = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return picker->row(key) != nullptr && picker->row(key)->isVisible(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return picker->list()->isVisible() && !picker->list()->rowRect(key).isEmpty(); }, 8000));
     ASSERT_TRUE(sidebar().addPopover());
     screenshot(*sidebar().addPopover(), QStringLiteral("settings-add-profile-popover.png"));
     ASSERT_TRUE(sidebar().addPopover()) << "still open";
-    row = picker->row(key);
-    click(row, row->rect().center());
+    click(picker->list()->viewport(), picker->list()->rowRect(key).center());
 
     ASSERT_TRUE(waitUntil([&] { return !sidebar().addPopover(); })) << "closed by the pick";
     ASSERT_TRUE(waitUntil([&] { return m_window->model().selection() == SettingsSelection::profile(key); }));

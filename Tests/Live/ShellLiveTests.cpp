@@ -746,7 +746,12 @@ while time.time() < deadline:
         app.clearCache()
         node = app
         for name in path:
-            node = find(node, name)
+            # "description=..." checks the element found so far; any other name finds one below it.
+            if name.startswith("description="):
+                if node.description != name[len("description="):]:
+                    node = None
+            else:
+                node = find(node, name)
             if node is None:
                 break
         if node is not None:
@@ -789,7 +794,14 @@ std::optional<QPoint> locate(live::AccessibilityBus& bus, const QStringList& pat
         return std::nullopt;
     }
     const QRect box(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].trimmed().toInt());
-    return box.isValid() ? std::optional(box.center()) : std::nullopt;
+    if (!box.isValid()) {
+        return std::nullopt;
+    }
+    // A list item of the excluded applications, found with its switch's state: its switch, at its end.
+    if (path.last().startsWith(QStringLiteral("description="))) {
+        return QPoint(box.right() - 9 - 17, box.center().y());
+    }
+    return box.center();
 }
 
 // A stored settings file as it is on disk now; null when it cannot be read.
@@ -879,7 +891,7 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
 
     // Excluded by hand on the pane's switch.
     clickElement({QStringLiteral("除外アプリ 0")}); // the row reads its count
-    clickElement({name, QStringLiteral("除外しない")});
+    clickElement({name, QStringLiteral("description=除外しない")});
     ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(key); })) << qPrintable(program.log());
     live::pump(400);
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir()
@@ -892,7 +904,7 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
     EXPECT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"))) << qPrintable(program.log());
 
     // Included again: the same press opens the ring over it.
-    clickElement({name, QStringLiteral("除外中")});
+    clickElement({name, QStringLiteral("description=除外中")});
     ASSERT_TRUE(live::waitUntil([&] { return !storedExclusionsContain(key); })) << qPrintable(program.log());
     pressHotkeyOverFront();
     EXPECT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
@@ -923,7 +935,7 @@ TEST(ShellLive, AnExclusionSwitchedInSettingsKeepsTheOtherStoredSettings) {
     // The row reads the stored count.
     const std::optional<QPoint> excludedRow = settings.where({QStringLiteral("除外アプリ 1")});
     ASSERT_TRUE(excludedRow && live::clickAt(settings.input, *excludedRow));
-    const std::optional<QPoint> toggle = settings.where({settings.name, QStringLiteral("除外しない")});
+    const std::optional<QPoint> toggle = settings.where({settings.name, QStringLiteral("description=除外しない")});
     const std::optional<QPoint> appearanceRow = settings.where({QStringLiteral("Lurel の見た目")});
     ASSERT_TRUE(toggle && appearanceRow);
     // The switch, then at once the next pane.

@@ -55,25 +55,7 @@ struct PickerWorld {
 
 } // namespace
 
-TEST(AppChooserControls, ToggleAsksForTheOppositeAndShowsOnlyWhatItIsGiven) {
-    AppChooserToggle toggle(false);
-    std::vector<bool> requested;
-    QObject::connect(&toggle, &AppChooserToggle::toggleRequested, [&requested](bool on) { requested.push_back(on); });
-    click(&toggle);
-    click(&toggle);
-    EXPECT_EQ(requested, (std::vector<bool>{true, true}));
-    EXPECT_FALSE(toggle.isOn());
-    EXPECT_EQ(toggle.accessibleName(), u"除外しない"_s);
-    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&toggle)->state().checked);
-    toggle.setOn(true);
-    click(&toggle);
-    EXPECT_EQ(requested.back(), false);
-    EXPECT_TRUE(toggle.isOn()) << "a click leaves the state to the host";
-    EXPECT_EQ(toggle.accessibleName(), u"除外中"_s);
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&toggle)->state().checked) << "read as selected while on";
-}
-
-TEST(AppChooserControls, ReloadTurnsOnEveryClickAndRowsReportTapsOnlyWhenTappable) {
+TEST(AppChooserControls, ReloadTurnsOnEveryClick) {
     AppChooserReloadButton reload;
     int reloads = 0;
     QObject::connect(&reload, &AppChooserReloadButton::reloadRequested, [&reloads] { ++reloads; });
@@ -83,29 +65,6 @@ TEST(AppChooserControls, ReloadTurnsOnEveryClickAndRowsReportTapsOnlyWhenTappabl
     EXPECT_EQ(reload.spin(), 720);
     EXPECT_EQ(reload.objectName(), u"settings.appChooser.reload"_s);
     EXPECT_EQ(reload.toolTip(), u"一覧を更新"_s);
-
-    AppChooserSectionHeader plain(u"開いているアプリ"_s);
-    AppChooserSectionHeader counted(u"除外中"_s, 0);
-    EXPECT_EQ(plain.countText(), QString());
-    EXPECT_EQ(counted.countText(), u"0"_s);
-
-    IconPixmapCache cache;
-    AppIconLoader icons(cache);
-    const AppRowItem item{u"exec:/usr/bin/tool"_s, QString(300, u'名'), u"/usr/bin/tool"_s, false, {}};
-    for (bool tappable : {false, true}) {
-        AppChooserRow row(item, icons, tappable);
-        row.resize(276, row.sizeHint().height());
-        row.show();
-        int taps = 0;
-        QObject::connect(&row, &AppChooserRow::tapped, [&taps] { ++taps; });
-        QEnterEvent enter(QPointF(100, 5), QPointF(100, 5), QPointF(100, 5));
-        QApplication::sendEvent(&row, &enter);
-        click(&row, QPointF(150, 5)); // the empty middle counts
-        EXPECT_EQ(taps, tappable ? 1 : 0);
-        EXPECT_EQ(row.isHighlighted(), tappable);
-        EXPECT_EQ(row.toolTip(), item.key);
-        EXPECT_EQ(row.objectName(), u"settings.appChooser.row.exec:/usr/bin/tool"_s);
-    }
 }
 
 TEST(RunningAppProfilePicker, ListsRunningApplicationsAndInstalledOnesForASearch) {
@@ -116,16 +75,16 @@ TEST(RunningAppProfilePicker, ListsRunningApplicationsAndInstalledOnesForASearch
     EXPECT_EQ(world.running.viewers(), 1);
     EXPECT_EQ(rowKeys(picker->runningRows()), (QStringList{u"editor"_s, u"mail"_s, u"exec:/opt/zeta/zeta"_s}));
     EXPECT_TRUE(picker->installedRows().empty());
-    EXPECT_TRUE(picker->installedHeader()->isHidden());
-    ASSERT_NE(picker->row(u"editor"_s), nullptr);
-    EXPECT_NE(qobject_cast<QLabel*>(picker->row(u"editor"_s)->trailing()), nullptr); // "追加済み"
-    EXPECT_EQ(picker->row(u"mail"_s)->trailing(), nullptr);
+    EXPECT_LT(picker->list()->rowModel()->headerRow(u"すべてのアプリ"_s), 0);
+    ASSERT_GE(picker->list()->rowModel()->rowOf(u"editor"_s), 0);
+    EXPECT_TRUE(test::listShowsOn(*picker->list(), u"editor"_s)); // "追加済み"
+    EXPECT_FALSE(test::listShowsOn(*picker->list(), u"mail"_s));
 
     std::vector<std::pair<QString, QString>> picks;
     QObject::connect(picker.get(), &RunningAppProfilePicker::picked,
                      [&picks](const QString& key, const QString& name) { picks.emplace_back(key, name); });
-    click(picker->row(u"editor"_s));
-    click(picker->row(u"exec:/opt/zeta/zeta"_s));
+    click(picker->list()->viewport(), test::listClickPoint(*picker->list(), u"editor"_s));
+    click(picker->list()->viewport(), test::listClickPoint(*picker->list(), u"exec:/opt/zeta/zeta"_s));
     ASSERT_EQ(picks.size(), 2u);
     EXPECT_EQ(picks[0], std::make_pair(u"editor"_s, u"Editor"_s));
     EXPECT_EQ(picks[1], std::make_pair(u"exec:/opt/zeta/zeta"_s, u"zeta"_s));
@@ -134,7 +93,7 @@ TEST(RunningAppProfilePicker, ListsRunningApplicationsAndInstalledOnesForASearch
     picker->searchField()->setText(u"e"_s);
     EXPECT_EQ(rowKeys(picker->runningRows()), (QStringList{u"editor"_s, u"exec:/opt/zeta/zeta"_s}));
     EXPECT_EQ(rowKeys(picker->installedRows()), (QStringList{u"notes"_s, u"tessarune"_s}));
-    EXPECT_FALSE(picker->installedHeader()->isHidden());
+    EXPECT_GE(picker->list()->rowModel()->headerRow(u"すべてのアプリ"_s), 0);
 
     picker->searchField()->setText(u" qq "_s);
     EXPECT_FALSE(picker->emptyLabel()->isHidden());

@@ -45,9 +45,9 @@ struct AppPickerHost {
     }
 
     AppPickerGrid* open() {
-        popover = AppPickerPopover::open(fixture.catalog, fixture.icons, chosen, anchor,
-                                         [this](const InstalledApp& app) { picked.push_back(app.bundleID); });
-        auto* grid = popover->findChild<AppPickerGrid*>();
+        auto* grid = AppPickerPopover::open(fixture.catalog, fixture.icons, chosen, anchor);
+        QObject::connect(grid, &AppPickerGrid::picked, &window, [this](const InstalledApp& app) { picked.push_back(app.bundleID); });
+        popover = PopoverFrame::holding(grid);
         const bool filled = test::spinUntil([&] { return grid->grid()->isVisible() && grid->grid()->count() == 7; }, 10000);
         EXPECT_TRUE(filled);
         return grid;

@@ -2,7 +2,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
-#include "Features/Settings/Choosers/AppChooserControls.hpp"
+#include "Features/Settings/Choosers/AppRowListView.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -49,16 +48,6 @@ void pressAppRowKey(QWidget* target, int key) {
     QApplication::sendEvent(target, &event);
 }
 
-QStringList currentRows(const std::vector<AppChooserRow*>& rows) {
-    QStringList keys;
-    for (const AppChooserRow* row : rows) {
-        if (row->isCurrent()) {
-            keys << row->item().key;
-        }
-    }
-    return keys;
-}
-
 } // namespace app_row_keys_tests
 
 using namespace app_row_keys_tests;
@@ -69,13 +58,6 @@ TEST(AppRowKeys, ThePickersArrowsReachARowAndReturnPicksIt) {
     picker.show();
     ASSERT_TRUE(test::spinUntil([&] { return picker.runningRows().size() == 3; }));
     QLineEdit* field = picker.searchField()->lineEdit();
-    const auto rows = [&] {
-        std::vector<AppChooserRow*> shown;
-        for (const AppRowItem& item : picker.runningRows()) {
-            shown.push_back(picker.row(item.key));
-        }
-        return shown;
-    };
     std::vector<QString> picks;
     QObject::connect(&picker, &RunningAppProfilePicker::picked, [&](const QString& key) { picks.push_back(key); });
 
@@ -83,7 +65,7 @@ TEST(AppRowKeys, ThePickersArrowsReachARowAndReturnPicksIt) {
     EXPECT_TRUE(picks.empty()) << "no row is current yet";
     pressAppRowKey(field, Qt::Key_Down);
     pressAppRowKey(field, Qt::Key_Down);
-    EXPECT_EQ(currentRows(rows()), QStringList{picker.runningRows()[1].key});
+    EXPECT_EQ(picker.list()->currentKey(), picker.runningRows()[1].key);
     pressAppRowKey(field, Qt::Key_Space); // typed into the search, not a pick
     EXPECT_TRUE(picks.empty());
     picker.searchField()->setText(QString());
@@ -98,21 +80,21 @@ TEST(AppRowKeys, TheExcludedPanesListFlipsTheCurrentRowsSwitch) {
     ExcludedAppsPane pane(settings, world.running, world.installed, world.icons);
     pane.resize(640, 520);
     pane.show();
-    ASSERT_TRUE(test::spinUntil([&] { return pane.scrollArea()->isEnabled() && !pane.shownSections().running.empty(); }));
-    QScrollArea* list = pane.scrollArea();
+    ASSERT_TRUE(test::spinUntil([&] { return pane.list()->isEnabled() && !pane.shownSections().running.empty(); }));
+    AppRowListView* list = pane.list();
     EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus) << "the list is a Tab stop";
     const QString zeta = u"exec:/opt/zeta/zeta"_s;
     pressAppRowKey(list, Qt::Key_Home);
     pressAppRowKey(list, Qt::Key_End);
     ASSERT_EQ(pane.shownSections().running.back().key, zeta);
-    ASSERT_TRUE(pane.row(zeta)->isCurrent());
+    ASSERT_EQ(list->currentKey(), zeta);
     pressAppRowKey(list, Qt::Key_Space);
-    ASSERT_TRUE(test::spinUntil([&] { return pane.toggle(zeta)->isOn(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return test::listShowsOn(*list, zeta); }));
     EXPECT_EQ(settings.excludedBundleIDs(), std::vector<QString>{zeta});
     ASSERT_TRUE(test::spinUntil([&] { return test::awaitTask(test::paneSettingsStore()->current()).excludedBundleIDs ==
                                               std::vector<QString>{zeta}; }));
     pane.grab().save(test::artifactsDir() + u"/focus-ring-excluded-apps.png"_s);
     pressAppRowKey(list, Qt::Key_Return);
-    ASSERT_TRUE(test::spinUntil([&] { return !pane.toggle(zeta)->isOn(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return !test::listShowsOn(*list, zeta); }));
     EXPECT_TRUE(test::spinUntil([&] { return test::awaitTask(test::paneSettingsStore()->current()).excludedBundleIDs.empty(); }));
 }

@@ -4,6 +4,8 @@
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
+#include "Features/Settings/Choosers/AppRowListModel.hpp"
+#include "Features/Settings/Choosers/AppRowListView.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Platform/DesktopEntry.hpp"
@@ -39,6 +41,21 @@ inline QStringList rowKeys(const std::vector<AppRowItem>& rows) {
         out.append(row.key);
     }
     return out;
+}
+
+// Whether an application list shows the application's switch on (or its row marked); false when
+// the application is not listed.
+inline bool listShowsOn(const AppRowListView& list, const QString& key) {
+    const int row = list.rowModel()->rowOf(key);
+    return row >= 0 && list.rowModel()->entry(row).item.isOn;
+}
+
+// Where a click on the application's switch lands in the list's viewport, or on its row's middle
+// where the rows have no switch; (-1, -1) when it is not listed.
+inline QPoint listClickPoint(const AppRowListView& list, const QString& key) {
+    const int row = list.rowModel()->rowOf(key);
+    const QRect target = list.trailing() == AppRowListView::Trailing::toggle ? list.switchRect(row) : list.rowRect(row);
+    return target.isEmpty() ? QPoint(-1, -1) : target.center();
 }
 
 // The services an icon picker needs, over a fake application index; its recent icons are kept under

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -49,9 +48,9 @@ TEST(ExcludedAppsListFocus, TheRowsAreOneNamedListAndOneTabStop) {
     pane.resize(640, 520);
     pane.show();
     pane.activateWindow();
-    ASSERT_TRUE(test::spinUntil([&] { return pane.scrollArea()->isEnabled() && pane.shownSections().running.size() == 4; }));
+    ASSERT_TRUE(test::spinUntil([&] { return pane.list()->isEnabled() && pane.shownSections().running.size() == 4; }));
 
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane.scrollArea());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane.list());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->role(), QAccessible::List);
     EXPECT_EQ(list->text(QAccessible::Name), u"除外するアプリ"_s);
@@ -66,17 +65,17 @@ TEST(ExcludedAppsListFocus, TheRowsAreOneNamedListAndOneTabStop) {
         ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() != before; })) << "step " << step;
         stops.push_back(QApplication::focusWidget());
     }
-    EXPECT_EQ(stops, (std::vector<QWidget*>{pane.scrollArea(), field})) << "the list is the pane's only other stop";
+    EXPECT_EQ(stops, (std::vector<QWidget*>{pane.list(), field})) << "the list is the pane's only other stop";
 
     pressExcludedListKey(Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_TRUE(test::spinUntil([&] { return pane.scrollArea()->hasFocus(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return pane.list()->hasFocus(); }));
     const QString first = pane.shownSections().running.front().key;
-    EXPECT_TRUE(pane.row(first)->isCurrent()) << "entering the list puts the keys on its first row";
+    EXPECT_EQ(pane.list()->currentKey(), first) << "entering the list puts the keys on its first row";
     pressExcludedListKey(Qt::Key_Down);
     const QString second = pane.shownSections().running[1].key;
-    ASSERT_TRUE(pane.row(second)->isCurrent());
+    ASSERT_EQ(pane.list()->currentKey(), second);
     pressExcludedListKey(Qt::Key_Space);
-    ASSERT_TRUE(test::spinUntil([&] { return pane.toggle(second)->isOn(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return test::listShowsOn(*pane.list(), second); }));
     EXPECT_EQ(world.settings.excludedBundleIDs(), std::vector<QString>{second});
-    EXPECT_TRUE(pane.scrollArea()->hasFocus()) << "the focus stays on the list";
+    EXPECT_TRUE(pane.list()->hasFocus()) << "the focus stays on the list";
 }

@@ -188,19 +188,19 @@ TEST(ExcludedAppsPane, ShowsSectionsSearchAndEmptyStatesFromTheCatalogsAndTheLis
     ExcludedAppsPane pane(world.settings, world.running, world.installed, world.icons);
     pane.resize(640, 520);
     pane.show();
-    EXPECT_FALSE(pane.scrollArea()->isEnabled()) << "the switches wait for the stored settings";
-    ASSERT_TRUE(test::spinUntil([&] { return world.installed.didLoad() && pane.scrollArea()->isEnabled(); }));
+    EXPECT_FALSE(pane.list()->isEnabled()) << "the switches wait for the stored settings";
+    ASSERT_TRUE(test::spinUntil([&] { return world.installed.didLoad() && pane.list()->isEnabled(); }));
     test::drainEvents();
     EXPECT_EQ(pane.objectName(), u"settings.excludedApps"_s);
     EXPECT_EQ(rowKeys(pane.shownSections().running), (QStringList{u"editor"_s, u"mail"_s, u"exec:/opt/zeta/zeta"_s}));
     // Duplicates give one row, an unknown key is shown by its text, an empty key gets none.
     EXPECT_EQ(rowKeys(pane.shownSections().otherExcluded), (QStringList{u"notes"_s, u"gone.app"_s}));
     EXPECT_TRUE(pane.shownSections().searchResults.empty());
-    EXPECT_FALSE(pane.header(0)->isHidden());
-    EXPECT_FALSE(pane.header(1)->isHidden());
-    EXPECT_TRUE(pane.header(2)->isHidden()) << "no search, no installed list";
-    EXPECT_TRUE(pane.toggle(u"notes"_s)->isOn());
-    EXPECT_FALSE(pane.toggle(u"mail"_s)->isOn());
+    EXPECT_TRUE(pane.showsHeader(0));
+    EXPECT_TRUE(pane.showsHeader(1));
+    EXPECT_FALSE(pane.showsHeader(2)) << "no search, no installed list";
+    EXPECT_TRUE(test::listShowsOn(*pane.list(), u"notes"_s));
+    EXPECT_FALSE(test::listShowsOn(*pane.list(), u"mail"_s));
     EXPECT_TRUE(pane.emptyState()->isHidden());
     EXPECT_TRUE(pane.banner()->parentWidget()->isHidden());
     QImage shot(pane.size(), QImage::Format_ARGB32);
@@ -224,7 +224,7 @@ TEST(ExcludedAppsPane, ShowsSectionsSearchAndEmptyStatesFromTheCatalogsAndTheLis
         EXPECT_EQ(rowKeys(pane.shownSections().running), c.running);
         EXPECT_EQ(rowKeys(pane.shownSections().otherExcluded), c.other);
         EXPECT_EQ(rowKeys(pane.shownSections().searchResults), c.search);
-        EXPECT_EQ(pane.header(2)->isHidden(), c.search.isEmpty());
+        EXPECT_EQ(pane.showsHeader(2), !c.search.isEmpty());
         EXPECT_EQ(pane.emptyState()->isHidden(), c.empty.isEmpty());
         if (!c.empty.isEmpty()) {
             EXPECT_EQ(pane.emptyState()->textLabel()->text(), c.empty);
@@ -256,18 +256,18 @@ TEST(ExcludedAppsPane, AClickedSwitchExcludesUnderTheRowsKeyAndAFailedWriteIsUnd
     ExcludedAppsPane pane(world.settings, world.running, world.installed, world.icons);
     pane.resize(640, 520);
     pane.show();
-    ASSERT_TRUE(test::spinUntil([&] { return pane.scrollArea()->isEnabled(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return pane.list()->isEnabled(); }));
     test::drainEvents();
     const QString zeta = u"exec:/opt/zeta/zeta"_s;
-    ASSERT_NE(pane.toggle(zeta), nullptr);
+    ASSERT_GE(pane.list()->rowModel()->rowOf(zeta), 0);
     std::vector<List> shown;
     QObject::connect(&world.settings, &GlobalSettingsViewModel::excludedBundleIDsChanged,
                      [&] { shown.push_back(world.settings.excludedBundleIDs()); });
-    test::clickAt(pane.toggle(zeta), {17, 10});
+    test::clickAt(pane.list()->viewport(), test::listClickPoint(*pane.list(), zeta));
     ASSERT_TRUE(test::spinUntil([&] { return !pane.banner()->parentWidget()->isHidden(); }));
     EXPECT_EQ(shown, (std::vector<List>{{zeta}, {}})) << "the switch follows at once, then the store";
     EXPECT_TRUE(pane.banner()->message().startsWith(u"設定を保存できませんでした："_s)) << pane.banner()->message().toStdString();
-    EXPECT_FALSE(pane.toggle(zeta)->isOn()) << "then shows what is stored";
+    EXPECT_FALSE(test::listShowsOn(*pane.list(), zeta)) << "then shows what is stored";
     EXPECT_TRUE(world.settings.excludedBundleIDs().empty());
     EXPECT_TRUE(test::awaitTask(world.store->current()).excludedBundleIDs.empty()) << "the store does not hold it";
     for (const List& keys : told) {
@@ -282,7 +282,7 @@ TEST(ExcludedAppsPane, AClickedSwitchExcludesUnderTheRowsKeyAndAFailedWriteIsUnd
     pane.show();
     test::drainEvents();
     EXPECT_FALSE(pane.banner()->parentWidget()->isHidden());
-    EXPECT_FALSE(pane.toggle(zeta)->isOn());
+    EXPECT_FALSE(test::listShowsOn(*pane.list(), zeta));
 }
 
 // The whole road of an exclusion in the running program: the pane's switch, the view model's save,
@@ -306,11 +306,11 @@ TEST(ExcludedAppsPane, AnExclusionReachesTheRunningRingRuntime) {
     ExcludedAppsPane pane(shell.globalSettings(), world.running, world.installed, world.icons);
     pane.resize(640, 480);
     pane.show();
-    ASSERT_TRUE(test::spinUntil([&] { return pane.scrollArea()->isEnabled(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return pane.list()->isEnabled(); }));
     test::drainEvents();
-    ASSERT_NE(pane.toggle(u"mail"_s), nullptr);
-    test::clickAt(pane.toggle(u"mail"_s), {17, 10});
+    ASSERT_GE(pane.list()->rowModel()->rowOf(u"mail"_s), 0);
+    test::clickAt(pane.list()->viewport(), test::listClickPoint(*pane.list(), u"mail"_s));
     ASSERT_TRUE(test::spinUntil([&] { return ring.excluded.contains(u"mail"_s); })) << ring.calls.join(u", "_s).toStdString();
-    test::clickAt(pane.toggle(u"mail"_s), {17, 10});
+    test::clickAt(pane.list()->viewport(), test::listClickPoint(*pane.list(), u"mail"_s));
     ASSERT_TRUE(test::spinUntil([&] { return ring.excluded.isEmpty(); }));
 }

@@ -214,8 +214,7 @@ TEST(IconPickerView, CustomTabAsksTheHostToImport) {
     picker.show();
     int images = 0;
     int svgs = 0;
-    QObject::connect(&picker, &IconPickerView::importImageRequested, [&images] { ++images; });
-    QObject::connect(&picker, &IconPickerView::importSVGRequested, [&svgs] { ++svgs; });
+    QObject::connect(&picker, &IconPickerView::importRequested, [&images, &svgs](bool svg) { ++(svg ? svgs : images); });
     click(picker.tabButton(IconPickerView::Tab::custom));
     ASSERT_NE(picker.importImageButton(), nullptr);
     click(picker.importImageButton());

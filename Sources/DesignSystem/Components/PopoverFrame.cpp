@@ -40,6 +40,15 @@ PopoverFrame::PopoverFrame(QWidget* content, int width, int padding, QWidget* an
     content->setFixedWidth(width - 2 * padding);
 }
 
+PopoverFrame* PopoverFrame::holding(const QWidget* widget) {
+    for (QWidget* up = widget != nullptr ? widget->parentWidget() : nullptr; up != nullptr; up = up->parentWidget()) {
+        if (auto* frame = qobject_cast<PopoverFrame*>(up)) {
+            return frame;
+        }
+    }
+    return nullptr;
+}
+
 void PopoverFrame::open() {
     if (accessibleName().isEmpty()) {
         setAccessibleName(m_content->accessibleName());

@@ -27,6 +27,8 @@ public:
     PopoverFrame(QWidget* content, int width, int padding, QWidget* anchor);
 
     QWidget* content() const { return m_content; }
+    // The popover that holds `widget`, or null.
+    static PopoverFrame* holding(const QWidget* widget);
     // Shows the popover at its place by the anchor.
     void open();
     // Places it again (after the content's height changed).

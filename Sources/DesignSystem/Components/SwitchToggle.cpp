@@ -46,22 +46,28 @@ void SwitchToggle::setOn(bool on) {
 void SwitchToggle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(0, 0, 34, 20);
+    paint(painter, QRectF(0, 0, 34, 20), m_position, m_onFill, m_hovering, hasFocus());
+}
+
+void SwitchToggle::paint(QPainter& painter, const QRectF& track, double position, const QColor& onFill, bool hovering,
+                         bool focused) {
     const QColor off = withOpacity(LurelColors::textOnLight, 0.16);
-    const QColor& on = m_onFill;
+    const QColor& on = onFill;
     QColor fill;
-    fill.setRgbF(off.redF() + (on.redF() - off.redF()) * m_position, off.greenF() + (on.greenF() - off.greenF()) * m_position,
-                 off.blueF() + (on.blueF() - off.blueF()) * m_position,
-                 off.alphaF() + (on.alphaF() - off.alphaF()) * m_position);
-    paintBacking(painter, track, 10, fill, withOpacity(LurelColors::textOnLight, m_hovering ? 0.22 : 0.1));
+    fill.setRgbF(off.redF() + (on.redF() - off.redF()) * position, off.greenF() + (on.greenF() - off.greenF()) * position,
+                 off.blueF() + (on.blueF() - off.blueF()) * position,
+                 off.alphaF() + (on.alphaF() - off.alphaF()) * position);
+    paintBacking(painter, track, 10, fill, withOpacity(LurelColors::textOnLight, hovering ? 0.22 : 0.1));
     const double knob = 16;
-    const double x = 2 + (34 - 4 - knob) * m_position;
+    const double x = track.left() + 2 + (track.width() - 4 - knob) * position;
+    painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(Qt::black, 0.2));
-    painter.drawEllipse(QRectF(x, 2.5, knob, knob));
+    painter.drawEllipse(QRectF(x, track.top() + 2.5, knob, knob));
     painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, 2, knob, knob));
-    if (hasFocus()) {
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    painter.restore();
+    if (focused) {
         paintFocusRing(painter, track, 10);
     }
 }

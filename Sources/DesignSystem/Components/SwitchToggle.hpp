@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QRectF>
 #include <QVariantAnimation>
+
+class QPainter;
 
 namespace tessarune {
 
@@ -16,6 +19,10 @@ public:
     bool isOn() const { return m_on; }
     void setOn(bool on);
     QSize sizeHint() const override { return {34, 20}; }
+    // Draws a switch into `track` (34 by 20) as the widget draws itself; `position` runs from 0
+    // (off) to 1 (on). For lists that paint their switches.
+    static void paint(QPainter& painter, const QRectF& track, double position, const QColor& onFill, bool hovering,
+                      bool focused);
 
 signals:
     void toggleRequested(bool on);

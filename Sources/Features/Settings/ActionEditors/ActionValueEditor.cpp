@@ -26,6 +26,7 @@
 #include "Features/Settings/ActionEditors/Pickers/SystemOpPicker.hpp"
 #include "Features/Settings/ActionEditors/Pickers/WindowOpPicker.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
+#include "Features/Settings/Choosers/AppPickerGrid.hpp"
 #include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Utilities/Localization.hpp"
@@ -421,12 +422,13 @@ void ActionValueEditor::openAppPicker(QWidget* anchor, const QString& popoverNam
         return;
     }
     const QString current = m_draft.appBundleID;
-    m_appPopover = AppPickerPopover::open(*m_services.appCatalog, *m_services.appIcons,
-                                          current.isEmpty() ? std::nullopt : std::optional(current), anchor,
-                                          [this](const InstalledApp& app) {
-                                              m_appName = app.name;
-                                              edit([&](ActionDraft& d) { d.appBundleID = app.bundleID; });
-                                          });
+    AppPickerGrid* grid = AppPickerPopover::open(*m_services.appCatalog, *m_services.appIcons,
+                                                 current.isEmpty() ? std::nullopt : std::optional(current), anchor);
+    connect(grid, &AppPickerGrid::picked, this, [this](const InstalledApp& app) {
+        m_appName = app.name;
+        edit([&](ActionDraft& d) { d.appBundleID = app.bundleID; });
+    });
+    m_appPopover = PopoverFrame::holding(grid);
     m_appPopover->setObjectName(popoverName);
 }
 

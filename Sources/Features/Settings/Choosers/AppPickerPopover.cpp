@@ -7,13 +7,12 @@
 #include "Utilities/Localization.hpp"
 
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tessarune::AppPickerPopover {
 
-PopoverFrame* open(AppCatalog& catalog, AppIconLoader& icons, const std::optional<QString>& selectedBundleID,
-                   QWidget* anchor, std::function<void(const InstalledApp&)> onPick) {
+AppPickerGrid* open(AppCatalog& catalog, AppIconLoader& icons, const std::optional<QString>& selectedBundleID,
+                    QWidget* anchor) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(Insets::none);
@@ -23,18 +22,11 @@ PopoverFrame* open(AppCatalog& catalog, AppIconLoader& icons, const std::optiona
     column->addWidget(grid);
     auto* popover = new PopoverFrame(content, width, 12, anchor);
     popover->setAccessibleName(L("起動するアプリを選択", "application chooser: title"));
-    QPointer<PopoverFrame> guard(popover);
-    QObject::connect(grid, &AppPickerGrid::picked, popover, [guard, onPick = std::move(onPick)](const InstalledApp& app) {
-        // Closing first: the pick may rebuild the editor that owns the anchor.
-        if (guard) {
-            guard->close();
-        }
-        if (onPick) {
-            onPick(app);
-        }
-    });
+    // Connected first, so that the popover closes before the caller hears of the pick: the pick may
+    // rebuild the editor that owns the anchor.
+    QObject::connect(grid, &AppPickerGrid::picked, popover, &QWidget::close);
     popover->open();
-    return popover;
+    return grid;
 }
 
 } // namespace tessarune::AppPickerPopover

@@ -2,7 +2,6 @@
 
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -10,17 +9,19 @@ class QWidget;
 namespace tessarune {
 
 class AppIconLoader;
-class PopoverFrame;
+class AppPickerGrid;
 
 // The application chooser of every action editor: the application grid under the title
 // "起動するアプリを選択" in the Settings window's popover, opened by `anchor` and kept on its screen.
-// A pick is handed on and closes the popover. Deletes itself once closed.
+// A pick closes the popover before the grid's picked signal reaches the caller's connections. Deletes
+// itself once closed.
 namespace AppPickerPopover {
 
 inline constexpr int width = 340;
 
-PopoverFrame* open(AppCatalog& catalog, AppIconLoader& icons, const std::optional<QString>& selectedBundleID,
-                   QWidget* anchor, std::function<void(const InstalledApp&)> onPick);
+// The grid of the popover just opened (PopoverFrame::holding finds the popover).
+AppPickerGrid* open(AppCatalog& catalog, AppIconLoader& icons, const std::optional<QString>& selectedBundleID,
+                    QWidget* anchor);
 
 } // namespace AppPickerPopover
 

@@ -178,16 +178,15 @@ std::vector<IconPickerView::Tab> IconPickerView::allTabs() {
     return {Tab::sfSymbols, Tab::emoji, Tab::app, Tab::custom};
 }
 
-PopoverFrame* IconPickerView::openInPopover(LurelIcon currentIcon, Services services, QWidget* anchor, QObject* context,
-                                            std::function<void(const LurelIcon&)> picked,
-                                            std::function<void(bool svg)> importRequested) {
+IconPickerView* IconPickerView::openInPopover(LurelIcon currentIcon, Services services, QWidget* anchor) {
     auto* picker = new IconPickerView(std::move(currentIcon), std::move(services));
     auto* popover = new PopoverFrame(picker, 360, 10, anchor);
-    QObject::connect(picker, &IconPickerView::selected, context, std::move(picked));
-    QObject::connect(picker, &IconPickerView::importSVGRequested, context, [importRequested] { importRequested(true); });
-    QObject::connect(picker, &IconPickerView::importImageRequested, context, [importRequested] { importRequested(false); });
     popover->open();
-    return popover;
+    return picker;
+}
+
+PopoverFrame* IconPickerView::popover() const {
+    return PopoverFrame::holding(this);
 }
 
 QString IconPickerView::title(Tab tab) {
@@ -321,8 +320,8 @@ QWidget* IconPickerView::buildContent(Tab tab) {
         layout->addWidget(plainLabel(loc("好きな画像や SVG を取り込んでアイコンにできます。"), TextSize::label, 0.55, page));
         auto* image = new ImportButton(QStringLiteral("photo"), loc("画像を取り込む…"), page);
         auto* svg = new ImportButton(QStringLiteral("square.and.arrow.down"), loc("SVG を取り込む…"), page);
-        connect(image, &QAbstractButton::clicked, this, &IconPickerView::importImageRequested);
-        connect(svg, &QAbstractButton::clicked, this, &IconPickerView::importSVGRequested);
+        connect(image, &QAbstractButton::clicked, this, [this] { emit importRequested(false); });
+        connect(svg, &QAbstractButton::clicked, this, [this] { emit importRequested(true); });
         layout->addWidget(image);
         layout->addWidget(svg);
         layout->addWidget(

@@ -42,11 +42,11 @@ public:
     IconPickerView(LurelIcon currentIcon, Services services, QWidget* parent = nullptr);
     ~IconPickerView() override;
 
-    // The picker in a popover under `anchor`, already open: picks go to `picked` and import requests
-    // to `importRequested` (true: SVG) while `context` lives. Closing the popover is the caller's.
-    static PopoverFrame* openInPopover(LurelIcon currentIcon, Services services, QWidget* anchor, QObject* context,
-                                       std::function<void(const LurelIcon&)> picked,
-                                       std::function<void(bool svg)> importRequested);
+    // A picker in a popover under `anchor`, already open; the caller connects to its signals. Closing
+    // the popover (popover()) is the caller's.
+    static IconPickerView* openInPopover(LurelIcon currentIcon, Services services, QWidget* anchor);
+    // The popover that openInPopover put the picker in; null for a picker made otherwise.
+    PopoverFrame* popover() const;
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
@@ -66,8 +66,8 @@ public:
 
 signals:
     void selected(const tessarune::LurelIcon& icon);
-    void importSVGRequested();
-    void importImageRequested();
+    // The custom tab's import buttons: an SVG (`svg`) or a bitmap image.
+    void importRequested(bool svg);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

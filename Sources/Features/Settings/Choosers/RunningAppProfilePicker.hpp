@@ -2,24 +2,20 @@
 
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
 
-#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
 #include <vector>
 
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace tessarune {
 
 class AppCatalog;
 class AppChooserReloadButton;
-class AppChooserRow;
-class AppRowKeys;
-class AppChooserSectionHeader;
 class AppIconLoader;
+class AppRowListModel;
+class AppRowListView;
 class RunningAppCatalog;
 class SearchField;
 
@@ -36,12 +32,11 @@ public:
 
     const std::vector<AppRowItem>& runningRows() const { return m_runningRows; }
     const std::vector<AppRowItem>& installedRows() const { return m_installedRows; }
-    AppChooserRow* row(const QString& key) const { return m_rows.value(key, nullptr); }
     SearchField* searchField() const { return m_search; }
     AppChooserReloadButton* reloadButton() const { return m_reload; }
     QLabel* emptyLabel() const { return m_empty; }
-    AppChooserSectionHeader* installedHeader() const { return m_installedHeader; }
-    QScrollArea* scrollArea() const { return m_scroll; }
+    // The rows under their headers.
+    AppRowListView* list() const { return m_list; }
 
 signals:
     void picked(const QString& key, const QString& name);
@@ -50,10 +45,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
-    AppChooserRow* rowFor(const AppRowItem& item);
 
     RunningAppCatalog& m_running;
     AppCatalog& m_installed;
@@ -62,14 +57,10 @@ private:
     bool m_started = false;
     std::vector<AppRowItem> m_runningRows;
     std::vector<AppRowItem> m_installedRows;
-    QHash<QString, AppChooserRow*> m_rows; // by key, reused across rebuilds
     SearchField* m_search;
-    AppRowKeys* m_keys = nullptr;
     AppChooserReloadButton* m_reload;
-    QScrollArea* m_scroll;
-    QVBoxLayout* m_list;
-    AppChooserSectionHeader* m_runningHeader;
-    AppChooserSectionHeader* m_installedHeader;
+    AppRowListModel* m_rows;
+    AppRowListView* m_list;
     QLabel* m_empty;
 };
 

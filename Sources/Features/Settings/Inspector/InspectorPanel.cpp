@@ -220,9 +220,11 @@ void InspectorPanel::openIconPicker() {
         return;
     }
     // A pick leaves the popover open; an import closes it before its dialog opens.
-    m_iconPopover = IconPickerView::openInPopover(
-        m_editor->state().icon, {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_iconButton, this,
-        [this](const LurelIcon& icon) { m_editor->chooseIcon(icon); }, [this](bool svg) { importIcon(svg); });
+    IconPickerView* picker = IconPickerView::openInPopover(
+        m_editor->state().icon, {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_iconButton);
+    connect(picker, &IconPickerView::selected, this, [this](const LurelIcon& icon) { m_editor->chooseIcon(icon); });
+    connect(picker, &IconPickerView::importRequested, this, &InspectorPanel::importIcon);
+    m_iconPopover = picker->popover();
     m_iconPopover->setObjectName(A11y::settings::iconPicker + QStringLiteral(".popover"));
 }
 

@@ -1,7 +1,7 @@
 #include "Features/Settings/Library/LibraryListModel.hpp"
 
 #include "Features/Settings/Library/LibraryModel.hpp"
-#include "Utilities/Localization.hpp"
+#include "Utilities/ListSplice.hpp"
 #include "Utilities/TextNormalization.hpp"
 #include "Utilities/UuidText.hpp"
 
@@ -118,15 +118,10 @@ void LibraryListModel::setLibrary(const GlobalLibrary& library) {
     // is removed and inserted.
     const size_t oldSize = m_entries.size();
     const size_t newSize = next.size();
-    size_t head = 0;
-    while (head < oldSize && head < newSize && sameRow(m_entries[head], next[head])) {
-        ++head;
-    }
-    size_t tail = 0;
-    while (tail < oldSize - head && tail < newSize - head &&
-           sameRow(m_entries[oldSize - 1 - tail], next[newSize - 1 - tail])) {
-        ++tail;
-    }
+    const ListSplice splice = ListSplice::between(
+        oldSize, newSize, [&](size_t oldRow, size_t newRow) { return sameRow(m_entries[oldRow], next[newRow]); });
+    const size_t head = splice.head;
+    const size_t tail = splice.tail;
     const size_t removed = oldSize - head - tail;
     const size_t inserted = newSize - head - tail;
 
@@ -164,14 +159,8 @@ void LibraryListModel::setLibrary(const GlobalLibrary& library) {
         endInsertRows();
     }
     reindex();
-    std::sort(changed.begin(), changed.end());
-    for (size_t i = 0; i < changed.size();) {
-        size_t j = i;
-        while (j + 1 < changed.size() && changed[j + 1] == changed[j] + 1) {
-            ++j;
-        }
-        emit dataChanged(index(changed[i]), index(changed[j]));
-        i = j + 1;
+    for (const auto& [first, last] : ListSplice::runs(std::move(changed))) {
+        emit dataChanged(index(first), index(last));
     }
 }
 

@@ -205,15 +205,16 @@ void SavedActionEditor::openIconPicker() {
         return;
     }
     const LurelIcon current = m_state.icon.value_or(LurelIcon::sfSymbol(ActionKinds::symbol(m_state.kind)));
-    m_iconPopover = IconPickerView::openInPopover(
-        current, {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_iconRow->mainButton(), this,
-        [this](const LurelIcon& icon) {
-            chooseIcon(icon);
-            if (m_iconPopover) {
-                m_iconPopover->close();
-            }
-        },
-        [this](bool svg) { importIcon(svg); });
+    IconPickerView* picker = IconPickerView::openInPopover(
+        current, {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_iconRow->mainButton());
+    connect(picker, &IconPickerView::selected, this, [this](const LurelIcon& icon) {
+        chooseIcon(icon);
+        if (m_iconPopover) {
+            m_iconPopover->close();
+        }
+    });
+    connect(picker, &IconPickerView::importRequested, this, &SavedActionEditor::importIcon);
+    m_iconPopover = picker->popover();
     m_iconPopover->setObjectName(QStringLiteral("library.editor.iconPicker.popover"));
 }
 

@@ -342,9 +342,11 @@ void MenuDetailColumn::openIconPicker() {
         return;
     }
     // A pick leaves the popover open; an import closes it before its dialog opens.
-    m_iconPopover = IconPickerView::openInPopover(
-        m_menu.displayIcon(), {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_header->iconButton(),
-        this, [this](const LurelIcon& icon) { setMenuIcon(icon); }, [this](bool svg) { importMenuIcon(svg); });
+    IconPickerView* picker = IconPickerView::openInPopover(
+        m_menu.displayIcon(), {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_header->iconButton());
+    connect(picker, &IconPickerView::selected, this, [this](const LurelIcon& icon) { setMenuIcon(icon); });
+    connect(picker, &IconPickerView::importRequested, this, &MenuDetailColumn::importMenuIcon);
+    m_iconPopover = picker->popover();
     m_iconPopover->setObjectName(QStringLiteral("settings.menuDetail.iconPicker.popover"));
 }
 

@@ -10,21 +10,21 @@
 #include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/AppChooserControls.hpp"
+#include "Features/Settings/Choosers/AppRowListModel.hpp"
+#include "Features/Settings/Choosers/AppRowListView.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/ExcludedAppsModel.hpp"
 #include "Utilities/Localization.hpp"
 
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
-#include <QSet>
 #include <QVBoxLayout>
 
-#include <mutex>
+#include <algorithm>
+#include <vector>
 
 namespace tessarune {
 
@@ -45,19 +45,10 @@ QWidget* leadingColumn(QWidget* content, int maxWidth, QWidget* parent) {
     return holder;
 }
 
-// The scroll area of the rows, read as the list it shows rather than as an unnamed filler.
-class AppRowList final : public QScrollArea {
-public:
-    explicit AppRowList(QWidget* parent) : QScrollArea(parent) {
-        static std::once_flag installed;
-        std::call_once(installed, [] {
-            QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-                auto* list = dynamic_cast<AppRowList*>(object);
-                return list != nullptr ? new QAccessibleWidget(list, QAccessible::List) : nullptr;
-            });
-        });
-    }
-};
+// The headers of the running, the other excluded and all applications.
+std::vector<QString> sectionTitles() {
+    return {loc("開いているアプリ"), loc("その他の除外中"), loc("すべてのアプリ")};
+}
 
 } // namespace
 
@@ -93,55 +84,27 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     layout->addWidget(leadingColumn(header, headerMaxWidth, this));
     layout->addWidget(makeDivider(Qt::Horizontal, this, LurelColors::strokeSubtle())); // between the header and the list
 
-    m_scroll = new AppRowList(this);
-    m_scroll->setAccessibleName(loc("除外するアプリ"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setWidgetResizable(true);
-    auto* viewport = new QWidget;
-    auto* viewportLayout = new QVBoxLayout(viewport);
-    viewportLayout->setContentsMargins(Insets::none);
-    auto* content = new QWidget(viewport);
-    m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(Insets::appList);
-    m_list->setSpacing(Gap::row);
-    viewportLayout->addWidget(leadingColumn(content, listMaxWidth, viewport));
-    viewportLayout->addStretch(1);
-    m_headers[0] = new AppChooserSectionHeader(loc("開いているアプリ"), std::nullopt, content);
-    m_headers[1] = new AppChooserSectionHeader(loc("その他の除外中"), std::nullopt, content);
-    m_headers[2] = new AppChooserSectionHeader(loc("すべてのアプリ"), std::nullopt, content);
+    m_rows = new AppRowListModel(true, this);
+    m_list = new AppRowListView(m_rows, m_icons, AppRowListView::Trailing::toggle, {14, listMaxWidth, 6, 6}, this);
+    m_list->setAccessibleName(loc("除外するアプリ"));
+    m_list->attachSearchField(m_search->lineEdit());
     m_empty = new ResultEmptyState(QStringLiteral("questionmark.app.dashed"), 24, 40,
-                                   ResultEmptyState::Look{11.5, 0.45, 8}, content);
-    m_scroll->setWidget(viewport);
-    // The list lies on the pane's own background.
-    m_scroll->viewport()->setAutoFillBackground(false);
-    viewport->setAutoFillBackground(false);
-    layout->addWidget(m_scroll, 1);
+                                   ResultEmptyState::Look{11.5, 0.45, 8}, m_list->viewport());
+    m_empty->hide();
+    layout->addWidget(m_list, 1);
 
     connect(m_search, &SearchField::textChanged, m_model, &ExcludedAppsModel::setQuery);
     connect(m_reload, &AppChooserReloadButton::reloadRequested, m_model, &ExcludedAppsModel::reloadCatalogs);
     connect(m_model, &ExcludedAppsModel::changed, this, &ExcludedAppsPane::rebuild);
-    m_keys = new AppRowKeys(
-        m_search->lineEdit(), m_scroll, [this] { return AppRowKeys::rowsIn(m_list); },
-        [](AppChooserRow* row) {
-            if (auto* toggle = qobject_cast<AppChooserToggle*>(row->trailing())) {
-                toggle->click(); // as a click on its switch: nothing while the switches take no edits
-            }
-        },
-        this);
+    connect(m_list, &AppRowListView::toggleRequested, m_model, &ExcludedAppsModel::setExcluded);
     rebuild();
 }
 
 ExcludedAppsPane::~ExcludedAppsPane() = default;
 
-AppChooserToggle* ExcludedAppsPane::toggle(const QString& key) const {
-    AppChooserRow* found = row(key);
-    return found != nullptr ? qobject_cast<AppChooserToggle*>(found->trailing()) : nullptr;
-}
-
-AppChooserSectionHeader* ExcludedAppsPane::header(int section) const {
-    return section >= 0 && section < 3 ? m_headers[section] : nullptr;
+bool ExcludedAppsPane::showsHeader(int section) const {
+    const std::vector<QString> titles = sectionTitles();
+    return section >= 0 && section < 3 && m_rows->headerRow(titles[size_t(section)]) >= 0;
 }
 
 void ExcludedAppsPane::showEvent(QShowEvent* event) {
@@ -157,81 +120,36 @@ void ExcludedAppsPane::hideEvent(QHideEvent* event) {
     }
 }
 
-AppChooserRow* ExcludedAppsPane::rowFor(const AppRowItem& item) {
-    AppChooserRow* row = m_rows.value(item.key, nullptr);
-    if (row == nullptr) {
-        row = new AppChooserRow(item, m_icons, false, m_scroll->widget());
-        auto* toggle = new AppChooserToggle(item.isOn, row);
-        // The list is the rows' one Tab stop; Space there flips the current row's switch.
-        toggle->setFocusPolicy(Qt::NoFocus);
-        const QString key = item.key;
-        connect(toggle, &AppChooserToggle::toggleRequested, m_model,
-                [model = m_model, key](bool on) { model->setExcluded(key, on); });
-        row->setTrailing(toggle);
-        m_rows.insert(key, row);
-    } else if (row->item() != item) {
-        row->setItem(item);
-    }
-    if (auto* toggle = qobject_cast<AppChooserToggle*>(row->trailing())) {
-        toggle->setOn(item.isOn);
-    }
-    return row;
-}
-
 void ExcludedAppsPane::rebuild() {
     const std::optional<QString>& error = m_settings.lastWriteError();
     if (error) {
         m_banner->setMessage(*error);
     }
     m_bannerBox->setVisible(error.has_value());
-    m_scroll->setEnabled(m_model->takesEdits());
+    m_list->setEnabled(m_model->takesEdits());
 
     m_sections = m_model->sections();
-    // Take everything out of the list, then put back what this state shows; rows stay alive by key.
-    while (m_list->count() > 0) {
-        QLayoutItem* item = m_list->takeAt(0);
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-        }
-        delete item;
-    }
-    for (AppChooserSectionHeader* header : m_headers) {
-        header->hide();
-    }
-    m_empty->hide();
-    QSet<QString> shown;
-    const std::vector<AppRowItem>* lists[3] = {&m_sections.running, &m_sections.otherExcluded,
-                                               &m_sections.searchResults};
-    for (int section = 0; section < 3; ++section) {
-        if (lists[section]->empty()) {
-            continue;
-        }
-        m_list->addWidget(m_headers[section]);
-        m_headers[section]->show();
-        for (const AppRowItem& item : *lists[section]) {
-            AppChooserRow* row = rowFor(item);
-            m_list->addWidget(row);
-            row->show();
-            shown.insert(item.key);
-        }
-    }
-    if (shown.isEmpty()) {
+    const std::vector<QString> titles = sectionTitles();
+    m_rows->setEntries(AppRowListModel::sectioned(
+        {{titles[0], &m_sections.running}, {titles[1], &m_sections.otherExcluded}, {titles[2], &m_sections.searchResults}}));
+    if (m_rows->rowCount() == 0) {
         m_empty->setText(m_model->emptyText());
-        m_list->addWidget(m_empty);
+        placeEmptyState();
         m_empty->show();
+    } else {
+        m_empty->hide();
     }
-    if (m_keys) {
-        m_keys->refresh();
-    }
-    // Rows not shown now are let go; a row comes back as new when its application does.
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (!shown.contains(it.key())) {
-            it.value()->deleteLater();
-            it = m_rows.erase(it);
-        } else {
-            ++it;
-        }
-    }
+}
+
+void ExcludedAppsPane::placeEmptyState() {
+    const AppRowListView::Insets& insets = m_list->insets();
+    const int width = std::min(m_list->viewport()->width(), insets.maxWidth) - 2 * insets.side;
+    m_empty->setGeometry(insets.side, insets.top, std::max(0, width), m_empty->sizeHint().height());
+}
+
+void ExcludedAppsPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeEmptyState();
 }
 
 void ExcludedAppsPane::paintEvent(QPaintEvent*) {

@@ -2,21 +2,15 @@
 
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
 
-#include <QHash>
 #include <QWidget>
-
-class QScrollArea;
-class QVBoxLayout;
 
 namespace tessarune {
 
 class AppCatalog;
 class AppChooserReloadButton;
-class AppChooserRow;
-class AppRowKeys;
-class AppChooserSectionHeader;
-class AppChooserToggle;
 class AppIconLoader;
+class AppRowListModel;
+class AppRowListView;
 class ExcludedAppsModel;
 class GlobalSettingsViewModel;
 class ResultEmptyState;
@@ -40,38 +34,36 @@ public:
     ExcludedAppsModel& model() const { return *m_model; }
     // The rows as last drawn, section by section.
     const ExcludedAppSections& shownSections() const { return m_sections; }
-    AppChooserRow* row(const QString& key) const { return m_rows.value(key, nullptr); }
-    AppChooserToggle* toggle(const QString& key) const;
     SearchField* searchField() const { return m_search; }
     AppChooserReloadButton* reloadButton() const { return m_reload; }
     SettingsWriteErrorBanner* banner() const { return m_banner; }
     ResultEmptyState* emptyState() const { return m_empty; }
-    AppChooserSectionHeader* header(int section) const; // 0 running, 1 other excluded, 2 all applications
-    QScrollArea* scrollArea() const { return m_scroll; }
+    // Whether a section's header is listed: 0 running, 1 other excluded, 2 all applications.
+    bool showsHeader(int section) const;
+    // The rows, their headers and switches: the pane's one list.
+    AppRowListView* list() const { return m_list; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
-    AppChooserRow* rowFor(const AppRowItem& item);
+    void placeEmptyState();
 
     GlobalSettingsViewModel& m_settings;
     AppIconLoader& m_icons;
     ExcludedAppsModel* m_model;
     ExcludedAppSections m_sections;
-    QHash<QString, AppChooserRow*> m_rows; // by key, reused across rebuilds
     QWidget* m_bannerBox;
     SettingsWriteErrorBanner* m_banner;
     SearchField* m_search;
     AppChooserReloadButton* m_reload;
-    QScrollArea* m_scroll;
-    QVBoxLayout* m_list;
-    AppChooserSectionHeader* m_headers[3];
+    AppRowListModel* m_rows;
+    AppRowListView* m_list;
     ResultEmptyState* m_empty;
-    AppRowKeys* m_keys = nullptr;
 };
 
 } // namespace tessarune

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace tessarune::live {
+
+// Prints, as a screen reader hears it, every element of the application that takes the focus.
+// Argument: application name.
+inline constexpr const char* focusListenerScript = R"PY(
+from gi.repository import GLib
+app_name = sys.argv[1]
+
+def on_event(event):
+    source = event.source
+    try:
+        if source.getApplication().name != app_name or event.detail1 != 1:
+            return
+        print("FOCUSED [%s] %s" % (source.getRoleName(), source.name))
+    except Exception:
+        return
+    sys.stdout.flush()
+
+pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused")
+GLib.timeout_add_seconds(150, lambda: pyatspi.Registry.stop())
+GLib.timeout_add(300, lambda: (print("READY"), sys.stdout.flush(), False)[2])
+pyatspi.Registry.start()
+)PY";
+
+// The focus listener above, run against the program's accessibility bus for the test's span.
+class FocusListener {
+public:
+    explicit FocusListener(const AccessibilityBus& bus) {
+        QFile file(m_dir.filePath(QStringLiteral("listener.py")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(atSpiClientPrelude) + focusListenerScript);
+            file.close();
+        }
+        m_process.setProcessEnvironment(bus.clientEnvironment());
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("/usr/bin/python3"), {file.fileName(), QStringLiteral("Tessarune")});
+    }
+    ~FocusListener() {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    FocusListener(const FocusListener&) = delete;
+    FocusListener& operator=(const FocusListener&) = delete;
+
+    QString output() {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+    // The focus lines heard so far.
+    QStringList heard() {
+        QStringList lines;
+        for (const QString& line : output().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("FOCUSED "))) {
+                lines.append(line.mid(8));
+            }
+        }
+        return lines;
+    }
+    bool ready() {
+        return waitUntil([&] { return output().contains(QStringLiteral("READY")) || m_process.state() == QProcess::NotRunning; }, 30000) &&
+               output().contains(QStringLiteral("READY"));
+    }
+    // Waits until the last element to take the focus, after the first `skip` ones, is `element`
+    // ("[role] name").
+    bool waitForLast(const QString& element, qsizetype skip = 0, int timeoutMs = 15000) {
+        return waitUntil([&] {
+            const QStringList lines = heard();
+            return lines.size() > skip && lines.last() == element;
+        }, timeoutMs);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_output;
+};
+
+} // namespace tessarune::live
