@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/Spacing.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QPainter>
