@@ -93,6 +93,10 @@ def check(tree):
             key = unescape(parts)
             if JAPANESE.search(key):
                 keys.add(key)
+        # Each file that looks a text up includes the helper itself, not through a unity batch.
+        if re.search(r'\b(L|loc)\(', code) and path.name != 'Localization.hpp' \
+                and '"Utilities/Localization.hpp"' not in '\n'.join(raw):
+            faults.append(f'{path.relative_to(tree)}: uses L() or loc() without including Utilities/Localization.hpp')
         lines = code.split('\n')
         for lit in LITERAL.finditer(code):
             if lit.start() in inside or not JAPANESE.search(lit.group(0)):
@@ -127,7 +131,8 @@ def main(argv):
     tree = pathlib.Path(args[0] if args else pathlib.Path(__file__).resolve().parent.parent)
     faults, keys = check(tree)
     for fault in faults:
-        print(f'texts: a Japanese text outside L()/loc(): {fault}', file=sys.stderr)
+        print(f'texts: {fault}' if 'without including' in fault else f'texts: a Japanese text outside L()/loc(): {fault}',
+              file=sys.stderr)
     if lupdate:
         # An XML attribute turns a line break into a space.
         flat = lambda text: re.sub(r'[\n\r\t]', ' ', text)

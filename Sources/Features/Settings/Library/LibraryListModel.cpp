@@ -2,6 +2,7 @@
 
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Utilities/ListSplice.hpp"
+#include "Utilities/Localization.hpp"
 #include "Utilities/TextNormalization.hpp"
 #include "Utilities/UuidText.hpp"
 
