@@ -93,7 +93,9 @@ TEST(LibraryEditorLiveTest, ABluetoothDeviceActionWithAnImportedIconIsSavedByCli
         editor = qobject_cast<SavedActionEditor*>(QApplication::activeModalWidget());
         return editor && editor->isVisible();
     }));
+    // Typed keys go to the window the window manager has activated: wait until the sheet has them.
     input.click(editor->nameField());
+    ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow() && editor->nameField()->hasFocus(); }));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
                                                   QStringLiteral("Headphones on")});
     ASSERT_TRUE(waitUntil([&] { return editor->nameField()->text() == QStringLiteral("Headphones on"); }));

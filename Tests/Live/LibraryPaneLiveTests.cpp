@@ -263,6 +263,7 @@ TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroup) {
     auto* editor = qobject_cast<SavedActionEditor*>(dialogShown());
     ASSERT_TRUE(editor);
     m_input.click(editor->nameField());
+    ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow() && editor->nameField()->hasFocus(); }));
     typeWord({xN, xE, xW});
     m_input.click(editor->keystrokeField());
     ASSERT_TRUE(waitUntil([&] { return editor->keystrokeField()->session().isRecording(); }));
