@@ -1,6 +1,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
 #include "Data/Models/GlobalLibrary.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
@@ -27,33 +28,11 @@ namespace action_editor_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macShift = 56, macSpace = 49, macComma = 43, macA = 0;
+constexpr std::uint16_t macCommand = 55, macShift = 56, macSpace = 49, macA = 0;
 const KeyCombo ringHotkey(macSpace, EventFlags::maskCommand | EventFlags::maskShift);
 
 void saveScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/action-editor-e2e-"_s + name + u".png"_s);
-}
-
-// The action of the item titled `title` in the global profile's default menu, as the store file holds it.
-std::optional<Action> storedGlobalAction(const QString& title) {
-    MenuStore store(MenusController::makeLiveContainer());
-    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
-        if (profile.appBundleID || !profile.defaultMenuID) {
-            continue;
-        }
-        const std::optional<Menu> menu = test::awaitTask(store.menu(*profile.defaultMenuID));
-        for (const MenuItem& item : menu ? menu->items : std::vector<MenuItem>{}) {
-            if (item.title == title) {
-                return item.action;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-GlobalLibrary storedLibrary() {
-    GlobalLibraryStore store(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName)));
-    return test::awaitTask(store.load());
 }
 
 // The real program with Settings open on the global profile's main menu. Every click and key is real
@@ -61,13 +40,10 @@ GlobalLibrary storedLibrary() {
 class ActionEditorEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(bus.ready());
-        program.emplace(bus.environment());
-        ASSERT_TRUE(program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program->log());
-        ASSERT_TRUE(program->waitForLog(u"Onboarding window shown"_s)) << qPrintable(program->log());
-        pump(500);
-        input.chord({key(macCommand), key(macComma)});
+        ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+        ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
     }
+    std::optional<Action> storedGlobalAction(const QString& title) { return storedMainMenuAction(started.menus(), title); }
     QRect locate(const QString& name) {
         const QMap<QString, QRect> found = bus.locate(u"Tessarune"_s, {name}, output);
         return found.value(name);
@@ -85,8 +61,9 @@ protected:
     }
     bool ringShown() { return ringWindowShown(input.client().xcb(), input.client().root()); }
 
-    AccessibilityBus bus;
-    std::optional<ProgramUnderTest> program;
+    StartedProgram started;
+    AccessibilityBus& bus = started.bus;
+    std::optional<ProgramUnderTest>& program = started.program;
     LiveInput input;
     QString output;
 };

@@ -2,6 +2,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
 #include "Data/Models/GlobalLibrary.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
@@ -32,7 +33,7 @@ namespace app_chooser_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macComma = 43, macA = 0, macTab = 48, macReturn = 36, macDown = 125;
+constexpr std::uint16_t macA = 0, macTab = 48, macReturn = 36, macDown = 125;
 // "tsrview", the start of the test application's id.
 const std::vector<std::uint16_t> typedQuery = {17, 1, 15, 9, 34, 14, 13};
 
@@ -41,34 +42,6 @@ const QString japaneseName = u"画像ビューア"_s;
 
 void saveScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/app-chooser-e2e-"_s + name + u".png"_s);
-}
-
-// The items of the global profile's default menu, as the store file holds them.
-std::vector<MenuItem> storedGlobalItems() {
-    MenuStore store(MenusController::makeLiveContainer());
-    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
-        if (profile.appBundleID || !profile.defaultMenuID) {
-            continue;
-        }
-        if (const std::optional<Menu> menu = test::awaitTask(store.menu(*profile.defaultMenuID))) {
-            return menu->items;
-        }
-    }
-    return {};
-}
-
-std::optional<Action> storedGlobalAction(const QString& title) {
-    for (const MenuItem& item : storedGlobalItems()) {
-        if (item.title == title) {
-            return item.action;
-        }
-    }
-    return std::nullopt;
-}
-
-GlobalLibrary storedLibrary() {
-    GlobalLibraryStore store(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName)));
-    return test::awaitTask(store.load());
 }
 
 // The real program, in Japanese, with an installed application whose Japanese name differs from its
@@ -90,13 +63,16 @@ protected:
         environment.insert(u"LANGUAGE"_s, u"ja_JP.UTF-8"_s);
         environment.remove(u"LC_ALL"_s);
         environment.remove(u"LC_MESSAGES"_s);
-        program.emplace(environment);
-        ASSERT_TRUE(program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program->log());
-        ASSERT_TRUE(program->waitForLog(u"Onboarding window shown"_s)) << qPrintable(program->log());
+        ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown, environment));
         listener.emplace(bus);
         ASSERT_TRUE(listener->ready()) << qPrintable(listener->output());
-        input.chord({key(macCommand), key(macComma)});
+        ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
     }
+    std::vector<MenuItem> storedGlobalItems() {
+        const std::optional<Menu> menu = storedMainMenu(started.menus());
+        return menu ? menu->items : std::vector<MenuItem>{};
+    }
+    std::optional<Action> storedGlobalAction(const QString& title) { return storedMainMenuAction(started.menus(), title); }
     QRect locate(const QString& name) {
         const QMap<QString, QRect> found = bus.locate(u"Tessarune"_s, {name}, output);
         return found.value(name);
@@ -156,8 +132,9 @@ protected:
         typeKeys({macReturn});
     }
 
-    AccessibilityBus bus;
-    std::optional<ProgramUnderTest> program;
+    StartedProgram started;
+    AccessibilityBus& bus = started.bus;
+    std::optional<ProgramUnderTest>& program = started.program;
     std::optional<FocusListener> listener;
     LiveInput input;
     QString output;

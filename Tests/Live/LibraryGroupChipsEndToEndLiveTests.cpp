@@ -121,7 +121,7 @@ TEST(LibraryGroupChipsEndToEnd, TheWheelBringsTheLastGroupChipIntoViewAndItsClic
     ASSERT_TRUE(save) << qPrintable(output);
     input.click(save->center());
     ASSERT_TRUE(waitUntil([&] {
-        const GlobalLibrary stored = test::awaitTask(chipsStore().load());
+        const GlobalLibrary stored = storedLibrary();
         return !stored.savedActions.empty() && stored.savedActions[0].group() == groupName(12);
     }, 10000)) << qPrintable(started.log());
 }

@@ -4,12 +4,16 @@
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
 
+#include "Data/Models/GlobalLibrary.hpp"
+#include "Data/Persistence/LurelStoreLocation.hpp"
+#include "Data/Stores/GlobalLibraryStore.hpp"
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -28,12 +32,14 @@ class StartedProgram {
 public:
     enum class FirstRun { shown, finished };
 
-    void start(FirstRun firstRun) {
+    void start(FirstRun firstRun) { start(firstRun, bus.environment()); }
+    // The same in `environment`, which must be made from the bus's own.
+    void start(FirstRun firstRun, const QProcessEnvironment& environment) {
         if (firstRun == FirstRun::finished) {
             ASSERT_TRUE(UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true));
         }
         ASSERT_TRUE(bus.ready());
-        program.emplace(bus.environment());
+        program.emplace(environment);
         ASSERT_TRUE(program->waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program->log());
         if (firstRun == FirstRun::shown) {
             ASSERT_TRUE(program->waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program->log());
@@ -107,6 +113,23 @@ inline std::optional<Menu> storedMainMenu(MenuStore& store) {
         }
     }
     return std::nullopt;
+}
+
+// The action of the item titled `title` in the global profile's default menu, as stored now.
+inline std::optional<Action> storedMainMenuAction(MenuStore& store, const QString& title) {
+    if (const std::optional<Menu> menu = storedMainMenu(store)) {
+        for (const MenuItem& item : menu->items) {
+            if (item.title == title) {
+                return item.action;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The library file, as stored now.
+inline GlobalLibrary storedLibrary() {
+    return test::awaitTask(GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))).load());
 }
 
 } // namespace tessarune::live
