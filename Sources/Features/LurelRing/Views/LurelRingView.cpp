@@ -458,13 +458,12 @@ LurelRingHit LurelRingView::hitTest(const QPointF& widgetPoint) const {
 void LurelRingView::hoverAt(const std::optional<QPointF>& widgetPoint) {
     State& s = *m_state;
     const LurelRingHit hit = widgetPoint ? hitTest(*widgetPoint) : LurelRingHit{};
-    const std::optional<int> target =
-        hit.kind == LurelRingHit::Kind::item ? std::optional(hit.index) : std::nullopt;
+    const int target = hit.kind == LurelRingHit::Kind::item ? hit.index : -1; // -1: no tile
     // Crossing between overlapping tiles enters the new one before the old one is left; the leave
     // then finds another tile hovered and reports nothing.
     const int generation = s.generation;
-    if (target && !s.tiles[*target].hovered) {
-        itemHoverChanged(*target, true);
+    if (target >= 0 && !s.tiles[target].hovered) {
+        itemHoverChanged(target, true);
         if (generation != s.generation) {
             return;
         }
