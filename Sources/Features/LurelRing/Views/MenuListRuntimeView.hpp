@@ -64,6 +64,10 @@ public:
     // Screen readers hear the item its selection key chose (the pointer's item they hear on hover).
     void announceChosen(const QUuid& itemID);
 
+    // How many row titles were fitted to their room since the content was set (they are fitted when
+    // first drawn).
+    int titlesFitted() const;
+
     QSize sizeHint() const override;
 
     int paintedElementCount() const override { return rowCount(); }
@@ -86,6 +90,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    const MenuItem* rowItem(int row) const; // none for the back row
+    QString rowTitle(int row) const;        // whole, as a reader says it
+    bool rowShowsChevron(int row) const;
+    const QString& fittedTitle(int row) const;
+
     struct State;
     std::unique_ptr<State> m_state;
     LurelIconRenderer m_icons;
