@@ -161,6 +161,7 @@ PaintedElement MenuListRuntimeView::paintedElement(int row) const {
     const ListRow& r = m_state->rows[static_cast<size_t>(row)];
     PaintedElement element;
     element.name = rowTitle(row);
+    element.role = QAccessible::MenuItem; // the list is a menu, as the ring is
     element.rect = rowRect(row).toAlignedRect();
     element.selectable = true;
     element.selected = element.focused = m_state->hovered == row || m_state->chosen == row;

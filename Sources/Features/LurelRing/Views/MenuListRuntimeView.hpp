@@ -36,8 +36,8 @@ double cardHeight(double headerHeight, double rowHeight, int rows);
 // A list menu at run time: a 240 pt card with the menu's name, an optional back row ("戻る") and one
 // row per item in ascending order (icon, title, selection key, a chevron for sub-menus). The card is
 // drawn centred in the widget and grows with its rows. Configured in place; nothing animates. Each
-// row is an accessible button, named by its title, that presses as a click does; the view is named
-// by the menu. Main thread only.
+// row is an accessible menu item, named by its title and bound to its selection key, that presses as
+// a click does; the view is named by the menu. Main thread only.
 class MenuListRuntimeView : public QWidget, public PaintedElements {
     Q_OBJECT
 public:
