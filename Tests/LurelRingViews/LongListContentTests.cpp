@@ -52,3 +52,31 @@ TEST(MenuListRuntimeViewLongList, TitlesAreFittedOnlyForTheRowsDrawn) {
     view.render(&frame);
     EXPECT_EQ(view.titlesFitted(), 12);
 }
+
+// Readers are told the list manages its rows (a table of one column): they ask for the row under
+// the pointer instead of walking ten thousand of them.
+TEST(MenuListRuntimeViewLongList, ReadersAskTheListForItsRowsInsteadOfWalkingThem) {
+    MenuListRuntimeView view;
+    view.resize(624, 624);
+    view.show();
+    view.setContent(long_list_content::numberedListMenu(10'000), true);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 10'001);
+    EXPECT_EQ(table->columnCount(), 1);
+    EXPECT_TRUE(table->selectedRows().isEmpty());
+
+    const std::optional<int> middle = view.rowAt(QPointF(312, 312));
+    ASSERT_TRUE(middle);
+    view.hoverAt(QPointF(312, 312));
+    EXPECT_EQ(table->selectedRows(), QList<int>{*middle});
+    QAccessibleInterface* cell = table->cellAt(*middle, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell, list->child(*middle));
+    EXPECT_EQ(cell, list->focusChild());
+    EXPECT_EQ(cell->role(), QAccessible::MenuItem);
+    ASSERT_NE(cell->tableCellInterface(), nullptr);
+    EXPECT_EQ(cell->tableCellInterface()->rowIndex(), *middle);
+    EXPECT_TRUE(cell->tableCellInterface()->isSelected());
+}

@@ -73,6 +73,7 @@ public:
     int paintedElementCount() const override { return rowCount(); }
     PaintedElement paintedElement(int row) const override;
     void pressPaintedElement(int row) override;
+    bool paintedElementsAreRows() const override { return true; }
 
 signals:
     // A click (or an assistive press) on an item row; the item is a copy, so the host may set new
