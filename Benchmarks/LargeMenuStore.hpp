@@ -45,11 +45,14 @@ inline void fillLargeMenuStore(MenuStore& store) {
 }
 
 // The stores a user can grow past what the ring shows: one global profile whose one list menu holds
-// 10,000 items (opened by the middle button), and a library of 10,000 saved actions in 50 groups.
+// 10,000 items (opened by the middle button unless told otherwise), and a library of 10,000 saved
+// actions in 50 groups.
 inline constexpr int longListItems = 10'000;
 inline constexpr int largeLibraryActions = 10'000;
 
-inline void fillLongListMenu(MenuStore& store) {
+inline void fillLongListMenu(MenuStore& store,
+                             std::vector<Trigger> triggers = {Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0),
+                                                                      OperationMode::releaseOrClick)}) {
     std::vector<MenuItem> items;
     items.reserve(longListItems);
     for (int i = 0; i < longListItems; ++i) {
@@ -58,8 +61,7 @@ inline void fillLongListMenu(MenuStore& store) {
     }
     const QUuid profileID = QUuid::createUuid();
     Menu menu(QUuid::createUuid(), profileID, QStringLiteral("Long"), MenuType::list,
-              LurelIcon::sfSymbol(QStringLiteral("circle")), std::move(items),
-              {Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::releaseOrClick)});
+              LurelIcon::sfSymbol(QStringLiteral("circle")), std::move(items), std::move(triggers));
     QCoro::waitFor(store.addProfiles(
         {Profile(profileID, QStringLiteral("Global"), std::nullopt, std::nullopt, {menu.id()}, menu.id())}));
     QCoro::waitFor(store.addMenus({std::move(menu)}));

@@ -5,8 +5,11 @@
 // in the same run, so that the program's figures read as a ratio to it.
 #include "BareRingWindow.hpp"
 #include "DamageWatch.hpp"
+#include "LargeMenuStore.hpp"
 #include "ProcessFigures.hpp"
 
+#include "Data/Models/KeyboardEvent.hpp"
+#include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Utilities/UserDefaults.hpp"
 
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace tessarune;
@@ -130,6 +134,7 @@ struct Subject {
     QStringList arguments;
     QByteArray readyLine;
     QByteArray mimeApps; // the subject's mimeapps.list, when it names a default browser
+    std::function<void()> seedStores; // writes the subject's stores before it starts, where it has any
 };
 
 // Starts the subject with a home of its own, opens it once (the first open after start-up) and
@@ -144,12 +149,21 @@ Figures measure(benchmark::State& state, const Subject& subject) {
             list.write(subject.mimeApps);
         }
     }
-    // A launch after the first-run window was finished (it would take the focus).
+    // A launch after the first-run window was finished (it would take the focus), over the subject's
+    // stores: written with its folders as this process's own.
     {
-        const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", environment.value(QStringLiteral("XDG_CONFIG_HOME")).toLocal8Bit());
+        std::vector<std::pair<const char*, QByteArray>> own;
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            own.emplace_back(name, qgetenv(name));
+            qputenv(name, environment.value(QString::fromLatin1(name)).toLocal8Bit());
+        }
         UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true);
-        qputenv("XDG_CONFIG_HOME", ownConfig);
+        if (subject.seedStores) {
+            subject.seedStores();
+        }
+        for (const auto& [name, value] : own) {
+            qputenv(name, value);
+        }
     }
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -211,6 +225,13 @@ void report(benchmark::State& state, const Figures& figures) {
     state.counters["max_ms"] = figures.samples.back();
 }
 
+// TESSARUNE_BENCH_PROGRAM measures another build of the program (an earlier one, to compare).
+QString programUnderBench() {
+    return qEnvironmentVariableIsEmpty("TESSARUNE_BENCH_PROGRAM")
+               ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tessarune")
+               : qEnvironmentVariable("TESSARUNE_BENCH_PROGRAM");
+}
+
 // The bare window's figures of this run, for the program's ratios.
 std::optional<Figures> bareFigures;
 
@@ -221,7 +242,7 @@ void BM_BareWindowHotkeyToFirstFrame(benchmark::State& state) {
     }
     const Figures figures = measure(state, {QCoreApplication::applicationFilePath(),
                                             {QString::fromLatin1(bench::bareRingWindowArgument)},
-                                            QByteArrayLiteral("bare window ready"), QByteArray()});
+                                            QByteArrayLiteral("bare window ready"), QByteArray(), {}});
     report(state, figures);
     if (!figures.samples.empty()) {
         bareFigures = figures;
@@ -234,11 +255,8 @@ void BM_ProgramHotkeyToFirstFrame(benchmark::State& state) {
         state.SkipWithError("needs an X display");
         return;
     }
-    // TESSARUNE_BENCH_PROGRAM measures another build of the program (an earlier one, to compare).
-    const QString program = qEnvironmentVariableIsEmpty("TESSARUNE_BENCH_PROGRAM")
-                                ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tessarune")
-                                : qEnvironmentVariable("TESSARUNE_BENCH_PROGRAM");
-    const Figures figures = measure(state, {program, {}, QByteArrayLiteral("TriggerRegistry active"), QByteArray()});
+    const Figures figures =
+        measure(state, {programUnderBench(), {}, QByteArrayLiteral("TriggerRegistry active"), QByteArray(), {}});
     report(state, figures);
     if (!figures.samples.empty() && bareFigures) {
         state.counters["p50_to_bare"] = figures.percentile(0.50) / bareFigures->percentile(0.50);
@@ -246,6 +264,26 @@ void BM_ProgramHotkeyToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProgramHotkeyToFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The same over one list menu of 10,000 items that the default hotkey opens: the first frame shows a
+// panel's worth of its rows.
+void BM_ProgramHotkeyToFirstFrameLongList(benchmark::State& state) {
+    if (!bench::haveX11Display()) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    const auto seed = [] {
+        MenuStore store(MenusController::makeLiveContainer());
+        bench::fillLongListMenu(store, {Trigger(QUuid::createUuid(),
+                                                TriggerKind::hotkey(KeyCombo(kSpace, EventFlags::maskCommand |
+                                                                                         EventFlags::maskShift)),
+                                                OperationMode::releaseOrClick)});
+    };
+    const Figures figures =
+        measure(state, {programUnderBench(), {}, QByteArrayLiteral("TriggerRegistry active"), QByteArray(), seed});
+    report(state, figures);
+}
+BENCHMARK(BM_ProgramHotkeyToFirstFrameLongList)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 // The same with a browser in front whose site the program reads: TESSARUNE_BENCH_BROWSER names its
 // desktop id (firefox-esr), which becomes the desktop's default browser, so that the program seeds
@@ -292,7 +330,7 @@ void BM_ProgramHotkeyToFirstFrameBrowserInFront(benchmark::State& state) {
         const QByteArray mimeApps = "[Default Applications]\nx-scheme-handler/http=" + browserID.toUtf8() +
                                     ".desktop\nx-scheme-handler/https=" + browserID.toUtf8() + ".desktop\n";
         const Figures figures =
-            measure(state, {program, {}, QByteArrayLiteral("Turned the session's accessibility on"), mimeApps});
+            measure(state, {program, {}, QByteArrayLiteral("Turned the session's accessibility on"), mimeApps, {}});
         report(state, figures);
     }
     browser.terminate();

@@ -13,8 +13,9 @@ namespace tessarune {
 
 // The widget's interface: its painted elements first, then its child widgets as Qt exposes them.
 // The element interfaces it hands out are registered with Qt's accessibility cache by id, so that a
-// reader keeps one element across queries; they are dropped when the elements change.
-class PaintedElementsAccessible : public QAccessibleWidget {
+// reader keeps one element across queries; they are dropped when the elements change. Rows are also
+// the cells of a one-column table (which AT-SPI readers take as a list that manages its rows).
+class PaintedElementsAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     PaintedElementsAccessible(QWidget* widget, PaintedElements* source)
         : QAccessibleWidget(widget, source->paintedElementsRole()), m_source(source) {
@@ -54,6 +55,51 @@ public:
     }
 
     int paintedCount() const { return m_source != nullptr ? m_source->paintedElementCount() : 0; }
+    bool rows() const { return m_source != nullptr && m_source->paintedElementsAreRows(); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TableInterface && rows() ? static_cast<QAccessibleTableInterface*>(this)
+                                                             : QAccessibleWidget::interface_cast(type);
+    }
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        return column == 0 && row >= 0 && row < paintedCount() ? child(row) : nullptr;
+    }
+    int selectedCellCount() const override { return selectedRowCount(); }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        QList<QAccessibleInterface*> cells;
+        for (int row : selectedRows()) {
+            cells.append(child(row));
+        }
+        return cells;
+    }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+    int columnCount() const override { return 1; }
+    int rowCount() const override { return paintedCount(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override {
+        QList<int> selected;
+        for (int row = 0; row < paintedCount(); ++row) {
+            if (m_source->paintedElement(row).selected) {
+                selected.append(row);
+            }
+        }
+        return selected;
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override {
+        return row >= 0 && row < paintedCount() && m_source->paintedElement(row).selected;
+    }
+    // What selects a row is the widget's own (the pointer, its keys); a reader presses it instead.
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {} // every answer asks the widget afresh
 
     int childCount() const override { return paintedCount() + QAccessibleWidget::childCount(); }
     // The element under the keyboard's cursor, as a reader asks for the active one.
@@ -85,7 +131,9 @@ private:
 
 namespace {
 
-class PaintedElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class PaintedElementAccessible : public QAccessibleInterface,
+                                 public QAccessibleActionInterface,
+                                 public QAccessibleTableCellInterface {
 public:
     PaintedElementAccessible(PaintedElementsAccessible* parent, QWidget* widget, int index)
         : m_parent(parent), m_widget(widget), m_index(index), m_generation(parent->generation()) {}
@@ -155,8 +203,21 @@ public:
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        if (type == QAccessible::ActionInterface) {
+            return static_cast<QAccessibleActionInterface*>(this);
+        }
+        return type == QAccessible::TableCellInterface && m_parent->rows() ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                                           : nullptr;
     }
+
+    bool isSelected() const override { return isValid() && m_parent->source()->paintedElement(m_index).selected; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return 0; }
+    int rowIndex() const override { return m_index; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return m_parent; }
 
     QStringList actionNames() const override {
         if (!isValid() || !m_parent->source()->paintedElement(m_index).pressable) {

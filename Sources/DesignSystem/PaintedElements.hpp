@@ -50,6 +50,9 @@ public:
     virtual void pressPaintedElement(int index) = 0;
     // What the widget itself is to a reader.
     virtual QAccessible::Role paintedElementsRole() const { return QAccessible::Grouping; }
+    // The elements are the rows of a list that can grow long: readers are offered a table of one
+    // column, which tells them to ask for the focused or selected row instead of walking every one.
+    virtual bool paintedElementsAreRows() const { return false; }
 
 protected:
     // The elements are others now (new content): children handed out before are dropped, and

@@ -15,21 +15,27 @@
 namespace tessarune::live {
 
 // What both AT-SPI clients below share, in Debian's own python3 with pyatspi: reading every element
-// of an application afresh, and reading until a condition holds or 15 s have passed.
+// of an application afresh, and reading until a condition holds or 15 s have passed. Given a list in
+// `managed`, the walk goes as a screen reader's does: a container that manages its descendants is put
+// there and not walked into.
 inline constexpr const char* atSpiClientPrelude = R"PY(
 import sys, time
 import pyatspi
 
-def elements(app_name):
+def elements(app_name, managed=None):
     found = []
     def walk(node, depth):
         if node is None or depth > 40:
             return
         try:
             name, role, count = node.name, node.getRoleName(), node.childCount
+            manages = managed is not None and node.getState().contains(pyatspi.STATE_MANAGES_DESCENDANTS)
         except Exception:
             return
         found.append((node, name, role, depth))
+        if manages:
+            managed.append(node)
+            return
         for i in range(count):
             try:
                 walk(node.getChildAtIndex(i), depth + 1)

@@ -1,5 +1,6 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
+#include "Live/LongListMenu.hpp"
 #include "Live/ProgramUnderTest.hpp"
 #include "Live/StartedProgram.hpp"
 
@@ -21,7 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace large_stores_e2e {
 
-constexpr int listItems = 10'000;
 constexpr int savedActions = 10'000;
 
 // One global profile whose menu on the ring hotkey is a list of 10,000 items, beside a small default
@@ -29,15 +29,8 @@ constexpr int savedActions = 10'000;
 void writeLargeStores() {
     {
         MenuStore store(MenusController::makeLiveContainer());
-        std::vector<MenuItem> items;
-        items.reserve(listItems);
-        for (int i = 0; i < listItems; ++i) {
-            items.emplace_back(QUuid::createUuid(), u"項目 %1"_s.arg(i), LurelIcon::sfSymbol(u"star"_s),
-                               Action::text(u"text %1"_s.arg(i)), i);
-        }
         const QUuid profileID = QUuid::createUuid();
-        Menu menu(QUuid::createUuid(), profileID, u"長いリスト"_s, MenuType::list, LurelIcon::sfSymbol(u"circle"_s),
-                  std::move(items), {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(49, 0x120000)), OperationMode::click)});
+        Menu menu = longListMenu(profileID);
         // Settings opens on the small default menu: a reader's walk over 10,000 rows would take minutes.
         Menu small(QUuid::createUuid(), profileID, u"メイン"_s, MenuType::pie);
         const QUuid listID = menu.id(), smallID = small.id();

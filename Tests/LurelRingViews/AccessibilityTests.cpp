@@ -126,7 +126,7 @@ TEST_F(RingAccessibilityTest, TheEmptyRingOffersItsButtonAndNewContentRenamesThe
     EXPECT_EQ(ring->child(0)->text(QAccessible::Name), QStringLiteral("貼り付け"));
 }
 
-TEST(ListAccessibility, RowsAreButtonsByTheirWholeTitleThatPressAsAClick) {
+TEST(ListAccessibility, RowsAreMenuItemsByTheirWholeTitleThatPressAsAClick) {
     MenuListRuntimeView view;
     view.resize(624, 624);
     view.show();
@@ -145,7 +145,7 @@ TEST(ListAccessibility, RowsAreButtonsByTheirWholeTitleThatPressAsAClick) {
     for (int row = 0; row < 3; ++row) {
         QAccessibleInterface* element = list->child(row);
         EXPECT_EQ(element->text(QAccessible::Name), names[row]) << row;
-        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->role(), QAccessible::MenuItem) << "heard as the ring's items are";
         EXPECT_EQ(view.rowAt(view.mapFromGlobal(element->rect().center())), row);
     }
     moveTo(&view, view.rowRect(2).center());

@@ -485,6 +485,28 @@ TEST_F(SectionFixture, AThousandItemListHoldsAFewWidgetsAndReadersSeeEveryRowAsA
     EXPECT_EQ(list->indexOfChild(last), 999);
     EXPECT_TRUE(list->child(499)->state().selected);
     EXPECT_FALSE(last->state().selected);
+    EXPECT_TRUE(last->state().offscreen) << "scrolled out of the column";
+    EXPECT_FALSE(list->child(0)->state().offscreen);
+
+    // A list that manages its rows, as readers expect of a long one: they ask it for a row or for the
+    // selected one instead of walking a thousand children.
+    EXPECT_EQ(list->role(), QAccessible::List);
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 1000);
+    EXPECT_EQ(table->columnCount(), 1);
+    EXPECT_EQ(table->cellAt(999, 0), last);
+    ASSERT_NE(last->tableCellInterface(), nullptr);
+    EXPECT_EQ(last->tableCellInterface()->rowIndex(), 999);
+    EXPECT_EQ(table->selectedRows(), QList<int>{499});
+    ASSERT_EQ(table->selectedCells().size(), 1);
+    EXPECT_EQ(table->selectedCells().front()->text(QAccessible::Name), u"Item 500"_s);
+    EXPECT_FALSE(list->child(499)->state().focused) << "the keys are elsewhere";
+    scroll.activateWindow();
+    shown->setFocus();
+    ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == shown; }, 2000));
+    EXPECT_TRUE(list->child(499)->state().focused) << "the keys move the selection";
+    EXPECT_EQ(list->focusChild(), list->child(499));
     QStringList pressed;
     QObject::connect(shown, &MenuItemListSection::itemSelected, shown,
                      [&](const QUuid& id) { pressed << shortNumber(id); });
@@ -492,6 +514,9 @@ TEST_F(SectionFixture, AThousandItemListHoldsAFewWidgetsAndReadersSeeEveryRowAsA
     EXPECT_EQ(pressed, QStringList{u"1000"_s});
     EXPECT_TRUE(last->state().selected);
     EXPECT_FALSE(list->child(499)->state().selected);
+    EXPECT_EQ(table->selectedRows(), QList<int>{999});
+    ASSERT_TRUE(table->selectRow(0));
+    EXPECT_EQ(pressed.last(), u"1"_s) << "selecting a row does what a click does";
 
     // A publish that drops a row leaves the others' readers' view on their own items.
     items.erase(items.begin());

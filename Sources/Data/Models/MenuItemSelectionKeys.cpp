@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace tessarune {
 
 namespace {
@@ -55,14 +57,21 @@ QString MenuItem::resolvedSelectionKey() const {
 }
 
 QHash<QUuid, QString> MenuItem::resolvedSelectionKeys(const std::vector<MenuItem>& items) {
-    const std::vector<MenuItem> sorted = slotOrdered(items);
+    // Slot order without copying the items: a list menu can hold thousands of them.
+    std::vector<const MenuItem*> sorted;
+    sorted.reserve(items.size());
+    for (const MenuItem& item : items) {
+        sorted.push_back(&item);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const MenuItem* a, const MenuItem* b) { return a->order < b->order; });
     QHash<QUuid, QString> keys;
     QSet<QString> used;
     std::vector<bool> mapped(sorted.size(), false);
 
     // Explicit keys win; of two equal ones the earlier in slot order keeps it.
     for (size_t i = 0; i < sorted.size(); ++i) {
-        const MenuItem& item = sorted[i];
+        const MenuItem& item = *sorted[i];
         if (!item.selectionKey || item.selectionKey->isEmpty()) {
             continue;
         }
@@ -75,19 +84,24 @@ QHash<QUuid, QString> MenuItem::resolvedSelectionKeys(const std::vector<MenuItem
         mapped[i] = true;
     }
 
+    // Keys are only ever taken, so once the pool has none left no later item finds one there.
+    bool poolUsedUp = false;
     for (size_t i = 0; i < sorted.size(); ++i) {
         if (mapped[i]) {
             continue;
         }
-        const MenuItem& item = sorted[i];
+        const MenuItem& item = *sorted[i];
         QString chosen = item.defaultSelectionKey();
         if (chosen.isEmpty() || used.contains(foldedKey(chosen))) {
             chosen.clear();
-            for (const QString& candidate : selectionKeyPool()) {
-                if (!used.contains(foldedKey(candidate))) {
-                    chosen = candidate;
-                    break;
+            if (!poolUsedUp) {
+                for (const QString& candidate : selectionKeyPool()) {
+                    if (!used.contains(foldedKey(candidate))) {
+                        chosen = candidate;
+                        break;
+                    }
                 }
+                poolUsedUp = chosen.isEmpty();
             }
         }
         if (chosen.isEmpty()) {

@@ -41,14 +41,13 @@ namespace {
 namespace Layout = MenuListLayout;
 
 const QString backTitle = L("戻る");
+const LurelIcon backIcon = LurelIcon::sfSymbol(QStringLiteral("chevron.left"));
 
 struct ListRow {
     int itemIndex = -1; // -1: the back row
-    LurelIcon icon = LurelIcon::sfSymbol(QStringLiteral("chevron.left"));
-    QString title;      // elided to its room
-    bool showsChevron = false;
-    QString fullTitle;  // what a reader says
     QString key;        // upper case; empty: no badge
+    // Fitted to its room when the row is first drawn: a long list only ever draws a few of its rows.
+    std::optional<QString> title;
     double badgeWidth = 0;
 };
 
@@ -58,6 +57,7 @@ struct MenuListRuntimeView::State {
     std::optional<Menu> menu;
     bool canGoBack = false;
     std::vector<ListRow> rows;
+    int titlesFitted = 0; // since the content was set
     std::optional<int> hovered;
     std::optional<int> chosen; // the row its selection key chose, for screen readers
     std::optional<int> pressed;
@@ -98,36 +98,20 @@ void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
     s.hovered.reset();
     s.chosen.reset();
     s.pressed.reset();
+    s.titlesFitted = 0;
     s.rows.clear();
     s.header = elidedLine(menu.name, s.headerFont, Layout::cardWidth - 2 * Layout::rowPaddingX);
-    const QFontMetricsF keyMetrics(s.keyFont);
-    const double contentWidth = Layout::cardWidth - 2 * Layout::rowPaddingX;
-    auto fill = [&](ListRow row, const QString& title) {
-        // Icon, title, a spacer of at least 4 pt, then the badge and the chevron at the right end.
-        double room = contentWidth - Layout::iconFrameWidth - Layout::rowSpacing - Layout::rowSpacing - 4;
-        if (!row.key.isEmpty()) {
-            row.badgeWidth = std::max(16.0, keyMetrics.horizontalAdvance(row.key)) + 6;
-            room -= Layout::rowSpacing + row.badgeWidth;
-        }
-        if (row.showsChevron) {
-            room -= Layout::rowSpacing + s.chevronSide;
-        }
-        row.title = elidedLine(title, s.titleFont, std::max(0.0, room));
-        row.fullTitle = title;
-        s.rows.push_back(std::move(row));
-    };
     if (canGoBack) {
-        fill(ListRow{}, backTitle);
+        s.rows.push_back(ListRow{});
     }
     const QHash<QUuid, QString> keys = MenuItem::resolvedSelectionKeys(menu.items);
-    for (int index : Layout::sortedItemIndices(menu.items)) {
-        const MenuItem& item = menu.items[index];
+    const std::vector<int> sorted = Layout::sortedItemIndices(menu.items);
+    s.rows.reserve(s.rows.size() + sorted.size());
+    for (int index : sorted) {
         ListRow row;
         row.itemIndex = index;
-        row.icon = item.icon;
-        row.showsChevron = item.action.kind() == Action::Kind::openMenu;
-        row.key = keys.value(item.id()).toUpper();
-        fill(std::move(row), item.displayTitle());
+        row.key = keys.value(menu.items[static_cast<size_t>(index)].id()).toUpper();
+        s.rows.push_back(std::move(row));
     }
     setAccessibleName(menu.name);
     updateGeometry();
@@ -135,10 +119,49 @@ void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
     paintedElementsChanged();
 }
 
+const MenuItem* MenuListRuntimeView::rowItem(int row) const {
+    const State& s = *m_state;
+    const int itemIndex = rowItemIndex(row);
+    return itemIndex >= 0 && s.menu ? &s.menu->items[static_cast<size_t>(itemIndex)] : nullptr;
+}
+
+QString MenuListRuntimeView::rowTitle(int row) const {
+    const MenuItem* item = rowItem(row);
+    return item != nullptr ? item->displayTitle() : backTitle;
+}
+
+bool MenuListRuntimeView::rowShowsChevron(int row) const {
+    const MenuItem* item = rowItem(row);
+    return item != nullptr && item->action.kind() == Action::Kind::openMenu;
+}
+
+const QString& MenuListRuntimeView::fittedTitle(int row) const {
+    State& s = *m_state;
+    ListRow& r = s.rows[static_cast<size_t>(row)];
+    if (!r.title) {
+        // Icon, title, a spacer of at least 4 pt, then the badge and the chevron at the right end.
+        double room = Layout::cardWidth - 2 * Layout::rowPaddingX - Layout::iconFrameWidth - Layout::rowSpacing -
+                      Layout::rowSpacing - 4;
+        if (!r.key.isEmpty()) {
+            r.badgeWidth = std::max(16.0, QFontMetricsF(s.keyFont).horizontalAdvance(r.key)) + 6;
+            room -= Layout::rowSpacing + r.badgeWidth;
+        }
+        if (rowShowsChevron(row)) {
+            room -= Layout::rowSpacing + s.chevronSide;
+        }
+        r.title = elidedLine(rowTitle(row), s.titleFont, std::max(0.0, room));
+        ++s.titlesFitted;
+    }
+    return *r.title;
+}
+
+int MenuListRuntimeView::titlesFitted() const { return m_state->titlesFitted; }
+
 PaintedElement MenuListRuntimeView::paintedElement(int row) const {
     const ListRow& r = m_state->rows[static_cast<size_t>(row)];
     PaintedElement element;
-    element.name = r.fullTitle;
+    element.name = rowTitle(row);
+    element.role = QAccessible::MenuItem; // the list is a menu, as the ring is
     element.rect = rowRect(row).toAlignedRect();
     element.selectable = true;
     element.selected = element.focused = m_state->hovered == row || m_state->chosen == row;
@@ -329,7 +352,9 @@ void MenuListRuntimeView::paintEvent(QPaintEvent* event) {
     const QFontMetricsF keyMetrics(s.keyFont);
     const auto [firstShown, endShown] = rowsWithin(event->rect());
     for (int index = firstShown; index < endShown; ++index) {
-        const ListRow& row = s.rows[index];
+        const QString& title = fittedTitle(index); // lays the row's badge out too
+        const ListRow& row = s.rows[static_cast<size_t>(index)];
+        const MenuItem* item = rowItem(index);
         const QRectF r = rowRect(index);
         if (s.hovered == index) {
             painter.setPen(Qt::NoPen);
@@ -338,10 +363,11 @@ void MenuListRuntimeView::paintEvent(QPaintEvent* event) {
                                     Layout::highlightCorner);
         }
         const QRectF content = r.adjusted(Layout::rowPaddingX, Layout::rowPaddingY, -Layout::rowPaddingX, -Layout::rowPaddingY);
-        m_icons.paint(painter, QRectF(content.left(), content.top(), Layout::iconFrameWidth, content.height()), row.icon,
+        m_icons.paint(painter, QRectF(content.left(), content.top(), Layout::iconFrameWidth, content.height()),
+                      item != nullptr ? item->icon : backIcon,
                       {15, s.iconFont, LurelColors::ringTextPrimary});
         double right = content.right();
-        if (row.showsChevron) {
+        if (rowShowsChevron(index)) {
             m_icons.paint(painter, QRectF(right - s.chevronSide, content.center().y() - s.chevronSide * 0.5,
                                           s.chevronSide, s.chevronSide),
                           LurelIcon::sfSymbol(QStringLiteral("chevron.right")),
@@ -365,7 +391,7 @@ void MenuListRuntimeView::paintEvent(QPaintEvent* event) {
         painter.setFont(s.titleFont);
         painter.setPen(LurelColors::ringTextPrimary);
         painter.drawText(QRectF(titleLeft, content.top(), std::max(0.0, right - titleLeft), content.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, row.title);
+                         Qt::AlignLeft | Qt::AlignVCenter, title);
     }
 }
 

@@ -36,8 +36,8 @@ double cardHeight(double headerHeight, double rowHeight, int rows);
 // A list menu at run time: a 240 pt card with the menu's name, an optional back row ("戻る") and one
 // row per item in ascending order (icon, title, selection key, a chevron for sub-menus). The card is
 // drawn centred in the widget and grows with its rows. Configured in place; nothing animates. Each
-// row is an accessible button, named by its title, that presses as a click does; the view is named
-// by the menu. Main thread only.
+// row is an accessible menu item, named by its title and bound to its selection key, that presses as
+// a click does; the view is named by the menu. Main thread only.
 class MenuListRuntimeView : public QWidget, public PaintedElements {
     Q_OBJECT
 public:
@@ -64,11 +64,16 @@ public:
     // Screen readers hear the item its selection key chose (the pointer's item they hear on hover).
     void announceChosen(const QUuid& itemID);
 
+    // How many row titles were fitted to their room since the content was set (they are fitted when
+    // first drawn).
+    int titlesFitted() const;
+
     QSize sizeHint() const override;
 
     int paintedElementCount() const override { return rowCount(); }
     PaintedElement paintedElement(int row) const override;
     void pressPaintedElement(int row) override;
+    bool paintedElementsAreRows() const override { return true; }
 
 signals:
     // A click (or an assistive press) on an item row; the item is a copy, so the host may set new
@@ -86,6 +91,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    const MenuItem* rowItem(int row) const; // none for the back row
+    QString rowTitle(int row) const;        // whole, as a reader says it
+    bool rowShowsChevron(int row) const;
+    const QString& fittedTitle(int row) const;
+
     struct State;
     std::unique_ptr<State> m_state;
     LurelIconRenderer m_icons;

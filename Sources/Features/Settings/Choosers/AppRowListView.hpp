@@ -63,6 +63,7 @@ public:
     PaintedElement paintedElement(int index) const override;
     void pressPaintedElement(int index) override;
     QAccessible::Role paintedElementsRole() const override { return QAccessible::List; }
+    bool paintedElementsAreRows() const override { return true; }
 
 signals:
     // Trailing::mark: a row was clicked, or Return (Space in the list) pressed on the keyboard's row.

@@ -82,8 +82,11 @@ private:
 
 namespace {
 
-// A row as readers see it: a button, pressed like a click, selected while its item is.
-class ItemListRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+// A row as readers see it: a button, pressed like a click, selected while its item is and focused
+// while the keys move the selection. It is a cell of the list's one column.
+class ItemListRowAccessible final : public QAccessibleInterface,
+                                    public QAccessibleActionInterface,
+                                    public QAccessibleTableCellInterface {
 public:
     ItemListRowAccessible(MenuItemListView* view, std::function<int()> row)
         : m_view(view)
@@ -133,12 +136,22 @@ public:
             return state;
         }
         state.invisible = !m_view->isVisible();
+        state.offscreen = !m_view->viewport()->visibleRegion().intersects(m_view->rowFrame(shown)); // scrolled away
         state.selectable = true;
         state.selected = m_view->listModel().index(shown).data(MenuItemListModel::SelectedRole).toBool();
+        state.focusable = true;
+        state.focused = shown == m_view->keyboardRow();
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        switch (type) {
+        case QAccessible::ActionInterface:
+            return static_cast<QAccessibleActionInterface*>(this);
+        case QAccessible::TableCellInterface:
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        default:
+            return nullptr;
+        }
     }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
@@ -148,6 +161,15 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    bool isSelected() const override { return state().selected; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return 0; }
+    int rowIndex() const override { return row(); }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
     int row() const { return m_view ? m_row() : -1; }
 
 private:
@@ -155,11 +177,58 @@ private:
     std::function<int()> m_row;
 };
 
-// The rows, then the cross while it shows.
-class ItemListViewAccessible final : public QAccessibleWidget {
+// The rows, then the cross while it shows. A list of one column as readers expect of a long one:
+// the table it offers tells them not to walk every row (AT-SPI's manages-descendants) and answers
+// which row is selected; the row the keys move to is announced as it gets the focus.
+class ItemListViewAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit ItemListViewAccessible(MenuItemListView* view)
-        : QAccessibleWidget(view, QAccessible::Client) {}
+        : QAccessibleWidget(view, QAccessible::List) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TableInterface ? static_cast<QAccessibleTableInterface*>(this)
+                                                   : QAccessibleWidget::interface_cast(type);
+    }
+    QAccessibleInterface* focusChild() const override {
+        const int row = view()->keyboardRow();
+        return row >= 0 ? view()->accessibleRow(row) : QAccessibleWidget::focusChild();
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        return column == 0 ? view()->accessibleRow(row) : nullptr;
+    }
+    int selectedCellCount() const override { return selectedRowCount(); }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        const int row = view()->selectedRow();
+        return row >= 0 ? QList<QAccessibleInterface*>{view()->accessibleRow(row)} : QList<QAccessibleInterface*>();
+    }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return view()->selectedRow() >= 0 ? 1 : 0; }
+    int columnCount() const override { return 1; }
+    int rowCount() const override { return rows(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override {
+        const int row = view()->selectedRow();
+        return row >= 0 ? QList<int>{row} : QList<int>();
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override { return row >= 0 && row == view()->selectedRow(); }
+    // Selecting a row is what a click on it does.
+    bool selectRow(int row) override {
+        if (row < 0 || row >= rows()) {
+            return false;
+        }
+        view()->activateRow(row);
+        return true;
+    }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {} // every answer reads the model afresh
 
     int childCount() const override { return rows() + (crossShown() ? 1 : 0); }
     QAccessibleInterface* child(int index) const override {
@@ -472,6 +541,11 @@ void MenuItemListView::syncSelection() {
             changed.selected = true;
             QAccessibleStateChangeEvent event(accessibleRow(row), changed);
             QAccessible::updateAccessibility(&event);
+            if (row == keyboardRow()) {
+                // Readers of a list that manages its rows hear the one the keys moved to.
+                QAccessibleEvent focus(accessibleRow(row), QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
         }
     }
 }
@@ -604,6 +678,13 @@ void MenuItemListView::dropAccessibleRows() {
         QAccessible::deleteAccessibleInterface(id);
     }
     m_accessibleRows.clear();
+}
+
+int MenuItemListView::selectedRow() const { return m_selectedID ? m_model.rowOf(*m_selectedID) : -1; }
+
+int MenuItemListView::keyboardRow() const {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused != nullptr && focused->isAncestorOf(this) ? selectedRow() : -1;
 }
 
 void MenuItemListView::activateRow(int row) {

@@ -29,7 +29,8 @@ class MotionAnimation;
 // for it, a press moved far enough asks for a drag of its item, and drags over the rows are told row
 // by row. When the rows' sequence changes they glide to their new places and new rows fade in; the
 // fills ease after a change of hover or selection. It takes no focus: the editor's column holds the
-// keys, and the selected row draws the focus ring while it does. Readers see each row as a button.
+// keys, and the selected row draws the focus ring while it does. Readers see a list whose rows are
+// buttons, and hear the row the keys move to.
 class MenuItemListView final : public QListView {
     Q_OBJECT
 public:
@@ -72,6 +73,10 @@ public:
     QAccessibleInterface* accessibleRow(int row) const;
     // A reader's or a click's activation of a row.
     void activateRow(int row);
+    int selectedRow() const; // -1: none
+    // The selected row while the keys that move the selection are in the editor around the list (it
+    // draws the focus ring then); -1 otherwise.
+    int keyboardRow() const;
 
     int contentHeight() const;
     QSize sizeHint() const override;
