@@ -5,9 +5,16 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
+#include <cstring>
+
+#include <elf.h>
+#include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace tessarune {
 
@@ -44,12 +51,88 @@ qint64 dropFontFilePages(const QString& mapsText) {
     return dropped;
 }
 
+namespace {
+
+// Where the running program's file placed a section, relative to its load address; absent when the
+// file has no such section or cannot be read as a 64-bit ELF file.
+std::optional<std::pair<quintptr, quintptr>> ownSection(const char* name) {
+    QFile file(QStringLiteral("/proc/self/exe"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    Elf64_Ehdr header{};
+    if (file.read(reinterpret_cast<char*>(&header), sizeof(header)) != qint64(sizeof(header)) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) {
+        return std::nullopt;
+    }
+    const qint64 tableBytes = qint64(header.e_shnum) * qint64(sizeof(Elf64_Shdr));
+    if (!file.seek(qint64(header.e_shoff))) {
+        return std::nullopt;
+    }
+    const QByteArray table = file.read(tableBytes);
+    if (table.size() != tableBytes) {
+        return std::nullopt;
+    }
+    const auto section = [&](int index) {
+        Elf64_Shdr entry{};
+        std::memcpy(&entry, table.constData() + qsizetype(index) * qsizetype(sizeof(Elf64_Shdr)), sizeof(entry));
+        return entry;
+    };
+    const Elf64_Shdr namesHeader = section(header.e_shstrndx);
+    if (namesHeader.sh_size > 1024 * 1024 || !file.seek(qint64(namesHeader.sh_offset))) {
+        return std::nullopt;
+    }
+    const QByteArray names = file.read(qint64(namesHeader.sh_size));
+    for (int i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr entry = section(i);
+        if (entry.sh_name < quint64(names.size()) && std::strcmp(names.constData() + entry.sh_name, name) == 0 &&
+            entry.sh_addr != 0 && (entry.sh_flags & SHF_WRITE) == 0) {
+            return std::make_pair(quintptr(entry.sh_addr), quintptr(entry.sh_addr + entry.sh_size));
+        }
+    }
+    return std::nullopt;
+}
+
+// The address the program's own file was loaded at.
+quintptr ownLoadAddress() {
+    quintptr address = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            *static_cast<quintptr*>(data) = quintptr(info->dlpi_addr);
+            return 1; // the first is the program itself
+        },
+        &address);
+    return address;
+}
+
+} // namespace
+
+qint64 dropRelocationTablePages() {
+    const std::optional<std::pair<quintptr, quintptr>> section = ownSection(".rela.dyn");
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (!section || pageSize <= 0) {
+        return 0;
+    }
+    // Only the pages wholly inside: those at its ends hold other read-only data too.
+    const quintptr page = quintptr(pageSize);
+    const quintptr base = ownLoadAddress();
+    const quintptr start = (base + section->first + page - 1) / page * page;
+    const quintptr end = (base + section->second) / page * page;
+    if (end <= start) {
+        return 0;
+    }
+    // Pages of the file that were never written: the kernel reads them again should anything touch them.
+    return ::madvise(reinterpret_cast<void*>(start), end - start, MADV_PAGEOUT) == 0 ? qint64(end - start) : 0;
+}
+
 qint64 giveBackIdleMemory() {
     qint64 dropped = 0;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (maps.open(QIODevice::ReadOnly)) {
         dropped = dropFontFilePages(QString::fromUtf8(maps.readAll()));
     }
+    dropped += dropRelocationTablePages();
     malloc_trim(0);
     return dropped;
 }

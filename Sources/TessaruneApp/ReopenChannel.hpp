@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QList>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace tessarune {
 
@@ -16,7 +17,8 @@ namespace tessarune {
 // name and the socket's name carry a digest of the lock file's path, so copies with other data folders
 // never answer each other. The socket lives where paths stay short and only the user can reach:
 // $XDG_RUNTIME_DIR, else a folder of the user's own (0700) in the temporary folder. It keeps a few
-// connections open at most and drops any that stays silent.
+// connections open at most and drops any that stays silent. The socket is a plain Unix socket: the
+// toolkit's network module would map its libraries into every copy for this fallback alone.
 class ReopenChannel : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.tessarune.Tessarune")
@@ -54,11 +56,18 @@ signals:
     void reopenRequested();
 
 private:
+    struct Client;
+
     void accept();
+    void readFrom(Client* client);
+    void drop(Client* client);
+    void closeSocket();
 
     QString m_lockPath;
-    QLocalServer* m_server = nullptr;
-    QList<QLocalSocket*> m_clients; // oldest first
+    QString m_socketPath; // while listening on it
+    int m_serverFd = -1;
+    QSocketNotifier* m_serverNotifier = nullptr;
+    std::vector<std::unique_ptr<Client>> m_clients; // oldest first
     int m_idleTimeoutMs = 2000;
     bool m_onBus = false;
 };
