@@ -118,12 +118,61 @@ QCoro::Task<std::optional<CoordinatorBoard>> newBoardForFrontmost(FrontmostAppTr
 
 } // namespace
 
+// Stands in for the panel until a ring is shown: hidden, nothing captured, nothing to close.
+class LiveRingRuntime::PanelOnDemand final : public LurelPanelControlling {
+public:
+    explicit PanelOnDemand(LiveRingRuntime& runtime)
+        : m_runtime(runtime) {}
+
+    bool isVisible() const override { return made() && made()->isVisible(); }
+    std::optional<CapturedTarget> capturedTarget() const override {
+        return made() ? made()->capturedTarget() : std::nullopt;
+    }
+    void showMenu(ShowMenuRequest request) override { m_runtime.panel().showMenu(std::move(request)); }
+    void show(std::vector<MenuItem> items, QString currentMode, int longPressDurationMS,
+              RingAppearance ringAppearance) override {
+        m_runtime.panel().show(std::move(items), std::move(currentMode), longPressDurationMS, std::move(ringAppearance));
+    }
+    void update(std::vector<MenuItem> items, QString currentMode) override {
+        if (FloatingLurelPanelController* panel = made()) {
+            panel->update(std::move(items), std::move(currentMode));
+        }
+    }
+    void reroot(Menu to, SubmenuResolver resolveSubmenu, QString currentMode, std::optional<QString> coreText,
+                std::optional<QString> coreIconBundleID) override {
+        if (FloatingLurelPanelController* panel = made()) {
+            panel->reroot(std::move(to), std::move(resolveSubmenu), std::move(currentMode), std::move(coreText),
+                          std::move(coreIconBundleID));
+        }
+    }
+    void hide() override {
+        if (FloatingLurelPanelController* panel = made()) {
+            panel->hide();
+        }
+    }
+    void hideImmediately() override {
+        if (FloatingLurelPanelController* panel = made()) {
+            panel->hideImmediately();
+        }
+    }
+    void handleRelease() override {
+        if (FloatingLurelPanelController* panel = made()) {
+            panel->handleRelease();
+        }
+    }
+
+private:
+    FloatingLurelPanelController* made() const { return m_runtime.m_panel.get(); }
+
+    LiveRingRuntime& m_runtime;
+};
+
 LiveRingRuntime::LiveRingRuntime(ApplicationRoot& root)
     : m_root(root),
-      m_panel(std::make_unique<FloatingLurelPanelController>(panelServices(root))),
-      m_registry(std::make_unique<TriggerRegistry>(*m_panel, triggerSources(root),
+      m_panelOnDemand(std::make_unique<PanelOnDemand>(*this)),
+      m_registry(std::make_unique<TriggerRegistry>(*m_panelOnDemand, triggerSources(root),
                                                    FrontmostMenuResolver(root.menus(), m_sites))),
-      m_coordinator(std::make_unique<LurelTriggerCoordinator>(*m_panel, root.platform().mouseMonitor.get())) {
+      m_coordinator(std::make_unique<LurelTriggerCoordinator>(*m_panelOnDemand, root.platform().mouseMonitor.get())) {
     installForwarders();
     // The older board path gets its look-ups and its feeds but is never started: the registry opens
     // every ring.
@@ -141,19 +190,34 @@ LiveRingRuntime::~LiveRingRuntime() {
     BrowserDomainReader::setScriptRunner(nullptr);
 }
 
+FloatingLurelPanelController& LiveRingRuntime::panel() {
+    if (!m_panel) {
+        m_panel = std::make_unique<FloatingLurelPanelController>(panelServices(m_root));
+        m_panel->onDidHide = [front = m_panelOnDemand.get()] {
+            if (front->onDidHide) {
+                front->onDidHide();
+            }
+        };
+        installPanelForwarders(*m_panel);
+    }
+    return *m_panel;
+}
+
 void LiveRingRuntime::installForwarders() {
-    // The panel's notifications are this object's; the shell connects to them whenever it likes.
-    FloatingLurelPanelController* panel = m_panel.get();
-    connect(panel, &FloatingLurelPanelController::activated, this, &RingRuntime::activated);
-    connect(panel, &FloatingLurelPanelController::modeSwitchRequested, this, &RingRuntime::modeSwitchRequested);
-    connect(panel, &FloatingLurelPanelController::settingsRequested, this, &RingRuntime::settingsRequested);
-    connect(panel, &FloatingLurelPanelController::editProfileRequested, this, &RingRuntime::editProfileRequested);
-    connect(panel, &FloatingLurelPanelController::openDefaultRingRequested, this,
-            &RingRuntime::openDefaultRingRequested);
     m_registry->mouseTriggersHeldBack = [this] { return mouseTriggersHeldBack && mouseTriggersHeldBack(); };
     connect(m_registry.get(), &TriggerRegistry::hotkeyTapDenied, this, &RingRuntime::hotkeyTapDenied);
     connect(m_registry.get(), &TriggerRegistry::triggerHeldElsewhere, this,
             [this](const TriggerKind& kind) { emit triggerHeldElsewhere(kind.displayLabel(), kind.isMouse()); });
+}
+
+void LiveRingRuntime::installPanelForwarders(FloatingLurelPanelController& panel) {
+    // The panel's notifications are this object's; the shell connects to them whenever it likes.
+    connect(&panel, &FloatingLurelPanelController::activated, this, &RingRuntime::activated);
+    connect(&panel, &FloatingLurelPanelController::modeSwitchRequested, this, &RingRuntime::modeSwitchRequested);
+    connect(&panel, &FloatingLurelPanelController::settingsRequested, this, &RingRuntime::settingsRequested);
+    connect(&panel, &FloatingLurelPanelController::editProfileRequested, this, &RingRuntime::editProfileRequested);
+    connect(&panel, &FloatingLurelPanelController::openDefaultRingRequested, this,
+            &RingRuntime::openDefaultRingRequested);
 }
 
 void LiveRingRuntime::installCoordinatorResolvers() {
@@ -170,12 +234,12 @@ void LiveRingRuntime::installCoordinatorResolvers() {
 
 void LiveRingRuntime::show(std::vector<MenuItem> items, QString currentMode, int64_t longPressDurationMS,
                            RingAppearance ringAppearance) {
-    m_panel->show(std::move(items), std::move(currentMode), static_cast<int>(longPressDurationMS),
-                  std::move(ringAppearance));
+    panel().show(std::move(items), std::move(currentMode), static_cast<int>(longPressDurationMS),
+                 std::move(ringAppearance));
 }
 
 std::optional<CapturedTarget> LiveRingRuntime::capturedTarget() const {
-    return m_panel->capturedTarget();
+    return m_panelOnDemand->capturedTarget();
 }
 
 void LiveRingRuntime::setMenuNavigator(MenusController& menus) {
@@ -207,8 +271,9 @@ void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
         BrowserDomainReader::allowReading();
     }
     if (!m_prewarmed) {
-        // The triggers are live first; what the first opens will show is painted on the loop's next
-        // turn. A trigger that comes before it opens the ring cold, and the warm-up then stands aside.
+        // The triggers are live first; the panel is made and what the first opens will show is
+        // painted on the loop's next turn. A trigger that comes before it makes the panel and opens
+        // the ring cold, and the warm-up then stands aside.
         m_prewarmed = true;
         std::vector<Menu> opened;
         for (const Menu& menu : menus) {
@@ -216,9 +281,7 @@ void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
                 opened.push_back(menu);
             }
         }
-        QTimer::singleShot(0, m_panel.get(), [panel = m_panel.get(), opened = std::move(opened)] {
-            panel->prewarm(opened);
-        });
+        QTimer::singleShot(0, this, [this, opened = std::move(opened)] { panel().prewarm(opened); });
     }
 }
 

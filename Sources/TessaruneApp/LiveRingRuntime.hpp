@@ -15,8 +15,10 @@ class TriggerRegistry;
 // The ring runtime the program runs: the one panel, the trigger registry that opens it (choosing the
 // menu from the root's menus controller and the browser's site) and the older board coordinator,
 // over the display the application root was given. The
-// panel is made and painted off screen right after the first binding of the triggers, so that the
-// first open costs no more than later ones. Main thread only; made after the root and gone before it.
+// panel is made and painted off screen on the loop's turn after the first binding of the triggers
+// (its views load fonts, which the triggers need not wait for), so that the first open costs no more
+// than later ones; a trigger that comes sooner makes it then. Main thread only; made after the root
+// and gone before it.
 class LiveRingRuntime final : public RingRuntime {
 public:
     explicit LiveRingRuntime(ApplicationRoot& root);
@@ -41,17 +43,23 @@ public:
     void updateCoordinatorLongPressDurationMS(int64_t ms) override;
     void updateCoordinatorRingAppearance(RingAppearance appearance) override;
 
-    FloatingLurelPanelController& panel() { return *m_panel; }
+    // Made on first use.
+    FloatingLurelPanelController& panel();
     TriggerRegistry& registry() { return *m_registry; }
     LurelTriggerCoordinator& coordinator() { return *m_coordinator; }
 
 private:
+    class PanelOnDemand;
+
     void installForwarders();
+    void installPanelForwarders(FloatingLurelPanelController& panel);
     void installCoordinatorResolvers();
 
     ApplicationRoot& m_root;
     LiveBrowserSiteReader m_sites;
-    std::unique_ptr<FloatingLurelPanelController> m_panel;
+    std::unique_ptr<FloatingLurelPanelController> m_panel; // null until first used
+    // What the registry and the coordinator drive; it makes the panel when a ring is to be shown.
+    std::unique_ptr<PanelOnDemand> m_panelOnDemand;
     std::unique_ptr<TriggerRegistry> m_registry;
     std::unique_ptr<LurelTriggerCoordinator> m_coordinator;
     bool m_prewarmed = false;

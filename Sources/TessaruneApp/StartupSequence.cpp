@@ -46,6 +46,20 @@ QCoro::Task<> showMenusSetAside(AlertPresenter& alerts, QStringList backups) {
     co_await presenting;
 }
 
+// The older board path gets the global board once the boards are read; its feed passes on later
+// changes. It opens no ring, so the triggers are bound without waiting for this.
+QCoro::Task<> feedTheBoardPath(QPointer<RuntimeWiring> shell, BoardsController& boards, RingRuntime& runtime,
+                               bool boardsOpen) {
+    if (boardsOpen) {
+        auto loading = boards.loadBoards({});
+        co_await loading;
+        if (!shell) {
+            co_return;
+        }
+    }
+    runtime.setCoordinatorItems(boards.globalBoard().items);
+}
+
 } // namespace
 
 QCoro::Task<std::optional<int>> StartupSequence::run(Environment env) {
@@ -111,14 +125,6 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     }
 
     env.wiring.installBoardFeed();
-    if (env.boardStore) {
-        auto loadingBoards = env.boards.loadBoards({});
-        co_await loadingBoards;
-        if (!shell) {
-            co_return std::nullopt;
-        }
-    }
-    env.runtime.setCoordinatorItems(env.boards.globalBoard().items);
 
     auto readingSecond = env.settings.current();
     const GlobalSettings second = co_await readingSecond;
@@ -140,16 +146,19 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     TimingMarks::mark("triggers bound");
     env.wiring.installPanelCallbacks();
 
-    // The side work (the desktop's tools, the browser's starter, the notification permission) waits
-    // for the loop's next turn, behind what binding the triggers queued: the ring's warm-up frame is
-    // drawn first, for a trigger that comes early. Gone with the shell, it never starts.
+    // The side work (the desktop's tools, the boards, the browser's starter, the notification
+    // permission) waits for the loop's next turn, behind what binding the triggers queued: the ring's
+    // warm-up frame is drawn first, for a trigger that comes early. Gone with the shell, it never starts.
     RuntimeWiring* wiring = &env.wiring;
     QTimer::singleShot(0, wiring,
-                       [wiring, triggersBound = env.triggersBound, seedMenus = !env.menusFailure, menus = &env.menus,
-                        seeding, notifications = &env.notifications] {
+                       [shell, wiring, triggersBound = env.triggersBound, seedMenus = !env.menusFailure, menus = &env.menus,
+                        seeding, notifications = &env.notifications, boards = &env.boards, runtime = &runtime,
+                        boardsOpen = env.boardStore != nullptr] {
                            if (triggersBound) {
                                triggersBound();
                            }
+                           startDetached(wiring, feedTheBoardPath(shell, *boards, *runtime, boardsOpen),
+                                         QStringLiteral("Reading the boards"));
                            if (seedMenus) {
                                // The desktop can take a second to name its browser: the triggers are
                                // bound without waiting, and its starter reaches them when it is seeded.

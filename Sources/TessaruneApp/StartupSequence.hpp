@@ -31,8 +31,8 @@ class RuntimeWiring;
 // (whenever the menus opened; without boards nothing is migrated), the settings reach the ring
 // runtime, every trigger is bound, the callbacks are installed, the onboarding opens until it was
 // finished once, and on the loop's next turn (after what binding queued, such as the ring's warm-up)
-// the desktop's tools are let go, the default browser's starter is seeded and notification permission
-// is asked for on the side. A menus store made anew over damaged files is shown to the user once, naming where
+// the desktop's tools are let go, the boards are read for the older board path, the default
+// browser's starter is seeded and notification permission is asked for on the side. A menus store made anew over damaged files is shown to the user once, naming where
 // they went. Main thread only.
 class StartupSequence {
 public:

@@ -1,3 +1,4 @@
+#include "DesignSystem/IconOnDemand.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/MemoryRelief.hpp"
 #include "Distribution/UpdateChannel.hpp"
@@ -72,7 +73,8 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     tessarune::TimingMarks::mark("application made");
     QApplication::setApplicationName(QStringLiteral("Tessarune"));
     QApplication::setDesktopFileName(QStringLiteral("tessarune"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tessarune")));
+    // Looked up in the theme when the first window is made, which comes after the triggers are bound.
+    QApplication::setWindowIcon(tessarune::IconOnDemand::fromTheme(QStringLiteral("tessarune")));
     QApplication::setQuitOnLastWindowClosed(false);
     // The windows draw with the fixed light palette, whatever the desktop theme.
     QApplication::setPalette(tessarune::LightPalette::make());

@@ -30,7 +30,11 @@
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +220,27 @@ TEST_F(RingWarmUp, AHotkeyBeforeTheWarmUpOpensTheRingAndTheWarmUpLeavesItOpen) {
     EXPECT_FALSE(runtime.panel().panel().isPrewarming());
     EXPECT_EQ(runtime.panel().panel().ringView().content().currentMode, QStringLiteral("Main"));
     runtime.panel().hideImmediately();
+}
+
+// The ring's window and views (which load fonts) are not made before the triggers are live: the
+// warm-up on the next turn makes them, once.
+TEST_F(RingWarmUp, TheRingsWindowIsMadeOnlyAfterTheTriggersAreLive) {
+    const auto ringWindows = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::count_if(widgets.cbegin(), widgets.cend(),
+                             [](QWidget* widget) { return qobject_cast<FloatingLurelPanel*>(widget) != nullptr; });
+    };
+    EXPECT_EQ(ringWindows(), 0) << "made with the runtime";
+    runtime.rebind({menu});
+    EXPECT_TRUE(fakes.grabs->isGrabbed(space, commandShift));
+    EXPECT_EQ(ringWindows(), 0) << "made before the triggers were live";
+
+    runQueuedWork();
+    EXPECT_EQ(ringWindows(), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return !runtime.panel().panel().isPrewarming(); }));
+    runtime.rebind({menu});
+    runQueuedWork();
+    EXPECT_EQ(ringWindows(), 1);
 }
 
 // The older board path is equipped with the application in front as the tracker holds it, that

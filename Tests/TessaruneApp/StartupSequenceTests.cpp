@@ -218,11 +218,11 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
     EXPECT_EQ(log.count(QStringLiteral("Default global profile seeded (empty store)"), QStringLiteral("app")), 1);
     EXPECT_EQ(log.count(QStringLiteral("TriggerRegistry active — menus=2 (legacy global trigger disabled)"), QStringLiteral("app")), 1);
     EXPECT_EQ(launch.runtime.calls,
-              (QStringList{QStringLiteral("navigator"),
-                           QStringLiteral("coordinatorItems 0"), // the board feed, as the boards load
-                           QStringLiteral("coordinatorItems 0"), QStringLiteral("coordinatorLongPress 900"), QStringLiteral("coordinatorAppearance"),
+              (QStringList{QStringLiteral("navigator"), QStringLiteral("coordinatorLongPress 900"), QStringLiteral("coordinatorAppearance"),
                            QStringLiteral("longPress 900"), QStringLiteral("appearance"), QStringLiteral("excluded 2"),
-                           QStringLiteral("rebind 2")}));
+                           QStringLiteral("rebind 2"),
+                           // the older board path, once the triggers are bound: its feed as the boards load, then the board
+                           QStringLiteral("coordinatorItems 0"), QStringLiteral("coordinatorItems 0")}));
     EXPECT_TRUE(launch.runtime.isHeard(&RingRuntime::hotkeyTapDenied) &&
                 launch.runtime.isHeard(&RingRuntime::triggerHeldElsewhere) &&
                 launch.runtime.isHeard(&RingRuntime::settingsRequested));
@@ -242,7 +242,7 @@ TEST(StartupSequence, BindsTheTriggersBeforeTheDefaultBrowserAnswers) {
         << "bound before the browser answers";
     EXPECT_EQ(test::awaitTask(std::move(starting)), std::nullopt);
     ASSERT_TRUE(test::spinUntil([&] { return browser.askedCount == 1; })) << "asked on the loop's next turn";
-    EXPECT_EQ(launch.runtime.calls.last(), QStringLiteral("rebind 2"));
+    EXPECT_EQ(launch.runtime.calls.filter(QStringLiteral("rebind")), QStringList{QStringLiteral("rebind 2")});
     EXPECT_EQ(launch.profileNames(), QStringList{QStringLiteral("グローバル")});
 
     const QUuid global = launch.menus.profile(std::nullopt)->id();
@@ -386,4 +386,51 @@ TEST(StartupSequence, BindsTheTriggersWhileTheLibraryIsStillBeingRead) {
     EXPECT_EQ(test::awaitTask(std::move(starting)), std::nullopt);
     ASSERT_TRUE(test::spinUntil([&] { return launch.library.library().savedActions.size() == 1; }));
     EXPECT_EQ(launch.library.library().savedActions.front().name(), QStringLiteral("挨拶"));
+}
+
+namespace {
+
+// A board store whose reads end only when the test lets them.
+class HeldBoardStore final : public test::ScriptableBoardStore {
+public:
+    HeldBoardStore() { m_gate.start(); }
+    QCoro::Task<std::vector<Board>> allBoards() override {
+        QFuture<void> released = m_gate.future();
+        co_await released;
+        auto reading = test::ScriptableBoardStore::allBoards();
+        std::vector<Board> boards = co_await reading;
+        co_return boards;
+    }
+    void release() { m_gate.finish(); }
+
+private:
+    QPromise<void> m_gate;
+};
+
+} // namespace
+
+// Only the older board path, which never opens a ring, reads the boards: boards that are slow to
+// read hold no trigger back, and reach that path once they are read.
+TEST(StartupSequence, BindsTheTriggersWhileTheBoardsAreStillBeingRead) {
+    Launch launch(QStringLiteral("slow-boards"));
+    auto store = std::make_shared<HeldBoardStore>();
+    Board global(QUuid::createUuid(), QStringLiteral("Global"), std::nullopt, std::nullopt, {}, std::nullopt);
+    global.items = {MenuItem(QUuid::createUuid(), QStringLiteral("コピー"), LurelIcon::sfSymbol(QStringLiteral("doc.on.doc")),
+                             Action::text(QStringLiteral("x")), 0)};
+    store->stored = {global};
+    launch.boardStore = store;
+    UserDefaults seeds = launch.menus.seedDefaults();
+    seeds.setBool(MenusController::SeedKey::bootstrap(), true); // nothing left to migrate from the boards
+    launch.menus.setSeedDefaults(seeds);
+    LogCapture log;
+    auto starting = launch.start();
+    ASSERT_TRUE(test::spinUntil([&] { return log.countContaining(QStringLiteral("TriggerRegistry active")) == 1; }, 10000))
+        << "bound while the boards are read";
+    EXPECT_EQ(launch.runtime.count(QStringLiteral("rebind")), 1);
+    EXPECT_EQ(launch.runtime.count(QStringLiteral("coordinatorItems")), 0);
+
+    store->release();
+    EXPECT_EQ(test::awaitTask(std::move(starting)), std::nullopt);
+    ASSERT_TRUE(test::spinUntil([&] { return launch.runtime.coordinatorItems.size() == 1; }));
+    EXPECT_EQ(launch.runtime.coordinatorItems.front().title, QStringLiteral("コピー"));
 }
