@@ -19,10 +19,19 @@ inline QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-
 
 using Names = std::vector<std::string>;
 
-inline Names names(const std::vector<Menu>& menus) {
+inline Names names(const std::vector<const Menu*>& menus) {
     Names result;
+    for (const Menu* menu : menus) {
+        result.push_back(menu->name.toStdString());
+    }
+    return result;
+}
+
+// The menus as the model's look-ups take them: by address into `menus`, which must outlive the result.
+inline std::vector<const Menu*> addressesOf(const std::vector<Menu>& menus) {
+    std::vector<const Menu*> result;
     for (const Menu& menu : menus) {
-        result.push_back(menu.name.toStdString());
+        result.push_back(&menu);
     }
     return result;
 }

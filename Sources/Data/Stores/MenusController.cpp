@@ -405,4 +405,14 @@ std::vector<Menu> MenusController::menusFor(const QUuid& profileID) const {
     return out;
 }
 
+std::vector<const Menu*> MenusController::menuPointersFor(const QUuid& profileID) const {
+    std::vector<const Menu*> out;
+    for (const Menu& menu : m_menus) {
+        if (menu.profileID == profileID) {
+            out.push_back(&menu);
+        }
+    }
+    return out;
+}
+
 } // namespace tessarune

@@ -110,6 +110,8 @@ public:
     std::optional<Menu> menu(const QUuid& id) const;
     // By the menus' own profileID, in snapshot order.
     std::vector<Menu> menusFor(const QUuid& profileID) const;
+    // The same menus in the snapshot itself: valid until the next publish (menusChanged).
+    std::vector<const Menu*> menuPointersFor(const QUuid& profileID) const;
 
     // Seed markers: "seed." + what + ".v2", only ever set to true.
     struct SeedKey {

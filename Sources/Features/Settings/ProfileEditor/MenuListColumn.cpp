@@ -277,8 +277,8 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     connect(m_list, &MenuListView::selectRequested, this, [this](const QUuid& id) { m_model.select(id); });
     connect(m_list, &MenuListView::deleteRequested, this, [this](QUuid id) {
         if (const int row = m_menus->indexOf(id); row >= 0) {
-            const Menu menu = m_menus->rows()[size_t(row)].menu; // a copy: the deletion refreshes the rows
-            m_model.deleteMenu(menu);
+            const QUuid id = m_menus->rows()[size_t(row)].menu.id(); // a copy: the deletion refreshes the rows
+            m_model.deleteMenu(id);
         }
     });
     connect(m_list, &MenuListView::copyRequested, this, [this] { m_model.copySelectedMenu(); });
@@ -305,7 +305,7 @@ QString MenuListColumn::countText() const { return m_count->text(); }
 
 void MenuListColumn::refresh() {
     const std::optional<Profile> profile = m_model.profile();
-    const std::vector<Menu> menus = m_model.profileMenus();
+    const std::vector<const Menu*>& menus = m_model.profileMenus();
     m_title->setText(m_model.profileName());
     m_count->setText(L("%1 メニュー", "menu column: menu count").arg(menus.size()));
 
@@ -324,20 +324,21 @@ void MenuListColumn::refresh() {
         }
     }
 
-    const std::optional<Menu> selected = m_model.selectedMenu();
+    const Menu* selected = m_model.selectedMenu();
     const std::optional<QUuid> selectedID = selected ? std::optional<QUuid>(selected->id()) : std::nullopt;
     const std::optional<QUuid> defaultID = profile ? profile->defaultMenuID : std::nullopt;
     const bool canDelete = menus.size() >= 2;
 
     std::vector<MenuListModel::Row> rows;
     rows.reserve(menus.size());
-    for (const Menu& menu : menus) {
-        rows.push_back({menu, MenuRow::State{menu.id() == defaultID, menu.id() == selectedID, canDelete}});
+    for (const Menu* menu : menus) {
+        rows.push_back({*menu, MenuRow::State{menu->id() == defaultID, menu->id() == selectedID, canDelete}});
     }
+    const bool empty = menus.empty(); // setting the rows may start a write that publishes
     m_menus->setRows(std::move(rows));
     m_list->syncSelection();
-    m_emptyBox->setVisible(menus.empty());
-    m_list->setVisible(!menus.empty());
+    m_emptyBox->setVisible(empty);
+    m_list->setVisible(!empty);
 
     // Focus follows a new selection to the list (not on the first showing).
     if (!m_firstRefresh && selectedID && selectedID != m_lastSelected) {

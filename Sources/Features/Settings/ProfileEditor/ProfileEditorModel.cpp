@@ -52,45 +52,45 @@ std::optional<Profile> ProfileEditorModel::profile() const {
     return m_menus->profile(m_bundleID);
 }
 
-std::vector<Menu> ProfileEditorModel::displayOrder(const Profile& profile, const std::vector<Menu>& owned,
-                                                   const NameOrder& order) {
+std::vector<const Menu*> ProfileEditorModel::displayOrder(const Profile& profile, const std::vector<const Menu*>& owned,
+                                                          const NameOrder& order) {
     QHash<QUuid, const Menu*> byID;
     byID.reserve(qsizetype(owned.size()));
-    for (const Menu& menu : owned) {
-        if (!byID.contains(menu.id())) { // the first menu with an id counts
-            byID.insert(menu.id(), &menu);
+    for (const Menu* menu : owned) {
+        if (!byID.contains(menu->id())) { // the first menu with an id counts
+            byID.insert(menu->id(), menu);
         }
     }
-    std::vector<Menu> result;
+    std::vector<const Menu*> result;
+    result.reserve(owned.size());
     QSet<QUuid> listed;
     for (const QUuid& id : profile.menuIDs) {
         const auto found = byID.constFind(id);
         if (found != byID.constEnd() && !listed.contains(id)) {
             listed.insert(id);
-            result.push_back(**found);
+            result.push_back(*found);
         }
     }
     std::vector<const Menu*> unlisted;
     QSet<QUuid> seen = listed;
-    for (const Menu& menu : owned) {
-        if (!seen.contains(menu.id())) {
-            seen.insert(menu.id());
-            unlisted.push_back(&menu);
+    for (const Menu* menu : owned) {
+        if (!seen.contains(menu->id())) {
+            seen.insert(menu->id());
+            unlisted.push_back(menu);
         }
     }
     std::stable_sort(unlisted.begin(), unlisted.end(),
                      [&](const Menu* a, const Menu* b) { return order.compare(a->name, b->name) < 0; });
-    for (const Menu* menu : unlisted) {
-        result.push_back(*menu);
-    }
+    result.insert(result.end(), unlisted.begin(), unlisted.end());
     return result;
 }
 
-std::vector<Menu> ProfileEditorModel::profileMenus() const {
+const std::vector<const Menu*>& ProfileEditorModel::profileMenus() const {
     if (!m_menusCache) {
         const std::optional<Profile> current = profile();
         static const NameOrder order;
-        m_menusCache = current ? displayOrder(*current, m_menus->menusFor(current->id()), order) : std::vector<Menu>();
+        m_menusCache = current ? displayOrder(*current, m_menus->menuPointersFor(current->id()), order)
+                               : std::vector<const Menu*>();
     }
     return *m_menusCache;
 }
@@ -100,24 +100,21 @@ void ProfileEditorModel::invalidate() {
     emit changed();
 }
 
-std::optional<Menu> ProfileEditorModel::shownMenu(const std::vector<Menu>& menus, const std::optional<QUuid>& selectedID,
-                                                  const std::optional<QUuid>& defaultID) {
+const Menu* ProfileEditorModel::shownMenu(const std::vector<const Menu*>& menus, const std::optional<QUuid>& selectedID,
+                                          const std::optional<QUuid>& defaultID) {
     for (const auto& wanted : {selectedID, defaultID}) {
         if (!wanted) {
             continue;
         }
-        const auto found = std::find_if(menus.begin(), menus.end(), [&](const Menu& m) { return m.id() == *wanted; });
+        const auto found = std::find_if(menus.begin(), menus.end(), [&](const Menu* m) { return m->id() == *wanted; });
         if (found != menus.end()) {
             return *found;
         }
     }
-    if (menus.empty()) {
-        return std::nullopt;
-    }
-    return menus.front();
+    return menus.empty() ? nullptr : menus.front();
 }
 
-std::optional<Menu> ProfileEditorModel::selectedMenu() const {
+const Menu* ProfileEditorModel::selectedMenu() const {
     const std::optional<Profile> current = profile();
     return shownMenu(profileMenus(), m_selection.selectedMenuID(), current ? current->defaultMenuID : std::nullopt);
 }
@@ -154,15 +151,15 @@ void ProfileEditorModel::addMenu(const QString& name, MenuType type, const std::
     startDetached(m_menus, m_menus->addMenuToProfile(std::move(menu)), QStringLiteral("Adding a menu"));
 }
 
-void ProfileEditorModel::deleteMenu(const Menu& menu) {
+void ProfileEditorModel::deleteMenu(const QUuid& menuID) {
     if (profileMenus().size() < 2) {
         return; // a profile's last menu stays
     }
-    if (m_selection.selectedMenuID() == menu.id()) {
+    if (m_selection.selectedMenuID() == menuID) {
         m_selection.setSelectedMenuID(std::nullopt);
     }
     m_selection.setSelectedItemID(std::nullopt);
-    startDetached(m_menus, m_menus->removeMenu(menu.id()), QStringLiteral("Deleting a menu"));
+    startDetached(m_menus, m_menus->removeMenu(menuID), QStringLiteral("Deleting a menu"));
 }
 
 void ProfileEditorModel::setRingEntry(RingEntryMode mode) {
@@ -189,7 +186,7 @@ void ProfileEditorModel::setCoreLabel(const QString& text) {
 
 bool ProfileEditorModel::copySelectedMenu() {
     // The list marks the shown menu as the selected one, so that is the one copied.
-    const std::optional<Menu> shown = selectedMenu();
+    const Menu* shown = selectedMenu();
     if (!shown) {
         return false;
     }

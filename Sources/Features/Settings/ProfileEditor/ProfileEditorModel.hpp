@@ -41,22 +41,27 @@ public:
     const std::optional<QString>& bundleID() const { return m_bundleID; }
 
     std::optional<Profile> profile() const;
-    std::vector<Menu> profileMenus() const;
-    std::optional<Menu> selectedMenu() const;
+    // The profile's menus in display order, pointing into the controller's snapshot: valid until the
+    // controller next publishes, so callers read them at once and keep ids, not pointers.
+    const std::vector<const Menu*>& profileMenus() const;
+    // The shown menu in the snapshot, or null; valid as long as profileMenus() is.
+    const Menu* selectedMenu() const;
     QString profileName() const;
 
     // Listed menus in `menuIDs` order (unknown and repeated ids skipped), then the rest by name as
     // file names are ordered, equal names in snapshot order.
-    static std::vector<Menu> displayOrder(const Profile& profile, const std::vector<Menu>& owned, const NameOrder& order);
-    // The selected menu if listed, else the default menu if listed, else the first.
-    static std::optional<Menu> shownMenu(const std::vector<Menu>& menus, const std::optional<QUuid>& selectedID,
-                                         const std::optional<QUuid>& defaultID);
+    // The result points into `owned`.
+    static std::vector<const Menu*> displayOrder(const Profile& profile, const std::vector<const Menu*>& owned,
+                                                 const NameOrder& order);
+    // The selected menu if listed, else the default menu if listed, else the first; null when none.
+    static const Menu* shownMenu(const std::vector<const Menu*>& menus, const std::optional<QUuid>& selectedID,
+                                 const std::optional<QUuid>& defaultID);
     // The centre label as stored: trimmed of white space and line breaks, none when nothing is left.
     static std::optional<QString> storedCoreLabel(const QString& typed);
 
     void select(const QUuid& menuID);
     void addMenu(const QString& name, MenuType type, const std::optional<TriggerKind>& triggerKind);
-    void deleteMenu(const Menu& menu);
+    void deleteMenu(const QUuid& menuID);
     void setRingEntry(RingEntryMode mode);
     void setCoreLabel(const QString& text);
 
@@ -82,8 +87,9 @@ private:
     std::optional<MenuClipboard> m_clipboard;
     std::optional<CopyNotice> m_copyNotice;
     std::stop_source m_noticeStop;
-    // The display order, worked out once per publish of the controller.
-    mutable std::optional<std::vector<Menu>> m_menusCache;
+    // The display order, worked out once per publish of the controller; dropped on every publish, as
+    // its pointers are into the snapshot.
+    mutable std::optional<std::vector<const Menu*>> m_menusCache;
 };
 
 } // namespace tessarune

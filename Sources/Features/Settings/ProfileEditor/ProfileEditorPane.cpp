@@ -63,11 +63,13 @@ void ProfileEditorPane::refresh() {
     showDetail(m_model->selectedMenu());
 }
 
-void ProfileEditorPane::showDetail(const std::optional<Menu>& shown) {
-    if (shown && m_detailColumn && m_detailColumn->menuID() == shown->id()) {
-        m_detailColumn->setMenu(*shown); // the same menu: its column keeps its state
+void ProfileEditorPane::showDetail(const Menu* shownInSnapshot) {
+    if (shownInSnapshot && m_detailColumn && m_detailColumn->menuID() == shownInSnapshot->id()) {
+        m_detailColumn->setMenu(*shownInSnapshot); // the same menu: its column keeps its state
         return;
     }
+    // Held by value: hiding the old column commits its typing, which publishes a new snapshot.
+    const std::optional<Menu> shown = shownInSnapshot ? std::optional<Menu>(*shownInSnapshot) : std::nullopt;
     if (m_detailColumn) {
         // Hidden first, so a name being typed is committed; deleted once the event that led here ends.
         MenuDetailColumn* old = m_detailColumn;

@@ -47,7 +47,7 @@ public:
 
 private:
     void refresh();
-    void showDetail(const std::optional<Menu>& shown);
+    void showDetail(const Menu* shownInSnapshot);
     void closeSheet();
 
     Services m_services;
