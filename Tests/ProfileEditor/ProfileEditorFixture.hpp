@@ -19,19 +19,20 @@ inline QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-
 
 using Names = std::vector<std::string>;
 
-inline Names names(const std::vector<const Menu*>& menus) {
+template <class Menus>
+Names names(const Menus& menus) {
     Names result;
-    for (const Menu* menu : menus) {
+    for (const auto& menu : menus) {
         result.push_back(menu->name.toStdString());
     }
     return result;
 }
 
-// The menus as the model's look-ups take them: by address into `menus`, which must outlive the result.
-inline std::vector<const Menu*> addressesOf(const std::vector<Menu>& menus) {
-    std::vector<const Menu*> result;
+// The menus as the model's look-ups take them, owning nothing: `menus` must outlive the result.
+inline std::vector<SharedMenu> addressesOf(const std::vector<Menu>& menus) {
+    std::vector<SharedMenu> result;
     for (const Menu& menu : menus) {
-        result.push_back(&menu);
+        result.emplace_back(std::shared_ptr<const Menu>(), &menu);
     }
     return result;
 }

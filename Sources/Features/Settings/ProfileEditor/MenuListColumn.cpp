@@ -276,9 +276,8 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     m_list->setAccessibleName(L("メニュー", "menu column: list"));
     connect(m_list, &MenuListView::selectRequested, this, [this](const QUuid& id) { m_model.select(id); });
     connect(m_list, &MenuListView::deleteRequested, this, [this](QUuid id) {
-        if (const int row = m_menus->indexOf(id); row >= 0) {
-            const QUuid id = m_menus->rows()[size_t(row)].menu.id(); // a copy: the deletion refreshes the rows
-            m_model.deleteMenu(id);
+        if (m_menus->indexOf(id) >= 0) {
+            m_model.deleteMenu(id); // the id is the signal's own copy: the deletion refreshes the rows
         }
     });
     connect(m_list, &MenuListView::copyRequested, this, [this] { m_model.copySelectedMenu(); });
@@ -305,7 +304,7 @@ QString MenuListColumn::countText() const { return m_count->text(); }
 
 void MenuListColumn::refresh() {
     const std::optional<Profile> profile = m_model.profile();
-    const std::vector<const Menu*>& menus = m_model.profileMenus();
+    const std::vector<SharedMenu> menus = m_model.profileMenus();
     m_title->setText(m_model.profileName());
     m_count->setText(L("%1 メニュー", "menu column: menu count").arg(menus.size()));
 
@@ -324,21 +323,20 @@ void MenuListColumn::refresh() {
         }
     }
 
-    const Menu* selected = m_model.selectedMenu();
+    const SharedMenu selected = m_model.selectedMenu();
     const std::optional<QUuid> selectedID = selected ? std::optional<QUuid>(selected->id()) : std::nullopt;
     const std::optional<QUuid> defaultID = profile ? profile->defaultMenuID : std::nullopt;
     const bool canDelete = menus.size() >= 2;
 
     std::vector<MenuListModel::Row> rows;
     rows.reserve(menus.size());
-    for (const Menu* menu : menus) {
+    for (const SharedMenu& menu : menus) {
         rows.push_back({*menu, MenuRow::State{menu->id() == defaultID, menu->id() == selectedID, canDelete}});
     }
-    const bool empty = menus.empty(); // setting the rows may start a write that publishes
     m_menus->setRows(std::move(rows));
     m_list->syncSelection();
-    m_emptyBox->setVisible(empty);
-    m_list->setVisible(!empty);
+    m_emptyBox->setVisible(menus.empty());
+    m_list->setVisible(!menus.empty());
 
     // Focus follows a new selection to the list (not on the first showing).
     if (!m_firstRefresh && selectedID && selectedID != m_lastSelected) {

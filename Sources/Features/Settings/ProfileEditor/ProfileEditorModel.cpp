@@ -52,45 +52,48 @@ std::optional<Profile> ProfileEditorModel::profile() const {
     return m_menus->profile(m_bundleID);
 }
 
-std::vector<const Menu*> ProfileEditorModel::displayOrder(const Profile& profile, const std::vector<const Menu*>& owned,
-                                                          const NameOrder& order) {
-    QHash<QUuid, const Menu*> byID;
+std::vector<SharedMenu> ProfileEditorModel::displayOrder(const Profile& profile, const std::vector<SharedMenu>& owned,
+                                                        const NameOrder& order) {
+    QHash<QUuid, const SharedMenu*> byID;
     byID.reserve(qsizetype(owned.size()));
-    for (const Menu* menu : owned) {
+    for (const SharedMenu& menu : owned) {
         if (!byID.contains(menu->id())) { // the first menu with an id counts
-            byID.insert(menu->id(), menu);
+            byID.insert(menu->id(), &menu);
         }
     }
-    std::vector<const Menu*> result;
+    std::vector<SharedMenu> result;
     result.reserve(owned.size());
     QSet<QUuid> listed;
     for (const QUuid& id : profile.menuIDs) {
         const auto found = byID.constFind(id);
         if (found != byID.constEnd() && !listed.contains(id)) {
             listed.insert(id);
-            result.push_back(*found);
+            result.push_back(**found);
         }
     }
-    std::vector<const Menu*> unlisted;
+    std::vector<const SharedMenu*> unlisted;
     QSet<QUuid> seen = listed;
-    for (const Menu* menu : owned) {
+    for (const SharedMenu& menu : owned) {
         if (!seen.contains(menu->id())) {
             seen.insert(menu->id());
-            unlisted.push_back(menu);
+            unlisted.push_back(&menu);
         }
     }
-    std::stable_sort(unlisted.begin(), unlisted.end(),
-                     [&](const Menu* a, const Menu* b) { return order.compare(a->name, b->name) < 0; });
-    result.insert(result.end(), unlisted.begin(), unlisted.end());
+    std::stable_sort(unlisted.begin(), unlisted.end(), [&](const SharedMenu* a, const SharedMenu* b) {
+        return order.compare((*a)->name, (*b)->name) < 0;
+    });
+    for (const SharedMenu* menu : unlisted) {
+        result.push_back(*menu);
+    }
     return result;
 }
 
-const std::vector<const Menu*>& ProfileEditorModel::profileMenus() const {
+std::vector<SharedMenu> ProfileEditorModel::profileMenus() const {
     if (!m_menusCache) {
         const std::optional<Profile> current = profile();
         static const NameOrder order;
-        m_menusCache = current ? displayOrder(*current, m_menus->menuPointersFor(current->id()), order)
-                               : std::vector<const Menu*>();
+        m_menusCache = current ? displayOrder(*current, m_menus->menusFor(current->id()), order)
+                               : std::vector<SharedMenu>();
     }
     return *m_menusCache;
 }
@@ -100,13 +103,14 @@ void ProfileEditorModel::invalidate() {
     emit changed();
 }
 
-const Menu* ProfileEditorModel::shownMenu(const std::vector<const Menu*>& menus, const std::optional<QUuid>& selectedID,
-                                          const std::optional<QUuid>& defaultID) {
+SharedMenu ProfileEditorModel::shownMenu(const std::vector<SharedMenu>& menus, const std::optional<QUuid>& selectedID,
+                                         const std::optional<QUuid>& defaultID) {
     for (const auto& wanted : {selectedID, defaultID}) {
         if (!wanted) {
             continue;
         }
-        const auto found = std::find_if(menus.begin(), menus.end(), [&](const Menu* m) { return m->id() == *wanted; });
+        const auto found =
+            std::find_if(menus.begin(), menus.end(), [&](const SharedMenu& m) { return m->id() == *wanted; });
         if (found != menus.end()) {
             return *found;
         }
@@ -114,7 +118,7 @@ const Menu* ProfileEditorModel::shownMenu(const std::vector<const Menu*>& menus,
     return menus.empty() ? nullptr : menus.front();
 }
 
-const Menu* ProfileEditorModel::selectedMenu() const {
+SharedMenu ProfileEditorModel::selectedMenu() const {
     const std::optional<Profile> current = profile();
     return shownMenu(profileMenus(), m_selection.selectedMenuID(), current ? current->defaultMenuID : std::nullopt);
 }
@@ -186,7 +190,7 @@ void ProfileEditorModel::setCoreLabel(const QString& text) {
 
 bool ProfileEditorModel::copySelectedMenu() {
     // The list marks the shown menu as the selected one, so that is the one copied.
-    const Menu* shown = selectedMenu();
+    const SharedMenu shown = selectedMenu();
     if (!shown) {
         return false;
     }

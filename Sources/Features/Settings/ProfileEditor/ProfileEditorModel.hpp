@@ -41,21 +41,20 @@ public:
     const std::optional<QString>& bundleID() const { return m_bundleID; }
 
     std::optional<Profile> profile() const;
-    // The profile's menus in display order, pointing into the controller's snapshot: valid until the
-    // controller next publishes, so callers read them at once and keep ids, not pointers.
-    const std::vector<const Menu*>& profileMenus() const;
-    // The shown menu in the snapshot, or null; valid as long as profileMenus() is.
-    const Menu* selectedMenu() const;
+    // The profile's menus in display order, as the controller's snapshot holds them: each keeps its
+    // snapshot alive, so a publish never changes or frees a menu handed out.
+    std::vector<SharedMenu> profileMenus() const;
+    // The shown menu, or null.
+    SharedMenu selectedMenu() const;
     QString profileName() const;
 
     // Listed menus in `menuIDs` order (unknown and repeated ids skipped), then the rest by name as
     // file names are ordered, equal names in snapshot order.
-    // The result points into `owned`.
-    static std::vector<const Menu*> displayOrder(const Profile& profile, const std::vector<const Menu*>& owned,
-                                                 const NameOrder& order);
+    static std::vector<SharedMenu> displayOrder(const Profile& profile, const std::vector<SharedMenu>& owned,
+                                                const NameOrder& order);
     // The selected menu if listed, else the default menu if listed, else the first; null when none.
-    static const Menu* shownMenu(const std::vector<const Menu*>& menus, const std::optional<QUuid>& selectedID,
-                                 const std::optional<QUuid>& defaultID);
+    static SharedMenu shownMenu(const std::vector<SharedMenu>& menus, const std::optional<QUuid>& selectedID,
+                                const std::optional<QUuid>& defaultID);
     // The centre label as stored: trimmed of white space and line breaks, none when nothing is left.
     static std::optional<QString> storedCoreLabel(const QString& typed);
 
@@ -87,9 +86,8 @@ private:
     std::optional<MenuClipboard> m_clipboard;
     std::optional<CopyNotice> m_copyNotice;
     std::stop_source m_noticeStop;
-    // The display order, worked out once per publish of the controller; dropped on every publish, as
-    // its pointers are into the snapshot.
-    mutable std::optional<std::vector<const Menu*>> m_menusCache;
+    // The display order, worked out once per publish of the controller.
+    mutable std::optional<std::vector<SharedMenu>> m_menusCache;
 };
 
 } // namespace tessarune

@@ -63,13 +63,11 @@ void ProfileEditorPane::refresh() {
     showDetail(m_model->selectedMenu());
 }
 
-void ProfileEditorPane::showDetail(const Menu* shownInSnapshot) {
-    if (shownInSnapshot && m_detailColumn && m_detailColumn->menuID() == shownInSnapshot->id()) {
-        m_detailColumn->setMenu(*shownInSnapshot); // the same menu: its column keeps its state
+void ProfileEditorPane::showDetail(const SharedMenu& shown) {
+    if (shown && m_detailColumn && m_detailColumn->menuID() == shown->id()) {
+        m_detailColumn->setMenu(shown); // the same menu: its column keeps its state
         return;
     }
-    // Held by value: hiding the old column commits its typing, which publishes a new snapshot.
-    const std::optional<Menu> shown = shownInSnapshot ? std::optional<Menu>(*shownInSnapshot) : std::nullopt;
     if (m_detailColumn) {
         // Hidden first, so a name being typed is committed; deleted once the event that led here ends.
         MenuDetailColumn* old = m_detailColumn;
@@ -91,7 +89,7 @@ void ProfileEditorPane::showDetail(const Menu* shownInSnapshot) {
     if (!detail.recording) {
         detail.recording = m_recording;
     }
-    m_detailColumn = new MenuDetailColumn(m_services.menus, std::move(detail), m_model->selection(), *m_model, *shown,
+    m_detailColumn = new MenuDetailColumn(m_services.menus, std::move(detail), m_model->selection(), *m_model, shown,
                                           MenuDetailColumn::isBrowserProfile(m_model->bundleID()), m_model->bundleID(),
                                           m_services.motion, m_detail);
     m_detail->layout()->addWidget(m_detailColumn);

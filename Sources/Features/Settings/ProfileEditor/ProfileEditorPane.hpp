@@ -47,7 +47,7 @@ public:
 
 private:
     void refresh();
-    void showDetail(const Menu* shownInSnapshot);
+    void showDetail(const SharedMenu& shown);
     void closeSheet();
 
     Services m_services;
