@@ -1,7 +1,7 @@
 // The selected menu's detail column in the profile editor, with 1,000 menus stored: from the input
 // (a drop of an item onto another slot, Ctrl+V, the delete cross, an icon or kind chosen in the
 // inspector) to the column drawn again with the change. The controller publishes before it writes;
-// the write is not timed.
+// the write is not timed. Also the pane over one list menu of 10,000 items.
 #include "BenchSamples.hpp"
 #include "LargeMenuStore.hpp"
 #include "PumpUntil.hpp"
@@ -25,6 +25,7 @@
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Utilities/DetachedTask.hpp"
 #include "Utilities/LiveAppClock.hpp"
 
 #include <QAbstractButton>
@@ -58,10 +59,16 @@ struct ColumnWorld {
     MenuSelection selection;
     std::unique_ptr<ProfileEditorPane> pane;
 
-    ColumnWorld() {
-        bench::fillLargeMenuStore(*store);
+    explicit ColumnWorld(void (*fill)(MenuStore&) = bench::fillLargeMenuStore) {
+        fill(*store);
         menus.setup(store);
         QCoro::waitFor(menus.load());
+        // The global profile: its first menu (of the large store, a ring of eight items) is shown.
+        pane = makePane();
+        pane->show();
+        render();
+    }
+    std::unique_ptr<ProfileEditorPane> makePane() {
         MenuDetailColumn::Services services;
         services.clock = std::shared_ptr<AppClock>(std::shared_ptr<AppClock>(), &clock);
         services.library = &library;
@@ -70,21 +77,20 @@ struct ColumnWorld {
         services.appCatalog = &catalog;
         services.appIcons = &icons;
         services.recording = &hub;
-        // The global profile: its first menu, a ring of eight items, is shown.
-        pane = std::make_unique<ProfileEditorPane>(
+        auto made = std::make_unique<ProfileEditorPane>(
             ProfileEditorPane::Services{menus, clock, &hub, nullptr, services}, std::nullopt, selection);
-        pane->setAttribute(Qt::WA_DontShowOnScreen);
-        pane->resize(paneSize);
-        pane->show();
-        render();
+        made->setAttribute(Qt::WA_DontShowOnScreen);
+        made->resize(paneSize);
+        return made;
     }
     MenuDetailColumn& column() const { return *pane->detailColumn(); }
     MenuItemListSection& list() const { return *column().itemList(); }
     Menu shown() const { return *menus.menu(column().menuID()); }
-    void render() {
+    void render() { render(*pane); }
+    static void render(QWidget& widget) {
         static QPixmap target(paneSize);
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        pane->render(&target, {}, {}, QWidget::DrawChildren);
+        widget.render(&target, {}, {}, QWidget::DrawChildren);
     }
     void select(const QUuid& itemID) {
         selection.setSelectedItemID(itemID);
@@ -215,5 +221,51 @@ void BM_ColumnInspectorToRow(benchmark::State& state) {
     samples.report(state);
 }
 BENCHMARK(BM_ColumnInspectorToRow)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The global profile's one list menu of 10,000 items: from making the pane to its first frame, and
+// from a rename of the menu (a publish) to the pane drawn again.
+ColumnWorld& longListWorld() {
+    static auto* w = new ColumnWorld(bench::fillLongListMenu);
+    return *w;
+}
+
+void BM_LongListPaneFirstFrame(benchmark::State& state) {
+    ColumnWorld& w = longListWorld();
+    bench::Samples samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto pane = w.makePane();
+        pane->show();
+        ColumnWorld::render(*pane);
+        samples.add(timer.nsecsElapsed(), state);
+        pane.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_LongListPaneFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LongListPaneRename(benchmark::State& state) {
+    ColumnWorld& w = longListWorld();
+    const QUuid menuID = w.column().menuID();
+    bench::Samples samples;
+    int round = 0;
+    for (auto _ : state) {
+        bench::pumpUntil([] { return false; }, 100); // the previous write lands first
+        const QString name = QStringLiteral("Long %1").arg(++round);
+        QElapsedTimer timer;
+        timer.start();
+        startDetached(&w.menus, w.menus.changeMenu(menuID, [name](Menu& menu) {
+            menu.name = name;
+            return true;
+        }), QStringLiteral("bench rename"));
+        bench::pumpUntil([&] { return w.column().menu().name == name; });
+        w.render();
+        samples.add(timer.nsecsElapsed(), state);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_LongListPaneRename)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -19,10 +19,20 @@ inline QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-
 
 using Names = std::vector<std::string>;
 
-inline Names names(const std::vector<Menu>& menus) {
+template <class Menus>
+Names names(const Menus& menus) {
     Names result;
+    for (const auto& menu : menus) {
+        result.push_back(menu->name.toStdString());
+    }
+    return result;
+}
+
+// The menus as the model's look-ups take them, owning nothing: `menus` must outlive the result.
+inline std::vector<SharedMenu> addressesOf(const std::vector<Menu>& menus) {
+    std::vector<SharedMenu> result;
     for (const Menu& menu : menus) {
-        result.push_back(menu.name.toStdString());
+        result.emplace_back(std::shared_ptr<const Menu>(), &menu);
     }
     return result;
 }

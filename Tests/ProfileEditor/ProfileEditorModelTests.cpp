@@ -16,6 +16,7 @@ using namespace Qt::StringLiterals;
 using test::awaitTask;
 using test::uuid;
 using test::menu;
+using test::addressesOf;
 using test::names;
 using test::Names;
 using Fixture = test::ProfileFixture;
@@ -41,14 +42,15 @@ TEST(ProfileEditorOrder, ListedMenusFirstThenTheRestAsFileNamesAreOrdered) {
     const NameOrder order;
     for (const Case& c : cases) {
         Profile profile(uuid(100), QStringLiteral("p"), std::nullopt, std::nullopt, c.menuIDs);
-        const auto shown = names(ProfileEditorModel::displayOrder(profile, c.owned, order));
+        const auto shown = names(ProfileEditorModel::displayOrder(profile, addressesOf(c.owned), order));
         EXPECT_EQ(shown, c.expected) << c.name;
     }
     // Equal names keep their snapshot order.
-    const auto same = ProfileEditorModel::displayOrder(Profile(uuid(100), QStringLiteral("p")),
-                                                       {menu(5, "x"), menu(3, "x"), menu(4, "x")}, order);
-    EXPECT_EQ(same[0].id(), uuid(5));
-    EXPECT_EQ(same[2].id(), uuid(4));
+    const std::vector<Menu> sameNames{menu(5, "x"), menu(3, "x"), menu(4, "x")};
+    const auto same =
+        ProfileEditorModel::displayOrder(Profile(uuid(100), QStringLiteral("p")), addressesOf(sameNames), order);
+    EXPECT_EQ(same[0]->id(), uuid(5));
+    EXPECT_EQ(same[2]->id(), uuid(4));
 }
 
 TEST(ProfileEditorOrder, OtherProfilesMenusNeverShowEvenWhenListed) {
@@ -74,7 +76,7 @@ TEST(ProfileEditorSelection, ShownMenuFallsBackWithoutWritingTheSelection) {
         {"no menus: none", uuid(1), uuid(1), {}, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto shown = ProfileEditorModel::shownMenu(c.menus, c.selected, c.defaultID);
+        const auto shown = ProfileEditorModel::shownMenu(addressesOf(c.menus), c.selected, c.defaultID);
         EXPECT_EQ(shown ? std::optional<QUuid>(shown->id()) : std::nullopt, c.expected) << c.name;
     }
     Fixture f;
@@ -143,7 +145,7 @@ TEST(ProfileEditorOperations, AddingWritesMenuEntryAndTriggerInOneWriteAndSelect
     const QUuid id = *f.selection.selectedMenuID();
     EXPECT_EQ(f.selection.selectedItemID(), std::nullopt);
     EXPECT_EQ(f.model->selectedMenu()->id(), id) << "published before its write";
-    EXPECT_EQ(f.model->profileMenus().back().id(), id) << "entered in the profile before the write lands";
+    EXPECT_EQ(f.model->profileMenus().back()->id(), id) << "entered in the profile before the write lands";
 
     ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
     EXPECT_EQ(f.store->calls, QStringList{u"addProfilesAndMenus"_s});
@@ -219,17 +221,17 @@ TEST(ProfileEditorOperations, WithoutAProfileNothingHappens) {
 TEST(ProfileEditorOperations, DeletingKeepsTheLastMenuAndClearsTheSelectionOfTheDeletedOne) {
     Fixture f;
     f.put({f.appProfile({uuid(10)}, uuid(10))}, {menu(10, "only")});
-    f.model->deleteMenu(menu(10, "only"));
+    f.model->deleteMenu(uuid(10));
     f.settle();
     EXPECT_EQ(f.store->count("removeMenu"), 0) << "a profile's last menu stays";
 
     Fixture g;
     g.put({g.appProfile({uuid(10), uuid(11), uuid(12)}, uuid(10))}, {menu(10, "a"), menu(11, "b"), menu(12, "c")});
     g.selection.setSelectedMenuID(uuid(11));
-    g.model->deleteMenu(menu(12, "c"));
+    g.model->deleteMenu(uuid(12));
     EXPECT_EQ(g.selection.selectedMenuID(), uuid(11)) << "deleting another menu keeps the selection";
     EXPECT_EQ(g.selection.selectedItemID(), std::nullopt);
-    g.model->deleteMenu(menu(11, "b"));
+    g.model->deleteMenu(uuid(11));
     EXPECT_EQ(g.selection.selectedMenuID(), std::nullopt);
     g.settle();
     EXPECT_EQ(g.model->selectedMenu()->id(), uuid(10)) << "the default shows";
@@ -243,7 +245,7 @@ TEST(ProfileEditorOperations, ALabelCommittedWhileAMenuIsDeletedNeverWritesItBac
     f.store->holdWrites = true;
     startDetached(&f.controller, f.controller.updateMenu(menu(10, "a")), u"holding"_s);
     ASSERT_TRUE(test::spinUntil([&] { return f.store->heldWrites() == 1; }));
-    f.model->deleteMenu(menu(11, "b"));
+    f.model->deleteMenu(uuid(11));
     f.model->setCoreLabel(QStringLiteral("  Label \n"));
     f.model->setRingEntry(RingEntryMode::direct);
     f.store->release(0);

@@ -2,6 +2,8 @@
 
 #include "Data/Models/ValueHash.hpp"
 
+#include <algorithm>
+
 namespace tessarune::DomainRouting {
 
 bool Preview::operator==(const Preview& other) const {
@@ -9,15 +11,21 @@ bool Preview::operator==(const Preview& other) const {
            nfcEquals(otherwiseMenuName, other.otherwiseMenuName) && conflict == other.conflict;
 }
 
-std::optional<Preview> preview(const QString& domain, const std::vector<Menu>& menus,
-                               const std::optional<QUuid>& defaultMenuID) {
+namespace {
+
+const Menu& menuOf(const Menu& menu) { return menu; }
+const Menu& menuOf(const std::shared_ptr<const Menu>& menu) { return *menu; }
+
+template <class Menus>
+std::optional<Preview> previewIn(const QString& domain, const Menus& menus, const std::optional<QUuid>& defaultMenuID) {
     const auto normalized = Menu::normalizedDomain(domain);
     if (!normalized) {
         return std::nullopt;
     }
     Preview result{.domain = *normalized};
     int matches = 0;
-    for (const Menu& menu : menus) {
+    for (const auto& entry : menus) {
+        const Menu& menu = menuOf(entry);
         if (!menu.urlDomain) {
             continue;
         }
@@ -30,11 +38,26 @@ std::optional<Preview> preview(const QString& domain, const std::vector<Menu>& m
     }
     result.conflict = matches >= 2;
     if (defaultMenuID) {
-        if (const auto menu = Menu::resolveSubmenu(*defaultMenuID, menus)) {
-            result.otherwiseMenuName = menu->name;
+        // The first menu with that id, as a submenu resolves.
+        const auto found = std::find_if(menus.begin(), menus.end(),
+                                        [&](const auto& entry) { return menuOf(entry).id() == *defaultMenuID; });
+        if (found != menus.end()) {
+            result.otherwiseMenuName = menuOf(*found).name;
         }
     }
     return result;
+}
+
+} // namespace
+
+std::optional<Preview> preview(const QString& domain, const std::vector<Menu>& menus,
+                               const std::optional<QUuid>& defaultMenuID) {
+    return previewIn(domain, menus, defaultMenuID);
+}
+
+std::optional<Preview> preview(const QString& domain, const std::vector<std::shared_ptr<const Menu>>& menus,
+                               const std::optional<QUuid>& defaultMenuID) {
+    return previewIn(domain, menus, defaultMenuID);
 }
 
 } // namespace tessarune::DomainRouting

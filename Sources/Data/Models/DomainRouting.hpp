@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct Preview {
 
 // Absent when the typed text has no site domain. No profile filter: callers pass the menus to consider.
 std::optional<Preview> preview(const QString& domain, const std::vector<Menu>& menus,
+                               const std::optional<QUuid>& defaultMenuID);
+// The same over menus held where they are kept.
+std::optional<Preview> preview(const QString& domain, const std::vector<std::shared_ptr<const Menu>>& menus,
                                const std::optional<QUuid>& defaultMenuID);
 
 } // namespace tessarune::DomainRouting

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -89,5 +90,8 @@ private:
 };
 
 size_t qHash(const Menu& menu, size_t seed = 0) noexcept;
+
+// A menu read where it is kept: the pointer keeps the whole snapshot it belongs to alive.
+using SharedMenu = std::shared_ptr<const Menu>;
 
 } // namespace tessarune

@@ -35,9 +35,22 @@ QString MenuItem::resolvedTitle(const QString& title, int64_t order) {
 }
 
 std::vector<MenuItem> MenuItem::slotOrdered(const std::vector<MenuItem>& items) {
-    std::vector<MenuItem> sorted = items;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const MenuItem& a, const MenuItem& b) { return a.order < b.order; });
+    const auto byOrder = [](const MenuItem& a, const MenuItem& b) { return a.order < b.order; };
+    if (std::is_sorted(items.begin(), items.end(), byOrder)) {
+        return items; // as a list is usually stored
+    }
+    // Sorted by address, then copied once: moving whole items about costs more than copying them.
+    std::vector<const MenuItem*> byAddress;
+    byAddress.reserve(items.size());
+    for (const MenuItem& item : items) {
+        byAddress.push_back(&item);
+    }
+    std::stable_sort(byAddress.begin(), byAddress.end(), [&](const MenuItem* a, const MenuItem* b) { return byOrder(*a, *b); });
+    std::vector<MenuItem> sorted;
+    sorted.reserve(items.size());
+    for (const MenuItem* item : byAddress) {
+        sorted.push_back(*item);
+    }
     return sorted;
 }
 

@@ -28,7 +28,7 @@ MenusController& MenusController::shared() {
 std::unique_ptr<MenusController> MenusController::preview(std::vector<Profile> profiles, std::vector<Menu> menus) {
     auto controller = std::make_unique<MenusController>();
     controller->m_profiles = std::move(profiles);
-    controller->m_menus = std::move(menus);
+    controller->replaceMenus(std::move(menus));
     controller->m_setupCheck.markPreview();
     controller->m_seedDefaults = UserDefaults(QStringLiteral("tessarune.preview.") + uuidText(QUuid::createUuid()));
     return controller;
@@ -40,14 +40,29 @@ void MenusController::setup(std::shared_ptr<MenuStoring> store) {
 
 void MenusController::publish(std::optional<std::vector<Profile>> profiles, std::optional<std::vector<Menu>> menus) {
     const bool profilesChange = profiles && *profiles != m_profiles;
-    const bool menusChange = menus && *menus != m_menus;
+    const bool menusChange = menus && *menus != *m_menus;
     if (profilesChange) {
         m_profiles = std::move(*profiles);
     }
     if (menusChange) {
-        m_menus = std::move(*menus);
+        replaceMenus(std::move(*menus));
     }
     announce(profilesChange, menusChange);
+}
+
+std::vector<Menu>& MenusController::editableMenus() {
+    if (m_menus.use_count() > 1) {
+        m_menus = std::make_shared<std::vector<Menu>>(*m_menus);
+    }
+    return *m_menus;
+}
+
+void MenusController::replaceMenus(std::vector<Menu> menus) {
+    if (m_menus.use_count() > 1) {
+        m_menus = std::make_shared<std::vector<Menu>>(std::move(menus));
+    } else {
+        *m_menus = std::move(menus);
+    }
 }
 
 void MenusController::announce(bool profilesChange, bool menusChange) {
@@ -69,7 +84,7 @@ void MenusController::setLastWriteError(const std::optional<QString>& text) {
 }
 
 void MenusController::notifyMenusChanged() {
-    emit menusPublished(m_menus);
+    emit menusPublished(*m_menus);
 }
 
 QCoro::Task<bool> MenusController::runWrite(QString label, Body body) {
@@ -203,7 +218,7 @@ QCoro::Task<> MenusController::removeProfile(QUuid id) {
     auto editing = edit("removeProfile", L("プロファイル削除"), [this, id]() -> std::optional<Body> {
         // The store removes its menus only with the profile itself.
         if (std::erase_if(m_profiles, [&](const Profile& p) { return p.id() == id; }) > 0) {
-            announce(true, std::erase_if(m_menus, [&](const Menu& m) { return m.profileID == id; }) > 0);
+            announce(true, std::erase_if(editableMenus(), [&](const Menu& m) { return m.profileID == id; }) > 0);
         }
         return [id](MenuStoring& s) { return s.removeProfile(id); };
     });
@@ -225,7 +240,7 @@ QCoro::Task<MenusController::AppProfileOutcome> MenusController::addAppProfile(Q
         }
         SeedResult made = makeAppProfile(bundleID, name);
         const bool profilesChange = upsertInNameOrder(m_profiles, made.profile);
-        const bool menusChange = upsertInNameOrder(m_menus, made.menus.front());
+        const bool menusChange = upsertInNameOrder(editableMenus(), made.menus.front());
         announce(profilesChange, menusChange);
         outcome = AppProfileOutcome::created;
         return [made = std::move(made)](MenuStoring& s) { return s.addProfilesAndMenus({made.profile}, made.menus); };
@@ -245,7 +260,7 @@ QCoro::Task<std::optional<Menu>> MenusController::addMenu(Menu menu) {
         co_return std::nullopt;
     }
     auto editing = edit("addMenu", L("メニュー作成"), [this, menu]() -> std::optional<Body> {
-        announce(false, upsertInNameOrder(m_menus, menu));
+        announce(false, upsertInNameOrder(editableMenus(), menu));
         return [menu](MenuStoring& s) { return s.addMenu(menu); };
     });
     co_await editing;
@@ -264,7 +279,7 @@ QCoro::Task<bool> MenusController::addMenuToProfile(Menu menu) {
             entered.menuIDs.push_back(menu.id());
         }
         const bool profilesChange = upsertInNameOrder(m_profiles, entered);
-        const bool menusChange = upsertInNameOrder(m_menus, menu);
+        const bool menusChange = upsertInNameOrder(editableMenus(), menu);
         announce(profilesChange, menusChange);
         return [entered = std::move(entered), menu](MenuStoring& s) { return s.addProfilesAndMenus({entered}, {menu}); };
     });
@@ -292,7 +307,7 @@ QCoro::Task<> MenusController::changeProfile(QUuid profileID, ProfileChange chan
 
 QCoro::Task<> MenusController::updateMenu(Menu menu) {
     auto editing = edit("updateMenu", L("メニュー更新"), [this, menu = std::move(menu)]() -> std::optional<Body> {
-        announce(false, upsertInNameOrder(m_menus, menu));
+        announce(false, upsertInNameOrder(editableMenus(), menu));
         return [menu](MenuStoring& s) { return s.updateMenu(menu); };
     });
     co_await editing;
@@ -310,7 +325,7 @@ QCoro::Task<> MenusController::changeMenuAs(const char* operation, QUuid menuID,
         if (!changed || !change(*changed)) {
             return std::nullopt;
         }
-        announce(false, upsertInNameOrder(m_menus, *changed));
+        announce(false, upsertInNameOrder(editableMenus(), *changed));
         return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
     });
     co_await editing;
@@ -320,8 +335,9 @@ QCoro::Task<> MenusController::removeMenu(QUuid id) {
     auto editing = edit("removeMenu", L("メニュー削除"), [this, id]() -> std::optional<Body> {
         if (menu(id)) {
             // As the store does it: the menu, the items that open it, and its place in every profile.
-            std::erase_if(m_menus, [&](const Menu& m) { return m.id() == id; });
-            for (Menu& other : m_menus) {
+            std::vector<Menu>& menus = editableMenus();
+            std::erase_if(menus, [&](const Menu& m) { return m.id() == id; });
+            for (Menu& other : menus) {
                 MenuRemoval::dropItemsOpening(other, id);
             }
             bool profilesChange = false;
@@ -394,15 +410,27 @@ std::optional<Profile> MenusController::profile(const std::optional<QString>& bu
 }
 
 std::optional<Menu> MenusController::menu(const QUuid& id) const {
-    const auto it = std::find_if(m_menus.begin(), m_menus.end(), [&](const Menu& m) { return m.id() == id; });
-    return it == m_menus.end() ? std::nullopt : std::optional(*it);
+    const auto it = std::find_if(m_menus->begin(), m_menus->end(), [&](const Menu& m) { return m.id() == id; });
+    return it == m_menus->end() ? std::nullopt : std::optional(*it);
 }
 
-std::vector<Menu> MenusController::menusFor(const QUuid& profileID) const {
-    std::vector<Menu> out;
-    std::copy_if(m_menus.begin(), m_menus.end(), std::back_inserter(out),
-                 [&](const Menu& m) { return m.profileID == profileID; });
+SharedMenu MenusController::sharedMenu(const QUuid& id) const {
+    const auto it = std::find_if(m_menus->begin(), m_menus->end(), [&](const Menu& m) { return m.id() == id; });
+    return it == m_menus->end() ? nullptr : SharedMenu(m_menus, &*it);
+}
+
+std::vector<SharedMenu> MenusController::menusFor(const QUuid& profileID) const {
+    std::vector<SharedMenu> out;
+    for (const Menu& menu : *m_menus) {
+        if (menu.profileID == profileID) {
+            out.emplace_back(m_menus, &menu);
+        }
+    }
     return out;
+}
+
+int MenusController::menuCountFor(const QUuid& profileID) const {
+    return int(std::count_if(m_menus->begin(), m_menus->end(), [&](const Menu& m) { return m.profileID == profileID; }));
 }
 
 } // namespace tessarune

@@ -61,7 +61,13 @@ public:
     static std::unique_ptr<MenusController> preview(std::vector<Profile> profiles, std::vector<Menu> menus);
 
     const std::vector<Profile>& profiles() const { return m_profiles; }
-    const std::vector<Menu>& menus() const { return m_menus; }
+    // The menus as the last publish left them. Held across a publish, the vector may be a snapshot
+    // nobody keeps any more: take menusSnapshot() to keep one.
+    const std::vector<Menu>& menus() const { return *m_menus; }
+    // The same menus, kept as they are for as long as the holder keeps them: a change never edits a
+    // snapshot someone holds, it publishes a new one.
+    using MenusSnapshot = std::shared_ptr<const std::vector<Menu>>;
+    MenusSnapshot menusSnapshot() const { return m_menus; }
     const std::optional<QString>& lastWriteError() const { return m_lastWriteError; }
     const UserDefaults& seedDefaults() const { return m_seedDefaults; }
     void setSeedDefaults(UserDefaults defaults) { m_seedDefaults = std::move(defaults); }
@@ -108,8 +114,11 @@ public:
     // application (exact match), the one whose id text sorts first.
     std::optional<Profile> profile(const std::optional<QString>& bundleID) const;
     std::optional<Menu> menu(const QUuid& id) const;
+    // The menu in the snapshot, never copied, whatever it holds.
+    SharedMenu sharedMenu(const QUuid& id) const;
     // By the menus' own profileID, in snapshot order.
-    std::vector<Menu> menusFor(const QUuid& profileID) const;
+    std::vector<SharedMenu> menusFor(const QUuid& profileID) const;
+    int menuCountFor(const QUuid& profileID) const;
 
     // Seed markers: "seed." + what + ".v2", only ever set to true.
     struct SeedKey {
@@ -203,10 +212,13 @@ private:
     // Signals the lists an edit changed in place.
     void announce(bool profilesChange, bool menusChange);
     void setLastWriteError(const std::optional<QString>& text);
+    // The menus to change in place; while a snapshot is held elsewhere, a copy of it first.
+    std::vector<Menu>& editableMenus();
+    void replaceMenus(std::vector<Menu> menus);
     bool ready(const char* operation) { return m_setupCheck.passes(m_store != nullptr, operation); }
 
     std::vector<Profile> m_profiles;
-    std::vector<Menu> m_menus;
+    std::shared_ptr<std::vector<Menu>> m_menus = std::make_shared<std::vector<Menu>>();
     std::optional<QString> m_lastWriteError;
     UserDefaults m_seedDefaults;
     std::shared_ptr<MenuStoring> m_store;

@@ -251,7 +251,7 @@ QCoro::Task<bool> MenusController::seedStarterIfNeeded(QString key, QString bund
     const bool profilesChange = upsertInNameOrder(m_profiles, seed.profile);
     bool menusChange = false;
     for (Menu& menu : seed.menus) {
-        menusChange |= upsertInNameOrder(m_menus, std::move(menu));
+        menusChange |= upsertInNameOrder(editableMenus(), std::move(menu));
     }
     announce(profilesChange, menusChange);
     notifyMenusChanged();
@@ -300,7 +300,8 @@ QCoro::Task<bool> MenusController::ensureGlobalMainMenuHasTrigger(std::vector<Tr
         co_return false;
     }
     main->triggers = std::move(triggers);
-    const auto stored = std::find_if(m_menus.begin(), m_menus.end(), [&](const Menu& m) { return m.id() == main->id(); });
+    std::vector<Menu>& menus = editableMenus();
+    const auto stored = std::find_if(menus.begin(), menus.end(), [&](const Menu& m) { return m.id() == main->id(); });
     *stored = *main;
     announce(false, true);
     notifyMenusChanged();

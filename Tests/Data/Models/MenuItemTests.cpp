@@ -159,4 +159,6 @@ TEST(MenuItem, EqualityComparesEveryFieldAndTextsCanonically) {
 
 TEST(MenuItem, SlotOrderIsStable) {
     EXPECT_EQ(notation(MenuItem::slotOrdered(items(QStringLiteral("A3 B1 C3 D-2 E1")))), "D-2 B1 E1 A3 C3");
+    EXPECT_EQ(notation(MenuItem::slotOrdered(items(QStringLiteral("A-1 B1 C1 D4")))), "A-1 B1 C1 D4");
+    EXPECT_TRUE(MenuItem::slotOrdered({}).empty());
 }

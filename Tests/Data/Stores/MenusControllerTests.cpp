@@ -119,8 +119,8 @@ TEST(MenusController, LookUps) {
     EXPECT_EQ(f.controller.menu(uuid(99)), std::nullopt);
     const auto owned = f.controller.menusFor(low);
     ASSERT_EQ(owned.size(), 2u) << "by profileID, though the profile lists no menu";
-    EXPECT_EQ(owned[0].id(), uuid(10));
-    EXPECT_EQ(owned[1].id(), uuid(12));
+    EXPECT_EQ(owned[0]->id(), uuid(10));
+    EXPECT_EQ(owned[1]->id(), uuid(12));
 }
 
 TEST(MenusController, TriggerEdits) {

@@ -31,11 +31,26 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace tessarune {
 
 namespace {
 
 const QString menuIconImportFailure = QStringLiteral("[SettingsView] menu icon import failed: ");
+
+// The items in display order, by address: a key press never copies a large menu. The caller holds
+// the menu for as long as it reads them.
+std::vector<const MenuItem*> inDisplayOrder(const std::vector<MenuItem>& items) {
+    std::vector<const MenuItem*> sorted;
+    sorted.reserve(items.size());
+    for (const MenuItem& item : items) {
+        sorted.push_back(&item);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const MenuItem* a, const MenuItem* b) { return a->order < b->order; });
+    return sorted;
+}
 
 // The list column: a focusable scroll area whose key presses reach the clipboard keys first.
 class ListColumn final : public QScrollArea {
@@ -89,14 +104,14 @@ private:
 } // namespace
 
 MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, MenuSelection& selection,
-                                   MenuClipboardKeeper& clipboard, Menu menu, bool isBrowserProfile,
+                                   MenuClipboardKeeper& clipboard, SharedMenu menu, bool isBrowserProfile,
                                    std::optional<QString> appBundleID, DesktopMotionSettings* motion, QWidget* parent)
     : QWidget(parent)
     , m_menus(menus)
     , m_services(std::move(services))
     , m_selection(selection)
-    , m_operations(menus, menu.id(), selection, clipboard)
-    , m_menuID(menu.id())
+    , m_operations(menus, menu->id(), selection, clipboard)
+    , m_menuID(menu->id())
     , m_menu(std::move(menu))
     , m_isBrowserProfile(isBrowserProfile)
     , m_appBundleID(std::move(appBundleID))
@@ -113,14 +128,14 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Me
     m_stack = new QVBoxLayout(content);
     m_stack->setContentsMargins(Insets::detailColumn);
     m_stack->setSpacing(Gap::section);
-    m_header = new MenuDetailHeader(m_menu, m_services.apps, content);
+    m_header = new MenuDetailHeader(*m_menu, m_services.apps, content);
     m_stack->addWidget(m_header);
     if (m_services.library && m_services.recording) {
         m_triggers = new TriggerSection(m_menus, *m_services.library, m_menuID, *m_services.recording, content);
         m_stack->addWidget(m_triggers);
     }
     if (m_isBrowserProfile) {
-        m_domainField = new MenuDomainField(m_menu.urlDomain, m_appBundleID, [this](std::optional<QString> domain) {
+        m_domainField = new MenuDomainField(m_menu->urlDomain, m_appBundleID, [this](std::optional<QString> domain) {
             m_operations.setDomain(std::move(domain));
         }, {}, content);
         m_domainField->setObjectName(QStringLiteral("settings.menuDetail.domain"));
@@ -184,12 +199,12 @@ MenuDetailColumn::ClipboardKey MenuDetailColumn::clipboardKey(int key, Qt::Keybo
     }
 }
 
-void MenuDetailColumn::setMenu(Menu menu) {
-    if (menu.id() != m_menuID) {
+void MenuDetailColumn::setMenu(SharedMenu menu) {
+    if (!menu || menu->id() != m_menuID) {
         return; // another menu gets a column of its own
     }
     m_menu = std::move(menu);
-    m_header->setMenu(m_menu);
+    m_header->setMenu(*m_menu);
     refreshRoutingPreview();
     refreshItemList();
     refreshInspector();
@@ -210,19 +225,21 @@ std::optional<MenuItem> MenuDetailColumn::selectedItem() const {
     if (!selected) {
         return std::nullopt;
     }
-    for (const MenuItem& item : MenuItem::slotOrdered(m_menu.items)) {
-        if (item.id() == *selected) {
-            return item;
+    // The first in display order: of the items with that id, the lowest order, then the earliest.
+    const MenuItem* first = nullptr;
+    for (const MenuItem& item : m_menu->items) {
+        if (item.id() == *selected && (!first || item.order < first->order)) {
+            first = &item;
         }
     }
-    return std::nullopt;
+    return first ? std::optional<MenuItem>(*first) : std::nullopt;
 }
 
 void MenuDetailColumn::refreshRoutingPreview() {
     if (!m_domainField) {
         return;
     }
-    const std::optional<DomainRouting::Preview> preview = MenuSiteRoutingPreview::previewFor(m_menus, m_menu);
+    const std::optional<DomainRouting::Preview> preview = MenuSiteRoutingPreview::previewFor(m_menus, *m_menu);
     if (!preview) {
         if (m_routingPreview) {
             m_routingPreview->hide();
@@ -244,10 +261,10 @@ void MenuDetailColumn::refreshItemList() {
         return;
     }
     MenuItemListSection::Content content;
-    content.menuName = m_menu.name;
-    content.menuType = m_menu.type;
-    content.items = MenuItem::slotOrdered(m_menu.items);
-    content.isFull = MenuItemOrder::isFull(m_menu);
+    content.menuName = m_menu->name;
+    content.menuType = m_menu->type;
+    content.items = MenuItem::slotOrdered(m_menu->items);
+    content.isFull = MenuItemOrder::isFull(*m_menu);
     content.writeError = m_menus.lastWriteError();
     content.selectedItemID = m_selection.selectedItemID();
     m_itemList->setContent(std::move(content), m_menus.menus());
@@ -282,7 +299,8 @@ void MenuDetailColumn::refreshInspector() {
     // The commit names the menu and the item, so it lands even when this column is gone by then.
     // The controller outlives every pane: the editor reads its menus when it needs them.
     InspectorEditor::MenuLookup allMenus = [menus = &m_menus]() -> const std::vector<Menu>& { return menus->menus(); };
-    m_inspector->setItem(m_menu, std::move(allMenus), item,
+    // The inspector's editor keeps a menu of its own: made only while it shows an item.
+    m_inspector->setItem(item ? *m_menu : Menu(m_menuID, m_menu->profileID, QString()), std::move(allMenus), item,
                          [menus](const QUuid& menuID, const MenuItemEdit& edit) {
                              if (menus) {
                                  startDetached(menus, menus->commitItem(menuID, edit),
@@ -343,7 +361,7 @@ void MenuDetailColumn::openIconPicker() {
     }
     // A pick leaves the popover open; an import closes it before its dialog opens.
     IconPickerView* picker = IconPickerView::openInPopover(
-        m_menu.displayIcon(), {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_header->iconButton());
+        m_menu->displayIcon(), {*m_services.appCatalog, *m_services.appIcons, m_services.apps}, m_header->iconButton());
     connect(picker, &IconPickerView::selected, this, [this](const LurelIcon& icon) { setMenuIcon(icon); });
     connect(picker, &IconPickerView::importRequested, this, &MenuDetailColumn::importMenuIcon);
     m_iconPopover = picker->popover();
@@ -370,18 +388,19 @@ void MenuDetailColumn::handleClipboardKey(ClipboardKey key) {
 }
 
 bool MenuDetailColumn::handleItemKey(QKeyEvent* event) {
-    const std::vector<MenuItem> items = MenuItem::slotOrdered(m_menu.items);
+    const SharedMenu menu = m_menu; // the items below are read in it, whatever the keys publish
+    const std::vector<const MenuItem*> items = inDisplayOrder(menu->items);
     if (items.empty()) {
         return false;
     }
     const std::optional<MenuItem> selected = selectedItem();
     const auto at = selected ? std::find_if(items.begin(), items.end(),
-                                            [&](const MenuItem& item) { return item.id() == selected->id(); })
+                                            [&](const MenuItem* item) { return item->id() == selected->id(); })
                              : items.end();
     const int index = at == items.end() ? -1 : int(at - items.begin());
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const auto select = [&](int row) {
-        m_selection.setSelectedItemID(items[size_t(std::clamp(row, 0, int(items.size()) - 1))].id());
+        m_selection.setSelectedItemID(items[size_t(std::clamp(row, 0, int(items.size()) - 1))]->id());
     };
     if (modifiers == Qt::NoModifier) {
         switch (event->key()) {
@@ -418,7 +437,7 @@ bool MenuDetailColumn::handleItemKey(QKeyEvent* event) {
 }
 
 void MenuDetailColumn::moveItem(const MenuItem& item, int step) {
-    if (m_menu.type == MenuType::pie) {
+    if (m_menu->type == MenuType::pie) {
         const int64_t slot = item.order + step;
         if (slot >= 0 && slot < MenuItemOrder::ringSlotCount) {
             m_operations.moveItemToSlot(item.id(), slot);
@@ -426,8 +445,8 @@ void MenuDetailColumn::moveItem(const MenuItem& item, int step) {
         return;
     }
     std::vector<QUuid> ids;
-    for (const MenuItem& shown : MenuItem::slotOrdered(m_menu.items)) {
-        ids.push_back(shown.id());
+    for (const MenuItem* shown : inDisplayOrder(m_menu->items)) {
+        ids.push_back(shown->id());
     }
     const auto at = std::find(ids.begin(), ids.end(), item.id());
     const std::ptrdiff_t to = (at - ids.begin()) + step;
@@ -445,10 +464,10 @@ void MenuDetailColumn::openItemActions(const MenuItem& item) {
     actions->addAction(L("コピー"), this, [this] { handleClipboardKey(ClipboardKey::copy); });
     actions->addAction(L("ペースト"), this, [this] { handleClipboardKey(ClipboardKey::paste); });
     actions->addSeparator();
-    const std::vector<MenuItem> items = MenuItem::slotOrdered(m_menu.items);
-    const bool pie = m_menu.type == MenuType::pie;
-    const bool first = pie ? item.order <= 0 : !items.empty() && items.front().id() == item.id();
-    const bool last = pie ? item.order >= MenuItemOrder::ringSlotCount - 1 : !items.empty() && items.back().id() == item.id();
+    const std::vector<const MenuItem*> items = inDisplayOrder(m_menu->items);
+    const bool pie = m_menu->type == MenuType::pie;
+    const bool first = pie ? item.order <= 0 : !items.empty() && items.front()->id() == item.id();
+    const bool last = pie ? item.order >= MenuItemOrder::ringSlotCount - 1 : !items.empty() && items.back()->id() == item.id();
     actions->addAction(L("上へ移動"), this, [this, item] { moveItem(item, -1); })->setEnabled(!first);
     actions->addAction(L("下へ移動"), this, [this, item] { moveItem(item, 1); })->setEnabled(!last);
     if (pie) {

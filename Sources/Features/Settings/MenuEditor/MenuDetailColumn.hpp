@@ -52,9 +52,9 @@ public:
     enum class ClipboardKey { none, copy, paste };
 
     // The column follows `selection`'s item and sets it; it copies into and pastes from `clipboard`.
-    // Both outlive the column.
+    // Both outlive the column. `menu` (never null) is read where the controller keeps it, not copied.
     MenuDetailColumn(MenusController& menus, Services services, MenuSelection& selection,
-                     MenuClipboardKeeper& clipboard, Menu menu, bool isBrowserProfile,
+                     MenuClipboardKeeper& clipboard, SharedMenu menu, bool isBrowserProfile,
                      std::optional<QString> appBundleID, DesktopMotionSettings* motion = nullptr,
                      QWidget* parent = nullptr);
     ~MenuDetailColumn() override;
@@ -65,9 +65,9 @@ public:
     static ClipboardKey clipboardKey(int key, Qt::KeyboardModifiers modifiers);
 
     const QUuid& menuID() const { return m_menuID; }
-    const Menu& menu() const { return m_menu; }
-    // A new snapshot of the shown menu (same id).
-    void setMenu(Menu menu);
+    const Menu& menu() const { return *m_menu; }
+    // A new snapshot of the shown menu (same id); null is ignored.
+    void setMenu(SharedMenu menu);
     // The selected item changed (also from inside the column): the inspector follows, and the list
     // column takes the focus when an item is now selected.
     void selectionChanged();
@@ -117,7 +117,7 @@ private:
     MenuSelection& m_selection;
     MenuItemOperations m_operations;
     QUuid m_menuID;
-    Menu m_menu;
+    SharedMenu m_menu;
     bool m_isBrowserProfile;
     std::optional<QString> m_appBundleID;
     QScrollArea* m_list;

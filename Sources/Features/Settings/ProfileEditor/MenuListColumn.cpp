@@ -276,9 +276,8 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     m_list->setAccessibleName(L("メニュー", "menu column: list"));
     connect(m_list, &MenuListView::selectRequested, this, [this](const QUuid& id) { m_model.select(id); });
     connect(m_list, &MenuListView::deleteRequested, this, [this](QUuid id) {
-        if (const int row = m_menus->indexOf(id); row >= 0) {
-            const Menu menu = m_menus->rows()[size_t(row)].menu; // a copy: the deletion refreshes the rows
-            m_model.deleteMenu(menu);
+        if (m_menus->indexOf(id) >= 0) {
+            m_model.deleteMenu(id); // the id is the signal's own copy: the deletion refreshes the rows
         }
     });
     connect(m_list, &MenuListView::copyRequested, this, [this] { m_model.copySelectedMenu(); });
@@ -305,7 +304,7 @@ QString MenuListColumn::countText() const { return m_count->text(); }
 
 void MenuListColumn::refresh() {
     const std::optional<Profile> profile = m_model.profile();
-    const std::vector<Menu> menus = m_model.profileMenus();
+    const std::vector<SharedMenu> menus = m_model.profileMenus();
     m_title->setText(m_model.profileName());
     m_count->setText(L("%1 メニュー", "menu column: menu count").arg(menus.size()));
 
@@ -324,15 +323,15 @@ void MenuListColumn::refresh() {
         }
     }
 
-    const std::optional<Menu> selected = m_model.selectedMenu();
+    const SharedMenu selected = m_model.selectedMenu();
     const std::optional<QUuid> selectedID = selected ? std::optional<QUuid>(selected->id()) : std::nullopt;
     const std::optional<QUuid> defaultID = profile ? profile->defaultMenuID : std::nullopt;
     const bool canDelete = menus.size() >= 2;
 
     std::vector<MenuListModel::Row> rows;
     rows.reserve(menus.size());
-    for (const Menu& menu : menus) {
-        rows.push_back({menu, MenuRow::State{menu.id() == defaultID, menu.id() == selectedID, canDelete}});
+    for (const SharedMenu& menu : menus) {
+        rows.push_back({*menu, MenuRow::State{menu->id() == defaultID, menu->id() == selectedID, canDelete}});
     }
     m_menus->setRows(std::move(rows));
     m_list->syncSelection();

@@ -17,7 +17,7 @@ class MenuListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     struct Row {
-        Menu menu;
+        MenuSummary menu;
         MenuRow::State state;
     };
     enum Roles { MenuIDRole = Qt::UserRole + 1 };

@@ -98,8 +98,8 @@ private:
 
 } // namespace
 
-QString MenuRow::subtitle(const Menu& menu) {
-    const int count = int(menu.items.size());
+QString MenuRow::subtitle(const MenuSummary& menu) {
+    const int count = int(menu.itemCount);
     return menu.type == MenuType::pie ? L("放射 · %1 項目", "menu row: ring and item count").arg(count)
                                       : L("リスト · %1 項目", "menu row: list and item count").arg(count);
 }
@@ -120,12 +120,12 @@ QSize MenuRow::sizeHint() {
 namespace {
 
 // Draws the menu's icon in `frame`; true while an imported file is still being decoded.
-bool paintIcon(QPainter& painter, const QRectF& frame, const Menu& menu, QWidget* host) {
+bool paintIcon(QPainter& painter, const QRectF& frame, const MenuSummary& menu, QWidget* host) {
     IconStyle style;
     style.pointSize = iconPointSize;
     style.font = Typography::font(TextSize::field, QFont::Medium);
     style.foreground = withOpacity(LurelColors::textOnLight, 0.55);
-    const LurelIcon icon = menu.displayIcon();
+    const LurelIcon& icon = menu.icon;
     const bool file = icon.kind() == LurelIcon::Kind::svg || icon.kind() == LurelIcon::Kind::image;
     if (!file) {
         iconRenderer().paint(painter, frame, icon, style);
@@ -157,7 +157,7 @@ bool paintIcon(QPainter& painter, const QRectF& frame, const Menu& menu, QWidget
 
 } // namespace
 
-bool MenuRow::paint(QPainter& painter, const QRectF& frame, const Menu& menu, State state, bool hovering,
+bool MenuRow::paint(QPainter& painter, const QRectF& frame, const MenuSummary& menu, State state, bool hovering,
                     QWidget* host) {
     using LurelColors::textOnLight;
     painter.save();

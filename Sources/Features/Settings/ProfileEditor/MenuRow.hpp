@@ -1,15 +1,40 @@
 #pragma once
 
+#include "Data/Models/LurelIcon.hpp"
 #include "Data/Models/Menu.hpp"
 
 #include <QColor>
 #include <QRectF>
 #include <QSize>
+#include <QString>
+#include <QUuid>
+
+#include <cstddef>
 
 class QPainter;
 class QWidget;
 
 namespace tessarune {
+
+// What a row shows of a menu: small enough to copy for every row, whatever the menu holds.
+struct MenuSummary {
+    MenuSummary(const Menu& menu) // NOLINT(google-explicit-constructor): a menu stands for its summary
+        : menuID(menu.id())
+        , name(menu.name)
+        , type(menu.type)
+        , itemCount(menu.items.size())
+        , icon(menu.displayIcon()) {}
+
+    const QUuid& id() const { return menuID; }
+
+    QUuid menuID;
+    QString name;
+    MenuType type;
+    size_t itemCount;
+    LurelIcon icon;
+
+    bool operator==(const MenuSummary&) const = default;
+};
 
 // How one row of the menu list looks: the menu's icon, name, form and item count, and at its end the
 // default menu's badge or, while hovered, a delete control. The list paints every row through this.
@@ -31,7 +56,7 @@ public:
     MenuRow() = delete;
 
     // "放射 · 3 項目" or "リスト · 3 項目".
-    static QString subtitle(const Menu& menu);
+    static QString subtitle(const MenuSummary& menu);
     // The default menu's badge.
     static QString badgeText();
     // The fill behind the row: selection over hover; none (invalid) on a plain row.
@@ -44,7 +69,7 @@ public:
 
     // Paints the row into `frame`; `host` is repainted once an imported icon file is decoded.
     // Returns true while such a file is still being decoded (a placeholder was drawn).
-    static bool paint(QPainter& painter, const QRectF& frame, const Menu& menu, State state, bool hovering,
+    static bool paint(QPainter& painter, const QRectF& frame, const MenuSummary& menu, State state, bool hovering,
                       QWidget* host);
 };
 

@@ -52,16 +52,17 @@ std::optional<Profile> ProfileEditorModel::profile() const {
     return m_menus->profile(m_bundleID);
 }
 
-std::vector<Menu> ProfileEditorModel::displayOrder(const Profile& profile, const std::vector<Menu>& owned,
-                                                   const NameOrder& order) {
-    QHash<QUuid, const Menu*> byID;
+std::vector<SharedMenu> ProfileEditorModel::displayOrder(const Profile& profile, const std::vector<SharedMenu>& owned,
+                                                        const NameOrder& order) {
+    QHash<QUuid, const SharedMenu*> byID;
     byID.reserve(qsizetype(owned.size()));
-    for (const Menu& menu : owned) {
-        if (!byID.contains(menu.id())) { // the first menu with an id counts
-            byID.insert(menu.id(), &menu);
+    for (const SharedMenu& menu : owned) {
+        if (!byID.contains(menu->id())) { // the first menu with an id counts
+            byID.insert(menu->id(), &menu);
         }
     }
-    std::vector<Menu> result;
+    std::vector<SharedMenu> result;
+    result.reserve(owned.size());
     QSet<QUuid> listed;
     for (const QUuid& id : profile.menuIDs) {
         const auto found = byID.constFind(id);
@@ -70,27 +71,29 @@ std::vector<Menu> ProfileEditorModel::displayOrder(const Profile& profile, const
             result.push_back(**found);
         }
     }
-    std::vector<const Menu*> unlisted;
+    std::vector<const SharedMenu*> unlisted;
     QSet<QUuid> seen = listed;
-    for (const Menu& menu : owned) {
-        if (!seen.contains(menu.id())) {
-            seen.insert(menu.id());
+    for (const SharedMenu& menu : owned) {
+        if (!seen.contains(menu->id())) {
+            seen.insert(menu->id());
             unlisted.push_back(&menu);
         }
     }
-    std::stable_sort(unlisted.begin(), unlisted.end(),
-                     [&](const Menu* a, const Menu* b) { return order.compare(a->name, b->name) < 0; });
-    for (const Menu* menu : unlisted) {
+    std::stable_sort(unlisted.begin(), unlisted.end(), [&](const SharedMenu* a, const SharedMenu* b) {
+        return order.compare((*a)->name, (*b)->name) < 0;
+    });
+    for (const SharedMenu* menu : unlisted) {
         result.push_back(*menu);
     }
     return result;
 }
 
-std::vector<Menu> ProfileEditorModel::profileMenus() const {
+std::vector<SharedMenu> ProfileEditorModel::profileMenus() const {
     if (!m_menusCache) {
         const std::optional<Profile> current = profile();
         static const NameOrder order;
-        m_menusCache = current ? displayOrder(*current, m_menus->menusFor(current->id()), order) : std::vector<Menu>();
+        m_menusCache = current ? displayOrder(*current, m_menus->menusFor(current->id()), order)
+                               : std::vector<SharedMenu>();
     }
     return *m_menusCache;
 }
@@ -100,24 +103,22 @@ void ProfileEditorModel::invalidate() {
     emit changed();
 }
 
-std::optional<Menu> ProfileEditorModel::shownMenu(const std::vector<Menu>& menus, const std::optional<QUuid>& selectedID,
-                                                  const std::optional<QUuid>& defaultID) {
+SharedMenu ProfileEditorModel::shownMenu(const std::vector<SharedMenu>& menus, const std::optional<QUuid>& selectedID,
+                                         const std::optional<QUuid>& defaultID) {
     for (const auto& wanted : {selectedID, defaultID}) {
         if (!wanted) {
             continue;
         }
-        const auto found = std::find_if(menus.begin(), menus.end(), [&](const Menu& m) { return m.id() == *wanted; });
+        const auto found =
+            std::find_if(menus.begin(), menus.end(), [&](const SharedMenu& m) { return m->id() == *wanted; });
         if (found != menus.end()) {
             return *found;
         }
     }
-    if (menus.empty()) {
-        return std::nullopt;
-    }
-    return menus.front();
+    return menus.empty() ? nullptr : menus.front();
 }
 
-std::optional<Menu> ProfileEditorModel::selectedMenu() const {
+SharedMenu ProfileEditorModel::selectedMenu() const {
     const std::optional<Profile> current = profile();
     return shownMenu(profileMenus(), m_selection.selectedMenuID(), current ? current->defaultMenuID : std::nullopt);
 }
@@ -154,15 +155,15 @@ void ProfileEditorModel::addMenu(const QString& name, MenuType type, const std::
     startDetached(m_menus, m_menus->addMenuToProfile(std::move(menu)), QStringLiteral("Adding a menu"));
 }
 
-void ProfileEditorModel::deleteMenu(const Menu& menu) {
+void ProfileEditorModel::deleteMenu(const QUuid& menuID) {
     if (profileMenus().size() < 2) {
         return; // a profile's last menu stays
     }
-    if (m_selection.selectedMenuID() == menu.id()) {
+    if (m_selection.selectedMenuID() == menuID) {
         m_selection.setSelectedMenuID(std::nullopt);
     }
     m_selection.setSelectedItemID(std::nullopt);
-    startDetached(m_menus, m_menus->removeMenu(menu.id()), QStringLiteral("Deleting a menu"));
+    startDetached(m_menus, m_menus->removeMenu(menuID), QStringLiteral("Deleting a menu"));
 }
 
 void ProfileEditorModel::setRingEntry(RingEntryMode mode) {
@@ -189,7 +190,7 @@ void ProfileEditorModel::setCoreLabel(const QString& text) {
 
 bool ProfileEditorModel::copySelectedMenu() {
     // The list marks the shown menu as the selected one, so that is the one copied.
-    const std::optional<Menu> shown = selectedMenu();
+    const SharedMenu shown = selectedMenu();
     if (!shown) {
         return false;
     }

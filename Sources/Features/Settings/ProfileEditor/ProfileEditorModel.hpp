@@ -41,22 +41,26 @@ public:
     const std::optional<QString>& bundleID() const { return m_bundleID; }
 
     std::optional<Profile> profile() const;
-    std::vector<Menu> profileMenus() const;
-    std::optional<Menu> selectedMenu() const;
+    // The profile's menus in display order, as the controller's snapshot holds them: each keeps its
+    // snapshot alive, so a publish never changes or frees a menu handed out.
+    std::vector<SharedMenu> profileMenus() const;
+    // The shown menu, or null.
+    SharedMenu selectedMenu() const;
     QString profileName() const;
 
     // Listed menus in `menuIDs` order (unknown and repeated ids skipped), then the rest by name as
     // file names are ordered, equal names in snapshot order.
-    static std::vector<Menu> displayOrder(const Profile& profile, const std::vector<Menu>& owned, const NameOrder& order);
-    // The selected menu if listed, else the default menu if listed, else the first.
-    static std::optional<Menu> shownMenu(const std::vector<Menu>& menus, const std::optional<QUuid>& selectedID,
-                                         const std::optional<QUuid>& defaultID);
+    static std::vector<SharedMenu> displayOrder(const Profile& profile, const std::vector<SharedMenu>& owned,
+                                                const NameOrder& order);
+    // The selected menu if listed, else the default menu if listed, else the first; null when none.
+    static SharedMenu shownMenu(const std::vector<SharedMenu>& menus, const std::optional<QUuid>& selectedID,
+                                const std::optional<QUuid>& defaultID);
     // The centre label as stored: trimmed of white space and line breaks, none when nothing is left.
     static std::optional<QString> storedCoreLabel(const QString& typed);
 
     void select(const QUuid& menuID);
     void addMenu(const QString& name, MenuType type, const std::optional<TriggerKind>& triggerKind);
-    void deleteMenu(const Menu& menu);
+    void deleteMenu(const QUuid& menuID);
     void setRingEntry(RingEntryMode mode);
     void setCoreLabel(const QString& text);
 
@@ -83,7 +87,7 @@ private:
     std::optional<CopyNotice> m_copyNotice;
     std::stop_source m_noticeStop;
     // The display order, worked out once per publish of the controller.
-    mutable std::optional<std::vector<Menu>> m_menusCache;
+    mutable std::optional<std::vector<SharedMenu>> m_menusCache;
 };
 
 } // namespace tessarune

@@ -63,9 +63,9 @@ void ProfileEditorPane::refresh() {
     showDetail(m_model->selectedMenu());
 }
 
-void ProfileEditorPane::showDetail(const std::optional<Menu>& shown) {
+void ProfileEditorPane::showDetail(const SharedMenu& shown) {
     if (shown && m_detailColumn && m_detailColumn->menuID() == shown->id()) {
-        m_detailColumn->setMenu(*shown); // the same menu: its column keeps its state
+        m_detailColumn->setMenu(shown); // the same menu: its column keeps its state
         return;
     }
     if (m_detailColumn) {
@@ -89,7 +89,7 @@ void ProfileEditorPane::showDetail(const std::optional<Menu>& shown) {
     if (!detail.recording) {
         detail.recording = m_recording;
     }
-    m_detailColumn = new MenuDetailColumn(m_services.menus, std::move(detail), m_model->selection(), *m_model, *shown,
+    m_detailColumn = new MenuDetailColumn(m_services.menus, std::move(detail), m_model->selection(), *m_model, shown,
                                           MenuDetailColumn::isBrowserProfile(m_model->bundleID()), m_model->bundleID(),
                                           m_services.motion, m_detail);
     m_detail->layout()->addWidget(m_detailColumn);

@@ -47,7 +47,7 @@ public:
 
 private:
     void refresh();
-    void showDetail(const std::optional<Menu>& shown);
+    void showDetail(const SharedMenu& shown);
     void closeSheet();
 
     Services m_services;

@@ -167,7 +167,7 @@ QHash<QUuid, int> SettingsWindowModel::menuCounts() const {
 }
 
 int SettingsWindowModel::menuCount(const QUuid& profileID) const {
-    return static_cast<int>(m_env.menus.menusFor(profileID).size());
+    return m_env.menus.menuCountFor(profileID);
 }
 
 int SettingsWindowModel::globalMenuCount() const {
