@@ -225,7 +225,7 @@ BENCHMARK(BM_ColumnInspectorToRow)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchm
 // The global profile's one list menu of 10,000 items: from making the pane to its first frame, and
 // from a rename of the menu (a publish) to the pane drawn again.
 ColumnWorld& longListWorld() {
-    static auto* w = new ColumnWorld(bench::fillLongListMenu);
+    static auto* w = new ColumnWorld([](MenuStore& store) { bench::fillLongListMenu(store); });
     return *w;
 }
 
