@@ -491,6 +491,7 @@ TEST_F(SectionFixture, AThousandItemListHoldsAFewWidgetsAndReadersSeeEveryRowAsA
     // A list that manages its rows, as readers expect of a long one: they ask it for a row or for the
     // selected one instead of walking a thousand children.
     EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), u"アクション"_s) << "a reader names the list it lands in";
     QAccessibleTableInterface* table = list->tableInterface();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->rowCount(), 1000);

@@ -60,6 +60,7 @@ MenuItemListSection::MenuItemListSection(DesktopAppIndex& apps, DesktopMotionSet
     stack->addWidget(m_banner);
 
     m_rows = new MenuItemListView(*m_model, *m_icons, m_drag, this);
+    m_rows->setAccessibleName(L("アクション"));
     m_icons->setFileLoadedHandler([this] { m_rows->viewport()->update(); });
     connect(m_rows, &MenuItemListView::rowClicked, this, &MenuItemListSection::rowClicked);
     connect(m_rows, &MenuItemListView::deleteRequested, this, &MenuItemListSection::deleteRow);
