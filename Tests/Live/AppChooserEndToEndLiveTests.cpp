@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace tessarune;
@@ -113,21 +114,26 @@ protected:
     // In the chooser just opened (the reader hears its search field take the focus): narrows the grid
     // to the application by typing the start of its id, Tabs on until a reader hears the application's
     // cell by its Japanese name (past the search's button; the list may still be loading on a first
-    // opening), and picks it with Return. After each Tab the reader must end on a named element: the
-    // grid itself has no name, so entering it must end on the cell under the cursor.
+    // opening), and picks it with Return. Each Tab must be heard landing on a named element: the grid
+    // itself has no name, so entering it must be heard as the cell under the cursor. What is heard after
+    // that (focus news of the popover's own may come late under load) does not move the keys, and
+    // whether Return picked the cell is checked through what is stored.
     void pickTheApplicationWithKeys(const QString& screenshot) {
         ASSERT_TRUE(listener->waitForLast(u"[text] アプリを検索 (例: ターミナル)"_s)) << qPrintable(listener->output());
         typeKeys(typedQuery);
         const QString cell = u"[push button] "_s + japaneseName;
-        for (int step = 0; step < 8 && listener->heard().last() != cell; ++step) {
+        bool onTheCell = false;
+        for (int step = 0; step < 8 && !onTheCell; ++step) {
             const qsizetype before = listener->heard().size();
             typeKeys({macTab});
-            ASSERT_TRUE(waitUntil([&] {
-                const QStringList heard = listener->heard();
-                return heard.size() > before && !heard.last().endsWith(u"] "_s);
-            }, 10000)) << qPrintable(listener->output());
+            const auto namedSinceTab = [&] {
+                const QStringList since = listener->heard().mid(before);
+                return std::any_of(since.begin(), since.end(), [](const QString& line) { return !line.endsWith(u"] "_s); });
+            };
+            ASSERT_TRUE(waitUntil(namedSinceTab, 10000)) << qPrintable(listener->output());
+            onTheCell = listener->heard().mid(before).contains(cell);
         }
-        ASSERT_EQ(listener->heard().last(), cell) << qPrintable(listener->output());
+        ASSERT_TRUE(onTheCell) << qPrintable(listener->output());
         saveScreen(screenshot);
         typeKeys({macReturn});
     }

@@ -134,8 +134,14 @@ TEST(InspectorLiveTest, KindIconSelectionKeyAndLibraryByRealInput) {
     EXPECT_EQ(host.stored().icon, LurelIcon::sfSymbol(QStringLiteral("macwindow")));
     EXPECT_TRUE(screenshotTo(*host.window, shot(QStringLiteral("window-kind"))));
 
-    // "a" then "b" as selection key: the field keeps "b", which is stored.
+    // "a" then "b" as selection key: the field keeps "b", which is stored. A click while the kind's
+    // popover is still on its way out only closes it, so the field is clicked once it has gone.
+    ASSERT_TRUE(waitUntil([&] {
+        return !(panel.kindPicker()->popover() && panel.kindPicker()->popover()->isVisible()) &&
+               QApplication::activePopupWidget() == nullptr;
+    }));
     input.click(panel.selectionKeyField());
+    ASSERT_TRUE(waitUntil([&] { return panel.selectionKeyField()->hasFocus(); }));
     type(input, {keyA});
     ASSERT_TRUE(waitUntil([&] { return host.stored().selectionKey == QStringLiteral("a"); }));
     type(input, {keyB});

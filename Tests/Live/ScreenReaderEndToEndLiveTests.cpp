@@ -1,6 +1,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
 #include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Platform/KeyCodeMap.hpp"
@@ -33,11 +34,6 @@ constexpr std::uint16_t macCommand = 55, macComma = 43, macTwo = 19;
 void saveScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/screen-reader-e2e-"_s + name +
                                                          u".png"_s);
-}
-
-// The program has bound its triggers and shown its first window.
-bool started(ProgramUnderTest& program) {
-    return program.waitForLog(u"TriggerRegistry active"_s) && program.waitForLog(u"Onboarding window shown"_s);
 }
 
 QByteArray windowProperty(OtherClient& client, xcb_window_t window, const char* name, xcb_atom_t type) {
@@ -270,15 +266,14 @@ TEST(ScreenReaderEndToEnd, ReaderActionsOnASwitchAndASegmentDoWhatAClickDoes) {
     entry.write("[Desktop Entry]\nType=Application\nName=Reader Probe\nExec=reader-probe\nStartupWMClass=ReaderProbe\n");
     entry.close();
 
-    AccessibilityBus bus;
-    ASSERT_TRUE(bus.ready());
-    ProgramUnderTest program(bus.environment());
-    ASSERT_TRUE(started(program)) << qPrintable(program.log());
+    // The probe is up before the program, so the first-run window, mapped after it, keeps the keys.
     OtherClient probeClient;
     ProbeWindow probe(probeClient, "reader", "ReaderProbe", 1);
+    StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+    AccessibilityBus& bus = started.bus;
     LiveInput input;
-    pump(500);
-    input.chord({key(macCommand), key(macComma)}); // Settings
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
 
     ReaderClient reader(bus, controlsScript, {u"Tessarune"_s, u"Reader Probe"_s});
     ASSERT_TRUE(reader.waitFor(u"SWITCH CHECKED AFTER"_s)) << qPrintable(reader.output());
