@@ -36,7 +36,7 @@ struct LiveRing {
                                     LurelIcon::sfSymbol(QString::fromLatin1(symbols[order])),
                                     Action::text(QStringLiteral("x")), order);
         }
-        controller->prewarm({root});
+        controller->prewarm({std::make_shared<const Menu>(root)});
         // Start-up goes on until the warm-up frame is drawn, as it would before anyone opens the ring.
         QElapsedTimer waited;
         waited.start();
@@ -47,7 +47,7 @@ struct LiveRing {
     }
 
     ShowMenuRequest request() const {
-        return ShowMenuRequest{root, nullptr, OperationMode::releaseOrClick, 200, RingAppearance(),
+        return ShowMenuRequest{std::make_shared<const Menu>(root), nullptr, OperationMode::releaseOrClick, 200, RingAppearance(),
                                QStringLiteral("Global"), std::nullopt, std::nullopt, false, std::nullopt};
     }
 };

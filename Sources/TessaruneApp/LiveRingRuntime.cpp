@@ -138,7 +138,7 @@ public:
             panel->update(std::move(items), std::move(currentMode));
         }
     }
-    void reroot(Menu to, SubmenuResolver resolveSubmenu, QString currentMode, std::optional<QString> coreText,
+    void reroot(SharedMenu to, SubmenuResolver resolveSubmenu, QString currentMode, std::optional<QString> coreText,
                 std::optional<QString> coreIconBundleID) override {
         if (FloatingLurelPanelController* panel = made()) {
             panel->reroot(std::move(to), std::move(resolveSubmenu), std::move(currentMode), std::move(coreText),
@@ -275,10 +275,12 @@ void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
         // painted on the loop's next turn. A trigger that comes before it makes the panel and opens
         // the ring cold, and the warm-up then stands aside.
         m_prewarmed = true;
-        std::vector<Menu> opened;
+        std::vector<SharedMenu> opened;
         for (const Menu& menu : menus) {
             if (!menu.triggers.empty() && opened.size() < prewarmMenuLimit) {
-                opened.push_back(menu);
+                // The snapshot's own menu where the navigator has it: a long list is not copied.
+                SharedMenu shared = m_registry->menuNavigator ? m_registry->menuNavigator->submenu(menu.id()) : nullptr;
+                opened.push_back(shared ? std::move(shared) : std::make_shared<const Menu>(menu));
             }
         }
         QTimer::singleShot(0, this, [this, opened = std::move(opened)] { panel().prewarm(opened); });

@@ -189,6 +189,22 @@ TEST_F(PaneFixture, APublishChangesRowsInPlaceSoSelectionHoverAndScrollSurvive) 
     EXPECT_EQ(reset, 0);
 }
 
+// The rows read the library where the controller keeps it, through each publish: opening the pane
+// copies no saved action, and a snapshot held across an edit keeps what it held.
+TEST_F(PaneFixture, TheListsReadTheControllersSnapshotInPlace) {
+    open(GlobalLibrary{{}, {textAction(1), textAction(2)}, {}});
+    const GlobalLibraryController::LibrarySnapshot held = controller.librarySnapshot();
+    EXPECT_EQ(actionModel().action(actionRow(2)), &held->savedActions[1]);
+
+    SavedAction renamed = textAction(2);
+    renamed.setName(QStringLiteral("renamed"));
+    awaitTask(controller.addAction(renamed));
+    drainEvents();
+    EXPECT_EQ(held->savedActions[1].name(), QStringLiteral("action 2"));
+    EXPECT_EQ(actionModel().action(actionRow(2)), &controller.library().savedActions[1]);
+    EXPECT_EQ(actionModel().content(actionRow(2)).name, QStringLiteral("renamed"));
+}
+
 TEST_F(PaneFixture, DeleteButtonRemovesAndAFailedWriteShowsTheBannerUntilOneSucceeds) {
     open(GlobalLibrary{{SavedTrigger(libraryID(50), QStringLiteral("T"), TriggerKind::mouse(2, 0x80000), OperationMode::click)},
                        {textAction(1), textAction(2)},

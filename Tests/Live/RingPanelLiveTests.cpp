@@ -152,16 +152,16 @@ protected:
     }
 
     ShowMenuRequest request(OperationMode mode = OperationMode::click) {
-        ShowMenuRequest value{root, nullptr, mode, 200, RingAppearance(), QStringLiteral("Global"),
+        ShowMenuRequest value{std::make_shared<const Menu>(root), nullptr, mode, 200, RingAppearance(), QStringLiteral("Global"),
                               std::nullopt, std::nullopt, false, std::nullopt};
-        value.resolveSubmenu = [this](const QUuid& id) -> std::optional<Menu> {
+        value.resolveSubmenu = [this](const QUuid& id) -> SharedMenu {
             if (id == sub.id()) {
-                return sub;
+                return std::make_shared<const Menu>(sub);
             }
             if (id == list.id()) {
-                return list;
+                return std::make_shared<const Menu>(list);
             }
-            return std::nullopt;
+            return nullptr;
         };
         return value;
     }

@@ -93,14 +93,15 @@ struct PanelFixture : ::testing::Test {
     }
 
     ShowMenuRequest request(OperationMode mode, bool mouseTrigger = false, bool animations = true) {
-        ShowMenuRequest value{root, nullptr, mode, 200, RingAppearance(), QString(), std::nullopt, std::nullopt, false, std::nullopt};
-        value.resolveSubmenu = [this](const QUuid& id) -> std::optional<Menu> {
+        ShowMenuRequest value{std::make_shared<const Menu>(root), nullptr, mode, 200, RingAppearance(), QString(),
+                              std::nullopt, std::nullopt, false, std::nullopt};
+        value.resolveSubmenu = [this](const QUuid& id) -> SharedMenu {
             for (const Menu* menu : {&root, &sub, &subSub}) {
                 if (menu->id() == id) {
-                    return *menu;
+                    return std::make_shared<const Menu>(*menu);
                 }
             }
-            return std::nullopt;
+            return nullptr;
         };
         value.operationMode = mode;
         value.ringAppearance = appearance(animations);
@@ -164,7 +165,7 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
 }
 
 TEST_F(PanelFixture, PrewarmLeavesNothingShownOrRunning) {
-    controller->prewarm({root, subSub});
+    controller->prewarm({std::make_shared<const Menu>(root), std::make_shared<const Menu>(subSub)});
     EXPECT_FALSE(controller->isClosing());
     EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isPrewarming(); }));
     EXPECT_FALSE(controller->panel().isVisible());
@@ -200,7 +201,7 @@ TEST_F(PanelFixture, AnOpenDuringTheWarmUpStaysShownWhenTheWarmUpEnds) {
         SCOPED_TRACE(afterFirstFrame ? "opened after the warm-up's first frame" : "opened before it");
         WarmUpPaintCounter frames;
         controller->panel().installEventFilter(&frames);
-        controller->prewarm({root, subSub});
+        controller->prewarm({std::make_shared<const Menu>(root), std::make_shared<const Menu>(subSub)});
         ASSERT_TRUE(controller->panel().isPrewarming());
         if (afterFirstFrame) {
             ASSERT_TRUE(test::spinUntil([&] { return frames.paints > 0; }));
@@ -216,7 +217,7 @@ TEST_F(PanelFixture, AnOpenDuringTheWarmUpStaysShownWhenTheWarmUpEnds) {
         EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
 
         // A warm-up asked for while the ring is open leaves it as it is.
-        controller->prewarm({root});
+        controller->prewarm({std::make_shared<const Menu>(root)});
         settleQueuedWork();
         EXPECT_TRUE(controller->panel().isVisible());
         EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
@@ -646,7 +647,7 @@ TEST_F(PanelFixture, CentreTapRerootUpdateAndTheEmptySlotPathToSettings) {
     EXPECT_EQ(modeSwitches, 1);
 
     const auto mode = controller->modeState();
-    controller->reroot(sub, nullptr, QStringLiteral("ignored"), QStringLiteral("Sub core"), QStringLiteral("sub.app"));
+    controller->reroot(std::make_shared<const Menu>(sub), nullptr, QStringLiteral("ignored"), QStringLiteral("Sub core"), QStringLiteral("sub.app"));
     EXPECT_EQ(controller->navigationStack()->current().id(), sub.id());
     EXPECT_EQ(controller->navigationStack()->depth(), 1);
     EXPECT_EQ(controller->currentItems().size(), sub.items.size());
@@ -656,7 +657,7 @@ TEST_F(PanelFixture, CentreTapRerootUpdateAndTheEmptySlotPathToSettings) {
     EXPECT_EQ(controller->modeState(), mode);
     EXPECT_EQ(controller->capturedTarget(), (CapturedTarget{4242, QStringLiteral("editor")}));
     controller->hideImmediately();
-    controller->reroot(root, nullptr, QString(), std::nullopt, std::nullopt);
+    controller->reroot(std::make_shared<const Menu>(root), nullptr, QString(), std::nullopt, std::nullopt);
     controller->update({itemAt(0, QStringLiteral("late"))}, QStringLiteral("late"));
     EXPECT_EQ(controller->navigationStack(), std::nullopt);
     EXPECT_EQ(controller->currentItems().size(), sub.items.size()) << "a hidden panel takes no update";

@@ -56,10 +56,10 @@ TEST(RingAnnouncement, TheOpenMenuIsNamedAndCountedAndItsItemsTellTheirKeys) {
                   announcedItem(2, QStringLiteral("to list"), Action::openMenu(list.id()))};
     list.items = {announcedItem(0, QStringLiteral("l0")), announcedItem(1, QStringLiteral("l1"))};
     list.items[1].selectionKey = QStringLiteral("x");
-    ShowMenuRequest request{root, nullptr, OperationMode::toggle, 200, RingAppearance(), QStringLiteral("Global"),
+    ShowMenuRequest request{std::make_shared<const Menu>(root), nullptr, OperationMode::toggle, 200, RingAppearance(), QStringLiteral("Global"),
                             std::nullopt, std::nullopt, false, std::nullopt};
-    request.resolveSubmenu = [&](const QUuid& id) -> std::optional<Menu> {
-        return id == list.id() ? std::optional<Menu>(list) : std::nullopt;
+    request.resolveSubmenu = [&](const QUuid& id) -> SharedMenu {
+        return id == list.id() ? std::make_shared<const Menu>(list) : nullptr;
     };
     controller.showMenu(request);
     FloatingLurelPanel& panel = controller.panel();

@@ -72,7 +72,7 @@ TEST(FrontmostMenuChoice, TheRegistryOpensTheSitesMenuInABrowserAndTheApplicatio
         grabs.fire(space, commandShift, KeyGrabEvent::press);
         test::drainEvents();
         ASSERT_EQ(panel.shownMenus.size(), 1u);
-        EXPECT_EQ(panel.shownMenus.back().root.id(), c.shown);
+        EXPECT_EQ(panel.shownMenus.back().root->id(), c.shown);
         EXPECT_EQ(panel.shownMenus.back().coreText, c.coreText);
         // The root and the centre's label are decided on one reading of the site.
         EXPECT_EQ(sites.siteReads.size(), c.siteReads);

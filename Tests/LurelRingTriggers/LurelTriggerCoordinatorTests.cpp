@@ -88,7 +88,7 @@ TEST(LurelTriggerCoordinator, TheMiddleButtonTogglesTheRing) {
     rig.coordinator.resolveFrontmostBundleID = [] { return later(std::optional<QString>(QStringLiteral("org.example.Editor"))); };
     rig.coordinator.toggle();
     ASSERT_TRUE(test::spinUntil([&] { return !rig.panel.shownMenus.empty(); }, 2000));
-    EXPECT_EQ(rig.panel.shownMenus[0].root.id(), menu.id());
+    EXPECT_EQ(rig.panel.shownMenus[0].root->id(), menu.id());
     EXPECT_TRUE(rig.panel.shownMenus[0].releaseUsesMouseUp);
     EXPECT_EQ(rig.panel.shownMenus[0].currentMode, QStringLiteral("Global"));
 

@@ -99,7 +99,7 @@ struct RegistryRig {
         frontmost = appKey;
         registry->frontmostChanged();
     }
-    QUuid shownRoot() const { return panel.shownMenus.back().root.id(); }
+    QUuid shownRoot() const { return panel.shownMenus.back().root->id(); }
 };
 
 } // namespace
@@ -393,7 +393,7 @@ TEST(TriggerRegistryFiring, ChoosesTheRootAndTheCoreLabel) {
         rig.key(space, commandShift, KeyGrabEvent::press);
         ASSERT_EQ(rig.panel.shownMenus.size(), 1u);
         const ShowMenuRequest& shown = rig.panel.shownMenus.back();
-        EXPECT_EQ(shown.root.id(), row.expectAppRoot ? appID : rig.a.id());
+        EXPECT_EQ(shown.root->id(), row.expectAppRoot ? appID : rig.a.id());
         EXPECT_EQ(shown.currentMode, row.currentMode);
         EXPECT_EQ(shown.coreText, row.coreText);
         EXPECT_EQ(shown.coreIconBundleID, row.icon);
@@ -803,7 +803,7 @@ TEST(TriggerRegistryRebind, AnEditGrabsOnlyTheNewButtonsAndUngrabsOnlyTheOnesTha
     EXPECT_TRUE(grabs.table.fireButton(2, option, KeyGrabEvent::press));
     test::drainEvents();
     ASSERT_EQ(panel.shownMenus.size(), 1u);
-    EXPECT_EQ(panel.shownMenus.back().root.id(), c.id());
+    EXPECT_EQ(panel.shownMenus.back().root->id(), c.id());
 
     // An excluded application in front gets every click back; they are taken again after it.
     grabs.reset();

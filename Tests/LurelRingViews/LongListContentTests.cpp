@@ -53,6 +53,31 @@ TEST(MenuListRuntimeViewLongList, TitlesAreFittedOnlyForTheRowsDrawn) {
     EXPECT_EQ(view.titlesFitted(), 12);
 }
 
+// The next open of the same menu from the same snapshot keeps the rows and titles laid out the
+// last time; another menu, or the same one with a back row, is laid out anew.
+TEST(MenuListRuntimeViewLongList, TheSameSnapshotsMenuAgainKeepsItsRows) {
+    MenuListRuntimeView view;
+    view.resize(624, 624);
+    const SharedMenu shared = std::make_shared<const Menu>(long_list_content::numberedListMenu(10'000));
+    QPixmap frame(view.size());
+    view.setContent(shared, false);
+    view.render(&frame);
+    ASSERT_GT(view.titlesFitted(), 0);
+
+    view.setContent(shared, false);
+    view.render(&frame);
+    EXPECT_EQ(view.titlesFitted(), 0);
+    EXPECT_EQ(view.rowCount(), 10'000);
+
+    view.setContent(shared, true);
+    EXPECT_EQ(view.rowCount(), 10'001);
+    view.render(&frame);
+    EXPECT_GT(view.titlesFitted(), 0);
+    view.setContent(std::make_shared<const Menu>(*shared), true);
+    view.render(&frame);
+    EXPECT_GT(view.titlesFitted(), 0) << "an equal menu of another snapshot is not assumed the same";
+}
+
 // Readers are told the list manages its rows (a table of one column): they ask for the row under
 // the pointer instead of walking ten thousand of them.
 TEST(MenuListRuntimeViewLongList, ReadersAskTheListForItsRowsInsteadOfWalkingThem) {

@@ -13,7 +13,9 @@
 #include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainFieldModel.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListModel.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "MenuEditorColumn/ColumnFixture.hpp"
@@ -234,6 +236,39 @@ TEST(MenuDetailColumn, TheInspectorReadsTheMenusFromTheControllerWithoutCopyingT
     const std::vector<Menu> candidates = editor->openMenuCandidates();
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates.front().name, u"Renamed list"_s);
+}
+
+// The item list reads a list's items where the controller keeps them, through each publish; a menu
+// stored out of slot order is shown sorted.
+TEST(MenuDetailColumn, TheItemListShowsTheStoredItemsInPlaceWhenStoredInSlotOrder) {
+    test::ColumnFixture f;
+    Menu ring = test::menu(10, "Ring");
+    ring.items = {test::item(100, "a", 4), test::item(101, "b", 0)};
+    Menu list = test::menu(11, "List");
+    list.type = MenuType::list;
+    list.items = {test::item(110, "x", 0), test::item(111, "y", 1), test::item(112, "z", 2)};
+    f.put({f.appProfile({uuid(10), uuid(11)}, uuid(11))}, {ring, list});
+    f.open();
+    const auto shownItems = [&] { return &f.column()->itemList()->rows()->listModel().items(); };
+    ASSERT_NE(f.column(), nullptr);
+    EXPECT_EQ(shownItems(), &f.controller.sharedMenu(uuid(11))->items);
+
+    test::awaitTask(f.controller.changeMenu(uuid(11), [](Menu& m) {
+        m.items[1].title = u"renamed"_s;
+        return true;
+    }));
+    f.settle();
+    const SharedMenu renamed = f.controller.sharedMenu(uuid(11));
+    EXPECT_EQ(shownItems(), &renamed->items);
+    EXPECT_EQ(f.column()->itemList()->content().items[1].title, u"renamed"_s);
+
+    f.select(uuid(10));
+    ASSERT_NE(f.column(), nullptr);
+    const std::vector<MenuItem>& sorted = *shownItems();
+    EXPECT_NE(&sorted, &f.controller.sharedMenu(uuid(10))->items);
+    ASSERT_EQ(sorted.size(), 2u);
+    EXPECT_EQ(sorted[0].id(), uuid(101));
+    EXPECT_EQ(sorted[1].id(), uuid(100));
 }
 
 TEST(MenuDetailColumn, AnImportedIconIsStoredAndARefusedOneChangesNothing) {

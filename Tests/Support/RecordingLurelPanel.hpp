@@ -55,11 +55,11 @@ public:
             flats.push_back({std::move(items), std::move(currentMode)});
         }
     }
-    void reroot(Menu to, SubmenuResolver, QString currentMode, std::optional<QString> coreText,
+    void reroot(SharedMenu to, SubmenuResolver, QString currentMode, std::optional<QString> coreText,
                 std::optional<QString> coreIconBundleID) override {
         calls.push_back(Call::reroot);
         if (visible) {
-            reroots.push_back({std::move(to), std::move(currentMode), std::move(coreText), std::move(coreIconBundleID)});
+            reroots.push_back({*to, std::move(currentMode), std::move(coreText), std::move(coreIconBundleID)});
         }
     }
     void hide() override {

@@ -6,6 +6,7 @@
 #include "Features/LurelRing/Triggers/LurelTriggerCoordinator.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Features/LurelRing/Views/LurelRingView.hpp"
+#include "Features/LurelRing/Views/MenuListRuntimeView.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Platform/Fake/FakeActiveWindowWatch.hpp"
 #include "Platform/Fake/FakeAudioDevices.hpp"
@@ -77,6 +78,41 @@ struct RingPlatform {
 };
 
 } // namespace
+
+// The ring opens on the menus snapshot itself: the list it shows reads the stored items in place,
+// however long the list, and an edit published while it is shown leaves what it shows as it was.
+TEST(LiveRingRuntime, AnOpenListSharesTheSnapshotItemsAndKeepsThemAcrossAnEdit) {
+    RingPlatform fakes;
+    ApplicationRoot root(fakes.services());
+    LiveRingRuntime runtime(root);
+    MenusController& menus = root.menus();
+    Menu list(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Long"), MenuType::list);
+    for (int index = 0; index < 3; ++index) {
+        list.items.emplace_back(QUuid::createUuid(), QString::number(index), QStringLiteral("star"), Action::openRing(),
+                                index);
+    }
+    list.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click)};
+    ASSERT_TRUE(test::awaitTask(menus.addMenu(list)));
+    runtime.setMenuNavigator(menus);
+    runtime.rebind(menus.menus());
+
+    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
+    test::drainEvents();
+    ASSERT_TRUE(runtime.panel().isVisible());
+    const SharedMenu stored = menus.sharedMenu(list.id());
+    ASSERT_TRUE(runtime.panel().navigationStack());
+    EXPECT_EQ(&runtime.panel().navigationStack()->root(), stored.get());
+    EXPECT_EQ(&runtime.panel().currentItems(), &stored->items);
+    EXPECT_EQ(runtime.panel().panel().listView().rowCount(), 3);
+
+    test::awaitTask(menus.changeMenu(list.id(), [](Menu& menu) {
+        menu.items[0].title = QStringLiteral("renamed");
+        return true;
+    }));
+    EXPECT_EQ(menus.sharedMenu(list.id())->items[0].title, QStringLiteral("renamed"));
+    EXPECT_EQ(runtime.panel().currentItems()[0].title, QStringLiteral("0"));
+    EXPECT_EQ(stored->items[0].title, QStringLiteral("0"));
+}
 
 // A trigger is decided and opened on the one reading of the application in front taken at its last
 // change: no look at the display between the key and the open, and the panel keeps that reading as

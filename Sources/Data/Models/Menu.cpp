@@ -368,4 +368,29 @@ Menu Menu::fromJson(const JsonReader& reader) {
                 std::move(urlDomain));
 }
 
+namespace {
+
+// One empty vector for every default: nothing is allocated for it.
+const std::shared_ptr<const std::vector<MenuItem>>& noItems() {
+    static const auto empty = std::make_shared<const std::vector<MenuItem>>();
+    return empty;
+}
+
+} // namespace
+
+SharedMenuItems::SharedMenuItems() : m_items(noItems()) {}
+
+SharedMenuItems::SharedMenuItems(std::vector<MenuItem> items)
+    : m_items(std::make_shared<const std::vector<MenuItem>>(std::move(items))) {}
+
+SharedMenuItems::SharedMenuItems(std::shared_ptr<const std::vector<MenuItem>> items) : m_items(std::move(items)) {}
+
+SharedMenuItems SharedMenuItems::of(const SharedMenu& menu) {
+    return SharedMenuItems(std::shared_ptr<const std::vector<MenuItem>>(menu, &menu->items));
+}
+
+SharedMenuItems SharedMenuItems::slotOrdered(const SharedMenu& menu) {
+    return MenuItem::isSlotOrdered(menu->items) ? of(menu) : SharedMenuItems(MenuItem::slotOrdered(menu->items));
+}
+
 } // namespace tessarune

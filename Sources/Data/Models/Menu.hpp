@@ -94,4 +94,32 @@ size_t qHash(const Menu& menu, size_t seed = 0) noexcept;
 // A menu read where it is kept: the pointer keeps the whole snapshot it belongs to alive.
 using SharedMenu = std::shared_ptr<const Menu>;
 
+// Menu items read in place, never copied on their way: a menu's own (kept alive with its snapshot)
+// or a vector handed over, which is then owned here. A plain vector converts to one.
+class SharedMenuItems {
+public:
+    SharedMenuItems();
+    SharedMenuItems(std::vector<MenuItem> items); // NOLINT(google-explicit-constructor): takes the vector over
+    // The items of `menu`, which must not be null.
+    static SharedMenuItems of(const SharedMenu& menu);
+    // The same in slot order (MenuItem::slotOrdered): in place when stored so, as a list's usually
+    // are, else a sorted copy.
+    static SharedMenuItems slotOrdered(const SharedMenu& menu);
+
+    const std::vector<MenuItem>& operator*() const { return *m_items; }
+    operator const std::vector<MenuItem>&() const { return *m_items; } // NOLINT(google-explicit-constructor)
+    size_t size() const { return m_items->size(); }
+    bool empty() const { return m_items->empty(); }
+    const MenuItem& operator[](size_t index) const { return (*m_items)[index]; }
+    const MenuItem& front() const { return m_items->front(); }
+    const MenuItem& back() const { return m_items->back(); }
+    std::vector<MenuItem>::const_iterator begin() const { return m_items->begin(); }
+    std::vector<MenuItem>::const_iterator end() const { return m_items->end(); }
+
+private:
+    explicit SharedMenuItems(std::shared_ptr<const std::vector<MenuItem>> items);
+
+    std::shared_ptr<const std::vector<MenuItem>> m_items; // never null
+};
+
 } // namespace tessarune

@@ -34,9 +34,12 @@ QString MenuItem::resolvedTitle(const QString& title, int64_t order) {
     return resolved;
 }
 
+bool MenuItem::isSlotOrdered(const std::vector<MenuItem>& items) {
+    return std::is_sorted(items.begin(), items.end(), [](const MenuItem& a, const MenuItem& b) { return a.order < b.order; });
+}
+
 std::vector<MenuItem> MenuItem::slotOrdered(const std::vector<MenuItem>& items) {
-    const auto byOrder = [](const MenuItem& a, const MenuItem& b) { return a.order < b.order; };
-    if (std::is_sorted(items.begin(), items.end(), byOrder)) {
+    if (isSlotOrdered(items)) {
         return items; // as a list is usually stored
     }
     // Sorted by address, then copied once: moving whole items about costs more than copying them.
@@ -45,7 +48,7 @@ std::vector<MenuItem> MenuItem::slotOrdered(const std::vector<MenuItem>& items) 
     for (const MenuItem& item : items) {
         byAddress.push_back(&item);
     }
-    std::stable_sort(byAddress.begin(), byAddress.end(), [&](const MenuItem* a, const MenuItem* b) { return byOrder(*a, *b); });
+    std::stable_sort(byAddress.begin(), byAddress.end(), [](const MenuItem* a, const MenuItem* b) { return a->order < b->order; });
     std::vector<MenuItem> sorted;
     sorted.reserve(items.size());
     for (const MenuItem* item : byAddress) {

@@ -45,6 +45,7 @@ public:
 
     // Stable sort by ascending order; items sharing an order keep their list order.
     static std::vector<MenuItem> slotOrdered(const std::vector<MenuItem>& items);
+    static bool isSlotOrdered(const std::vector<MenuItem>& items);
 
     // Ring slots. A limit below 1 is outside these rules' domain; callers pass 12.
     static std::optional<int64_t> firstFreeSlot(const std::vector<MenuItem>& items, int64_t limit);

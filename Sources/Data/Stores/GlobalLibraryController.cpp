@@ -22,7 +22,7 @@ GlobalLibraryController& GlobalLibraryController::shared() {
 
 std::unique_ptr<GlobalLibraryController> GlobalLibraryController::preview(const GlobalLibrary& library) {
     auto controller = std::make_unique<GlobalLibraryController>();
-    controller->m_library = library;
+    controller->m_library = std::make_shared<const GlobalLibrary>(library);
     controller->m_setupCheck.markPreview();
     return controller;
 }
@@ -31,11 +31,11 @@ void GlobalLibraryController::setup(std::shared_ptr<GlobalLibraryStoring> store)
     m_store = std::move(store);
 }
 
-void GlobalLibraryController::setLibrary(const GlobalLibrary& library) {
-    if (library == m_library) {
+void GlobalLibraryController::setLibrary(LibrarySnapshot library) {
+    if (*library == *m_library) {
         return;
     }
-    m_library = library;
+    m_library = std::move(library);
     emit libraryChanged();
 }
 
@@ -59,7 +59,7 @@ QCoro::Task<> GlobalLibraryController::readStore() {
     }
     if (self && library) {
         m_loaded = true;
-        setLibrary(*library);
+        setLibrary(std::make_shared<const GlobalLibrary>(*std::move(library)));
     }
 }
 
@@ -94,8 +94,8 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
             co_return;
         }
     }
-    GlobalLibrary library = m_library;
-    if (!change(library)) {
+    auto library = std::make_shared<GlobalLibrary>(*m_library);
+    if (!change(*library)) {
         co_return;
     }
     setLibrary(library);
@@ -103,7 +103,7 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
     QString failure;
     bool saved = false;
     try {
-        auto writing = store->save(std::move(library));
+        auto writing = store->save(*library);
         co_await writing;
         saved = true;
     } catch (const std::exception& error) {

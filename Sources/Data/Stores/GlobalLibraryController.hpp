@@ -35,7 +35,11 @@ public:
     // A controller of its own showing `library`, with no store: every operation does nothing.
     static std::unique_ptr<GlobalLibraryController> preview(const GlobalLibrary& library);
 
-    const GlobalLibrary& library() const { return m_library; }
+    const GlobalLibrary& library() const { return *m_library; }
+    // The same library, kept as it is for as long as the holder keeps it: a change never edits a
+    // snapshot, it publishes a new one.
+    using LibrarySnapshot = std::shared_ptr<const GlobalLibrary>;
+    LibrarySnapshot librarySnapshot() const { return m_library; }
     const std::optional<QString>& lastWriteError() const { return m_lastWriteError; }
 
     void setup(std::shared_ptr<GlobalLibraryStoring> store);
@@ -60,10 +64,10 @@ private:
     QCoro::Task<> edit(const char* operation, QString label, Change change);
     // Inside a turn: publishes what the store holds.
     QCoro::Task<> readStore();
-    void setLibrary(const GlobalLibrary& library);
+    void setLibrary(LibrarySnapshot library);
     void setLastWriteError(const std::optional<QString>& text);
 
-    GlobalLibrary m_library;
+    LibrarySnapshot m_library = std::make_shared<const GlobalLibrary>();
     std::optional<QString> m_lastWriteError;
     std::shared_ptr<GlobalLibraryStoring> m_store;
     bool m_loaded = false; // the library was read from the store at least once

@@ -294,11 +294,14 @@ QCoro::Task<bool> MenusController::ensureGlobalMainMenuHasTrigger(std::vector<Tr
     if (global && !mainID && !global->menuIDs.empty()) {
         mainID = global->menuIDs.front();
     }
-    std::optional<Menu> main = mainID ? menu(*mainID) : std::nullopt;
-    if (!main || !main->triggers.empty()) {
+    // Looked at where it is kept: the menu is copied only when it is changed.
+    SharedMenu current = mainID ? sharedMenu(*mainID) : nullptr;
+    if (!current || !current->triggers.empty()) {
         markSeeded(key); // existing triggers are never replaced or extended
         co_return false;
     }
+    std::optional<Menu> main = *current;
+    current.reset(); // held, it would make the edit below copy every menu
     main->triggers = std::move(triggers);
     std::vector<Menu>& menus = editableMenus();
     const auto stored = std::find_if(menus.begin(), menus.end(), [&](const Menu& m) { return m.id() == main->id(); });

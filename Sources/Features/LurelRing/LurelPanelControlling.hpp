@@ -16,12 +16,14 @@
 
 namespace tessarune {
 
-// Looks up the menu that an open-menu item opens; nothing when it no longer exists.
-using SubmenuResolver = std::function<std::optional<Menu>(const QUuid&)>;
+// Looks up the menu that an open-menu item opens, as the snapshot holds it; null when it no longer
+// exists.
+using SubmenuResolver = std::function<SharedMenu(const QUuid&)>;
 
-// What opening a menu with navigation needs.
+// What opening a menu with navigation needs. The menus are shared with the snapshot they were read
+// from: a long list is never copied on its way to the panel.
 struct ShowMenuRequest {
-    Menu root;
+    SharedMenu root; // never null
     SubmenuResolver resolveSubmenu;
     OperationMode operationMode = OperationMode::releaseOrClick;
     int longPressDurationMS = 200;
@@ -55,7 +57,7 @@ public:
     virtual void update(std::vector<MenuItem> items, QString currentMode) = 0;
     // Replaces the root menu of the shown panel in place (position, captured target and mode state
     // stay); ignored while hidden.
-    virtual void reroot(Menu to, SubmenuResolver resolveSubmenu, QString currentMode, std::optional<QString> coreText,
+    virtual void reroot(SharedMenu to, SubmenuResolver resolveSubmenu, QString currentMode, std::optional<QString> coreText,
                         std::optional<QString> coreIconBundleID) = 0;
     // Closes with the close animation / at once; nothing happens while hidden.
     virtual void hide() = 0;

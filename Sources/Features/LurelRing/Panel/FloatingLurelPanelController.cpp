@@ -105,17 +105,18 @@ FloatingLurelPanelController::~FloatingLurelPanelController() {
     releaseShowing();
 }
 
-void FloatingLurelPanelController::prewarm(const std::vector<Menu>& menus) {
+void FloatingLurelPanelController::prewarm(const std::vector<SharedMenu>& menus) {
     if (m_visible) {
         return;
     }
     LurelRingView& ring = m_panel.ringView();
-    for (const Menu& menu : menus) {
-        if (menu.type == MenuType::list) {
-            m_panel.listView().setContent(menu, true);
+    for (const SharedMenu& menu : menus) {
+        if (menu->type == MenuType::list) {
+            // As a trigger opens it, at the root: the open then finds its rows laid out.
+            m_panel.listView().setContent(menu, false);
             m_panel.listView().prewarm();
         } else {
-            ring.setContent(LurelRingContent{menu.items, menu.name, m_lastLongPressDurationMS, m_ringAppearance,
+            ring.setContent(LurelRingContent{menu->items, menu->name, m_lastLongPressDurationMS, m_ringAppearance,
                                              std::nullopt, std::nullopt, nullptr, m_ringAppearance.ringScale()});
             ring.prewarm();
         }
@@ -182,7 +183,7 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
                                               : m_services.screens->pointerPosition();
 
     if (items) {
-        m_currentItems = *items;
+        m_currentItems = std::move(*items);
     }
     m_revealState = std::make_shared<LurelRingRevealState>(!ringAppearance.animationsEnabled());
     m_escapeEdge.reset();
@@ -190,7 +191,7 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
     if (m_navStack) {
         renderCurrentMenu();
     } else {
-        renderFlatRing(m_currentItems, currentMode);
+        renderFlatRing(*m_currentItems, currentMode);
     }
     // Centred on the pointer unless what the content draws would leave the screen.
     const QPoint origin = RingPanelPlacement::originAtPointer(pointer.value_or(QPoint()), screens, m_panel.reachRect());
@@ -223,11 +224,12 @@ void FloatingLurelPanelController::renderFlatRing(const std::vector<MenuItem>& i
 }
 
 void FloatingLurelPanelController::renderCurrentMenu() {
-    const Menu& menu = m_navStack->current();
+    const SharedMenu& shared = m_navStack->currentShared();
+    const Menu& menu = *shared;
     const bool atRoot = m_navStack->depth() == 1;
-    m_currentItems = menu.items;
+    m_currentItems = SharedMenuItems::of(shared);
     if (menu.type == MenuType::list) {
-        m_panel.listView().setContent(menu, !atRoot);
+        m_panel.listView().setContent(shared, !atRoot);
         m_panel.setContent(FloatingLurelPanel::Content::list);
         m_panel.announceMenu(menu.name, static_cast<int>(menu.items.size()));
         return;
@@ -256,10 +258,10 @@ void FloatingLurelPanelController::update(std::vector<MenuItem> items, QString c
         return;
     }
     m_currentItems = std::move(items);
-    renderFlatRing(m_currentItems, currentMode);
+    renderFlatRing(*m_currentItems, currentMode);
 }
 
-void FloatingLurelPanelController::reroot(Menu to, SubmenuResolver resolveSubmenu, QString,
+void FloatingLurelPanelController::reroot(SharedMenu to, SubmenuResolver resolveSubmenu, QString,
                                           std::optional<QString> coreText, std::optional<QString> coreIconBundleID) {
     if (!m_visible) {
         return;
@@ -396,7 +398,7 @@ bool FloatingLurelPanelController::handleKeyDown(std::uint16_t keyCode, const QS
         }
         return true;
     }
-    if (const auto item = MenuItem::itemForSelectionKey(characters, m_currentItems)) {
+    if (const auto item = MenuItem::itemForSelectionKey(characters, *m_currentItems)) {
         m_panel.announceChosen(item->id());
         m_navStack ? activate(*item) : activateFromFlatRing(*item);
     }
@@ -517,8 +519,8 @@ void FloatingLurelPanelController::pushSubmenu(const QUuid& menuID) {
     if (!m_navStack || !m_resolveSubmenu) {
         return;
     }
-    if (auto menu = m_resolveSubmenu(menuID)) {
-        m_navStack->push(std::move(*menu));
+    if (SharedMenu menu = m_resolveSubmenu(menuID)) {
+        m_navStack->push(std::move(menu));
         rerenderCurrentMenu();
     }
 }

@@ -94,7 +94,7 @@ public:
     void show(std::vector<MenuItem> items, QString currentMode, int longPressDurationMS,
               RingAppearance ringAppearance) override;
     void update(std::vector<MenuItem> items, QString currentMode) override;
-    void reroot(Menu to, SubmenuResolver resolveSubmenu, QString currentMode, std::optional<QString> coreText,
+    void reroot(SharedMenu to, SubmenuResolver resolveSubmenu, QString currentMode, std::optional<QString> coreText,
                 std::optional<QString> coreIconBundleID) override;
     void hide() override;
     void hideImmediately() override;
@@ -105,12 +105,13 @@ public:
 
     // Paints the panel off screen (start-up): the empty ring and every given menu, so that the
     // icons, glyphs and fonts an open needs are ready before the first open.
-    void prewarm(const std::vector<Menu>& menus = {});
+    void prewarm(const std::vector<SharedMenu>& menus = {});
 
     FloatingLurelPanel& panel() { return m_panel; }
     // Closing: hidden for input, still on screen until the close animation ends.
     bool isClosing() const { return !m_visible && m_panel.isVisible() && !m_panel.isPrewarming(); }
-    const std::vector<MenuItem>& currentItems() const { return m_currentItems; }
+    // The items shown last: the current menu's own (shared with its snapshot) or a flat ring's.
+    const std::vector<MenuItem>& currentItems() const { return *m_currentItems; }
     const std::optional<MenuNavigationStack>& navigationStack() const { return m_navStack; }
     const std::optional<OperationModeController>& modeState() const { return m_modeController; }
     const std::optional<MenuItem>& hoveredItem() const { return m_hoveredItem; }
@@ -180,7 +181,7 @@ private:
     std::optional<CapturedTarget> m_capturedTarget;
     int m_lastLongPressDurationMS = 200;
     RingAppearance m_ringAppearance;
-    std::vector<MenuItem> m_currentItems;
+    SharedMenuItems m_currentItems;
     std::optional<QString> m_rootCoreText;
     std::optional<QString> m_rootCoreIconBundleID;
     std::optional<MenuNavigationStack> m_navStack;

@@ -1,18 +1,24 @@
 #include "Features/LurelRing/Panel/MenuNavigationStack.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace tessarune {
 
-MenuNavigationStack::MenuNavigationStack(Menu root) { m_menus.push_back(std::move(root)); }
+MenuNavigationStack::MenuNavigationStack(SharedMenu root) { m_menus.push_back(std::move(root)); }
 
-void MenuNavigationStack::push(Menu menu) {
-    const bool onStack =
-        std::any_of(m_menus.begin(), m_menus.end(), [&](const Menu& entered) { return entered.id() == menu.id(); });
+MenuNavigationStack::MenuNavigationStack(Menu root)
+    : MenuNavigationStack(std::make_shared<const Menu>(std::move(root))) {}
+
+void MenuNavigationStack::push(SharedMenu menu) {
+    const bool onStack = std::any_of(m_menus.begin(), m_menus.end(),
+                                     [&](const SharedMenu& entered) { return entered->id() == menu->id(); });
     if (!onStack) {
         m_menus.push_back(std::move(menu));
     }
 }
+
+void MenuNavigationStack::push(Menu menu) { push(std::make_shared<const Menu>(std::move(menu))); }
 
 bool MenuNavigationStack::pop() {
     if (m_menus.size() < 2) {

@@ -7,25 +7,25 @@ namespace tessarune {
 MenuNavigator::MenuNavigator(const MenusController& controller)
     : m_controller(controller) {}
 
-std::optional<Menu> MenuNavigator::rootMenu(const std::optional<QString>& bundleID) const {
+SharedMenu MenuNavigator::rootMenu(const std::optional<QString>& bundleID) const {
     std::optional<Profile> profile = m_controller.profile(bundleID);
     if (!profile) {
         profile = m_controller.profile(std::nullopt);
     }
     if (!profile) {
-        return std::nullopt;
+        return nullptr;
     }
     std::optional<QUuid> menuID = profile->defaultMenuID;
     if (!menuID) {
         if (profile->menuIDs.empty()) {
-            return std::nullopt;
+            return nullptr;
         }
         menuID = profile->menuIDs.front();
     }
     // A default that names a deleted menu gives nothing; the global profile is not tried again.
-    return m_controller.menu(*menuID);
+    return m_controller.sharedMenu(*menuID);
 }
 
-std::optional<Menu> MenuNavigator::submenu(const QUuid& id) const { return m_controller.menu(id); }
+SharedMenu MenuNavigator::submenu(const QUuid& id) const { return m_controller.sharedMenu(id); }
 
 } // namespace tessarune

@@ -18,10 +18,11 @@ public:
     explicit MenuNavigator(const MenusController& controller);
 
     // The profile of the application (else the global profile): its default menu, else its first
-    // menu. Nothing when there is no such profile, it has no menus, or its menu no longer exists.
-    std::optional<Menu> rootMenu(const std::optional<QString>& bundleID) const;
-    std::optional<Menu> globalRootMenu() const { return rootMenu(std::nullopt); }
-    std::optional<Menu> submenu(const QUuid& id) const;
+    // menu. Null when there is no such profile, it has no menus, or its menu no longer exists. The
+    // menus are the snapshot's own, never copied.
+    SharedMenu rootMenu(const std::optional<QString>& bundleID) const;
+    SharedMenu globalRootMenu() const { return rootMenu(std::nullopt); }
+    SharedMenu submenu(const QUuid& id) const;
 
 private:
     const MenusController& m_controller;

@@ -114,17 +114,16 @@ QCoro::Task<> LurelTriggerCoordinator::showRootMenu(std::shared_ptr<const MenuNa
     if (!self) {
         co_return;
     }
-    const std::optional<Menu> root = navigator->rootMenu(bundleID);
+    SharedMenu root = navigator->rootMenu(bundleID);
     if (!root) {
         showLegacyRing();
         co_return;
     }
     ShowMenuRequest request{
-        .root = *root,
-        .resolveSubmenu =
-            [weak = std::weak_ptr<const MenuNavigator>(navigator)](const QUuid& id) -> std::optional<Menu> {
+        .root = std::move(root),
+        .resolveSubmenu = [weak = std::weak_ptr<const MenuNavigator>(navigator)](const QUuid& id) -> SharedMenu {
             const auto alive = weak.lock();
-            return alive ? alive->submenu(id) : std::nullopt;
+            return alive ? alive->submenu(id) : nullptr;
         },
         .operationMode = OperationMode::releaseOrClick,
         .longPressDurationMS = m_longPressDurationMS,

@@ -504,20 +504,20 @@ TriggerRegistry::CoreLabel TriggerRegistry::coreLabelFor(const QUuid& shownMenuI
     return {app->name, app->bundleID};
 }
 
-std::function<std::optional<Menu>(const QUuid&)> TriggerRegistry::submenuResolver() const {
-    return [navigator = std::weak_ptr<const MenuNavigator>(menuNavigator)](const QUuid& id) -> std::optional<Menu> {
+SubmenuResolver TriggerRegistry::submenuResolver() const {
+    return [navigator = std::weak_ptr<const MenuNavigator>(menuNavigator)](const QUuid& id) -> SharedMenu {
         const auto alive = navigator.lock();
-        return alive ? alive->submenu(id) : std::nullopt;
+        return alive ? alive->submenu(id) : nullptr;
     };
 }
 
-void TriggerRegistry::openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp,
+void TriggerRegistry::openMenu(SharedMenu menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp,
                                std::optional<QPoint> pointerAtPress) {
     if (m_panel.isVisible()) {
         return;
     }
     ShowMenuRequest request{
-        .root = menu,
+        .root = std::move(menu),
         .resolveSubmenu = submenuResolver(),
         .operationMode = mode,
         .longPressDurationMS = longPressDurationMS,
@@ -531,11 +531,11 @@ void TriggerRegistry::openMenu(const Menu& menu, OperationMode mode, const CoreL
     m_panel.showMenu(std::move(request));
 }
 
-Menu TriggerRegistry::rootFor(const Menu& fallback, const std::optional<FrontmostAppMenu>& app,
-                              const std::optional<QString>& appKey) const {
+SharedMenu TriggerRegistry::rootFor(const SharedMenu& fallback, const std::optional<FrontmostAppMenu>& app,
+                                    const std::optional<QString>& appKey) const {
     if (const std::optional<QUuid> id = m_menus.directMenu(app, appKey)) {
-        if (std::optional<Menu> menu = menuNavigator->submenu(*id)) {
-            return *std::move(menu);
+        if (SharedMenu menu = menuNavigator->submenu(*id)) {
+            return menu;
         }
     }
     return fallback;
@@ -555,14 +555,15 @@ void TriggerRegistry::fire(const TriggerBinding& binding, std::optional<QPoint> 
     if (!menuNavigator) {
         return;
     }
-    const std::optional<Menu> bound = menuNavigator->submenu(binding.menuID);
+    const SharedMenu bound = menuNavigator->submenu(binding.menuID);
     if (!bound) {
         return;
     }
     // The browser's site is read once: the root and the centre's label agree on it.
     const std::optional<FrontmostAppMenu> app = m_menus.appMenu(front.appKey);
-    const Menu root = rootFor(*bound, app, front.appKey);
-    const CoreLabel core = coreLabelFor(root.id(), app);
+    const SharedMenu root = rootFor(bound, app, front.appKey);
+    const QUuid rootID = root->id();
+    const CoreLabel core = coreLabelFor(rootID, app);
     const OperationMode mode = binding.trigger.operationMode();
     const OperationModeController fresh{mode, TriggerPhase::idle, false};
     const bool isMouse = binding.trigger.kind().isMouse();
@@ -572,9 +573,9 @@ void TriggerRegistry::fire(const TriggerBinding& binding, std::optional<QPoint> 
     if (m_panel.isVisible()) {
         if (isMouse) {
             m_panel.hideImmediately();
-            m_modeStates.insert_or_assign(root.id(), fresh);
+            m_modeStates.insert_or_assign(rootID, fresh);
         } else {
-            const auto stored = m_modeStates.find(root.id());
+            const auto stored = m_modeStates.find(rootID);
             if (stored != m_modeStates.end() && stored->second.mode == mode) {
                 state = stored->second;
             }
@@ -582,15 +583,15 @@ void TriggerRegistry::fire(const TriggerBinding& binding, std::optional<QPoint> 
         }
     }
     const OperationModeController::Transition next = state.handling(event);
-    m_modeStates.insert_or_assign(root.id(), next.state);
+    m_modeStates.insert_or_assign(rootID, next.state);
     if (next.effect.closeRing) {
         m_panel.hide();
-        m_modeStates.insert_or_assign(root.id(), fresh);
+        m_modeStates.insert_or_assign(rootID, fresh);
         return;
     }
     if (next.effect.openRing) {
         openMenu(root, mode, core, isMouse, pointerAtPress);
-        m_currentRootMenuID = root.id();
+        m_currentRootMenuID = rootID;
         m_globalRootMenuID = bound->id();
     }
 }
@@ -609,13 +610,14 @@ void TriggerRegistry::handleCoreSwitch() {
     if (!target || target == m_currentRootMenuID) {
         return;
     }
-    const std::optional<Menu> menu = menuNavigator->submenu(*target);
+    SharedMenu menu = menuNavigator->submenu(*target);
     if (!menu) {
         return;
     }
     m_currentRootMenuID = target;
     const CoreLabel core = coreLabelFor(*target, app);
-    m_panel.reroot(*menu, submenuResolver(), core.text.value_or(menu->name), core.text, core.iconBundleID);
+    const QString name = menu->name;
+    m_panel.reroot(std::move(menu), submenuResolver(), core.text.value_or(name), core.text, core.iconBundleID);
 }
 
 void TriggerRegistry::openDefaultRing() {
@@ -626,7 +628,7 @@ void TriggerRegistry::openDefaultRing() {
     if (!id) {
         return;
     }
-    const std::optional<Menu> defaultMenu = menuNavigator->submenu(*id);
+    const SharedMenu defaultMenu = menuNavigator->submenu(*id);
     if (!defaultMenu) {
         return;
     }
@@ -635,9 +637,10 @@ void TriggerRegistry::openDefaultRing() {
     }
     const FrontmostApp front = frontmost();
     const std::optional<FrontmostAppMenu> app = m_menus.appMenu(front.appKey);
-    const Menu root = rootFor(*defaultMenu, app, front.appKey);
-    openMenu(root, OperationMode::releaseOrClick, coreLabelFor(root.id(), app), false);
-    m_currentRootMenuID = root.id();
+    const SharedMenu root = rootFor(defaultMenu, app, front.appKey);
+    const QUuid rootID = root->id();
+    openMenu(root, OperationMode::releaseOrClick, coreLabelFor(rootID, app), false);
+    m_currentRootMenuID = rootID;
     m_globalRootMenuID = defaultMenu->id();
 }
 

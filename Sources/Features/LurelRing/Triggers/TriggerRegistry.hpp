@@ -5,6 +5,7 @@
 #include "Data/Models/RingAppearance.hpp"
 #include "Data/Runtime/HotkeyHoldTracker.hpp"
 #include "Data/Runtime/OperationModeController.hpp"
+#include "Features/LurelRing/LurelPanelControlling.hpp"
 #include "Features/LurelRing/Triggers/FrontmostMenuResolver.hpp"
 #include "Features/LurelRing/Triggers/TriggerBinding.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
@@ -158,12 +159,12 @@ private:
     bool isExcluded(const FrontmostApp& app) const;
     FrontmostApp frontmost() const;
     static CoreLabel coreLabelFor(const QUuid& shownMenuID, const std::optional<FrontmostAppMenu>& app);
-    void openMenu(const Menu& menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp,
+    void openMenu(SharedMenu menu, OperationMode mode, const CoreLabel& core, bool releaseUsesMouseUp,
                   std::optional<QPoint> pointerAtPress = std::nullopt);
     // The application's own menu when its profile opens directly, else `fallback`.
-    Menu rootFor(const Menu& fallback, const std::optional<FrontmostAppMenu>& app,
-                 const std::optional<QString>& appKey) const;
-    std::function<std::optional<Menu>(const QUuid&)> submenuResolver() const;
+    SharedMenu rootFor(const SharedMenu& fallback, const std::optional<FrontmostAppMenu>& app,
+                       const std::optional<QString>& appKey) const;
+    SubmenuResolver submenuResolver() const;
 
     LurelPanelControlling& m_panel;
     TriggerSources m_sources;

@@ -54,7 +54,7 @@ struct ListRow {
 } // namespace
 
 struct MenuListRuntimeView::State {
-    std::optional<Menu> menu;
+    SharedMenu menu;
     bool canGoBack = false;
     std::vector<ListRow> rows;
     int titlesFitted = 0; // since the content was set
@@ -91,27 +91,37 @@ MenuListRuntimeView::MenuListRuntimeView(QWidget* parent)
 MenuListRuntimeView::~MenuListRuntimeView() = default;
 
 void MenuListRuntimeView::setContent(const Menu& menu, bool canGoBack) {
+    setContent(std::make_shared<const Menu>(menu), canGoBack);
+}
+
+void MenuListRuntimeView::setContent(SharedMenu shared, bool canGoBack) {
     State& s = *m_state;
-    s.menu = menu;
+    // The menu shown last, from the same snapshot (a held snapshot never changes): its rows, keys
+    // and fitted titles stand, so the next open of an unchanged long list lays nothing out again.
+    const bool sameRows = shared == s.menu && canGoBack == s.canGoBack;
+    s.menu = std::move(shared);
+    const Menu& menu = *s.menu;
     s.canGoBack = canGoBack;
     ++s.generation;
     s.hovered.reset();
     s.chosen.reset();
     s.pressed.reset();
     s.titlesFitted = 0;
-    s.rows.clear();
-    s.header = elidedLine(menu.name, s.headerFont, Layout::cardWidth - 2 * Layout::rowPaddingX);
-    if (canGoBack) {
-        s.rows.push_back(ListRow{});
-    }
-    const QHash<QUuid, QString> keys = MenuItem::resolvedSelectionKeys(menu.items);
-    const std::vector<int> sorted = Layout::sortedItemIndices(menu.items);
-    s.rows.reserve(s.rows.size() + sorted.size());
-    for (int index : sorted) {
-        ListRow row;
-        row.itemIndex = index;
-        row.key = keys.value(menu.items[static_cast<size_t>(index)].id()).toUpper();
-        s.rows.push_back(std::move(row));
+    if (!sameRows) {
+        s.rows.clear();
+        s.header = elidedLine(menu.name, s.headerFont, Layout::cardWidth - 2 * Layout::rowPaddingX);
+        if (canGoBack) {
+            s.rows.push_back(ListRow{});
+        }
+        const QHash<QUuid, QString> keys = MenuItem::resolvedSelectionKeys(menu.items);
+        const std::vector<int> sorted = Layout::sortedItemIndices(menu.items);
+        s.rows.reserve(s.rows.size() + sorted.size());
+        for (int index : sorted) {
+            ListRow row;
+            row.itemIndex = index;
+            row.key = keys.value(menu.items[static_cast<size_t>(index)].id()).toUpper();
+            s.rows.push_back(std::move(row));
+        }
     }
     setAccessibleName(menu.name);
     updateGeometry();

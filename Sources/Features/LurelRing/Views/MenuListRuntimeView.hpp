@@ -44,6 +44,8 @@ public:
     explicit MenuListRuntimeView(QWidget* parent = nullptr);
     ~MenuListRuntimeView() override;
 
+    // The menu is kept as shared, never copied.
+    void setContent(SharedMenu menu, bool canGoBack);
     void setContent(const Menu& menu, bool canGoBack);
     void setIconSources(LurelIconRenderer::FileResolver files, DesktopAppIndex* apps);
     void prewarm();

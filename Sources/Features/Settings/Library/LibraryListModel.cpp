@@ -85,33 +85,37 @@ bool LibraryListModel::sameContent(const LibraryListEntry& old, const GlobalLibr
     switch (now.kind) {
     case LibraryListEntry::Kind::header:
         return old.count == now.count && old.group == now.group;
-    case LibraryListEntry::Kind::trigger:
-        return oldLibrary.savedTriggers[size_t(old.index)] == library.savedTriggers[size_t(now.index)];
-    case LibraryListEntry::Kind::action:
-        return oldLibrary.savedActions[size_t(old.index)] == library.savedActions[size_t(now.index)];
+    case LibraryListEntry::Kind::trigger: {
+        const SavedTrigger& was = oldLibrary.savedTriggers[size_t(old.index)];
+        const SavedTrigger& is = library.savedTriggers[size_t(now.index)];
+        return &was == &is || was == is;
+    }
+    case LibraryListEntry::Kind::action: {
+        const SavedAction& was = oldLibrary.savedActions[size_t(old.index)];
+        const SavedAction& is = library.savedActions[size_t(now.index)];
+        return &was == &is || was == is;
+    }
     }
     return false;
 }
 
 const SavedTrigger* LibraryListModel::trigger(int row) const {
     const LibraryListEntry& e = entry(row);
-    return e.kind == LibraryListEntry::Kind::trigger ? &m_library.savedTriggers[size_t(e.index)] : nullptr;
+    return e.kind == LibraryListEntry::Kind::trigger ? &m_library->savedTriggers[size_t(e.index)] : nullptr;
 }
 
 const SavedAction* LibraryListModel::action(int row) const {
     const LibraryListEntry& e = entry(row);
-    return e.kind == LibraryListEntry::Kind::action ? &m_library.savedActions[size_t(e.index)] : nullptr;
+    return e.kind == LibraryListEntry::Kind::action ? &m_library->savedActions[size_t(e.index)] : nullptr;
 }
 
 void LibraryListModel::setLibrary(const GlobalLibrary& library) {
+    setLibrary(std::make_shared<const GlobalLibrary>(library));
+}
+
+void LibraryListModel::setLibrary(std::shared_ptr<const GlobalLibrary> shared) {
+    const GlobalLibrary& library = *shared;
     std::vector<LibraryListEntry> next = entriesOf(library);
-    // Only the half of the library this section shows is kept.
-    GlobalLibrary kept;
-    if (m_section == Section::triggers) {
-        kept.savedTriggers = library.savedTriggers;
-    } else {
-        kept.savedActions = library.savedActions;
-    }
     if (m_section == Section::actions) {
         m_groups = LibraryGroups::existingActionGroups(library);
     }
@@ -129,19 +133,19 @@ void LibraryListModel::setLibrary(const GlobalLibrary& library) {
     // The rows kept at both ends whose content differs.
     std::vector<int> changed;
     for (size_t i = 0; i < head; ++i) {
-        if (!sameContent(m_entries[i], m_library, next[i], kept)) {
+        if (!sameContent(m_entries[i], *m_library, next[i], library)) {
             changed.push_back(int(i));
         }
     }
     for (size_t i = 0; i < tail; ++i) {
-        if (!sameContent(m_entries[oldSize - 1 - i], m_library, next[newSize - 1 - i], kept)) {
+        if (!sameContent(m_entries[oldSize - 1 - i], *m_library, next[newSize - 1 - i], library)) {
             changed.push_back(int(newSize - 1 - i));
         }
     }
 
     // The rows point into the snapshot: the kept ones take their new places before anything is told,
     // so that whatever reads the model while the rows move finds the new snapshot's entries.
-    m_library = std::move(kept);
+    m_library = std::move(shared);
     for (size_t i = 0; i < head; ++i) {
         m_entries[i] = next[i];
     }

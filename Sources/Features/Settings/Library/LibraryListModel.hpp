@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
 
     explicit LibraryListModel(Section section, QObject* parent = nullptr);
 
+    // The snapshot is kept as shared, never copied.
+    void setLibrary(std::shared_ptr<const GlobalLibrary> library);
     void setLibrary(const GlobalLibrary& library);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -66,7 +69,7 @@ private:
                      const GlobalLibrary& library) const;
 
     Section m_section;
-    GlobalLibrary m_library; // the snapshot the rows show
+    std::shared_ptr<const GlobalLibrary> m_library = std::make_shared<const GlobalLibrary>(); // what the rows show
     std::vector<LibraryListEntry> m_entries;
     std::vector<QString> m_groups;
     QHash<QUuid, int> m_rowById;

@@ -174,8 +174,9 @@ void LibraryPane::rebuild() {
     };
     const auto trigger = remember(m_triggerList);
     const auto action = remember(m_actionList);
-    m_triggerModel->setLibrary(library);
-    m_actionModel->setLibrary(library);
+    const GlobalLibraryController::LibrarySnapshot snapshot = m_controller.librarySnapshot();
+    m_triggerModel->setLibrary(snapshot);
+    m_actionModel->setLibrary(snapshot);
     restore(m_triggerList, trigger);
     restore(m_actionList, action);
     m_triggerList->setVisible(m_triggerModel->rowCount() > 0);

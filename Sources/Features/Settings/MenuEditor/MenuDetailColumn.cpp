@@ -263,7 +263,7 @@ void MenuDetailColumn::refreshItemList() {
     MenuItemListSection::Content content;
     content.menuName = m_menu->name;
     content.menuType = m_menu->type;
-    content.items = MenuItem::slotOrdered(m_menu->items);
+    content.items = SharedMenuItems::slotOrdered(m_menu);
     content.isFull = MenuItemOrder::isFull(*m_menu);
     content.writeError = m_menus.lastWriteError();
     content.selectedItemID = m_selection.selectedItemID();

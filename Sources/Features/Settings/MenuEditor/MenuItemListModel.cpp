@@ -39,7 +39,7 @@ std::vector<MenuItemListModel::Key> MenuItemListModel::keysOf(const ItemListLayo
     return keys;
 }
 
-void MenuItemListModel::setContent(MenuType type, std::vector<MenuItem> items, const std::optional<QUuid>& selectedItemID,
+void MenuItemListModel::setContent(MenuType type, SharedMenuItems items, const std::optional<QUuid>& selectedItemID,
                                    QHash<QUuid, QString> submenuNames) {
     ItemListLayout layout = ItemListLayout::of(type, items);
     std::vector<Key> keys = keysOf(layout, items);
@@ -74,7 +74,7 @@ void MenuItemListModel::setContent(MenuType type, std::vector<MenuItem> items, c
         sameStretch && !frontToBack && m_keys[oldEnd - 1] == keys[head] && sameKeys(head, head + 1, stretch - 1);
 
     const bool typeChanged = type != m_type; // every number and drop target reads differently
-    std::vector<MenuItem> oldItems;
+    SharedMenuItems oldItems;
     const auto adopt = [&] {
         oldItems = std::exchange(m_items, std::move(items));
         m_type = type;
@@ -139,7 +139,7 @@ void MenuItemListModel::setContent(MenuType type, std::vector<MenuItem> items, c
             } else if (after.kind != Kind::emptySlot) {
                 const MenuItem& was = oldItems[before.itemIndex];
                 const MenuItem& is = m_items[after.itemIndex];
-                changed = !(was == is) || (oldSelected == was.id()) != (m_selectedItemID == is.id()) ||
+                changed = !(&was == &is || was == is) || (oldSelected == was.id()) != (m_selectedItemID == is.id()) ||
                           submenuNameIn(oldSubmenus, was) != submenuNameIn(m_submenuNames, is);
             }
         }

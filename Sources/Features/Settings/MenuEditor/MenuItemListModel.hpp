@@ -36,14 +36,15 @@ public:
 
     explicit MenuItemListModel(DesktopAppIndex& apps, QObject* parent = nullptr);
 
-    // `submenuNames`: target menu id -> its name, for the items that open one.
-    void setContent(MenuType type, std::vector<MenuItem> items, const std::optional<QUuid>& selectedItemID,
+    // `items` are read in place, in display order. `submenuNames`: target menu id -> its name, for
+    // the items that open one.
+    void setContent(MenuType type, SharedMenuItems items, const std::optional<QUuid>& selectedItemID,
                     QHash<QUuid, QString> submenuNames);
     void setSelectedItemID(const std::optional<QUuid>& itemID);
 
     MenuType menuType() const { return m_type; }
     const std::optional<QUuid>& selectedItemID() const { return m_selectedItemID; }
-    const std::vector<MenuItem>& items() const { return m_items; }
+    const std::vector<MenuItem>& items() const { return *m_items; }
     const ItemListLayout& layout() const { return m_layout; }
     Kind kind(int row) const { return m_layout.rows[size_t(row)].kind; }
     // The item of an item or loose row; null for an empty slot.
@@ -71,7 +72,7 @@ private:
 
     DesktopAppIndex& m_apps;
     MenuType m_type = MenuType::pie;
-    std::vector<MenuItem> m_items;
+    SharedMenuItems m_items;
     ItemListLayout m_layout;
     std::vector<Key> m_keys;
     std::optional<QUuid> m_selectedItemID;

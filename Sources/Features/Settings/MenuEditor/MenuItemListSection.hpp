@@ -39,7 +39,7 @@ public:
     struct Content {
         QString menuName;
         MenuType menuType = MenuType::pie;
-        std::vector<MenuItem> items; // in display order
+        SharedMenuItems items; // in display order, read in place
         bool isFull = false;
         std::optional<QString> writeError;
         std::optional<QUuid> selectedItemID;
