@@ -7,6 +7,7 @@
 #include "Features/Settings/Library/LibraryListView.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryPane.hpp"
+#include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderView.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
 #include "Support/TestArtifacts.hpp"

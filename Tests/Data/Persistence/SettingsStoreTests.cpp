@@ -1,6 +1,7 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Data/Persistence/SettingsStore.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Support/TestFiles.hpp"
 #include "Utilities/JsonReader.hpp"
 
 #include <QDir>
@@ -16,19 +17,8 @@ QString settingsPath() {
     return test::TemporaryXdgFolders::root() + QStringLiteral("/Settings.json");
 }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 JsonValue fileObject() {
-    return parseJson(readFile(settingsPath()));
+    return parseJson(test::readFile(settingsPath()));
 }
 
 } // namespace
@@ -68,7 +58,7 @@ TEST(SettingsStore, RemovingAnAbsentKeyAndLaterChangesRewriteTheFileFromTheCache
 }
 
 TEST(SettingsStore, AStoredEntryThatIsNotJsonReadsAsNothingAndStays) {
-    writeFile(settingsPath(), R"({"bad":")" + QByteArray("not json").toBase64() + R"(","ok":"MQ=="})");
+    test::writeFile(settingsPath(), R"({"bad":")" + QByteArray("not json").toBase64() + R"(","ok":"MQ=="})");
     SettingsStore store(settingsPath());
     EXPECT_EQ(test::awaitTask(store.get(QStringLiteral("bad"))), std::nullopt);
     EXPECT_EQ(test::awaitTask(store.get(QStringLiteral("ok"))), JsonValue(1));
@@ -87,14 +77,14 @@ TEST(SettingsStore, UndecodableFileIsCopiedAsideBeforeTheFirstRewrite) {
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         QFile::remove(settingsPath() + QStringLiteral(".corrupt-backup"));
-        writeFile(settingsPath(), bytes);
+        test::writeFile(settingsPath(), bytes);
         LogCapture log;
         SettingsStore store(settingsPath());
         EXPECT_EQ(test::awaitTask(store.get(QStringLiteral("a"))), std::nullopt) << "the whole file reads as empty";
         EXPECT_EQ(log.countContaining(QStringLiteral("cannot be decoded")), 1);
-        EXPECT_EQ(readFile(settingsPath()), bytes) << "nothing written before a change";
+        EXPECT_EQ(test::readFile(settingsPath()), bytes) << "nothing written before a change";
         test::awaitTask(store.set(JsonValue("new"), QStringLiteral("c")));
-        EXPECT_EQ(readFile(settingsPath() + QStringLiteral(".corrupt-backup")), bytes);
+        EXPECT_EQ(test::readFile(settingsPath() + QStringLiteral(".corrupt-backup")), bytes);
         EXPECT_EQ(fileObject(), JsonValue::parse(R"({"c":"Im5ldyI="})"));
     }
 }
@@ -119,7 +109,7 @@ TEST(SettingsStore, AFileThatCannotBeReadIsNeverRewritten) {
 
 TEST(SettingsStore, AFailedWriteKeepsTheChangeForTheNextWrite) {
     const QString blocked = test::TemporaryXdgFolders::root() + QStringLiteral("/blocker/Settings.json");
-    writeFile(test::TemporaryXdgFolders::root() + QStringLiteral("/blocker"), "a file where the folder must be");
+    test::writeFile(test::TemporaryXdgFolders::root() + QStringLiteral("/blocker"), "a file where the folder must be");
     LogCapture log;
     SettingsStore store(blocked);
     test::awaitTask(store.set(JsonValue(1), QStringLiteral("a")));
@@ -129,7 +119,7 @@ TEST(SettingsStore, AFailedWriteKeepsTheChangeForTheNextWrite) {
     QFile::remove(test::TemporaryXdgFolders::root() + QStringLiteral("/blocker"));
     QDir().mkpath(test::TemporaryXdgFolders::root() + QStringLiteral("/blocker"));
     test::awaitTask(store.set(JsonValue(2), QStringLiteral("b")));
-    EXPECT_EQ(parseJson(readFile(blocked)), JsonValue::parse(R"({"a":"MQ==","b":"Mg=="})"));
+    EXPECT_EQ(parseJson(test::readFile(blocked)), JsonValue::parse(R"({"a":"MQ==","b":"Mg=="})"));
 }
 
 TEST(SettingsStore, DefaultFileLivesInTheProgramFolder) {
