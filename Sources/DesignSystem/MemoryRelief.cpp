@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 #include <malloc.h>
@@ -137,8 +138,31 @@ qint64 giveBackIdleMemory() {
     return dropped;
 }
 
-qint64 giveBackViewMemory() {
+bool releaseUnusedFontEngines() {
+    // The cache has no public interface; its two entry points are looked up by their versioned names,
+    // so a toolkit build without them keeps its cache and nothing else changes.
+    using Instance = void* (*)();
+    using Clear = void (*)(void*);
+    static const auto instance =
+        reinterpret_cast<Instance>(::dlvsym(RTLD_DEFAULT, "_ZN10QFontCache8instanceEv", "Qt_6_PRIVATE_API"));
+    static const auto clear = reinterpret_cast<Clear>(::dlvsym(RTLD_DEFAULT, "_ZN10QFontCache5clearEv", "Qt_6_PRIVATE_API"));
+    if (instance == nullptr || clear == nullptr) {
+        return false;
+    }
+    void* cache = instance();
+    if (cache == nullptr) {
+        return false;
+    }
+    clear(cache);
+    return true;
+}
+
+qint64 giveBackViewMemory(const std::function<void()>& reloadKept) {
     QPixmapCache::clear();
+    releaseUnusedFontEngines();
+    if (reloadKept) {
+        reloadKept();
+    }
     return giveBackIdleMemory();
 }
 

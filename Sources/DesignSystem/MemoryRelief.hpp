@@ -2,12 +2,22 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tessarune {
 
 // Gives back what drawing a window left behind once that window is gone: Qt's shared pixmap cache,
-// the resident pages of the font files it read (read-only mappings, read again from the file when a
-// glyph needs them) and the heap glibc keeps after frees. Returns the bytes of file pages advised.
-qint64 giveBackViewMemory();
+// the font engines nothing draws with any more, the resident pages of the font files it read
+// (read-only mappings, read again from the file when a glyph needs them) and the heap glibc keeps
+// after frees. `reloadKept` runs once the font engines are released and before the pages are handed
+// back, for what must stay ready to draw: drawing it loads its fonts again. Returns the bytes of file
+// pages advised.
+qint64 giveBackViewMemory(const std::function<void()>& reloadKept = {});
+
+// Empties the toolkit's font engine cache of this thread: the faces, glyph caches and shaping tables
+// of fonts that nothing holds any more, which the toolkit would otherwise keep up to a few megabytes.
+// Fonts still in use are looked up again when next drawn. False when the toolkit offers no such cache.
+bool releaseUnusedFontEngines();
 
 // The same without emptying the pixmap cache, for a program that has drawn what it keeps drawn (such
 // as the ring's icons after its warm-up) and now waits: the font-file pages, the program's relocation
