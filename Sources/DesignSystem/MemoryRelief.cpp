@@ -11,7 +11,6 @@
 
 #include <cstring>
 
-#include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 #include <malloc.h>
@@ -193,7 +192,10 @@ bool isStartupCodeFile(const QString& path, const QString& programPath) {
                        [&](const QString& part) { return path.contains(part); });
 }
 
-qint64 giveBackIdleMemory() {
+namespace {
+
+// What an idle program hands back, and the clean pages of the files `alsoWanted` accepts.
+qint64 handBack(const std::function<bool(const QString& path)>& alsoWanted) {
     qint64 dropped = 0;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (maps.open(QIODevice::ReadOnly)) {
@@ -206,39 +208,23 @@ qint64 giveBackIdleMemory() {
         // Font pages that other programs map too stay resident through the advice above; they are
         // unmapped here all the same.
         dropped += dropCleanFilePages(QString::fromUtf8(smaps.readAll()), [&](const QString& path) {
-            return isStartupCodeFile(path, program) || isFontFile(path);
+            return isStartupCodeFile(path, program) || isFontFile(path) || (alsoWanted && alsoWanted(path));
         });
     }
     malloc_trim(0);
     return dropped;
 }
 
-bool releaseUnusedFontEngines() {
-    // The cache has no public interface; its two entry points are looked up by their versioned names,
-    // so a toolkit build without them keeps its cache and nothing else changes.
-    using Instance = void* (*)();
-    using Clear = void (*)(void*);
-    static const auto instance =
-        reinterpret_cast<Instance>(::dlvsym(RTLD_DEFAULT, "_ZN10QFontCache8instanceEv", "Qt_6_PRIVATE_API"));
-    static const auto clear = reinterpret_cast<Clear>(::dlvsym(RTLD_DEFAULT, "_ZN10QFontCache5clearEv", "Qt_6_PRIVATE_API"));
-    if (instance == nullptr || clear == nullptr) {
-        return false;
-    }
-    void* cache = instance();
-    if (cache == nullptr) {
-        return false;
-    }
-    clear(cache);
-    return true;
+} // namespace
+
+qint64 giveBackIdleMemory() {
+    return handBack({});
 }
 
-qint64 giveBackViewMemory(const std::function<void()>& reloadKept) {
+qint64 giveBackViewMemory() {
     QPixmapCache::clear();
-    releaseUnusedFontEngines();
-    if (reloadKept) {
-        reloadKept();
-    }
-    return giveBackIdleMemory();
+    // The widget code a window ran: the next window maps it back from the file cache.
+    return handBack([](const QString& path) { return path.contains(QLatin1String("/libQt6Widgets.so")); });
 }
 
 } // namespace tessarune

@@ -7,21 +7,13 @@
 namespace tessarune {
 
 // Gives back what drawing a window left behind once that window is gone: Qt's shared pixmap cache,
-// the font engines nothing draws with any more, the resident pages of the font files it read
-// (read-only mappings, read again from the file when a glyph needs them) and the heap glibc keeps
-// after frees. `reloadKept` runs once the font engines are released and before the pages are handed
-// back, for what must stay ready to draw: drawing it loads its fonts again. Returns the bytes of file
-// pages advised.
-qint64 giveBackViewMemory(const std::function<void()>& reloadKept = {});
+// what an idle program hands back (below) and the clean pages of the widget toolkit's code that the
+// window ran. Returns the bytes of file pages advised.
+qint64 giveBackViewMemory();
 
-// Empties the toolkit's font engine cache of this thread: the faces, glyph caches and shaping tables
-// of fonts that nothing holds any more, which the toolkit would otherwise keep up to a few megabytes.
-// Fonts still in use are looked up again when next drawn. False when the toolkit offers no such cache.
-bool releaseUnusedFontEngines();
-
-// The same without emptying the pixmap cache, for a program that has drawn what it keeps drawn (such
-// as the ring's icons after its warm-up) and now waits: the font-file pages, the program's relocation
-// table, the code pages that start-up ran and the freed heap.
+// What a program that has drawn what it keeps drawn (such as the ring's icons after its warm-up, in
+// the pixmap cache) hands back while it waits: the font-file pages, the program's relocation table,
+// the code pages that start-up ran and the freed heap.
 qint64 giveBackIdleMemory();
 
 // Unmaps the resident pages of this process's private file mappings, listed in a /proc/<pid>/smaps

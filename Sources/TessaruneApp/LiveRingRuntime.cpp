@@ -38,17 +38,6 @@ namespace {
 // many, so that the icons of the menus opened most are decoded before the first open.
 constexpr size_t prewarmMenuLimit = 24;
 
-// The menus a trigger opens, as many as a warm-up paints.
-std::vector<Menu> menusToPrewarm(const std::vector<Menu>& menus) {
-    std::vector<Menu> opened;
-    for (const Menu& menu : menus) {
-        if (!menu.triggers.empty() && opened.size() < prewarmMenuLimit) {
-            opened.push_back(menu);
-        }
-    }
-    return opened;
-}
-
 FloatingLurelPanelServices panelServices(ApplicationRoot& root) {
     const PlatformServices& platform = root.platform();
     FloatingLurelPanelServices services;
@@ -286,15 +275,13 @@ void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
         // painted on the loop's next turn. A trigger that comes before it makes the panel and opens
         // the ring cold, and the warm-up then stands aside.
         m_prewarmed = true;
-        std::vector<Menu> opened = menusToPrewarm(menus);
+        std::vector<Menu> opened;
+        for (const Menu& menu : menus) {
+            if (!menu.triggers.empty() && opened.size() < prewarmMenuLimit) {
+                opened.push_back(menu);
+            }
+        }
         QTimer::singleShot(0, this, [this, opened = std::move(opened)] { panel().prewarm(opened); });
-    }
-}
-
-void LiveRingRuntime::rewarm() {
-    // A ring on screen, or closing, draws its fonts again itself and keeps the content it shows.
-    if (m_panel && !m_panel->isVisible() && !m_panel->isClosing()) {
-        m_panel->prewarm(menusToPrewarm(m_root.menus().menus()));
     }
 }
 

@@ -36,7 +36,6 @@ public:
     void rebind(const std::vector<Menu>& menus) override;
     void handleCoreSwitch() override;
     void openDefaultRing() override;
-    void rewarm() override;
 
     bool isKnownBrowser(const std::optional<QString>& appKey) const override;
 

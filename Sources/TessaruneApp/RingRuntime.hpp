@@ -42,9 +42,6 @@ public:
     virtual void rebind(const std::vector<Menu>& menus) = 0;
     virtual void handleCoreSwitch() = 0;
     virtual void openDefaultRing() = 0;
-    // Paints again, off screen, what the ring's first opening shows, once the fonts it drew with
-    // were released (as after Settings closed); nothing before its first warm-up.
-    virtual void rewarm() {}
     // True while mouse triggers must open nothing (a key recorder holds the keyboard).
     std::function<bool()> mouseTriggersHeldBack;
 

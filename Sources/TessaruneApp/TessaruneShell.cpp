@@ -211,10 +211,9 @@ SettingsWindow& TessaruneShell::settingsWindow() {
         m_settingsWindow = new SettingsWindow(std::move(environment), *m_settingsModel);
         TimingMarks::mark("settings made");
         m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_settingsWindow, &QObject::destroyed, this, [this] {
-            // Hand what the window's widgets, pixmaps and fonts used back to the system. The ring's
-            // fonts go with the rest: its warm-up loads them again, so its next opening is as quick.
-            QTimer::singleShot(0, this, [this] { giveBackViewMemory([this] { m_parts.runtime->rewarm(); }); });
+        connect(m_settingsWindow, &QObject::destroyed, this, [] {
+            // Hand what the window's widgets, pixmaps and fonts used back to the system.
+            QTimer::singleShot(0, [] { giveBackViewMemory(); });
         });
     }
     return *m_settingsWindow;

@@ -1,9 +1,6 @@
 #include "DesignSystem/MemoryRelief.hpp"
-#include "DesignSystem/Typography.hpp"
 
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QTemporaryDir>
@@ -117,31 +114,6 @@ TEST(MemoryRelief, WhileIdleAdvisesFontPagesAndKeepsThePixmapCache) {
     EXPECT_TRUE(QPixmapCache::find(QStringLiteral("idle-relief-icon"), &found));
     EXPECT_TRUE(font.readsAsWritten());
     QPixmapCache::remove(QStringLiteral("idle-relief-icon"));
-}
-
-// A closed window's fonts go with it: a face that nothing draws with any more is closed (its file no
-// longer mapped), even one a font object still names, while what is drawn again in `reloadKept` has its
-// face loaded again.
-TEST(MemoryRelief, ReleasesTheFontsNothingDrawsWithAndReloadsWhatIsKept) {
-    const auto emojiFaceMapped = [] {
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("NotoColorEmoji");
-    };
-    static const QFont named = Typography::emojiFont(14);
-    const auto drawEmoji = [] {
-        QImage image(64, 32, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setFont(named);
-        painter.drawText(image.rect(), QStringLiteral("\U0001F600"));
-    };
-    for (const bool kept : {false, true}) {
-        SCOPED_TRACE(kept ? "drawn again" : "not drawn again");
-        drawEmoji();
-        ASSERT_TRUE(emojiFaceMapped()) << "drawing loads the emoji font";
-        giveBackViewMemory(kept ? std::function<void()>(drawEmoji) : std::function<void()>());
-        EXPECT_EQ(emojiFaceMapped(), kept);
-    }
 }
 
 // An idle program unmaps the never-written pages of the files it names (its own code, the storage

@@ -63,6 +63,27 @@ bool storedStarterItem(MenuStore& store, const QString& title) {
     return menu && std::any_of(menu->items.begin(), menu->items.end(), [&](const MenuItem& item) { return item.title == title; });
 }
 
+// The resident kilobytes of a process's mappings of files whose path contains `part`.
+qint64 residentKb(qint64 pid, const QByteArray& part) {
+    QFile smaps(u"/proc/%1/smaps"_s.arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    qint64 total = 0;
+    bool counted = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QByteArray first = line.left(line.indexOf(' '));
+        if (first.endsWith(':')) { // "Rss:   12 kB" and the like, of the mapping above
+            if (counted && first == "Rss:") {
+                total += line.mid(4).simplified().split(' ').value(0).toLongLong();
+            }
+        } else if (!first.isEmpty()) { // "start-end perms offset dev inode path"
+            counted = line.contains(part);
+        }
+    }
+    return total;
+}
+
 // A listening socket that stands for a session bus and only counts who connects to it.
 class CountingBusSocket {
 public:
@@ -124,9 +145,9 @@ TEST(SettingsLifetimeEndToEnd, ASecondLaunchOnlyAsksOverTheSocket) {
     EXPECT_EQ(bus.connections(), 0) << "the second launch connected to the session bus";
 }
 
-// Closed as the window manager closes it, the Settings window leaves the screen and the program
-// runs on; a new window opened by the next launch works: a real click deletes an item and the
-// store file no longer holds it.
+// Closed as the window manager closes it, the Settings window leaves the screen, the widget code it
+// ran is handed back and the program runs on; a new window opened by the next launch works: a real
+// click deletes an item and the store file no longer holds it.
 TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     live::StartedProgram started;
     ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
@@ -142,10 +163,17 @@ TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     ASSERT_EQ(bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).size(), 1) << qPrintable(output);
     ASSERT_EQ(settingsWindows(), 1);
 
+    const qint64 pid = program.process().processId();
+    const qint64 widgetCodeOpen = residentKb(pid, "/libQt6Widgets.so");
+    ASSERT_GT(widgetCodeOpen, 0);
+
     // Alt+F4: the window manager asks the window to close, as its close button does.
     input.chord({lifetimeKey(58), lifetimeKey(118)});
     EXPECT_TRUE(live::waitUntil([&] { return settingsWindows() == 0; }, 10000)) << "the closed window is gone";
     ASSERT_TRUE(program.running()) << qPrintable(program.log());
+    EXPECT_TRUE(live::waitUntil([&] { return residentKb(pid, "/libQt6Widgets.so") < widgetCodeOpen / 2; }, 10000))
+        << "the widget code the window ran is handed back: " << residentKb(pid, "/libQt6Widgets.so") << " of "
+        << widgetCodeOpen << " kB still mapped";
 
     ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
     const QMap<QString, QRect> found = bus.locate(u"Tessarune"_s, {u"コピー"_s}, output);

@@ -11,16 +11,13 @@
 
 using namespace tessarune;
 
-// Closed, the Settings window and its panes are deleted while the program lives on, and the ring,
-// whose fonts are released with the window's, is warmed up again; the next request builds a new
-// window on the same selection.
+// Closed, the Settings window and its panes are deleted while the program lives on; the next
+// request builds a new one on the same selection.
 TEST(SettingsWindowLifetime, ClosingDeletesTheWindowAndTheNextOpeningKeepsTheSelection) {
     test::FakePlatform fakes;
     ApplicationRoot root(fakes.services());
     TessaruneShell::Parts parts;
-    auto runtime = std::make_unique<test::RecordingRingRuntime>();
-    test::RecordingRingRuntime& ring = *runtime;
-    parts.runtime = std::move(runtime);
+    parts.runtime = std::make_unique<test::RecordingRingRuntime>();
     parts.onboarding = std::make_unique<test::RecordingOnboarding>();
     parts.alerts = std::make_unique<test::RecordingAlerts>();
     parts.writeLine = [](const QString&) {};
@@ -33,7 +30,6 @@ TEST(SettingsWindowLifetime, ClosingDeletesTheWindowAndTheNextOpeningKeepsTheSel
     QPointer<SettingsWindow> first = shell.existingSettingsWindow();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->isVisible());
-    EXPECT_EQ(ring.count(QStringLiteral("rewarm")), 0);
     QPointer<QWidget> firstPane = first->detailPane();
     first->model().select(SettingsSelection::pane(SettingsSelection::Kind::library));
 
@@ -42,7 +38,6 @@ TEST(SettingsWindowLifetime, ClosingDeletesTheWindowAndTheNextOpeningKeepsTheSel
     EXPECT_TRUE(first.isNull()) << "the closed window is deleted";
     EXPECT_TRUE(firstPane.isNull()) << "and its panes with it";
     EXPECT_EQ(shell.existingSettingsWindow(), nullptr);
-    EXPECT_EQ(ring.count(QStringLiteral("rewarm")), 1);
 
     shell.windowBridge().requestSettings();
     test::drainEvents();
