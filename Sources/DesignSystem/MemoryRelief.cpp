@@ -1,6 +1,7 @@
 #include "DesignSystem/MemoryRelief.hpp"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmapCache>
 #include <QStringList>
 
@@ -18,9 +19,18 @@
 
 namespace tessarune {
 
-qint64 dropFontFilePages(const QString& mapsText) {
+namespace {
+
+bool isFontFile(const QString& path) {
     static const QStringList fontSuffixes{QStringLiteral(".ttf"), QStringLiteral(".ttc"), QStringLiteral(".otf"),
                                           QStringLiteral(".otc"), QStringLiteral(".pfb")};
+    return std::any_of(fontSuffixes.begin(), fontSuffixes.end(),
+                       [&](const QString& suffix) { return path.endsWith(suffix, Qt::CaseInsensitive); });
+}
+
+} // namespace
+
+qint64 dropFontFilePages(const QString& mapsText) {
     qint64 dropped = 0;
     for (const QString& line : mapsText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         // "start-end perms offset dev inode path"
@@ -29,9 +39,7 @@ qint64 dropFontFilePages(const QString& mapsText) {
             continue; // only pages never written: they read back from the file as they were
         }
         const QString path = fields.mid(5).join(QLatin1Char(' '));
-        if (!path.startsWith(QLatin1Char('/')) ||
-            std::none_of(fontSuffixes.begin(), fontSuffixes.end(),
-                         [&](const QString& suffix) { return path.endsWith(suffix, Qt::CaseInsensitive); })) {
+        if (!path.startsWith(QLatin1Char('/')) || !isFontFile(path)) {
             continue;
         }
         const QStringList range = fields[0].split(QLatin1Char('-'));
@@ -126,20 +134,97 @@ qint64 dropRelocationTablePages() {
     return ::madvise(reinterpret_cast<void*>(start), end - start, MADV_PAGEOUT) == 0 ? qint64(end - start) : 0;
 }
 
-qint64 giveBackIdleMemory() {
+qint64 dropCleanFilePages(const QString& smapsText, const std::function<bool(const QString& path)>& wanted) {
+    struct Mapping {
+        quintptr start = 0;
+        quintptr end = 0;
+        bool candidate = false;
+        bool written = false;
+    };
+    qint64 dropped = 0;
+    std::optional<Mapping> current;
+    const auto finish = [&] {
+        // Only a mapping none of whose pages holds a private copy: those would lose what was written.
+        if (current && current->candidate && !current->written &&
+            ::madvise(reinterpret_cast<void*>(current->start), current->end - current->start, MADV_DONTNEED) == 0) {
+            dropped += qint64(current->end - current->start);
+        }
+        current.reset();
+    };
+    for (const QString& line : smapsText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.isEmpty()) {
+            continue;
+        }
+        if (fields[0].endsWith(QLatin1Char(':'))) {
+            // "Private_Dirty:   12 kB" and the like, of the mapping above.
+            static const QStringList writtenFields{QStringLiteral("Private_Dirty:"), QStringLiteral("Anonymous:"),
+                                                   QStringLiteral("Swap:")};
+            if (current && writtenFields.contains(fields[0]) && fields.value(1) != QLatin1String("0")) {
+                current->written = true;
+            }
+            continue;
+        }
+        // "start-end perms offset dev inode path": a new mapping.
+        finish();
+        const QStringList range = fields[0].split(QLatin1Char('-'));
+        bool startOk = false;
+        bool endOk = false;
+        Mapping mapping;
+        mapping.start = range.value(0).toULongLong(&startOk, 16);
+        mapping.end = range.value(1).toULongLong(&endOk, 16);
+        const QString perms = fields.value(1);
+        const QString path = fields.size() >= 6 ? fields.mid(5).join(QLatin1Char(' ')) : QString();
+        mapping.candidate = range.size() == 2 && startOk && endOk && mapping.end > mapping.start &&
+                            (perms == QLatin1String("r--p") || perms == QLatin1String("r-xp")) &&
+                            path.startsWith(QLatin1Char('/')) && wanted(path);
+        current = mapping;
+    }
+    finish();
+    return dropped;
+}
+
+bool isStartupCodeFile(const QString& path, const QString& programPath) {
+    static const QStringList storageLibraries{QStringLiteral("/libsqlite3.so"), QStringLiteral("/libQt6Sql.so"),
+                                              QStringLiteral("/sqldrivers/")};
+    return (!programPath.isEmpty() && path == programPath) ||
+           std::any_of(storageLibraries.begin(), storageLibraries.end(),
+                       [&](const QString& part) { return path.contains(part); });
+}
+
+namespace {
+
+// What an idle program hands back, and the clean pages of the files `alsoWanted` accepts.
+qint64 handBack(const std::function<bool(const QString& path)>& alsoWanted) {
     qint64 dropped = 0;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (maps.open(QIODevice::ReadOnly)) {
         dropped = dropFontFilePages(QString::fromUtf8(maps.readAll()));
     }
     dropped += dropRelocationTablePages();
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (smaps.open(QIODevice::ReadOnly)) {
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        // Font pages that other programs map too stay resident through the advice above; they are
+        // unmapped here all the same.
+        dropped += dropCleanFilePages(QString::fromUtf8(smaps.readAll()), [&](const QString& path) {
+            return isStartupCodeFile(path, program) || isFontFile(path) || (alsoWanted && alsoWanted(path));
+        });
+    }
     malloc_trim(0);
     return dropped;
 }
 
+} // namespace
+
+qint64 giveBackIdleMemory() {
+    return handBack({});
+}
+
 qint64 giveBackViewMemory() {
     QPixmapCache::clear();
-    return giveBackIdleMemory();
+    // The widget code a window ran: the next window maps it back from the file cache.
+    return handBack([](const QString& path) { return path.contains(QLatin1String("/libQt6Widgets.so")); });
 }
 
 } // namespace tessarune

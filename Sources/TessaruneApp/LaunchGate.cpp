@@ -1,14 +1,9 @@
 #include "TessaruneApp/LaunchGate.hpp"
 
-#include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/SelfTests.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/TimingMarks.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
-
-#include <QCoreApplication>
-
-#include <optional>
 
 namespace tessarune {
 
@@ -39,15 +34,6 @@ int LaunchGate::launch(const QStringList& arguments, SingleInstanceLock& lock, c
     }
     AppLog::app().error(QStringLiteral("Cannot take the lock file %1; this copy exits").arg(lock.path()));
     return 1;
-}
-
-bool LaunchGate::askWithCoreApplication(int& argc, char** argv, const QString& lockPath) {
-    // The session bus needs an application object; no display and no widgets do.
-    std::optional<QCoreApplication> core;
-    if (QCoreApplication::instance() == nullptr) {
-        core.emplace(argc, argv);
-    }
-    return ReopenChannel::requestReopen(lockPath);
 }
 
 } // namespace tessarune

@@ -23,10 +23,6 @@ public:
 
     // The exit status of this launch.
     static int launch(const QStringList& arguments, SingleInstanceLock& lock, const Steps& steps);
-
-    // Asks the running copy with the least application object that asking needs (a
-    // QCoreApplication, made here when none exists yet).
-    static bool askWithCoreApplication(int& argc, char** argv, const QString& lockPath);
 };
 
 } // namespace tessarune

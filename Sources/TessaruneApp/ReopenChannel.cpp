@@ -4,8 +4,6 @@
 #include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QCryptographicHash>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,12 +60,6 @@ std::optional<QString> socketFolder() {
     return std::nullopt;
 }
 
-// The bus's answers for a name that nobody owns: the running copy listens on its socket instead.
-bool notOnTheBus(const QString& errorName) {
-    return errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-           errorName == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
-}
-
 // The socket address of `path`; absent when the path does not fit.
 std::optional<sockaddr_un> socketAddress(const QString& path) {
     const QByteArray encoded = QFile::encodeName(path);
@@ -102,11 +94,6 @@ ReopenChannel::ReopenChannel(QString lockPath, QObject* parent)
     , m_lockPath(std::move(lockPath)) {}
 
 ReopenChannel::~ReopenChannel() {
-    if (m_onBus) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.unregisterObject(QString::fromLatin1(objectPath));
-        bus.unregisterService(serviceName(m_lockPath));
-    }
     m_clients.clear();
     closeSocket();
 }
@@ -122,10 +109,6 @@ void ReopenChannel::closeSocket() {
     }
 }
 
-QString ReopenChannel::serviceName(const QString& lockPath) {
-    return QStringLiteral("app.tessarune.Tessarune.instance_") + lockDigest(lockPath);
-}
-
 std::optional<QString> ReopenChannel::socketPath(const QString& lockPath) {
     const std::optional<QString> folder = socketFolder();
     if (!folder) {
@@ -135,22 +118,6 @@ std::optional<QString> ReopenChannel::socketPath(const QString& lockPath) {
 }
 
 bool ReopenChannel::listen() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        if (bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots)) {
-            if (bus.registerService(serviceName(m_lockPath))) {
-                m_onBus = true;
-                return true;
-            }
-            bus.unregisterObject(QString::fromLatin1(objectPath));
-        }
-        AppLog::app().warning(QStringLiteral("Cannot offer the reopen service on the session bus: %1")
-                                  .arg(bus.lastError().message()));
-    }
-    return listenOnSocket();
-}
-
-bool ReopenChannel::listenOnSocket() {
     const std::optional<QString> path = socketPath(m_lockPath);
     if (!path) {
         AppLog::app().error(QStringLiteral("Cannot listen for reopen requests: no folder of the user's own for the socket"));
@@ -234,7 +201,7 @@ void ReopenChannel::readFrom(Client* client) {
         const ssize_t written = ::send(client->fd, socketAnswer.constData(), size_t(socketAnswer.size()), MSG_NOSIGNAL);
         Q_UNUSED(written);
         drop(client);
-        Reopen();
+        reopen();
         return;
     }
     drop(client);
@@ -254,29 +221,13 @@ void ReopenChannel::drop(Client* client) {
     QTimer::singleShot(0, this, [held = std::shared_ptr<Client>(std::move(going))] {});
 }
 
-void ReopenChannel::Reopen() {
+void ReopenChannel::reopen() {
     TimingMarks::mark("reopen requested");
     AppLog::app().info(QStringLiteral("Reopen requested by another launch"));
     emit reopenRequested();
 }
 
 bool ReopenChannel::requestReopen(const QString& lockPath) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        // Asked at once rather than after asking the bus whether the copy is on it: one round trip
-        // less, and a copy that is not there is told apart by the bus's answer all the same.
-        QDBusMessage call = QDBusMessage::createMethodCall(serviceName(lockPath), QString::fromLatin1(objectPath),
-                                                           QString::fromLatin1(interfaceName), QStringLiteral("Reopen"));
-        call.setAutoStartService(false);
-        const QDBusMessage reply = bus.call(call, QDBus::Block, requestTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage) {
-            return true;
-        }
-        if (!notOnTheBus(reply.errorName())) {
-            AppLog::app().warning(
-                QStringLiteral("The running copy did not answer over the session bus: %1").arg(reply.errorMessage()));
-        }
-    }
     const std::optional<QString> path = socketPath(lockPath);
     const std::optional<sockaddr_un> address = path ? socketAddress(*path) : std::nullopt;
     if (!address) {

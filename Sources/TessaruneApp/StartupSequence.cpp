@@ -24,6 +24,30 @@ namespace tessarune {
 
 namespace {
 
+// Runs `done` when the last holder lets go: each part of the side work holds it while it runs.
+struct WhenAllEnd {
+    WhenAllEnd() = default;
+    WhenAllEnd(const WhenAllEnd&) = delete;
+    WhenAllEnd& operator=(const WhenAllEnd&) = delete;
+    std::function<void()> done;
+    ~WhenAllEnd() {
+        if (done) {
+            done();
+        }
+    }
+};
+
+template <class T>
+QCoro::Task<T> holding(QCoro::Task<T> task, std::shared_ptr<WhenAllEnd> hold) {
+    Q_UNUSED(hold);
+    co_return co_await task;
+}
+
+QCoro::Task<> holding(QCoro::Task<> task, std::shared_ptr<WhenAllEnd> hold) {
+    Q_UNUSED(hold);
+    co_await task;
+}
+
 QCoro::Task<> askNotificationPermission(NotificationServicing& notifications) {
     auto asking = notifications.requestPermissionIfNeeded();
     co_await asking;
@@ -153,19 +177,21 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     QTimer::singleShot(0, wiring,
                        [shell, wiring, triggersBound = env.triggersBound, seedMenus = !env.menusFailure, menus = &env.menus,
                         seeding, notifications = &env.notifications, boards = &env.boards, runtime = &runtime,
-                        boardsOpen = env.boardStore != nullptr] {
+                        boardsOpen = env.boardStore != nullptr, sideWorkDone = env.sideWorkDone] {
                            if (triggersBound) {
                                triggersBound();
                            }
-                           startDetached(wiring, feedTheBoardPath(shell, *boards, *runtime, boardsOpen),
+                           const auto hold = std::make_shared<WhenAllEnd>();
+                           hold->done = sideWorkDone;
+                           startDetached(wiring, holding(feedTheBoardPath(shell, *boards, *runtime, boardsOpen), hold),
                                          QStringLiteral("Reading the boards"));
                            if (seedMenus) {
                                // The desktop can take a second to name its browser: the triggers are
                                // bound without waiting, and its starter reaches them when it is seeded.
-                               startDetached(wiring, MenusStartup::seedDefaultBrowserStarter(*menus, seeding),
+                               startDetached(wiring, holding(MenusStartup::seedDefaultBrowserStarter(*menus, seeding), hold),
                                              QStringLiteral("Seeding the default browser's starter"));
                            }
-                           startDetached(wiring, askNotificationPermission(*notifications),
+                           startDetached(wiring, holding(askNotificationPermission(*notifications), hold),
                                          QStringLiteral("The notification permission request"));
                        });
 

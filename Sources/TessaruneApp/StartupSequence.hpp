@@ -60,6 +60,9 @@ public:
         // Runs on the loop's turn after the triggers are bound (optional): what may ask the desktop's
         // tools starts then.
         std::function<void()> triggersBound = {};
+        // Runs once the side work has ended, each part done or failed (optional): what start-up ran
+        // can be handed back then.
+        std::function<void()> sideWorkDone = {};
     };
 
     // The exit status when a start-up step fails.

@@ -34,11 +34,13 @@
 #include "TessaruneApp/WindowShortcuts.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Logging/TimingMarks.hpp"
+#include "Utilities/WorkersEnded.hpp"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
@@ -146,12 +148,22 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
         }
     });
 
+    // The stores' worker threads end a moment after their last job (the boards read at start, an
+    // edit saved): what that work ran is handed back once the last has ended, unless Settings is open
+    // and still drawing.
+    setWhenAllWorkersEnded([self = QPointer<TessaruneShell>(this)] {
+        if (self && !self->m_settingsWindow) {
+            giveBackIdleMemory();
+        }
+    });
+
     // Ctrl+, and Ctrl+Q in any window of the program.
     m_shortcuts = std::make_unique<WindowShortcuts>([this] { m_windowBridge.requestSettings(); },
                                                     [] { QCoreApplication::quit(); });
 }
 
 TessaruneShell::~TessaruneShell() {
+    setWhenAllWorkersEnded({});
     delete m_settingsWindow.data(); // before the recorders' hub and the model it uses
     // The observers hold this shell's wiring weakly; empty them before it goes.
     m_settingsBridge.reset();
@@ -248,7 +260,9 @@ QCoro::Task<std::optional<int>> TessaruneShell::start(QStringList arguments) {
         [this] { m_policy->activate(); },
         [this](SelfTestChoice choice) { return m_selfTests->run(choice); },
         root.menusSetAside(),
-        platform.startDesktopTools};
+        platform.startDesktopTools,
+        // Reading the boards and seeding ran the store code again after the warm-up's hand-back.
+        [] { QTimer::singleShot(0, qApp, [] { giveBackIdleMemory(); }); }};
     auto running = StartupSequence::run(std::move(environment));
     const std::optional<int> status = co_await running;
     co_return status;

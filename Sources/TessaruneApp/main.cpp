@@ -8,6 +8,7 @@
 #include "TessaruneApp/DisplayCheck.hpp"
 #include "TessaruneApp/LivePlatform.hpp"
 #include "TessaruneApp/QuitSignals.hpp"
+#include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
@@ -145,6 +146,6 @@ int main(int argc, char* argv[]) {
     tessarune::SingleInstanceLock instanceLock;
     return tessarune::LaunchGate::launch(
         arguments, instanceLock,
-        {[&](const QString& lockPath) { return tessarune::LaunchGate::askWithCoreApplication(argc, argv, lockPath); },
+        {[](const QString& lockPath) { return tessarune::ReopenChannel::requestReopen(lockPath); },
          [&](tessarune::SingleInstanceLock& lock) { return runProgram(argc, argv, lock); }});
 }

@@ -1,6 +1,39 @@
 #include "Utilities/SerialExecutor.hpp"
+#include "Utilities/WorkersEnded.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <atomic>
 
 namespace tessarune {
+
+namespace {
+
+std::mutex whenAllEndedMutex;
+std::function<void()> whenAllEnded;
+std::atomic<int> workingExecutors{0};
+
+void workerEnded() {
+    if (workingExecutors.fetch_sub(1) != 1) {
+        return;
+    }
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(whenAllEndedMutex);
+        hook = whenAllEnded;
+    }
+    if (hook && QCoreApplication::instance() != nullptr) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(hook), Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
+void setWhenAllWorkersEnded(std::function<void()> hook) {
+    std::lock_guard lock(whenAllEndedMutex);
+    whenAllEnded = std::move(hook);
+}
 
 SerialExecutor::SerialExecutor(const QString& name)
     : SerialExecutor(name, SerialExecutorOptions{}) {}
@@ -47,6 +80,7 @@ void SerialExecutor::post(std::function<void()> job) {
     m_thread.reset(QThread::create([this] { work(); }));
     m_thread->setObjectName(m_name);
     m_working = true;
+    ++workingExecutors;
     m_thread->start();
 }
 
@@ -81,6 +115,8 @@ void SerialExecutor::work() {
             }
         }
         m_working = false;
+        lock.unlock();
+        workerEnded();
         return;
     }
 }

@@ -115,3 +115,52 @@ TEST(MemoryRelief, WhileIdleAdvisesFontPagesAndKeepsThePixmapCache) {
     EXPECT_TRUE(font.readsAsWritten());
     QPixmapCache::remove(QStringLiteral("idle-relief-icon"));
 }
+
+// An idle program unmaps the never-written pages of the files it names (its own code, the storage
+// libraries, fonts): they read back as they were, while a mapping holding private copies, a writable
+// or shared one and the files it does not name are left alone.
+TEST(MemoryRelief, UnmapsOnlyNeverWrittenPrivatePagesOfTheNamedFiles) {
+    QByteArray bytes(64 * 1024, 'c');
+    bytes[40000] = 'd';
+    const ReliefFontMapping file(bytes);
+    ASSERT_TRUE(file.readsAsWritten());
+    const quintptr start = quintptr(file.mapped);
+    const auto smaps = [&](const char* perms, const QString& path, const char* privateDirty) {
+        return QStringLiteral("%1-%2 %3 00000000 fe:00 1 %4\nRss: 64 kB\nPrivate_Dirty: %5 kB\nAnonymous: 0 kB\n"
+                              "VmFlags: rd mr mw me\n")
+            .arg(start, 0, 16)
+            .arg(start + quintptr(bytes.size()), 0, 16)
+            .arg(QLatin1String(perms), path, QLatin1String(privateDirty));
+    };
+    const auto named = [&](const QString& path) { return path == file.path; };
+    struct Case {
+        const char* what;
+        QString smaps;
+        qint64 dropped;
+    };
+    const Case cases[] = {
+        {"read-only, never written", smaps("r--p", file.path, "0"), bytes.size()},
+        {"code, never written", smaps("r-xp", file.path, "0"), bytes.size()},
+        {"holding written pages", smaps("r--p", file.path, "4"), 0},
+        {"writable", smaps("rw-p", file.path, "0"), 0},
+        {"shared", smaps("r--s", file.path, "0"), 0},
+        {"another file", smaps("r--p", file.dir.filePath(QStringLiteral("other.so")), "0"), 0},
+        {"the last of two, the first written", smaps("r--p", file.path, "8") + smaps("r--p", file.path, "0"),
+         bytes.size()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dropCleanFilePages(c.smaps, named), c.dropped) << c.what;
+        EXPECT_TRUE(file.readsAsWritten()) << c.what;
+    }
+
+    const QString program = QStringLiteral("/opt/tessarune/bin/tessarune");
+    for (const auto& [path, wanted] : {std::pair{program, true},
+                                       std::pair{QStringLiteral("/usr/lib/x86_64-linux-gnu/libsqlite3.so.0.8.6"), true},
+                                       std::pair{QStringLiteral("/usr/lib/x86_64-linux-gnu/libQt6Sql.so.6.4.2"), true},
+                                       std::pair{QStringLiteral("/usr/lib/qt6/plugins/sqldrivers/libqsqlite.so"), true},
+                                       std::pair{QStringLiteral("/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6"), false},
+                                       std::pair{QStringLiteral("/opt/tessarune/bin/tessarune-helper"), false}}) {
+        EXPECT_EQ(isStartupCodeFile(path, program), wanted) << qPrintable(path);
+    }
+    EXPECT_FALSE(isStartupCodeFile(QString(), QString()));
+}

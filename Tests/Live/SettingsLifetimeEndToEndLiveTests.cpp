@@ -8,6 +8,7 @@
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -16,7 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
@@ -57,30 +63,91 @@ bool storedStarterItem(MenuStore& store, const QString& title) {
     return menu && std::any_of(menu->items.begin(), menu->items.end(), [&](const MenuItem& item) { return item.title == title; });
 }
 
+// The resident kilobytes of a process's mappings of files whose path contains `part`.
+qint64 residentKb(qint64 pid, const QByteArray& part) {
+    QFile smaps(u"/proc/%1/smaps"_s.arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    qint64 total = 0;
+    bool counted = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QByteArray first = line.left(line.indexOf(' '));
+        if (first.endsWith(':')) { // "Rss:   12 kB" and the like, of the mapping above
+            if (counted && first == "Rss:") {
+                total += line.mid(4).simplified().split(' ').value(0).toLongLong();
+            }
+        } else if (!first.isEmpty()) { // "start-end perms offset dev inode path"
+            counted = line.contains(part);
+        }
+    }
+    return total;
+}
+
+// A listening socket that stands for a session bus and only counts who connects to it.
+class CountingBusSocket {
+public:
+    explicit CountingBusSocket(const QString& path) : m_path(QFile::encodeName(path)) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, m_path.constData(), size_t(m_path.size()));
+        m_listening = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                      ::listen(m_fd, 8) == 0;
+    }
+    ~CountingBusSocket() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        ::unlink(m_path.constData());
+    }
+    bool listening() const { return m_listening; }
+    QString address() const { return u"unix:path="_s + QFile::decodeName(m_path); }
+    // Connections made so far (each is taken and closed).
+    int connections() {
+        for (int fd; (fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            ::close(fd);
+            ++m_connections;
+        }
+        return m_connections;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_listening = false;
+    int m_connections = 0;
+};
+
 } // namespace settings_lifetime_e2e
 
 using namespace settings_lifetime_e2e;
 
-// A later launch only asks the running copy: it needs no display of its own.
-TEST(SettingsLifetimeEndToEnd, ASecondLaunchWithoutADisplayStillOpensSettings) {
+// A later launch only asks the running copy over its socket: it needs no display of its own and
+// never connects to the session bus (nor makes the application object a bus connection needs).
+TEST(SettingsLifetimeEndToEnd, ASecondLaunchOnlyAsksOverTheSocket) {
     live::StartedProgram started;
     ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::shown));
     live::ProgramUnderTest& program = *started.program;
+    CountingBusSocket bus(test::TemporaryXdgFolders::root() + u"/counting-bus"_s);
+    ASSERT_TRUE(bus.listening());
 
     QProcessEnvironment environment = started.bus.environment();
     environment.remove(u"DISPLAY"_s);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(live::ProgramUnderTest::executable(), {});
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
     EXPECT_TRUE(program.waitForLog(u"Reopen requested by another launch"_s)) << qPrintable(program.log());
+    EXPECT_EQ(bus.connections(), 0) << "the second launch connected to the session bus";
 }
 
-// Closed as the window manager closes it, the Settings window leaves the screen and the program
-// runs on; a new window opened by the next launch works: a real click deletes an item and the
-// store file no longer holds it.
+// Closed as the window manager closes it, the Settings window leaves the screen, the widget code it
+// ran is handed back and the program runs on; a new window opened by the next launch works: a real
+// click deletes an item and the store file no longer holds it.
 TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     live::StartedProgram started;
     ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
@@ -96,10 +163,17 @@ TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     ASSERT_EQ(bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).size(), 1) << qPrintable(output);
     ASSERT_EQ(settingsWindows(), 1);
 
+    const qint64 pid = program.process().processId();
+    const qint64 widgetCodeOpen = residentKb(pid, "/libQt6Widgets.so");
+    ASSERT_GT(widgetCodeOpen, 0);
+
     // Alt+F4: the window manager asks the window to close, as its close button does.
     input.chord({lifetimeKey(58), lifetimeKey(118)});
     EXPECT_TRUE(live::waitUntil([&] { return settingsWindows() == 0; }, 10000)) << "the closed window is gone";
     ASSERT_TRUE(program.running()) << qPrintable(program.log());
+    EXPECT_TRUE(live::waitUntil([&] { return residentKb(pid, "/libQt6Widgets.so") < widgetCodeOpen / 2; }, 10000))
+        << "the widget code the window ran is handed back: " << residentKb(pid, "/libQt6Widgets.so") << " of "
+        << widgetCodeOpen << " kB still mapped";
 
     ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
     const QMap<QString, QRect> found = bus.locate(u"Tessarune"_s, {u"コピー"_s}, output);

@@ -102,7 +102,7 @@ TEST(ReopenChannel, ADeepDataFolderIsAnsweredOverTheSocket) {
     ReopenChannel channel(lock);
     int reopened = 0;
     QObject::connect(&channel, &ReopenChannel::reopenRequested, [&] { ++reopened; });
-    ASSERT_TRUE(channel.listenOnSocket());
+    ASSERT_TRUE(channel.listen());
     EXPECT_TRUE(requestWhileServing(lock));
     EXPECT_EQ(reopened, 1);
 }
@@ -116,7 +116,7 @@ TEST(ReopenChannel, SilentConnectionsAreCappedAndTimedOut) {
     channel.setIdleTimeoutMs(300);
     int reopened = 0;
     QObject::connect(&channel, &ReopenChannel::reopenRequested, [&] { ++reopened; });
-    ASSERT_TRUE(channel.listenOnSocket());
+    ASSERT_TRUE(channel.listen());
 
     std::vector<std::unique_ptr<QLocalSocket>> silent;
     for (int i = 0; i < 40; ++i) {

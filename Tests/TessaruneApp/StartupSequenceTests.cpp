@@ -98,6 +98,7 @@ struct Launch {
     std::vector<SelfTestChoice> selfTests;
     // What the runtime had last been told each time the desktop's tools were let go.
     QStringList toolsStartedAfter;
+    int sideWorkEnds = 0;
 
     std::optional<int> run(QStringList arguments = {QStringLiteral("tessarune")}) {
         const std::optional<int> status = test::awaitTask(start(std::move(arguments)));
@@ -120,7 +121,8 @@ struct Launch {
                 selfTests.push_back(choice);
                 co_return 7;
             },
-            menusSetAside, [this] { toolsStartedAfter << (runtime.calls.isEmpty() ? QString() : runtime.calls.last()); }};
+            menusSetAside, [this] { toolsStartedAfter << (runtime.calls.isEmpty() ? QString() : runtime.calls.last()); },
+            [this] { ++sideWorkEnds; }};
         return StartupSequence::run(std::move(environment));
     }
 
@@ -229,7 +231,8 @@ TEST(StartupSequence, HandsTheSettingsToTheRuntimeBeforeBindingInOrder) {
 }
 
 // The triggers are bound while the desktop has not yet named its browser; once it has, the browser's
-// starter joins the menus as they then stand (an edit made meanwhile stays), once, and reaches them.
+// starter joins the menus as they then stand (an edit made meanwhile stays), once, and reaches them,
+// and the side work is over.
 TEST(StartupSequence, BindsTheTriggersBeforeTheDefaultBrowserAnswers) {
     Launch launch(QStringLiteral("late-browser"));
     HeldDefaultBrowser browser;
@@ -242,6 +245,8 @@ TEST(StartupSequence, BindsTheTriggersBeforeTheDefaultBrowserAnswers) {
         << "bound before the browser answers";
     EXPECT_EQ(test::awaitTask(std::move(starting)), std::nullopt);
     ASSERT_TRUE(test::spinUntil([&] { return browser.askedCount == 1; })) << "asked on the loop's next turn";
+    test::drainEvents();
+    EXPECT_EQ(launch.sideWorkEnds, 0) << "the side work ends with the browser's answer";
     EXPECT_EQ(launch.runtime.calls.filter(QStringLiteral("rebind")), QStringList{QStringLiteral("rebind 2")});
     EXPECT_EQ(launch.profileNames(), QStringList{QStringLiteral("グローバル")});
 
@@ -265,6 +270,7 @@ TEST(StartupSequence, BindsTheTriggersBeforeTheDefaultBrowserAnswers) {
     EXPECT_EQ(stored, expected) << "the edit made meanwhile stays; one starter";
     EXPECT_EQ(log.count(QStringLiteral("Default-browser starter seeded for google-chrome"), QStringLiteral("app")), 1);
     EXPECT_TRUE(launch.menus.hasSeeded(MenusController::SeedKey::browser(QStringLiteral("google-chrome"))));
+    EXPECT_TRUE(test::spinUntil([&] { return launch.sideWorkEnds == 1; })) << "told once the side work ended";
 }
 
 TEST(StartupSequence, TheAlertAboutDamagedMenusNamesWhereTheyWent) {
@@ -340,6 +346,7 @@ TEST(StartupSequence, TheSideWorkWaitsForWhatBindingTheTriggersQueued) {
     EXPECT_EQ(launch.run(), std::nullopt);
     EXPECT_EQ(atWarmUp, (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ(sideWork(), (std::array<int, 3>{1, 1, 1})) << "all started after the warm-up";
+    EXPECT_TRUE(test::spinUntil([&] { return launch.sideWorkEnds == 1; })) << "and told once it all ended";
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "Utilities/SerialExecutor.hpp"
+#include "Utilities/WorkersEnded.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -156,4 +158,34 @@ TEST(SerialExecutorThreads, RunsTheEndHookOnTheLeavingWorkerAndStartsAfreshForLa
     EXPECT_NE(keptThread, nullptr);
     EXPECT_EQ(kept.thread(), keptThread);
     EXPECT_TRUE(serialThreadNames().contains(QStringLiteral("keptq")));
+}
+
+// Once the last executor with a worker lets its thread end, the process-wide hook runs once, on the
+// main thread's loop; not while another executor still holds its worker.
+TEST(SerialExecutorThreads, TellsTheMainLoopOnceTheLastWorkerHasEnded) {
+    int told = 0;
+    Qt::HANDLE toldOn = nullptr;
+    setWhenAllWorkersEnded([&] {
+        ++told;
+        toldOn = QThread::currentThreadId();
+    });
+    {
+        SerialExecutor quick(QStringLiteral("hook-quick"), quickLinger());
+        SerialExecutorOptions lingering;
+        lingering.linger = std::chrono::milliseconds(1500);
+        SerialExecutor slow(QStringLiteral("hook-slow"), lingering);
+        slow.run([] {}).waitForFinished();
+        quick.run([] {}).waitForFinished();
+        ASSERT_TRUE(serialWaitUntil([&] { return quick.thread() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, 0) << "the other executor still holds its worker";
+        EXPECT_TRUE(serialWaitUntil([&] {
+            QCoreApplication::processEvents();
+            return told == 1;
+        }));
+        EXPECT_EQ(toldOn, QThread::currentThreadId());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 1);
+    setWhenAllWorkersEnded({});
 }
