@@ -29,7 +29,7 @@ void writeLongListStore() {
 
 // A screen reader listing an application's controls: it walks the tree, but not into a container
 // that manages its descendants; of those it asks the table for its size and its selected rows.
-// Walks again until a managed list of the wanted size shows (and, when named, the wanted row selected
+// Walks again until a managed list of the wanted size is showing (and, when named, the wanted row selected
 // and focused), or 25 s have passed. Prints the last walk. Arguments: application name, rows, row name.
 constexpr const char* managedWalkScript = R"PY(
 app_name, wanted_rows = sys.argv[1], int(sys.argv[2])
@@ -56,7 +56,8 @@ while True:
     controls = elements(app_name, lists)
     described = describe(lists)
     took = time.time() - started
-    target = next((d for d in described if d[1] == wanted_rows), None)
+    # The ring's hidden panel prepares its list too; a reader skips what is not showing.
+    target = next((d for d in described if d[1] == wanted_rows and d[0].getState().contains(pyatspi.STATE_SHOWING)), None)
     done = target is not None and (not wanted_row or any(name == wanted_row and focused for (_, name, focused, _) in target[2]))
     if done or time.time() >= deadline:
         break
