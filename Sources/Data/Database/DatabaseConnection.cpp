@@ -57,7 +57,8 @@ void exec(QSqlQuery& query, const QString& sql, DatabaseError::Kind kind) {
 } // namespace
 
 DatabaseConnection::DatabaseConnection(const DatabaseContainer& container)
-    : m_name(QStringLiteral("tessarune-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : m_container(container)
+    , m_name(QStringLiteral("tessarune-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
     , m_thread(QThread::currentThread()) {
     const auto& configuration = container.configuration();
     {
@@ -67,6 +68,7 @@ DatabaseConnection::DatabaseConnection(const DatabaseContainer& container)
                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (created >= 0) {
                 ::close(created);
+                m_createdFile = true;
             }
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
@@ -83,15 +85,27 @@ DatabaseConnection::DatabaseConnection(const DatabaseContainer& container)
     }
     try {
         QSqlQuery query(database());
+        if (m_createdFile) {
+            // An empty file of our own: switching it to WAL and writing the schema skip the flushes
+            // (eight a file); the container flushes the finished file once, later and off this path.
+            exec(query, QStringLiteral("PRAGMA synchronous=OFF"), DatabaseError::Kind::openFailed);
+        }
         if (!configuration.isInMemory()) {
             // The first statement that reads the file; a foreign or corrupt file fails here.
             exec(query, QStringLiteral("PRAGMA journal_mode=WAL"), DatabaseError::Kind::openFailed);
             query.finish();
+        }
+        prepareSchema(container);
+        if (m_createdFile) {
+            // The schema into the file itself, so that closing has nothing left to write and flush.
+            exec(query, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), DatabaseError::Kind::openFailed);
+            query.finish();
+        }
+        if (!configuration.isInMemory()) {
             // With WAL this keeps the file consistent through crashes and power loss; only the last
             // commits before a power loss may be missing, and commits need no flush each.
             exec(query, QStringLiteral("PRAGMA synchronous=NORMAL"), DatabaseError::Kind::openFailed);
         }
-        prepareSchema(container);
     } catch (...) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -108,6 +122,9 @@ DatabaseConnection::~DatabaseConnection() {
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+    if (!m_createdFile) {
+        m_container.flushIfNew();
+    }
 }
 
 QSqlDatabase DatabaseConnection::database() const {

@@ -22,12 +22,15 @@ public:
 
     QSqlDatabase database() const; // throws invalidRequest on another thread
     QThread* thread() const { return m_thread; }
+    bool createdFile() const { return m_createdFile; } // the file did not exist before this connection
 
 private:
     void prepareSchema(const DatabaseContainer& container);
 
+    const DatabaseContainer& m_container;
     QString m_name;
     QThread* m_thread;
+    bool m_createdFile = false;
 };
 
 } // namespace tessarune

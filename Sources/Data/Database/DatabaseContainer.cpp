@@ -2,17 +2,52 @@
 
 #include "Data/Database/DatabaseConnection.hpp"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tessarune {
+
+namespace {
+
+bool flushed(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
 
 std::shared_ptr<const DatabaseContainer> DatabaseContainer::open(DatabaseSchema schema,
                                                                  DatabaseConfiguration configuration) {
     schema.validate();
-    std::shared_ptr<const DatabaseContainer> container(
-        new DatabaseContainer(std::move(schema), std::move(configuration)));
+    std::shared_ptr<DatabaseContainer> container(new DatabaseContainer(std::move(schema), std::move(configuration)));
     if (!container->configuration().isInMemory()) {
         DatabaseConnection check(*container); // refuses a damaged or foreign file now, not at first use
+        container->m_awaitsFlush = check.createdFile();
     }
     return container;
+}
+
+DatabaseContainer::~DatabaseContainer() {
+    flushIfNew();
+}
+
+void DatabaseContainer::flushIfNew() const {
+    if (!m_awaitsFlush.exchange(false)) {
+        return;
+    }
+    // The file's data, then its entry in its folder.
+    const QString path = m_configuration.filePath();
+    if (!flushed(path, O_NOFOLLOW) || !flushed(QFileInfo(path).absolutePath(), O_DIRECTORY)) {
+        m_awaitsFlush = true;
+    }
 }
 
 } // namespace tessarune

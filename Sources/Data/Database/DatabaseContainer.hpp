@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace tessarune {
@@ -32,8 +33,18 @@ public:
     // hold the same schema version. Throws DatabaseError (damaged, openFailed, incompatibleSchema).
     static std::shared_ptr<const DatabaseContainer> open(DatabaseSchema schema, DatabaseConfiguration configuration);
 
+    ~DatabaseContainer();
+    DatabaseContainer(const DatabaseContainer&) = delete;
+    DatabaseContainer& operator=(const DatabaseContainer&) = delete;
+
     const DatabaseSchema& schema() const { return m_schema; }
     const DatabaseConfiguration& configuration() const { return m_configuration; }
+
+    // A file that open() made is written without flushing (nothing in it is the user's yet, and the
+    // flushes would stall the caller, usually the program's start). It goes to disk whole when the next
+    // connection to it closes, usually on a store's worker thread, or at the latest when the container ends.
+    bool awaitsFlush() const { return m_awaitsFlush.load(); }
+    void flushIfNew() const; // any thread; a failed flush is tried again at the next call
 
 private:
     DatabaseContainer(DatabaseSchema schema, DatabaseConfiguration configuration)
@@ -42,6 +53,7 @@ private:
 
     DatabaseSchema m_schema;
     DatabaseConfiguration m_configuration;
+    mutable std::atomic<bool> m_awaitsFlush{false};
 };
 
 } // namespace tessarune

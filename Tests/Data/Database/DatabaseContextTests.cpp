@@ -1,3 +1,4 @@
+#include "Data/Database/DatabaseConnection.hpp"
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Database/DatabaseContext.hpp"
 #include "Data/Database/DatabaseError.hpp"
@@ -209,6 +210,35 @@ TEST(DatabaseContext, FileStoreKeepsDataUsesWalAndChecksTheSchemaVersion) {
     const QString foreign = test::TemporaryXdgFolders::root() + QStringLiteral("/foreign.store");
     rawExec(foreign, QStringLiteral("CREATE TABLE things (x)"));
     EXPECT_EQ(openFailureKind(foreign), DatabaseError::Kind::incompatibleSchema);
+}
+
+// A new file is made without flushing at each step; it must still end up flushed, and every
+// connection must run with the store's own durability.
+TEST(DatabaseContext, ANewFileIsFlushedOnceItsNextConnectionClosesAndEveryConnectionRunsDurably) {
+    const auto pragma = [](const DatabaseConnection& connection, const QString& name) {
+        QSqlQuery query(connection.database());
+        EXPECT_TRUE(query.exec(QStringLiteral("PRAGMA ") + name) && query.next()) << name.toStdString();
+        return query.value(0).toString();
+    };
+    auto container = DatabaseContainer::open(notesSchema(), DatabaseConfiguration::file(storePath()));
+    EXPECT_TRUE(container->awaitsFlush());
+    {
+        DatabaseConnection connection(*container);
+        EXPECT_FALSE(connection.createdFile());
+        EXPECT_EQ(pragma(connection, QStringLiteral("synchronous")), QStringLiteral("1")); // NORMAL
+        EXPECT_EQ(pragma(connection, QStringLiteral("journal_mode")), QStringLiteral("wal"));
+        EXPECT_TRUE(container->awaitsFlush());
+    }
+    EXPECT_FALSE(container->awaitsFlush());
+    EXPECT_FALSE(DatabaseContainer::open(notesSchema(), DatabaseConfiguration::file(storePath()))->awaitsFlush());
+
+    // The connection that makes a file leaves it as durable as any other.
+    const QString other = test::TemporaryXdgFolders::root() + QStringLiteral("/other.store");
+    auto otherContainer = DatabaseContainer::open(notesSchema(), DatabaseConfiguration::file(other));
+    ASSERT_TRUE(QFile::remove(other));
+    DatabaseConnection creating(*otherContainer);
+    EXPECT_TRUE(creating.createdFile());
+    EXPECT_EQ(pragma(creating, QStringLiteral("synchronous")), QStringLiteral("1"));
 }
 
 TEST(DatabaseContext, DamagedOrUnreachableFilesFailToOpenAndAreLeftAsTheyAre) {
