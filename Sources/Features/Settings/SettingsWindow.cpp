@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/Spacing.hpp"
+#include "DesignSystem/BackingStorePages.hpp"
 #include "DesignSystem/WindowFit.hpp"
 #include "Features/Settings/SettingsPanes.hpp"
 #include "Features/Settings/Sidebar/SettingsSidebar.hpp"
@@ -96,6 +97,9 @@ void SettingsWindow::present() {
     }
     // On a small screen the centred window would reach past its edges, title bar first.
     WindowFit::keepOnScreen(*this);
+    if (!isVisible()) {
+        prepareBackingStore(*this);
+    }
     if (isMinimized()) {
         showNormal();
     } else {
