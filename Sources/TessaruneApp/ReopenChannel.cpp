@@ -1,10 +1,10 @@
 #include "TessaruneApp/ReopenChannel.hpp"
 
+#include "TessaruneApp/ReopenRequest.hpp"
+
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/TimingMarks.hpp"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -27,38 +27,8 @@ namespace {
 constexpr int requestTimeoutMs = 3000;
 // Connections the system queues before they are taken; more callers wait in their connect.
 constexpr int listenBacklog = 50;
-const QByteArray socketRequest = "reopen\n";
-const QByteArray socketAnswer = "ok\n";
-
-QString canonicalLockPath(const QString& lockPath) {
-    return QFileInfo(lockPath).absoluteFilePath();
-}
-
-QString lockDigest(const QString& lockPath) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(canonicalLockPath(lockPath).toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-}
-
-// A folder that only this user can enter: a real folder (not a link), ours, mode 0700.
-bool userOnlyFolder(const QString& path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-           (info.st_mode & 0077) == 0;
-}
-
-std::optional<QString> socketFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime) && userOnlyFolder(runtime)) {
-        return runtime;
-    }
-    // No runtime folder: one of our own under /tmp (short, unlike the temporary folder a user may set).
-    const QString fallback = QStringLiteral("/tmp/tessarune-%1").arg(::getuid());
-    ::mkdir(QFile::encodeName(fallback).constData(), 0700);
-    if (userOnlyFolder(fallback)) {
-        return fallback;
-    }
-    return std::nullopt;
-}
+const QByteArray socketRequest = QByteArray(ReopenRequest::request);
+const QByteArray socketAnswer = QByteArray(ReopenRequest::answer);
 
 // The socket address of `path`; absent when the path does not fit.
 std::optional<sockaddr_un> socketAddress(const QString& path) {
@@ -110,11 +80,11 @@ void ReopenChannel::closeSocket() {
 }
 
 std::optional<QString> ReopenChannel::socketPath(const QString& lockPath) {
-    const std::optional<QString> folder = socketFolder();
-    if (!folder) {
+    char path[ReopenRequest::pathCapacity];
+    if (!ReopenRequest::socketPath(QFileInfo(lockPath).absoluteFilePath().toUtf8().constData(), true, path)) {
         return std::nullopt;
     }
-    return *folder + QStringLiteral("/tessarune-") + lockDigest(lockPath) + QStringLiteral(".socket");
+    return QFile::decodeName(path);
 }
 
 bool ReopenChannel::listen() {
@@ -229,41 +199,7 @@ void ReopenChannel::reopen() {
 
 bool ReopenChannel::requestReopen(const QString& lockPath) {
     const std::optional<QString> path = socketPath(lockPath);
-    const std::optional<sockaddr_un> address = path ? socketAddress(*path) : std::nullopt;
-    if (!address) {
-        return false;
-    }
-    // Blocking, each step bounded: a connect waits while the running copy's queue is full.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    const timeval limit{requestTimeoutMs / 1000, (requestTimeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-    const auto answered = [&] {
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0) {
-            return false;
-        }
-        if (::send(fd, socketRequest.constData(), size_t(socketRequest.size()), MSG_NOSIGNAL) != socketRequest.size()) {
-            return false;
-        }
-        QByteArray line;
-        while (!line.contains('\n') && line.size() <= 64) {
-            char chunk[64];
-            const ssize_t count = ::recv(fd, chunk, sizeof(chunk), 0);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                return false; // closed, or no answer in time
-            }
-            line.append(chunk, count);
-        }
-        return line.left(line.indexOf('\n') + 1) == socketAnswer;
-    }();
-    ::close(fd);
-    return answered;
+    return path && ReopenRequest::send(QFile::encodeName(*path).constData(), requestTimeoutMs);
 }
 
 } // namespace tessarune

@@ -28,6 +28,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -544,6 +545,57 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
 
 // --help and --version print and end at once, as Linux programs do: no display, no lock, no start,
 // even while another copy runs.
+// However the data folder is spelled in the environment, a second launch finds the copy that runs on
+// it and that copy opens Settings; the second launch says which copy it asked.
+TEST(ShellLive, ASecondLaunchReachesTheRunningCopyHoweverItsDataFolderIsSpelled) {
+    markOnboardingFinished();
+    RunningProgram first;
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(first.log());
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString parent = QFileInfo(data).path(), name = QFileInfo(data).fileName();
+    const QStringList spellings{data, data + QStringLiteral("/"), parent + QStringLiteral("//") + name,
+                                parent + QStringLiteral("/./") + name + QStringLiteral("/."),
+                                data + QStringLiteral("/../") + name};
+    for (qsizetype i = 0; i < spellings.size(); ++i) {
+        SCOPED_TRACE(qPrintable(spellings[i]));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), spellings[i]);
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(builtProgram("tessarune"), {});
+        ASSERT_TRUE(second.waitForFinished(15000));
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
+                        .contains(QStringLiteral("Tessarune is already running (process %1); it opens its Settings window")
+                                      .arg(first.process().processId())));
+        EXPECT_TRUE(live::waitUntil([&] {
+            return first.log().count(QStringLiteral("Reopen requested by another launch")) == i + 1;
+        }));
+    }
+}
+
+// A lock held by something that never answers: the second launch says so and fails instead of
+// starting a copy beside it.
+TEST(ShellLive, ASecondLaunchWhoseLockHolderDoesNotAnswerFailsWithAClearLine) {
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessarune");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/tessarune.lock")).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const auto closeLock = qScopeGuard([fd] { ::close(fd); });
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    ASSERT_EQ(::pwrite(fd, pid.constData(), size_t(pid.size()), 0), pid.size());
+
+    RunningProgram second;
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.process().exitCode(), 1);
+    EXPECT_TRUE(second.log().contains(
+        QStringLiteral("Tessarune is already running (process %1) but did not answer").arg(::getpid())))
+        << qPrintable(second.log());
+}
+
 TEST(ShellLive, HelpAndVersionPrintAndEndWithoutStarting) {
     markOnboardingFinished();
     RunningProgram running;

@@ -1,0 +1,130 @@
+// The command people start. A launch without arguments while a copy of the program runs on the same
+// data folder only asks that copy to open its Settings window: done here with system calls alone, it
+// spares the second process the loading of the toolkit and every library the program links.
+// Everything else (the first copy, any arguments, a copy that does not answer) is the program's own
+// business: this process becomes the program, which decides again.
+#include "TessaruneApp/ReopenRequest.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int answerTimeoutMs = 3000;
+constexpr char programName[] = "tessarune-program";
+
+// Appends `part` to the absolute path `path`, leaving out empty and "." segments; false on a ".."
+// segment or when it does not fit (the program then works the path out itself).
+bool appendClean(char (&path)[PATH_MAX], const char* part) {
+    std::size_t length = std::strlen(path);
+    const char* segment = part;
+    while (*segment != '\0') {
+        while (*segment == '/') {
+            ++segment;
+        }
+        const char* end = segment;
+        while (*end != '\0' && *end != '/') {
+            ++end;
+        }
+        const std::size_t size = std::size_t(end - segment);
+        if (size == 2 && segment[0] == '.' && segment[1] == '.') {
+            return false;
+        }
+        if (size > 0 && !(size == 1 && segment[0] == '.')) {
+            if (length + 1 + size >= sizeof(path)) {
+                return false;
+            }
+            path[length++] = '/';
+            std::memcpy(path + length, segment, size);
+            length += size;
+            path[length] = '\0';
+        }
+        segment = end;
+    }
+    return true;
+}
+
+// The lock file the program takes in its data folder, as the program names it.
+bool lockPath(char (&path)[PATH_MAX]) {
+    path[0] = '\0';
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        return appendClean(path, dataHome) && appendClean(path, "Tessarune/tessarune.lock");
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0' && home[0] != '/') {
+        return false;
+    }
+    return appendClean(path, home != nullptr ? home : "") && appendClean(path, ".local/share/Tessarune/tessarune.lock");
+}
+
+// The process id the holder wrote into the lock file; 0 when it says nothing readable.
+long holderPid(int fd) {
+    char text[32] = {};
+    const ssize_t count = ::pread(fd, text, sizeof(text) - 1, 0);
+    return count > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+// True once a running copy holding the lock has the request.
+bool askRunningCopy() {
+    char lock[PATH_MAX];
+    if (!lockPath(lock)) {
+        return false;
+    }
+    const int fd = ::open(lock, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool held = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+                      errno == EWOULDBLOCK;
+    const long pid = held ? holderPid(fd) : 0;
+    ::close(fd); // a lock taken here goes with the descriptor
+    char socket[tessarune::ReopenRequest::pathCapacity];
+    if (!held || !tessarune::ReopenRequest::socketPath(lock, false, socket) ||
+        !tessarune::ReopenRequest::send(socket, answerTimeoutMs)) {
+        return false;
+    }
+    // The line the program writes when it asks the running copy itself.
+    if (std::getenv("TESSARUNE_QUIET_LOG") == nullptr) {
+        if (pid > 0) {
+            std::fprintf(stderr,
+                         "com.varnock.tessarune.app [info] Tessarune is already running (process %ld); it opens its "
+                         "Settings window\n",
+                         pid);
+        } else {
+            std::fprintf(stderr, "com.varnock.tessarune.app [info] Tessarune is already running; it opens its Settings "
+                                 "window\n");
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc == 1 && askRunningCopy()) {
+        return 0;
+    }
+    // The program sits beside this file.
+    char program[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
+    char* slash = length > 0 ? static_cast<char*>(::memrchr(program, '/', std::size_t(length))) : nullptr;
+    if (slash == nullptr || std::size_t(slash - program) + 1 + sizeof(programName) > sizeof(program)) {
+        std::fprintf(stderr, "tessarune: cannot find where it is installed\n");
+        return 127;
+    }
+    std::memcpy(slash + 1, programName, sizeof(programName));
+    ::execv(program, argv);
+    std::fprintf(stderr, "tessarune: cannot start %s: %s\n", program, std::strerror(errno));
+    return 127;
+}
