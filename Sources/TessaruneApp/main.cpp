@@ -29,6 +29,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/prctl.h>
+
 namespace {
 
 // The launch steps. A self-test ends the program with its status; a step that throws ends it too,
@@ -127,6 +129,8 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
 
 int main(int argc, char* argv[]) {
     tessarune::TimingMarks::mark("main");
+    // Started through the tessarune command, the process keeps that name for ps, top and killall.
+    ::prctl(PR_SET_NAME, "tessarune");
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
