@@ -428,7 +428,8 @@ TEST_F(SectionFixture, ReorderingAnimatesWithTheSpringOrTheShortEaseButNeverJump
     std::vector<MenuItem> swapped = itemsWithOrders({0, 1, 2});
     std::swap(swapped[0], swapped[2]);
     const int firstTop = view()->rowFrame(row(1)).top();
-    show(MenuType::list, swapped);
+    // Looked at before the event loop runs again: under load its first turn can already hold a step.
+    section->setContent({u"Menu"_s, MenuType::list, swapped, false, std::nullopt, std::nullopt}, allMenus);
     EXPECT_TRUE(section->rowsAnimating());
     EXPECT_EQ(view()->rowFrame(row(1)).top(), firstTop) << "the moved row starts where it was";
     ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }));
