@@ -5,7 +5,7 @@
 # Tests whose name holds "TwoMonitors" get an entry each, so a display with two monitors can rerun them.
 #
 # Expects: cmake (its path), binary, group, listing (cache file), emulator (list, may be empty), labels, environment,
-# serial (TRUE/FALSE).
+# serial (TRUE/FALSE), display_runner (scripts/on-ctest-display.sh).
 
 if(NOT EXISTS "${binary}")
   add_test("${group}.NOT_BUILT" "${binary}")
@@ -44,8 +44,16 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(properties LABELS "${labels}")
+set(command ${emulator} "${binary}")
 if(serial)
-  list(APPEND properties RUN_SERIAL TRUE)
+  # Under `TESSARUNE_XVFB_DISPLAYS=N scripts/with-xvfb.sh` each test takes one of the N displays;
+  # on a single display they run one at a time.
+  if(DEFINED ENV{TESSARUNE_XVFB_RESOURCES})
+    list(APPEND properties RESOURCE_GROUPS displays:1)
+    set(command "${display_runner}" ${command})
+  else()
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
 endif()
 if(environment)
   list(APPEND properties ENVIRONMENT "${environment}")
@@ -56,10 +64,10 @@ foreach(suite IN LISTS suites)
   if(single)
     string(APPEND filter ":-*TwoMonitors*")
   endif()
-  add_test("${group}.${suite}" ${emulator} "${binary}" "--gtest_filter=${filter}" --gtest_brief=1)
+  add_test("${group}.${suite}" ${command} "--gtest_filter=${filter}" --gtest_brief=1)
   set_tests_properties("${group}.${suite}" PROPERTIES ${properties})
 endforeach()
 foreach(test IN LISTS single)
-  add_test("${group}.${test}" ${emulator} "${binary}" "--gtest_filter=${test}" --gtest_brief=1)
+  add_test("${group}.${test}" ${command} "--gtest_filter=${test}" --gtest_brief=1)
   set_tests_properties("${group}.${test}" PROPERTIES ${properties})
 endforeach()

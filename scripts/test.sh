@@ -2,8 +2,10 @@
 # Builds and runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # program's sources built file by file so that no unity batch hides a wrong binding or a missing include
 # (the tests and benchmarks, which only add time there, in batches): the offscreen suites first, then
-# the live X11 suite under Xvfb with openbox. The plain `default` preset stays for quick rebuilds while
-# working (`cmake --build --preset default && ctest --preset default`).
+# the live X11 suite under Xvfb with openbox, on several displays at once since its tests mostly wait
+# (TESSARUNE_LIVE_DISPLAYS, default 3), then its two-monitor tests on a display with two monitors.
+# The plain `default` preset stays for quick rebuilds while working
+# (`cmake --build --preset default && ctest --preset default`).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -20,7 +22,13 @@ jobs="$(nproc)"
 ctest --preset "$preset" -LE xvfb -j "$jobs"
 
 if ctest --preset "$preset" -L xvfb -N | grep -q 'Total Tests: [1-9]'; then
-  bash "$root/scripts/with-xvfb.sh" ctest --preset "$preset" -L xvfb
+  displays="${TESSARUNE_LIVE_DISPLAYS:-3}"
+  if [ "$displays" = 1 ]; then
+    bash "$root/scripts/with-xvfb.sh" ctest --preset "$preset" -L xvfb
+  else
+    TESSARUNE_XVFB_DISPLAYS="$displays" bash "$root/scripts/with-xvfb.sh" bash -c \
+      'ctest --preset "$1" -L xvfb -j "$2" --resource-spec-file "$TESSARUNE_XVFB_RESOURCES"' _ "$preset" "$displays"
+  fi
   # The tests that need two monitors skip on one; run them again on a display with two.
   TESSARUNE_XVFB_MONITORS=2 bash "$root/scripts/with-xvfb.sh" ctest --preset "$preset" -L xvfb -R TwoMonitors
 fi

@@ -3,6 +3,7 @@
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Utilities/CorruptFileBackup.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <QFile>
 #include <QFileInfo>
@@ -247,6 +248,22 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const {
         return std::nullopt;
     }
     return *decoded;
+}
+
+bool UserDefaults::setBool(const QString& key, bool value) {
+    return set(key, JsonValue(value));
+}
+
+bool UserDefaults::setInteger(const QString& key, qint64 value) {
+    return set(key, JsonValue(value));
+}
+
+bool UserDefaults::setDouble(const QString& key, double value) {
+    return set(key, JsonValue(value));
+}
+
+bool UserDefaults::setString(const QString& key, const QString& value) {
+    return set(key, jsonString(value));
 }
 
 bool UserDefaults::setData(const QString& key, const QByteArray& value) {

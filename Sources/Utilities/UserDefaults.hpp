@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utilities/JsonReader.hpp"
+#include "Utilities/JsonForward.hpp"
 
 #include <QByteArray>
 #include <QString>
@@ -44,10 +44,10 @@ public:
     // Value-or-default readers in the usual user-defaults manner.
     bool boolean(const QString& key) const { return boolValue(key).value_or(false); }
 
-    bool setBool(const QString& key, bool value) { return set(key, JsonValue(value)); }
-    bool setInteger(const QString& key, qint64 value) { return set(key, JsonValue(value)); }
-    bool setDouble(const QString& key, double value) { return set(key, JsonValue(value)); }
-    bool setString(const QString& key, const QString& value) { return set(key, jsonString(value)); }
+    bool setBool(const QString& key, bool value);
+    bool setInteger(const QString& key, qint64 value);
+    bool setDouble(const QString& key, double value);
+    bool setString(const QString& key, const QString& value);
     bool setData(const QString& key, const QByteArray& value);
 
     // Text of the last failed write of this suite, empty after a successful one.

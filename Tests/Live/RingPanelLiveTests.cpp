@@ -256,7 +256,7 @@ TEST_F(RingPanelLiveTest, OpensAtThePointerAndWritesScreenshots) {
     ASSERT_EQ(controller->panel().content(), FloatingLurelPanel::Content::list);
     save(screenshot(), "ring-panel-list.png");
     controller->hideImmediately();
-    EXPECT_TRUE(keyboardIsFree());
+    EXPECT_TRUE(waitUntil([&] { return keyboardIsFree(); }));
 
     // Near the screen's corner what the ring draws stays 8 pixels inside the work area.
     warpPointer({5, 5});
@@ -413,7 +413,8 @@ TEST_F(RingPanelLiveTest, TheKeyboardIsGivenBackOnEveryClosePath) {
         services.captureFrontmost = []() -> std::optional<CapturedTarget> { throw std::runtime_error("no window"); };
         FloatingLurelPanelController failing(services);
         EXPECT_THROW(failing.showMenu(request()), std::runtime_error);
-        EXPECT_TRUE(keyboardIsFree());
+        // The give-back is sent before the throw, but the server may serve our grab before reading it.
+        EXPECT_TRUE(waitUntil([&] { return keyboardIsFree(); }));
     }
 
     // Another client holding the keyboard: refused, logged, and the ring still opens for the mouse.

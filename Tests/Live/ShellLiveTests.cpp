@@ -610,7 +610,8 @@ TEST(ShellLive, HelpAndVersionPrintAndEndWithoutStarting) {
         QProcess program;
         program.setProcessEnvironment(noDisplay);
         program.start(builtProgram("tessarune"), {QString::fromLatin1(c.argument)});
-        ASSERT_TRUE(program.waitForFinished(5000)) << c.argument;
+        // The ceiling only tells a hang from an end: a loaded machine takes seconds to load the program.
+        ASSERT_TRUE(program.waitForFinished(30000)) << c.argument;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << c.argument;
         EXPECT_TRUE(QString::fromUtf8(program.readAllStandardOutput()).startsWith(QString::fromLatin1(c.starts))) << c.argument;

@@ -59,8 +59,7 @@ public:
             [&] {
                 const std::optional<WindowInfo> active = windows.activeWindow();
                 return QFile::exists(m_output) && active && active->pid == pid;
-            },
-            10000);
+            });
     }
     std::int32_t pid() const { return static_cast<std::int32_t>(m_process.processId()); }
     QString typed() const {

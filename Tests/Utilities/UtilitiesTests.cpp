@@ -1,5 +1,6 @@
 #include "Support/TestEnvironment.hpp"
 
+#include "Utilities/JsonReader.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/CorruptFileBackup.hpp"
 #include "Utilities/DetachedTask.hpp"

@@ -1,5 +1,6 @@
 #include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
 
+#include "Utilities/JsonReader.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 namespace tessarune {

@@ -1,5 +1,6 @@
 #include "Data/Stores/RecentIconsStore.hpp"
 
+#include "Utilities/JsonReader.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <algorithm>

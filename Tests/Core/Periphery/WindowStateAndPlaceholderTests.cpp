@@ -1,6 +1,7 @@
 #include "Core/WindowState/WindowStateRestorer.hpp"
 #include "Core/v02Stubs/PlaceholderServices.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Utilities/JsonReader.hpp"
 #include "Utilities/UserDefaults.hpp"
 
 #include "Support/TaskFailure.hpp"

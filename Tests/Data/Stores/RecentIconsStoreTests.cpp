@@ -1,5 +1,6 @@
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Utilities/JsonReader.hpp"
 
 #include <gtest/gtest.h>
 
