@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -19,6 +20,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +35,12 @@
 namespace tessarune::live {
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
+// The started program ends with the test process, also when the test process is killed (a ctest
+// time-out) and its own clean-up never runs.
+inline void endWithTheTest(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     return test::spinUntil(condition, timeoutMs);
 }

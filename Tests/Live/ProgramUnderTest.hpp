@@ -25,6 +25,7 @@ public:
         environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG")); // the tests read the program's log
         m_process.setProcessEnvironment(environment);
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
+        endWithTheTest(m_process);
         m_process.start(executable(), {});
     }
     ~ProgramUnderTest() {

@@ -49,6 +49,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
+        live::endWithTheTest(m_process);
         m_process.start(builtProgram("tessarune"), arguments);
     }
     ~RunningProgram() {
