@@ -13,8 +13,6 @@
 
 #include <fcntl.h>
 #include <string.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,35 +65,30 @@ bool lockPath(char (&path)[PATH_MAX]) {
     return appendClean(path, home != nullptr ? home : "") && appendClean(path, ".local/share/Tessarune/tessarune.lock");
 }
 
-// The process id the holder wrote into the lock file; 0 when it says nothing readable.
-long holderPid(int fd) {
+// The process id the running copy wrote into its lock file; 0 when it says nothing readable.
+long holderPid(const char* lock) {
+    const int fd = ::open(lock, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return 0;
+    }
     char text[32] = {};
     const ssize_t count = ::pread(fd, text, sizeof(text) - 1, 0);
+    ::close(fd);
     return count > 0 ? std::strtol(text, nullptr, 10) : 0;
 }
 
-// True once a running copy holding the lock has the request.
+// True once a running copy has the request. Only its answer tells: the lock is not taken here, even
+// for a moment, since a copy starting at the same time would then find it held and give up.
 bool askRunningCopy() {
     char lock[PATH_MAX];
-    if (!lockPath(lock)) {
-        return false;
-    }
-    const int fd = ::open(lock, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    const bool held = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
-                      errno == EWOULDBLOCK;
-    const long pid = held ? holderPid(fd) : 0;
-    ::close(fd); // a lock taken here goes with the descriptor
     char socket[tessarune::ReopenRequest::pathCapacity];
-    if (!held || !tessarune::ReopenRequest::socketPath(lock, false, socket) ||
+    if (!lockPath(lock) || !tessarune::ReopenRequest::socketPath(lock, false, socket) ||
         !tessarune::ReopenRequest::send(socket, answerTimeoutMs)) {
         return false;
     }
     // The line the program writes when it asks the running copy itself.
     if (std::getenv("TESSARUNE_QUIET_LOG") == nullptr) {
+        const long pid = holderPid(lock);
         if (pid > 0) {
             std::fprintf(stderr,
                          "com.varnock.tessarune.app [info] Tessarune is already running (process %ld); it opens its "

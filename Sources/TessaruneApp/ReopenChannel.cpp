@@ -81,7 +81,7 @@ void ReopenChannel::closeSocket() {
 
 std::optional<QString> ReopenChannel::socketPath(const QString& lockPath) {
     char path[ReopenRequest::pathCapacity];
-    if (!ReopenRequest::socketPath(QFileInfo(lockPath).absoluteFilePath().toUtf8().constData(), true, path)) {
+    if (!ReopenRequest::socketPath(QFile::encodeName(QFileInfo(lockPath).absoluteFilePath()).constData(), true, path)) {
         return std::nullopt;
     }
     return QFile::decodeName(path);
