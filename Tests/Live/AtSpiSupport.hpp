@@ -214,7 +214,9 @@ private:
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QStringLiteral("/usr/bin/python3"), QStringList{file.fileName()} + arguments);
         // The program under test runs in this process's event loop in some tests: keep it turning.
-        waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
+        // A walk over a large window reads every element over the bus: about 20 s for 10,000 rows
+        // under a loaded sanitizer build.
+        waitUntil([&] { return client.state() == QProcess::NotRunning; }, 120000);
         if (client.state() != QProcess::NotRunning) {
             client.kill();
             client.waitForFinished(3000);

@@ -57,6 +57,9 @@ TEST(LargeStoresEndToEnd, TheLongListOpensOnItsHotkeyAndSettingsCountsTheWholeLi
     EXPECT_TRUE(started.log().contains(u"TriggerRegistry active — menus=2"_s)) << qPrintable(started.log());
 
     LiveInput input;
+    // The ring gives the keys back to the window that was active when it opened: the first-run window
+    // once the window manager has activated it, which the chord for Settings below is pressed over.
+    ASSERT_TRUE(started.waitForOurActiveWindow(input.client()).has_value()) << "the first-run window is active";
     tapRingHotkey(input.client());
     ASSERT_TRUE(waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); }, 20000))
         << qPrintable(started.log());
@@ -70,6 +73,6 @@ TEST(LargeStoresEndToEnd, TheLongListOpensOnItsHotkeyAndSettingsCountsTheWholeLi
     EXPECT_TRUE(waitUntil([&] {
         return !started.bus.locate(u"Tessarune"_s, {u"list item=ライブラリ %1"_s.arg(large_stores_e2e::savedActions)}, output)
                     .isEmpty();
-    }, 30000)) << qPrintable(output);
+    }, 120000)) << qPrintable(output);
     EXPECT_TRUE(started.running());
 }

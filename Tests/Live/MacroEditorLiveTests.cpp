@@ -74,11 +74,16 @@ TEST(MacroEditorLiveTest, AThreeStepMacroIsBuiltAndReorderedByClicks) {
     input.click(menu->mapToGlobal(menu->actionGeometry(menu->actions().at(1)).center()));
     ASSERT_TRUE(waitUntil([&] { return stored[2].action.kind() == Action::Kind::text; }));
     QLineEdit* text = editor->valueEditor(2)->findChild<QLineEdit*>();
+    // A click while the menu still holds the pointer would not reach the field, nor keys typed before
+    // the field has the focus.
+    ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     input.click(text);
+    ASSERT_TRUE(waitUntil([&] { return text->hasFocus(); }));
     input.chord({*KeyCodeMap::xKeycode(38)}); // J
     ASSERT_TRUE(waitUntil([&] { return stored[2].action == Action::text(QStringLiteral("j")); }));
     QLineEdit* delay = editor->findChild<QLineEdit*>(A11y::settings::macro::delay(2));
     input.click(delay);
+    ASSERT_TRUE(waitUntil([&] { return delay->hasFocus(); }));
     delay->selectAll();
     input.chord({*KeyCodeMap::xKeycode(20)}); // 3
     input.chord({*KeyCodeMap::xKeycode(36)}); // Return ends the edit

@@ -51,9 +51,8 @@ public:
     // the window manager gave is lost, so the chord is pressed again until another window of the
     // program is active (Ctrl+comma over Settings only raises it).
     void openSettingsWithKeys(OtherClient& input) {
-        std::optional<xcb_window_t> firstRun;
-        ASSERT_TRUE(waitUntil([&] { return (firstRun = ourActiveWindow(input)).has_value(); }, 10000))
-            << "the first-run window is active";
+        const std::optional<xcb_window_t> firstRun = waitForOurActiveWindow(input);
+        ASSERT_TRUE(firstRun.has_value()) << "the first-run window is active";
         const xcb_keycode_t ctrl = KeyCodeMap::xKeycode(55).value_or(0), comma = KeyCodeMap::xKeycode(43).value_or(0);
         ASSERT_TRUE(waitUntil([&] {
             input.fakeKey(XCB_KEY_PRESS, ctrl);
@@ -72,6 +71,14 @@ public:
     void openSettingsOnceStored(const std::function<bool(MenuStore&)>& stored) {
         ASSERT_TRUE(waitUntil([&] { return stored(menus()); }, 10000)) << "the starter menus are stored";
         ASSERT_TRUE(program->launchAgain()) << qPrintable(program->log());
+    }
+
+    // The program's window that the window manager makes active once it is shown; nothing when none
+    // is within the ceiling.
+    std::optional<xcb_window_t> waitForOurActiveWindow(OtherClient& input) {
+        std::optional<xcb_window_t> active;
+        waitUntil([&] { return (active = ourActiveWindow(input)).has_value(); }, 60000);
+        return active;
     }
 
     MenuStore& menus() {
