@@ -13,8 +13,8 @@ inline constexpr char answer[] = "ok\n";
 // Room for a socket path, its terminating zero included (sockaddr_un's path).
 inline constexpr std::size_t pathCapacity = 108;
 
-// The socket that the running copy of the data folder whose lock file is `lockPath` (absolute, as
-// UTF-8) listens on: $XDG_RUNTIME_DIR when it is a folder of the user's alone, else
+// The socket that the running copy of the data folder whose lock file is `lockPath` (absolute, in the
+// system's own bytes) listens on: $XDG_RUNTIME_DIR when it is a folder of the user's alone, else
 // /tmp/tessarune-<uid> (made when `makeFolder`), named after a digest of the path. Written to `out`;
 // false when no such folder exists or the path does not fit.
 bool socketPath(const char* lockPath, bool makeFolder, char (&out)[pathCapacity]);

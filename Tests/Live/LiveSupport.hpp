@@ -34,13 +34,13 @@
 
 namespace tessarune::live {
 
-// Runs the event loop until the condition holds or the time is up; returns the condition.
 // The started program ends with the test process, also when the test process is killed (a ctest
 // time-out) and its own clean-up never runs.
 inline void endWithTheTest(QProcess& process) {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
+// Runs the event loop until the condition holds or the time is up; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     return test::spinUntil(condition, timeoutMs);
 }

@@ -544,8 +544,6 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Tessarune ended"))) << "the stores were closed on the way out";
 }
 
-// --help and --version print and end at once, as Linux programs do: no display, no lock, no start,
-// even while another copy runs.
 // However the data folder is spelled in the environment, a second launch finds the copy that runs on
 // it and that copy opens Settings; the second launch says which copy it asked.
 TEST(ShellLive, ASecondLaunchReachesTheRunningCopyHoweverItsDataFolderIsSpelled) {
@@ -597,6 +595,8 @@ TEST(ShellLive, ASecondLaunchWhoseLockHolderDoesNotAnswerFailsWithAClearLine) {
         << qPrintable(second.log());
 }
 
+// --help and --version print and end at once, as Linux programs do: no display, no lock, no start,
+// even while another copy runs.
 TEST(ShellLive, HelpAndVersionPrintAndEndWithoutStarting) {
     markOnboardingFinished();
     RunningProgram running;
