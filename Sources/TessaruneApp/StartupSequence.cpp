@@ -127,6 +127,8 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     const MenusStartup::Environment seeding{
         env.apps, env.defaultBrowser, [shell, &runtime](const QString& key) { return shell && runtime.isKnownBrowser(key); }};
     if (!env.menusFailure) {
+        // The markers of what was seeded reach the disk once the triggers are bound.
+        env.menus.holdSeedMarks();
         auto running = MenusStartup::run(env.menus, env.boardStore.get(), first.globalHotkey, seeding);
         const bool migrated = co_await running;
         if (!shell) {
@@ -186,6 +188,7 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
                            startDetached(wiring, holding(feedTheBoardPath(shell, *boards, *runtime, boardsOpen), hold),
                                          QStringLiteral("Reading the boards"));
                            if (seedMenus) {
+                               menus->writeSeedMarks();
                                // The desktop can take a second to name its browser: the triggers are
                                // bound without waiting, and its starter reaches them when it is seeded.
                                startDetached(wiring, holding(MenusStartup::seedDefaultBrowserStarter(*menus, seeding), hold),

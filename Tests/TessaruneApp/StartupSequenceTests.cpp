@@ -20,6 +20,7 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/TestAppClock.hpp"
 
+#include <QFile>
 #include <QPromise>
 #include <QTimer>
 
@@ -271,6 +272,29 @@ TEST(StartupSequence, BindsTheTriggersBeforeTheDefaultBrowserAnswers) {
     EXPECT_EQ(log.count(QStringLiteral("Default-browser starter seeded for google-chrome"), QStringLiteral("app")), 1);
     EXPECT_TRUE(launch.menus.hasSeeded(MenusController::SeedKey::browser(QStringLiteral("google-chrome"))));
     EXPECT_TRUE(test::spinUntil([&] { return launch.sideWorkEnds == 1; })) << "told once the side work ended";
+}
+
+// Binding the triggers waits on no write of the seed markers: they reach the disk right after, for
+// the steps that stored what they stand for.
+TEST(StartupSequence, TheSeedMarkersReachTheDiskOnceTheTriggersAreBound) {
+    Launch launch(QStringLiteral("marks"));
+    const auto stored = [&launch] {
+        QFile file(launch.menus.seedDefaults().filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray bootstrap = MenusController::SeedKey::bootstrap().toUtf8();
+    const QByteArray trigger = MenusController::SeedKey::globalTrigger().toUtf8();
+    std::optional<QByteArray> whenBound;
+    launch.runtime.onRebind = [&] {
+        if (!whenBound) {
+            whenBound = stored();
+        }
+    };
+    launch.run();
+    ASSERT_TRUE(whenBound.has_value());
+    EXPECT_FALSE(whenBound->contains(bootstrap) || whenBound->contains(trigger)) << whenBound->toStdString();
+    EXPECT_TRUE(launch.menus.hasSeeded(MenusController::SeedKey::bootstrap()));
+    EXPECT_TRUE(stored().contains(bootstrap) && stored().contains(trigger)) << stored().toStdString();
 }
 
 TEST(StartupSequence, TheAlertAboutDamagedMenusNamesWhereTheyWent) {

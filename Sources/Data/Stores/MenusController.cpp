@@ -18,7 +18,9 @@ namespace tessarune {
 MenusController::MenusController(QObject* parent)
     : QObject(parent) {}
 
-MenusController::~MenusController() = default;
+MenusController::~MenusController() {
+    writeSeedMarks();
+}
 
 MenusController& MenusController::shared() {
     // The one the application root made.

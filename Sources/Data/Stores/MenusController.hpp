@@ -130,8 +130,14 @@ public:
     static const QString arcBundleID;
 
     bool hasSeeded(const QString& key) const;
-    // False when the marker could not be written.
+    // False when the marker could not be written; true while markers are held.
     bool markSeeded(const QString& key);
+    // Markers set from now on are kept in memory until `writeSeedMarks`, so that a launch binds its
+    // triggers without waiting on the disk. One lost to a crash before then is set again at the next
+    // launch by the check of its own step.
+    void holdSeedMarks();
+    // Writes the held markers in one write and stops holding them; false when that write failed.
+    bool writeSeedMarks();
 
     struct SeedResult {
         Profile profile;
@@ -221,6 +227,8 @@ private:
     std::shared_ptr<std::vector<Menu>> m_menus = std::make_shared<std::vector<Menu>>();
     std::optional<QString> m_lastWriteError;
     UserDefaults m_seedDefaults;
+    bool m_holdingSeedMarks = false;
+    QStringList m_heldSeedMarks;
     std::shared_ptr<MenuStoring> m_store;
     bool m_snapshotComplete = false; // the last load or reload read both lists
     SerialSection m_section;

@@ -9,6 +9,27 @@
 
 namespace tessarune {
 
+namespace {
+
+struct BoardsReading {
+    std::optional<std::vector<Board>> boards;
+    QString failure;
+};
+
+// Touches nothing but the boards store: it may end after the step that started it.
+QCoro::Task<BoardsReading> readBoardsForMigration(BoardStoring& boards) {
+    BoardsReading read;
+    try {
+        auto reading = boards.allBoards();
+        read.boards = co_await reading;
+    } catch (const std::exception& error) {
+        read.failure = errorDescription(error);
+    }
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<bool> MenusController::migrateIfNeeded(BoardStoring& boards, std::vector<Trigger> globalTriggers) {
     if (!ready("migrateIfNeeded")) {
         co_return false;
@@ -22,6 +43,9 @@ QCoro::Task<bool> MenusController::migrateIfNeeded(BoardStoring& boards, std::ve
     const QString key = SeedKey::bootstrap();
     bool succeeded = false;
     if (!hasSeeded(key)) {
+        // Both stores are asked at once, each on its own thread; the boards matter only when the
+        // menus store turns out empty.
+        auto readingBoards = readBoardsForMigration(boards);
         auto readingProfiles = readProfilesForSeeding(QStringLiteral("Migrating the boards"));
         const std::optional<std::vector<Profile>> profiles = co_await readingProfiles;
         if (!self) {
@@ -30,22 +54,18 @@ QCoro::Task<bool> MenusController::migrateIfNeeded(BoardStoring& boards, std::ve
         if (profiles && !profiles->empty()) {
             markSeeded(key); // the menus store is in use: there is nothing to migrate into
         } else if (profiles) {
-            std::optional<std::vector<Board>> found;
-            try {
-                auto readingBoards = boards.allBoards();
-                found = co_await readingBoards;
-            } catch (const std::exception& error) {
-                // Unknown is not empty: the next launch tries again.
-                AppLog::app().error(
-                    QStringLiteral("Migrating the boards skipped: the boards cannot be read: %1").arg(errorDescription(error)));
-            }
+            const BoardsReading found = co_await readingBoards;
             if (!self) {
                 co_return false;
             }
-            if (found && found->empty()) {
+            if (!found.boards) {
+                // Unknown is not empty: the next launch tries again.
+                AppLog::app().error(
+                    QStringLiteral("Migrating the boards skipped: the boards cannot be read: %1").arg(found.failure));
+            } else if (found.boards->empty()) {
                 markSeeded(key);
-            } else if (found) {
-                MigrationResult result = MenuMigration::migrate(*found, globalTriggers);
+            } else {
+                MigrationResult result = MenuMigration::migrate(*found.boards, globalTriggers);
                 auto writing = writeProfilesWithMenus(std::move(result.profiles), std::move(result.menus),
                                                       L("移行 Profile"), key);
                 succeeded = co_await writing;

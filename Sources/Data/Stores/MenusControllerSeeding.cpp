@@ -5,11 +5,13 @@
 #include "Data/Stores/NameOrderedList.hpp"
 #include "Data/Stores/WriteFailure.hpp"
 #include "Data/Models/KeyboardEvent.hpp"
+#include "Utilities/JsonReader.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessarune {
 
@@ -68,15 +70,43 @@ QString MenusController::SeedKey::app(const QString& bundleID) {
 }
 
 bool MenusController::hasSeeded(const QString& key) const {
-    return m_seedDefaults.boolValue(key).value_or(false);
+    return m_heldSeedMarks.contains(key) || m_seedDefaults.boolValue(key).value_or(false);
 }
 
 bool MenusController::markSeeded(const QString& key) {
+    if (m_holdingSeedMarks) {
+        if (!m_heldSeedMarks.contains(key)) {
+            m_heldSeedMarks.append(key);
+        }
+        return true;
+    }
     // Each change of the defaults is written to disk at once.
     if (m_seedDefaults.setBool(key, true)) {
         return true;
     }
     AppLog::data().error(QStringLiteral("The seed marker %1 cannot be saved: %2").arg(key, m_seedDefaults.lastWriteError()));
+    return false;
+}
+
+void MenusController::holdSeedMarks() {
+    m_holdingSeedMarks = true;
+}
+
+bool MenusController::writeSeedMarks() {
+    m_holdingSeedMarks = false;
+    if (m_heldSeedMarks.isEmpty()) {
+        return true;
+    }
+    const QStringList keys = std::exchange(m_heldSeedMarks, {});
+    std::vector<std::pair<QString, JsonValue>> values;
+    for (const QString& key : keys) {
+        values.emplace_back(key, JsonValue(true));
+    }
+    if (m_seedDefaults.setValues(values)) {
+        return true;
+    }
+    AppLog::data().error(QStringLiteral("The seed markers %1 cannot be saved: %2")
+                             .arg(keys.join(QStringLiteral(", ")), m_seedDefaults.lastWriteError()));
     return false;
 }
 

@@ -170,11 +170,14 @@ TEST(MenusMigration, UnreadableStoresAndFailedWritesLeaveTheMarkerUnset) {
     EXPECT_FALSE(unreadableBoards.marked());
     EXPECT_EQ(log.countContaining(QStringLiteral("the boards cannot be read")), 1);
 
+    // The boards are asked beside the profiles, but count for nothing while the profiles are unknown.
     Fixture unreadableProfiles;
     unreadableProfiles.menus->failProfileReads = true;
+    unreadableProfiles.boards.failReads = true;
     EXPECT_FALSE(unreadableProfiles.migrate());
     EXPECT_FALSE(unreadableProfiles.marked());
-    EXPECT_TRUE(unreadableProfiles.boards.calls.isEmpty());
+    EXPECT_EQ(unreadableProfiles.menus->count("addProfilesAndMenus"), 0);
+    EXPECT_EQ(log.countContaining(QStringLiteral("the boards cannot be read")), 1) << "only the first store's";
 
     Fixture failedWrite;
     failedWrite.menus->failMenuWrites = true;

@@ -3,6 +3,8 @@
 #include "Support/TestEnvironment.hpp"
 #include "ScriptableMenuStore.hpp"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -34,6 +36,12 @@ struct Fixture {
     std::vector<Profile> storedProfiles() { return awaitTask(store->inner->allProfiles()); }
     std::vector<Menu> storedMenus() { return awaitTask(store->inner->allMenus()); }
 };
+
+// What the markers' file holds on disk, not what the process keeps of it.
+QByteArray onDisk(const MenusController& controller) {
+    QFile file(controller.seedDefaults().filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 const std::vector<QString> titles(const Menu& menu) {
     std::vector<QString> out;
@@ -179,4 +187,37 @@ TEST(MenusSeeding, GlobalMainMenuGetsTriggersOnce) {
     EXPECT_EQ(f.controller.menu(uuid(2))->triggers, std::vector{trigger(1)});
     EXPECT_TRUE(f.controller.hasSeeded(MenusController::SeedKey::globalTrigger()));
     EXPECT_FALSE(awaitTask(f.controller.ensureGlobalMainMenuHasTrigger({trigger(2)})));
+}
+
+// A launch holds the markers while it binds its triggers: they answer at once, reach the disk in one
+// write when let go (or when the controller goes first), and once let go each marker is written as set.
+TEST(MenusSeeding, HeldMarkersAnswerAtOnceAndReachTheDiskWhenLetGo) {
+    const QString bootstrap = MenusController::SeedKey::bootstrap();
+    const QString trigger = MenusController::SeedKey::globalTrigger();
+    const QString browser = MenusController::SeedKey::browser(QStringLiteral("firefox"));
+    {
+        MenusController controller;
+        controller.setSeedDefaults(UserDefaults(QStringLiteral("held-marks")));
+        controller.holdSeedMarks();
+        EXPECT_TRUE(controller.markSeeded(bootstrap));
+        EXPECT_TRUE(controller.markSeeded(trigger));
+        EXPECT_TRUE(controller.hasSeeded(bootstrap) && controller.hasSeeded(trigger));
+        EXPECT_FALSE(onDisk(controller).contains(bootstrap.toUtf8())) << "held, not written";
+
+        EXPECT_TRUE(controller.writeSeedMarks());
+        EXPECT_TRUE(onDisk(controller).contains(bootstrap.toUtf8()) && onDisk(controller).contains(trigger.toUtf8()));
+        EXPECT_TRUE(controller.markSeeded(browser));
+        EXPECT_TRUE(onDisk(controller).contains(browser.toUtf8())) << "no longer held";
+    }
+    const QString app = MenusController::SeedKey::app(QStringLiteral("spotify"));
+    UserDefaults seeds(QStringLiteral("held-marks-gone"));
+    {
+        MenusController controller;
+        controller.setSeedDefaults(seeds);
+        controller.holdSeedMarks();
+        controller.markSeeded(app);
+    }
+    QFile file(seeds.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "written as the controller went";
+    EXPECT_TRUE(file.readAll().contains(app.toUtf8()));
 }
