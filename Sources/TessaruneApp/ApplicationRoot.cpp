@@ -72,7 +72,9 @@ std::shared_ptr<MenuStore> openMenuStore(std::optional<QString>& failure, QStrin
         failure = opening.failure;
         return nullptr;
     }
-    return std::make_shared<MenuStore>(opening.container);
+    auto store = std::make_shared<MenuStore>(opening.container);
+    store->prepare(); // the launch reads it first
+    return store;
 }
 
 std::shared_ptr<BoardStore> openBoardStore() {

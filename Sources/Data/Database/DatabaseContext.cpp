@@ -136,6 +136,10 @@ SerialExecutorOptions DatabaseContext::executorOptions(const DatabaseContainer& 
     return options;
 }
 
+void DatabaseContext::open() {
+    connection();
+}
+
 DatabaseConnection& DatabaseContext::connection() {
     if (!m_connection) {
         m_connection = std::make_unique<DatabaseConnection>(*m_container);

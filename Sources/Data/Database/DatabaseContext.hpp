@@ -42,6 +42,9 @@ public:
     static SerialExecutorOptions executorOptions(const DatabaseContainer& container,
                                                  std::unique_ptr<DatabaseContext>& context);
 
+    // Opens the connection now rather than at the first use.
+    void open();
+
     // Saved records only; pending changes are not seen.
     std::vector<DatabaseRow> fetch(const DatabaseFetchRequest& request);
 

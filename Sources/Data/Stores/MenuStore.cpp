@@ -77,6 +77,10 @@ std::shared_ptr<MenuStore> MenuStore::inMemory() {
     return std::make_shared<MenuStore>(DatabaseContainer::open(schema(), DatabaseConfiguration::inMemory()));
 }
 
+void MenuStore::prepare() {
+    m_executor.run([this] { context().open(); });
+}
+
 DatabaseContext& MenuStore::context() {
     if (!m_context) {
         m_context = std::make_unique<DatabaseContext>(m_container);

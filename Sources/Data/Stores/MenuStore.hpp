@@ -35,6 +35,10 @@ public:
     // A store whose data live in memory only.
     static std::shared_ptr<MenuStore> inMemory();
 
+    // Starts the store's thread and opens its connection now, beside the caller's own work, so that
+    // the first operation finds both ready. A failure to open is reported by that operation.
+    void prepare();
+
     const std::shared_ptr<const DatabaseContainer>& modelContainer() const { return m_container; }
 
     QCoro::Task<> addProfile(Profile profile) override;

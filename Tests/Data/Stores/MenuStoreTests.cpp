@@ -3,8 +3,10 @@
 #include "Data/Stores/MenuModel.hpp"
 #include "Data/Stores/MenuStore.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Support/TestFiles.hpp"
 #include "Utilities/UuidText.hpp"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -195,4 +197,23 @@ TEST(MenuStore, TextsKeepALeadingByteOrderMark) {
     EXPECT_EQ(menu->items[0].title, bom + bom + QStringLiteral("Title"));
     EXPECT_EQ(menu->items[0].action, Action::text(bom));
     EXPECT_EQ(menu->items[1].action, Action::urlOpen(bom)) << "accepted when built, so read back";
+}
+
+// Opening ahead is only a head start: what it finds wrong is reported by the first operation.
+TEST(MenuStore, AStoreOpenedAheadReportsAFailedOpeningAtItsFirstOperation) {
+    const QString path = test::TemporaryXdgFolders::root() + QStringLiteral("/prepared.store");
+    const auto container = DatabaseContainer::open(MenuStore::schema(), DatabaseConfiguration::file(path));
+    {
+        MenuStore store(container);
+        store.prepare();
+        awaitTask(store.addProfile(Profile(uuid(1), QStringLiteral("Kept"), std::nullopt)));
+        EXPECT_EQ(namesOf(awaitTask(store.allProfiles())), std::vector<QString>{QStringLiteral("Kept")});
+    }
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        QFile::remove(file);
+    }
+    test::writeFile(path, QByteArray(4096, 'x'));
+    MenuStore damaged(container);
+    damaged.prepare();
+    EXPECT_THROW(awaitTask(damaged.allProfiles()), DatabaseError);
 }
