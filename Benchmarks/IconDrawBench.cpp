@@ -1,10 +1,12 @@
 // Drawing a ring's item icons: twelve icons of mixed kinds, with and without rendered pixmaps
-// cached, and one icon warm. The ring draws these on every frame of its reveal.
+// cached, the first paint once their files are in, and one icon warm. The ring draws these on every
+// frame of its reveal.
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "PumpUntil.hpp"
 
 #include <QDir>
 #include <QImage>
@@ -95,6 +97,26 @@ static void BM_TwelveIconsWarm(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TwelveIconsWarm)->Unit(benchmark::kMicrosecond);
+
+// The first paint once the files are in, as a hidden ring's first showing after its warm-up drew
+// the fallbacks while the files were read.
+static void BM_TwelveIconsFirstPaintAfterTheFilesAreIn(benchmark::State& state) {
+    QImage target(208, 156, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    for (auto _ : state) {
+        state.PauseTiming();
+        IconPixmapCache cache;
+        LurelIconRenderer renderer(filesIn(ring().dir.path()), &ring().apps, &cache);
+        drawAll(painter, renderer, ring().icons);
+        if (!bench::pumpUntil([&] { return !renderer.loadingFiles(); })) {
+            state.SkipWithError("the icon files were not read");
+            break;
+        }
+        state.ResumeTiming();
+        drawAll(painter, renderer, ring().icons);
+    }
+}
+BENCHMARK(BM_TwelveIconsFirstPaintAfterTheFilesAreIn)->Unit(benchmark::kMicrosecond);
 
 static void BM_OneSymbolWarm(benchmark::State& state) {
     QImage target(52, 52, QImage::Format_ARGB32_Premultiplied);

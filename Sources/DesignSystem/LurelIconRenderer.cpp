@@ -20,7 +20,9 @@
 #include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessarune {
 
@@ -233,6 +235,7 @@ void LurelIconRenderer::fileRead(const QString& key, const IconFileContent& cont
     // Even a picture larger than the whole cache is kept (alone): one left out would be read again
     // at every paint.
     m_loaded.insert(key, entry, std::min(cost, m_loaded.maxCost()));
+    drawWhatWasAskedFor();
     if (m_fileLoaded) {
         m_fileLoaded();
     }
@@ -329,7 +332,43 @@ QSizeF LurelIconRenderer::naturalSize(const LurelIcon& icon, const IconStyle& st
 
 void LurelIconRenderer::paint(QPainter& painter, const QRectF& frame, const LurelIcon& icon,
                               const IconStyle& style) const {
-    paintResolved(painter, frame, resolve(icon), style);
+    const ResolvedIcon resolved = resolve(icon);
+    const bool fromFile = icon.kind() == LurelIcon::Kind::svg || icon.kind() == LurelIcon::Kind::appIcon ||
+                          icon.kind() == LurelIcon::Kind::image;
+    if (fromFile && resolved.kind == ResolvedIcon::Kind::symbol && !m_loading.isEmpty()) {
+        noteDrawWhenIn(icon, frame.size(), ratioOf(painter), style);
+    }
+    paintResolved(painter, frame, resolved, style);
+}
+
+void LurelIconRenderer::noteDrawWhenIn(const LurelIcon& icon, const QSizeF& frame, qreal dpr,
+                                       const IconStyle& style) const {
+    // A bound: a view that keeps changing its frames while files are read asks for no more than this.
+    constexpr std::size_t limit = 64;
+    const bool known = std::any_of(m_drawWhenIn.begin(), m_drawWhenIn.end(), [&](const DrawWhenIn& draw) {
+        return draw.icon == icon && draw.frame == frame && draw.dpr == dpr && draw.style.pointSize == style.pointSize &&
+               draw.style.foreground == style.foreground;
+    });
+    if (!known && m_drawWhenIn.size() < limit) {
+        m_drawWhenIn.push_back({icon, frame, dpr, style});
+    }
+}
+
+void LurelIconRenderer::drawWhatWasAskedFor() const {
+    std::vector<DrawWhenIn> asked = std::exchange(m_drawWhenIn, {});
+    for (DrawWhenIn& draw : asked) {
+        const ResolvedIcon resolved = resolve(draw.icon);
+        if (resolved.kind != ResolvedIcon::Kind::symbol) {
+            // Drawn as a paint would draw it: the pixmap it makes stays in the cache.
+            QImage scratch(devicePixels(draw.frame, draw.dpr), QImage::Format_ARGB32_Premultiplied);
+            scratch.setDevicePixelRatio(draw.dpr);
+            scratch.fill(Qt::transparent);
+            QPainter painter(&scratch);
+            paintResolved(painter, QRectF(QPointF(0, 0), draw.frame), resolved, draw.style);
+        } else if (!m_loading.isEmpty()) {
+            m_drawWhenIn.push_back(std::move(draw)); // its file may still be on its way
+        }
+    }
 }
 
 void LurelIconRenderer::paintSymbol(QPainter& painter, const QRectF& frame, const QString& name,

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QObject;
 class QPainter;
@@ -62,6 +63,8 @@ struct IconFileContent {
 // application icons (named by path or by theme name, which is looked up in the icon folders there)
 // are read and decoded on a worker thread, never while painting:
 // until one is in, its kind's fallback is drawn, and the file-loaded handler is called once it is.
+// What was asked for meanwhile is then drawn into the cache at once, so that the next paint of it
+// (a hidden ring's first showing) only copies pixels.
 // Decoded files are kept by path and modification time, so a changed or deleted file is noticed the
 // next time it is drawn. Main thread only.
 class LurelIconRenderer {
@@ -112,6 +115,15 @@ private:
         std::shared_ptr<QSvgRenderer> svg;
         std::shared_ptr<QImage> image;
     };
+    // A paint that drew a fallback while its file was read.
+    struct DrawWhenIn {
+        LurelIcon icon;
+        QSizeF frame;
+        qreal dpr = 1;
+        IconStyle style;
+    };
+    void noteDrawWhenIn(const LurelIcon& icon, const QSizeF& frame, qreal dpr, const IconStyle& style) const;
+    void drawWhatWasAskedFor() const;
     void paintResolved(QPainter& painter, const QRectF& frame, const ResolvedIcon& resolved,
                        const IconStyle& style) const;
     void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, const IconStyle& style) const;
@@ -133,6 +145,7 @@ private:
     mutable QSet<QString> m_loading;
     mutable std::unique_ptr<QObject> m_reads; // owns the reads' watchers: none outlives the renderer
     mutable int m_fileDecodes = 0;
+    mutable std::vector<DrawWhenIn> m_drawWhenIn;
 };
 
 } // namespace tessarune

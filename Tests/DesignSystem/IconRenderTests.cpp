@@ -326,6 +326,39 @@ TEST_F(IconRenderTest, ASecondDrawReadsNothingAndAChangedOrDeletedFileIsNoticed)
               render(renderer, LurelIcon::sfSymbol(QStringLiteral("questionmark")), {20, 20}, inColour(Qt::black, 24, 20)));
 }
 
+// A hidden view (the ring after its warm-up) drew the fallback while the file was read: its next
+// paint, the first showing, finds the icon drawn at its size and only copies pixels.
+TEST_F(IconRenderTest, WhatWasDrawnWhileAFileWasReadIsInTheCacheOnceTheFileIsIn) {
+    test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
+    const QString greenPath = base + QStringLiteral("/green.png");
+    test::writeFile(greenPath, png({16, 16}, QColor(0, 200, 0)));
+    apps.scriptedEntries.push_back(application(QStringLiteral("green"), greenPath));
+    const struct {
+        LurelIcon icon;
+        QColor colour; // at the frame's centre
+    } cases[] = {
+        {LurelIcon::appIcon(QStringLiteral("green")), QColor(0, 200, 0)},
+        {LurelIcon::svg(QStringLiteral("wide.svg")), QColor(Qt::red)},
+    };
+    for (const auto& [icon, colour] : cases) {
+        SCOPED_TRACE(icon.text().toStdString());
+        const auto paintOnce = [&] {
+            QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.paint(painter, QRectF(0, 0, 32, 32), icon, inColour(Qt::red, 24, 20));
+            return image;
+        };
+        paintOnce(); // the fallback, while the file is read
+        ASSERT_TRUE(test::spinUntil([&] { return !renderer.loadingFiles(); }));
+        const qsizetype cached = cache.count();
+        const QImage drawn = paintOnce();
+        EXPECT_EQ(cache.count(), cached) << "the paint after the read drew the icon anew";
+        EXPECT_EQ(drawn.pixelColor(32, 32), colour);
+    }
+}
+
 TEST(IconPixmapCacheTest, IsBoundedAndClearedWhenThePaletteChanges) {
     IconPixmapCache cache(40); // KiB: two 64 x 64 pixmaps of 16 KiB each fit, a third evicts one
     QPixmap pixmap(64, 64);
