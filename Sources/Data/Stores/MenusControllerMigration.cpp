@@ -3,6 +3,7 @@
 #include "Data/Stores/MenuMigration.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/WriteFailure.hpp"
+#include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QPointer>
@@ -48,6 +49,10 @@ QCoro::Task<bool> MenusController::migrateIfNeeded(BoardStoring& boards, std::ve
         auto readingBoards = readBoardsForMigration(boards);
         auto readingProfiles = readProfilesForSeeding(QStringLiteral("Migrating the boards"));
         const std::optional<std::vector<Profile>> profiles = co_await readingProfiles;
+        if (!self || !profiles || !profiles->empty()) {
+            // Its answer is not wanted: the read ends on its own.
+            startDetached(nullptr, std::move(readingBoards), QStringLiteral("Reading the boards for the migration"));
+        }
         if (!self) {
             co_return false;
         }
