@@ -305,8 +305,8 @@ TEST(SavedActionEditorForm, TheSheetIsAsTallAsTheShownKindNeeds) {
     SettingsWorld world;
     auto editor = openEditor(servicesOver(world, {}, {}));
     const int keystrokeHeight = editor->height();
-    chooseKind(*editor, Action::Kind::appLaunch);
-    EXPECT_GT(editor->height(), keystrokeHeight) << "the application's name and button need more room";
+    chooseKind(*editor, Action::Kind::deviceControl);
+    EXPECT_GT(editor->height(), keystrokeHeight) << "the device chooser and the operation menu need more room";
     chooseKind(*editor, Action::Kind::keystroke);
     EXPECT_EQ(editor->height(), keystrokeHeight) << "no room kept for a kind no longer shown";
     EXPECT_GE(editor->keystrokeField()->height(), editor->keystrokeField()->sizeHint().height()) << "nothing squeezed";

@@ -4,11 +4,11 @@
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/FilledPanel.hpp"
+#include "DesignSystem/Components/HoverButton.hpp"
 #include "DesignSystem/Components/InspectorButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
-#include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -185,6 +185,49 @@ private:
     bool m_chosen = false;
 };
 
+// The saved-action sheet's application chooser: the dashed application symbol and "アプリを選択…"
+// across the full width, on the control fill (lighter while the pointer is over it) in the sheet's
+// bordered plate. It never shows the choice: the sheet names the application above it. It takes the
+// focus from the keyboard only, and then shows the focus ring.
+class AppChooserButton final : public HoverButton {
+public:
+    static constexpr double radius = 8;
+    static constexpr int padX = 11, padY = 8, symbolSide = 12, gap = 7;
+
+    explicit AppChooserButton(QWidget* parent) : HoverButton(parent) {
+        setText(L("アプリを選択…"));
+        setAccessibleName(text());
+        setFont(Typography::font(TextSize::rowTitle, QFont::Medium));
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return {int(std::ceil(padX + symbolSide + gap + metrics.horizontalAdvance(text()) + padX)),
+                int(std::ceil(metrics.height() + 2 * padY))};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame(rect());
+        paintBacking(painter, frame, radius, hovering() ? LurelColors::glassRowHover : LurelColors::glassControlFill,
+                     LurelColors::glassFieldStroke);
+        if (hasFocus()) {
+            paintFocusRing(painter, frame, radius);
+        }
+        paintSymbol(painter, QRectF(padX, 0, symbolSide, height()), QStringLiteral("app.dashed"), 11, ink(0.62));
+        const double x = padX + symbolSide + gap;
+        painter.setFont(font());
+        painter.setPen(ink(0.7));
+        painter.drawText(QRectF(x, 0, width() - x - padX, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         text());
+    }
+};
+
 template <class Op>
 int indexOf(Op op) {
     const auto cases = allCases<Op>();
@@ -194,11 +237,11 @@ int indexOf(Op op) {
 } // namespace
 
 ActionValueEditor::ActionValueEditor(Host host, const ActionEditorServices& services, const ActionDraft& draft,
-                                     const QString& appName, ChoiceFactory choices, QWidget* parent)
+                                     const QString& appName, SheetControls sheetControls, QWidget* parent)
     : QWidget(parent)
     , m_host(host)
     , m_services(services)
-    , m_choices(std::move(choices))
+    , m_sheetControls(std::move(sheetControls))
     , m_kind(draft.kind)
     , m_draft(draft)
     , m_stored(draft)
@@ -346,9 +389,13 @@ void ActionValueEditor::addTextField(QVBoxLayout* column, QString ActionDraft::*
         box = new FieldBacking(m_edit, stepFieldRadius, QMargins(8, 5, 8, 5), this);
         break;
     case Host::library:
-        box = m_edit = new QLineEdit(this);
-        m_edit->setPlaceholderText(placeholder);
-        m_edit->setFont(Typography::font(TextSize::sectionTitle));
+        if (m_sheetControls.textField) {
+            box = m_edit = m_sheetControls.textField(placeholder, this);
+        } else {
+            box = m_edit = new QLineEdit(this);
+            m_edit->setPlaceholderText(placeholder);
+            m_edit->setFont(Typography::font(TextSize::sectionTitle));
+        }
         m_edit->setAccessibleName(ActionKinds::libraryLabel(kind()));
         break;
     }
@@ -401,8 +448,8 @@ void ActionValueEditor::addOperation(QVBoxLayout* column, Op ActionDraft::*field
         labels << OperationNames::displayName(op);
     }
     const auto chosen = [choose](int index) { choose(allCases<Op>().at(size_t(index))); };
-    if (m_host == Host::library && m_choices) {
-        const ChoiceControl control = m_choices(labels, chosen, this);
+    if (m_host == Host::library && m_sheetControls.choices) {
+        const ChoiceControl control = m_sheetControls.choices(labels, chosen, this);
         column->addWidget(control.widget);
         m_refreshers.push_back([this, control, field] { control.show(indexOf(m_draft.*field)); });
         return;
@@ -446,13 +493,13 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
         return;
     }
     if (m_host == Host::library) {
-        QLabel* name = plainLabel(QString(), TextSize::sectionTitle, 1.0, this, QFont::Medium);
-        m_appButton = new SecondaryButton(
-            L("アプリを選択…"), true,
-            [this] { openAppPicker(m_appButton, QStringLiteral("library.editor.appPopover")); }, this);
-        QWidget* pick = m_appButton;
+        QLabel* name = plainLabel(QString(), TextSize::sectionTitle, 1.0, this);
+        auto* pick = new AppChooserButton(this);
+        m_appButton = pick;
+        connect(pick, &QAbstractButton::clicked, this,
+                [this, pick] { openAppPicker(pick, QStringLiteral("library.editor.appPopover")); });
         column->addWidget(name);
-        column->addWidget(pick, 0, Qt::AlignLeft);
+        column->addWidget(pick);
         // An application being edited shows its identifier until one is picked again.
         m_refreshers.push_back([this, name] {
             name->setVisible(!m_draft.appBundleID.isEmpty());
@@ -505,7 +552,7 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
 void ActionValueEditor::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Insets::none);
-    column->setSpacing(m_host == Host::inspector ? Gap::small : Gap::item);
+    column->setSpacing(m_host == Host::inspector ? Gap::small : m_host == Host::library ? Gap::control : Gap::item);
     const bool inspector = m_host == Host::inspector;
     const bool library = m_host == Host::library;
     // A macro step without a chooser's list edits the name in a plain field.
@@ -645,10 +692,9 @@ void ActionValueEditor::build() {
         }
         auto* pass = new QCheckBox(L("クリップボードの内容を渡して実行する"), this);
         pass->setFont(Typography::font(TextSize::rowSubtitle));
+        setInk(pass, ink(0.6));
         if (inspector) {
             pass->setObjectName(A11y::inspector::recipePassClipboard);
-        } else {
-            setInk(pass, ink(0.6));
         }
         column->addWidget(pass);
         connect(pass, &QCheckBox::toggled, this, [this](bool on) {

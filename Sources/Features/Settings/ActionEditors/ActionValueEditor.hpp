@@ -40,6 +40,14 @@ public:
     };
     using ChoiceFactory =
         std::function<ChoiceControl(const QStringList& labels, std::function<void(int)> chosen, QWidget* parent)>;
+    // A host's own single-line field with `placeholder`.
+    using TextFieldFactory = std::function<QLineEdit*(const QString& placeholder, QWidget* parent)>;
+    // The saved-action sheet's own controls: its operation menus and its text fields. The other
+    // hosts have their own.
+    struct SheetControls {
+        ChoiceFactory choices;
+        TextFieldFactory textField;
+    };
 
     // A message under the inspector's fields: an error in the error colour, else a hint.
     struct Message {
@@ -48,9 +56,8 @@ public:
         bool operator==(const Message&) const = default;
     };
 
-    // `choices` makes the operation menus of the saved-action sheet; the other hosts have their own.
     ActionValueEditor(Host host, const ActionEditorServices& services, const ActionDraft& draft,
-                      const QString& appName = QString(), ChoiceFactory choices = {}, QWidget* parent = nullptr);
+                      const QString& appName = QString(), SheetControls sheetControls = {}, QWidget* parent = nullptr);
     ~ActionValueEditor() override;
 
     Action::Kind kind() const { return m_kind; }
@@ -93,7 +100,7 @@ private:
 
     Host m_host;
     ActionEditorServices m_services;
-    ChoiceFactory m_choices;
+    SheetControls m_sheetControls;
     Action::Kind m_kind;
     ActionDraft m_draft;
     ActionDraft m_stored; // what the host showed last

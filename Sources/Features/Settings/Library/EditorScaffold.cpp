@@ -27,11 +27,6 @@ namespace {
 constexpr double controlRadius = 8;
 constexpr int sheetSideInset = 22;
 
-// The plate behind the editors' text inputs: rounded, filled, with a hairline border inside its edge.
-void paintControlBackground(QPainter& painter, const QRectF& frame) {
-    paintBacking(painter, frame, controlRadius, LurelColors::glassFieldFill, LurelColors::glassFieldStroke);
-}
-
 // The editors' single-line input: borderless text on the control plate, with the focus ring inside the
 // plate while it has the keyboard.
 class LibraryTextField final : public QLineEdit {
@@ -53,7 +48,7 @@ protected:
         {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
-            paintControlBackground(painter, QRectF(rect()));
+            LibrarySheet::paintControlBackground(painter, QRectF(rect()));
             if (hasFocus()) {
                 paintFocusRing(painter, QRectF(rect()), controlRadius);
             }
@@ -130,6 +125,11 @@ QColor LibrarySheet::ink(double opacity) {
 
 QLineEdit* LibrarySheet::lineField(const QString& placeholder, QWidget* parent) {
     return new LibraryTextField(placeholder, parent);
+}
+
+void LibrarySheet::paintControlBackground(QPainter& painter, const QRectF& frame, const QColor& fill) {
+    paintBacking(painter, frame, controlRadius, fill.isValid() ? fill : LurelColors::glassFieldFill,
+                 LurelColors::glassFieldStroke);
 }
 
 EditorScaffold::EditorScaffold(const QString& title, QWidget* parent)
@@ -226,8 +226,8 @@ bool EditorScaffold::event(QEvent* event) {
 }
 
 void EditorScaffold::keyPressEvent(QKeyEvent* event) {
-    // Return saves nothing here; Escape cancels like closing the sheet.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Return saves nothing and Escape throws nothing away: both stop here, not at the dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }

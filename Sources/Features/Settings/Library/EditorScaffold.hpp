@@ -7,18 +7,26 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QPainter;
+class QRectF;
 class QVBoxLayout;
 
 namespace tessarune {
 
-// The look the library's sheets share: their ink, and the single-line input on its rounded plate.
+// The look the library's sheets share: their ink, the plate behind their inputs and menus, and the
+// single-line input on it.
 namespace LibrarySheet {
 QColor ink(double opacity);
 QLineEdit* lineField(const QString& placeholder, QWidget* parent);
+// The plate behind a sheet's inputs, menus and icon row: 8 pt corners, the field fill (or `fill`), a
+// hairline border inside the edge.
+void paintControlBackground(QPainter& painter, const QRectF& frame, const QColor& fill = QColor());
 } // namespace LibrarySheet
 
 // The frame of an editor sheet: title, the fields, Cancel and Save at the foot. Window-modal, always
-// light, 380 wide and at least 320 high. Return and Escape save nothing; Escape cancels as closing does.
+// light, 380 wide and at least 320 high. Neither Return nor Escape does anything of the sheet's own:
+// Cancel (or closing the window) closes it without saving, so a key pressed by habit never throws an
+// edit away.
 class EditorScaffold : public QDialog {
     Q_OBJECT
 public:

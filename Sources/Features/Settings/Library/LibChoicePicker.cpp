@@ -2,7 +2,6 @@
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
-#include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Library/EditorScaffold.hpp"
 #include "Utilities/Localization.hpp"
@@ -57,7 +56,7 @@ QSize LibChoicePicker::sizeHint() const {
 void LibChoicePicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+    LibrarySheet::paintControlBackground(painter, QRectF(rect()));
     int x = 10;
     if (m_showSymbol && !m_choices.empty()) {
         paintSymbol(painter, QRectF(x, 0, 14, height()), m_choices[size_t(m_selected)].symbol, 11,

@@ -48,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+        LibrarySheet::paintControlBackground(painter, QRectF(rect()));
         paintBacking(painter, QRectF(tileRect()), Radius::tile, LurelColors::glassControlFill);
         painter.setFont(Typography::font(TextSize::rowTitle));
         painter.setPen(LibrarySheet::ink(0.7));
@@ -80,7 +80,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBacking(painter, QRectF(rect()), Radius::row, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
+        LibrarySheet::paintControlBackground(painter, QRectF(rect()));
         paintSymbol(painter, QRectF(rect()), QStringLiteral("arrow.uturn.backward"), 11, LibrarySheet::ink(0.55));
     }
 };

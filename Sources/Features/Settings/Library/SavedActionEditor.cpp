@@ -160,7 +160,7 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     auto* groupBox = new QWidget(this);
     auto* groupLayout = new QVBoxLayout(groupBox);
     groupLayout->setContentsMargins(Insets::none);
-    groupLayout->setSpacing(Gap::item);
+    groupLayout->setSpacing(Gap::icon);
     m_group = LibrarySheet::lineField(L("例: i3"), groupBox);
     m_group->setText(m_state.group);
     m_group->setAccessibleName(L("グループ"));
@@ -241,8 +241,8 @@ void SavedActionEditor::chooseIcon(const std::optional<LurelIcon>& icon) {
 void SavedActionEditor::rebuildValueEditor() {
     delete m_value;
     const ActionEditorServices services{m_services, {}};
-    m_value = new ActionValueEditor(ActionValueEditor::Host::library, services, m_state, m_state.appName, libraryChoice,
-                                    m_valueHost->parentWidget());
+    m_value = new ActionValueEditor(ActionValueEditor::Host::library, services, m_state, m_state.appName,
+                                    {libraryChoice, &LibrarySheet::lineField}, m_valueHost->parentWidget());
     connect(m_value, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& draft) {
         if (draft.appBundleID != m_state.appBundleID) {
             m_state.appName = m_value->appName();

@@ -4,12 +4,15 @@
 #include "Utilities/Localization.hpp"
 
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SymbolGlyph.hpp"
+#include "DesignSystem/LurelColors.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderView.hpp"
 #include "Features/Settings/Library/LibChoicePicker.hpp"
 #include "Utilities/EnumText.hpp"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -45,8 +48,18 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
     auto* triggerLayout = new QVBoxLayout(triggerBox);
     triggerLayout->setContentsMargins(Insets::none);
     triggerLayout->setSpacing(Gap::control);
-    m_recorded = plainLabel(QString(), TextSize::sectionTitle, 1.0, triggerBox, QFont::Medium);
-    triggerLayout->addWidget(m_recorded);
+    // The recorded trigger: a check mark beside its label, shown once there is one.
+    m_recordedRow = new QWidget(triggerBox);
+    auto* recordedLayout = new QHBoxLayout(m_recordedRow);
+    recordedLayout->setContentsMargins(Insets::none);
+    recordedLayout->setSpacing(Gap::control);
+    recordedLayout->addWidget(new SymbolGlyph(QStringLiteral("checkmark.circle"), TextSize::field,
+                                              withOpacity(LurelColors::textOnLight, 0.55), m_recordedRow),
+                              0, Qt::AlignVCenter);
+    m_recorded = plainLabel(QString(), TextSize::sectionTitle, 1.0, m_recordedRow, QFont::Medium);
+    m_recorded->setWordWrap(false);
+    recordedLayout->addWidget(m_recorded, 1, Qt::AlignVCenter);
+    triggerLayout->addWidget(m_recordedRow);
     m_recorder = new TriggerRecorderView(recording, triggerBox);
     connect(m_recorder, &TriggerRecorderView::recorded, this, [this](const TriggerKind& kind) { setRecorded(kind); });
     triggerLayout->addWidget(m_recorder);
@@ -78,8 +91,8 @@ void SavedTriggerEditor::setRecorded(const TriggerKind& kind) {
 }
 
 void SavedTriggerEditor::refresh() {
-    m_recorded->setVisible(m_state.kind.has_value());
-    m_recorded->setText(m_state.kind ? QStringLiteral("✓ ") + m_state.kind->displayLabel() : QString());
+    m_recordedRow->setVisible(m_state.kind.has_value());
+    m_recorded->setText(m_state.kind ? m_state.kind->displayLabel() : QString());
     setCanSave(m_state.canSave());
 }
 

@@ -24,6 +24,8 @@ public:
     QLineEdit* nameField() const { return m_name; }
     LibChoicePicker* modePicker() const { return m_mode; }
     TriggerRecorderView* recorder() const { return m_recorder; }
+    // The recorded trigger's label, beside its check mark.
+    QLabel* recordedLabel() const { return m_recorded; }
     // What a recording delivers.
     void setRecorded(const TriggerKind& kind);
 
@@ -36,6 +38,7 @@ private:
 
     SavedTriggerEditorState m_state;
     QLineEdit* m_name;
+    QWidget* m_recordedRow;
     QLabel* m_recorded;
     TriggerRecorderView* m_recorder;
     LibChoicePicker* m_mode;
