@@ -81,6 +81,49 @@ void paintButton(QPainter& painter, const QRect& rect, const QString& symbol, bo
     paintSymbol(painter, QRectF(rect), symbol, 11, ink(lit ? 0.85 : 0.55));
 }
 
+// Where a row's name and kind label go across `frame`: what the icon tile, the value pill and the
+// buttons leave (the buttons keep their room while hidden). `pill` gets the value pill's rectangle,
+// empty without a value.
+struct RowText {
+    int left = 0;
+    int width = 0;
+};
+RowText rowTextIn(const QRect& frame, const LibraryRowContent& content, bool hasMove, QRect* pill = nullptr) {
+    const int midY = frame.center().y() + 1;
+    const int right = frame.right() + 1 - rowPadX;
+    const int clusterLeft = right - (hasMove ? 3 : 2) * tile - (hasMove ? 2 : 1) * clusterGap;
+    const int textLeft = frame.left() + rowPadX + tile + rowGap;
+    int textRight = clusterLeft - rowGap;
+    if (!content.value.isEmpty()) {
+        const QFontMetrics metrics(valueFont(content.valueIsMono));
+        // The pill takes up to half the room; in a narrow row it leaves the kind label its one line
+        // while it can still show its ellipsis, and the label wraps only past that.
+        const int between = clusterLeft - rowGap - textLeft;
+        const int shared = std::max(0, between - (rowGap + 8 + rowGap));
+        const int labelRoom = shared - QFontMetrics(typeFont()).horizontalAdvance(content.typeLabel);
+        const int least = metrics.horizontalAdvance(QStringLiteral("…")) + 18;
+        const int room = std::min(shared, std::max(least, std::min(std::max(0, between / 2), labelRoom)));
+        const int pillWidth = std::min(metrics.horizontalAdvance(content.value) + 18, room);
+        const int pillHeight = metrics.height() + 6;
+        const QRect drawn(clusterLeft - rowGap - pillWidth, midY - pillHeight / 2, pillWidth, pillHeight);
+        if (pill != nullptr) {
+            *pill = drawn;
+        }
+        textRight = drawn.left() - rowGap - 8 - rowGap;
+    }
+    return {textLeft, std::max(0, textRight - textLeft)};
+}
+
+// The kind label's height at `width`: it has no line limit and wraps onto as many lines as it needs.
+int typeLabelHeight(const QString& label, int width) {
+    const QFontMetrics metrics(typeFont());
+    if (metrics.horizontalAdvance(label) <= width) {
+        return metrics.height();
+    }
+    return std::max(metrics.height(),
+                    metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, label).height());
+}
+
 // Draws each row from the model; the view says which row is hovered, targeted or focused.
 class LibraryRowDelegate final : public QStyledItemDelegate {
 public:
@@ -88,8 +131,7 @@ public:
         : QStyledItemDelegate(view), m_view(view), m_icons(icons) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        const LibraryListModel& model = *m_view->libraryModel();
-        const int height = isHeader(model, index.row()) ? LibraryListView::headerHeight() : LibraryListView::rowHeight();
+        const int height = m_view->rowHeightAt(index.row(), m_view->viewport()->width());
         return {300, height + (index.row() > 0 ? LibraryListView::rowSpacing : 0)};
     }
 
@@ -151,37 +193,29 @@ private:
                 paintSymbol(painter, QRectF(moveRect), QStringLiteral("folder"), 11, ink(0.55));
             }
         }
-        const int clusterLeft = (moveRect.isEmpty() ? editRect : moveRect).left();
-        const int textLeft = frame.left() + rowPadX + tile + rowGap;
-        int textRight = clusterLeft - rowGap;
-        if (!content.value.isEmpty()) {
+        QRect pill;
+        const RowText text = rowTextIn(frame, content, !moveRect.isEmpty(), &pill);
+        if (!pill.isEmpty()) {
             const QFontMetrics metrics(valueFont(content.valueIsMono));
-            const int room = std::max(0, (clusterLeft - rowGap - textLeft) / 2);
-            const int pillWidth = std::min(metrics.horizontalAdvance(content.value) + 18, room);
-            const int pillHeight = metrics.height() + 6;
-            const QRect pill(clusterLeft - rowGap - pillWidth, midY - pillHeight / 2, pillWidth, pillHeight);
             paintBacking(painter, QRectF(pill), Radius::tile, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
             painter.setFont(valueFont(content.valueIsMono));
             painter.setPen(ink(0.78));
             painter.drawText(pill.adjusted(9, 0, -9, 0), Qt::AlignVCenter | Qt::AlignLeft,
                              metrics.elidedText(content.value, Qt::ElideMiddle, pill.width() - 18));
-            textRight = pill.left() - rowGap - 8 - rowGap;
         }
-        const int textWidth = std::max(0, textRight - textLeft);
         const QFontMetrics nameMetrics(nameFont());
-        const QFontMetrics typeMetrics(typeFont());
-        const int block = nameMetrics.height() + 1 + typeMetrics.height();
+        // The kind label has no line limit: in a narrow row it wraps, and the row is as tall as it needs.
+        const int typeHeight = typeLabelHeight(content.typeLabel, text.width);
+        const int block = nameMetrics.height() + 1 + typeHeight;
         const int top = midY - block / 2;
         painter.setFont(withEmojiFallback(nameFont()));
         painter.setPen(LurelColors::textOnLight);
-        painter.drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         nameMetrics.elidedText(content.name, Qt::ElideRight, textWidth));
-        // The kind label is never cut: it is short, and the name gives way to it.
+        painter.drawText(QRect(text.left, top, text.width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         nameMetrics.elidedText(content.name, Qt::ElideRight, text.width));
         painter.setFont(typeFont());
         painter.setPen(ink(0.5));
-        const int typeWidth = std::max(textWidth, typeMetrics.horizontalAdvance(content.typeLabel));
-        painter.drawText(QRect(textLeft, top + nameMetrics.height() + 1, typeWidth, typeMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, content.typeLabel);
+        painter.drawText(QRect(text.left, top + nameMetrics.height() + 1, std::max(1, text.width), typeHeight),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, content.typeLabel);
         if (focused(option)) {
             paintFocusRing(painter, frame, 9);
         }
@@ -236,6 +270,18 @@ int LibraryListView::rowHeight() {
     return std::max(text, tile) + 2 * rowPadY;
 }
 
+int LibraryListView::rowHeightAt(int row, int width) const {
+    if (isHeader(*m_model, row)) {
+        return headerHeight();
+    }
+    const LibraryRowContent content = m_model->content(row);
+    const bool hasMove = m_model->entry(row).kind == LibraryListEntry::Kind::action;
+    const RowText text = rowTextIn(QRect(0, 0, width, rowHeight()), content, hasMove);
+    const int typeHeight = typeLabelHeight(content.typeLabel, text.width);
+    const int block = QFontMetrics(nameFont()).height() + 1 + typeHeight;
+    return std::max(block, tile) + 2 * rowPadY;
+}
+
 int LibraryListView::headerHeight() {
     const int line = std::max(QFontMetrics(headerFont()).height(), 20);
     return headerAbove + headerInsetY * 2 + line + headerBelow;
@@ -258,7 +304,11 @@ LibraryListView::LibraryListView(LibraryListModel* model, const LurelIconRendere
     setAttribute(Qt::WA_Hover);
     viewport()->setAcceptDrops(true);
     viewport()->setAutoFillBackground(false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // A narrower list may wrap a kind label onto another line: the rows are laid out again.
+    setResizeMode(QListView::Adjust);
     const auto resized = [this] {
         if (m_hovered >= m_model->rowCount()) {
             m_hovered = -1;
@@ -271,23 +321,33 @@ LibraryListView::LibraryListView(LibraryListModel* model, const LurelIconRendere
     connect(model, &QAbstractItemModel::rowsInserted, this, resized);
     connect(model, &QAbstractItemModel::rowsRemoved, this, resized);
     connect(model, &QAbstractItemModel::modelReset, this, resized);
+    // A changed value or kind may change how many lines a row's kind label takes.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+        scheduleDelayedItemsLayout();
+        updateGeometry();
+    });
 }
 
-int LibraryListView::contentHeight() const {
+int LibraryListView::contentHeight(int width) const {
     const int rows = m_model->rowCount();
-    if (rows == 0) {
-        return 0;
+    int height = std::max(0, rows - 1) * rowSpacing;
+    for (int row = 0; row < rows; ++row) {
+        height += rowHeightAt(row, width);
     }
-    const int headers = m_model->headerCount();
-    return (rows - headers) * rowHeight() + headers * headerHeight() + (rows - 1) * rowSpacing;
+    return height;
 }
 
 QSize LibraryListView::sizeHint() const {
-    return {480, contentHeight()};
+    return {480, contentHeight(viewport()->width())};
 }
 
 QSize LibraryListView::minimumSizeHint() const {
-    return {rowPadX * 2 + tile + rowGap + 40 + 3 * tile + 2 * clusterGap, contentHeight()};
+    return {rowPadX * 2 + tile + rowGap + 40 + 3 * tile + 2 * clusterGap, contentHeight(viewport()->width())};
+}
+
+int LibraryListView::heightForWidth(int width) const {
+    // No frame and no scroll bars: the rows are as wide as the list.
+    return contentHeight(width);
 }
 
 int LibraryListView::currentRow() const {

@@ -35,10 +35,15 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
+    // A row's height with its kind label on one line.
     static int rowHeight();
     static int headerHeight();
+    // The height of `row` in a list `width` wide: a kind label that does not fit wraps and makes it taller.
+    int rowHeightAt(int row, int width) const;
     static constexpr int rowSpacing = 7;
 
 signals:
@@ -71,7 +76,7 @@ private:
     void setHovered(int row);
     void setTargeted(int row);
     void updateRow(int row);
-    int contentHeight() const;
+    int contentHeight(int width) const;
     QString dragPayload(int row) const;
 
     LibraryListModel* m_model;

@@ -100,7 +100,7 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
     });
     column->addWidget(m_triggers);
     column->addWidget(m_actions);
-    m_banner = new SettingsWriteErrorBanner(m_column);
+    m_banner = new SettingsWriteErrorBanner(m_column, SettingsWriteErrorBanner::Look::library);
     column->addWidget(m_banner);
     column->addStretch(1);
     setWidget(page);

@@ -141,9 +141,19 @@ LibrarySection::LibrarySection(const QString& title, const QString& addTitle, QW
     heading->setWordWrap(false);
     m_count = plainLabel(QString(), TextSize::label, 0.5, this);
     m_count->setWordWrap(false);
-    header->addWidget(marker, 0, Qt::AlignBottom);
-    header->addWidget(heading, 0, Qt::AlignBottom);
-    header->addWidget(m_count, 0, Qt::AlignBottom);
+    // The three hang from the header's top on the heading's baseline: the count is set down onto it,
+    // and the marker stands on it, reaching one point below.
+    const int baseline = QFontMetrics(heading->font()).ascent();
+    const QMargins countDrop(0, baseline - QFontMetrics(m_count->font()).ascent(), 0, 0);
+    const QMargins markerDrop(0, baseline + 1 - SectionMarker::side, 0, 0);
+    m_count->setContentsMargins(countDrop);
+    auto* markerColumn = new QVBoxLayout;
+    markerColumn->setContentsMargins(markerDrop);
+    markerColumn->addWidget(marker);
+    markerColumn->addStretch(1);
+    header->addLayout(markerColumn);
+    header->addWidget(heading, 0, Qt::AlignTop);
+    header->addWidget(m_count, 0, Qt::AlignTop);
     header->addStretch(1);
     layout->addLayout(header);
     m_rows->setContentsMargins(Insets::none);
