@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEnterEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -126,8 +127,23 @@ TEST(LibraryPlatesLook, EachSheetControlSitsOnItsPlate) {
                                          << qPrintable(describe(c.fill)) << " was expected";
     }
 
-    // The chooser is as wide as the field above it, and names the application in regular weight.
+    // The chooser is as wide as the field above it, lightens under the pointer, is reached by Tab
+    // and shows a ring then, and the application above it is named in regular weight.
     EXPECT_EQ(appButton->width(), appSheet->nameField()->width());
+    EXPECT_EQ(appButton->accessibleName(), u"アプリを選択…"_s);
+    EXPECT_EQ(appButton->focusPolicy(), Qt::TabFocus) << "a click does not leave a ring behind";
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(appButton, &enter);
+    EXPECT_TRUE(near(pixelOf(*appSheet, appButton, side(appButton)), LurelColors::glassRowHover, 0));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(appButton, &leave);
+    EXPECT_TRUE(near(pixelOf(*appSheet, appButton, side(appButton)), LurelColors::glassControlFill, 0));
+    QApplication::setActiveWindow(appSheet.get());
+    ASSERT_TRUE(spinUntil([&] { return appSheet->isActiveWindow(); }, 5000));
+    const QImage unfocused = appButton->grab().toImage();
+    appButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(appButton->hasFocus());
+    EXPECT_NE(appButton->grab().toImage(), unfocused);
     QLabel* appName = nullptr;
     for (QLabel* label : appSheet->findChildren<QLabel*>()) {
         if (label->text() == u"org.example.Terminal"_s) {
