@@ -291,3 +291,24 @@ TEST(LibraryPlatesLook, TheClipboardOptionIsDimmedInEveryHostThatShowsIt) {
             << (host == ActionValueEditor::Host::inspector ? "inspector" : "library");
     }
 }
+
+// A short value is shown whole in its pill: the pill is never a fraction of a point too narrow for it.
+TEST_F(LibraryPaneLook, AShortValueShowsInItsPill) {
+    open(GlobalLibrary{{}, {textAction(1)}, {}});
+    LibraryListView* list = pane->actionList();
+    const QRect row = list->visualRect(pane->actionModel()->index(pane->actionModel()->rowOf(libraryID(1))));
+    const QImage image = list->viewport()->grab().toImage();
+    image.save(artifactsDir() + u"/library-plates-short-value.png"_s);
+    // The right half of the row holds only the pill while its buttons are hidden: its text is the
+    // only dark ink there.
+    int dark = 0;
+    const double ratio = image.devicePixelRatio();
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.center().x(); x < row.right() - 12; ++x) {
+            if (image.pixelColor(QPoint(x, y) * ratio).lightness() < 160) {
+                ++dark;
+            }
+        }
+    }
+    EXPECT_GT(dark, 5) << "the value \"t1\" is drawn";
+}

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace tessarune {
 
 namespace {
@@ -103,7 +105,9 @@ RowText rowTextIn(const QRect& frame, const LibraryRowContent& content, bool has
         const int labelRoom = shared - QFontMetrics(typeFont()).horizontalAdvance(content.typeLabel);
         const int least = metrics.horizontalAdvance(QStringLiteral("…")) + 18;
         const int room = std::min(shared, std::max(least, std::min(std::max(0, between / 2), labelRoom)));
-        const int pillWidth = std::min(metrics.horizontalAdvance(content.value) + 18, room);
+        // Rounded up: a pill one fraction of a point short would elide a short value to nothing.
+        const int natural = int(std::ceil(QFontMetricsF(valueFont(content.valueIsMono)).horizontalAdvance(content.value)));
+        const int pillWidth = std::min(natural + 18, room);
         const int pillHeight = metrics.height() + 6;
         const QRect drawn(clusterLeft - rowGap - pillWidth, midY - pillHeight / 2, pillWidth, pillHeight);
         if (pill != nullptr) {
@@ -196,7 +200,7 @@ private:
         QRect pill;
         const RowText text = rowTextIn(frame, content, !moveRect.isEmpty(), &pill);
         if (!pill.isEmpty()) {
-            const QFontMetrics metrics(valueFont(content.valueIsMono));
+            const QFontMetricsF metrics(valueFont(content.valueIsMono));
             paintBacking(painter, QRectF(pill), Radius::tile, LurelColors::glassControlFill, LurelColors::glassFieldStroke);
             painter.setFont(valueFont(content.valueIsMono));
             painter.setPen(ink(0.78));
