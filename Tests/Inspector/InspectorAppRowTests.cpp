@@ -9,13 +9,19 @@
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
 #include "Features/Settings/Inspector/ItemInspector.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
+#include "Features/Settings/Choosers/AppCatalog.hpp"
+#include "Features/Settings/Choosers/AppPickerGrid.hpp"
+#include "DesignSystem/Components/IconGridView.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Support/ManualAppClock.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +31,11 @@ namespace inspector_app_row_tests {
 
 QUuid rowTestID(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0002-%1").arg(n, 12, 10, QLatin1Char('0'))); }
 
-// One inspector over an application index without entries (nothing is installed).
+// One inspector over an application index without entries (nothing is installed unless a test
+// scripts entries before opening).
 struct AppRowHost {
     FakeDesktopAppIndex apps;
+    AppCatalog catalog{apps};
     IconPixmapCache cache;
     AppIconLoader icons{cache};
     FakeKeyboardCapture keyboard;
@@ -40,6 +48,7 @@ struct AppRowHost {
         services.clock = std::make_shared<test::ManualAppClock>();
         services.apps = &apps;
         services.appIcons = &icons;
+        services.appCatalog = &catalog;
         services.recording = &hub;
         inspector = std::make_unique<ItemInspector>(services);
         inspector->resize(ItemInspector::columnWidth, 700);
@@ -52,6 +61,16 @@ struct AppRowHost {
         test::drainEvents();
     }
     ActionValueEditor& value() const { return *inspector->panel()->valueEditor(); }
+    // The texts the application field shows.
+    QStringList shownTexts() const {
+        QStringList texts;
+        for (const QLabel* label : value().findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->accessibleName().isEmpty()) {
+                texts << label->accessibleName();
+            }
+        }
+        return texts;
+    }
 };
 
 } // namespace inspector_app_row_tests
@@ -79,6 +98,54 @@ TEST(InspectorAppRow, AnAppThatIsNotInstalledShowsItsInitialsTile) {
     host.inspector->editor()->setApp(QString(), QString());
     test::drainEvents();
     EXPECT_FALSE(icon->isVisible());
+}
+
+// The other platform's ids that starter items store show the application that stands in for them
+// here: its name, icon and desktop id; the chooser opens on it. Where nothing stands in, what the
+// id is, without the id.
+TEST(InspectorAppRow, AStoredIdOfTheOtherPlatformShowsTheDesktopsApplication) {
+    struct Case {
+        QString stored;
+        QStringList texts; // name, then id
+        QString iconID;
+        std::optional<QString> highlighted;
+    };
+    const Case cases[] = {
+        {QStringLiteral("com.apple.Safari"), {QStringLiteral("Firefox ESR"), QStringLiteral("firefox-esr")},
+         QStringLiteral("firefox-esr"), QStringLiteral("firefox-esr")},
+        {QStringLiteral("firefox-esr"), {QStringLiteral("Firefox ESR"), QStringLiteral("firefox-esr")},
+         QStringLiteral("firefox-esr"), QStringLiteral("firefox-esr")},
+        {QStringLiteral("com.apple.finder"), {QStringLiteral("ファイル")}, QStringLiteral("com.apple.finder"), std::nullopt},
+        {QStringLiteral("org.example.Gone"), {QStringLiteral("org.example.Gone"), QStringLiteral("org.example.Gone")},
+         QStringLiteral("org.example.Gone"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        AppRowHost host;
+        DesktopEntry firefox;
+        firefox.id = QStringLiteral("firefox-esr");
+        firefox.name = QStringLiteral("Firefox ESR");
+        firefox.icon = QStringLiteral("firefox-esr");
+        host.apps.scriptedEntries = {firefox};
+        host.apps.standIns = {{QStringLiteral("com.apple.Safari"), QStringLiteral("firefox-esr")}};
+        host.open(Action::appLaunch(c.stored));
+        EXPECT_EQ(host.shownTexts(), c.texts);
+        auto* icon = host.value().findChild<AppBundleIcon*>(A11y::inspector::appLaunchIcon);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->bundleID(), c.iconID);
+
+        qobject_cast<QAbstractButton*>(host.value().appButton())->click();
+        test::drainEvents();
+        ASSERT_NE(host.value().appPopover(), nullptr);
+        auto* grid = host.value().appPopover()->findChild<AppPickerGrid*>();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(test::spinUntil([&] { return grid->visibleApps().size() == 1; }));
+        EXPECT_EQ(grid->grid()->paintedElement(0).selected, c.highlighted.has_value());
+        EXPECT_EQ(host.value().draft().appBundleID, c.stored) << "the stored id stays until another is picked";
+        if (c.stored == QStringLiteral("com.apple.Safari")) {
+            host.inspector->grab().save(test::artifactsDir() + QStringLiteral("/inspector-app-stand-in.png"));
+        }
+    }
 }
 
 // The Shortcut kinds cannot run here: a stored one says so instead of promising a run.

@@ -301,6 +301,21 @@ TEST(InspectorEditor, LibraryPicksReactOnceAllTheirFieldsAreWritten) {
         EXPECT_EQ(h.state().icon, LurelIcon::sfSymbol(QStringLiteral("macwindow")));
         ASSERT_EQ(h.commits.size(), 1u);
     }
+    for (const SavedAction& saved :
+         {textWithIcon, SavedAction(uuid(503), QStringLiteral("電卓"), Action::appLaunch(QStringLiteral("org.gnome.Calculator")),
+                                    std::nullopt, LurelIcon::emoji(QStringLiteral("🧮")))}) {
+        SCOPED_TRACE("a kind change with an automatic icon: the saved icon is stored, not the new kind's or the app's own");
+        Harness h(item(Action::emptyKeystroke()));
+        h.editor->pickSavedAction(saved);
+        EXPECT_EQ(h.state().kind, saved.value().kind());
+        EXPECT_EQ(h.state().icon, *saved.icon());
+        EXPECT_TRUE(h.state().iconIsAuto);
+        ASSERT_EQ(h.commits.size(), 1u);
+        EXPECT_EQ(h.commits[0].edit.icon, *saved.icon());
+        EXPECT_EQ(h.commits[0].edit.action, saved.value());
+        h.editor->setActionKind(Action::Kind::systemAction);
+        EXPECT_EQ(h.state().icon, h.editor->defaultIcon(Action::Kind::systemAction)) << "a later kind change still follows";
+    }
     {
         SCOPED_TRACE("a manual title stays; a nameless action keeps the title");
         Harness h(item(Action::text(QStringLiteral("x")), QStringLiteral("mine"), LurelIcon::emoji(QStringLiteral("x"))));

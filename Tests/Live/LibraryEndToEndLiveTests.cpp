@@ -1,4 +1,5 @@
 #include "Live/AtSpiSupport.hpp"
+#include "Live/LibraryPickerLayout.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
 #include "Live/StartedProgram.hpp"
@@ -36,31 +37,6 @@ constexpr std::uint16_t macCommand = 55, macShift = 56, macOption = 58, macJ = 3
 QString shot(const QString& name) { return test::artifactsDir() + u"/library-e2e-"_s + name + u".png"_s; }
 
 void saveScreen(const QString& name) { QGuiApplication::primaryScreen()->grabWindow(0).save(shot(name)); }
-
-// The open popover `width` wide. Screen readers do not see popups, so pickers are found here.
-std::optional<QRect> popoverOfWidth(OtherClient& client, int width) {
-    return popupWindow(client.xcb(), client.root(), [width](QRect r) { return r.width() == width; });
-}
-
-// Where the first row of a picker's list is in its popover, and the popover's size: the same picker
-// with the same entries, laid out here in a popover (never shown) with the program's fonts.
-struct PickerLayout {
-    QPoint firstRow;
-    QSize size;
-};
-PickerLayout laidOut(QWidget* picker, int width) {
-    QWidget anchor;
-    auto* frame = new PopoverFrame(picker, width, 0, &anchor);
-    frame->reposition();
-    // A widget never shown does not lay out its children on a resize: the picker at its final size.
-    picker->layout()->invalidate();
-    picker->layout()->activate();
-    const auto* list = picker->findChild<SavedPickList*>();
-    if (list == nullptr) {
-        return {};
-    }
-    return {list->mapTo(frame, QPoint(list->width() / 2, SavedPickList::rowHeight / 2)), frame->size()};
-}
 
 // The real program on fresh folders whose library file is written before it starts: saving entries
 // through the library pane is covered by its own live tests, and driving it here would only slow

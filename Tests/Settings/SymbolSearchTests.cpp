@@ -216,6 +216,9 @@ TEST(SymbolCategory, ListsTheirSymbolsInChipOrder) {
     }
     EXPECT_EQ(SymbolCategories::fromText(u"Frequent"_s), std::nullopt);
     EXPECT_EQ(SymbolCategories::symbols(SymbolCategory::frequent).value(2), u"star.fill"_s);
+    // Shortcuts are offered as the keyboard, not as the other platform's command key.
+    EXPECT_EQ(SymbolCategories::symbols(SymbolCategory::frequent).value(17), u"keyboard"_s);
+    EXPECT_FALSE(SymbolCategories::symbols(SymbolCategory::frequent).contains(u"command"_s));
 }
 
 TEST(EmojiCatalog, FiltersTheTableByEmojiOrKeyword) {

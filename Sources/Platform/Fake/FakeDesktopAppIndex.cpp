@@ -13,12 +13,17 @@ std::vector<DesktopEntry> FakeDesktopAppIndex::entries() {
 }
 
 std::optional<DesktopEntry> FakeDesktopAppIndex::entry(const QString& id) {
+    const QString standIn = standIns.value(id);
+    std::optional<DesktopEntry> found;
     for (const DesktopEntry& entry : entries()) {
         if (entry.id == id) {
             return entry;
         }
+        if (!standIn.isEmpty() && entry.id == standIn) {
+            found = entry;
+        }
     }
-    return std::nullopt;
+    return found;
 }
 
 WindowApplication FakeDesktopAppIndex::applicationOf(const WindowInfo& window) {

@@ -14,6 +14,9 @@ class FakeDesktopAppIndex final : public DesktopAppIndex {
 public:
     std::vector<DesktopEntry> scriptedEntries;
     QHash<std::uint64_t, WindowApplication> applications;
+    // Ids without an entry of their own that another entry's id answers for, as the desktop's
+    // browser, file manager or settings stand in for the other platform's.
+    QHash<QString, QString> standIns;
     int reloadCount = 0;
     // What loaded() gives: a finished future unless a test sets one that finishes later.
     QFuture<void> firstReading = QtFuture::makeReadyFuture();

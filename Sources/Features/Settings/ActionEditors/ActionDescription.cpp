@@ -2,6 +2,7 @@
 
 #include "Data/Models/KeyCombo.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
+#include "Platform/AppAliases.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/Overloaded.hpp"
@@ -93,6 +94,13 @@ QString ActionDescription::appName(const QString& bundleID, DesktopAppIndex& app
         return bundleID;
     }
     return entry->name;
+}
+
+QString ActionDescription::shownAppID(const QString& bundleID, DesktopAppIndex& apps) {
+    if (const std::optional<DesktopEntry> entry = apps.entry(bundleID)) {
+        return entry->id;
+    }
+    return AppAliases::followsDesktop(bundleID) ? QString() : bundleID;
 }
 
 } // namespace tessarune

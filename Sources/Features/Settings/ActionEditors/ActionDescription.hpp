@@ -19,6 +19,11 @@ public:
     // The name of the application with this identifier: "未選択" for an empty identifier, the
     // desktop entry's name, else (no entry, or a nameless one) the identifier itself.
     static QString appName(const QString& bundleID, DesktopAppIndex& apps);
+    // The desktop-entry id shown for a stored application id: that of the installed application it
+    // opens (for the other platform's browser, file manager or settings, the one standing in here),
+    // else the id itself; empty for one of those three when nothing here stands in, as that id names
+    // no application of this desktop.
+    static QString shownAppID(const QString& bundleID, DesktopAppIndex& apps);
 
     // Texts of more graphemes than this are cut to it and end in "…".
     static constexpr qsizetype textSubtitleLimit = 18;

@@ -13,6 +13,7 @@
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/ActionDescription.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/Pickers/DeviceChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/Pickers/DeviceOpPicker.hpp"
@@ -267,12 +268,7 @@ QString ActionValueEditor::appDisplayName(const QString& bundleID, DesktopAppInd
     if (bundleID.isEmpty()) {
         return L("アプリ未選択", "macro step: no application");
     }
-    if (apps != nullptr) {
-        if (const auto entry = apps->entry(bundleID); entry && !entry->name.isEmpty()) {
-            return entry->name;
-        }
-    }
-    return bundleID;
+    return apps != nullptr ? ActionDescription::appName(bundleID, *apps) : bundleID;
 }
 
 std::vector<ActionValueEditor::Message> ActionValueEditor::messages(const ActionDraft& draft) {
@@ -468,7 +464,8 @@ void ActionValueEditor::openAppPicker(QWidget* anchor, const QString& popoverNam
     if (m_appPopover || m_services.appCatalog == nullptr || m_services.appIcons == nullptr) {
         return;
     }
-    const QString current = m_draft.appBundleID;
+    const QString current = m_services.apps ? ActionDescription::shownAppID(m_draft.appBundleID, *m_services.apps)
+                                            : m_draft.appBundleID;
     AppPickerGrid* grid = AppPickerPopover::open(*m_services.appCatalog, *m_services.appIcons,
                                                  current.isEmpty() ? std::nullopt : std::optional(current), anchor);
     connect(grid, &AppPickerGrid::picked, this, [this](const InstalledApp& app) {
@@ -481,7 +478,9 @@ void ActionValueEditor::openAppPicker(QWidget* anchor, const QString& popoverNam
 
 void ActionValueEditor::addAppField(QVBoxLayout* column) {
     const auto shownName = [this] {
-        return m_appName.isEmpty() ? appDisplayName(m_draft.appBundleID, m_services.apps) : m_appName;
+        // A host's name that is only the id (nothing installed has it) gives way to what the id is.
+        const bool named = !m_appName.isEmpty() && m_appName != m_draft.appBundleID;
+        return named ? m_appName : appDisplayName(m_draft.appBundleID, m_services.apps);
     };
     if (m_host == Host::macroStep) {
         auto* field = new StepAppField(m_services, this);
@@ -535,15 +534,17 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
     m_refreshers.push_back([this, icon, name, bundle, backing, shownName] {
         const QString& id = m_draft.appBundleID;
         const bool chosen = !id.isEmpty();
+        // The installed application the stored id opens, not the id as stored.
+        const QString shownID = m_services.apps ? ActionDescription::shownAppID(id, *m_services.apps) : id;
         if (icon) {
             icon->setVisible(chosen);
-            icon->setBundleID(id);
+            icon->setBundleID(shownID.isEmpty() ? id : shownID);
         }
         name->setFullText(shownName());
         name->setFont(Typography::font(TextSize::rowTitle, chosen ? QFont::Medium : QFont::Normal));
         setInk(name, ink(chosen ? 1.0 : 0.45));
-        bundle->setFullText(id);
-        bundle->setVisible(chosen);
+        bundle->setFullText(shownID);
+        bundle->setVisible(!shownID.isEmpty());
         backing->setError(!chosen);
     });
     addMessageLabel(column);

@@ -9,11 +9,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The keyboard stands for shortcuts: the command key's glyph is not a key of this desktop.
 const QStringList frequentList = {
     u"circle.hexagongrid.fill"_s, u"circle.hexagongrid"_s, u"star.fill"_s, u"heart.fill"_s, u"bolt.fill"_s,
     u"flame.fill"_s, u"moon.fill"_s, u"sun.max.fill"_s, u"bell.fill"_s, u"bookmark.fill"_s, u"tag.fill"_s,
     u"folder.fill"_s, u"doc.fill"_s, u"tray.full.fill"_s, u"magnifyingglass"_s, u"gearshape.fill"_s,
-    u"terminal.fill"_s, u"command"_s, u"checkmark.circle.fill"_s, u"plus.circle.fill"_s, u"trash.fill"_s,
+    u"terminal.fill"_s, u"keyboard"_s, u"checkmark.circle.fill"_s, u"plus.circle.fill"_s, u"trash.fill"_s,
     u"pin.fill"_s, u"clock.fill"_s, u"calendar"_s, u"lock.fill"_s, u"key.fill"_s, u"power"_s, u"link"_s,
     u"paperclip"_s, u"scissors"_s, u"square.and.arrow.up"_s, u"square.and.arrow.down"_s, u"arrow.clockwise"_s,
     u"wand.and.stars"_s};

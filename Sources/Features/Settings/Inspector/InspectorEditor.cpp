@@ -138,8 +138,11 @@ void InspectorEditor::edit(const std::function<void()>& writes) {
         throw;
     }
     --m_editDepth;
-    if (m_editDepth == 0 && m_dirty.any()) {
-        react();
+    if (m_editDepth == 0) {
+        if (m_dirty.any()) {
+            react();
+        }
+        m_pickedIconHeld = false;
     }
 }
 
@@ -247,6 +250,10 @@ void InspectorEditor::pickSavedAction(const SavedAction& saved) {
     edit([&] {
         applySavedAction(saved.value());
         if (saved.icon()) {
+            // The saved icon is what the user picked: the automatic icon of the new kind or
+            // application must not replace it in this pass. The flag stays as it was, so a later
+            // change of the kind still does.
+            m_pickedIconHeld = true;
             write(&State::icon, *saved.icon(), Field::icon);
         }
         if (m_state.titleIsAuto && !saved.name().isEmpty()) {
@@ -293,6 +300,8 @@ void InspectorEditor::react() {
 
 bool InspectorEditor::reactTo(Field which, bool& delayed) {
     State& s = m_state;
+    // Whether a reaction may set the automatic icon of the new state.
+    const bool followsAction = s.iconIsAuto && !m_pickedIconHeld;
     const auto autoTitleFor = [&](Action::Kind kind, bool onlyWhileKind) {
         if (!s.titleIsAuto || (onlyWhileKind && s.kind != kind)) {
             return;
@@ -313,14 +322,14 @@ bool InspectorEditor::reactTo(Field which, bool& delayed) {
         }
         break;
     case Field::actionKind:
-        if (s.iconIsAuto) {
+        if (followsAction) {
             write(&State::icon, defaultIcon(s.kind), Field::icon);
         }
         autoTitleFor(s.kind, false);
         break;
     case Field::appBundleID:
         if (s.kind == Action::Kind::appLaunch && !s.appBundleID.isEmpty()) {
-            if (s.iconIsAuto) {
+            if (followsAction) {
                 write(&State::icon, LurelIcon::appIcon(s.appBundleID), Field::icon);
             }
             if (s.titleIsAuto) {
@@ -330,7 +339,7 @@ bool InspectorEditor::reactTo(Field which, bool& delayed) {
         break;
     case Field::openMenuID:
         if (s.kind == Action::Kind::openMenu) {
-            if (s.iconIsAuto) {
+            if (followsAction) {
                 write(&State::icon, defaultIcon(Action::Kind::openMenu), Field::icon);
             }
             autoTitleFor(Action::Kind::openMenu, true);

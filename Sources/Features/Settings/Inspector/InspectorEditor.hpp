@@ -208,6 +208,7 @@ private:
     std::bitset<size_t(Field::count)> m_dirty;
     int m_editDepth = 0;
     bool m_reacting = false;
+    bool m_pickedIconHeld = false; // a library pick's icon stands until its reactions are done
     std::shared_ptr<Debounce> m_debounce;
 };
 
