@@ -381,6 +381,40 @@ TEST(MenuDomainFieldView, ShowsEachStateOfTheReadRow) {
     EXPECT_EQ(edit->text(), QString());
 }
 
+// A site typed and left is stored as Return stores it: leaving by Tab or a click, and closing the
+// window with the field focused; leaving without typing, or after Return, writes nothing more.
+TEST(MenuDomainFieldView, LeavingTheFieldCommitsWhatWasTyped) {
+    Block b;
+    auto* edit = b.child<QLineEdit>("settings.menuDomain.field");
+    auto* other = new QLineEdit(&b.host);
+    other->show();
+    b.host.activateWindow();
+    ASSERT_TRUE(test::spinUntil([&] { return b.host.isActiveWindow(); }, 5000));
+    using Commits = std::vector<std::optional<QString>>;
+
+    edit->setFocus(Qt::TabFocusReason);
+    type(edit, u"Https://News.Example/a"_s);
+    EXPECT_TRUE(b.commits.empty());
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(b.commits, (Commits{u"news.example"_s}));
+    EXPECT_EQ(edit->text(), u"news.example"_s);
+
+    edit->setFocus(Qt::MouseFocusReason);
+    other->setFocus(Qt::MouseFocusReason);
+    edit->setFocus(Qt::MouseFocusReason);
+    type(edit, u"x"_s);
+    press(edit, Qt::Key_Return);
+    other->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(b.commits, (Commits{u"news.example"_s, u"news.examplex"_s}));
+
+    edit->setFocus(Qt::MouseFocusReason);
+    press(edit, Qt::Key_End);
+    press(edit, Qt::Key_Backspace);
+    b.host.close();
+    drainEvents();
+    EXPECT_EQ(b.commits, (Commits{u"news.example"_s, u"news.examplex"_s, u"news.example"_s}));
+}
+
 TEST(MenuDomainFieldView, NoBrowserDisablesTheReadButton) {
     Block b(u"stored.example"_s, std::nullopt);
     EXPECT_FALSE(b.child<QAbstractButton>("settings.menuDomain.read")->isEnabled());

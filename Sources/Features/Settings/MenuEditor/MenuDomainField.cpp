@@ -319,6 +319,8 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
 
     connect(m_edit, &QLineEdit::textEdited, m_model, &MenuDomainFieldModel::setText);
     connect(m_edit, &QLineEdit::returnPressed, m_model, &MenuDomainFieldModel::commit);
+    // Tab, a click elsewhere, another window or the window closing: the typed site is kept.
+    connect(m_edit, &QLineEdit::editingFinished, m_model, &MenuDomainFieldModel::commitEdit);
     connect(m_clear, &QAbstractButton::clicked, m_model, &MenuDomainFieldModel::clear);
     connect(m_read, &QAbstractButton::clicked, m_model, &MenuDomainFieldModel::readCurrentSite);
     connect(m_apply, &QAbstractButton::clicked, m_model, &MenuDomainFieldModel::applyDetected);
