@@ -415,6 +415,26 @@ TEST(MenuDomainFieldView, LeavingTheFieldCommitsWhatWasTyped) {
     EXPECT_EQ(b.commits, (Commits{u"news.example"_s, u"news.examplex"_s, u"news.example"_s}));
 }
 
+// Where the read button leaves too little room (the detail column), the apply button goes under it
+// with the whole site in its text; where there is room it stays beside it.
+TEST(MenuDomainFieldView, TheApplyButtonShowsTheWholeSite) {
+    Block b;
+    auto* read = b.child<QAbstractButton>("settings.menuDomain.read");
+    read->click();
+    b.browser->answer(u"127.0.0.1"_s);
+    auto* apply = b.child<QAbstractButton>("settings.menuDomain.apply");
+    ASSERT_TRUE(b.shows("settings.menuDomain.apply"));
+    for (const int width : {520, 300}) {
+        b.field->setFixedWidth(width);
+        b.field->resize(width, b.field->heightForWidth(width));
+        drainEvents();
+        EXPECT_GE(apply->width(), apply->sizeHint().width()) << width << ": nothing of the text is cut";
+        EXPECT_LE(apply->geometry().right(), width) << width;
+        EXPECT_EQ(apply->y() == read->y(), width == 520) << width;
+    }
+    b.shot("found-narrow");
+}
+
 TEST(MenuDomainFieldView, NoBrowserDisablesTheReadButton) {
     Block b(u"stored.example"_s, std::nullopt);
     EXPECT_FALSE(b.child<QAbstractButton>("settings.menuDomain.read")->isEnabled());
