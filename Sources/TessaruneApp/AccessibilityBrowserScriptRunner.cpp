@@ -9,11 +9,15 @@ AccessibilityBrowserScriptRunner::AccessibilityBrowserScriptRunner(std::unique_p
 
 AccessibilityBrowserScriptRunner::~AccessibilityBrowserScriptRunner() = default;
 
-std::optional<QString> AccessibilityBrowserScriptRunner::run(const QString&) {
+std::optional<QString> AccessibilityBrowserScriptRunner::run(const QString& script) {
+    return runBefore(script, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+std::optional<QString> AccessibilityBrowserScriptRunner::runBefore(const QString&, QDeadlineTimer deadline) {
     if (m_allowed.loadAcquire() == 0) {
         return std::nullopt;
     }
-    return m_reader->read();
+    return m_reader->read(deadline);
 }
 
 BrowserReadAccess AccessibilityBrowserScriptRunner::allowReading() {

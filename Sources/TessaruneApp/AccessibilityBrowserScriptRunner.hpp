@@ -19,6 +19,7 @@ public:
     ~AccessibilityBrowserScriptRunner() override;
 
     std::optional<QString> run(const QString& script) override;
+    std::optional<QString> runBefore(const QString& script, QDeadlineTimer deadline) override;
     BrowserReadAccess allowReading() override;
 
 private:

@@ -188,6 +188,8 @@ LiveRingRuntime::~LiveRingRuntime() {
     m_registry.reset();
     m_panel.reset();
     BrowserDomainReader::setScriptRunner(nullptr);
+    // No read runs on past the program.
+    BrowserDomainReader::stop();
 }
 
 FloatingLurelPanelController& LiveRingRuntime::panel() {

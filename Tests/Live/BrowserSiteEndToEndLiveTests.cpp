@@ -9,6 +9,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
+#include "Utilities/UserDefaults.hpp"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -105,7 +106,8 @@ QString ringNameOnceSettled(LiveInput& input, const AccessibilityBus& bus, const
 
 // A Firefox profile with a menu for the test server's host beside the browser's own menu, added to
 // what the first launch seeded (the global profile holds the hotkey).
-void storeBrowserMenus(const QString& desktopID, const QString& ownName, const QString& siteName, const QString& host) {
+void storeBrowserMenus(const QString& desktopID, const QString& ownName, const QString& siteName,
+                       const std::optional<QString>& host) {
     MenuStore store(MenusController::makeLiveContainer());
     const std::vector<Profile> profiles = test::awaitTask(store.allProfiles());
     ASSERT_TRUE(std::any_of(profiles.begin(), profiles.end(), [](const Profile& p) { return !p.appBundleID; }))
@@ -173,6 +175,173 @@ TEST(BrowserSiteEndToEnd, TheHotkeyOpensTheMenuOfTheFrontTabsSite) {
         << activeWindowTitle().toStdString();
     EXPECT_EQ(ringNameOnceSettled(input, bus, ownName, u"file"_s).toStdString(), ownName.toStdString()) << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
+}
+
+namespace settings_site {
+
+constexpr std::uint16_t macTab = 48, macPeriod = 47, macOne = 18, macTwo = 19, macSeven = 26, macZero = 29;
+
+QString shot(const QString& name) { return test::artifactsDir() + u"/browser-site-settings-"_s + name + u".png"_s; }
+
+// The stored site of the menu named `name`, or nothing.
+std::optional<QString> storedSite(const QString& name) {
+    MenuStore store(MenusController::makeLiveContainer());
+    for (const Menu& menu : test::awaitTask(store.allMenus())) {
+        if (menu.name == name) {
+            return menu.urlDomain;
+        }
+    }
+    return std::nullopt;
+}
+
+// Prints the text of the first element of the application with this role and name.
+// Arguments: application name, role, name.
+constexpr const char* textScript = R"PY(
+app_name, role, name = sys.argv[1], sys.argv[2], sys.argv[3]
+for (node, n, r, _) in elements(app_name):
+    if r == role and n == name:
+        text = node.queryText()
+        print("TEXT[%s]" % text.getText(0, text.characterCount))
+        break
+)PY";
+
+QString fieldText(AccessibilityBus& bus) {
+    QString output;
+    bus.run(textScript, {u"Tessarune"_s, u"text"_s, u"このメニューを出すサイト（任意）"_s}, output);
+    const qsizetype at = output.indexOf(u"TEXT["_s);
+    return at < 0 ? u"(no field) "_s + output : output.mid(at + 5).section(u']', 0, 0);
+}
+
+// Firefox ESR on a page of the test server, the program beside it with a Firefox profile of two menus:
+// the browser's own and `siteMenu`, which has no site yet. Accessibility is on before the browser
+// starts, as after the first read on a desktop.
+class SettingsSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        firefox = QStandardPaths::findExecutable(u"firefox-esr"_s);
+        if (firefox.isEmpty()) {
+            GTEST_SKIP() << "firefox-esr is not installed (scripts/install-deps.sh installs it)";
+        }
+        ASSERT_TRUE(bus.ready());
+        ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
+        {
+            ProgramUnderTest first(bus.environment());
+            ASSERT_TRUE(first.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(first.log());
+        }
+        storeBrowserMenus(u"firefox-esr"_s, u"Firefox Own"_s, siteMenu, std::nullopt);
+        if (HasFatalFailure()) {
+            return;
+        }
+        QProcess enable;
+        enable.start(u"dbus-send"_s, {u"--bus="_s + bus.environment().value(u"DBUS_SESSION_BUS_ADDRESS"_s),
+                                      u"--dest=org.a11y.Bus"_s, u"--print-reply"_s, u"/org/a11y/bus"_s,
+                                      u"org.freedesktop.DBus.Properties.Set"_s, u"string:org.a11y.Status"_s,
+                                      u"string:IsEnabled"_s, u"variant:boolean:true"_s});
+        ASSERT_TRUE(enable.waitForFinished(10000) && enable.exitCode() == 0) << enable.readAllStandardError().toStdString();
+        program = std::make_unique<ProgramUnderTest>(bus.environment());
+        ASSERT_TRUE(program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program->log());
+        ASSERT_NE(server.port(), 0);
+        const QString profileDir = home.filePath(u"profile"_s);
+        writeQuietFirefoxProfile(profileDir);
+        QProcessEnvironment environment = bus.environment();
+        environment.insert(u"HOME"_s, home.path());
+        browser.setProcessEnvironment(environment);
+        browser.start(firefox, {u"-no-remote"_s, u"-profile"_s, profileDir, u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port())});
+        ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); }, 120000))
+            << activeWindowTitle().toStdString();
+    }
+
+    // Opens Settings by a second launch (it comes in front of the browser) on the site menu.
+    void openSiteMenu() {
+        ASSERT_TRUE(program->launchAgain()) << qPrintable(program->log());
+        for (const QString& row : {u"list item=Firefox 2"_s, u"list item="_s + siteMenu}) {
+            QString output;
+            const QRect at = bus.locate(u"Tessarune"_s, {row}, output).value(row);
+            ASSERT_FALSE(at.isNull()) << qPrintable(row) << "\n" << qPrintable(output);
+            input.click(at.center());
+        }
+        ASSERT_FALSE(activeWindowTitle().startsWith(u"alpha"_s)) << "Settings is in front";
+    }
+
+    QRect locate(const QString& name) {
+        QString output;
+        const QRect at = bus.locate(u"Tessarune"_s, {name}, output).value(name);
+        EXPECT_FALSE(at.isNull()) << qPrintable(name) << "\n" << qPrintable(output);
+        return at;
+    }
+
+    const QString siteMenu = u"Local Site"_s;
+    QString firefox;
+    AccessibilityBus bus;
+    std::unique_ptr<ProgramUnderTest> program;
+    SiteTestServer server;
+    QTemporaryDir home;
+    QProcess browser;
+    LiveInput input;
+
+    void TearDown() override {
+        if (browser.state() != QProcess::NotRunning) {
+            BrowserProcessEnd end{browser};
+        }
+    }
+};
+
+} // namespace settings_site
+
+using settings_site::SettingsSiteTest;
+
+// With Settings in front of the browser, the read button reads the page the browser shows, and
+// applying it stores the site.
+TEST_F(SettingsSiteTest, TheReadButtonReadsTheBrowserBehindSettings) {
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    const QString read = u"いま開いてるサイトを読む"_s, apply = u"127.0.0.1 に設定"_s;
+    QString output;
+    QRect found;
+    // Firefox may still be building its accessible tree for the page: the user presses again.
+    for (int attempt = 0; attempt < 4 && found.isNull(); ++attempt) {
+        input.click(locate(read).center());
+        found = bus.locate(u"Tessarune"_s, {apply}, output).value(apply);
+    }
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"read"_s));
+    ASSERT_FALSE(found.isNull()) << "the button offers the page's site\n" << qPrintable(output) << qPrintable(program->log());
+    EXPECT_FALSE(activeWindowTitle().startsWith(u"alpha"_s)) << "Settings stayed in front";
+    input.click(found.center());
+    EXPECT_TRUE(waitUntil([&] { return settings_site::storedSite(siteMenu) == u"127.0.0.1"_s; }, 10000))
+        << qPrintable(program->log());
+    EXPECT_EQ(settings_site::fieldText(bus).toStdString(), "127.0.0.1");
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"applied"_s));
+    EXPECT_TRUE(program->running()) << qPrintable(program->log());
+}
+
+// A site typed in the field and left with Tab is stored: Settings opened again shows it, and the
+// hotkey over the browser's page opens that menu.
+TEST_F(SettingsSiteTest, ASiteTypedAndLeftWithTabIsStored) {
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    input.click(locate(u"text=このメニューを出すサイト（任意）"_s).center());
+    for (const std::uint16_t k : {settings_site::macOne, settings_site::macTwo, settings_site::macSeven, settings_site::macPeriod,
+                                  settings_site::macZero, settings_site::macPeriod, settings_site::macZero,
+                                  settings_site::macPeriod, settings_site::macOne}) {
+        input.chord({browser_site_e2e::key(k)});
+    }
+    ASSERT_TRUE(waitUntil([&] { return settings_site::fieldText(bus) == u"127.0.0.1"_s; }, 10000)) << qPrintable(settings_site::fieldText(bus));
+    EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "typing alone stores nothing";
+    input.chord({browser_site_e2e::key(settings_site::macTab)});
+    EXPECT_TRUE(waitUntil([&] { return settings_site::storedSite(siteMenu) == u"127.0.0.1"_s; }, 10000))
+        << qPrintable(program->log());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"typed-left"_s));
+
+    // Closed and opened again, the field shows what is stored.
+    pressBrowserKeys(u"alt+F4"_s);
+    ASSERT_TRUE(waitUntil([&] { return !activeWindowTitle().isEmpty() && activeWindowTitle().startsWith(u"alpha"_s); }, 20000))
+        << activeWindowTitle().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    EXPECT_TRUE(waitUntil([&] { return settings_site::fieldText(bus) == u"127.0.0.1"_s; }, 10000))
+        << qPrintable(settings_site::fieldText(bus));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"reopened"_s));
+    pressBrowserKeys(u"alt+F4"_s);
+    ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); }, 20000)) << activeWindowTitle().toStdString();
+    EXPECT_EQ(browser_site_e2e::ringNameOnceSettled(input, bus, siteMenu, u"typed"_s).toStdString(), siteMenu.toStdString())
+        << qPrintable(program->log());
 }
 
 } // namespace browser_site_e2e

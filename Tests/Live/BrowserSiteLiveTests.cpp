@@ -10,7 +10,13 @@
 #include "Platform/Linux/AtspiBusTabReader.hpp"
 #include "TessaruneApp/AccessibilityBrowserScriptRunner.hpp"
 
+#include <QAtomicInteger>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -172,4 +178,117 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
     })) << activeWindowTitle().toStdString();
     EXPECT_EQ(runner->run({}), std::nullopt);
     EXPECT_EQ(menuInFront(), ownMenu);
+}
+
+namespace {
+
+// Owns org.a11y.Bus on a bus of the test's own: says accessibility is on, and never answers a request
+// for the accessibility bus's address. It answers on a thread of its own, whatever the test's does.
+class HungAccessibilityPeer {
+public:
+    explicit HungAccessibilityPeer(const QString& address) {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [&] {
+            QDBusConnection connection = QDBusConnection::connectToBus(address, u"hung-a11y-peer"_s);
+            m_object = new Handler(*this);
+            m_ready = connection.registerVirtualObject(u"/org/a11y/bus"_s, m_object) &&
+                      connection.registerService(u"org.a11y.Bus"_s);
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~HungAccessibilityPeer() {
+        QMetaObject::invokeMethod(&m_context, [&] {
+            QDBusConnection::disconnectFromBus(u"hung-a11y-peer"_s);
+            delete m_object;
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    bool ready() const { return m_ready; }
+    int addressAsks() const { return m_addressAsks.loadAcquire(); }
+    int enabledAsks() const { return m_enabledAsks.loadAcquire(); }
+
+private:
+    class Handler final : public QDBusVirtualObject {
+    public:
+        explicit Handler(HungAccessibilityPeer& peer) : m_peer(peer) {}
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            if (message.member() == u"GetAddress"_s) {
+                m_peer.m_addressAsks.fetchAndAddRelease(1);
+                return true; // never answered
+            }
+            if (message.member() == u"Get"_s) {
+                m_peer.m_enabledAsks.fetchAndAddRelease(1);
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
+                return true;
+            }
+            return false;
+        }
+        QString introspect(const QString&) const override { return {}; }
+
+    private:
+        HungAccessibilityPeer& m_peer;
+    };
+
+    QThread m_thread;
+    QObject m_context;
+    Handler* m_object = nullptr;
+    bool m_ready = false;
+    QAtomicInteger<int> m_addressAsks = 0, m_enabledAsks = 0;
+};
+
+} // namespace
+
+// A trigger's read over a browser window while the accessibility bus never answers: each read gives
+// up within its limit and one frame, and the next read reaches the bus at once instead of waiting
+// behind the one given up on.
+TEST(BrowserSiteLive, AHungAccessibilityBusCostsEachTriggerItsLimitOnly) {
+    QProcess daemon;
+    daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
+    ASSERT_TRUE(daemon.waitForStarted(5000) && waitUntil([&] { return daemon.canReadLine(); }, 5000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    struct DaemonEnd {
+        QProcess& daemon;
+        ~DaemonEnd() {
+            daemon.kill();
+            daemon.waitForFinished(3000);
+        }
+    } daemonEnd{daemon};
+    HungAccessibilityPeer peer(address);
+    ASSERT_TRUE(peer.ready());
+
+    // A browser's window in front, of a process that is not this one.
+    OtherClient client;
+    ProbeWindow window(client, "firefox-esr", "Firefox-esr", 1);
+    if (!waitUntil([&] { return client.activeWindow() == window.id(); }, 5000)) {
+        QProcess::execute(u"xdotool"_s, {u"windowactivate"_s, QString::number(window.id())});
+    }
+    ASSERT_TRUE(waitUntil([&] { return client.activeWindow() == window.id(); }, 10000));
+
+    // A budget far beyond the trigger's limit: only the caller's limit can end the read in time.
+    auto runner = std::make_shared<AccessibilityBrowserScriptRunner>(
+        std::make_unique<AtspiBusTabReader>(std::chrono::milliseconds(5000), std::chrono::milliseconds(100), address));
+    BrowserDomainReader::setScriptRunner(runner);
+    struct RunnerReset {
+        ~RunnerReset() {
+            BrowserDomainReader::setScriptRunner(nullptr);
+            BrowserDomainReader::stop();
+        }
+    } reset;
+    BrowserDomainReader::allowReading();
+    ASSERT_TRUE(waitUntil([&] { return peer.enabledAsks() > 0; }, 10000));
+
+    constexpr qint64 frameMs = 17;
+    for (int trigger = 1; trigger <= 2; ++trigger) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(BrowserDomainReader::domain(u"firefox-esr"_s), std::nullopt);
+        const qint64 elapsed = timer.elapsed();
+        EXPECT_LE(elapsed, BrowserDomainReader::syncLimit.count() + frameMs) << "trigger " << trigger;
+        RecordProperty("read_ms_" + std::to_string(trigger), std::to_string(elapsed));
+        // The read went to the bus while its caller still waited, not after an earlier read's budget.
+        EXPECT_TRUE(waitUntil([&] { return peer.addressAsks() >= trigger; }, 1000))
+            << "trigger " << trigger << ": the bus was asked " << peer.addressAsks() << " times";
+    }
 }

@@ -5,10 +5,12 @@
 #include <QMutex>
 #include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace tessarune;
 
@@ -38,6 +40,38 @@ private:
     int m_delayMs;
     QMutex m_mutex;
     std::vector<QString> m_scripts;
+};
+
+// Holds every script until let go, and notes each with the time its caller gave it.
+class HeldRunner final : public BrowserScriptRunner {
+public:
+    std::optional<QString> run(const QString& script) override {
+        return runBefore(script, QDeadlineTimer(QDeadlineTimer::Forever));
+    }
+    std::optional<QString> runBefore(const QString& script, QDeadlineTimer deadline) override {
+        QMutexLocker lock(&m_mutex);
+        m_calls.push_back({script, deadline.isForever() ? -1 : deadline.remainingTime()});
+        while (m_held) {
+            m_letGo.wait(&m_mutex);
+        }
+        return QStringLiteral("https://held.example/");
+    }
+    void letGo() {
+        QMutexLocker lock(&m_mutex);
+        m_held = false;
+        m_letGo.wakeAll();
+    }
+    // Each script run, with the milliseconds its caller still waited then (-1: no limit).
+    std::vector<std::pair<QString, qint64>> calls() {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_letGo;
+    bool m_held = true;
+    std::vector<std::pair<QString, qint64>> m_calls;
 };
 
 class BrowserDomainReaderTest : public ::testing::Test {
@@ -137,6 +171,48 @@ TEST_F(BrowserDomainReaderTest, AnAsynchronousReadWaitsForTheAnswerWithoutBlocki
     EXPECT_EQ(test::awaitTask(BrowserDomainReader::currentDomainAsync(QStringLiteral("com.apple.Safari"))),
               QStringLiteral("slow.example"));
     EXPECT_GE(ticks, 10);
+}
+
+// A trigger's read that found the worker busy and gave up never runs later: the read after it starts
+// at once and gets its caller's limit.
+TEST_F(BrowserDomainReaderTest, AReadGivenUpOnNeverRunsAndHoldsNoLaterReadBack) {
+    auto runner = std::make_shared<HeldRunner>();
+    BrowserDomainReader::setScriptRunner(runner);
+    auto held = BrowserDomainReader::currentDomainAsync(QStringLiteral("com.apple.Safari"));
+    ASSERT_TRUE(test::spinUntil([&] { return runner->calls().size() == 1; }));
+    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.google.Chrome")), std::nullopt);
+    runner->letGo();
+    EXPECT_EQ(test::awaitTask(std::move(held)), QStringLiteral("held.example"));
+
+    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.brave.Browser")), QStringLiteral("held.example"));
+    const auto calls = runner->calls();
+    ASSERT_EQ(calls.size(), 2u) << "the read given up on was dropped";
+    EXPECT_TRUE(calls[1].first.contains(QStringLiteral("com.brave.Browser")));
+    EXPECT_GT(calls[1].second, 0);
+    EXPECT_LE(calls[1].second, BrowserDomainReader::syncLimit.count()) << "the script is told when its caller stops waiting";
+}
+
+// Stopping waits for the script that runs and drops the queued ones: their callers get nothing.
+TEST_F(BrowserDomainReaderTest, StopEndsTheWorkerAfterTheRunningScript) {
+    auto runner = std::make_shared<HeldRunner>();
+    BrowserDomainReader::setScriptRunner(runner);
+    auto running = BrowserDomainReader::currentDomainAsync(QStringLiteral("com.apple.Safari"));
+    auto queued = BrowserDomainReader::currentDomainAsync(QStringLiteral("com.google.Chrome"));
+    ASSERT_TRUE(test::spinUntil([&] { return runner->calls().size() == 1; }));
+    std::thread letGo([&] {
+        while (!BrowserDomainReader::isStopping()) {
+            QThread::yieldCurrentThread();
+        }
+        runner->letGo();
+    });
+    BrowserDomainReader::stop();
+    letGo.join();
+    EXPECT_EQ(runner->calls().size(), 1u);
+    EXPECT_EQ(test::awaitTask(std::move(running)), QStringLiteral("held.example"));
+    EXPECT_EQ(test::awaitTask(std::move(queued)), std::nullopt);
+    // A later read starts a new worker.
+    EXPECT_EQ(test::awaitTask(BrowserDomainReader::currentDomainAsync(QStringLiteral("com.apple.Safari"))),
+              QStringLiteral("held.example"));
 }
 
 TEST(BrowserDomainReaderLive, ThisDesktopReadsNoDomain) {

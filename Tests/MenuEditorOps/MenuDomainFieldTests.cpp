@@ -381,6 +381,60 @@ TEST(MenuDomainFieldView, ShowsEachStateOfTheReadRow) {
     EXPECT_EQ(edit->text(), QString());
 }
 
+// A site typed and left is stored as Return stores it: leaving by Tab or a click, and closing the
+// window with the field focused; leaving without typing, or after Return, writes nothing more.
+TEST(MenuDomainFieldView, LeavingTheFieldCommitsWhatWasTyped) {
+    Block b;
+    auto* edit = b.child<QLineEdit>("settings.menuDomain.field");
+    auto* other = new QLineEdit(&b.host);
+    other->show();
+    b.host.activateWindow();
+    ASSERT_TRUE(test::spinUntil([&] { return b.host.isActiveWindow(); }, 5000));
+    using Commits = std::vector<std::optional<QString>>;
+
+    edit->setFocus(Qt::TabFocusReason);
+    type(edit, u"Https://News.Example/a"_s);
+    EXPECT_TRUE(b.commits.empty());
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(b.commits, (Commits{u"news.example"_s}));
+    EXPECT_EQ(edit->text(), u"news.example"_s);
+
+    edit->setFocus(Qt::MouseFocusReason);
+    other->setFocus(Qt::MouseFocusReason);
+    edit->setFocus(Qt::MouseFocusReason);
+    type(edit, u"x"_s);
+    press(edit, Qt::Key_Return);
+    other->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(b.commits, (Commits{u"news.example"_s, u"news.examplex"_s}));
+
+    edit->setFocus(Qt::MouseFocusReason);
+    press(edit, Qt::Key_End);
+    press(edit, Qt::Key_Backspace);
+    b.host.close();
+    drainEvents();
+    EXPECT_EQ(b.commits, (Commits{u"news.example"_s, u"news.examplex"_s, u"news.example"_s}));
+}
+
+// Where the read button leaves too little room (the detail column), the apply button goes under it
+// with the whole site in its text; where there is room it stays beside it.
+TEST(MenuDomainFieldView, TheApplyButtonShowsTheWholeSite) {
+    Block b;
+    auto* read = b.child<QAbstractButton>("settings.menuDomain.read");
+    read->click();
+    b.browser->answer(u"127.0.0.1"_s);
+    auto* apply = b.child<QAbstractButton>("settings.menuDomain.apply");
+    ASSERT_TRUE(b.shows("settings.menuDomain.apply"));
+    for (const int width : {520, 300}) {
+        b.field->setFixedWidth(width);
+        b.field->resize(width, b.field->heightForWidth(width));
+        drainEvents();
+        EXPECT_GE(apply->width(), apply->sizeHint().width()) << width << ": nothing of the text is cut";
+        EXPECT_LE(apply->geometry().right(), width) << width;
+        EXPECT_EQ(apply->y() == read->y(), width == 520) << width;
+    }
+    b.shot("found-narrow");
+}
+
 TEST(MenuDomainFieldView, NoBrowserDisablesTheReadButton) {
     Block b(u"stored.example"_s, std::nullopt);
     EXPECT_FALSE(b.child<QAbstractButton>("settings.menuDomain.read")->isEnabled());

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace tessarune {
 
 namespace {
@@ -249,9 +251,25 @@ struct AtspiBusTabReader::State {
     }
 
     xcb_connection_t* x = nullptr;
-    xcb_atom_t activeWindow = XCB_ATOM_NONE, wmPid = XCB_ATOM_NONE, wmName = XCB_ATOM_NONE, utf8 = XCB_ATOM_NONE;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE, stacking = XCB_ATOM_NONE, wmPid = XCB_ATOM_NONE, wmName = XCB_ATOM_NONE,
+               utf8 = XCB_ATOM_NONE;
 
-    std::optional<FrontWindow> frontWindow() {
+    FrontWindow windowFacts(xcb_window_t window) {
+        FrontWindow facts;
+        facts.pid = firstCardinal(property(x, window, wmPid, XCB_ATOM_CARDINAL, 1));
+        // A title longer than this is cut; the frame's name is only compared by its start.
+        QByteArray title = property(x, window, wmName, utf8, 1024);
+        if (title.isEmpty()) {
+            title = property(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 1024);
+        }
+        facts.title = QString::fromUtf8(title);
+        return facts;
+    }
+
+    // The windows to read, nearest the user first: the window in front when it is another
+    // application's; while one of this program's own is in front (the user pressed a button in it),
+    // every other application's window from the top of the stacking order down.
+    std::optional<std::vector<FrontWindow>> windowsToRead() {
         if (x != nullptr && xcb_connection_has_error(x) != 0) {
             xcb_disconnect(x);
             x = nullptr;
@@ -264,33 +282,48 @@ struct AtspiBusTabReader::State {
                 return std::nullopt;
             }
             activeWindow = internAtom(x, "_NET_ACTIVE_WINDOW");
+            stacking = internAtom(x, "_NET_CLIENT_LIST_STACKING");
             wmPid = internAtom(x, "_NET_WM_PID");
             wmName = internAtom(x, "_NET_WM_NAME");
             utf8 = internAtom(x, "UTF8_STRING");
         }
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-        const xcb_window_t window = firstCardinal(property(x, root, activeWindow, XCB_ATOM_WINDOW, 1));
-        if (window == XCB_WINDOW_NONE) {
-            return std::nullopt;
+        const std::uint32_t ownPid = std::uint32_t(::getpid());
+        const xcb_window_t active = firstCardinal(property(x, root, activeWindow, XCB_ATOM_WINDOW, 1));
+        if (active != XCB_WINDOW_NONE) {
+            FrontWindow front = windowFacts(active);
+            if (front.pid != ownPid) {
+                if (front.pid == 0) {
+                    return std::nullopt;
+                }
+                return std::vector<FrontWindow>{std::move(front)};
+            }
         }
-        FrontWindow front;
-        front.pid = firstCardinal(property(x, window, wmPid, XCB_ATOM_CARDINAL, 1));
-        // A title longer than this is cut; the frame's name is only compared by its start.
-        QByteArray title = property(x, window, wmName, utf8, 1024);
-        if (title.isEmpty()) {
-            title = property(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 1024);
+        // Bottom to top; a desktop with many windows is read down to its first few hundred.
+        const QByteArray list = property(x, root, stacking, XCB_ATOM_WINDOW, 512);
+        std::vector<FrontWindow> windows;
+        for (qsizetype at = list.size() - qsizetype(sizeof(xcb_window_t)); at >= 0; at -= qsizetype(sizeof(xcb_window_t))) {
+            xcb_window_t window = XCB_WINDOW_NONE;
+            std::memcpy(&window, list.constData() + at, sizeof window);
+            FrontWindow facts = windowFacts(window);
+            if (facts.pid != 0 && facts.pid != ownPid) {
+                windows.push_back(std::move(facts));
+            }
         }
-        front.title = QString::fromUtf8(title);
-        return front;
+        return windows;
     }
 
-    std::optional<QDBusConnection> accessibilityBus() {
+    std::optional<QDBusConnection> accessibilityBus(const QDeadlineTimer& deadline) {
         if (bus && bus->isConnected()) {
             return bus;
         }
+        const qint64 left = deadline.remainingTime();
+        if (left == 0) {
+            return std::nullopt;
+        }
         QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusMessage reply = session().call(ask, QDBus::Block, int(budget.count()));
+        const QDBusMessage reply = session().call(ask, QDBus::Block, int(left < 0 ? budget.count() : left));
         const QString address = reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
         if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty()) {
             log().info(QStringLiteral("No accessibility bus: %1").arg(reply.errorMessage()));
@@ -358,18 +391,19 @@ AtspiBusTabReader::Access AtspiBusTabReader::enableAccessibility() {
     return Access::turnedOn;
 }
 
-std::optional<QString> AtspiBusTabReader::read() {
-    const QDeadlineTimer deadline(m_state->budget);
-    const std::optional<FrontWindow> front = m_state->frontWindow();
-    if (!front || front->pid == 0) {
+std::optional<QString> AtspiBusTabReader::read(QDeadlineTimer limit) {
+    const QDeadlineTimer budget(m_state->budget);
+    const QDeadlineTimer deadline = limit.deadlineNSecs() < budget.deadlineNSecs() ? limit : budget;
+    const std::optional<std::vector<FrontWindow>> windows = m_state->windowsToRead();
+    if (!windows || windows->empty()) {
         return std::nullopt;
     }
-    const std::optional<QDBusConnection> bus = m_state->accessibilityBus();
+    const std::optional<QDBusConnection> bus = m_state->accessibilityBus(deadline);
     if (!bus) {
         return std::nullopt;
     }
     DbusAtspiTree tree(*bus, deadline, int(m_state->callLimit.count()));
-    return readFrontTab(tree, *front);
+    return windows->size() == 1 ? readFrontTab(tree, windows->front()) : readTopBrowserTab(tree, *windows);
 }
 
 } // namespace tessarune

@@ -1,6 +1,7 @@
 #include "Platform/Linux/AtspiTabReader.hpp"
 
 #include <algorithm>
+#include <map>
 
 namespace tessarune {
 
@@ -91,7 +92,12 @@ std::optional<AtspiRef> applicationOf(AtspiTree& tree, std::uint32_t pid) {
     return std::nullopt;
 }
 
-std::optional<AtspiRef> frontFrameOf(AtspiTree& tree, const AtspiRef& application, const QString& xTitle) {
+struct WindowFrame {
+    std::optional<AtspiRef> frame; // none for a private window too
+    bool isPrivate = false;
+};
+
+WindowFrame frameOf(AtspiTree& tree, const AtspiRef& application, const QString& xTitle) {
     std::vector<AtspiRef> refs;
     std::vector<AtspiTabRules::Frame> frames;
     for (const AtspiRef& child : tree.children(application)) {
@@ -103,15 +109,19 @@ std::optional<AtspiRef> frontFrameOf(AtspiTree& tree, const AtspiRef& applicatio
     }
     const std::optional<size_t> index = AtspiTabRules::frontFrame(frames, xTitle);
     if (!index) {
-        return std::nullopt;
+        return {};
     }
     if (AtspiTabRules::isPrivate(frames[*index].name,
                                  !tree.matchAttribute(refs[*index], QStringLiteral("class"),
                                                       QStringLiteral("private-browsing-indicator-icon"))
                                       .empty())) {
-        return std::nullopt;
+        return {std::nullopt, true};
     }
-    return refs[*index];
+    return {refs[*index], false};
+}
+
+std::optional<AtspiRef> frontFrameOf(AtspiTree& tree, const AtspiRef& application, const QString& xTitle) {
+    return frameOf(tree, application, xTitle).frame;
 }
 
 // The documents showing in the frame with their addresses; none when one has not told its address yet.
@@ -145,6 +155,12 @@ std::optional<QString> addressBar(AtspiTree& tree, const AtspiRef& frame) {
 
 } // namespace
 
+namespace {
+
+std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, const QString& xTitle);
+
+} // namespace
+
 std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front) {
     if (front.pid == 0) {
         return std::nullopt;
@@ -154,12 +170,47 @@ std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front) {
         return std::nullopt;
     }
     tree.wake(*application);
+    return readWindow(tree, *application, front.title);
+}
+
+std::optional<QString> readTopBrowserTab(AtspiTree& tree, const std::vector<FrontWindow>& windows) {
+    std::map<std::uint32_t, AtspiRef> applications; // of the windows' processes, each woken once
+    for (const AtspiRef& application : tree.applications()) {
+        const std::optional<std::uint32_t> pid = tree.processID(application.bus);
+        if (pid && *pid != 0 &&
+            std::any_of(windows.begin(), windows.end(), [&](const FrontWindow& w) { return w.pid == *pid; }) &&
+            applications.emplace(*pid, application).second) {
+            tree.wake(application);
+        }
+    }
+    // A frame or its document may come a moment after the wake: the windows are looked at again.
+    do {
+        for (const FrontWindow& window : windows) {
+            const auto application = applications.find(window.pid);
+            if (application == applications.end()) {
+                continue;
+            }
+            const WindowFrame frame = frameOf(tree, application->second, window.title);
+            if (frame.isPrivate) {
+                return std::nullopt;
+            }
+            if (frame.frame && !tree.matchRole(*frame.frame, atspi::roleDocumentWeb, 0).empty()) {
+                return readWindow(tree, application->second, window.title);
+            }
+        }
+    } while (tree.pause(retryPauseMs));
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, const QString& xTitle) {
     // Right after the wake the frames, their documents or the documents' addresses may not be there
     // yet: asked again after a short pause while the read's time lasts.
     std::optional<AtspiRef> frame;
     std::optional<std::vector<Shown>> documents;
     do {
-        frame = frontFrameOf(tree, *application, front.title);
+        frame = frontFrameOf(tree, application, xTitle);
         documents = frame ? shownDocuments(tree, *frame) : std::nullopt;
     } while (!documents && tree.pause(retryPauseMs));
     if (!frame) {
@@ -193,5 +244,7 @@ std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front) {
     }
     return AtspiTabRules::pageAddress(facts);
 }
+
+} // namespace
 
 } // namespace tessarune

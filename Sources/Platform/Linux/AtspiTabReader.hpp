@@ -99,4 +99,9 @@ std::optional<QString> pageAddress(const std::vector<Document>& documents);
 // None for a private window, and whenever the rules cannot tell which page is in front.
 std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front);
 
+// The same for the topmost browser window of `windows` (nearest the user first), whichever window is
+// in front of it: windows that are no browser's are passed over. A private window on top gives none,
+// never the window below it.
+std::optional<QString> readTopBrowserTab(AtspiTree& tree, const std::vector<FrontWindow>& windows);
+
 } // namespace tessarune

@@ -258,3 +258,45 @@ TEST(AtspiTabReader, AsksAgainWhileTheFirstAnswersAreEmpty) {
     bare.at(u"/c1"_s).children = {u"/c1/doc"_s};
     EXPECT_EQ(readFrontTab(bare, {777, {}}), std::nullopt);
 }
+
+// Settings is in front when its read button is pressed: the topmost browser window below it is read,
+// windows that are no browser's passed over, and a private window on top hides the ones below.
+TEST(AtspiTabReader, ReadsTheTopmostBrowserWindowWhateverIsInFront) {
+    const auto inactive = [] {
+        auto t = firefoxTree();
+        t.at(u"/f1"_s).states = tabShowing;
+        return t;
+    };
+    const FrontWindow first{4242, QStringLiteral("Example Domain — Mozilla Firefox")};
+    const FrontWindow second{4242, QStringLiteral("Second — Mozilla Firefox")};
+    const FrontWindow terminal{1, QStringLiteral("xterm")}, unknown{99, QStringLiteral("Editor")};
+    const struct {
+        const char* name;
+        std::function<RecordedTabTree()> tree;
+        std::vector<FrontWindow> windows;
+        std::optional<QString> address;
+    } cases[] = {
+        {"the browser's top window under others", inactive, {terminal, unknown, first, second},
+         QStringLiteral("https://www.example.com/a")},
+        {"its other window on top", inactive, {second, terminal, first}, QStringLiteral("file:///tmp/second.html")},
+        {"no browser window", inactive, {terminal, unknown}, std::nullopt},
+        {"a private window on top: none, not the one below",
+         [&] {
+             auto t = inactive();
+             t.at(u"/f2"_s).children.push_back(u"/f2/private"_s);
+             t.nodes[u"/f2/private"_s] = {.role = 27, .attributes = {{u"class"_s, u"private-browsing-indicator-icon"_s}}};
+             return t;
+         },
+         {terminal, second, first}, std::nullopt},
+        {"Chromium: woken first", [] {
+             auto t = chromiumTree();
+             t.at(u"/c1"_s).states = tabShowing;
+             return t;
+         },
+         {terminal, {777, QStringLiteral("Example Domain - Chromium")}}, QStringLiteral("https://www.example.com/a")},
+    };
+    for (const auto& c : cases) {
+        RecordedTabTree tree = c.tree();
+        EXPECT_EQ(readTopBrowserTab(tree, c.windows), c.address) << c.name;
+    }
+}

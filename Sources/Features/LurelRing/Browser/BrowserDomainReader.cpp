@@ -5,11 +5,15 @@
 #include "Utilities/SerialExecutor.hpp"
 
 #include <QAtomicInteger>
+#include <QDeadlineTimer>
+#include <QFuture>
 #include <QHash>
 #include <QMutex>
 #include <QSemaphore>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <string_view>
 
 namespace tessarune {
@@ -68,10 +72,31 @@ const KnownBrowser* findBrowser(const QString& id) {
     return own == ownIDs.constEnd() ? nullptr : findExact(*own);
 }
 
-SerialExecutor& scriptQueue() {
-    // Kept for the life of the process: a script may still run when everything else ends.
-    static SerialExecutor* queue = new SerialExecutor(QStringLiteral("browserdomain"));
-    return *queue;
+// The worker the scripts run on: made on first use, stopped and joined by stop().
+struct ScriptQueue {
+    QMutex mutex;
+    std::unique_ptr<SerialExecutor> executor;
+    std::atomic<bool> stopping = false; // queued scripts are dropped, not run
+};
+
+ScriptQueue& scriptQueue() {
+    static ScriptQueue queue;
+    return queue;
+}
+
+// Puts one job on the worker (making it when there is none).
+template <class F>
+auto enqueue(F&& job) {
+    ScriptQueue& queue = scriptQueue();
+    QMutexLocker lock(&queue.mutex);
+    if (!queue.executor) {
+        queue.executor = std::make_unique<SerialExecutor>(QStringLiteral("browserdomain"));
+    }
+    return queue.executor->run(std::forward<F>(job));
+}
+
+bool stopping() {
+    return scriptQueue().stopping.load(std::memory_order_acquire);
 }
 
 QMutex& runnerMutex() {
@@ -145,15 +170,18 @@ std::optional<QString> BrowserDomainReader::domain(const std::optional<QString>&
         return std::nullopt; // no hop to the worker, no wait on the trigger's way to the ring
     }
     auto box = std::make_shared<ResultBox>();
-    scriptQueue().run([box, runner, text = *source] {
-        std::optional<QString> result = runner->run(text);
+    const QDeadlineTimer deadline(syncLimit);
+    enqueue([box, runner, deadline, text = *source] {
+        // The caller has stopped waiting: running it now would only hold back the reads after it.
+        std::optional<QString> result =
+            deadline.hasExpired() || stopping() ? std::nullopt : runner->runBefore(text, deadline);
         {
             QMutexLocker lock(&box->mutex);
             box->text = std::move(result);
         }
         box->done.release();
     });
-    box->done.tryAcquire(1, int(syncLimit.count()));
+    box->done.tryAcquire(1, int(std::max<qint64>(deadline.remainingTime(), 0)));
     std::optional<QString> text;
     {
         QMutexLocker lock(&box->mutex);
@@ -167,14 +195,16 @@ QCoro::Task<std::optional<QString>> BrowserDomainReader::currentDomainAsync(std:
     if (!source) {
         co_return std::nullopt;
     }
-    auto job = scriptQueue().call([runner = currentRunner(), text = *source] { return runner->run(text); });
+    QFuture<std::optional<QString>> job = enqueue([runner = currentRunner(), text = *source] {
+        return stopping() ? std::nullopt : runner->run(text);
+    });
     const std::optional<QString> text = co_await job;
     co_return domainOf(text);
 }
 
 void BrowserDomainReader::allowReading() {
-    scriptQueue().run([runner = currentRunner()] {
-        if (runner->allowReading() == BrowserReadAccess::turnedOn) {
+    enqueue([runner = currentRunner()] {
+        if (!stopping() && runner->allowReading() == BrowserReadAccess::turnedOn) {
             restartNotice().storeRelease(1);
         }
     });
@@ -182,6 +212,22 @@ void BrowserDomainReader::allowReading() {
 
 bool BrowserDomainReader::takeRestartNotice() {
     return restartNotice().fetchAndStoreAcquire(0) != 0;
+}
+
+void BrowserDomainReader::stop() {
+    ScriptQueue& queue = scriptQueue();
+    std::unique_ptr<SerialExecutor> executor;
+    {
+        QMutexLocker lock(&queue.mutex);
+        executor = std::move(queue.executor);
+        queue.stopping.store(true, std::memory_order_release);
+    }
+    executor.reset(); // waits for the script that runs now; the queued ones end at once
+    queue.stopping.store(false, std::memory_order_release);
+}
+
+bool BrowserDomainReader::isStopping() {
+    return stopping();
 }
 
 void BrowserDomainReader::setScriptRunner(std::shared_ptr<BrowserScriptRunner> runner) {

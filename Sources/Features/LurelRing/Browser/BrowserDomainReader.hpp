@@ -14,7 +14,7 @@ namespace tessarune {
 
 // The site shown in the current tab of a known browser's front window, as a bare domain. Fourteen
 // browsers are known by their stored identifiers, and by the desktop ids the alias table gives them.
-// Scripts run one at a time on a worker of their own; nothing is cached.
+// Scripts run one at a time on a worker of their own, which stop() ends; nothing is cached.
 namespace BrowserDomainReader {
 
 inline constexpr std::chrono::milliseconds syncLimit{250};
@@ -25,7 +25,8 @@ bool isKnownBrowser(const std::optional<QString>& bundleID);
 bool readsSites(const std::optional<QString>& bundleID);
 // Whether any browser's site can be read here.
 bool readsSites();
-// Blocks for at most `syncLimit`; a script still running then is left to finish and its text dropped.
+// Blocks for at most `syncLimit`, and the script is given the same limit: one that runs on past it
+// is left to finish and its text dropped; one that has not started by then never runs.
 std::optional<QString> domain(const std::optional<QString>& bundleID);
 // Waits without blocking for as long as the browser takes. Main thread.
 QCoro::Task<std::optional<QString>> currentDomainAsync(std::optional<QString> bundleID);
@@ -38,6 +39,12 @@ void allowReading();
 // Whether allowing the reading turned the desktop's accessibility on since the last call: a Chromium
 // started before then must be restarted to be read. Answers true once per turn-on.
 bool takeRestartNotice();
+
+// Ends the worker: scripts still queued give nothing, the one running is waited for (a synchronous
+// read's ends by its caller's limit). A later read starts a new worker.
+void stop();
+// Whether stop() is waiting for the running script now.
+bool isStopping();
 
 // The runner of later scripts (by default the unavailable one).
 void setScriptRunner(std::shared_ptr<BrowserScriptRunner> runner);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,12 @@ public:
 
     // None when the script could not be compiled or run, or gave no text.
     virtual std::optional<QString> run(const QString& script) = 0;
+    // The same for a caller that waits until `deadline` only: a runner whose calls can end early ends
+    // them by then, so that a read given up on holds no later one back.
+    virtual std::optional<QString> runBefore(const QString& script, QDeadlineTimer deadline) {
+        Q_UNUSED(deadline);
+        return run(script);
+    }
     // False when no script can ever run here: then nothing waits for one.
     virtual bool isAvailable() const { return true; }
 };

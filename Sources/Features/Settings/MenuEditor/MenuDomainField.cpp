@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -277,7 +278,7 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     fieldRow->addWidget(m_clear);
     layout->addWidget(new FieldBacking(fieldContent, 8, QMargins(10, 8, 10, 8), this));
 
-    auto* readRow = new QHBoxLayout;
+    auto* readRow = m_readRow = new QHBoxLayout;
     readRow->setSpacing(Gap::control);
     m_read = new domainfield::SiteButton({QStringLiteral("arrow.down.circle"), 11, 6,
                                           withOpacity(LurelColors::textOnLight, 0.72), LurelColors::glassControlFill,
@@ -296,6 +297,9 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     readRow->addWidget(m_failure, 1);
     readRow->addStretch(0); // the failure line, when shown, takes the width first
     layout->addLayout(readRow);
+    m_applyRow = new QHBoxLayout;
+    m_applyRow->addStretch(1);
+    layout->addLayout(m_applyRow);
 
     QLabel* explanation = plainLabel(
         m_model->readsSites()
@@ -319,6 +323,8 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
 
     connect(m_edit, &QLineEdit::textEdited, m_model, &MenuDomainFieldModel::setText);
     connect(m_edit, &QLineEdit::returnPressed, m_model, &MenuDomainFieldModel::commit);
+    // Tab, a click elsewhere, another window or the window closing: the typed site is kept.
+    connect(m_edit, &QLineEdit::editingFinished, m_model, &MenuDomainFieldModel::commitEdit);
     connect(m_clear, &QAbstractButton::clicked, m_model, &MenuDomainFieldModel::clear);
     connect(m_read, &QAbstractButton::clicked, m_model, &MenuDomainFieldModel::readCurrentSite);
     connect(m_apply, &QAbstractButton::clicked, m_model, &MenuDomainFieldModel::applyDetected);
@@ -344,6 +350,31 @@ void MenuDomainField::refresh() {
     }
     m_failure->setVisible(state == MenuDomainFieldModel::ReadState::failed);
     m_restartNotice->setVisible(m_model->showsRestartNotice());
+    placeApply();
+}
+
+void MenuDomainField::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeApply();
+}
+
+// Beside the read button while its whole text fits there; else on a line of its own under it, where
+// the site it offers is read in full.
+void MenuDomainField::placeApply() {
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const bool beside = m_read->sizeHint().width() + m_readRow->spacing() + m_apply->sizeHint().width() <= room;
+    const bool isBeside = m_readRow->indexOf(m_apply) >= 0;
+    if (beside == isBeside) {
+        return;
+    }
+    if (beside) {
+        m_applyRow->removeWidget(m_apply);
+        m_readRow->insertWidget(1, m_apply);
+    } else {
+        m_readRow->removeWidget(m_apply);
+        m_applyRow->insertWidget(0, m_apply);
+    }
 }
 
 void MenuDomainField::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -34,15 +35,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void placeApply();
 
     MenuDomainFieldModel* m_model;
     QLineEdit* m_edit = nullptr;
     GlyphButton* m_clear = nullptr;
     domainfield::SiteButton* m_read = nullptr;
     domainfield::SiteButton* m_apply = nullptr;
+    QHBoxLayout* m_readRow = nullptr;
+    QHBoxLayout* m_applyRow = nullptr; // the apply button's, when it does not fit beside the read button
     QLabel* m_failure = nullptr;
     QLabel* m_restartNotice = nullptr;
 };

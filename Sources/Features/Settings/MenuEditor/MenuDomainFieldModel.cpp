@@ -32,19 +32,28 @@ void MenuDomainFieldModel::setText(const QString& text) {
         return;
     }
     m_text = text;
+    m_edited = true;
     emit changed();
 }
 
 void MenuDomainFieldModel::commit() {
     const std::optional<QString> domain = Menu::normalizedDomain(m_text);
     m_text = domain.value_or(QString());
+    m_edited = false;
     emit changed();
     // Last: the host's write may publish a snapshot that rebuilds whatever shows this field.
     m_onCommit(domain);
 }
 
+void MenuDomainFieldModel::commitEdit() {
+    if (m_edited) {
+        commit();
+    }
+}
+
 void MenuDomainFieldModel::clear() {
     m_text.clear();
+    m_edited = false;
     emit changed();
     m_onCommit(std::nullopt);
 }
@@ -77,6 +86,7 @@ void MenuDomainFieldModel::applyDetected() {
         return;
     }
     m_text = *m_detected;
+    m_edited = false;
     emit changed();
     m_onCommit(m_detected);
 }

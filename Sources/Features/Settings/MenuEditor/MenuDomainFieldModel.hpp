@@ -12,7 +12,7 @@ namespace tessarune {
 
 // What the site block of a browser profile's menu decides: the typed text, what a commit passes on,
 // and the reading of the browser's current site. The text starts as the stored domain and is not
-// refreshed from later snapshots; only Return, the clear button and applying a read site commit.
+// refreshed from later snapshots; only Return, leaving the field, the clear button and applying a read site commit.
 // Main thread only.
 class MenuDomainFieldModel final : public QObject {
     Q_OBJECT
@@ -44,6 +44,9 @@ public:
     void setText(const QString& text);
     // Return: the normalised text is committed and shown.
     void commit();
+    // Leaving the field: commits as Return does when the text was typed since the last commit, so
+    // that what the field shows is what is stored.
+    void commitEdit();
     void clear();
     void readCurrentSite();
     // Commits the read site as it came and shows it; the apply button stays until the next read.
@@ -60,6 +63,7 @@ private:
     bool m_readsSites; // before the reader: decided from the reader given, which is then moved
     Reader m_reader;
     QString m_text;
+    bool m_edited = false; // typed since the last commit
     bool m_reading = false;
     std::optional<QString> m_detected;
     bool m_readFailed = false;
