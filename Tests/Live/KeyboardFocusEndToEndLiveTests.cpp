@@ -175,3 +175,31 @@ TEST(KeyboardFocusEndToEnd, TheRingsFocusEventNamesTheMenuWhenItOpens) {
     EXPECT_TRUE(listener.waitForLast(u"[popup menu] Main Menu"_s)) << qPrintable(listener.output());
     saveScreen(u"ring-open"_s);
 }
+
+// With an item chosen, Tab reaches the inspector's "ライブラリから選ぶ"; on the excluded applications'
+// pane it reaches "一覧を更新". Every stop on the way is named.
+TEST(KeyboardFocusEndToEnd, TabReachesTheInspectorsLibraryButtonAndTheReloadButton) {
+    StartedProgram started;
+    std::optional<FocusListener> heard;
+    LiveInput input;
+    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+    FocusListener& listener = *heard;
+    QString output;
+
+    const QRect copy = started.bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).value(u"コピー"_s);
+    ASSERT_FALSE(copy.isEmpty()) << qPrintable(output);
+    input.click(copy.center());
+    EXPECT_TRUE(tabUntil(input, listener, u"[push button] ライブラリから選ぶ"_s, 40)) << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"inspector-library-button"_s);
+
+    const QRect excluded =
+        started.bus.locate(u"Tessarune"_s, {u"list item=除外アプリ 0"_s}, output).value(u"list item=除外アプリ 0"_s);
+    ASSERT_FALSE(excluded.isEmpty()) << qPrintable(output);
+    input.click(excluded.center());
+    EXPECT_TRUE(tabUntil(input, listener, u"[push button] 一覧を更新"_s, 20)) << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"excluded-reload-button"_s);
+
+    for (const QString& stop : listener.heard()) {
+        EXPECT_FALSE(stop.endsWith(u"] "_s)) << "a stop a reader has no name for: " << qPrintable(stop);
+    }
+}
