@@ -203,3 +203,28 @@ TEST(KeyboardFocusEndToEnd, TabReachesTheInspectorsLibraryButtonAndTheReloadButt
         EXPECT_FALSE(stop.endsWith(u"] "_s)) << "a stop a reader has no name for: " << qPrintable(stop);
     }
 }
+
+// Each of the other panes, opened from the sidebar, is walked with Tab and photographed at every stop;
+// a reader hears a name at each.
+TEST(KeyboardFocusEndToEnd, EveryPaneIsWalkedWithTabAndEachStopIsNamed) {
+    StartedProgram started;
+    std::optional<FocusListener> heard;
+    LiveInput input;
+    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+    FocusListener& listener = *heard;
+    const QStringList panes{u"ライブラリ 0"_s, u"Lurel の見た目"_s, u"権限"_s, u"About"_s};
+    for (qsizetype pane = 0; pane < panes.size(); ++pane) {
+        SCOPED_TRACE(panes[pane].toStdString());
+        QString output;
+        const QString row = u"list item="_s + panes[pane];
+        const QRect found = started.bus.locate(u"Tessarune"_s, {row}, output).value(row);
+        ASSERT_FALSE(found.isEmpty()) << qPrintable(output);
+        input.click(found.center());
+        for (int step = 0; step < 8; ++step) {
+            const QString stop = pressAndHear(input, listener, {key(macTab)});
+            EXPECT_FALSE(stop.endsWith(u"] "_s)) << "a stop a reader has no name for: " << qPrintable(stop);
+            saveScreen(u"pane-%1-%2"_s.arg(pane).arg(step, 2, 10, QLatin1Char('0')));
+        }
+    }
+    std::cout << qPrintable(listener.heard().join(u'\n')) << std::endl;
+}
