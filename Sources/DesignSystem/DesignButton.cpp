@@ -1,5 +1,6 @@
 #include "DesignSystem/DesignButton.hpp"
 
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -22,6 +23,7 @@ DesignButton::DesignButton(Prominence prominence, const QString& title, bool isE
     setEnabled(isEnabled);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::setShape(this, Radius::md, QMargins(bezelInset, bezelInset, bezelInset, bezelInset));
     if (action) {
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }

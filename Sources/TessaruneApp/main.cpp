@@ -1,3 +1,4 @@
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/IconOnDemand.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/MemoryRelief.hpp"
@@ -81,6 +82,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     QApplication::setQuitOnLastWindowClosed(false);
     // The windows draw with the fixed light palette, whatever the desktop theme.
     QApplication::setPalette(tessarune::LightPalette::make());
+    tessarune::FocusRing::install();
 
     // Made after the application object and gone before it.
     std::unique_ptr<tessarune::ApplicationRoot> root;

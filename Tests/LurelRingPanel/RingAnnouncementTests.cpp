@@ -41,8 +41,9 @@ std::vector<ReaderElement> readerElements(QWidget* view) {
 
 } // namespace
 
-// The ring never takes the focus, so readers learn of it from its window's name and description,
-// each item tells the key that chooses it, and the item a key chose is the one they hear.
+// The ring never takes the window system's focus; readers hear it as their focus while it is open,
+// named and described after its menu, each item tells the key that chooses it, and the item a key
+// chose is the one they hear.
 TEST(RingAnnouncement, TheOpenMenuIsNamedAndCountedAndItsItemsTellTheirKeys) {
     FakeKeyboardCapture keyboard;
     FakeScreenLayout screens;
@@ -70,6 +71,7 @@ TEST(RingAnnouncement, TheOpenMenuIsNamedAndCountedAndItsItemsTellTheirKeys) {
     EXPECT_EQ(windowAccessible->role(), QAccessible::PopupMenu) << "readers hear a menu";
     EXPECT_EQ(windowAccessible->text(QAccessible::Name), QStringLiteral("Root"));
     EXPECT_EQ(windowAccessible->text(QAccessible::Description), QStringLiteral("3 項目"));
+    EXPECT_TRUE(windowAccessible->state().focused) << "the open ring is the reader's focus";
 
     std::vector<ReaderElement> ring = readerElements(&panel.ringView());
     ASSERT_GE(ring.size(), 3u);
@@ -98,4 +100,5 @@ TEST(RingAnnouncement, TheOpenMenuIsNamedAndCountedAndItsItemsTellTheirKeys) {
     rows = readerElements(&panel.listView());
     EXPECT_TRUE(rows[2].focused);
     controller.hideImmediately();
+    EXPECT_FALSE(windowAccessible->state().focused);
 }

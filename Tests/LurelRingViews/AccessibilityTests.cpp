@@ -157,3 +157,14 @@ TEST(ListAccessibility, RowsAreMenuItemsByTheirWholeTitleThatPressAsAClick) {
     drainEvents();
     EXPECT_EQ(pressed, (std::vector<QString>{QStringLiteral("back"), longTitle}));
 }
+
+// Where a tap on the core switches nothing (the look's preview), a reader finds a label there, not a
+// button that no key reaches.
+TEST_F(RingAccessibilityTest, ACoreThatSwitchesNothingIsALabel) {
+    view.onModeSwitch = nullptr;
+    show(twoItems());
+    QAccessibleInterface* core = ringInterface()->child(ringInterface()->childCount() - 1);
+    EXPECT_EQ(core->text(QAccessible::Name), QStringLiteral("Global モード"));
+    EXPECT_EQ(core->role(), QAccessible::StaticText);
+    EXPECT_TRUE(core->actionInterface() == nullptr || core->actionInterface()->actionNames().isEmpty());
+}

@@ -273,3 +273,44 @@ TEST(ProfileEditorPane, CancelEndsTheSheetAndItsRecording) {
     f.settle();
     EXPECT_EQ(f.store->count("addMenu"), 0);
 }
+
+// From the keyboard the trigger step keeps the focus through its pages: the record button hands it to
+// the recorder, a recorded trigger to "やり直す", the clear button back to the record button; none of
+// them lets it fall to the sheet's footer.
+TEST(ProfileEditorPane, TheTriggerStepKeepsTheKeyboardFocusThroughItsPages) {
+    PaneFixture f;
+    f.put({f.appProfile({uuid(10)})}, {menu(10, "Main")});
+    f.open();
+    f.pane->openCreateSheet();
+    MenuCreateSheet* sheet = f.pane->sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == sheet; }, 5000));
+    const auto space = [] {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s);
+        QApplication::sendEvent(target, &up);
+    };
+
+    sheet->recordButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_NO_FATAL_FAILURE(space());
+    ASSERT_NE(sheet->recorder(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->recorder()->face());
+    ASSERT_NO_FATAL_FAILURE(space());
+    ASSERT_TRUE(sheet->recorder()->session().isRecording()) << "Space arms the recorder";
+    EXPECT_EQ(QApplication::focusWidget(), sheet->recorder()->face());
+    const std::uint64_t ctrlAlt = EventFlags::maskCommand | EventFlags::maskAlternate;
+    ASSERT_TRUE(f.keyboard.type({true, 46, {}, ctrlAlt}));
+    ASSERT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::recorded);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->redoButton());
+
+    sheet->clearButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_NO_FATAL_FAILURE(space());
+    ASSERT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::none);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->recordButton());
+    sheet->cancelButton()->click();
+}

@@ -40,8 +40,9 @@ void pressExcludedListKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModif
 
 using namespace excluded_list_focus;
 
-// The rows are one Tab stop, a list named for readers: Tab from the search lands on the list (on a
-// row), Space flips that row's switch, Tab leaves, and no switch takes the focus on its own.
+// The rows are one Tab stop, a list named for readers: Tab from the search passes the reload button
+// and lands on the list (on a row), Space flips that row's switch, Tab leaves, and no switch takes the
+// focus on its own.
 TEST(ExcludedAppsListFocus, TheRowsAreOneNamedListAndOneTabStop) {
     ExcludedListWorld world;
     ExcludedAppsPane pane(world.settings, world.running, world.installed, world.icons);
@@ -65,7 +66,8 @@ TEST(ExcludedAppsListFocus, TheRowsAreOneNamedListAndOneTabStop) {
         ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() != before; })) << "step " << step;
         stops.push_back(QApplication::focusWidget());
     }
-    EXPECT_EQ(stops, (std::vector<QWidget*>{pane.list(), field})) << "the list is the pane's only other stop";
+    EXPECT_EQ(stops, (std::vector<QWidget*>{pane.reloadButton(), pane.list(), field}))
+        << "the reload button and the list are the pane's other stops";
 
     pressExcludedListKey(Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(test::spinUntil([&] { return pane.list()->hasFocus(); }));

@@ -178,3 +178,46 @@ TEST(SidebarPanel, FadesAsItSlidesAndRestsOpaqueAfterQuickToggles) {
     ASSERT_TRUE(test::spinUntil([&] { return f.sidebar()->panelOpacity() == 1.0; }));
     EXPECT_EQ(f.sidebar()->panelOpacity(), 1.0);
 }
+
+// On an application's row Tab stops on its delete control (readers hear it focused) and Space asks as
+// a click on it does; Shift+Tab goes back to the row, and on the global row Tab leaves the list.
+TEST(SidebarKeyboard, TabStopsOnTheDeleteControlOfAnApplicationsRow) {
+    SidebarWorld f;
+    SidebarList* list = f.profiles();
+    list->setFocus();
+    test::drainEvents();
+    ASSERT_TRUE(list->hasFocus());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    // The delete controls a reader hears focused.
+    const auto focusedDeletes = [&] {
+        int focused = 0;
+        for (int index = 0; index < accessible->childCount(); ++index) {
+            QAccessibleInterface* item = accessible->child(index);
+            focused += item->text(QAccessible::Name) == QStringLiteral("このプロファイルを削除") && item->state().focused;
+        }
+        return focused;
+    };
+
+    sendSidebarKey(list, Qt::Key_Tab);
+    EXPECT_FALSE(list->hasFocus()) << "the global row has no delete control: Tab leaves";
+    list->setFocus();
+    test::drainEvents();
+    sendSidebarKey(list, Qt::Key_End);
+    sendSidebarKey(list, Qt::Key_Up);
+    ASSERT_EQ(f.window->model().selection(), SettingsSelection::profile(QStringLiteral("org.gnome.eog")));
+    sendSidebarKey(list, Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_TRUE(list->deleteControlFocused());
+    EXPECT_EQ(focusedDeletes(), 1);
+    sendSidebarKey(list, Qt::Key_Backtab);
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_FALSE(list->deleteControlFocused());
+    EXPECT_EQ(focusedDeletes(), 0);
+    sendSidebarKey(list, Qt::Key_Tab);
+    sendSidebarKey(list, Qt::Key_Space);
+    ASSERT_TRUE(f.sidebar()->deleteDialog());
+    EXPECT_EQ(f.window->model().profilePendingDelete()->name, QStringLiteral("View"));
+    f.sidebar()->deleteDialog()->close();
+    ASSERT_TRUE(test::spinUntil([&] { return !f.sidebar()->deleteDialog(); }));
+    EXPECT_EQ(f.world.menus.profiles().size(), 3u) << "nothing deleted";
+}

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/AddPill.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 
@@ -33,6 +34,7 @@ AddPill::AddPill(const QString& title, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::setShape(this, 100); // a capsule: the ring rounds off at half its height
 }
 
 QSize AddPill::sizeHint() const {

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 
@@ -65,6 +66,7 @@ QFont DropdownChrome::chevronFont() {
 DropdownChrome::DropdownChrome(QWidget* parent)
     : HoverButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::setShape(this, radius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

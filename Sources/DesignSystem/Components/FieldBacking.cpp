@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/FieldBacking.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 
@@ -18,6 +19,8 @@ FieldBacking::FieldBacking(QWidget* content, double radius, QMargins margins, QW
     layout->setContentsMargins(margins);
     layout->setSpacing(0);
     layout->addWidget(content);
+    FocusRing::setHost(content, this);
+    FocusRing::setShape(this, radius);
 }
 
 QLineEdit* FieldBacking::plainLineEdit(double fontSize, bool monospaced, const QString& placeholder) {

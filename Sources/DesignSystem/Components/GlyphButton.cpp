@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/GlyphButton.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
 
@@ -12,6 +13,7 @@ GlyphButton::GlyphButton(QString symbol, double size, QColor colour, QWidget* pa
     : QAbstractButton(parent), m_symbol(std::move(symbol)), m_size(size), m_colour(colour) {
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setDrawnByControl(this);
 }
 
 QSize GlyphButton::glyphSize(double size) {

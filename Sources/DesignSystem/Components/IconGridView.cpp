@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/IconGridView.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@ IconGridView::IconGridView(Layout layout, QWidget* parent) : QAbstractScrollArea
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(qRound(m_layout.cellHeight + m_layout.rowSpacing));
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::setDrawnByControl(this);
 }
 
 void IconGridView::setCount(int count, bool resetScroll) {

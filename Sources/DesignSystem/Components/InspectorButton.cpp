@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/InspectorButton.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 
@@ -18,6 +19,7 @@ InspectorButton::InspectorButton(const QString& title, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::setShape(this, radius);
 }
 
 QFont InspectorButton::titleFont() {

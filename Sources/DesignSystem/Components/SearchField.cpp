@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/SymbolGlyph.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/Localization.hpp"
@@ -30,6 +31,8 @@ SearchField::SearchField(const QString& placeholder, QWidget* parent) : QWidget(
     palette.setColor(QPalette::Text, LurelColors::textOnLight);
     m_edit->setPalette(palette);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    FocusRing::setHost(m_edit, this);
+    FocusRing::setShape(this, 8);
     m_clear = new GlyphButton(QStringLiteral("xmark.circle.fill"), 11, withOpacity(LurelColors::textOnLight, 0.4), this);
     m_clear->setAccessibleName(L("検索をクリア", "search field: clear"));
     m_clear->setToolTip(m_clear->accessibleName());

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/SheetButton.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 
@@ -17,6 +18,7 @@ SheetButton::SheetButton(const QString& title, Style style, QWidget* parent)
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setShape(this, style == Style::link ? 3 : 8);
 }
 
 QSize SheetButton::sizeHint() const {

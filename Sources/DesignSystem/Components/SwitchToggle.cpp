@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 
 #include <QAccessible>
@@ -14,6 +15,7 @@ SwitchToggle::SwitchToggle(bool isOn, QString onName, QString offName, QColor on
       m_onFill(onFill), m_position(isOn ? 1 : 0) {
     setFixedSize(34, 20);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setDrawnByControl(this);
     // A check box to a screen reader, checked while on; a click (or the reader's action, or Space)
     // only asks, the host decides (see nextCheckState).
     ClickChoice::make(this, ClickChoice::Kind::checkBox);

@@ -33,16 +33,6 @@ void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, do
     renderer.paint(painter, frame, LurelIcon::sfSymbol(name), style);
 }
 
-void paintFocusRing(QPainter& painter, const QRectF& frame, double radius, const QColor& colour) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colour.isValid() ? colour : withOpacity(LurelColors::textOnLight, 0.55), 1.5));
-    const QRectF ring = frame.adjusted(0.75, 0.75, -0.75, -0.75);
-    painter.drawRoundedRect(ring, qMax(0.0, radius - 0.75), qMax(0.0, radius - 0.75));
-    painter.restore();
-}
-
 QPixmap symbolPixmap(const QString& name, double size, const QColor& colour) {
     const qreal ratio = 2;
     QPixmap pixmap(QSize(16, 16) * ratio);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 
 #include <QColor>
@@ -32,8 +33,5 @@ void paintDashedBacking(QPainter& painter, const QRectF& frame, double radius);
 // butt ends, over an optional fill (invalid: none).
 void paintDashedBorder(QPainter& painter, const QRectF& frame, double radius, const QColor& colour, double width,
                        double dash, double gap, const QColor& fill = QColor());
-// The ring of the control that has the keyboard focus, drawn just inside `frame`; on a dark fill pass
-// a light `colour`.
-void paintFocusRing(QPainter& painter, const QRectF& frame, double radius, const QColor& colour = QColor());
 
 } // namespace tessarune

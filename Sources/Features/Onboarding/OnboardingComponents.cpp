@@ -1,5 +1,6 @@
 #include "Features/Onboarding/OnboardingComponents.hpp"
 
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/Glass.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -67,6 +68,7 @@ StyledButton::StyledButton(const QString& title, ButtonLook look, std::function<
     setFont(m_look.font);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setDrawnByControl(this);
     if (action) {
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }

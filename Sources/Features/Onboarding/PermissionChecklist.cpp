@@ -217,6 +217,8 @@ PermissionsPane::PermissionsPane(std::vector<PermissionSpec> specs, std::functio
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The buttons inside are the Tab stops; the scroller itself would be one a reader has no name for.
+    setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* outer = new QHBoxLayout(content);

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tessarune {
@@ -59,6 +60,11 @@ SettingsWindow::SettingsWindow(SettingsEnvironment environment, SettingsWindowMo
     auto* detailLayout = new QVBoxLayout(m_detailHost);
     detailLayout->setContentsMargins(Insets::none);
     row->addWidget(m_detailHost, 1);
+
+    // Ctrl+W closes the window, as a click on its close box does.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    closeKey->setContext(Qt::WindowShortcut);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
 
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsWindow::showSelection);
     showSelection();

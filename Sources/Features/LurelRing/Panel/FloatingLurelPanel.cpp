@@ -32,10 +32,24 @@ QRegion roundedRegion(const QRectF& rect, double radius) {
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
-// Readers hear the ring's window as the menu it shows, not as an unnamed filler.
+// Readers hear the ring's window as the menu it shows, not as an unnamed filler. The open ring has
+// the keyboard (through its grab, never the window system's focus), so it is the reader's focus.
+class PanelAccessible final : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(QWidget* panel) : QAccessibleWidget(panel, QAccessible::PopupMenu) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto* panel = static_cast<const FloatingLurelPanel*>(widget());
+        state.focusable = true;
+        state.focused = panel->isVisible() && !panel->isPrewarming();
+        return state;
+    }
+};
+
 QAccessibleInterface* panelAccessible(const QString&, QObject* object) {
     auto* panel = qobject_cast<FloatingLurelPanel*>(object);
-    return panel != nullptr ? new QAccessibleWidget(panel, QAccessible::PopupMenu) : nullptr;
+    return panel != nullptr ? new PanelAccessible(panel) : nullptr;
 }
 
 } // namespace
@@ -83,6 +97,13 @@ void FloatingLurelPanel::announceMenu(const QString& name, int itemCount) {
         QAccessible::updateAccessibility(&named);
         QAccessibleEvent described(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&described);
+    }
+}
+
+void FloatingLurelPanel::announceOpened() {
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focused(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
     }
 }
 

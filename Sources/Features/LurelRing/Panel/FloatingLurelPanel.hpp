@@ -50,6 +50,8 @@ public:
     // What screen readers hear of the open menu: the panel window is named after it and described
     // by its number of items; readers listening are told at once. The panel never takes the focus.
     void announceMenu(const QString& name, int itemCount);
+    // The panel is shown: readers move their focus to the menu and say its name at once.
+    void announceOpened();
     // Readers hear the item the selection key chose, on the view shown.
     void announceChosen(const QUuid& itemID);
 

@@ -202,6 +202,7 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
         m_panel.show();
     }
     m_panel.raise();
+    m_panel.announceOpened();
     m_revealState->expand();
 
     startKeyCapture();

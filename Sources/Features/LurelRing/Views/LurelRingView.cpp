@@ -778,6 +778,12 @@ PaintedElement LurelRingView::paintedElement(int index) const {
     } else {
         element.name = loc("%1 モード").arg(m_content.currentMode);
         element.identifier = A11y::lurelRing::core;
+        // Where a tap on the core switches nothing (the look's preview), it is a label, not a button
+        // that no key could reach.
+        if (!onModeSwitch) {
+            element.role = QAccessible::StaticText;
+            element.pressable = false;
+        }
         const double side = LurelDimensions::coreDiameter * scale;
         const QPointF centre = fromRing({0, 0});
         element.rect = QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toAlignedRect();

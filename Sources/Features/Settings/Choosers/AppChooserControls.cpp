@@ -3,6 +3,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "Utilities/Localization.hpp"
@@ -24,7 +25,8 @@ AppChooserReloadButton::AppChooserReloadButton(QWidget* parent) : QAbstractButto
     setToolTip(loc("一覧を更新"));
     constexpr QSize buttonSize{30, 28};
     setFixedSize(buttonSize);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::setShape(this, Radius::md);
     m_turn.setDuration(450);
     m_turn.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

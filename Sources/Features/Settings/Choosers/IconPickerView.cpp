@@ -9,6 +9,7 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SidewaysStrip.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -41,6 +42,7 @@ public:
         constexpr int buttonSide = 30;
         setFixedSize(buttonSide, buttonSide);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::setDrawnByControl(this);
         const std::optional<QString> symbol = m_icon.sfSymbolName();
         setAccessibleName(symbol ? SymbolKeywords::readableName(*symbol) : m_icon.text());
         setToolTip(symbol ? *symbol : QString());
@@ -78,6 +80,7 @@ public:
         ClickChoice::make(this, ClickChoice::Kind::radio);
         setAccessibleName(title);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::setDrawnByControl(this);
     }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(Typography::font(TextSize::caption, QFont::Medium));
@@ -109,6 +112,7 @@ public:
         setText(title);
         setAccessibleName(title);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::setDrawnByControl(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {

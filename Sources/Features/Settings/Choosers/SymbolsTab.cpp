@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SidewaysStrip.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
@@ -40,6 +41,7 @@ SymbolChip::SymbolChip(SymbolCategory category, QWidget* parent)
     ClickChoice::make(this, ClickChoice::Kind::radio);
     setAccessibleName(m_title);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setDrawnByControl(this);
 }
 
 void SymbolChip::setSelected(bool selected) {

@@ -48,6 +48,8 @@ ItemInspector::ItemInspector(InspectorServices services, QWidget* parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The fields inside are the Tab stops; the scroller itself would be one a reader has no name for.
+    setFocusPolicy(Qt::NoFocus);
     showWidget(m_empty = makeEmptyState());
 }
 

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -41,6 +42,7 @@ public:
         colours.setColor(QPalette::Base, Qt::transparent);
         colours.setColor(QPalette::Text, LurelColors::textOnLight);
         setPalette(colours);
+        FocusRing::setDrawnByControl(this);
     }
 
 protected:
@@ -69,6 +71,7 @@ public:
         setText(title);
         setFont(Typography::font(TextSize::rowTitle, style == Style::primary ? QFont::DemiBold : QFont::Medium));
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::setDrawnByControl(this);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });

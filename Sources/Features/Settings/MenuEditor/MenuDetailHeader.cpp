@@ -2,6 +2,7 @@
 
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -48,7 +49,8 @@ public:
         : QAbstractButton(parent) {
         setFixedSize(iconSide, iconSide);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        FocusRing::setShape(this, Radius::card);
         const SVGIconStore files;
         m_view = new LurelIconView(icon, iconPointSize, [files](const LurelIcon& i) { return files.url(i); }, this);
         m_view->setAppIndex(apps);

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/SwitchToggle.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -75,6 +76,7 @@ AppearanceChip::AppearanceChip(Kind kind, const QString& text, const QString& sy
     ClickChoice::make(this, ClickChoice::Kind::radio);
     setAccessibleName(text);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setDrawnByControl(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(kind == Kind::wide ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The row decides what is selected; the button's own toggling would race it.

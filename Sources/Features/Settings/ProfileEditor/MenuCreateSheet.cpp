@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SheetButton.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Components/SymbolTile.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace tessarune {
 
@@ -45,6 +47,7 @@ public:
         setAccessibleDescription(m_subtitle);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::setDrawnByControl(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
@@ -279,9 +282,11 @@ void MenuCreateSheet::setStep(bool recording) {
             setStep(false);
         });
     } else if (!recording && m_recorder != nullptr) {
-        m_recorder->hide(); // stops it listening
-        m_recorder->deleteLater();
-        m_recorder = nullptr;
+        TriggerRecorderView* leaving = std::exchange(m_recorder, nullptr);
+        refresh(); // the next page takes the focus before the recorder goes
+        leaving->hide(); // stops it listening
+        leaving->deleteLater();
+        return;
     }
     refresh();
 }
@@ -304,9 +309,32 @@ void MenuCreateSheet::refresh() {
 }
 
 void MenuCreateSheet::showStep(QWidget* page) {
-    // One page at a time; the sheet's height follows it.
+    // A page that goes with the focus in it hands it to the page that comes, not to the next control
+    // of the sheet: the keyboard stays on the trigger until the user moves on. The sheet's own focus
+    // widget is asked, as the sheet is inactive while the recorder holds the keyboard grab.
+    QWidget* focused = focusWidget();
+    const bool stepHadFocus = focused != nullptr && (focused == m_step || m_step->isAncestorOf(focused));
+    if (stepHadFocus && page->isVisible()) {
+        return; // the page stays; so does the focus
+    }
+    // One page at a time; the sheet's height follows it. The new page shows first, so the focus of
+    // the one leaving has somewhere to go.
+    page->setVisible(true);
+    QWidget* landing = nullptr;
+    if (page == m_record) {
+        landing = m_record;
+    } else if (page == m_summary) {
+        landing = m_redo;
+    } else if (m_recorder != nullptr) {
+        landing = m_recorder->face();
+    }
+    if (stepHadFocus && landing != nullptr) {
+        landing->setFocus(Qt::OtherFocusReason);
+    }
     for (QWidget* each : {static_cast<QWidget*>(m_record), m_recorderHost, m_summary}) {
-        each->setVisible(each == page);
+        if (each != page) {
+            each->setVisible(false);
+        }
     }
 }
 

@@ -92,6 +92,8 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list inside is the Tab stop; the scroller itself would be one a reader has no name for.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

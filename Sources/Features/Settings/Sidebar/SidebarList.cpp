@@ -1,5 +1,6 @@
 #include "Features/Settings/Sidebar/SidebarList.hpp"
 
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelMotion.hpp"
 #include "Features/Settings/Sidebar/SidebarListAccessible.hpp"
@@ -43,6 +44,7 @@ SidebarList::SidebarList(SidebarRows::IconPainter appIcon, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::setDrawnByControl(this); // the current row's outline
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -238,11 +240,17 @@ void SidebarList::paintEvent(QPaintEvent* event) {
         }
     }
     if (hasFocus() && m_current >= 0 && m_current < static_cast<int>(m_frames.size())) {
-        // The focus ring around the keyboard's row.
+        // The focus ring around the keyboard's row, or around its delete control.
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(withOpacity(LurelColors::systemAccent(), 0.8), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(m_frames[size_t(m_current)].adjusted(1, 1, -1, -1), 7, 7);
+        const QRectF& frame = m_frames[size_t(m_current)];
+        if (m_onDelete) {
+            const QRectF control = SidebarRows::deleteControl(frame).adjusted(-2, -2, 2, 2);
+            painter.drawRoundedRect(control, control.height() / 2, control.height() / 2);
+        } else {
+            painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 7, 7);
+        }
     }
 }
 
@@ -268,6 +276,7 @@ void SidebarList::setCurrent(int index) {
     }
     update(rowRect(m_current));
     m_current = index;
+    m_onDelete = false;
     update(rowRect(m_current));
     if (QAccessible::isActive() && hasFocus() && m_current >= 0) {
         const int child = SidebarListAccessible::childIndex(this, m_current);
@@ -289,6 +298,7 @@ void SidebarList::focusInEvent(QFocusEvent* event) {
 }
 
 void SidebarList::focusOutEvent(QFocusEvent* event) {
+    m_onDelete = false;
     update(rowRect(m_current));
     QWidget::focusOutEvent(event);
 }
@@ -327,6 +337,11 @@ void SidebarList::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
+        if (plain && onRow && m_onDelete) {
+            emit deleteClicked(m_current);
+            event->accept();
+            return;
+        }
         if (plain && onRow) {
             emit rowClicked(m_current);
             event->accept();
@@ -355,6 +370,26 @@ void SidebarList::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool SidebarList::focusNextPrevChild(bool next) {
+    const bool deletable = m_current >= 0 && m_current < static_cast<int>(m_rows.size()) && m_rows[size_t(m_current)].deletable();
+    if (hasFocus() && deletable && m_onDelete != next) {
+        // Tab steps from a profile's row onto its delete control, Shift+Tab back onto the row.
+        m_onDelete = next;
+        update(rowRect(m_current));
+        if (QAccessible::isActive()) {
+            const int child = SidebarListAccessible::childIndex(this, m_current, m_onDelete);
+            if (child >= 0) {
+                QAccessibleEvent focus(this, QAccessible::Focus);
+                focus.setChild(child);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+        return true;
+    }
+    m_onDelete = false;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SidebarList::openActions(int index) {

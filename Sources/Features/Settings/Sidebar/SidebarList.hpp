@@ -15,7 +15,8 @@ namespace tessarune {
 // (or its delete control) when the press and the release fall on the same one. Replacing the rows
 // keeps the hover where the pointer is. The list is one Tab stop: Up/Down and Home/End move to a row
 // and report it (the add row only once Return or Space is pressed on it), Return and Space report the
-// current row, Delete and the Menu key or Shift+F10 reach a profile's delete control. Profile and
+// current row, Delete and the Menu key or Shift+F10 reach a profile's delete control; on a profile's
+// row Tab stops once more on that control (Return or Space presses it) before it leaves. Profile and
 // utility rows ease into and out of their hovered look over 0.12 s and their selected look over
 // 0.16 s; the add row changes at once.
 class SidebarList : public QWidget {
@@ -32,6 +33,8 @@ public:
     int hoveredRow() const { return m_hovered; }
     // The row the keyboard is on, or -1.
     int currentRow() const { return m_current; }
+    // Whether the keyboard is on the current row's delete control rather than on the row.
+    bool deleteControlFocused() const { return m_onDelete && hasFocus(); }
     // How far the row is into its looks now.
     SidebarRows::RowLook look(int index) const;
 
@@ -55,6 +58,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // One eased change of a look, from where it was towards 0 or 1.
@@ -88,6 +92,7 @@ private:
     double m_height = 0;
     int m_hovered = -1;
     int m_current = -1;
+    bool m_onDelete = false; // the keyboard is on the current row's delete control
     std::pair<int, bool> m_pressed{-1, false};
     std::vector<Looks> m_looks;
     QElapsedTimer m_clock;

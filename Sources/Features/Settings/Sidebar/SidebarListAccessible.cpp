@@ -92,7 +92,10 @@ public:
             state.selectable = true;
             state.selected = m_list->rows()[static_cast<size_t>(m_row)].selected;
             state.focusable = true;
-            state.focused = m_list->hasFocus() && m_list->currentRow() == m_row;
+            state.focused = m_list->hasFocus() && m_list->currentRow() == m_row && !m_list->deleteControlFocused();
+        } else if (isValid()) {
+            state.focusable = true;
+            state.focused = m_list->deleteControlFocused() && m_list->currentRow() == m_row;
         }
         state.invisible = !m_list || !m_list->isVisible();
         return state;
@@ -166,9 +169,9 @@ int SidebarListAccessible::childCount() const {
     return count;
 }
 
-int SidebarListAccessible::childIndex(const SidebarList* list, int row) {
+int SidebarListAccessible::childIndex(const SidebarList* list, int row, bool deleteControl) {
     const std::vector<std::pair<int, bool>> items = itemsOf(list);
-    const auto found = std::find(items.begin(), items.end(), std::pair{row, false});
+    const auto found = std::find(items.begin(), items.end(), std::pair{row, deleteControl});
     return found == items.end() ? -1 : static_cast<int>(found - items.begin());
 }
 

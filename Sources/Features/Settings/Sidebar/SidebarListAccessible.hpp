@@ -27,8 +27,8 @@ public:
 
     // The list's rows changed: the old items go.
     void forgetRows();
-    // The index of the item that stands for the list's row `row`, or -1.
-    static int childIndex(const SidebarList* list, int row);
+    // The index of the item that stands for the list's row `row` (or for its delete control), or -1.
+    static int childIndex(const SidebarList* list, int row, bool deleteControl = false);
 
 private:
     SidebarList* list() const;

@@ -1,6 +1,7 @@
 #include "Features/Settings/ActionEditors/Pickers/ActionLibraryButton.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -34,7 +35,8 @@ double symbolSide() {
 
 ActionLibraryButton::ActionLibraryButton(QWidget* parent)
     : HoverButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::setShape(this, 3);
     setToolTip(L("保存したアクションから流し込む"));
     setAccessibleName(L("ライブラリから選ぶ"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,0 +1,230 @@
+#include "Live/AtSpiFocusListener.hpp"
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
+
+#include "Data/Stores/MenuStore.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/X11Connection.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+
+using namespace tessarune;
+using namespace tessarune::live;
+using namespace Qt::StringLiterals;
+
+namespace keyboard_focus_e2e {
+
+xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+constexpr std::uint16_t macTab = 48, macSpace = 49, macControl = 55, macOption = 58, macW = 13, macK = 40, macE = 14,
+                        macY = 16, macS = 1;
+
+void saveScreen(const QString& name) {
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/keyboard-focus-"_s + name + u".png"_s);
+}
+
+// Presses `keys` as a chord and waits until the reader hears the focus move (or 8 s pass, when the
+// keys move nothing a reader is told of); answers the last element heard.
+QString pressAndHear(LiveInput& input, FocusListener& listener, const std::vector<xcb_keycode_t>& keys) {
+    const qsizetype before = listener.heard().size();
+    input.chord(keys);
+    waitUntil([&] { return listener.heard().size() > before; }, 8000);
+    const QStringList heard = listener.heard();
+    return heard.size() > before ? heard.last() : QString();
+}
+
+// Tabs until the reader hears `element` ("[role] name") take the focus; false after `limit` presses.
+bool tabUntil(LiveInput& input, FocusListener& listener, const QString& element, int limit = 60) {
+    for (int presses = 0; presses < limit; ++presses) {
+        if (pressAndHear(input, listener, {key(macTab)}) == element) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Menu> storedGlobalMenu(MenuStore& store, const QString& name) {
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        if (profile.appBundleID) {
+            continue;
+        }
+        for (const QUuid& id : profile.menuIDs) {
+            if (std::optional<Menu> menu = test::awaitTask(store.menu(id)); menu && menu->name == name) {
+                return menu;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool settingsMapped(EwmhWindowSystem& windows, qint64 pid) {
+    for (const WindowInfo& window : windows.clientWindows()) {
+        if (window.pid && *window.pid == pid) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The program on fresh folders, a reader listening, and Settings opened by a second launch and active.
+void openSettingsListening(StartedProgram& started, std::optional<FocusListener>& listener, LiveInput& input) {
+    ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::finished));
+    listener.emplace(started.bus);
+    ASSERT_TRUE(listener->ready()) << qPrintable(listener->output());
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsOnceStored([](MenuStore& store) { return storedMainMenu(store).has_value(); }));
+    ASSERT_TRUE(started.waitForOurActiveWindow(input.client()).has_value()) << "Settings is active";
+}
+
+} // namespace keyboard_focus_e2e
+
+using namespace keyboard_focus_e2e;
+
+// Settings opened by a second launch is walked with real Tab presses while a screen reader listens:
+// every stop is named (no unnamed scroller), the menu's icon button is on the chain, each stop is
+// photographed; then Ctrl+W closes the window.
+TEST(KeyboardFocusEndToEnd, TheTabChainHasOnlyNamedStopsAndCtrlWClosesSettings) {
+    StartedProgram started;
+    std::optional<FocusListener> heard;
+    LiveInput input;
+    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+    FocusListener& listener = *heard;
+
+    QStringList walk;
+    for (int step = 0; step < 40; ++step) {
+        const QString heard = pressAndHear(input, listener, {key(macTab)});
+        walk << heard;
+        saveScreen(u"walk-%1"_s.arg(step, 2, 10, QLatin1Char('0')));
+    }
+    std::cout << qPrintable(walk.join(u'\n')) << std::endl;
+    EXPECT_TRUE(walk.contains(u"[push button] このメニューのアイコンを変更"_s)) << qPrintable(walk.join(u'\n'));
+    for (const QString& stop : walk) {
+        EXPECT_FALSE(stop.isEmpty() || stop.endsWith(u"] "_s)) << "a stop a reader has no name for: " << qPrintable(stop);
+    }
+
+    EwmhWindowSystem windows(std::make_shared<X11Connection>());
+    const qint64 pid = started.program->process().processId();
+    ASSERT_TRUE(settingsMapped(windows, pid));
+    input.chord({key(macControl), key(macW)});
+    EXPECT_TRUE(waitUntil([&] { return !settingsMapped(windows, pid); }, 10000)) << "Ctrl+W closes Settings";
+    EXPECT_TRUE(started.running()) << qPrintable(started.log());
+}
+
+// The new-menu sheet, from the keyboard alone: Tab to the record button and Space show the recorder
+// with the focus on it, Space arms it, a combination is recorded and the focus stays on the step;
+// "作成" stores the menu with that trigger.
+TEST(KeyboardFocusEndToEnd, TheNewMenuSheetRecordsATriggerFromTheKeyboard) {
+    StartedProgram started;
+    std::optional<FocusListener> heard;
+    LiveInput input;
+    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+    FocusListener& listener = *heard;
+
+    ASSERT_TRUE(tabUntil(input, listener, u"[push button] メニューを追加"_s)) << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"add-menu"_s);
+    EXPECT_EQ(pressAndHear(input, listener, {key(macSpace)}), u"[text] 名前"_s) << "the sheet opens on its name";
+    for (const std::uint16_t letter : {macK, macE, macY, macS}) {
+        input.chord({key(letter)});
+    }
+    ASSERT_TRUE(tabUntil(input, listener, u"[push button] ショートカット / マウスボタンを録る"_s, 10))
+        << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"sheet-record-button"_s);
+    EXPECT_EQ(pressAndHear(input, listener, {key(macSpace)}), u"[push button] トリガーを録音"_s)
+        << "the recorder takes the focus from the record button";
+    input.chord({key(macSpace)}); // arms it
+    saveScreen(u"sheet-recorder-armed"_s);
+    EXPECT_EQ(pressAndHear(input, listener, {key(macControl), key(macOption), key(macK)}), u"[push button] やり直す"_s)
+        << "with a combination the focus stays on the step";
+    saveScreen(u"sheet-recorded"_s);
+    ASSERT_TRUE(tabUntil(input, listener, u"[push button] 作成"_s, 10)) << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"sheet-create"_s);
+    input.chord({key(macSpace)});
+
+    MenuStore& store = started.menus();
+    std::optional<Menu> made;
+    EXPECT_TRUE(waitUntil([&] { return (made = storedGlobalMenu(store, u"keys"_s)).has_value(); }, 10000))
+        << qPrintable(started.log());
+    ASSERT_TRUE(made.has_value());
+    ASSERT_EQ(made->triggers.size(), 1u);
+    EXPECT_TRUE(made->triggers[0].kind().isHotkey());
+    EXPECT_TRUE(made->triggers[0].kind().displayLabel().contains(u"K"_s)) << qPrintable(made->triggers[0].kind().displayLabel());
+}
+
+// The ring opened by its hotkey tells a reader at once: the focus event names the menu.
+TEST(KeyboardFocusEndToEnd, TheRingsFocusEventNamesTheMenuWhenItOpens) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    FocusListener listener(bus);
+    ASSERT_TRUE(listener.ready()) << qPrintable(listener.output());
+    LiveInput input;
+    tapRingHotkey(input.client());
+    ASSERT_TRUE(waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); }, 10000));
+    EXPECT_TRUE(listener.waitForLast(u"[popup menu] Main Menu"_s)) << qPrintable(listener.output());
+    saveScreen(u"ring-open"_s);
+}
+
+// With an item chosen, Tab reaches the inspector's "ライブラリから選ぶ"; on the excluded applications'
+// pane it reaches "一覧を更新". Every stop on the way is named.
+TEST(KeyboardFocusEndToEnd, TabReachesTheInspectorsLibraryButtonAndTheReloadButton) {
+    StartedProgram started;
+    std::optional<FocusListener> heard;
+    LiveInput input;
+    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+    FocusListener& listener = *heard;
+    QString output;
+
+    const QRect copy = started.bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).value(u"コピー"_s);
+    ASSERT_FALSE(copy.isEmpty()) << qPrintable(output);
+    input.click(copy.center());
+    EXPECT_TRUE(tabUntil(input, listener, u"[push button] ライブラリから選ぶ"_s, 40)) << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"inspector-library-button"_s);
+
+    const QRect excluded =
+        started.bus.locate(u"Tessarune"_s, {u"list item=除外アプリ 0"_s}, output).value(u"list item=除外アプリ 0"_s);
+    ASSERT_FALSE(excluded.isEmpty()) << qPrintable(output);
+    input.click(excluded.center());
+    EXPECT_TRUE(tabUntil(input, listener, u"[push button] 一覧を更新"_s, 20)) << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"excluded-reload-button"_s);
+
+    for (const QString& stop : listener.heard()) {
+        EXPECT_FALSE(stop.endsWith(u"] "_s)) << "a stop a reader has no name for: " << qPrintable(stop);
+    }
+}
+
+// Each of the other panes, opened from the sidebar, is walked with Tab and photographed at every stop;
+// a reader hears a name at each.
+TEST(KeyboardFocusEndToEnd, EveryPaneIsWalkedWithTabAndEachStopIsNamed) {
+    StartedProgram started;
+    std::optional<FocusListener> heard;
+    LiveInput input;
+    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+    FocusListener& listener = *heard;
+    const QStringList panes{u"ライブラリ 0"_s, u"Lurel の見た目"_s, u"権限"_s, u"About"_s};
+    for (qsizetype pane = 0; pane < panes.size(); ++pane) {
+        SCOPED_TRACE(panes[pane].toStdString());
+        QString output;
+        const QString row = u"list item="_s + panes[pane];
+        const QRect found = started.bus.locate(u"Tessarune"_s, {row}, output).value(row);
+        ASSERT_FALSE(found.isEmpty()) << qPrintable(output);
+        input.click(found.center());
+        for (int step = 0; step < 8; ++step) {
+            const QString stop = pressAndHear(input, listener, {key(macTab)});
+            EXPECT_FALSE(stop.endsWith(u"] "_s)) << "a stop a reader has no name for: " << qPrintable(stop);
+            saveScreen(u"pane-%1-%2"_s.arg(pane).arg(step, 2, 10, QLatin1Char('0')));
+        }
+    }
+    std::cout << qPrintable(listener.heard().join(u'\n')) << std::endl;
+}
