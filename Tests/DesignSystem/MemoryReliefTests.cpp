@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -163,4 +165,38 @@ TEST(MemoryRelief, UnmapsOnlyNeverWrittenPrivatePagesOfTheNamedFiles) {
         EXPECT_EQ(isStartupCodeFile(path, program), wanted) << qPrintable(path);
     }
     EXPECT_FALSE(isStartupCodeFile(QString(), QString()));
+}
+
+// The smaps text is read before the pages are advised: a page written after that reading (here a
+// private copy made while the mapping was writable, which then went back to read-only, so the stale
+// text still shows it clean) keeps its written bytes instead of falling back to the file's.
+TEST(MemoryRelief, PagesWrittenSinceTheReadingKeepTheirBytes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("library.so"));
+    const long page = ::sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 0);
+    const QByteArray onDisk(4 * page, 'f');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(onDisk), onDisk.size());
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* mapping = ::mmap(nullptr, size_t(onDisk.size()), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapping, MAP_FAILED);
+    char* bytes = static_cast<char*>(mapping);
+    const auto unmap = qScopeGuard([&] { ::munmap(mapping, size_t(onDisk.size())); });
+    const QByteArray written(onDisk.size(), 'w');
+    std::memcpy(bytes, written.constData(), size_t(written.size()));
+    ASSERT_EQ(::mprotect(mapping, size_t(onDisk.size()), PROT_READ), 0);
+
+    const quintptr start = quintptr(mapping);
+    const QString staleReading = QStringLiteral("%1-%2 r--p 00000000 fe:00 1 %3\nPrivate_Dirty: 0 kB\nAnonymous: 0 kB\n")
+                                     .arg(start, 0, 16)
+                                     .arg(start + quintptr(onDisk.size()), 0, 16)
+                                     .arg(path);
+    dropCleanFilePages(staleReading, [&](const QString& named) { return named == path; });
+    EXPECT_TRUE(QByteArray(bytes, written.size()) == written) << "the written pages were dropped";
 }
