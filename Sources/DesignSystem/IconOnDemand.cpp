@@ -1,10 +1,14 @@
 #include "DesignSystem/IconOnDemand.hpp"
 
+#include "DesignSystem/IconThemeLookup.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
+#include <QSvgRenderer>
 
 #include <memory>
 #include <optional>
@@ -68,7 +72,37 @@ QIcon IconOnDemand::make(std::function<QIcon()> load) {
 }
 
 QIcon IconOnDemand::fromTheme(const QString& name) {
-    return make([name] { return QIcon::fromTheme(name); });
+    return make([name]() -> QIcon {
+        // Looked up by name and read from a regular file only: the toolkit's own lookup reads the
+        // themes' index files and the icon by name, and would wait for good on a FIFO there.
+        const std::optional<QString> path =
+            IconThemeLookup::locate(name, IconThemeLookup::themes(), IconThemeLookup::bases());
+        if (!path) {
+            return {};
+        }
+        const bool svg = path->endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
+                         path->endsWith(QStringLiteral(".svgz"), Qt::CaseInsensitive);
+        const IconFileContent content = LurelIconRenderer::readFile(*path, svg);
+        if (!content.image.isNull()) {
+            return QIcon(QPixmap::fromImage(content.image));
+        }
+        QSvgRenderer renderer(content.svg);
+        if (content.svg.isEmpty() || !renderer.isValid()) {
+            return {};
+        }
+        QIcon icon;
+        for (const int side : {16, 32, 64, 128}) {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QSizeF natural = renderer.defaultSize().isEmpty() ? QSizeF(1, 1) : QSizeF(renderer.defaultSize());
+            renderer.render(&painter, LurelIconRenderer::fitted(natural, QRectF(0, 0, side, side)));
+            painter.end();
+            icon.addPixmap(QPixmap::fromImage(std::move(image)));
+        }
+        return icon;
+    });
 }
 
 } // namespace tessarune

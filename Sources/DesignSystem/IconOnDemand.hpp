@@ -16,7 +16,8 @@ public:
 
     // `load` runs once, on the first use of the icon or of a copy of it.
     static QIcon make(std::function<QIcon()> load);
-    // The named icon of the desktop's theme.
+    // The named icon of the desktop's theme (or hicolor's), read as the item icons are: from a regular
+    // file only, an SVG without what it refers to outside itself.
     static QIcon fromTheme(const QString& name);
 };
 

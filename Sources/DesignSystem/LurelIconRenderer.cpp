@@ -9,12 +9,10 @@
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -27,18 +25,6 @@
 namespace tessarune {
 
 namespace {
-
-// The format of icon data that the toolkit decodes without a plugin, told by its first bytes; empty
-// for any other.
-QByteArray builtInImageFormat(const QByteArray& data) {
-    if (data.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))) {
-        return QByteArrayLiteral("png");
-    }
-    if (data.startsWith(QByteArrayLiteral("/* XPM */"))) {
-        return QByteArrayLiteral("xpm");
-    }
-    return {};
-}
 
 const QString questionmark = QStringLiteral("questionmark");
 const QString appDashed = QStringLiteral("app.dashed");
@@ -138,32 +124,8 @@ IconFileContent LurelIconRenderer::readFile(const QString& path, bool svg) {
         }
         return content;
     }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // Unnamed data makes the reader load every image-format plugin to ask whether it can read it;
-    // a format the toolkit decodes itself is named, so that none is loaded for the usual icons.
-    if (const QByteArray format = builtInImageFormat(data); !format.isEmpty()) {
-        reader.setFormat(format);
-        reader.setAutoDetectImageFormat(false); // else plugins are still asked about the named format
-    }
-    reader.setAutoTransform(true);
-    content.image = reader.read();
-    if (content.image.isNull() && !reader.format().isEmpty()) {
-        // Damaged under its signature: let the reader try every format, as it would have.
-        buffer.seek(0);
-        QImageReader guessing(&buffer);
-        guessing.setAutoTransform(true);
-        content.image = guessing.read();
-        if (content.image.isNull()) {
-            content.failure = guessing.errorString();
-        }
-        return content;
-    }
-    if (content.image.isNull()) {
-        content.failure = reader.errorString();
-    }
+    // Whatever the name says: SVG bytes under an image's name are filtered too.
+    content.image = SelfContainedSvg::image(data, &content.failure);
     return content;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 #include <malloc.h>
@@ -114,6 +115,63 @@ quintptr ownLoadAddress() {
     return address;
 }
 
+// Whether [start, end) lies wholly in a never-written segment (code, read-only data) of the program or
+// of a shared object that stays loaded until the process ends (pinned here): no other mapping can then
+// take those addresses, so dropping the pages there can only lose what the file gives back again.
+bool isLifelongReadOnlySegment(quintptr start, quintptr end) {
+    const auto objectAt = [](quintptr address) -> link_map* {
+        Dl_info info{};
+        link_map* object = nullptr;
+        if (::dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) == 0) {
+            return nullptr;
+        }
+        return object;
+    };
+    link_map* object = objectAt(start);
+    if (object == nullptr) {
+        return false;
+    }
+    if (object->l_name != nullptr && object->l_name[0] != '\0') { // not the program itself
+        void* pinned = ::dlopen(object->l_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        if (pinned == nullptr) {
+            return false;
+        }
+        ::dlclose(pinned); // it stays loaded all the same
+        if (objectAt(start) != object) {
+            return false; // unloaded before it was pinned
+        }
+    }
+    struct Search {
+        link_map* object;
+        quintptr start;
+        quintptr end;
+        bool found = false;
+    } search{object, start, end};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* search = static_cast<Search*>(data);
+            const char* name = info->dlpi_name ? info->dlpi_name : "";
+            const char* wanted = search->object->l_name ? search->object->l_name : "";
+            if (quintptr(info->dlpi_addr) != quintptr(search->object->l_addr) || std::strcmp(name, wanted) != 0) {
+                return 0;
+            }
+            const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) {
+                    continue;
+                }
+                const quintptr first = quintptr(info->dlpi_addr) + segment.p_vaddr;
+                const quintptr from = first / page * page;
+                const quintptr to = (first + segment.p_filesz + page - 1) / page * page;
+                search->found = search->found || (search->start >= from && search->end <= to);
+            }
+            return 1;
+        },
+        &search);
+    return search.found;
+}
+
 } // namespace
 
 qint64 dropRelocationTablePages() {
@@ -144,9 +202,13 @@ qint64 dropCleanFilePages(const QString& smapsText, const std::function<bool(con
     qint64 dropped = 0;
     std::optional<Mapping> current;
     const auto finish = [&] {
-        // Only a mapping none of whose pages holds a private copy: those would lose what was written.
+        // Only a mapping none of whose pages holds a private copy. The text was read before, so the range
+        // may hold other pages by now: its pages are dropped only where no other mapping can have taken
+        // it, and elsewhere reclaimed, which keeps what they hold (the kernel reclaims only pages of files
+        // this user may write, and none that another process maps too).
         if (current && current->candidate && !current->written &&
-            ::madvise(reinterpret_cast<void*>(current->start), current->end - current->start, MADV_DONTNEED) == 0) {
+            ::madvise(reinterpret_cast<void*>(current->start), current->end - current->start,
+                      isLifelongReadOnlySegment(current->start, current->end) ? MADV_DONTNEED : MADV_PAGEOUT) == 0) {
             dropped += qint64(current->end - current->start);
         }
         current.reset();
@@ -205,8 +267,6 @@ qint64 handBack(const std::function<bool(const QString& path)>& alsoWanted) {
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (smaps.open(QIODevice::ReadOnly)) {
         const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        // Font pages that other programs map too stay resident through the advice above; they are
-        // unmapped here all the same.
         dropped += dropCleanFilePages(QString::fromUtf8(smaps.readAll()), [&](const QString& path) {
             return isStartupCodeFile(path, program) || isFontFile(path) || (alsoWanted && alsoWanted(path));
         });

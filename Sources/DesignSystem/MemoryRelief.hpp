@@ -16,10 +16,11 @@ qint64 giveBackViewMemory();
 // the code pages that start-up ran and the freed heap.
 qint64 giveBackIdleMemory();
 
-// Unmaps the resident pages of this process's private file mappings, listed in a /proc/<pid>/smaps
+// Hands back the resident pages of this process's private file mappings, listed in a /proc/<pid>/smaps
 // text, whose file `wanted` accepts and whose pages were never written: code and read-only data. The
-// pages stay in the system's file cache, and a page touched again is mapped back from there. Returns
-// the bytes unmapped.
+// pages of the program's and its loaded libraries' read-only segments are unmapped (they stay in the
+// system's file cache, and a page touched again is mapped back from there); any other range is only
+// reclaimed, so a page written since the text was read keeps its content. Returns the bytes advised.
 qint64 dropCleanFilePages(const QString& smapsText, const std::function<bool(const QString& path)>& wanted);
 
 // The program's own file and the storage libraries that reading the stores at start-up ran (and

@@ -29,7 +29,9 @@ AboutWindow::AboutWindow(QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("about.icon"));
     icon->setFixedSize(96, 96);
-    QIcon appIcon = QIcon::fromTheme(QStringLiteral("tessarune"), QApplication::windowIcon());
+    // The program's icon as every window has it, read safely from the theme (the toolkit's own
+    // look-up would read the theme's files by name).
+    const QIcon appIcon = QApplication::windowIcon();
     if (!appIcon.isNull()) {
         icon->setPixmap(appIcon.pixmap(QSize(96, 96)));
         icon->setScaledContents(true);

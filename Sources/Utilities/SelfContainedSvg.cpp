@@ -1,6 +1,7 @@
 #include "Utilities/SelfContainedSvg.hpp"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -8,20 +9,57 @@ namespace tessarune::SelfContainedSvg {
 
 namespace {
 
-bool keeps(QStringView element, const QXmlStreamAttribute& attribute) {
+// Documents inside documents deeper than this are dropped rather than followed.
+constexpr int deepestNesting = 4;
+
+std::optional<QByteArray> filtered(const QByteArray& data, int depth);
+
+// What an <image>'s inline "data:" reference becomes. The renderer decodes the text after its last
+// "base64," and reads those bytes as whatever format their content shows, whatever type the reference
+// names: an SVG document there would load the files its own <image>s name. So the bytes are told apart
+// the same way, an SVG document is filtered like the outer one, and the reference is written back
+// holding exactly what was checked. Nothing when it is better dropped (no inline bytes, bytes of no
+// known format, a document that cannot be filtered or lies too deep).
+std::optional<QString> inlineImage(QStringView value, int depth) {
+    const qsizetype marker = value.lastIndexOf(u"base64,");
+    if (marker < 0) {
+        return std::nullopt; // the renderer draws nothing for it
+    }
+    const QByteArray bytes = QByteArray::fromBase64(value.mid(marker + 7).toLatin1());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format.isEmpty()) {
+        return std::nullopt;
+    }
+    if (!format.startsWith("svg")) {
+        return QStringLiteral("data:image/%1;base64,%2").arg(QString::fromLatin1(format), QString::fromLatin1(bytes.toBase64()));
+    }
+    if (depth >= deepestNesting) {
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> own = filtered(bytes, depth + 1);
+    if (!own) {
+        return std::nullopt;
+    }
+    return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(own->toBase64());
+}
+
+// The value an attribute keeps, or nothing when it goes.
+std::optional<QString> kept(QStringView element, const QXmlStreamAttribute& attribute, int depth) {
     if (attribute.name() != u"href") {
-        return true;
+        return attribute.value().toString();
     }
     const QStringView value = attribute.value().trimmed();
     if (element == u"image") {
-        return value.startsWith(u"data:"); // an image's "#fragment" is read as a file name
+        // An image's "#fragment" is read as a file name: only inline data stays.
+        return value.startsWith(u"data:") ? inlineImage(value, depth) : std::nullopt;
     }
-    return value.startsWith(u'#');
+    return value.startsWith(u'#') ? std::optional<QString>(attribute.value().toString()) : std::nullopt;
 }
 
-} // namespace
-
-std::optional<QByteArray> from(const QByteArray& data) {
+std::optional<QByteArray> filtered(const QByteArray& data, int depth) {
     if (data.startsWith("\x1f\x8b")) {
         return std::nullopt;
     }
@@ -49,8 +87,8 @@ std::optional<QByteArray> from(const QByteArray& data) {
                                       declaration.namespaceUri().toString());
             }
             for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-                if (keeps(reader.name(), attribute)) {
-                    writer.writeAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+                if (const std::optional<QString> value = kept(reader.name(), attribute, depth)) {
+                    writer.writeAttribute(attribute.qualifiedName().toString(), *value);
                 }
             }
             break;
@@ -81,6 +119,76 @@ std::optional<QByteArray> from(const QByteArray& data) {
         return std::nullopt;
     }
     return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> from(const QByteArray& data) {
+    return filtered(data, 0);
+}
+
+namespace {
+
+// The format of image data that the toolkit decodes without a plugin, told by its first bytes; empty
+// for any other.
+QByteArray builtInFormat(const QByteArray& data) {
+    if (data.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))) {
+        return QByteArrayLiteral("png");
+    }
+    if (data.startsWith(QByteArrayLiteral("/* XPM */"))) {
+        return QByteArrayLiteral("xpm");
+    }
+    return {};
+}
+
+QImage read(QIODevice& device, const QByteArray& format, QString* failure) {
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false); // else plugins are still asked about the named format
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull() && failure) {
+        *failure = reader.errorString();
+    }
+    return image;
+}
+
+} // namespace
+
+QImage image(const QByteArray& data, QString* failure) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    // Unnamed data makes the reader load every image-format plugin to ask whether it can read it; a
+    // format the toolkit decodes itself is named, so that none is loaded for the usual icons.
+    if (const QByteArray format = builtInFormat(data); !format.isEmpty()) {
+        if (QImage decoded = read(buffer, format, failure); !decoded.isNull()) {
+            return decoded;
+        }
+        buffer.seek(0); // damaged under its signature: told by its content, as any other
+    }
+    // Told once, then decoded as told: the reader never guesses again on its own.
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    buffer.seek(0);
+    if (format.isEmpty()) {
+        if (failure) {
+            *failure = QStringLiteral("not a readable image file");
+        }
+        return {};
+    }
+    if (!format.startsWith("svg")) {
+        return read(buffer, format, failure);
+    }
+    const std::optional<QByteArray> own = from(data);
+    if (!own) {
+        if (failure) {
+            *failure = QStringLiteral("not a plain SVG file");
+        }
+        return {};
+    }
+    QBuffer ownBuffer;
+    ownBuffer.setData(*own);
+    ownBuffer.open(QIODevice::ReadOnly);
+    return read(ownBuffer, QByteArrayLiteral("svg"), failure);
 }
 
 } // namespace tessarune::SelfContainedSvg

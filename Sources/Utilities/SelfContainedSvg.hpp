@@ -1,19 +1,27 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QString>
 
 #include <optional>
 
 namespace tessarune {
 
 // The SVG renderer loads whatever file an <image> names, and blocks for good on a FIFO or a terminal
-// while it does; an icon must stand on its own bytes. Any thread.
+// while it does; an icon must stand on its own bytes, whichever road its bytes take. Any thread.
 namespace SelfContainedSvg {
 
 // `data` rewritten with every reference to something outside it dropped (an href or xlink:href that
-// is neither a "#fragment" nor, on an <image>, an inline "data:" URL). Nothing when `data` is not
+// is neither a "#fragment" nor, on an <image>, an inline "data:" URL). An SVG document held inline is
+// filtered the same way, at any depth (one nested too deep is dropped). Nothing when `data` is not
 // plain SVG XML (a compressed file is refused too: its content cannot be checked here).
 std::optional<QByteArray> from(const QByteArray& data);
+
+// Decodes image bytes in whatever format their content shows (a file's name or a named type is no
+// guarantee): SVG content is drawn at its own size from the filtered document only, never as it
+// stands. A null image, and the reason in `failure`, when the bytes are no readable image.
+QImage image(const QByteArray& data, QString* failure = nullptr);
 
 } // namespace SelfContainedSvg
 

@@ -99,8 +99,9 @@ TEST(AppIconLoader, DecodesOffTheMainThreadAndFallsBackToTheGenericIconLoggingAD
     EXPECT_EQ(log.countContaining(u"no-such-icon"_s), 0); // an unknown name is no damage
 }
 
-// A desktop entry's Icon= that is a FIFO nobody writes, or an SVG whose <image> names one: the first
-// is the generic icon, the second is drawn without what it names, and no worker is ever stuck on the
+// A desktop entry's Icon= that is a FIFO nobody writes, or an SVG whose <image> names one (under any
+// name, or held inline by another): the first is the generic icon, the others are drawn without what
+// they name, and no worker is ever stuck on the
 // FIFO (the program's exit waits for its workers).
 TEST(AppIconLoader, IconsThatWouldBlockAreNeverWaitedOn) {
     QTemporaryDir dir;
@@ -111,6 +112,16 @@ TEST(AppIconLoader, IconsThatWouldBlockAreNeverWaitedOn) {
     const QImage drawn = AppIconLoader::decode(referring, 16);
     ASSERT_FALSE(drawn.isNull());
     EXPECT_GT(drawn.pixelColor(8, 8).alpha(), 200) << "its own shapes";
+    // The same SVG under a PNG's name, and one holding it inline, are filtered all the same.
+    const QString disguised = dir.filePath(u"disguised.png"_s);
+    write(disguised, test::svgReferring(fifo.path()));
+    const QString holding = dir.filePath(u"holding.svg"_s);
+    write(holding, test::svgHolding(test::svgReferring(fifo.path())));
+    for (const QString& path : {disguised, holding}) {
+        const QImage image = AppIconLoader::decode(path, 16);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        EXPECT_GT(image.pixelColor(8, 8).alpha(), 200) << path.toStdString();
+    }
 
     IconPixmapCache cache;
     AppIconLoader loader(cache);

@@ -1,9 +1,17 @@
 #include "DesignSystem/IconOnDemand.hpp"
+#include "DesignSystem/IconThemeLookup.hpp"
+#include "Support/HostileFiles.hpp"
+#include "Support/TestFiles.hpp"
 
 #include <QApplication>
 #include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -40,4 +48,53 @@ TEST(IconOnDemand, ANameTheThemeLacksIsANullIcon) {
     const QIcon icon = IconOnDemand::fromTheme(QStringLiteral("tessarune-test-no-such-icon"));
     EXPECT_TRUE(icon.isNull());
     EXPECT_TRUE(icon.pixmap(32).isNull());
+}
+
+// The window's icon is found by name in the icon folders and read from a regular file only: a theme
+// whose index is a FIFO nobody writes is not waited on, an SVG icon is drawn without what it names
+// outside itself, and an icon that is a FIFO is no icon.
+TEST(IconOnDemand, TheThemesIconIsReadWithoutWaitingOnAnyFifo) {
+    QTemporaryDir data;
+    const QByteArray formerData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", formerData); });
+    const QString hicolor = data.path() + QStringLiteral("/icons/hicolor");
+    QDir().mkpath(hicolor + QStringLiteral("/scalable/apps"));
+    QDir().mkpath(hicolor + QStringLiteral("/48x48/apps"));
+    test::UnwrittenFifo index(hicolor + QStringLiteral("/index.theme"));
+    test::UnwrittenFifo pipe(data.path() + QStringLiteral("/pipe"));
+    test::writeFile(hicolor + QStringLiteral("/scalable/apps/tessarune-test-window.svg"), test::svgReferring(pipe.path()));
+    test::UnwrittenFifo piped(hicolor + QStringLiteral("/48x48/apps/tessarune-test-piped.png"));
+
+    const QIcon window = IconOnDemand::fromTheme(QStringLiteral("tessarune-test-window"));
+    ASSERT_FALSE(window.isNull());
+    const QImage pixels = window.pixmap(32).toImage();
+    ASSERT_EQ(pixels.size(), QSize(32, 32));
+    EXPECT_GT(pixels.pixelColor(16, 16).alpha(), 200) << "its own square";
+    EXPECT_TRUE(IconOnDemand::fromTheme(QStringLiteral("tessarune-test-piped")).isNull());
+    EXPECT_EQ(index.rescues() + pipe.rescues() + piped.rescues(), 0) << "a reader was stuck on a FIFO";
+}
+
+// The toolkit's own look-ups (the icons of its dialogs, menus and text fields) read a theme's index by
+// name: an icon folder where one is a FIFO is taken out of their way, the others stay.
+TEST(IconThemeLookup, KeepsTheToolkitOffFoldersWhoseThemeIndexIsAFifo) {
+    QTemporaryDir hostile;
+    QTemporaryDir plain;
+    QDir().mkpath(hostile.filePath(QStringLiteral("hicolor")));
+    QDir().mkpath(plain.filePath(QStringLiteral("hicolor")));
+    test::UnwrittenFifo index(hostile.filePath(QStringLiteral("hicolor/index.theme")));
+    test::writeFile(plain.filePath(QStringLiteral("hicolor/index.theme")), "[Icon Theme]\nName=Hicolor\nDirectories=\n");
+    const QStringList formerPaths = QIcon::themeSearchPaths();
+    const QString formerTheme = QIcon::themeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(formerPaths);
+        QIcon::setThemeName(formerTheme);
+    });
+    QIcon::setThemeSearchPaths({hostile.path(), plain.path()});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+
+    IconThemeLookup::keepToolkitOffUnreadableIndexes();
+    EXPECT_EQ(QIcon::themeSearchPaths(), QStringList{plain.path()});
+    EXPECT_TRUE(QIcon::fromTheme(QStringLiteral("edit-undo")).pixmap(16).isNull());
+    EXPECT_EQ(index.rescues(), 0) << "the toolkit waited on the theme's index";
 }

@@ -414,6 +414,27 @@ TEST_F(IconRenderTest, IconFilesThatWouldBlockAreNeitherWaitedOnNorFollowed) {
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
 }
 
+// SVG bytes under an image's name (an imported picture, a desktop entry's Icon= ending in .png) and an
+// SVG holding, two levels down, another that names the FIFO: each is read through the same filter, so
+// neither a worker nor the thread that makes the SVG renderer waits, and each still draws its shapes.
+TEST_F(IconRenderTest, SvgContentIsFilteredWhateverItsNameAndAtAnyDepth) {
+    QDir().mkpath(icons);
+    test::UnwrittenFifo fifo(base + QStringLiteral("/disguise-pipe"));
+    test::writeFile(icons + QStringLiteral("disguised.png"), test::svgReferring(fifo.path()));
+    test::writeFile(icons + QStringLiteral("nested.svg"),
+                    test::svgHolding(test::svgHolding(test::svgReferring(fifo.path())), "image/png"));
+    test::writeFile(base + QStringLiteral("/disguised-app.png"), test::svgReferring(fifo.path()));
+    apps.scriptedEntries.push_back(application(QStringLiteral("disguised"), base + QStringLiteral("/disguised-app.png")));
+
+    for (const LurelIcon& icon : {LurelIcon::image(QStringLiteral("disguised.png")), LurelIcon::svg(QStringLiteral("nested.svg")),
+                                  LurelIcon::appIcon(QStringLiteral("disguised"))}) {
+        EXPECT_NE(settled(renderer, icon).kind, ResolvedIcon::Kind::symbol) << icon.text().toStdString();
+        EXPECT_GT(coveredPixels(render(renderer, icon, {32, 32}, inColour(Qt::black, 24, 20))), 50)
+            << icon.text().toStdString();
+    }
+    EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
+}
+
 // An application icon named by theme is looked up in the icon folders and read on the worker too: a
 // FIFO planted in the theme neither holds the painting thread nor a worker, and a regular themed
 // PNG or SVG still draws once it is in.

@@ -1,12 +1,17 @@
 #include "DesignSystem/MemoryRelief.hpp"
 
 #include <QFile>
+#include <QList>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -163,4 +168,98 @@ TEST(MemoryRelief, UnmapsOnlyNeverWrittenPrivatePagesOfTheNamedFiles) {
         EXPECT_EQ(isStartupCodeFile(path, program), wanted) << qPrintable(path);
     }
     EXPECT_FALSE(isStartupCodeFile(QString(), QString()));
+}
+
+// The smaps text is read before the pages are advised: a page written after that reading (here a
+// private copy made while the mapping was writable, which then went back to read-only, so the stale
+// text still shows it clean) keeps its written bytes instead of falling back to the file's.
+TEST(MemoryRelief, PagesWrittenSinceTheReadingKeepTheirBytes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("library.so"));
+    const long page = ::sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 0);
+    const QByteArray onDisk(4 * page, 'f');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(onDisk), onDisk.size());
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* mapping = ::mmap(nullptr, size_t(onDisk.size()), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapping, MAP_FAILED);
+    char* bytes = static_cast<char*>(mapping);
+    const auto unmap = qScopeGuard([&] { ::munmap(mapping, size_t(onDisk.size())); });
+    const QByteArray written(onDisk.size(), 'w');
+    std::memcpy(bytes, written.constData(), size_t(written.size()));
+    ASSERT_EQ(::mprotect(mapping, size_t(onDisk.size()), PROT_READ), 0);
+
+    const quintptr start = quintptr(mapping);
+    const QString staleReading = QStringLiteral("%1-%2 r--p 00000000 fe:00 1 %3\nPrivate_Dirty: 0 kB\nAnonymous: 0 kB\n")
+                                     .arg(start, 0, 16)
+                                     .arg(start + quintptr(onDisk.size()), 0, 16)
+                                     .arg(path);
+    dropCleanFilePages(staleReading, [&](const QString& named) { return named == path; });
+    EXPECT_TRUE(QByteArray(bytes, written.size()) == written) << "the written pages were dropped";
+}
+
+namespace {
+
+// The first mapping of this process whose line has `perms` and whose file path contains `part`.
+struct OwnMapping {
+    quintptr start = 0;
+    quintptr end = 0;
+    QString path;
+};
+std::optional<OwnMapping> ownMapping(const char* perms, const QString& part) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[1] == perms && fields[5].contains(part.toUtf8())) {
+            const QList<QByteArray> range = fields[0].split('-');
+            return OwnMapping{quintptr(range.value(0).toULongLong(nullptr, 16)), quintptr(range.value(1).toULongLong(nullptr, 16)),
+                              QString::fromUtf8(fields[5])};
+        }
+    }
+    return std::nullopt;
+}
+qint64 residentKb(const OwnMapping& mapping) {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QByteArray first = line.left(line.indexOf(' '));
+        if (!first.endsWith(':')) { // "start-end perms offset dev inode path"
+            inside = first.left(first.indexOf('-')).toULongLong(nullptr, 16) == mapping.start;
+        } else if (inside && first == "Rss:") {
+            return line.mid(4).simplified().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// The read-only segments of a library the program has loaded stay in place until it ends: their pages
+// are unmapped, where reclaiming would leave them resident (the kernel reclaims only pages of files the
+// user may write, and none that another process maps too).
+TEST(MemoryRelief, UnmapsTheCodeOfALoadedLibraryThatReclaimingWouldLeave) {
+    const std::optional<OwnMapping> code = ownMapping("r-xp", QStringLiteral("/libQt6Sql.so"));
+    ASSERT_TRUE(code);
+    for (quintptr page = code->start; page < code->end; page += 4096) {
+        (void)*reinterpret_cast<const volatile char*>(page); // resident, as code that ran
+    }
+    ASSERT_GT(residentKb(*code), 64);
+    const QString reading = QStringLiteral("%1-%2 r-xp 00000000 fe:00 1 %3\nPrivate_Dirty: 0 kB\nAnonymous: 0 kB\n")
+                                .arg(code->start, 0, 16)
+                                .arg(code->end, 0, 16)
+                                .arg(code->path);
+    EXPECT_EQ(dropCleanFilePages(reading, [](const QString&) { return true; }), qint64(code->end - code->start));
+    EXPECT_LT(residentKb(*code), 64) << "of " << (code->end - code->start) / 1024 << " kB";
 }

@@ -69,6 +69,10 @@ TEST(IconImport, ChecksTheFileBeforeItIsCopied) {
         // Checked without what it names outside itself: never waits on the FIFO.
         {"svg naming a FIFO", IconFileKind::svg, writeFile(source, QStringLiteral("refers.svg"), test::svgReferring(fifo.path())),
          nullptr},
+        {"svg holding one naming a FIFO", IconFileKind::svg,
+         writeFile(source, QStringLiteral("holding.svg"), test::svgHolding(test::svgReferring(fifo.path()))), nullptr},
+        {"svg picked as an image", IconFileKind::image,
+         writeFile(source, QStringLiteral("disguised.png"), test::svgReferring(fifo.path())), nullptr},
     };
     for (const Case& c : cases) {
         if (c.refusal) {
@@ -85,7 +89,7 @@ TEST(IconImport, ChecksTheFileBeforeItIsCopied) {
         ASSERT_TRUE(store.url(icon)) << c.name;
         EXPECT_TRUE(QFile::exists(*store.url(icon))) << c.name;
     }
-    EXPECT_EQ(iconFiles(icons.path()).size(), 3) << "nothing refused was copied";
+    EXPECT_EQ(iconFiles(icons.path()).size(), 5) << "nothing refused was copied";
     EXPECT_EQ(fifo.rescues(), 0) << "a check waited on the FIFO";
 }
 

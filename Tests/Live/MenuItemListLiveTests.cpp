@@ -64,8 +64,10 @@ protected:
             items = std::move(reordered);
             publish();
         });
-        QObject::connect(section, &MenuItemListSection::insertMenuRequested, section,
-                         [this](const QUuid& id, int64_t at) { calls << u"insertMenu %1 at %2"_s.arg(number(id)).arg(at); });
+        section->setMenuInserter([this](const QUuid& id, int64_t at) {
+            calls << u"insertMenu %1 at %2"_s.arg(number(id)).arg(at);
+            return true;
+        });
         QObject::connect(section, &MenuItemListSection::deleteItemRequested, section,
                          [this](const MenuItem& item) { calls << u"delete "_s + item.title; });
         QObject::connect(section, &MenuItemListSection::itemSelected, section,

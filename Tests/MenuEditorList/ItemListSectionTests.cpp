@@ -92,6 +92,7 @@ protected:
     std::unique_ptr<MenuItemListSection> section;
     QStringList calls;
     std::vector<Menu> allMenus;
+    bool insertsMenus = true; // what the host answers to a dropped menu
 
     void SetUp() override {
         section = std::make_unique<MenuItemListSection>(apps, &motion);
@@ -107,8 +108,9 @@ protected:
             }
             calls << u"reorder "_s + numbers.join(u',');
         });
-        QObject::connect(s, &MenuItemListSection::insertMenuRequested, s, [this](const QUuid& id, int64_t at) {
+        s->setMenuInserter([this](const QUuid& id, int64_t at) {
             calls << u"insertMenu %1 at %2"_s.arg(shortNumber(id)).arg(at);
+            return insertsMenus;
         });
         QObject::connect(s, &MenuItemListSection::moveToSlotRequested, s, [this](const QUuid& id, int64_t slot) {
             calls << u"move %1 to %2"_s.arg(shortNumber(id)).arg(slot);
@@ -390,6 +392,13 @@ TEST_F(SectionFixture, DropsOnRowsSlotsAndTheSectionCallTheirCallbacks) {
     EXPECT_TRUE(dragText(surface(), dragMenu, centre(row(2))).dropped);
     EXPECT_FALSE(dragText(surface(), u"hello"_s, centre(section->rowOfSlot(0))).dropped);
     EXPECT_EQ(calls, (QStringList{u"move 1 to 5"_s, u"move 1 to 4"_s, u"insertMenu 50 at 4"_s, u"insertMenu 50 at 5"_s}));
+
+    // A menu the host inserts nothing for (one this menu may not open) is refused, wherever it lands.
+    calls.clear();
+    insertsMenus = false;
+    EXPECT_FALSE(dragText(surface(), dragMenu, centre(section->rowOfSlot(4))).dropped);
+    EXPECT_FALSE(dragText(section.get(), dragMenu).dropped);
+    EXPECT_EQ(calls, (QStringList{u"insertMenu 50 at 4"_s, u"insertMenu 50 at 2"_s}));
 }
 
 TEST_F(SectionFixture, ADragOverASlotOrRowShowsWhereItWouldLand) {

@@ -240,8 +240,7 @@ TEST(MenuItemOperations, EveryWayOfMakingAnOpenMenuItemFollowsThePickersRule) {
             bool started = false;
             switch (way) {
             case Way::drop:
-                ops.insertOpenMenuAction(opsID(c.target), 1, false);
-                started = f.selection.selectedItemID().has_value();
+                started = ops.insertOpenMenuAction(opsID(c.target), 1, false);
                 break;
             case Way::pasteMenu:
                 f.clipboard.content = MenuClipboard::menuRef(opsID(c.target));

@@ -73,4 +73,12 @@ inline QByteArray svgReferring(const QString& target) {
            target.toUtf8() + "\"/></svg>";
 }
 
+// An SVG icon with no shapes of its own, whose <image> holds `inner` inline (as `type`, which the
+// renderer does not go by): another document that may name a FIFO itself, or hold one more.
+inline QByteArray svgHolding(const QByteArray& inner, const QByteArray& type = "image/svg+xml") {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"16\" "
+           "height=\"16\" viewBox=\"0 0 16 16\"><image x=\"0\" y=\"0\" width=\"16\" height=\"16\" xlink:href=\"data:" +
+           type + ";base64," + inner.toBase64() + "\"/></svg>";
+}
+
 } // namespace tessarune::test

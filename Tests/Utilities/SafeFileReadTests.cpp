@@ -3,7 +3,10 @@
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
@@ -75,4 +78,91 @@ TEST(SelfContainedSvg, DropsEveryReferenceToAnotherFileAndKeepsTheRest) {
     EXPECT_FALSE(SelfContainedSvg::from("<svg")) << "malformed";
     EXPECT_FALSE(SelfContainedSvg::from("<html/>")) << "another document";
     EXPECT_FALSE(SelfContainedSvg::from(QByteArray("\x1f\x8b\x08\x00", 4))) << "compressed";
+}
+
+namespace {
+
+// The document and every document it holds inline, at any depth, as text.
+QByteArray withInlineDocuments(const QByteArray& document) {
+    QByteArray all = document;
+    for (qsizetype at = document.indexOf("base64,"); at >= 0; at = document.indexOf("base64,", at + 1)) {
+        const qsizetype begin = at + 7;
+        qsizetype end = begin;
+        while (end < document.size() && document[end] != '"') {
+            ++end;
+        }
+        all += withInlineDocuments(QByteArray::fromBase64(document.mid(begin, end - begin)));
+    }
+    return all;
+}
+
+} // namespace
+
+// An SVG document held inline by an <image> is read by the renderer as any other: whatever type the
+// reference names and however deep it lies, what it names outside itself is dropped while its own
+// shapes are still drawn; one nested past the limit is dropped whole.
+TEST(SelfContainedSvg, DocumentsHeldInlineAreFilteredAtAnyDepth) {
+    QTemporaryDir dir;
+    test::UnwrittenFifo fifo(dir.filePath(QStringLiteral("fifo")));
+    const QByteArray namingFifo = test::svgReferring(fifo.path());
+    const QByteArray namingTerminal = test::svgReferring(QStringLiteral("/dev/ptmx"));
+    struct Case {
+        const char* what;
+        QByteArray document;
+        bool drawn; // the inner document's square shows
+    };
+    const Case cases[] = {
+        {"one level, a FIFO", test::svgHolding(namingFifo), true},
+        {"one level, a terminal", test::svgHolding(namingTerminal), true},
+        {"three levels", test::svgHolding(test::svgHolding(test::svgHolding(namingFifo))), true},
+        {"named as a PNG", test::svgHolding(namingTerminal, "image/png"), true},
+        {"past the limit", test::svgHolding(test::svgHolding(test::svgHolding(test::svgHolding(test::svgHolding(namingFifo))))),
+         false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QByteArray> own = SelfContainedSvg::from(c.document);
+        ASSERT_TRUE(own) << c.what;
+        const QByteArray everything = withInlineDocuments(*own);
+        const bool sealed = !everything.contains(QFile::encodeName(fifo.path())) && !everything.contains("/dev/ptmx");
+        EXPECT_TRUE(sealed) << c.what << "\n" << everything.constData();
+        if (!sealed) {
+            continue; // drawn, it would wait on the terminal for good
+        }
+        QSvgRenderer renderer(*own);
+        ASSERT_TRUE(renderer.isValid()) << c.what;
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        EXPECT_EQ(image.pixelColor(8, 8).alpha() > 200, c.drawn) << c.what;
+    }
+    EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
+}
+
+// Image bytes are decoded by what they hold: SVG bytes under any name are filtered first, a PNG is
+// itself, and bytes of no known format are refused with a reason.
+TEST(SelfContainedSvg, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
+    QTemporaryDir dir;
+    test::UnwrittenFifo fifo(dir.filePath(QStringLiteral("fifo")));
+    const QImage svg = SelfContainedSvg::image(test::svgReferring(fifo.path()));
+    EXPECT_EQ(svg.size(), QSize(16, 16));
+    EXPECT_GT(svg.pixelColor(8, 8).alpha(), 200) << "its own square";
+    EXPECT_EQ(SelfContainedSvg::image(test::svgHolding(test::svgReferring(fifo.path()))).size(), QSize(16, 16));
+
+    QImage red(3, 2, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    EXPECT_EQ(SelfContainedSvg::image(png).pixelColor(2, 1), QColor(Qt::red));
+
+    for (const QByteArray& refused : {QByteArray("plain words"), QByteArray("\x89PNG\r\n\x1a\n damaged"),
+                                      QByteArray("\x1f\x8b\x08\x00 compressed", 16)}) {
+        QString failure;
+        EXPECT_TRUE(SelfContainedSvg::image(refused, &failure).isNull()) << refused.constData();
+        EXPECT_FALSE(failure.isEmpty()) << refused.constData();
+    }
+    EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
 }

@@ -9,7 +9,6 @@
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QBoxLayout>
@@ -93,10 +92,8 @@ QByteArray checkedContent(IconFileKind kind, const QString& path) {
         }
         return data;
     }
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (reader.read().isNull()) {
+    // Decoded as it will be drawn: SVG content picked as an image is filtered too.
+    if (SelfContainedSvg::image(data).isNull()) {
         throw IconImportError("not a readable image file");
     }
     return data;

@@ -279,8 +279,8 @@ void MenuDetailColumn::wireItemList() {
             [ops](const MenuItem& item) { ops->removeItem(item.id()); });
     connect(m_itemList, &MenuItemListSection::reorderRequested, this,
             [ops](const std::vector<QUuid>& ids) { ops->reorderItems(ids); });
-    connect(m_itemList, &MenuItemListSection::insertMenuRequested, this,
-            [ops](const QUuid& menuID, int64_t position) { ops->insertOpenMenuAction(menuID, position, false); });
+    m_itemList->setMenuInserter(
+        [ops](const QUuid& menuID, int64_t position) { return ops->insertOpenMenuAction(menuID, position, false); });
     connect(m_itemList, &MenuItemListSection::moveToSlotRequested, this,
             [ops](const QUuid& id, int64_t slot) { ops->moveItemToSlot(id, slot); });
     connect(m_itemList, &MenuItemListSection::addItemAtSlotRequested, this,

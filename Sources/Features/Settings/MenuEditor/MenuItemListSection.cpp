@@ -244,7 +244,8 @@ bool MenuItemListSection::handleDrop(const ItemDropTarget& target, const QString
     if (const auto* reorder = std::get_if<ItemDropCall::Reorder>(&call.call)) {
         emit reorderRequested(reorder->ids);
     } else if (const auto* insert = std::get_if<ItemDropCall::InsertMenu>(&call.call)) {
-        emit insertMenuRequested(insert->menuID, insert->position);
+        // A menu this one may not open, or one gone by now, inserts nothing: the drop is refused.
+        return m_insertMenu && m_insertMenu(insert->menuID, insert->position);
     } else if (const auto* move = std::get_if<ItemDropCall::MoveToSlot>(&call.call)) {
         emit moveToSlotRequested(move->itemID, move->slot);
     }

@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -53,6 +54,10 @@ public:
     // `allMenus` names the targets of open-menu items; it is not kept.
     void setContent(Content content, const std::vector<Menu>& allMenus);
     void setSelectedItemID(const std::optional<QUuid>& itemID);
+    // Inserts an item opening the dropped menu at the position; false when nothing was inserted (the
+    // drop is then refused). Without one, every menu drop is refused.
+    using MenuInserter = std::function<bool(const QUuid& menuID, int64_t position)>;
+    void setMenuInserter(MenuInserter insert) { m_insertMenu = std::move(insert); }
 
     const Content& content() const { return m_content; }
     const ItemListLayout& rowLayout() const;
@@ -82,7 +87,6 @@ signals:
     void addItemRequested();
     void deleteItemRequested(const tessarune::MenuItem& item);
     void reorderRequested(const std::vector<QUuid>& ids);
-    void insertMenuRequested(const QUuid& menuID, int64_t position);
     void moveToSlotRequested(const QUuid& itemID, int64_t slot);
     void addItemAtSlotRequested(int64_t slot);
     void compactRequested();
@@ -113,6 +117,7 @@ private:
     Content m_content;
     MenuItemListModel* m_model;
     ItemDragState m_drag;
+    MenuInserter m_insertMenu;
     std::vector<std::pair<QUuid, int64_t>> m_rowSignature; // what a change of animates the rows
 
     QLabel* m_count;

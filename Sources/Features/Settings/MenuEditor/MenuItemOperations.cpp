@@ -218,8 +218,8 @@ void MenuItemOperations::insert(const MenuItem& item, int64_t position, bool pus
                 item.id());
 }
 
-void MenuItemOperations::insertOpenMenuAction(const QUuid& targetID, int64_t position, bool pushing) {
-    insertOpenMenu(targetID, [position](const Menu&) { return position; }, pushing);
+bool MenuItemOperations::insertOpenMenuAction(const QUuid& targetID, int64_t position, bool pushing) {
+    return insertOpenMenu(targetID, [position](const Menu&) { return position; }, pushing);
 }
 
 void MenuItemOperations::moveItemToSlot(const QUuid& id, int64_t slot) {

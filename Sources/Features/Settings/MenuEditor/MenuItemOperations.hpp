@@ -39,7 +39,8 @@ public:
     // The inspector's commit: the stored item keeps its slot.
     void commitItem(const MenuItemEdit& edit);
     void insert(const MenuItem& item, int64_t position, bool pushing);
-    void insertOpenMenuAction(const QUuid& targetID, int64_t position, bool pushing);
+    // False when the item cannot land in the menu as shown (nothing is started then).
+    bool insertOpenMenuAction(const QUuid& targetID, int64_t position, bool pushing);
     void moveItemToSlot(const QUuid& id, int64_t slot);
     void compactOrders();
     void reorderItems(std::vector<QUuid> ids);
