@@ -72,6 +72,12 @@ struct DescribeRequests {
     std::optional<xcb_res_query_client_ids_cookie_t> client; // when the server tells its clients' pids
 };
 
+// The pid of the client that made `resource`, as the server knows it.
+xcb_res_query_client_ids_cookie_t requestClientPid(X11Connection& connection, std::uint32_t resource) {
+    const xcb_res_client_id_spec_t wanted{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return xcb_res_query_client_ids(connection.xcb(), 1, &wanted);
+}
+
 // `askClient`: the server's pid of the window's client is asked for in the same round trip, for a
 // window that names none itself (xcalc, a Tk window).
 DescribeRequests requestDescription(X11Connection& connection, xcb_window_t window, bool askClient) {
@@ -81,20 +87,20 @@ DescribeRequests requestDescription(X11Connection& connection, xcb_window_t wind
                               requestProperty(connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY, 64),
                               std::nullopt};
     if (askClient) {
-        const xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        requests.client = xcb_res_query_client_ids(connection.xcb(), 1, &wanted);
+        requests.client = requestClientPid(connection, window);
     }
     return requests;
 }
 
-// The server's pid of the client behind the window; none when it cannot tell (a client over TCP,
-// another pid namespace's) or answers with an error.
-std::optional<std::uint32_t> takeClientPid(X11Connection& connection, const DescribeRequests& requests) {
-    if (!requests.client) {
+// The server's pid of the client behind the window; none when it cannot tell (a client over TCP)
+// or answers with an error.
+std::optional<std::uint32_t> takeClientPid(X11Connection& connection,
+                                           const std::optional<xcb_res_query_client_ids_cookie_t>& cookie) {
+    if (!cookie) {
         return std::nullopt;
     }
     xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_res_query_client_ids_reply(connection.xcb(), *requests.client, &error);
+    auto* reply = xcb_res_query_client_ids_reply(connection.xcb(), *cookie, &error);
     std::free(error); // no worse than a window that names no process: not worth a line per window
     if (reply == nullptr) {
         return std::nullopt;
@@ -137,7 +143,7 @@ WindowInfo takeDescription(X11Connection& connection, const DescribeRequests& re
     bool gone = false;
     const auto pid = cardinals(takeProperty(connection, requests.pid, "GetProperty(_NET_WM_PID)", failures, &gone));
     const auto machine = takeProperty(connection, requests.machine, "GetProperty(WM_CLIENT_MACHINE)", failures);
-    const std::optional<std::uint32_t> clientPid = takeClientPid(connection, requests);
+    const std::optional<std::uint32_t> clientPid = takeClientPid(connection, requests.client);
     WindowProcessFacts facts;
     if (!pid.empty()) {
         facts.namedPid = pid.front();
@@ -180,13 +186,20 @@ bool EwmhWindowSystem::asksClientPids() {
             auto* version = xcb_res_query_version_reply(m_connection->xcb(),
                                                         xcb_res_query_version(m_connection->xcb(), 1, 2), &error);
             m_connection->takeError(error, "X-Resource QueryVersion");
-            m_clientPids = version != nullptr && (version->server_major > 1 ||
-                                                  (version->server_major == 1 && version->server_minor >= 2));
+            const bool recent = version != nullptr && (version->server_major > 1 ||
+                                                       (version->server_major == 1 && version->server_minor >= 2));
             std::free(version);
+            // The server counts pids where it runs: in another pid namespace (a sandbox, a
+            // container) its numbers name other processes here. Its pid of this very client tells.
+            if (recent) {
+                const auto own = takeClientPid(*m_connection,
+                                               requestClientPid(*m_connection, xcb_get_setup(m_connection->xcb())->resource_id_base));
+                m_clientPids = own && *own == std::uint32_t(::getpid());
+            }
         }
         if (!*m_clientPids) {
-            windowsLog().info(QStringLiteral("The display tells no client's process (X-Resource 1.2): a window that "
-                                             "names no process of its own belongs to no application"));
+            windowsLog().info(QStringLiteral("The display tells no client's process here (X-Resource 1.2): a window "
+                                             "that names no process of its own belongs to no application"));
         }
     }
     return *m_clientPids;
