@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -208,7 +207,7 @@ std::optional<Profile> storedProfile(const QString& key) {
 
 // A window that names no process of its own gets its client's, as the display knows it: listed by the
 // running-application catalog under its executable's key, and the same key is what the tracker says
-// is in front. A window of another host gets no process, whatever its client is here.
+// is in front. A window of another host, or one that is gone, gets no process, whatever its client is here.
 TEST(ClientProcessLive, AWindowWithoutItsOwnPidIsKeyedByItsClientsExecutable) {
     auto connection = std::make_shared<X11Connection>();
     auto windows = std::make_shared<EwmhWindowSystem>(connection);
@@ -233,6 +232,12 @@ TEST(ClientProcessLive, AWindowWithoutItsOwnPidIsKeyedByItsClientsExecutable) {
 
     EXPECT_EQ(windows->describe(local.id()).pid, getpid());
     EXPECT_EQ(windows->describe(remote.id()).pid, std::nullopt);
+    xcb_window_t goneID = XCB_WINDOW_NONE;
+    {
+        UnnamedWindow gone(client, "unnamed-gone");
+        goneID = gone.id();
+    }
+    EXPECT_EQ(windows->describe(goneID).pid, std::nullopt) << "a window that is gone has no process, though its client runs on";
     const std::vector<RunningApp> apps = catalog.enumerate();
     EXPECT_TRUE(std::any_of(apps.begin(), apps.end(), [&](const RunningApp& app) { return app.key == key; }))
         << key.toStdString();
