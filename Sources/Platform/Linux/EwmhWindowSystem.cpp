@@ -192,8 +192,8 @@ bool EwmhWindowSystem::asksClientPids() {
             // The server counts pids where it runs: in another pid namespace (a sandbox, a
             // container) its numbers name other processes here. Its pid of this very client tells.
             if (recent) {
-                const auto own = takeClientPid(*m_connection,
-                                               requestClientPid(*m_connection, xcb_get_setup(m_connection->xcb())->resource_id_base));
+                const std::uint32_t ownResources = xcb_get_setup(m_connection->xcb())->resource_id_base;
+                const auto own = takeClientPid(*m_connection, requestClientPid(*m_connection, ownResources));
                 m_clientPids = own && *own == std::uint32_t(::getpid());
             }
         }
