@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-svg-dev libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-keysyms1-dev
-  libxcb-ewmh-dev libxcb-shape0-dev libxcb-xinerama0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxkbcommon-x11-dev
+  libxcb-ewmh-dev libxcb-shape0-dev libxcb-xinerama0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-res0-dev libxkbcommon-x11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-xkb-utils x11-xserver-utils dbus dbus-x11 at-spi2-core python3-pyatspi
   fonts-noto-cjk fonts-noto-color-emoji
@@ -19,6 +19,8 @@ packages=(
   xterm lxterminal
   # The browser the site-reading live test drives.
   firefox-esr
+  # xcalc: a program whose window names no process of its own.
+  x11-apps
 )
 # Node.js may come from another packaging that bundles npm; ask for Debian's only when absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

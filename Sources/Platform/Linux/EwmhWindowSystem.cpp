@@ -1,7 +1,10 @@
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 
+#include "Platform/Linux/WindowProcessFacts.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+
+#include <xcb/res.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,11 +28,14 @@ xcb_get_property_cookie_t requestProperty(X11Connection& connection, xcb_window_
 }
 
 // `failures`: when given, an error is counted there instead of logged (a caller that reads many
-// windows logs once for all of them).
+// windows logs once for all of them). `failed`: when given, set to whether an error came.
 std::optional<Property> takeProperty(X11Connection& connection, xcb_get_property_cookie_t cookie, const char* what,
-                                     int* failures = nullptr) {
+                                     int* failures = nullptr, bool* failed = nullptr) {
     xcb_generic_error_t* error = nullptr;
     auto* reply = xcb_get_property_reply(connection.xcb(), cookie, &error);
+    if (failed != nullptr) {
+        *failed = error != nullptr;
+    }
     if (failures != nullptr && error != nullptr) {
         ++*failures;
         std::free(error);
@@ -63,13 +69,45 @@ struct DescribeRequests {
     xcb_get_property_cookie_t pid{};
     xcb_get_property_cookie_t wmClass{};
     xcb_get_property_cookie_t machine{};
+    std::optional<xcb_res_query_client_ids_cookie_t> client; // when the server tells its clients' pids
 };
 
-DescribeRequests requestDescription(X11Connection& connection, xcb_window_t window) {
-    return DescribeRequests{window,
-                            requestProperty(connection, window, connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1),
-                            requestProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256),
-                            requestProperty(connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY, 64)};
+// The pid of the client that made `resource`, as the server knows it.
+xcb_res_query_client_ids_cookie_t requestClientPid(X11Connection& connection, std::uint32_t resource) {
+    const xcb_res_client_id_spec_t wanted{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return xcb_res_query_client_ids(connection.xcb(), 1, &wanted);
+}
+
+// `askClient`: the server's pid of the window's client is asked for in the same round trip, for a
+// window that names none itself (xcalc, a Tk window).
+DescribeRequests requestDescription(X11Connection& connection, xcb_window_t window, bool askClient) {
+    DescribeRequests requests{window,
+                              requestProperty(connection, window, connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1),
+                              requestProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256),
+                              requestProperty(connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY, 64),
+                              std::nullopt};
+    if (askClient) {
+        requests.client = requestClientPid(connection, window);
+    }
+    return requests;
+}
+
+// The server's pid of the client behind the window; none when it cannot tell (a client over TCP)
+// or answers with an error.
+std::optional<std::uint32_t> takeClientPid(X11Connection& connection,
+                                           const std::optional<xcb_res_query_client_ids_cookie_t>& cookie) {
+    if (!cookie) {
+        return std::nullopt;
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_res_query_client_ids_reply(connection.xcb(), *cookie, &error);
+    std::free(error); // no worse than a window that names no process: not worth a line per window
+    if (reply == nullptr) {
+        return std::nullopt;
+    }
+    const auto pid = WindowProcessFacts::localClientPid(reply, sizeof *reply + 4 * size_t(reply->length));
+    std::free(reply);
+    return pid;
 }
 
 const Logger& windowsLog() {
@@ -102,15 +140,23 @@ std::vector<std::uint32_t> cardinals(const std::optional<Property>& property) {
 WindowInfo takeDescription(X11Connection& connection, const DescribeRequests& requests, int* failures = nullptr) {
     WindowInfo info;
     info.id = requests.window;
-    const auto pid = cardinals(takeProperty(connection, requests.pid, "GetProperty(_NET_WM_PID)", failures));
+    bool gone = false;
+    const auto pid = cardinals(takeProperty(connection, requests.pid, "GetProperty(_NET_WM_PID)", failures, &gone));
     const auto machine = takeProperty(connection, requests.machine, "GetProperty(WM_CLIENT_MACHINE)", failures);
+    const std::optional<std::uint32_t> clientPid = takeClientPid(connection, requests.client);
+    WindowProcessFacts facts;
+    if (!pid.empty()) {
+        facts.namedPid = pid.front();
+    }
+    // A window that is gone has no process, even while the client that made it runs on.
+    if (!gone) {
+        facts.clientPid = clientPid;
+    }
     // A process id means something only on the machine that runs the client: a window of another
     // host (over ssh -X, say) gets none, so it is never taken for a local process.
-    const bool remote = machine && machine->format == 8 && !machine->bytes.isEmpty() &&
-                        machine->bytes.split('\0').value(0).compare(localHostName(), Qt::CaseInsensitive) != 0;
-    if (!remote && !pid.empty() && pid.front() > 0 && pid.front() <= 0x7fffffff) {
-        info.pid = static_cast<std::int32_t>(pid.front());
-    }
+    facts.remote = machine && machine->format == 8 && !machine->bytes.isEmpty() &&
+                   machine->bytes.split('\0').value(0).compare(localHostName(), Qt::CaseInsensitive) != 0;
+    info.pid = facts.processId();
     // WM_CLASS: the instance and the class, each ended by a NUL.
     if (const auto wmClass = takeProperty(connection, requests.wmClass, "GetProperty(WM_CLASS)", failures);
         wmClass && wmClass->format == 8) {
@@ -123,7 +169,41 @@ WindowInfo takeDescription(X11Connection& connection, const DescribeRequests& re
 
 } // namespace
 
-EwmhWindowSystem::EwmhWindowSystem(std::shared_ptr<X11Connection> connection) : m_connection(std::move(connection)) {}
+EwmhWindowSystem::EwmhWindowSystem(std::shared_ptr<X11Connection> connection) : m_connection(std::move(connection)) {
+    if (isAvailable()) {
+        // Asked now, read at the first description: no wait of its own then.
+        xcb_prefetch_extension_data(m_connection->xcb(), &xcb_res_id);
+    }
+}
+
+bool EwmhWindowSystem::asksClientPids() {
+    if (!m_clientPids) {
+        m_clientPids = false;
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection->xcb(), &xcb_res_id);
+        if (extension != nullptr && extension->present != 0) {
+            xcb_generic_error_t* error = nullptr;
+            // QueryClientIds came with 1.2.
+            auto* version = xcb_res_query_version_reply(m_connection->xcb(),
+                                                        xcb_res_query_version(m_connection->xcb(), 1, 2), &error);
+            m_connection->takeError(error, "X-Resource QueryVersion");
+            const bool recent = version != nullptr && (version->server_major > 1 ||
+                                                       (version->server_major == 1 && version->server_minor >= 2));
+            std::free(version);
+            // The server counts pids where it runs: in another pid namespace (a sandbox, a
+            // container) its numbers name other processes here. Its pid of this very client tells.
+            if (recent) {
+                const std::uint32_t ownResources = xcb_get_setup(m_connection->xcb())->resource_id_base;
+                const auto own = takeClientPid(*m_connection, requestClientPid(*m_connection, ownResources));
+                m_clientPids = own && *own == std::uint32_t(::getpid());
+            }
+        }
+        if (!*m_clientPids) {
+            windowsLog().info(QStringLiteral("The display tells no client's process here (X-Resource 1.2): a window "
+                                             "that names no process of its own belongs to no application"));
+        }
+    }
+    return *m_clientPids;
+}
 
 bool EwmhWindowSystem::isAvailable() const {
     return m_connection && m_connection->isAvailable();
@@ -135,7 +215,8 @@ WindowInfo EwmhWindowSystem::describe(std::uint32_t window) {
         info.id = window;
         return info;
     }
-    return takeDescription(*m_connection, requestDescription(*m_connection, window));
+    const bool askClient = asksClientPids();
+    return takeDescription(*m_connection, requestDescription(*m_connection, window, askClient));
 }
 
 std::optional<WindowInfo> EwmhWindowSystem::activeWindow() {
@@ -176,10 +257,11 @@ std::vector<WindowInfo> EwmhWindowSystem::clientWindows() {
     const bool cut = reply->bytes_after > 0;
     std::free(reply);
 
+    const bool askClient = asksClientPids();
     std::vector<DescribeRequests> requests;
     requests.reserve(ids.size());
     for (std::uint32_t id : ids) {
-        requests.push_back(requestDescription(*m_connection, id));
+        requests.push_back(requestDescription(*m_connection, id, askClient));
     }
     windows.reserve(ids.size());
     int missing = 0;

@@ -6,14 +6,17 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace tessarune {
 
 class X11Connection;
 
 // The windows of an EWMH window manager: _NET_ACTIVE_WINDOW, _NET_CLIENT_LIST, _NET_WM_PID and
-// WM_CLASS, and activation through the _NET_ACTIVE_WINDOW client message. A window whose
-// WM_CLIENT_MACHINE names another host has no process id here: its _NET_WM_PID is another machine's.
+// WM_CLASS, and activation through the _NET_ACTIVE_WINDOW client message. A window without
+// _NET_WM_PID gets the process of its client as the server knows it (X-Resource), asked for in the
+// same round trip. A window whose WM_CLIENT_MACHINE names another host has no process id here: its
+// _NET_WM_PID is another machine's.
 class EwmhWindowSystem final : public WindowSystem {
 public:
     // More than any desktop shows at once; what one read of the list may cost.
@@ -36,7 +39,11 @@ public:
     WindowInfo describe(std::uint32_t window);
 
 private:
+    // Whether the server tells the pid of its local clients; asked once.
+    bool asksClientPids();
+
     std::shared_ptr<X11Connection> m_connection;
+    std::optional<bool> m_clientPids;
     std::function<void()> m_clientListObserver;
     std::unique_ptr<QObject> m_clientListContext; // the event connection lives as long as this
     bool m_addedPropertyMask = false;
