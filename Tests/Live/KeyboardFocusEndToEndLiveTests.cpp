@@ -90,14 +90,20 @@ void openSettingsListening(StartedProgram& started, std::optional<FocusListener>
 
 using namespace keyboard_focus_e2e;
 
-// Settings opened by a second launch is walked with real Tab presses while a screen reader listens:
-// every stop is named (no unnamed scroller), the menu's icon button is on the chain, each stop is
-// photographed; then Ctrl+W closes the window.
-TEST(KeyboardFocusEndToEnd, TheTabChainHasOnlyNamedStopsAndCtrlWClosesSettings) {
+// Settings opened by a second launch on fresh folders and active, a reader listening.
+class KeyboardFocusSettings : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input)); }
+
     StartedProgram started;
     std::optional<FocusListener> heard;
     LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+};
+
+// Settings opened by a second launch is walked with real Tab presses while a screen reader listens:
+// every stop is named (no unnamed scroller), the menu's icon button is on the chain, each stop is
+// photographed; then Ctrl+W closes the window.
+TEST_F(KeyboardFocusSettings, TheTabChainHasOnlyNamedStopsAndCtrlWClosesSettings) {
     FocusListener& listener = *heard;
 
     QStringList walk;
@@ -123,11 +129,7 @@ TEST(KeyboardFocusEndToEnd, TheTabChainHasOnlyNamedStopsAndCtrlWClosesSettings) 
 // The new-menu sheet, from the keyboard alone: Tab to the record button and Space show the recorder
 // with the focus on it, Space arms it, a combination is recorded and the focus stays on the step;
 // "作成" stores the menu with that trigger.
-TEST(KeyboardFocusEndToEnd, TheNewMenuSheetRecordsATriggerFromTheKeyboard) {
-    StartedProgram started;
-    std::optional<FocusListener> heard;
-    LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+TEST_F(KeyboardFocusSettings, TheNewMenuSheetRecordsATriggerFromTheKeyboard) {
     FocusListener& listener = *heard;
 
     ASSERT_TRUE(tabUntil(input, listener, u"[push button] メニューを追加"_s)) << qPrintable(listener.heard().join(u'\n'));
@@ -178,11 +180,7 @@ TEST(KeyboardFocusEndToEnd, TheRingsFocusEventNamesTheMenuWhenItOpens) {
 
 // With an item chosen, Tab reaches the inspector's "ライブラリから選ぶ"; on the excluded applications'
 // pane it reaches "一覧を更新". Every stop on the way is named.
-TEST(KeyboardFocusEndToEnd, TabReachesTheInspectorsLibraryButtonAndTheReloadButton) {
-    StartedProgram started;
-    std::optional<FocusListener> heard;
-    LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+TEST_F(KeyboardFocusSettings, TabReachesTheInspectorsLibraryButtonAndTheReloadButton) {
     FocusListener& listener = *heard;
     QString output;
 
@@ -206,11 +204,7 @@ TEST(KeyboardFocusEndToEnd, TabReachesTheInspectorsLibraryButtonAndTheReloadButt
 
 // Each of the other panes, opened from the sidebar, is walked with Tab and photographed at every stop;
 // a reader hears a name at each.
-TEST(KeyboardFocusEndToEnd, EveryPaneIsWalkedWithTabAndEachStopIsNamed) {
-    StartedProgram started;
-    std::optional<FocusListener> heard;
-    LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+TEST_F(KeyboardFocusSettings, EveryPaneIsWalkedWithTabAndEachStopIsNamed) {
     FocusListener& listener = *heard;
     const QStringList panes{u"ライブラリ 0"_s, u"Lurel の見た目"_s, u"権限"_s, u"About"_s};
     for (qsizetype pane = 0; pane < panes.size(); ++pane) {
