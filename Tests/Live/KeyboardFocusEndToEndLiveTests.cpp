@@ -30,8 +30,11 @@ xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKey
 constexpr std::uint16_t macTab = 48, macSpace = 49, macControl = 55, macOption = 58, macW = 13, macK = 40, macE = 14,
                         macY = 16, macS = 1;
 
+// The screen once what it shows has settled (the focus moved just before), saved for people to look at.
 void saveScreen(const QString& name) {
-    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/keyboard-focus-"_s + name + u".png"_s);
+    const auto grab = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+    waitUntilStill(grab, 100, 10000);
+    grab().save(test::artifactsDir() + u"/keyboard-focus-"_s + name + u".png"_s);
 }
 
 // Presses `keys` as a chord and waits until the reader hears the focus move (or 8 s pass, when the
