@@ -9,6 +9,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -200,6 +201,7 @@ public:
         setAccessibleName(text());
         setFont(Typography::font(TextSize::rowTitle, QFont::Medium));
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::setDrawnByControl(this);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

@@ -25,7 +25,6 @@ namespace tessarune {
 
 namespace {
 
-constexpr double controlRadius = 8;
 constexpr int sheetSideInset = 22;
 
 // The editors' single-line input: borderless text on the control plate, with the focus ring inside the
@@ -52,7 +51,7 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing);
             LibrarySheet::paintControlBackground(painter, QRectF(rect()));
             if (hasFocus()) {
-                paintFocusRing(painter, QRectF(rect()), controlRadius);
+                paintFocusRing(painter, QRectF(rect()), LibrarySheet::controlRadius);
             }
         }
         QLineEdit::paintEvent(event);
@@ -93,9 +92,9 @@ protected:
         const bool primary = m_style == Style::primary;
         const QColor fill = primary ? (isDown() ? LurelColors::accentPressed : LurelColors::ringCore)
                                     : (isDown() ? LurelColors::glassRowHover : LurelColors::glassControlFill);
-        paintBacking(painter, QRectF(rect()), controlRadius, fill);
+        paintBacking(painter, QRectF(rect()), LibrarySheet::controlRadius, fill);
         if (hasFocus()) {
-            paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), controlRadius - 2,
+            paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), LibrarySheet::controlRadius - 2,
                            primary ? withOpacity(LurelColors::textOnAccent, 0.85) : QColor());
         }
         painter.setFont(font());
@@ -131,7 +130,7 @@ QLineEdit* LibrarySheet::lineField(const QString& placeholder, QWidget* parent) 
 }
 
 void LibrarySheet::paintControlBackground(QPainter& painter, const QRectF& frame, const QColor& fill) {
-    paintBacking(painter, frame, controlRadius, fill.isValid() ? fill : LurelColors::glassFieldFill,
+    paintBacking(painter, frame, LibrarySheet::controlRadius, fill.isValid() ? fill : LurelColors::glassFieldFill,
                  LurelColors::glassFieldStroke);
 }
 

@@ -16,6 +16,8 @@ namespace tessarune {
 // The look the library's sheets share: their ink, the plate behind their inputs and menus, and the
 // single-line input on it.
 namespace LibrarySheet {
+// The corners of the plate, which the keyboard's focus ring follows too.
+constexpr double controlRadius = 8;
 QColor ink(double opacity);
 QLineEdit* lineField(const QString& placeholder, QWidget* parent);
 // The plate behind a sheet's inputs, menus and icon row: 8 pt corners, the field fill (or `fill`), a

@@ -1,6 +1,7 @@
 #include "Features/Settings/Library/LibChoicePicker.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Library/EditorScaffold.hpp"
@@ -17,6 +18,7 @@ namespace tessarune {
 LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, QWidget* parent)
     : QToolButton(parent), m_choices(std::move(choices)), m_showSymbol(showSymbol) {
     setPopupMode(QToolButton::InstantPopup);
+    FocusRing::setShape(this, LibrarySheet::controlRadius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* list = new QMenu(this);
     for (int i = 0; i < int(m_choices.size()); ++i) {

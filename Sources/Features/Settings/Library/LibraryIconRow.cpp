@@ -2,6 +2,7 @@
 
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -28,6 +29,7 @@ public:
     explicit IconRowButton(QWidget* parent) : QAbstractButton(parent) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        FocusRing::setShape(this, LibrarySheet::controlRadius);
     }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(Typography::font(TextSize::rowTitle));
@@ -73,6 +75,7 @@ public:
     explicit IconResetButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(iconTileSide, iconTileSide);
         setCursor(Qt::PointingHandCursor);
+        FocusRing::setShape(this, LibrarySheet::controlRadius);
     }
     QSize sizeHint() const override { return {iconTileSide, iconTileSide}; }
 
