@@ -11,6 +11,7 @@
 #include "Support/TestArtifacts.hpp"
 #include "Utilities/UserDefaults.hpp"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -175,6 +176,45 @@ TEST(BrowserSiteEndToEnd, TheHotkeyOpensTheMenuOfTheFrontTabsSite) {
         << activeWindowTitle().toStdString();
     EXPECT_EQ(ringNameOnceSettled(input, bus, ownName, u"file"_s).toStdString(), ownName.toStdString()) << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
+}
+
+// SIGTERM while the browser worker waits on a session bus whose accessibility service never answers:
+// the worker is stopped and joined before the program's objects go, and the program ends cleanly.
+TEST(BrowserSiteEndToEnd, QuitsWhileTheBrowserWorkerWaitsOnTheBus) {
+    PrivateSessionBus session;
+    ASSERT_FALSE(session.address().isEmpty());
+    HungAccessibilityPeer peer(session.address(), false);
+    ASSERT_TRUE(peer.ready());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, session.address());
+    environment.remove(u"AT_SPI_BUS_ADDRESS"_s);
+    // Else the toolkit's own bridge asks the hung service whether accessibility is on, and waits.
+    environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+    {
+        ProgramUnderTest first(environment);
+        ASSERT_TRUE(first.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(first.log());
+    }
+    // A site menu: the program sets up the reading as it starts, on its worker.
+    storeBrowserMenus(u"firefox-esr"_s, u"Firefox Own"_s, u"Local Site"_s, u"127.0.0.1"_s);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const int asksBefore = peer.enabledAsks();
+    ProgramUnderTest program(environment);
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    ASSERT_TRUE(waitUntil([&] { return peer.enabledAsks() > asksBefore; }, 30000)) << qPrintable(program.log());
+
+    QElapsedTimer timer;
+    timer.start();
+    program.process().terminate();
+    ASSERT_TRUE(program.process().waitForFinished(10000)) << qPrintable(program.log());
+    RecordProperty("quit_ms", std::to_string(timer.elapsed()));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << qPrintable(program.log());
+    EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
+    program.process().waitForReadyRead(0);
+    const QString log = program.log() + QString::fromUtf8(program.process().readAllStandardError());
+    EXPECT_TRUE(log.contains(u"Tessarune ended"_s)) << qPrintable(log);
+    EXPECT_FALSE(log.contains(u"Sanitizer"_s)) << qPrintable(log);
 }
 
 namespace settings_site {

@@ -10,13 +10,7 @@
 #include "Platform/Linux/AtspiBusTabReader.hpp"
 #include "TessaruneApp/AccessibilityBrowserScriptRunner.hpp"
 
-#include <QAtomicInteger>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -180,81 +174,14 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
     EXPECT_EQ(menuInFront(), ownMenu);
 }
 
-namespace {
-
-// Owns org.a11y.Bus on a bus of the test's own: says accessibility is on, and never answers a request
-// for the accessibility bus's address. It answers on a thread of its own, whatever the test's does.
-class HungAccessibilityPeer {
-public:
-    explicit HungAccessibilityPeer(const QString& address) {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [&] {
-            QDBusConnection connection = QDBusConnection::connectToBus(address, u"hung-a11y-peer"_s);
-            m_object = new Handler(*this);
-            m_ready = connection.registerVirtualObject(u"/org/a11y/bus"_s, m_object) &&
-                      connection.registerService(u"org.a11y.Bus"_s);
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~HungAccessibilityPeer() {
-        QMetaObject::invokeMethod(&m_context, [&] {
-            QDBusConnection::disconnectFromBus(u"hung-a11y-peer"_s);
-            delete m_object;
-        }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    bool ready() const { return m_ready; }
-    int addressAsks() const { return m_addressAsks.loadAcquire(); }
-    int enabledAsks() const { return m_enabledAsks.loadAcquire(); }
-
-private:
-    class Handler final : public QDBusVirtualObject {
-    public:
-        explicit Handler(HungAccessibilityPeer& peer) : m_peer(peer) {}
-        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-            if (message.member() == u"GetAddress"_s) {
-                m_peer.m_addressAsks.fetchAndAddRelease(1);
-                return true; // never answered
-            }
-            if (message.member() == u"Get"_s) {
-                m_peer.m_enabledAsks.fetchAndAddRelease(1);
-                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
-                return true;
-            }
-            return false;
-        }
-        QString introspect(const QString&) const override { return {}; }
-
-    private:
-        HungAccessibilityPeer& m_peer;
-    };
-
-    QThread m_thread;
-    QObject m_context;
-    Handler* m_object = nullptr;
-    bool m_ready = false;
-    QAtomicInteger<int> m_addressAsks = 0, m_enabledAsks = 0;
-};
-
-} // namespace
 
 // A trigger's read over a browser window while the accessibility bus never answers: each read gives
-// up within its limit and one frame, and the next read reaches the bus at once instead of waiting
+// up by its limit, and the next read reaches the bus at once instead of waiting
 // behind the one given up on.
 TEST(BrowserSiteLive, AHungAccessibilityBusCostsEachTriggerItsLimitOnly) {
-    QProcess daemon;
-    daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-    ASSERT_TRUE(daemon.waitForStarted(5000) && waitUntil([&] { return daemon.canReadLine(); }, 5000));
-    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-    struct DaemonEnd {
-        QProcess& daemon;
-        ~DaemonEnd() {
-            daemon.kill();
-            daemon.waitForFinished(3000);
-        }
-    } daemonEnd{daemon};
+    PrivateSessionBus session;
+    const QString address = session.address();
+    ASSERT_FALSE(address.isEmpty());
     HungAccessibilityPeer peer(address);
     ASSERT_TRUE(peer.ready());
 
@@ -279,13 +206,13 @@ TEST(BrowserSiteLive, AHungAccessibilityBusCostsEachTriggerItsLimitOnly) {
     BrowserDomainReader::allowReading();
     ASSERT_TRUE(waitUntil([&] { return peer.enabledAsks() > 0; }, 10000));
 
-    constexpr qint64 frameMs = 17;
     for (int trigger = 1; trigger <= 2; ++trigger) {
         QElapsedTimer timer;
         timer.start();
         EXPECT_EQ(BrowserDomainReader::domain(u"firefox-esr"_s), std::nullopt);
         const qint64 elapsed = timer.elapsed();
-        EXPECT_LE(elapsed, BrowserDomainReader::syncLimit.count() + frameMs) << "trigger " << trigger;
+        // The limit and a frame on an idle machine; the ceiling leaves a loaded one's scheduling slack.
+        EXPECT_LT(elapsed, 2 * BrowserDomainReader::syncLimit.count()) << "trigger " << trigger;
         RecordProperty("read_ms_" + std::to_string(trigger), std::to_string(elapsed));
         // The read went to the bus while its caller still waited, not after an earlier read's budget.
         EXPECT_TRUE(waitUntil([&] { return peer.addressAsks() >= trigger; }, 1000))

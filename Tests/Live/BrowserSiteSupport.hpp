@@ -3,7 +3,12 @@
 #include "Live/LiveSupport.hpp"
 #include "Support/TestFiles.hpp"
 
+#include <QAtomicInteger>
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QHostAddress>
 #include <QList>
@@ -11,6 +16,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <functional>
 #include <map>
@@ -107,6 +113,91 @@ struct BrowserProcessEnd {
             process.waitForFinished(5000);
         }
     }
+};
+
+// Owns org.a11y.Bus on a bus of the test's own: says accessibility is on (or, not `answersEnabled`,
+// never answers that either), and never answers a request for the accessibility bus's address. It
+// answers on a thread of its own, whatever the test's does.
+class HungAccessibilityPeer {
+public:
+    explicit HungAccessibilityPeer(const QString& address, bool answersEnabled = true) : m_answersEnabled(answersEnabled) {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [&] {
+            QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("hung-a11y-peer"));
+            m_object = new Handler(*this);
+            m_ready = connection.registerVirtualObject(QStringLiteral("/org/a11y/bus"), m_object) &&
+                      connection.registerService(QStringLiteral("org.a11y.Bus"));
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~HungAccessibilityPeer() {
+        QMetaObject::invokeMethod(&m_context, [&] {
+            QDBusConnection::disconnectFromBus(QStringLiteral("hung-a11y-peer"));
+            delete m_object;
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    bool ready() const { return m_ready; }
+    int addressAsks() const { return m_addressAsks.loadAcquire(); }
+    int enabledAsks() const { return m_enabledAsks.loadAcquire(); }
+
+private:
+    class Handler final : public QDBusVirtualObject {
+    public:
+        explicit Handler(HungAccessibilityPeer& peer) : m_peer(peer) {}
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            if (message.member() == QStringLiteral("GetAddress")) {
+                m_peer.m_addressAsks.fetchAndAddRelease(1);
+                return true; // never answered
+            }
+            if (message.member() == QStringLiteral("Get")) {
+                m_peer.m_enabledAsks.fetchAndAddRelease(1);
+                if (m_peer.m_answersEnabled) {
+                    connection.send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
+                }
+                return true;
+            }
+            return false;
+        }
+        QString introspect(const QString&) const override { return {}; }
+
+    private:
+        HungAccessibilityPeer& m_peer;
+    };
+
+    QThread m_thread;
+    QObject m_context;
+    Handler* m_object = nullptr;
+    bool m_ready = false;
+    bool m_answersEnabled;
+    QAtomicInteger<int> m_addressAsks = 0, m_enabledAsks = 0;
+};
+
+
+// A session bus of the test's own, with nothing started on it.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (m_daemon.waitForStarted(5000) && waitUntil([&] { return m_daemon.canReadLine(); }, 5000)) {
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        }
+    }
+    ~PrivateSessionBus() {
+        m_daemon.kill();
+        m_daemon.waitForFinished(3000);
+    }
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    const QString& address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
 };
 
 } // namespace tessarune::live

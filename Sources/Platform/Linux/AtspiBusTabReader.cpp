@@ -299,8 +299,8 @@ struct AtspiBusTabReader::State {
                 return std::vector<FrontWindow>{std::move(front)};
             }
         }
-        // Bottom to top; a desktop with many windows is read down to its first few hundred.
-        const QByteArray list = property(x, root, stacking, XCB_ATOM_WINDOW, 512);
+        // Bottom to top, as many windows as any desktop holds.
+        const QByteArray list = property(x, root, stacking, XCB_ATOM_WINDOW, 8192);
         std::vector<FrontWindow> windows;
         for (qsizetype at = list.size() - qsizetype(sizeof(xcb_window_t)); at >= 0; at -= qsizetype(sizeof(xcb_window_t))) {
             xcb_window_t window = XCB_WINDOW_NONE;
