@@ -33,7 +33,7 @@ TEST(AboutWindowLive, ItsCloseControlClosesItWithTheMouse) {
     xcb_test_fake_input(pointer.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), std::int16_t(at.x()),
                         std::int16_t(at.y()), 0);
     pointer.sync();
-    pump(50);
+    takeInInput();
     pointer.fakeKey(XCB_BUTTON_PRESS, 1);
     pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
     EXPECT_TRUE(waitUntil([&] { return !about.isVisible(); }));

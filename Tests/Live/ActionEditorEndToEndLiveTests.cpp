@@ -107,6 +107,7 @@ TEST_F(ActionEditorEndToEnd, TheSavedActionSheetRecordsTheRingHotkeyIntoTheLibra
     const QRect name = locate(u"text=名前"_s);
     ASSERT_FALSE(name.isNull()) << qPrintable(output);
     input.click(name.center());
+    ASSERT_TRUE(bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
     input.chord({key(macA)});
     ASSERT_NO_FATAL_FAILURE(clickEach({u"クリックして記録"_s}));
     ASSERT_FALSE(locate(u"キーを押してください…（Esc で取消）"_s).isNull()) << qPrintable(output);

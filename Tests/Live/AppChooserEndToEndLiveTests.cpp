@@ -180,6 +180,7 @@ TEST_F(AppChooserEndToEnd, AMacroStepStoresTheApplicationPickedWithTheKeyboard) 
 
 TEST_F(AppChooserEndToEnd, TheSavedActionSheetStoresTheApplicationPickedWithTheKeyboard) {
     ASSERT_NO_FATAL_FAILURE(clickEach({u"list item=ライブラリ 0"_s, u"アクションを保存"_s, u"text=名前"_s}));
+    ASSERT_TRUE(bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
     input.chord({key(macA)});
     ASSERT_NO_FATAL_FAILURE(clickEach({u"ショートカット"_s}));
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(u"アプリ起動"_s));

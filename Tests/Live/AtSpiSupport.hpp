@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Live/LiveSupport.hpp"
+#include "Platform/KeyCodeMap.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QDir>
@@ -124,6 +125,60 @@ for lookup, (x, y, w, h) in extents.items():
 sys.exit(0 if len(located) == len(lookups) else 2)
 )PY";
 
+// Waits until an element of an application is in every wanted state; prints "STATES" and the
+// lookup then, or the elements with their states and exits 2 when it is not within 15 s. A lookup is
+// "role=name" (a name ending in "*" matches by its beginning) or a push button's or menu item's name.
+// A wanted state is an AT-SPI state ("focused", "selected", "checked", "active", ...),
+// "all-text-selected" (its whole text is selected: what is typed next replaces it), or "text=..."
+// (the text it holds). Arguments: application name, lookup, the wanted states.
+inline constexpr const char* atSpiStatesScript = R"PY(
+app_name, lookup, wanted = sys.argv[1], sys.argv[2], sys.argv[3:]
+role, sep, name = lookup.partition("=")
+roles = (role,) if sep else ("push button", "menu item")
+if not sep:
+    name = lookup
+prefix = name.endswith("*")
+if prefix:
+    name = name[:-1]
+
+def named(n):
+    return n.startswith(name) if prefix else n == name
+
+def holds(node, want):
+    if want == "all-text-selected":
+        text = node.queryText()
+        if text.characterCount == 0:
+            return True
+        if text.getNSelections() != 1:
+            return False
+        start, end = text.getSelection(0)
+        return start == 0 and end == text.characterCount
+    if want.startswith("text="):
+        return node.queryText().getText(0, -1) == want[5:]
+    return node.getState().contains(getattr(pyatspi, "STATE_" + want.upper().replace("-", "_")))
+
+def target(found):
+    for (node, n, r, _) in found:
+        try:
+            if r in roles and named(n) and all(holds(node, w) for w in wanted):
+                return node
+        except Exception:
+            pass
+    return None
+
+found = poll(app_name, lambda f: target(f) is not None)
+if target(found) is None:
+    for (node, n, r, depth) in found:
+        try:
+            states = ",".join(str(s).split(" ")[0] for s in node.getState().getStates())
+        except Exception:
+            states = "?"
+        print("  " * depth + "[%s] %s {%s}" % (r, n, states))
+    print("NOT %s: %s" % (lookup, " ".join(wanted)))
+    sys.exit(2)
+print("STATES %s" % lookup)
+)PY";
+
 // A session bus of the test's own with the accessibility bus started on it, so that the program
 // and the AT-SPI client meet there and nowhere else (an earlier test's bus is long gone).
 class AccessibilityBus {
@@ -191,6 +246,14 @@ public:
         return found.size() == names.size() ? found : QMap<QString, QRect>();
     }
 
+    // Waits until the element `lookup` of `app` is in every one of `states` (see atSpiStatesScript):
+    // the field focused before keys are typed into it, its text selected before it is typed over.
+    // False, with what the client saw in `output`, when that does not come within 15 s.
+    bool waitForStates(const QString& app, const QString& lookup, const QStringList& states, QString& output) {
+        output = runClient(atSpiStatesScript, QStringList{app, lookup} + states);
+        return m_lastExitCode == 0;
+    }
+
     // Runs `script` (after the shared prelude) with `arguments`; answers its exit code, its output
     // left in `output`.
     int run(const char* script, const QStringList& arguments, QString& output) {
@@ -231,5 +294,18 @@ private:
     bool m_ready = false;
     int m_lastExitCode = -1;
 };
+
+// A click on the text field `lookup` of `app` at `at` (where locate() found it), then Ctrl+A, each
+// step waited for over the bus: the field has the focus, then its whole text is selected. What is
+// typed next replaces the text. False, with what the client saw in `output`, when a step does not come.
+inline bool focusAndSelectAll(AccessibilityBus& bus, LiveInput& input, const QString& app, const QString& lookup,
+                              QPoint at, QString& output) {
+    input.click(at);
+    if (!bus.waitForStates(app, lookup, {QStringLiteral("focused")}, output)) {
+        return false;
+    }
+    input.chord({KeyCodeMap::xKeycode(55).value_or(0), KeyCodeMap::xKeycode(0).value_or(0)}); // Ctrl+A
+    return bus.waitForStates(app, lookup, {QStringLiteral("focused"), QStringLiteral("all-text-selected")}, output);
+}
 
 } // namespace tessarune::live

@@ -152,11 +152,11 @@ TEST_F(ChooserLiveTest, ProfilePickerFollowsLaunchesAndQuitsOfRealWindows) {
 
     // A search with real keys lists installed applications that are not running.
     click(picker.searchField()->lineEdit());
+    ASSERT_TRUE(waitUntil([&] { return picker.searchField()->lineEdit()->hasFocus(); }));
     type({0, 35, 35}); // a p p
     ASSERT_TRUE(waitUntil([&] { return picker.searchField()->text() == u"app"_s; }));
     ASSERT_TRUE(waitUntil([&] { return installed.didLoad(); }, 10000));
-    pump(100);
-    EXPECT_GE(picker.installedRows().size(), 4u);
+    EXPECT_TRUE(waitUntil([&] { return picker.installedRows().size() >= 4u; })) << picker.installedRows().size();
     ASSERT_TRUE(waitUntil([&] { return icons.pendingCount() == 0; }));
     screenshot(picker, u"profile-picker-search.png"_s);
 
@@ -178,6 +178,7 @@ TEST_F(ChooserLiveTest, IconPickerReportsSymbolEmojiAndRecentPicksFromRealInput)
         screenshot(picker, u"icon-picker-symbols.png"_s);
 
         click(picker.symbolsTab()->searchField()->lineEdit());
+        ASSERT_TRUE(waitUntil([&] { return picker.symbolsTab()->searchField()->lineEdit()->hasFocus(); }));
         type({1, 17, 0, 15}); // s t a r
         ASSERT_TRUE(waitUntil([&] { return picker.symbolsTab()->searchField()->text() == u"star"_s; }));
         EXPECT_EQ(picker.symbolsTab()->visibleSymbols().value(0), u"star"_s);
@@ -201,7 +202,8 @@ TEST_F(ChooserLiveTest, IconPickerReportsSymbolEmojiAndRecentPicksFromRealInput)
         click(picker.tabButton(IconPickerView::Tab::app));
         ASSERT_NE(picker.appGrid(), nullptr);
         ASSERT_TRUE(waitUntil([&] { return installed.didLoad(); }, 10000));
-        pump(100);
+        // The grid has drawn its cells, asking for their icons.
+        ASSERT_TRUE(waitUntil([&] { return picker.appGrid()->grid()->lastPaintedCells() > 0; }));
         ASSERT_TRUE(waitUntil([&] { return icons.pendingCount() == 0; }));
         screenshot(picker, u"icon-picker-apps.png"_s);
         clickCell(picker.appGrid()->grid(), 0);
@@ -304,7 +306,7 @@ TEST(ChooserWindowListLiveTest, TaskbarLeavesOutSkippedAndOtherTypesAndTheWatchK
     EXPECT_EQ(rootEventMask(*connection), structure);
     const int stopped = changes;
     mapMarkedWindow(client, nullptr, nullptr);
-    pump(200);
+    pump(200); // proves that no change is heard once the observer is gone
     EXPECT_EQ(changes, stopped);
 }
 

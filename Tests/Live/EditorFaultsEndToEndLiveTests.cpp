@@ -19,7 +19,7 @@ using namespace tessarune::live;
 
 namespace editor_faults_e2e {
 
-constexpr std::uint16_t macA = 0, macC = 8, macK = 40, macFive = 23, macCommand = 55, macShift = 56;
+constexpr std::uint16_t macC = 8, macK = 40, macFive = 23, macCommand = 55, macShift = 56;
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
@@ -61,8 +61,10 @@ using namespace editor_faults_e2e;
 TEST_F(EditorFaultsEndToEnd, AStepDeletedByAScreenReaderWhileItsDelayHoldsTypedText) {
     ASSERT_NO_FATAL_FAILURE(clickFound(QStringLiteral("全選択してコピー")));
     const QString firstDelay = QStringLiteral("text=ステップ 1 のディレイ (ms)");
-    ASSERT_NO_FATAL_FAILURE(clickFound(firstDelay));
-    input->chord({key(macCommand), key(macA)});
+    const QMap<QString, QRect> delay = bus.locate(QStringLiteral("Tessarune"), {firstDelay}, output);
+    ASSERT_EQ(delay.size(), 1) << qPrintable(output);
+    ASSERT_TRUE(focusAndSelectAll(bus, *input, QStringLiteral("Tessarune"), firstDelay, delay.first().center(), output))
+        << qPrintable(output);
     input->chord({key(macFive)});
     QGuiApplication::primaryScreen()->grabWindow(0).save(faultShot(QStringLiteral("macro-typed")));
 

@@ -33,7 +33,7 @@ void typeKeys(OtherClient& input, const std::vector<std::uint16_t>& macKeyCodes)
         input.fakeKey(XCB_KEY_PRESS, keycode);
         input.fakeKey(XCB_KEY_RELEASE, keycode);
     }
-    pump(60);
+    takeInInput();
 }
 
 // An icon picked from the grid with real keys only: the popover opens with the focus in its search,
@@ -80,7 +80,6 @@ TEST(IconGridKeysLive, AnIconIsPickedFromTheGridWithTheKeyboardAlone) {
     ASSERT_TRUE(waitUntil([&] { return grid->cursor() == 1; }));
     const QString expected = symbols->visibleSymbols().value(1);
     ASSERT_FALSE(expected.isEmpty());
-    pump(150);
     screenshotTo(*popover, test::artifactsDir() + u"/focus-ring-icon-grid-live.png"_s);
     typeKeys(input, {macReturn});
     ASSERT_TRUE(waitUntil([&] { return !picked.empty(); }));

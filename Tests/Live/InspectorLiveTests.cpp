@@ -176,7 +176,8 @@ TEST(InspectorLiveTest, KindIconSelectionKeyAndLibraryByRealInput) {
         return dialog && dialog->isVisible();
     }, 5000));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("取り込む SVG を選択"));
-    pump(300);
+    // The path is typed into the dialog's file name field.
+    ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow() && qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     EXPECT_TRUE(screenshotTo(*dialog, shot(QStringLiteral("import-dialog"))));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), svgPath});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});

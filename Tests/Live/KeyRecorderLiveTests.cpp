@@ -112,7 +112,7 @@ TEST_F(KeyRecorderLiveTest, TheRingsHotkeyIsRecordedWithoutOpeningTheRing) {
     input.chord({x(commandKey), x(shiftKey), x(space)});
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
     EXPECT_EQ(stored, KeyCombo(space, command | shift));
-    pump(100);
+    pump(100); // proves that the recorded hotkey opens no ring
     EXPECT_EQ(ringOpenings, 0);
 
     // Once the recording is over the trigger works again.

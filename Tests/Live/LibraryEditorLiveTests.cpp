@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QVBoxLayout>
 
@@ -84,7 +85,6 @@ using namespace library_editor_live_tests;
 TEST(LibraryEditorLiveTest, ABluetoothDeviceActionWithAnImportedIconIsSavedByClicks) {
     LiveLibrary live;
     ASSERT_TRUE(waitExposed(*live.window));
-    pump(100);
     LiveInput input;
 
     input.click(live.pane->actionSection()->addRow());
@@ -109,7 +109,6 @@ TEST(LibraryEditorLiveTest, ABluetoothDeviceActionWithAnImportedIconIsSavedByCli
     ASSERT_TRUE(waitUntil([&] { return devices->isVisible(); }));
     input.click(devices->face());
     ASSERT_TRUE(waitUntil([&] { return devices->list() && devices->list()->options().size() == 2; }));
-    pump(150);
     EXPECT_TRUE(screenshotTo(*devices->popover(), shot("device-list")));
     input.click(devices->list()->viewport(), devices->list()->rowRect(0).center());
     ASSERT_TRUE(waitUntil([&] { return editor->state().deviceBTAddress == QStringLiteral("AA:BB:CC:DD:EE:FF"); }));
@@ -134,12 +133,12 @@ TEST(LibraryEditorLiveTest, ABluetoothDeviceActionWithAnImportedIconIsSavedByCli
         dialog = editor->findChild<QFileDialog*>(QStringLiteral("settings.iconImport.dialog"));
         return dialog && dialog->isVisible();
     }, 5000));
-    pump(300);
+    // The path is typed into the dialog's file name field.
+    ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow() && qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), svgPath});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return editor->state().icon && editor->state().icon->kind() == LurelIcon::Kind::svg; }, 8000));
     EXPECT_EQ(editor->iconRow()->caption(), QStringLiteral("アイコンを変更…"));
-    pump(200);
     EXPECT_TRUE(screenshotTo(*editor, shot("device-with-icon")));
 
     input.click(editor->saveButton());
@@ -150,6 +149,5 @@ TEST(LibraryEditorLiveTest, ABluetoothDeviceActionWithAnImportedIconIsSavedByCli
                                                     DeviceOp::connectAndRouteOutput}));
     ASSERT_TRUE(saved.icon());
     EXPECT_EQ(saved.icon()->kind(), LurelIcon::Kind::svg);
-    pump(200);
     EXPECT_TRUE(screenshotTo(*live.window, shot("pane")));
 }

@@ -55,6 +55,8 @@ protected:
         GlobalLibrary library;
         library.savedActions = {saved};
         ASSERT_NO_FATAL_FAILURE(startWithLibrary(library));
+        const std::optional<Action> before = storedMainMenuAction(started.menus(), u"コピー"_s);
+        ASSERT_TRUE(before);
         ASSERT_NO_FATAL_FAILURE(clickEach({u"コピー"_s, u"ライブラリから選ぶ"_s}));
         std::optional<QRect> popover;
         ASSERT_TRUE(waitUntil([&] { return (popover = popoverOfWidth(input.client(), ActionLibraryPicker::panelWidth)).has_value(); }));
@@ -63,7 +65,8 @@ protected:
         ASSERT_EQ(picker.size, popover->size()) << "laid out as the program lays it out";
         input.click(popover->topLeft() + picker.firstRow);
         ASSERT_TRUE(waitUntil([&] { return !popoverOfWidth(input.client(), ActionLibraryPicker::panelWidth); }));
-        pump(500);
+        ASSERT_TRUE(waitUntil([&] { return storedMainMenuAction(started.menus(), u"コピー"_s) != before; }, 10000))
+            << "the pick is stored\n" << qPrintable(program->log());
         saveScreen(u"action-picked"_s);
     }
     // Clicks the named elements one after the other, each once it is on the screen.

@@ -33,7 +33,6 @@ void turnWheelDown(OtherClient& client, int notches) {
         xcb_test_fake_input(client.xcb(), XCB_BUTTON_RELEASE, wheelDown, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     }
     client.sync();
-    pump(60);
 }
 
 QUuid chipsID(int n) { return QUuid(u"00000000-0000-0000-0003-%1"_s.arg(n, 12, 10, QLatin1Char('0'))); }
@@ -70,7 +69,8 @@ TEST(LibraryGroupChipsEndToEnd, TheWheelBringsTheLastGroupChipIntoViewAndItsClic
     const auto header = find(u"list item=グループ %1、1件"_s.arg(groupName(1)));
     ASSERT_TRUE(header) << qPrintable(output);
     input.click(header->center());
-    pump(300);
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"list=保存したアクション*"_s, {u"focused"_s}, output))
+        << qPrintable(output);
     input.chord({chipsDown});
     input.chord({chipsReturn});
     const auto sheet = find(u"dialog=アクションを編集"_s);

@@ -51,7 +51,6 @@ protected:
     void press(const std::vector<xcb_keycode_t>& keys) {
         for (const xcb_keycode_t k : keys) {
             input.chord({k});
-            pump(60);
         }
     }
     void saveScreen(const QString& name) {
@@ -73,7 +72,7 @@ TEST_F(LibraryKeysEndToEnd, SelectActivateDeleteAndMoveToAGroupFromTheKeyboard) 
     const auto header = find(u"list item=グループ 仕事、2件"_s);
     ASSERT_TRUE(header) << qPrintable(output);
     input.click(header->center());
-    pump(300);
+    ASSERT_TRUE(bus.waitForStates(u"Tessarune"_s, u"list=保存したアクション*"_s, {u"focused"_s}, output)) << qPrintable(output);
     saveScreen(u"focus-ring"_s);
 
     // Down selects the first action; Delete removes it as its delete button does.
@@ -83,11 +82,13 @@ TEST_F(LibraryKeysEndToEnd, SelectActivateDeleteAndMoveToAGroupFromTheKeyboard) 
 
     // The row's menu by Shift+F10: 編集, グループへ移動 ▸ 仕事, 未分類.
     press({xHome, xDown});
+    const auto popups = [&] { return popupWindowCount(input.client().xcb(), input.client().root()); };
+    const int popupsBefore = popups();
     input.chord({xShift, xF10});
-    pump(300);
+    ASSERT_TRUE(waitUntil([&] { return popups() == popupsBefore + 1; })) << "the row's menu opens";
     saveScreen(u"row-menu"_s);
     press({xDown, xDown, xRight});
-    pump(200);
+    ASSERT_TRUE(waitUntil([&] { return popups() == popupsBefore + 2; })) << "its submenu opens";
     saveScreen(u"move-menu"_s);
     press({xDown, xReturn});
     ASSERT_TRUE(waitUntil([&] { return !stored().savedActions[0].group().has_value(); }, 10000)) << qPrintable(program->log());
@@ -99,7 +100,7 @@ TEST_F(LibraryKeysEndToEnd, SelectActivateDeleteAndMoveToAGroupFromTheKeyboard) 
     ASSERT_TRUE(sheet) << qPrintable(output);
     saveScreen(u"edit-sheet"_s);
     press({xEscape});
-    pump(300);
+    pump(300); // proves that closing the sheet writes nothing
     EXPECT_EQ(stored().savedActions.size(), 2u) << "closing the sheet wrote nothing";
 }
 

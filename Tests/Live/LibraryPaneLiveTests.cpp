@@ -8,6 +8,7 @@
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryPane.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/Recording/TriggerRecorderSession.hpp"
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderView.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -85,7 +86,7 @@ protected:
         layout->addWidget(m_pane);
         m_window->show();
         ASSERT_TRUE(waitExposed(*m_window));
-        pump(100);
+        stillScreen(m_window->frameGeometry()); // laid out and drawn
     }
 
     // What the file holds now.
@@ -121,7 +122,7 @@ protected:
         });
         hand.start();
         waitUntil([&] { return !hand.isActive(); }, 5000);
-        pump(300);
+        takeInInput();
     }
 
     void typeWord(const std::vector<xcb_keycode_t>& keys) {
@@ -152,9 +153,15 @@ protected:
     void pointAt(int row) {
         LibraryListView* list = m_pane->actionList();
         m_pane->ensureVisible(0, list->mapTo(m_pane->widget(), list->partRect(row, LibraryListView::Part::body).center()).y(), 0, 80);
-        pump(50);
-        m_input.warpPointer(at(row, LibraryListView::Part::body));
-        ASSERT_TRUE(waitUntil([&] { return list->hoveredRow() == row; }));
+        ASSERT_TRUE(waitUntil([&] { return list->viewport()->visibleRegion().contains(list->partRect(row, LibraryListView::Part::body).center()); }));
+        // A list rebuilt under a resting pointer (after a dialog) hovers nothing until the pointer
+        // moves: it comes from beside the row until the row shows it is hovered.
+        ASSERT_TRUE(waitUntil([&] {
+            const QPoint target = at(row, LibraryListView::Part::body);
+            m_input.warpPointer(target + QPoint(0, 2));
+            m_input.warpPointer(target);
+            return waitUntil([&] { return list->hoveredRow() == row; }, 2000);
+        }));
     }
 
     QString m_path;
@@ -190,7 +197,7 @@ TEST_F(LibraryPaneLiveTest, DeleteByTheHoverButtonAndDragActionsAndHeaders) {
     // Put two into groups through the store, then drag.
     test::awaitTask(m_controller.setActionGroup(id(1), QStringLiteral("仕事")));
     test::awaitTask(m_controller.setActionGroup(id(2), QStringLiteral("定型文")));
-    pump(200);
+    ASSERT_TRUE(waitUntil([&] { return header(QStringLiteral("仕事")) >= 0 && header(QStringLiteral("定型文")) >= 0; }));
     shot(*m_window, "grouped");
 
     ASSERT_GE(header(QStringLiteral("仕事")), 0);
@@ -218,7 +225,7 @@ TEST_F(LibraryPaneLiveTest, DeleteByTheHoverButtonAndDragActionsAndHeaders) {
     }));
 
     // Drag the second group's header onto the first: it goes before it.
-    pump(200);
+    stillScreen(m_window->frameGeometry()); // the list redrawn after the drop
     const QRect phrases = list->partRect(header(QStringLiteral("定型文")), LibraryListView::Part::body);
     const QRect first = list->partRect(header(QStringLiteral("仕事")), LibraryListView::Part::body);
     drag(list->viewport()->mapToGlobal(QPoint(phrases.left() + 10, phrases.center().y() + 3)),
@@ -239,13 +246,14 @@ TEST_F(LibraryPaneLiveTest, RenameAndDissolveGroupsThroughTheirDialogs) {
     QWidget* rename = dialogShown();
     ASSERT_TRUE(rename);
     shot(*rename, "rename-dialog");
-    m_input.chord({xControl, xA});
+    auto* renameField = rename->findChild<QLineEdit*>();
+    ASSERT_TRUE(renameField);
+    ASSERT_TRUE(selectAllOnceFocused(m_input, *renameField));
     typeWord({xH, xO, xM, xE});
     m_input.chord({xReturn});
     ASSERT_TRUE(waitUntil([&] { return stored().savedActions[0].group() == QStringLiteral("home"); }));
 
-    pump(200);
-    ASSERT_GE(header(QStringLiteral("home")), 0);
+    ASSERT_TRUE(waitUntil([&] { return header(QStringLiteral("home")) >= 0; }));
     ASSERT_NO_FATAL_FAILURE(pointAt(header(QStringLiteral("home"))));
     m_input.click(at(header(QStringLiteral("home")), LibraryListView::Part::dissolve));
     QWidget* confirm = dialogShown();
@@ -274,6 +282,7 @@ TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroup) {
     ASSERT_TRUE(waitUntil([&] { return !editor->keystrokeField()->session().isRecording(); }));
     EXPECT_TRUE(editor->isVisible()) << "Ctrl+W did not close the sheet";
     m_input.click(editor->groupField());
+    ASSERT_TRUE(waitUntil([&] { return editor->groupField()->hasFocus(); }));
     typeWord({xT, xO, xO, xK});
     shot(*editor, "action-editor");
     ASSERT_TRUE(editor->saveButton()->isEnabled());
@@ -294,8 +303,10 @@ TEST_F(LibraryPaneLiveTest, TriggerSheetAndNewGroupDialogScreens) {
     ASSERT_TRUE(trigger);
     // Record Ctrl+Alt+M with the keyboard, name it and save it.
     m_input.click(trigger->nameField());
+    ASSERT_TRUE(waitUntil([&] { return trigger->isActiveWindow() && trigger->nameField()->hasFocus(); }));
     typeWord({xM, xE, xN, xU});
     m_input.click(trigger->recorder()->face());
+    ASSERT_TRUE(waitUntil([&] { return trigger->recorder()->session().isRecording(); }));
     m_input.chord({xControl, xAlt, xM});
     ASSERT_TRUE(waitUntil([&] { return trigger->state().kind.has_value(); }));
     shot(*trigger, "trigger-editor");
@@ -314,10 +325,13 @@ TEST_F(LibraryPaneLiveTest, TriggerSheetAndNewGroupDialogScreens) {
     QMenu* menu = m_pane->rowMenu();
     shot(*menu, "move-menu");
     QAction* last = menu->actions().last();
-    pump(200);
     m_input.click(menu->mapToGlobal(menu->actionGeometry(last).center()));
     QWidget* dialog = dialogShown();
     ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* field = dialog->findChild<QLineEdit*>();
+        return dialog->isActiveWindow() && field != nullptr && field->hasFocus();
+    }));
     typeWord({xN, xE, xW});
     shot(*dialog, "new-group-dialog");
     m_input.click(buttonTitled(dialog, QStringLiteral("作成")));

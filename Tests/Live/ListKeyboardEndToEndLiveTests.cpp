@@ -152,7 +152,10 @@ TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
     input.click(global.center()); // the sidebar takes the keys
     const QString key = u"tessarune-test-editor"_s;
     input.chord({listKey(119)}); // End: the add row
-    input.chord({listKey(36)});  // Return: the picker, its search field focused
+    const auto popups = [&] { return live::popupWindowCount(input.client().xcb(), input.client().root()); };
+    const int popupsBefore = popups();
+    input.chord({listKey(36)}); // Return: the picker, its search field focused as it opens
+    ASSERT_TRUE(live::waitUntil([&] { return popups() > popupsBefore; })) << "the picker opens";
     for (const std::uint16_t letter : {17, 14}) { // t e
         input.chord({listKey(letter)});
     }
@@ -195,8 +198,10 @@ TEST(ListKeyboardEndToEnd, AnItemIsMovedToTheNextSlotFromItsActionsMenu) {
     input.chord({listKey(125)}); // Down
     input.chord({listKey(126)}); // Up: "コピー" again
     saveListScreen(u"focus-item-list"_s);
+    const auto popups = [&] { return live::popupWindowCount(input.client().xcb(), input.client().root()); };
+    const int popupsBefore = popups();
     input.chord({listKey(56), listKey(109)}); // Shift+F10: the item's actions
-    live::pump(300);
+    ASSERT_TRUE(live::waitUntil([&] { return popups() == popupsBefore + 1; })) << "the item's menu opens";
     saveListScreen(u"item-actions-menu"_s);
     for (int i = 0; i < 4; ++i) { // コピー, ペースト, 上へ移動, 下へ移動
         input.chord({listKey(125)});

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/KeyCodeMap.hpp"
 #include "Platform/WindowSystem.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QThread>
 #include <QWidget>
@@ -69,6 +72,74 @@ inline bool waitUntilStill(const std::function<QImage()>& grab, int gapMs = 50, 
             return still;
         },
         timeoutMs);
+}
+
+// A mark sent through the server to a window of this process: the server hands it over after every
+// event it queued for the process before, so once the process has read the mark it has read those.
+class InputMark : public QAbstractNativeEventFilter {
+public:
+    InputMark() : m_connection(xcb_connect(nullptr, nullptr)) {
+        static constexpr char name[] = "TESSARUNE_TEST_INPUT_MARK";
+        auto* reply = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof(name) - 1, name), nullptr);
+        m_atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~InputMark() override { xcb_disconnect(m_connection); }
+    InputMark(const InputMark&) = delete;
+    InputMark& operator=(const InputMark&) = delete;
+
+    // Sends a mark to `window` (of this process) and waits until this process has read it.
+    bool passThrough(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_atom;
+        message.data.data32[0] = ++m_sent;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        return test::spinUntil([&] { return m_read == m_sent; }, 10000);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+            return false;
+        }
+        const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (client->type != m_atom) {
+            return false;
+        }
+        m_read = client->data.data32[0];
+        return true;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_atom_t m_atom = XCB_ATOM_NONE;
+    std::uint32_t m_sent = 0;
+    std::uint32_t m_read = 0;
+};
+
+// Lets this process take in the input the server has sent it so far (a pointer move or keys just
+// sent through XTest, once the sender has synced): a mark sent after it is waited for, then what came
+// before it is handed to the widgets. What a widget does on a later turn of the loop (a queued
+// signal, a popup closing) is for the caller to wait for. With no window of its own, there is
+// nothing to take in.
+inline void takeInInput() {
+    static InputMark mark;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->handle() != nullptr) {
+            mark.passThrough(xcb_window_t(window->winId()));
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 // A second, plain client of the display: stands for another application.
@@ -250,17 +321,40 @@ private:
     OtherClient m_client;
 };
 
+// Once `field` has the focus (a dialog gives it when it opens), Ctrl+A, and waits until its whole text
+// is selected. What is typed next replaces the text.
+inline bool selectAllOnceFocused(LiveInput& input, QLineEdit& field) {
+    if (!waitUntil([&] { return field.hasFocus(); })) {
+        return false;
+    }
+    input.chord({KeyCodeMap::xKeycode(55).value_or(0), KeyCodeMap::xKeycode(0).value_or(0)}); // Ctrl+A
+    return waitUntil([&] { return field.hasFocus() && field.selectedText() == field.text(); });
+}
+
+// The same after a click on `field`.
+inline bool focusAndSelectAll(LiveInput& input, QLineEdit& field) {
+    input.click(&field);
+    return selectAllOnceFocused(input, field);
+}
+
 // Waits until the (shown) window is on the screen.
 inline bool waitExposed(QWidget& window) {
     return waitUntil([&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); });
 }
 
+// What the screen shows in `area` once it has stopped moving (a repaint, a fade).
+inline QImage stillScreen(const QRect& area) {
+    const auto grab = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    waitUntilStill(grab);
+    return grab();
+}
+
 // The window as the user sees it on the screen, saved under `path`.
 inline bool screenshotTo(QWidget& widget, const QString& path) {
-    pump(250);
     const QRect frame = widget.frameGeometry();
-    const QImage image =
-        QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    const QImage image = stillScreen(frame);
     return image.size() == frame.size() && image.save(path);
 }
 

@@ -141,12 +141,9 @@ TEST(MacroEditorLiveTest, DeviceShortcutAndWifiStepsPickFromTheirChoosersByClick
         ASSERT_NE(chooser, nullptr);
         input.click(chooser->face());
         ASSERT_TRUE(waitUntil([&] { return chooser->popover() && chooser->popover()->isVisible() && chooser->list()->isVisible(); }));
-        pump(150);
         if (!shot.isEmpty()) {
             const QRect area = window.frameGeometry().united(chooser->popover()->frameGeometry());
-            EXPECT_TRUE(QGuiApplication::primaryScreen()
-                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                            .save(test::artifactsDir() + shot));
+            EXPECT_TRUE(stillScreen(area).save(test::artifactsDir() + shot));
         }
         input.click(chooser->list()->viewport(), chooser->list()->rowRect(row).center());
         ASSERT_TRUE(waitUntil([&] { return !chooser->state().showing(); }));
@@ -175,12 +172,8 @@ TEST(MacroEditorLiveTest, DeletingAndAddingInALongMacroLeavesNothingStaleOnTheSc
     QWidget* viewport = area->viewport();
     LiveInput input;
     const auto expectScreenShowsTheEditor = [&](const char* when) {
-        pump(200);
         const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-        const QImage screen = QGuiApplication::primaryScreen()
-                                  ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
-                                  .toImage()
-                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage screen = stillScreen(shown).convertToFormat(QImage::Format_RGB32);
         const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
         // A stale card differs in thousands of pixels; the two ways of drawing differ in a few edges.
         int differing = 0;
@@ -203,7 +196,7 @@ TEST(MacroEditorLiveTest, DeletingAndAddingInALongMacroLeavesNothingStaleOnTheSc
     expectScreenShowsTheEditor("a step deleted near the top");
 
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    pump(100);
+    ASSERT_TRUE(waitUntil([&] { return !editor->addButton()->visibleRegion().isEmpty(); }));
     input.click(editor->addButton());
     ASSERT_TRUE(waitUntil([&] { return stored.size() == 40; }));
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());

@@ -3,6 +3,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveEditorServices.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
@@ -41,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -60,8 +62,8 @@ QString detailShot(const QString& name) {
 
 xcb_keycode_t detailKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macShift = 56, macA = 0, macC = 8, macV = 9, macT = 17, macO = 31, macP = 35,
-                        macComma = 43, macK = 40, macE = 14, macY = 16, macTwo = 19, macFive = 23, macSix = 22;
+constexpr std::uint16_t macCommand = 55, macShift = 56, macC = 8, macV = 9, macT = 17, macO = 31, macP = 35,
+                        macK = 40, macE = 14, macY = 16, macTwo = 19, macFive = 23, macSix = 22;
 
 // The profile editor of an application in a window, over the real controllers on an in-memory menu
 // store and a library file, on a selection of its own as the window's.
@@ -125,12 +127,12 @@ void dragWithXTest(OtherClient& input, QPoint from, QPoint to) {
         xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(at.x()),
                             std::int16_t(at.y()), 0);
         input.sync();
-        pump(30);
+        pump(30); // a hand's pace: each position reaches the program as a motion of its own
     };
     moveTo(from);
     xcb_test_fake_input(input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     input.sync();
-    pump(60);
+    pump(60); // held a moment before moving off, as a hand does
     constexpr int steps = 16;
     for (int i = 1; i <= steps; ++i) {
         moveTo(from + (to - from) * i / steps);
@@ -138,16 +140,6 @@ void dragWithXTest(OtherClient& input, QPoint from, QPoint to) {
     moveTo(to);
     xcb_test_fake_input(input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     input.sync();
-    pump(200);
-}
-
-// Waits for the program's first start to finish, then opens Settings on the global profile's main
-// menu with Ctrl+, in the first-run window.
-void openSettingsOfTheFreshProgram(ProgramUnderTest& program, LiveInput& input) {
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program.log());
-    pump(500);
-    input.chord({detailKey(macCommand), detailKey(macComma)});
 }
 
 } // namespace menu_detail_live
@@ -188,13 +180,11 @@ TEST(MenuDetailColumnLive, ANameTypedAndLeftByAClickElsewhereIsStored) {
     ASSERT_TRUE(waitExposed(*host.window));
     LiveInput input;
     QLineEdit* field = host.column().header().nameField();
-    input.click(field);
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
-    input.chord({detailKey(macCommand), detailKey(macA)});
+    ASSERT_TRUE(focusAndSelectAll(input, *field));
     input.chord({detailKey(macT)});
     input.chord({detailKey(macO)});
     input.chord({detailKey(macP)});
-    EXPECT_EQ(field->text(), QStringLiteral("top"));
+    EXPECT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("top"); })) << qPrintable(field->text());
     EXPECT_EQ(host.stored().name, QStringLiteral("作業メニュー")) << "nothing is stored while typing";
     // A click on the column's empty space below the items.
     QScrollArea* listColumn = host.column().listColumn();
@@ -230,7 +220,8 @@ TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) 
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("取り込む SVG を選択"));
     EXPECT_TRUE(waitUntil([&] { return !host.column().iconPopover() || !host.column().iconPopover()->isVisible(); }))
         << "the import closes the popover";
-    pump(300);
+    // The path is typed into the dialog's file name field.
+    ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow() && qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), svgPath});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return host.stored().icon && host.stored().icon->kind() == LurelIcon::Kind::svg; }, 8000));
@@ -246,14 +237,19 @@ TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) 
 class MenuDetailColumnEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(bus.ready());
-        program.emplace(bus.environment());
         input.emplace();
-        ASSERT_NO_FATAL_FAILURE(openSettingsOfTheFreshProgram(*program, *input));
+        ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+        ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input->client()));
+    }
+    // The global profile's main menu as stored, its items in slot order.
+    std::vector<MenuItem> storedItems() {
+        const std::optional<Menu> menu = storedMainMenu(started.menus());
+        return menu ? MenuItem::slotOrdered(menu->items) : std::vector<MenuItem>{};
     }
 
-    AccessibilityBus bus;
-    std::optional<ProgramUnderTest> program;
+    StartedProgram started;
+    AccessibilityBus& bus = started.bus;
+    std::optional<ProgramUnderTest>& program = started.program;
     std::optional<LiveInput> input;
     QString output;
 };
@@ -264,12 +260,21 @@ TEST_F(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
     const QString copy = QStringLiteral("コピー"), lock = QStringLiteral("画面をロック");
     QMap<QString, QRect> rows = bus.locate(QStringLiteral("Tessarune"), {copy, lock}, output);
     ASSERT_EQ(rows.size(), 2) << qPrintable(output);
+    const std::vector<MenuItem> before = storedItems();
     dragWithXTest(input->client(), rows[copy].center(), rows[lock].center());
+    const auto slotOf = [](const std::vector<MenuItem>& items, const QString& title) -> std::optional<int64_t> {
+        const auto item = std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.title == title; });
+        return item == items.end() ? std::nullopt : std::optional(item->order);
+    };
+    ASSERT_TRUE(waitUntil([&] { return slotOf(storedItems(), copy) == slotOf(before, lock); }, 10000))
+        << "the drop is stored\n" << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-moved")));
-    // The moved item is selected and the list holds the focus: copy it and paste the copy after it.
+    // The moved item is selected and the list holds the focus since the press: copy it and paste the
+    // copy after it.
     input->chord({detailKey(macCommand), detailKey(macC)});
     input->chord({detailKey(macCommand), detailKey(macV)});
-    pump(500);
+    ASSERT_TRUE(waitUntil([&] { return storedItems().size() == before.size() + 1; }, 10000))
+        << "the paste is stored\n" << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-pasted")));
 
     KeyRecorder front;
@@ -302,11 +307,19 @@ TEST_F(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosin
     found = bus.locate(QStringLiteral("Tessarune"), {recorder, title}, output);
     ASSERT_EQ(found.size(), 2) << qPrintable(output);
     input->click(found[recorder].center());
-    pump(300);
+    ASSERT_TRUE(bus.waitForStates(QStringLiteral("Tessarune"), QStringLiteral("キーを押してください…（Esc で取消）"), {}, output))
+        << "the recorder is armed\n" << qPrintable(output);
     input->chord({detailKey(macCommand), detailKey(macShift), detailKey(macK)});
-    pump(300);
-    input->click(found[title].center());
-    input->chord({detailKey(macCommand), detailKey(macA)});
+    // Recorded and stored: the inspector, rebuilt for the new action, is the one typed into.
+    const Action recorded = Action::keystroke(KeyCombo(macK, EventFlags::maskCommand | EventFlags::maskShift));
+    ASSERT_TRUE(waitUntil([&] { return storedMainMenuAction(started.menus(), copy) == recorded; }, 10000))
+        << qPrintable(program->log());
+    ASSERT_TRUE(bus.waitForStates(QStringLiteral("Tessarune"), QStringLiteral("Ctrl+Shift+K クリックで変更"), {}, output))
+        << "the shortcut is shown\n" << qPrintable(output);
+    ASSERT_TRUE(focusAndSelectAll(bus, *input, QStringLiteral("Tessarune"), title, found[title].center(), output))
+        << qPrintable(output);
+    // Typed without a wait between the letters and the close: the keys reach the program before the
+    // window manager's close does.
     for (const std::uint16_t letter : {macK, macE, macY}) {
         input->chord({detailKey(letter)});
     }

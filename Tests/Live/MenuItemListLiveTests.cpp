@@ -117,7 +117,8 @@ protected:
         xcb_connection_t* xcb = client.xcb();
         xcb_test_fake_input(xcb, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         client.sync();
-        pump(50);
+        takeInInput();
+        released = false;
         for (int step = 1; step <= 12; ++step) {
             QTimer::singleShot(40 * step, &window, [&client, xcb, from, to, step] {
                 const QPoint at = from + (to - from) * std::min(step, 10) / 10;
@@ -129,11 +130,13 @@ protected:
         if (midway) {
             QTimer::singleShot(40 * 12 + 20, &window, midway);
         }
-        QTimer::singleShot(40 * 14, &window, [&client, xcb] {
+        QTimer::singleShot(40 * 14, &window, [this, &client, xcb] {
             xcb_test_fake_input(xcb, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
             client.sync();
+            released = true;
         });
     }
+    bool released = false; // the last drag's button has gone up
 };
 
 TEST_F(MenuItemListLiveTest, ARingItemDraggedOntoAFilledSlotSwapsAndOntoAFreeSlotMoves) {
@@ -214,7 +217,8 @@ TEST_F(MenuItemListLiveTest, TheHoverCrossDeletesItsItemAndADragDroppedOutsideLe
     calls.clear();
     const QPoint outside = window.frameGeometry().bottomRight() + QPoint(60, 40);
     drag(centreOf(1), outside);
-    pump(900);
+    ASSERT_TRUE(waitUntil([&] { return released; }));
+    takeInInput();
     ASSERT_TRUE(waitUntil([&] { return !section->dragState().draggingID; })) << "the drag ended without a drop";
     EXPECT_FALSE(state(1).dimmed);
     EXPECT_TRUE(calls.isEmpty());

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,16 @@ bool crossShown(const QRect& box) {
     return false;
 }
 
+// How many menus the triggers were last bound for, as the program's log says; 0 before the first binding.
+int boundMenus(const QString& log) {
+    static const QRegularExpression rebind(u"\\[LurelTrigger\\] rebind .*\\(menus=(\\d+)\\)"_s);
+    int menus = 0;
+    for (auto match = rebind.globalMatch(log); match.hasNext();) {
+        menus = match.next().captured(1).toInt();
+    }
+    return menus;
+}
+
 } // namespace profile_e2e
 
 using namespace profile_e2e;
@@ -86,22 +97,29 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
         for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) {
             input.fakeKey(XCB_KEY_RELEASE, *k);
         }
-        live::pump(80);
     };
     ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input));
     QString output;
-    ASSERT_EQ(bus.press(u"Tessarune"_s, u"メニューを追加"_s, {}, output), 0) << qPrintable(output);
-    live::pump(500);
+    const QString app = u"Tessarune"_s, name = u"text=名前"_s;
+    ASSERT_EQ(bus.press(app, u"メニューを追加"_s, {}, output), 0) << qPrintable(output);
+    ASSERT_TRUE(bus.waitForStates(app, name, {u"focused"_s}, output)) << "the sheet's name field takes the keys\n"
+                                                                         << qPrintable(output);
     chord({e});
     chord({e});
-    ASSERT_EQ(bus.press(u"Tessarune"_s, u"ショートカット / マウスボタンを録る"_s, {}, output), 0) << qPrintable(output);
-    ASSERT_EQ(bus.press(u"Tessarune"_s, u"トリガーを録音"_s, {}, output), 0) << qPrintable(output);
-    live::pump(300);
+    ASSERT_TRUE(bus.waitForStates(app, name, {u"text=ee"_s}, output)) << qPrintable(output);
+    ASSERT_EQ(bus.press(app, u"ショートカット / マウスボタンを録る"_s, {}, output), 0) << qPrintable(output);
+    ASSERT_EQ(bus.press(app, u"トリガーを録音"_s, {}, output), 0) << qPrintable(output);
+    ASSERT_TRUE(bus.waitForStates(app, u"キー / マウスボタンを押してください…（Esc で取消）"_s, {}, output))
+        << "the recorder is armed\n" << qPrintable(output);
     chord({ctrl, alt, m});
-    live::pump(300);
+    ASSERT_TRUE(bus.waitForStates(app, u"label=Ctrl+Alt+M"_s, {u"showing"_s}, output)) << "the trigger is recorded\n"
+                                                                                       << qPrintable(output);
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-sheet.png"_s);
-    ASSERT_EQ(bus.press(u"Tessarune"_s, u"作成"_s, {}, output), 0) << qPrintable(output);
-    live::pump(800);
+    const int menusBefore = boundMenus(program.log());
+    ASSERT_GT(menusBefore, 0) << qPrintable(program.log());
+    ASSERT_EQ(bus.press(app, u"作成"_s, {}, output), 0) << qPrintable(output);
+    ASSERT_TRUE(live::waitUntil([&] { return boundMenus(program.log()) == menusBefore + 1; }))
+        << "the triggers are bound again with the new menu\n" << qPrintable(program.log());
 
     // The new trigger is bound at once: holding it opens the new menu's ring.
     xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);

@@ -186,7 +186,7 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     auto* xcb = input.client().xcb();
     xcb_test_fake_input(xcb, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     input.client().sync();
-    pump(50);
+    takeInInput();
     // The drag runs its own event loop once it starts: the moves and the release come from timers
     // that fire inside it.
     OtherClient& client = input.client();

@@ -52,6 +52,13 @@ public:
         return waitUntil([&] { return log().contains(text); }, timeoutMs);
     }
 
+    // Where the log ends now; waitForLogSince() then looks only at what comes after it: a line the
+    // program writes each time (a recorder's grab) is waited for afresh.
+    qsizetype logMark() const { return m_log.size(); }
+    bool waitForLogSince(qsizetype mark, const QString& text, int timeoutMs = 60000) {
+        return waitUntil([&] { return QString::fromUtf8(m_log.mid(mark)).contains(text); }, timeoutMs);
+    }
+
     // A second launch, as from the desktop's launcher: it hands over to this copy, which opens
     // Settings when no window of its own is shown, and ends. Answers whether this copy heard it.
     bool launchAgain() {
@@ -92,10 +99,31 @@ inline std::optional<QRect> popupWindow(xcb_connection_t* c, xcb_window_t root, 
     return found;
 }
 
+// How many windows that bypass the window manager are on the screen: a menu and its submenu are two.
+inline int popupWindowCount(xcb_connection_t* c, xcb_window_t root) {
+    int count = 0;
+    popupWindow(c, root, [&](QRect) {
+        ++count;
+        return false;
+    });
+    return count;
+}
+
+// The ring panel's rectangle on the screen; nothing while it is not shown.
+inline std::optional<QRect> ringWindow(xcb_connection_t* c, xcb_window_t root) {
+    return popupWindow(c, root, [](QRect r) { return r.size() == QSize(624, 624) && r.x() >= 0 && r.x() < 1920; });
+}
+
 // The ring panel on the screen.
-inline bool ringWindowShown(xcb_connection_t* c, xcb_window_t root) {
-    return popupWindow(c, root, [](QRect r) { return r.size() == QSize(624, 624) && r.x() >= 0 && r.x() < 1920; })
-        .has_value();
+inline bool ringWindowShown(xcb_connection_t* c, xcb_window_t root) { return ringWindow(c, root).has_value(); }
+
+// Waits until what the screen shows in `area` differs from `before` and has then stopped moving: the
+// program has drawn its answer to the input just sent (a tile lit under the pointer).
+inline bool waitUntilRedrawn(const QRect& area, const QImage& before) {
+    const auto grab = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    return waitUntil([&] { return grab() != before; }) && waitUntilStill(grab);
 }
 
 // Taps the global hotkey (Ctrl+Shift+Space) with the pointer at the middle of the screen.

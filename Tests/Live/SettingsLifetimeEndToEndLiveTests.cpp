@@ -182,8 +182,9 @@ TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     const QRect row = found.first();
     const int crossSide = int(ItemRow::trailingBox);
     const QPoint cross(row.right() + 1 - int(ItemRow::paddingX) - crossSide / 2, row.center().y());
+    const QImage before = live::stillScreen(row);
     input.click(row.center()); // selects the item; hovered, its row shows the delete cross
-    live::pump(300);
+    ASSERT_TRUE(live::waitUntilRedrawn(row, before)) << "the row shows it is selected";
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/settings-lifetime-reopened.png"_s);
     input.click(cross);
 

@@ -74,7 +74,7 @@ protected:
     void button(std::uint8_t type) {
         xcb_test_fake_input(m_input.xcb(), type, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         m_input.sync();
-        pump(30);
+        takeInInput();
     }
     void click(QPoint at) { ASSERT_TRUE(live::clickAt(m_input, at)); }
     void click(QWidget* widget, QPointF local = QPointF(-1, -1)) {
@@ -87,10 +87,9 @@ protected:
         button(XCB_BUTTON_PRESS);
         for (int i = 1; i <= steps; ++i) {
             warpPointer(from + (to - from) * i / steps);
-            pump(20);
+            takeInInput(); // each position reaches the widget as a motion of its own
         }
         button(XCB_BUTTON_RELEASE);
-        pump(60);
     }
     static bool showAt(QWidget& widget, QPoint at) {
         widget.move(at);
@@ -101,8 +100,7 @@ protected:
     }
     // What is on the screen in `area` (global coordinates).
     static void screenshot(const QRect& area, const QString& name) {
-        pump(250);
-        const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const QImage image = stillScreen(area);
         const QString path = test::artifactsDir() + u'/' + name;
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
@@ -198,14 +196,13 @@ TEST_F(SettingsPanesLiveTest, DraggingASliderRedrawsThePreviewAndStoresTheValue)
     button(XCB_BUTTON_PRESS);
     for (int i = 1; i <= 12; ++i) {
         warpPointer(centre + QPoint(-150, 90) * i / 12);
-        pump(20);
+        takeInInput();
     }
     ASSERT_TRUE(pane.preview().grabOffset().has_value());
     EXPECT_TRUE(waitUntil([&] { return panel->pos() == QCursor::pos() - *pane.preview().grabOffset(); }));
     EXPECT_LT(panel->pos().x(), before.x() - 120);
     EXPECT_GT(panel->pos().y(), before.y() + 70);
     button(XCB_BUTTON_RELEASE);
-    pump(60);
     EXPECT_FALSE(pane.preview().grabOffset().has_value());
 
     // Leaving the pane takes the preview away; coming back centres a new one.
@@ -276,6 +273,6 @@ TEST_F(SettingsPanesLiveTest, TwoMonitorsThePreviewOpensOnThePointersMonitorAndI
     EXPECT_TRUE(waitUntil([&] { return below.presses == 1; })) << below.presses;
     // Its centre is the ring's: the window below hears nothing.
     click(panel->geometry().center());
-    pump(150);
+    pump(150); // proves that no press reaches the window below
     EXPECT_EQ(below.presses, 1);
 }

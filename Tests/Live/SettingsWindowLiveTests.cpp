@@ -85,14 +85,14 @@ protected:
                          std::int16_t(to.y()));
         m_input.sync();
         ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == to; }));
-        pump(40);
+        takeInInput();
     }
     void click(QPoint at) {
         warpPointer(at);
         xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         m_input.sync();
-        pump(80);
+        takeInInput();
     }
     void click(QWidget* widget, QPoint local) { click(widget->mapToGlobal(local)); }
     void clickRow(SidebarList* list, const QString& title) {
@@ -102,10 +102,7 @@ protected:
     }
     // What the screen shows of a window, frame included.
     static void screenshot(QWidget& widget, const QString& name) {
-        pump(250);
-        const QRect frame = widget.frameGeometry();
-        const QImage image =
-            QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+        const QImage image = stillScreen(widget.frameGeometry());
         const QString path = test::artifactsDir() + QLatin1Char('/') + name;
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
@@ -176,16 +173,11 @@ TEST_F(SettingsWindowLiveTest, AddsAndDeletesTheProfileOfARunningApplication) {
     const QString key = QStringLiteral("tessarune-test-editor");
     // The editor takes the focus when it comes up; the picker opens after that.
     ASSERT_TRUE(waitUntil([&] {
-        for (const WindowInfo& window : m_windows->clientWindows()) {
-            if (window.wmInstance == QStringLiteral("tessarune_test_editor")) {
-                return true;
-            }
-        }
-        return false;
-    }, 8000));
-    pump(300);
+        const std::optional<WindowInfo> active = m_windows->activeWindow();
+        return active && active->wmInstance == QStringLiteral("tessarune_test_editor");
+    }));
     m_window->present();
-    pump(200);
+    ASSERT_TRUE(waitUntil([&] { return m_window->isActiveWindow(); }));
 
     SidebarList* profiles = sidebar().profileList();
     clickRow(profiles, QStringLiteral("プロファイルを追加"));

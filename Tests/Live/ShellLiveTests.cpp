@@ -286,15 +286,14 @@ TEST(ShellLive, HoldingTheMiddleButtonOntoATileAndLettingGoRunsIt) {
     const auto ring = live::popupWindow(input.xcb(), input.root(), [](QRect r) { return r.size() == QSize(624, 624); });
     ASSERT_TRUE(ring);
     EXPECT_EQ(ring->topLeft() + QPoint(312, 312), centre);
-    live::pump(300); // the reveal
+    const QImage revealed = live::stillScreen(*ring); // the reveal is over
     // The second slot (its selection key is "2": the copy item), up and to the right of the centre.
     const QPoint tile = centre + QPoint(64, -111);
     for (int step = 1; step <= 8; ++step) {
         const QPoint at = centre + (tile - centre) * step / 8;
         moveTo(at.x(), at.y());
-        live::pump(15);
     }
-    live::pump(100);
+    ASSERT_TRUE(live::waitUntilRedrawn(*ring, revealed)) << "the tile under the pointer is lit";
     input.fakeKey(XCB_BUTTON_RELEASE, 2);
 
     expectCopyRan(front, input, program);
@@ -325,15 +324,16 @@ TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
     input.fakeKey(XCB_KEY_PRESS, control);
     input.fakeKey(XCB_KEY_PRESS, shift);
     input.fakeKey(XCB_KEY_PRESS, space);
-    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); })) << qPrintable(program.log());
-    live::pump(300); // the reveal
+    std::optional<QRect> ring;
+    ASSERT_TRUE(live::waitUntil([&] { return (ring = live::ringWindow(input.xcb(), input.root())).has_value(); }))
+        << qPrintable(program.log());
+    const QImage revealed = live::stillScreen(*ring); // the reveal is over
     // The second slot (the copy item), up and to the right of the centre, while the key stays down.
     const QPoint tile = centre + QPoint(64, -111);
     for (int step = 1; step <= 8; ++step) {
         moveTo(centre + (tile - centre) * step / 8);
-        live::pump(15);
     }
-    live::pump(100);
+    ASSERT_TRUE(live::waitUntilRedrawn(*ring, revealed)) << "the tile under the pointer is lit";
     input.fakeKey(XCB_KEY_RELEASE, space);
     input.fakeKey(XCB_KEY_RELEASE, shift);
     input.fakeKey(XCB_KEY_RELEASE, control);
@@ -519,8 +519,11 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Reopen requested by another launch")));
     for (const WindowInfo& window : windows.clientWindows()) {
         if (window.pid && *window.pid == first.process().processId()) {
-            live::pump(400); // drawn and settled
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(window.id)).toImage();
+            const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(WId(window.id)).toImage(); };
+            // Drawn (the rail's black column at its left edge) and settled.
+            live::waitUntil([&] { return grab().pixelColor(10, 350) == QColor(17, 17, 20); }, 10000);
+            live::waitUntilStill(grab);
+            const QImage shot = grab();
             EXPECT_EQ(shot.size(), QSize(1080, 700)) << "the Settings window at its size";
             // The rail's black column at its left edge shows that the window has its content.
             EXPECT_EQ(shot.pixelColor(10, 350), QColor(17, 17, 20));
@@ -714,7 +717,7 @@ TEST(ShellLive, ASelfTestAskedWhileAnotherCopyRunsFailsWithAClearLine) {
     EXPECT_NE(second.process().exitCode(), 0);
     EXPECT_TRUE(second.log().contains(QStringLiteral("A self-test cannot run while another copy of Tessarune runs")))
         << qPrintable(second.log());
-    live::pump(300);
+    live::pump(300); // proves that the running copy hears nothing
     EXPECT_FALSE(first.log().contains(QStringLiteral("Reopen requested"))) << "the running copy was left alone";
 
     first.process().terminate();
@@ -929,12 +932,20 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
         ASSERT_TRUE(at && live::clickAt(input, *at));
     };
     const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
-    // Brings the test window forward by a click on it, then presses and lets go of the ring's hotkey.
-    const auto pressHotkeyOverFront = [&] {
+    // Brings the test window forward by a click on it, then presses and lets go of the ring's hotkey
+    // once the program has followed the window in front: its triggers released over an excluded
+    // application, taken again (on leaving one) over another.
+    const auto pressHotkeyOverFront = [&](bool excluded) {
+        const QString released = QStringLiteral("an excluded application is in front"),
+                      taken = QStringLiteral("triggers taken again");
+        const qsizetype mark = program.log().size();
         // Near its right edge, away from wherever the Settings window opens.
         ASSERT_TRUE(live::clickAt(input, front.mapToGlobal(QPoint(front.width() - 24, front.height() / 2))));
         ASSERT_TRUE(live::waitUntil([&] { return front.isActiveWindow(); }));
-        live::pump(300); // the program follows the active window
+        ASSERT_TRUE(live::waitUntil([&] {
+            const QString log = program.log();
+            return excluded ? log.indexOf(released, mark) >= 0 : log.lastIndexOf(taken) >= log.lastIndexOf(released);
+        })) << qPrintable(program.log());
         for (xcb_keycode_t k : {control, shift, space}) {
             input.fakeKey(XCB_KEY_PRESS, k);
         }
@@ -947,10 +958,9 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
     clickElement({QStringLiteral("除外アプリ 0")}); // the row reads its count
     clickElement({name, QStringLiteral("description=除外しない")});
     ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(key); })) << qPrintable(program.log());
-    live::pump(400);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir()
-                                                                     + QStringLiteral("/exclusion-real-program.png")));
-    pressHotkeyOverFront();
+    EXPECT_TRUE(live::stillScreen(QGuiApplication::primaryScreen()->geometry())
+                    .save(test::artifactsDir() + QStringLiteral("/exclusion-real-program.png")));
+    ASSERT_NO_FATAL_FAILURE(pressHotkeyOverFront(true));
     EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_Space, true) == 1; }))
         << "the excluded application gets its key";
     live::pump(500); // proves that the ring stays closed
@@ -960,7 +970,7 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
     // Included again: the same press opens the ring over it.
     clickElement({name, QStringLiteral("description=除外中")});
     ASSERT_TRUE(live::waitUntil([&] { return !storedExclusionsContain(key); })) << qPrintable(program.log());
-    pressHotkeyOverFront();
+    ASSERT_NO_FATAL_FAILURE(pressHotkeyOverFront(false));
     EXPECT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
         << qPrintable(program.log());
     EXPECT_EQ(front.count(Qt::Key_Space, true), 1) << "the ring took this press";

@@ -331,7 +331,7 @@ TEST_F(TriggerLiveTest, TheMouseMonitorFollowsThePointerWhileAGrabbedButtonIsHel
         input.sync();
     };
     moveTo(500, 500);
-    pump(50);
+    takeInInput();
     input.fakeKey(XCB_BUTTON_PRESS, 2);
     ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
     seen.clear();
@@ -346,7 +346,7 @@ TEST_F(TriggerLiveTest, TheMouseMonitorFollowsThePointerWhileAGrabbedButtonIsHel
     ASSERT_TRUE(waitUntil([&] {
         return std::count_if(seen.begin(), seen.end(), [](const auto& e) { return e.kind == GlobalMouseEvent::Kind::up; }) >= 2;
     }));
-    pump(100);
+    pump(100); // proves that nothing more is heard
     std::vector<std::pair<GlobalMouseEvent::Kind, std::int64_t>> buttons;
     for (const GlobalMouseEvent& event : seen) {
         if (event.button) {

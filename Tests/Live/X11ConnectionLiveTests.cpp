@@ -80,7 +80,7 @@ TEST(X11ConnectionLiveTest, ALostConnectionReachesTheLivePlatformsListenerOnce) 
     // What a server going away looks like from here: the socket ends.
     ::shutdown(xcb_get_file_descriptor(connection->xcb()), SHUT_RDWR);
     EXPECT_TRUE(waitUntil([&] { return lost > 0; }));
-    pump(100);
+    pump(100); // proves that the loss is told once
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(log.countContaining(QStringLiteral("X connection was lost")), 0) << "the listener has the one line to say";
 }
