@@ -20,15 +20,19 @@
 #include "Platform/ScreenLayout.hpp"
 #include "TessaruneApp/AccessibilityBrowserScriptRunner.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QGuiApplication>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tessarune {
 
@@ -77,6 +81,33 @@ TriggerSources triggerSources(ApplicationRoot& root) {
 }
 
 using CoordinatorBoard = LurelTriggerCoordinator::Board;
+
+// A frame that never comes (a display that never exposes the panel) holds start-up's later work
+// back this long at most.
+constexpr int frameWaitLimitMs = 2000;
+
+// Calls `drawn` once, on the loop's turn after `widget` first paints on its window (the frame is
+// flushed by then); a painting into a pixmap does not count.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* widget, std::function<void()> drawn)
+        : QObject(widget)
+        , m_drawn(std::move(drawn)) {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && static_cast<QWidget*>(watched)->isVisible()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(m_drawn));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_drawn;
+};
 
 // The name the desktop gives the application, else the key's own readable form.
 QString appDisplayName(const QString& appKey, DesktopAppIndex* apps) {
@@ -195,6 +226,8 @@ LiveRingRuntime::~LiveRingRuntime() {
 FloatingLurelPanelController& LiveRingRuntime::panel() {
     if (!m_panel) {
         m_panel = std::make_unique<FloatingLurelPanelController>(panelServices(m_root));
+        new FirstPaintWatch(&m_panel->panel(), [this] { release(false); });
+        m_panel->onWarmedUp = [this] { release(true); };
         m_panel->onDidHide = [front = m_panelOnDemand.get()] {
             if (front->onDidHide) {
                 front->onDidHide();
@@ -285,7 +318,43 @@ void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
                 opened.push_back(shared ? std::move(shared) : std::make_shared<const Menu>(menu));
             }
         }
-        QTimer::singleShot(0, this, [this, opened = std::move(opened)] { panel().prewarm(opened); });
+        QTimer::singleShot(0, this, [this, opened = std::move(opened)] {
+            TimingMarks::mark("warm-up started");
+            panel().prewarm(opened);
+        });
+    }
+}
+
+void LiveRingRuntime::whenFirstFrameDrawn(std::function<void()> then) {
+    if (m_firstFrameDrawn) {
+        then();
+        return;
+    }
+    m_afterFirstFrame.push_back(std::move(then));
+    QTimer::singleShot(frameWaitLimitMs, this, [this] { release(false); });
+}
+
+void LiveRingRuntime::whenWarmedUp(std::function<void()> then) {
+    if (m_warmedUp) {
+        then();
+        return;
+    }
+    // Not before the menus are painted: what waits for this would only be undone by them. They
+    // resume when an open ring closes.
+    m_afterWarmUp.push_back(std::move(then));
+}
+
+void LiveRingRuntime::release(bool warm) {
+    m_firstFrameDrawn = true;
+    std::vector<std::function<void()>> due = std::exchange(m_afterFirstFrame, {});
+    if (warm) {
+        m_warmedUp = true;
+        for (std::function<void()>& then : std::exchange(m_afterWarmUp, {})) {
+            due.push_back(std::move(then));
+        }
+    }
+    for (const std::function<void()>& then : due) {
+        then();
     }
 }
 

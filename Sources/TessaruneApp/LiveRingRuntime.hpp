@@ -3,7 +3,9 @@
 #include "Features/LurelRing/Browser/BrowserSiteReader.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace tessarune {
 
@@ -16,9 +18,9 @@ class TriggerRegistry;
 // menu from the root's menus controller and the browser's site) and the older board coordinator,
 // over the display the application root was given. The
 // panel is made and painted off screen on the loop's turn after the first binding of the triggers
-// (its views load fonts, which the triggers need not wait for), so that the first open costs no more
-// than later ones; a trigger that comes sooner makes it then. Main thread only; made after the root
-// and gone before it.
+// (its views load fonts, which the triggers need not wait for), its menus on the turns after that,
+// so that the first open costs no more than later ones; a trigger that comes sooner makes the panel
+// then, or waits for one menu's painting. Main thread only; made after the root and gone before it.
 class LiveRingRuntime final : public RingRuntime {
 public:
     explicit LiveRingRuntime(ApplicationRoot& root);
@@ -42,6 +44,8 @@ public:
     void setCoordinatorItems(std::vector<MenuItem> items) override;
     void updateCoordinatorLongPressDurationMS(int64_t ms) override;
     void updateCoordinatorRingAppearance(RingAppearance appearance) override;
+    void whenFirstFrameDrawn(std::function<void()> then) override;
+    void whenWarmedUp(std::function<void()> then) override;
 
     // Made on first use.
     FloatingLurelPanelController& panel();
@@ -54,6 +58,8 @@ private:
     void installForwarders();
     void installPanelForwarders(FloatingLurelPanelController& panel);
     void installCoordinatorResolvers();
+    // Runs what waited for the first frame (and, with `warm`, for the whole warm-up).
+    void release(bool warm);
 
     ApplicationRoot& m_root;
     LiveBrowserSiteReader m_sites;
@@ -63,6 +69,10 @@ private:
     std::unique_ptr<TriggerRegistry> m_registry;
     std::unique_ptr<LurelTriggerCoordinator> m_coordinator;
     bool m_prewarmed = false;
+    bool m_firstFrameDrawn = false;
+    bool m_warmedUp = false;
+    std::vector<std::function<void()>> m_afterFirstFrame;
+    std::vector<std::function<void()>> m_afterWarmUp;
 };
 
 } // namespace tessarune

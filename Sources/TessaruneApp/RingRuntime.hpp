@@ -48,6 +48,12 @@ public:
     // Browser domain reader: whether the key names a browser whose current site can be read.
     virtual bool isKnownBrowser(const std::optional<QString>& appKey) const = 0;
 
+    // Start-up's later work waits for the ring so that a trigger that comes early is not held up:
+    // `then` runs once the ring's first frame is drawn (the warm-up's or an open's), or once the
+    // warm-up has painted everything it paints. At once where nothing warms up.
+    virtual void whenFirstFrameDrawn(std::function<void()> then) { then(); }
+    virtual void whenWarmedUp(std::function<void()> then) { then(); }
+
     // The older board coordinator's setters.
     virtual void setCoordinatorItems(std::vector<MenuItem> items) = 0;
     virtual void updateCoordinatorLongPressDurationMS(int64_t ms) = 0;

@@ -173,13 +173,14 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
     env.wiring.installPanelCallbacks();
 
     // The side work (the desktop's tools, the boards, the browser's starter, the notification
-    // permission) waits for the loop's next turn, behind what binding the triggers queued: the ring's
-    // warm-up frame is drawn first, for a trigger that comes early. Gone with the shell, it never starts.
+    // permission) waits until the ring's first frame is drawn (the warm-up's, queued by binding the
+    // triggers), so that it never holds up a trigger that comes early. Gone with the shell, it never
+    // starts.
     RuntimeWiring* wiring = &env.wiring;
-    QTimer::singleShot(0, wiring,
-                       [shell, wiring, triggersBound = env.triggersBound, seedMenus = !env.menusFailure, menus = &env.menus,
+    const auto sideWork = [shell, wiring, triggersBound = env.triggersBound, seedMenus = !env.menusFailure, menus = &env.menus,
                         seeding, notifications = &env.notifications, boards = &env.boards, runtime = &runtime,
                         boardsOpen = env.boardStore != nullptr, sideWorkDone = env.sideWorkDone] {
+                           TimingMarks::mark("side work started");
                            if (triggersBound) {
                                triggersBound();
                            }
@@ -196,7 +197,17 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
                            }
                            startDetached(wiring, holding(askNotificationPermission(*notifications), hold),
                                          QStringLiteral("The notification permission request"));
-                       });
+                           TimingMarks::mark("side work handed out");
+                       };
+    QTimer::singleShot(0, wiring, [shell, runtime = &runtime, sideWork] {
+        if (shell) {
+            runtime->whenFirstFrameDrawn([shell, sideWork] {
+                if (shell) {
+                    sideWork();
+                }
+            });
+        }
+    });
 
     if (!env.onboarding.hasCompleted()) {
         env.onboarding.show();

@@ -159,7 +159,10 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
 
     // Ctrl+, and Ctrl+Q in any window of the program.
     m_shortcuts = std::make_unique<WindowShortcuts>([this] { m_windowBridge.requestSettings(); },
-                                                    [] { QCoreApplication::quit(); });
+                                                    [] {
+                                                        TimingMarks::mark("quit asked");
+                                                        QCoreApplication::quit();
+                                                    });
 }
 
 TessaruneShell::~TessaruneShell() {

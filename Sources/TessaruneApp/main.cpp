@@ -37,7 +37,7 @@ namespace {
 
 // The launch steps. A self-test ends the program with its status; a step that throws ends it too,
 // logged, rather than leaving a copy without triggers.
-QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments) {
+QCoro::Task<> startShell(tessarune::TessaruneShell& shell, tessarune::RingRuntime& ring, QStringList arguments) {
     try {
         auto starting = shell.start(std::move(arguments));
         const std::optional<int> status = co_await starting;
@@ -45,10 +45,10 @@ QCoro::Task<> startShell(tessarune::TessaruneShell& shell, QStringList arguments
             QCoreApplication::exit(*status);
             co_return;
         }
-        // The program now waits in the background: once the ring's warm-up frame (queued by the
-        // launch steps) is painted, hand back the heap that start-up used for reading stores and
-        // painting, and the pages of the font files it read, keeping the ring's decoded icons.
-        QTimer::singleShot(0, qApp, [] { tessarune::giveBackIdleMemory(); });
+        // The program now waits in the background: once the ring's warm-up (queued by the launch
+        // steps) has painted, hand back the heap that start-up used for reading stores and painting,
+        // and the pages of the font files it read, keeping the ring's decoded icons.
+        ring.whenWarmedUp([] { QTimer::singleShot(0, qApp, [] { tessarune::giveBackIdleMemory(); }); });
     } catch (const std::exception& error) {
         tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
         QCoreApplication::exit(tessarune::StartupSequence::failedStatus);
@@ -103,6 +103,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     tessarune::TessaruneShell::Parts parts;
     std::shared_ptr<tessarune::AppRelauncher> relauncher = tessarune::AppRelauncher::forThisProcess(root->platform().processes);
     parts.runtime = std::make_unique<tessarune::LiveRingRuntime>(*root);
+    tessarune::RingRuntime& ring = *parts.runtime; // the shell's, gone with it
     tessarune::TimingMarks::mark("ring runtime made");
     parts.onboarding = std::make_unique<tessarune::FirstRunOnboarding>(*root, [relauncher] { relauncher->relaunch(); });
     parts.alerts = std::make_unique<tessarune::MessageBoxAlertPresenter>();
@@ -119,12 +120,15 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
 
     tessarune::AppLog::app().info(QStringLiteral("Tessarune launched"));
     std::optional<QCoro::Task<>> starting;
-    QMetaObject::invokeMethod(&app, [&] { starting.emplace(startShell(*shell, QCoreApplication::arguments())); },
+    QMetaObject::invokeMethod(&app, [&] { starting.emplace(startShell(*shell, ring, QCoreApplication::arguments())); },
                               Qt::QueuedConnection);
     const int status = app.exec();
+    tessarune::TimingMarks::mark("loop ended");
     shell.reset();
+    tessarune::TimingMarks::mark("shell gone");
     root->shutdown(); // the keep-awake child ended
     root.reset();     // stores closed, grabs released
+    tessarune::TimingMarks::mark("root gone");
     tessarune::AppLog::app().info(QStringLiteral("Tessarune ended"));
     return status;
 }
@@ -152,8 +156,10 @@ int main(int argc, char* argv[]) {
 
     // One copy per data folder: a second one asks the running one to reopen and leaves.
     tessarune::SingleInstanceLock instanceLock;
-    return tessarune::LaunchGate::launch(
+    const int status = tessarune::LaunchGate::launch(
         arguments, instanceLock,
         {[](const QString& lockPath) { return tessarune::ReopenChannel::requestReopen(lockPath); },
          [&](tessarune::SingleInstanceLock& lock) { return runProgram(argc, argv, lock); }});
+    tessarune::TimingMarks::mark("application gone");
+    return status;
 }

@@ -226,6 +226,33 @@ TEST_F(PanelFixture, AnOpenDuringTheWarmUpStaysShownWhenTheWarmUpEnds) {
     }
 }
 
+// The warm-up maps the window at once and paints its menus on later turns of the loop: a trigger
+// that comes meanwhile opens the ring, the menus wait while it shows and are painted once it has
+// gone, leaving the empty ring.
+TEST_F(PanelFixture, TheWarmUpPaintsItsMenusOnLaterTurnsAndWaitsWhileARingIsOpen) {
+    int warmed = 0;
+    controller->onWarmedUp = [&] { ++warmed; };
+    controller->prewarm({std::make_shared<const Menu>(root), std::make_shared<const Menu>(subSub)});
+    EXPECT_TRUE(controller->panel().isPrewarming());
+    EXPECT_TRUE(controller->isWarmingMenus());
+
+    WarmUpPaintCounter frames;
+    controller->panel().installEventFilter(&frames);
+    controller->showMenu(request(OperationMode::click));
+    ASSERT_TRUE(test::spinUntil([&] { return frames.paints > 0; }));
+    settleQueuedWork();
+    EXPECT_TRUE(controller->isWarmingMenus()) << "a menu was painted under the open ring";
+    EXPECT_EQ(warmed, 0);
+    EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
+
+    controller->hideImmediately();
+    EXPECT_TRUE(test::spinUntil([&] { return warmed == 1; }));
+    EXPECT_FALSE(controller->isWarmingMenus());
+    EXPECT_TRUE(ring().content().items.empty());
+    EXPECT_FALSE(controller->panel().isVisible());
+    controller->panel().removeEventFilter(&frames);
+}
+
 TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {
     controller->showMenu(request(OperationMode::click));
     controller->hide();

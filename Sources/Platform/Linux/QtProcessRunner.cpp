@@ -18,6 +18,7 @@
 #include <qcoro/qcoroprocess.h>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -181,7 +182,8 @@ namespace {
 // One run: with pipes read as they fill and capped, or (for a launcher) with the null device and a
 // temporary file, so that nothing the launcher leaves behind writes into a pipe that is gone.
 // A program run for its answer (not a launcher) is the leader of a session of its own, held in
-// `groups` while it runs; a launcher's programs are meant to outlive it and stay where they are.
+// `groups` while it runs, and ends with the program; a launcher's programs are meant to outlive it
+// and stay where they are.
 QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, std::chrono::milliseconds timeLimit,
                                       bool launcher, std::shared_ptr<ProcessGroups> groups) {
     TESSARUNE_ASSERT_MAIN_THREAD();
@@ -215,7 +217,15 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
                          [&process, &result] { keepCapped(result.standardError, process.readAllStandardError()); });
     }
     if (!launcher) {
-        process.setChildProcessModifier([] { ::setsid(); });
+        // Killed by the kernel when the program ends, however it ends: a program that is itself
+        // killed cannot kill the run's group any more.
+        process.setChildProcessModifier([program = ::getpid()] {
+            ::setsid();
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != program) {
+                ::kill(::getpid(), SIGKILL); // the program went before the line above
+            }
+        });
     }
     auto coProcess = qCoro(process); // the wrapper must outlive the tasks it makes
     GroupHold group(std::move(groups)); // after the process: a group left held is killed before it

@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "Platform/FloatingWindowSupport.hpp"
 #include "Utilities/Localization.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -166,15 +167,20 @@ void FloatingLurelPanel::updateShape() {
 void FloatingLurelPanel::prewarm() {
     // The accessibility bridge connects to the session bus when the first window shows; connect now.
     QAccessible::isActive();
+    TimingMarks::mark("warm-up: accessibility");
     winId(); // the native window, unmapped
     updateShape();
+    TimingMarks::mark("warm-up: native window");
     m_ring->prewarm();
+    TimingMarks::mark("warm-up: ring sample");
     m_list->prewarm();
+    TimingMarks::mark("warm-up: list sample");
     QPixmap scratch(size() * devicePixelRatioF());
     scratch.setDevicePixelRatio(devicePixelRatioF());
     scratch.fill(Qt::transparent);
     render(&scratch, {}, {}, QWidget::DrawChildren);
     m_list->render(&scratch);
+    TimingMarks::mark("warm-up: panel rendered");
     if (!isVisible()) {
         m_prewarming = true;
         move(-4 * panelSize, -4 * panelSize);
@@ -188,6 +194,7 @@ void FloatingLurelPanel::showEvent(QShowEvent* event) {
 }
 
 void FloatingLurelPanel::paintEvent(QPaintEvent*) {
+    TimingMarks::mark("ring panel painted");
     if (m_prewarming) {
         // The first frame is drawn: the warm-up showing has done its work.
         QTimer::singleShot(0, this, [this] {

@@ -14,11 +14,13 @@
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/ExceptionText.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <cmath>
 
@@ -38,6 +40,10 @@ unsigned buttonBit(const GlobalMouseEvent& event) {
 FloatingLurelPanelController::FloatingLurelPanelController(FloatingLurelPanelServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_panel(m_services.window) {
     m_escapePoll.setInterval(escapePollMs);
+    // A timer rather than a queued call: the loop reads the display's events between two menus.
+    m_warmTimer.setSingleShot(true);
+    m_warmTimer.setInterval(0);
+    connect(&m_warmTimer, &QTimer::timeout, this, &FloatingLurelPanelController::prewarmNextMenu);
     m_escapePoll.setTimerType(Qt::PreciseTimer);
     connect(&m_escapePoll, &QTimer::timeout, this, &FloatingLurelPanelController::pollEscape);
     m_closeTimer.setSingleShot(true);
@@ -109,21 +115,46 @@ void FloatingLurelPanelController::prewarm(const std::vector<SharedMenu>& menus)
     if (m_visible) {
         return;
     }
+    TimingMarks::mark("warm-up: panel made");
+    m_panel.ringView().setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance,
+                                                   std::nullopt, std::nullopt, nullptr, m_ringAppearance.ringScale()});
+    m_panel.prewarm();
+    TimingMarks::mark("warm-up: window shown");
+    m_menusToWarm.insert(m_menusToWarm.end(), menus.begin(), menus.end());
+    if (!m_menusToWarm.empty()) {
+        m_warmTimer.start();
+    } else if (onWarmedUp) {
+        onWarmedUp();
+    }
+}
+
+void FloatingLurelPanelController::prewarmNextMenu() {
+    // An open ring shows what it shows: the rest follows once it has gone (see orderOut).
+    if (m_menusToWarm.empty() || m_visible || isClosing()) {
+        return;
+    }
+    const SharedMenu menu = std::move(m_menusToWarm.front());
+    m_menusToWarm.pop_front();
     LurelRingView& ring = m_panel.ringView();
-    for (const SharedMenu& menu : menus) {
-        if (menu->type == MenuType::list) {
-            // As a trigger opens it, at the root: the open then finds its rows laid out.
-            m_panel.listView().setContent(menu, false);
-            m_panel.listView().prewarm();
-        } else {
-            ring.setContent(LurelRingContent{menu->items, menu->name, m_lastLongPressDurationMS, m_ringAppearance,
-                                             std::nullopt, std::nullopt, nullptr, m_ringAppearance.ringScale()});
-            ring.prewarm();
-        }
+    if (menu->type == MenuType::list) {
+        // As a trigger opens it, at the root: the open then finds its rows laid out.
+        m_panel.listView().setContent(menu, false);
+        m_panel.listView().prewarm();
+    } else {
+        ring.setContent(LurelRingContent{menu->items, menu->name, m_lastLongPressDurationMS, m_ringAppearance,
+                                         std::nullopt, std::nullopt, nullptr, m_ringAppearance.ringScale()});
+        ring.prewarm();
+    }
+    if (!m_menusToWarm.empty()) {
+        m_warmTimer.start();
+        return;
     }
     ring.setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance, std::nullopt,
                                      std::nullopt, nullptr, m_ringAppearance.ringScale()});
-    m_panel.prewarm();
+    TimingMarks::mark("warm-up: menus");
+    if (onWarmedUp) {
+        onWarmedUp();
+    }
 }
 
 // MARK: Showing
@@ -166,6 +197,7 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
         orderOut();
     });
 
+    TimingMarks::mark("ring open asked");
     ++m_showGeneration;
     m_closeTimer.stop(); // a close still playing gives the panel over to this show
     // The keyboard's answer travels while the rest of the open goes on: nothing waits for it before
@@ -692,6 +724,9 @@ void FloatingLurelPanelController::hide() {
 void FloatingLurelPanelController::orderOut() {
     m_closeTimer.stop();
     m_panel.hide();
+    if (!m_menusToWarm.empty()) {
+        m_warmTimer.start();
+    }
 }
 
 } // namespace tessarune

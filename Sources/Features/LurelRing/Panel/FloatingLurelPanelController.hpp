@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,8 +105,14 @@ public:
     void updateHoverItem(const std::optional<MenuItem>& item);
 
     // Paints the panel off screen (start-up): the empty ring and every given menu, so that the
-    // icons, glyphs and fonts an open needs are ready before the first open.
+    // icons, glyphs and fonts an open needs are ready before the first open. The window and the
+    // empty ring come at once; the menus follow one per turn of the loop, so that a trigger that
+    // comes meanwhile waits for one menu's painting at most. While a ring is open they wait.
     void prewarm(const std::vector<SharedMenu>& menus = {});
+    // Whether menus given to the warm-up are still to be painted.
+    bool isWarmingMenus() const { return !m_menusToWarm.empty(); }
+    // Called once the warm-up has painted every menu it was given.
+    std::function<void()> onWarmedUp;
 
     FloatingLurelPanel& panel() { return m_panel; }
     // Closing: hidden for input, still on screen until the close animation ends.
@@ -146,6 +153,8 @@ private:
     bool beginClose();
     void releaseShowing();
     void orderOut();
+    // Paints the next menu of the warm-up, and schedules the one after it.
+    void prewarmNextMenu();
     void renderFlatRing(const std::vector<MenuItem>& items, const QString& currentMode);
     void renderCurrentMenu();
     void rerenderCurrentMenu();
@@ -180,6 +189,8 @@ private:
     bool m_visible = false;
     std::optional<CapturedTarget> m_capturedTarget;
     int m_lastLongPressDurationMS = 200;
+    std::deque<SharedMenu> m_menusToWarm;
+    QTimer m_warmTimer;
     RingAppearance m_ringAppearance;
     SharedMenuItems m_currentItems;
     std::optional<QString> m_rootCoreText;
