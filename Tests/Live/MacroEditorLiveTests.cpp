@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -73,12 +74,19 @@ TEST(MacroEditorLiveTest, AThreeStepMacroIsBuiltAndReorderedByClicks) {
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     input.click(menu->mapToGlobal(menu->actionGeometry(menu->actions().at(1)).center()));
     ASSERT_TRUE(waitUntil([&] { return stored[2].action.kind() == Action::Kind::text; }));
-    QLineEdit* text = editor->valueEditor(2)->findChild<QLineEdit*>();
     // A click while the menu still holds the pointer would not reach the field, nor keys typed before
-    // the field has the focus.
+    // the field has the focus. The text step's field is new: a click before it is laid out in its
+    // place lands beside it, so the click is made again, where the field is then, until it has the focus.
     ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
-    input.click(text);
-    ASSERT_TRUE(waitUntil([&] { return text->hasFocus(); }));
+    QPointer<QLineEdit> text;
+    ASSERT_TRUE(waitUntil([&] {
+        text = editor->valueEditor(2)->findChild<QLineEdit*>();
+        if (text == nullptr || text->visibleRegion().isEmpty()) {
+            return false;
+        }
+        input.click(text.data());
+        return waitUntil([&] { return text && text->hasFocus(); }, 2000);
+    }));
     input.chord({*KeyCodeMap::xKeycode(38)}); // J
     ASSERT_TRUE(waitUntil([&] { return stored[2].action == Action::text(QStringLiteral("j")); }));
     QLineEdit* delay = editor->findChild<QLineEdit*>(A11y::settings::macro::delay(2));
