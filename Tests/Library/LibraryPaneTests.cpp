@@ -181,11 +181,24 @@ TEST_F(PaneFixture, APublishChangesRowsInPlaceSoSelectionHoverAndScrollSurvive) 
     EXPECT_EQ(actions()->hoveredRow(), row);
     EXPECT_EQ(pane->verticalScrollBar()->value(), 300);
 
-    // A removal and an insertion are row-level too, and the selection stays on its entry.
+    // A removal and an insertion are row-level too, and the selection stays on its entry. A row read
+    // as it leaves (the view measures the rows it gives up) is still its own entry, also the last one,
+    // whose place is past the end of the new library.
+    QStringList leaving;
+    QObject::connect(&actionModel(), &QAbstractItemModel::rowsAboutToBeRemoved,
+                     [&](const QModelIndex&, int first, int last) {
+                         for (int r = first; r <= last; ++r) {
+                             leaving << actionModel().content(r).name;
+                         }
+                     });
     awaitTask(controller.removeAction(libraryID(2)));
     drainEvents();
     EXPECT_EQ(removed, (std::vector<std::pair<int, int>>{{1, 1}}));
     EXPECT_EQ(actions()->currentRow(), actionRow(30));
+    actions()->setCurrentRow(actionRow(40));
+    awaitTask(controller.removeAction(libraryID(40)));
+    drainEvents();
+    EXPECT_EQ(leaving, (QStringList{QStringLiteral("action 2"), QStringLiteral("action 40")}));
     EXPECT_EQ(reset, 0);
 }
 

@@ -143,19 +143,21 @@ void LibraryListModel::setLibrary(std::shared_ptr<const GlobalLibrary> shared) {
         }
     }
 
-    // The rows point into the snapshot: the kept ones take their new places before anything is told,
-    // so that whatever reads the model while the rows move finds the new snapshot's entries.
+    // The rows point into the snapshot by index. The rows that go are removed while the old snapshot
+    // is still the model's, so whatever reads them as they leave (the view measuring the selection it
+    // gives up) finds their own entries; then the kept ones take the new snapshot's places before the
+    // new rows are told.
+    if (removed > 0) {
+        beginRemoveRows({}, int(head), int(head + removed - 1));
+        m_entries.erase(m_entries.begin() + qsizetype(head), m_entries.begin() + qsizetype(head + removed));
+        endRemoveRows();
+    }
     m_library = std::move(shared);
     for (size_t i = 0; i < head; ++i) {
         m_entries[i] = next[i];
     }
     for (size_t i = 0; i < tail; ++i) {
-        m_entries[oldSize - 1 - i] = next[newSize - 1 - i];
-    }
-    if (removed > 0) {
-        beginRemoveRows({}, int(head), int(head + removed - 1));
-        m_entries.erase(m_entries.begin() + qsizetype(head), m_entries.begin() + qsizetype(head + removed));
-        endRemoveRows();
+        m_entries[head + tail - 1 - i] = next[newSize - 1 - i];
     }
     if (inserted > 0) {
         beginInsertRows({}, int(head), int(head + inserted - 1));
