@@ -129,7 +129,12 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
 
     input.click(sheet->recordButton());
     ASSERT_TRUE(waitUntil([&] { return sheet->recorder() != nullptr && sheet->recorder()->isVisible(); }));
-    input.click(sheet->recorder()->face());
+    // The sheet takes the recorder's height before the face is where a click finds it: one click,
+    // as a second would stop the recording again.
+    QWidget* face = sheet->recorder()->face();
+    ASSERT_TRUE(waitUntil([&] { return face->isVisible() && !face->visibleRegion().isEmpty(); }));
+    stillScreen(sheet->frameGeometry());
+    input.click(face);
     ASSERT_TRUE(waitUntil([&] { return sheet->recorder()->session().isRecording(); }));
     EXPECT_FALSE(hotkeys.isEnabled(RingHotkeySetup::toggleLurelRing()));
     shoot(*sheet, "sheet-recording");
