@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <string_view>
 
 namespace tessarune {
@@ -76,7 +75,6 @@ const KnownBrowser* findBrowser(const QString& id) {
 struct ScriptQueue {
     QMutex mutex;
     std::unique_ptr<SerialExecutor> executor;
-    std::atomic<bool> stopping = false; // queued scripts are dropped, not run
 };
 
 ScriptQueue& scriptQueue() {
@@ -95,8 +93,14 @@ auto enqueue(F&& job) {
     return queue.executor->run(std::forward<F>(job));
 }
 
+// Set while the worker is stopped: queued scripts are dropped, not run.
+QAtomicInteger<int>& stoppingFlag() {
+    static QAtomicInteger<int> flag = 0;
+    return flag;
+}
+
 bool stopping() {
-    return scriptQueue().stopping.load(std::memory_order_acquire);
+    return stoppingFlag().loadAcquire() != 0;
 }
 
 QMutex& runnerMutex() {
@@ -220,10 +224,10 @@ void BrowserDomainReader::stop() {
     {
         QMutexLocker lock(&queue.mutex);
         executor = std::move(queue.executor);
-        queue.stopping.store(true, std::memory_order_release);
+        stoppingFlag().storeRelease(1);
     }
     executor.reset(); // waits for the script that runs now; the queued ones end at once
-    queue.stopping.store(false, std::memory_order_release);
+    stoppingFlag().storeRelease(0);
 }
 
 bool BrowserDomainReader::isStopping() {
