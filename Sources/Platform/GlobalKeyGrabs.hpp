@@ -66,8 +66,10 @@ struct KeyGrabOptions {
 class GlobalKeyGrabs {
 public:
     using Handler = std::function<void(KeyGrabEvent)>;
-    // A button's press and release, with the pointer's desktop position in device pixels.
-    using ButtonHandler = std::function<void(KeyGrabEvent, QPoint globalPosition)>;
+    // A button's press and release, with the pointer's desktop position in device pixels and the
+    // server's time of the event in milliseconds (it wraps around: only differences mean anything).
+    // The server's times tell how long the user held the button, however late the events are read.
+    using ButtonHandler = std::function<void(KeyGrabEvent, QPoint globalPosition, std::uint32_t serverTimeMS)>;
 
     virtual ~GlobalKeyGrabs() = default;
 
@@ -88,6 +90,9 @@ public:
     // where it is. Call it once the button is up. False when it cannot (no display or posting, an
     // unknown id or a key's).
     virtual bool replayClick(KeyGrabId id, QPoint pressedAt, QPoint releasedAt) = 0;
+    // Hands the grabs' events the server has already sent to their handlers now, rather than at the
+    // loop's next turn: for a decision taken on a timeout, which must see a release that came in time.
+    virtual void takeInPendingEvents() = 0;
     // Unknown ids are ignored.
     virtual void ungrab(KeyGrabId id) = 0;
     virtual bool isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const = 0;

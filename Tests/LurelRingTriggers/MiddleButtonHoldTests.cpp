@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace tessarune;
 using HoldCall = test::RecordingLurelPanel::Call;
 
@@ -153,6 +156,50 @@ TEST(MiddleButtonHold, AHoldOpensTheRingAtThePress) {
     EXPECT_EQ(late.panel.count(HoldCall::showMenu), 1);
     EXPECT_EQ(late.panel.count(HoldCall::handleRelease), 1);
     EXPECT_TRUE(late.grabs.replays.empty());
+}
+
+// How long the button was held is what the server's times of the press and the release say, however
+// late the program reads them: a busy program may read the release only after the long-press
+// duration has passed on its own clock, or the timer may have its turn while the release, sent in
+// time, still waits to be read (it is read first). A hold opens the ring and is given the release;
+// a click goes back to the window.
+TEST(MiddleButtonHold, IsJudgedByTheServersTimesHoweverLateTheEventsAreRead) {
+    struct Row {
+        const char* name;
+        std::uint32_t pressedMS;
+        std::uint32_t releasedMS;
+        bool readAtTheTimeout; // else read while busy, after the duration
+        bool opens;
+    };
+    const std::vector<Row> rows = {
+        {"a click of 50 ms read late", 1000, 1050, false, false},
+        {"a click of 50 ms across the server clock's wrap", 0xffffffe0u, 0x12u, false, false},
+        {"a hold of 150 ms read late", 1000, 1150, false, true},
+        {"a click of 50 ms waiting at the timeout", 5000, 5050, true, false},
+        {"a hold of 150 ms waiting at the timeout", 5000, 5150, true, true},
+    };
+    const QPoint at(60, 70);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HoldRig rig;
+        rig.registry->longPressDurationMS = 100;
+        rig.grabs.fireButton(2, 0, KeyGrabEvent::press, at, row.pressedMS);
+        if (row.readAtTheTimeout) {
+            rig.grabs.queueButton(2, 0, KeyGrabEvent::release, at, row.releasedMS);
+            ASSERT_TRUE(test::spinUntil([&] { return !rig.registry->isWaitingForHold(); }, 5000));
+        } else {
+            // Away from the loop for longer than the duration: the timer has not had its turn.
+            std::this_thread::sleep_for(std::chrono::milliseconds(130));
+            rig.grabs.fireButton(2, 0, KeyGrabEvent::release, at, row.releasedMS);
+        }
+        test::drainEvents();
+        EXPECT_FALSE(rig.registry->isWaitingForHold());
+        EXPECT_EQ(rig.panel.count(HoldCall::showMenu), row.opens ? 1 : 0);
+        EXPECT_EQ(rig.panel.count(HoldCall::handleRelease), row.opens ? 1 : 0);
+        const std::vector<FakeKeyGrabs::Replay> givenBack =
+            row.opens ? std::vector<FakeKeyGrabs::Replay>() : std::vector<FakeKeyGrabs::Replay>{{2, at, at}};
+        EXPECT_EQ(rig.grabs.replays, givenBack);
+    }
 }
 
 // The middle button with a modifier opens at the press, as every other button does.

@@ -721,6 +721,7 @@ public:
     bool replayClick(KeyGrabId id, QPoint pressedAt, QPoint releasedAt) override {
         return table.replayClick(id, pressedAt, releasedAt);
     }
+    void takeInPendingEvents() override { table.takeInPendingEvents(); }
     void ungrab(KeyGrabId id) override {
         if (m_buttonIDs.erase(id) > 0) {
             ++ungrabs;

@@ -4,6 +4,7 @@
 #include "Platform/ModifierMap.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessarune {
 
@@ -30,7 +31,7 @@ KeyGrabResult FakeKeyGrabs::grabKey(std::uint16_t macKeyCode, std::uint64_t modi
     }
     ButtonHandler wrapped;
     if (handler) {
-        wrapped = [handler = std::move(handler)](KeyGrabEvent event, QPoint) { handler(event); };
+        wrapped = [handler = std::move(handler)](KeyGrabEvent event, QPoint, std::uint32_t) { handler(event); };
     }
     return add(normalized(macKeyCode, modifierFlags), context, std::move(wrapped), options.takesPrecedence);
 }
@@ -96,14 +97,30 @@ bool FakeKeyGrabs::isButtonGrabbed(std::int64_t button, std::uint64_t modifierFl
 }
 
 bool FakeKeyGrabs::fire(std::uint16_t macKeyCode, std::uint64_t modifierFlags, KeyGrabEvent event) {
-    return deliver(normalized(macKeyCode, modifierFlags), event, {});
+    return deliver(normalized(macKeyCode, modifierFlags), event, {}, 0);
 }
 
-bool FakeKeyGrabs::fireButton(std::int64_t button, std::uint64_t modifierFlags, KeyGrabEvent event, QPoint position) {
-    return deliver(normalizedButton(button, modifierFlags), event, position);
+bool FakeKeyGrabs::fireButton(std::int64_t button, std::uint64_t modifierFlags, KeyGrabEvent event, QPoint position,
+                              std::optional<std::uint32_t> serverTimeMS) {
+    return deliver(normalizedButton(button, modifierFlags), event, position,
+                   serverTimeMS.value_or(static_cast<std::uint32_t>(m_clock.elapsed())));
 }
 
-bool FakeKeyGrabs::deliver(const Combination& combination, KeyGrabEvent event, QPoint position) {
+void FakeKeyGrabs::queueButton(std::int64_t button, std::uint64_t modifierFlags, KeyGrabEvent event, QPoint position,
+                               std::uint32_t serverTimeMS) {
+    m_queued.push_back({button, modifierFlags, event, position, serverTimeMS});
+}
+
+void FakeKeyGrabs::takeInPendingEvents() {
+    // A handler may queue more: those wait for the next call.
+    for (const Queued& queued : std::exchange(m_queued, {})) {
+        deliver(normalizedButton(queued.button, queued.modifierFlags), queued.event, queued.position,
+                queued.serverTimeMS);
+    }
+}
+
+bool FakeKeyGrabs::deliver(const Combination& combination, KeyGrabEvent event, QPoint position,
+                           std::uint32_t serverTimeMS) {
     const auto id = m_owners.owner(combination);
     if (!id) {
         return false;
@@ -111,7 +128,7 @@ bool FakeKeyGrabs::deliver(const Combination& combination, KeyGrabEvent event, Q
     const ButtonHandler handler = m_grabs.at(*id).handler;
     if (handler) {
         try {
-            handler(event, position);
+            handler(event, position, serverTimeMS);
         } catch (...) {
         }
     }

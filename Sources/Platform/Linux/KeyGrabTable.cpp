@@ -131,7 +131,7 @@ KeyGrabResult KeyGrabTable::grabKey(std::uint16_t macKeyCode, std::uint64_t modi
     }
     ButtonHandler wrapped;
     if (handler) {
-        wrapped = [handler = std::move(handler)](KeyGrabEvent event, QPoint) { handler(event); };
+        wrapped = [handler = std::move(handler)](KeyGrabEvent event, QPoint, std::uint32_t) { handler(event); };
     }
     return add(*combination, context, std::move(wrapped), options.takesPrecedence,
                QStringLiteral("Global key %1 with modifiers 0x%2").arg(macKeyCode).arg(modifierFlags, 0, 16));
@@ -235,6 +235,16 @@ void KeyGrabTable::ungrabVariants(const XCombination& combination, const std::ve
     }
     // Once this returns the combination is free for other applications.
     m_connection->sync();
+}
+
+void KeyGrabTable::takeInPendingEvents() {
+    if (!m_connection || !m_connection->isAvailable()) {
+        return;
+    }
+    // A round trip: the reply comes after every event the server sent before it, so an event it made
+    // in time is read now even when it had not yet reached the socket.
+    m_connection->sync();
+    m_connection->processPendingEvents();
 }
 
 void KeyGrabTable::ungrab(KeyGrabId id) {
@@ -418,7 +428,7 @@ void KeyGrabTable::endHoldsLetGo(xcb_keycode_t pressed) {
     }
 }
 
-void KeyGrabTable::deliver(KeyGrabId id, KeyGrabEvent event, QPoint position) {
+void KeyGrabTable::deliver(KeyGrabId id, KeyGrabEvent event, QPoint position, std::uint32_t serverTimeMS) {
     const auto grab = m_grabs.find(id);
     if (grab == m_grabs.end()) {
         return;
@@ -429,7 +439,7 @@ void KeyGrabTable::deliver(KeyGrabId id, KeyGrabEvent event, QPoint position) {
         return;
     }
     try {
-        handler(event, position);
+        handler(event, position, serverTimeMS);
     } catch (const std::exception& error) {
         grabLog().warning(QStringLiteral("A global grab handler failed: %1").arg(QString::fromUtf8(error.what())));
     } catch (...) {
@@ -462,7 +472,7 @@ void KeyGrabTable::handleButton(const xcb_button_press_event_t* button, bool pre
     if (press) {
         if (const auto id = findGrab({button->detail, combinationModifiers(button->state, m_lockMasks), true})) {
             m_pressedButtons[button->detail] = *id;
-            deliver(*id, KeyGrabEvent::press, position);
+            deliver(*id, KeyGrabEvent::press, position, button->time);
         }
         return;
     }
@@ -470,7 +480,7 @@ void KeyGrabTable::handleButton(const xcb_button_press_event_t* button, bool pre
     if (const auto pressed = m_pressedButtons.find(button->detail); pressed != m_pressedButtons.end()) {
         const KeyGrabId id = pressed->second;
         m_pressedButtons.erase(pressed);
-        deliver(id, KeyGrabEvent::release, position);
+        deliver(id, KeyGrabEvent::release, position, button->time);
     }
 }
 

@@ -41,6 +41,8 @@ public:
     // again after it; the server handles the connection's requests in order, so the posted events
     // have gone to the window under the pointer by then.
     bool replayClick(KeyGrabId id, QPoint pressedAt, QPoint releasedAt) override;
+    // Waits for the server to answer, so that every event it made before then has been read.
+    void takeInPendingEvents() override;
     void ungrab(KeyGrabId id) override;
     bool isGrabbed(std::uint16_t macKeyCode, std::uint64_t modifierFlags) const override;
     bool isButtonGrabbed(std::int64_t button, std::uint64_t modifierFlags) const override;
@@ -105,7 +107,7 @@ private:
     bool keyRepeats(xcb_keycode_t keycode) const;
     // Ends the holds of keys other than `pressed` that are no longer down.
     void endHoldsLetGo(xcb_keycode_t pressed);
-    void deliver(KeyGrabId id, KeyGrabEvent event, QPoint position = {});
+    void deliver(KeyGrabId id, KeyGrabEvent event, QPoint position = {}, std::uint32_t serverTimeMS = 0);
     void handleKey(const xcb_key_press_event_t* key, bool press);
     void handleButton(const xcb_button_press_event_t* button, bool press);
     KeyGrabResult add(const XCombination& combination, QObject* context, ButtonHandler handler, bool takesPrecedence,

@@ -50,11 +50,7 @@ TriggerRegistry::TriggerRegistry(LurelPanelControlling& panelController, Trigger
     m_heldElsewhereRetry.setInterval(m_sources.heldElsewhereRetryInterval);
     connect(&m_heldElsewhereRetry, &QTimer::timeout, this, &TriggerRegistry::retryHeldElsewhere);
     m_holdTimer.setSingleShot(true);
-    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
-        if (const std::optional<PendingHold> pending = std::exchange(m_pendingHold, std::nullopt)) {
-            openHeld(*pending);
-        }
-    });
+    connect(&m_holdTimer, &QTimer::timeout, this, &TriggerRegistry::holdTimedOut);
     // Every close, whoever starts it, ends the shown menus' states: a state left from an earlier
     // opening must not decide what a later key does. Held keys stay tracked, so a hotkey still down
     // when the ring closes neither reopens it with its repeats nor leaks its release.
@@ -238,8 +234,9 @@ void TriggerRegistry::grabButtons() {
                 continue; // held since an earlier binding, or taken for an earlier binding of the same click
             }
             const KeyGrabResult result = m_sources.keyGrabs->grabButton(
-                button, modifiers, this, [this, button, modifiers](KeyGrabEvent event, QPoint position) {
-                    handleGrabbedButton(button, modifiers, event, position);
+                button, modifiers, this,
+                [this, button, modifiers](KeyGrabEvent event, QPoint position, std::uint32_t serverTimeMS) {
+                    handleGrabbedButton(button, modifiers, event, position, serverTimeMS);
                 });
             if (result) {
                 m_buttonGrabs.emplace(ButtonCombination{button, modifiers}, result.id);
@@ -292,7 +289,7 @@ bool TriggerRegistry::isFreeNow(const TriggerKind& kind) {
                                          this, [](KeyGrabEvent) {}, KeyGrabOptions{.takesPrecedence = true});
     } else if (const TriggerKind::Mouse* mouse = kind.mouseButton()) {
         probe = m_sources.keyGrabs->grabButton(mouse->button, TriggerMatching::normalizedModifiers(mouse->modifiersRaw),
-                                               this, [](KeyGrabEvent, QPoint) {});
+                                               this, [](KeyGrabEvent, QPoint, std::uint32_t) {});
     }
     m_sources.keyGrabs->setLogsRefusals(true);
     if (!probe) {
@@ -344,10 +341,10 @@ void TriggerRegistry::handleHotkeyRelease() {
 }
 
 void TriggerRegistry::handleGrabbedButton(std::int64_t button, std::uint64_t modifiers, KeyGrabEvent event,
-                                          QPoint position) {
+                                          QPoint position, std::uint32_t serverTimeMS) {
     // Once the ring is open the release ends the hold in the panel, which watches it itself.
     if (event != KeyGrabEvent::press) {
-        endHold(button, position);
+        endHold(button, position, serverTimeMS);
         return;
     }
     const auto match = TriggerMatching::matchMouse(button, modifiers, m_mouseBindings);
@@ -355,7 +352,7 @@ void TriggerRegistry::handleGrabbedButton(std::int64_t button, std::uint64_t mod
         return;
     }
     if (MouseTriggerHold::opensOnHold(button, modifiers)) {
-        startHold(button, modifiers, position, true);
+        startHold(button, modifiers, position, true, serverTimeMS);
         return;
     }
     const bool local = m_sources.ownWindowAt && m_sources.ownWindowAt(position);
@@ -365,18 +362,37 @@ void TriggerRegistry::handleGrabbedButton(std::int64_t button, std::uint64_t mod
     QMetaObject::invokeMethod(this, [this, binding = *match] { fire(binding); }, Qt::QueuedConnection);
 }
 
-void TriggerRegistry::startHold(std::int64_t button, std::uint64_t modifiers, QPoint position, bool grabbed) {
-    m_pendingHold = PendingHold{button, modifiers, position, grabbed};
+void TriggerRegistry::startHold(std::int64_t button, std::uint64_t modifiers, QPoint position, bool grabbed,
+                                std::uint32_t serverTimeMS) {
+    m_pendingHold = PendingHold{button, modifiers, position, grabbed, serverTimeMS};
     m_pendingSince.start();
     m_holdTimer.start(std::max(longPressDurationMS, 0));
 }
 
-void TriggerRegistry::endHold(std::int64_t button, QPoint position) {
+void TriggerRegistry::holdTimedOut() {
+    // A busy program may have the timer's turn before it reads a release the server sent in time:
+    // read what has come first, so that such a release ends the press as the click it was.
+    if (m_pendingHold && m_pendingHold->grabbed && m_sources.keyGrabs != nullptr) {
+        m_sources.keyGrabs->takeInPendingEvents();
+    }
+    if (m_holdTimer.isActive()) {
+        return; // what was read began a new press, which waits for its own duration
+    }
+    if (const std::optional<PendingHold> pending = std::exchange(m_pendingHold, std::nullopt)) {
+        openHeld(*pending);
+    }
+}
+
+void TriggerRegistry::endHold(std::int64_t button, QPoint position, std::optional<std::uint32_t> serverTimeMS) {
     if (!m_pendingHold || m_pendingHold->button != button) {
         return;
     }
-    const MouseTriggerHold::Outcome outcome = MouseTriggerHold::judge(
-        m_pendingSince.elapsed(), longPressDurationMS, true, m_pendingHold->pressedAt, position);
+    // The server's clock wraps around; the difference of two of its times does not mind.
+    const std::int64_t heldMS = serverTimeMS && m_pendingHold->grabbed
+                                    ? std::int64_t{std::uint32_t(*serverTimeMS - m_pendingHold->pressedAtServerMS)}
+                                    : m_pendingSince.elapsed();
+    const MouseTriggerHold::Outcome outcome =
+        MouseTriggerHold::judge(heldMS, longPressDurationMS, true, m_pendingHold->pressedAt, position);
     const PendingHold pending = *std::exchange(m_pendingHold, std::nullopt);
     m_holdTimer.stop();
     if (outcome == MouseTriggerHold::Outcome::hold) {

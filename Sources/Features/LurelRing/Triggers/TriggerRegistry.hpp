@@ -123,6 +123,7 @@ private:
         std::uint64_t modifiers = 0;
         QPoint pressedAt; // device pixels
         bool grabbed = false; // a grab took the press: a quick click is given back; a watched one was never taken
+        std::uint32_t pressedAtServerMS = 0; // the server's time of a grabbed press
     };
     struct CoreLabel {
         std::optional<QString> text;
@@ -133,11 +134,18 @@ private:
     void handleHotkeyFire(std::uint32_t id);
     void handleHotkeyRelease();
     void handleMouseEvent(const GlobalMouseEvent& event);
-    void handleGrabbedButton(std::int64_t button, std::uint64_t modifiers, KeyGrabEvent event, QPoint position);
+    void handleGrabbedButton(std::int64_t button, std::uint64_t modifiers, KeyGrabEvent event, QPoint position,
+                             std::uint32_t serverTimeMS);
     // A press of a button that opens on hold: the ring waits for the long-press duration.
-    void startHold(std::int64_t button, std::uint64_t modifiers, QPoint position, bool grabbed);
-    // The waiting button let go: a hold opens the ring, a quicker click goes back to the window.
-    void endHold(std::int64_t button, QPoint position);
+    // `serverTimeMS` is the server's time of a grabbed press.
+    void startHold(std::int64_t button, std::uint64_t modifiers, QPoint position, bool grabbed,
+                   std::uint32_t serverTimeMS = 0);
+    // The waiting button let go: a hold opens the ring, a quicker click goes back to the window. A
+    // grabbed release is judged by the server's times of the press and the release (`serverTimeMS`),
+    // which tell how long the user held it however late the program read them.
+    void endHold(std::int64_t button, QPoint position, std::optional<std::uint32_t> serverTimeMS = std::nullopt);
+    // The long-press duration has passed since the press was handled.
+    void holdTimedOut();
     void openHeld(const PendingHold& pending);
     void cancelHold();
     // Takes the grabs the bindings need, or gives them all back while suspended.
