@@ -115,10 +115,6 @@ protected:
     QString output;
 };
 
-} // namespace inspector_e2e
-
-using namespace inspector_e2e;
-
 // A new item takes a saved action from the library: the action's icon becomes the item's, in the
 // store and on the ring, though the pick changes the kind of an item whose icon followed its kind.
 // A saved action without an icon picked next keeps that icon.
@@ -254,3 +250,5 @@ TEST_F(InspectorEndToEnd, TheStarterApplicationItemsShowTheDesktopsApplications)
                             [](const MenuItem& item) { return item.action == Action::appLaunch(u"com.apple.Safari"_s); }))
         << "the stored value stays";
 }
+
+} // namespace inspector_e2e

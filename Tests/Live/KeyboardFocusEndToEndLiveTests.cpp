@@ -89,10 +89,6 @@ void openSettingsListening(StartedProgram& started, std::optional<FocusListener>
     ASSERT_TRUE(started.waitForOurActiveWindow(input.client()).has_value()) << "Settings is active";
 }
 
-} // namespace keyboard_focus_e2e
-
-using namespace keyboard_focus_e2e;
-
 // Settings opened by a second launch on fresh folders and active, a reader listening.
 class KeyboardFocusSettings : public ::testing::Test {
 protected:
@@ -225,3 +221,5 @@ TEST_F(KeyboardFocusSettings, EveryPaneIsWalkedWithTabAndEachStopIsNamed) {
     }
     std::cout << qPrintable(listener.heard().join(u'\n')) << std::endl;
 }
+
+} // namespace keyboard_focus_e2e
