@@ -172,10 +172,6 @@ bool hasItemTitled(MenuStore& store, const QString& title) {
     return false;
 }
 
-} // namespace reader_controls_e2e
-
-using namespace reader_controls_e2e;
-
 // The real program driven through the reader's actions alone, one kind of control after another,
 // each effect read back from the store or over the accessibility bus: list rows of the sidebar and of
 // the menus, a glyph button, a text field set as editable text, a picker tab and a type card.
@@ -240,3 +236,5 @@ TEST_F(ReaderControlsEndToEnd, EveryKindOfControlDoesThroughItsActionWhatAClickD
     }, 10000)) << "a list menu is stored\n" << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
 }
+
+} // namespace reader_controls_e2e
