@@ -170,7 +170,7 @@ found = poll(app_name, lambda f: target(f) is not None)
 if target(found) is None:
     for (node, n, r, depth) in found:
         try:
-            states = ",".join(str(s).split(" ")[0] for s in node.getState().getStates())
+            states = ",".join(getattr(s, "value_nick", str(s)) for s in node.getState().getStates())
         except Exception:
             states = "?"
         print("  " * depth + "[%s] %s {%s}" % (r, n, states))

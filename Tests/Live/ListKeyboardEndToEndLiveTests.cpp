@@ -150,6 +150,7 @@ TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
     const QRect global = bus.locate(u"Tessarune"_s, {u"list item=グローバル 2"_s}, output).value(u"list item=グローバル 2"_s);
     ASSERT_FALSE(global.isEmpty()) << qPrintable(output);
     input.click(global.center()); // the sidebar takes the keys
+    input.warpPointer(QPoint(1, 1)); // a tooltip raised by a resting pointer would pass for the picker
     const QString key = u"tessarune-test-editor"_s;
     input.chord({listKey(119)}); // End: the add row
     const auto popups = [&] { return live::popupWindowCount(input.client().xcb(), input.client().root()); };
@@ -195,14 +196,19 @@ TEST(ListKeyboardEndToEnd, AnItemIsMovedToTheNextSlotFromItsActionsMenu) {
     const QRect copy = bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).value(u"コピー"_s);
     ASSERT_FALSE(copy.isEmpty()) << qPrintable(output);
     input.click(copy.center());
+    // The pointer leaves the list: resting on a row it raises a tooltip, a window that would pass for
+    // the menu below, and resting where the menu opens it would move the menu's highlight.
+    input.warpPointer(QPoint(1, 1));
     input.chord({listKey(125)}); // Down
     input.chord({listKey(126)}); // Up: "コピー" again
+    ASSERT_TRUE(bus.waitForStates(u"Tessarune"_s, u"コピー"_s, {u"focused"_s}, output)) << qPrintable(output);
     saveListScreen(u"focus-item-list"_s);
     const auto popups = [&] { return live::popupWindowCount(input.client().xcb(), input.client().root()); };
     const int popupsBefore = popups();
     input.chord({listKey(56), listKey(109)}); // Shift+F10: the item's actions
     ASSERT_TRUE(live::waitUntil([&] { return popups() == popupsBefore + 1; })) << "the item's menu opens";
     saveListScreen(u"item-actions-menu"_s);
+    // The menu is open, so the toolkit hands it every later key.
     for (int i = 0; i < 4; ++i) { // コピー, ペースト, 上へ移動, 下へ移動
         input.chord({listKey(125)});
     }

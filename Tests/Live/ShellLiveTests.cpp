@@ -654,21 +654,44 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
                 QFile::encodeName(builtProgram("tessarune_test_editor")) + "\nStartupWMClass=tessarune_test_editor\n");
     entry.close();
 
-    RunningProgram program({QStringLiteral("--self-test-keystroke")});
-    ASSERT_TRUE(program.waitForExit());
-    const QString log = program.log();
-    EXPECT_TRUE(log.contains(QStringLiteral("SELFTEST keystroke=cmdN target=TextEdit windows_before=1 windows_after=2 result=PASS")))
-        << qPrintable(log);
-    EXPECT_EQ(program.process().exitCode(), 0);
-    EXPECT_TRUE(program.process().readAllStandardOutput().isEmpty()) << "the result is on stderr only";
-
-    // The editor lives on by itself; end it by the process id its windows carry.
+    // The editor lives on by itself; it is ended by the process id its windows carry.
     EwmhWindowSystem windows(std::make_shared<X11Connection>());
-    for (const WindowInfo& window : windows.clientWindows()) {
-        if (window.pid && window.wmInstance == QStringLiteral("tessarune_test_editor")) {
-            ::kill(*window.pid, SIGTERM);
+    const auto endEditors = [&] {
+        const auto editors = [&] {
+            std::vector<int32_t> pids;
+            for (const WindowInfo& window : windows.clientWindows()) {
+                if (window.pid && window.wmInstance == QStringLiteral("tessarune_test_editor")) {
+                    pids.push_back(*window.pid);
+                }
+            }
+            return pids;
+        };
+        for (const int32_t pid : editors()) {
+            ::kill(pid, SIGTERM);
         }
+        return live::waitUntil([&] { return editors().empty(); });
+    };
+    const auto cleanup = qScopeGuard([&] { endEditors(); });
+
+    // The self-test gives the editor 3 s to come to the front. A sanitizer build of it on a saturated
+    // machine can take longer to start, which the self-test rightly reports as BLOCKED; only then is
+    // it run again, from no editor, so that the road to PASS is what is checked.
+    QString log;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RunningProgram program({QStringLiteral("--self-test-keystroke")});
+        ASSERT_TRUE(program.waitForExit());
+        log = program.log();
+        if (program.process().exitCode() == 2 && log.contains(QStringLiteral("reason=textedit_not_frontmost"))) {
+            ASSERT_TRUE(endEditors());
+            continue;
+        }
+        EXPECT_TRUE(log.contains(QStringLiteral("SELFTEST keystroke=cmdN target=TextEdit windows_before=1 windows_after=2 result=PASS")))
+            << qPrintable(log);
+        EXPECT_EQ(program.process().exitCode(), 0);
+        EXPECT_TRUE(program.process().readAllStandardOutput().isEmpty()) << "the result is on stderr only";
+        return;
     }
+    ADD_FAILURE() << "the editor never came to the front within the self-test's time\n" << qPrintable(log);
 }
 
 // What a power cut and a hostile applications folder can leave: a zeroed lock file nobody holds and
