@@ -12,6 +12,7 @@
 #include "TessaruneApp/QuitSignals.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
+#include "TessaruneApp/ToolkitExitGuard.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "TessaruneApp/FirstRunOnboarding.hpp"
@@ -92,6 +93,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
         // Without its display the program has no trigger left: it ends instead of living on.
         root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform([] {
             tessarune::AppLog::app().error(QStringLiteral("The connection to the X display was lost; Tessarune ends"));
+            tessarune::ToolkitExitGuard::arm(); // before what the toolkit has set up since the loop began
             QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
         }));
     } catch (const std::exception& error) {
@@ -122,6 +124,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     std::optional<QCoro::Task<>> starting;
     QMetaObject::invokeMethod(&app, [&] { starting.emplace(startShell(*shell, ring, QCoreApplication::arguments())); },
                               Qt::QueuedConnection);
+    tessarune::ToolkitExitGuard::arm();
     const int status = app.exec();
     tessarune::TimingMarks::mark("loop ended");
     shell.reset();
@@ -129,6 +132,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     root->shutdown(); // the keep-awake child ended
     root.reset();     // stores closed, grabs released
     tessarune::TimingMarks::mark("root gone");
+    tessarune::ToolkitExitGuard::disarm();
     tessarune::AppLog::app().info(QStringLiteral("Tessarune ended"));
     return status;
 }

@@ -29,7 +29,7 @@ TEST(AccessibilityLive, AScreenReaderPressesASymbolCellByName) {
     EXPECT_TRUE(live::waitUntil([&] {
         picks += picker.readAllStandardOutput();
         return picks.contains("picked star\n");
-    }, 5000)) << qPrintable(found) << picks.constData();
+    })) << qPrintable(found) << picks.constData();
     EXPECT_EQ(picks, QByteArray("picked star\n")) << "one press, one pick";
     picker.kill();
     picker.waitForFinished(3000);

@@ -74,7 +74,7 @@ TEST_F(ActionEditorEndToEnd, TheInspectorRecordsTheRingHotkeyIntoTheStoredItem) 
     ASSERT_NO_FATAL_FAILURE(clickEach({recorder}));
     ASSERT_FALSE(locate(u"キーを押してください…（Esc で取消）"_s).isNull()) << qPrintable(output);
     pressTheRingHotkey();
-    ASSERT_TRUE(waitUntil([&] { return storedGlobalAction(u"コピー"_s) == Action::keystroke(ringHotkey); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return storedGlobalAction(u"コピー"_s) == Action::keystroke(ringHotkey); }))
         << qPrintable(program->log());
     saveScreen(u"inspector"_s);
     EXPECT_FALSE(ringShown()) << "recorded, not run";
@@ -94,7 +94,7 @@ TEST_F(ActionEditorEndToEnd, AMacroStepRecordsTheRingHotkeyIntoTheStoredMacro) {
         const auto* macro = now ? now->as<Action::Macro>() : nullptr;
         return macro && !macro->steps.empty() && macro->steps.front().action == Action::keystroke(ringHotkey);
     };
-    ASSERT_TRUE(waitUntil(recorded, 10000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil(recorded)) << qPrintable(program->log());
     saveScreen(u"macro-step"_s);
     EXPECT_FALSE(ringShown()) << "recorded, not run";
 }
@@ -116,7 +116,7 @@ TEST_F(ActionEditorEndToEnd, TheSavedActionSheetRecordsTheRingHotkeyIntoTheLibra
     EXPECT_FALSE(ringShown()) << "recorded, not run";
     saveScreen(u"library-sheet"_s);
     ASSERT_NO_FATAL_FAILURE(clickEach({u"保存"_s}));
-    ASSERT_TRUE(waitUntil([&] { return storedLibrary().savedActions.size() == 1; }, 10000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return storedLibrary().savedActions.size() == 1; })) << qPrintable(program->log());
     const SavedAction saved = storedLibrary().savedActions.front();
     EXPECT_EQ(saved.name(), u"a"_s);
     EXPECT_EQ(saved.value(), Action::keystroke(ringHotkey));

@@ -103,7 +103,7 @@ protected:
         for (int step = 0; step < 16; ++step) {
             const qsizetype before = itemsHeard().size();
             typeKeys({macDown});
-            ASSERT_TRUE(waitUntil([&] { return itemsHeard().size() > before; }, 10000)) << qPrintable(listener->output());
+            ASSERT_TRUE(waitUntil([&] { return itemsHeard().size() > before; })) << qPrintable(listener->output());
             if (itemsHeard().last() == u"[menu item] "_s + item) {
                 typeKeys({macReturn});
                 return;
@@ -130,7 +130,7 @@ protected:
                 const QStringList since = listener->heard().mid(before);
                 return std::any_of(since.begin(), since.end(), [](const QString& line) { return !line.endsWith(u"] "_s); });
             };
-            ASSERT_TRUE(waitUntil(namedSinceTab, 10000)) << qPrintable(listener->output());
+            ASSERT_TRUE(waitUntil(namedSinceTab)) << qPrintable(listener->output());
             onTheCell = listener->heard().mid(before).contains(cell);
         }
         ASSERT_TRUE(onTheCell) << qPrintable(listener->output());
@@ -157,7 +157,7 @@ TEST_F(AppChooserEndToEnd, TheInspectorStoresTheApplicationPickedWithTheKeyboard
         }
         return false;
     };
-    ASSERT_TRUE(waitUntil(stored, 10000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil(stored)) << qPrintable(program->log());
     EXPECT_FALSE(locate(u"label="_s + japaneseName).isNull()) << "the inspector shows the Japanese name\n"
                                                              << qPrintable(output);
     saveScreen(u"inspector-picked"_s);
@@ -173,7 +173,7 @@ TEST_F(AppChooserEndToEnd, AMacroStepStoresTheApplicationPickedWithTheKeyboard) 
         const auto* macro = now ? now->as<Action::Macro>() : nullptr;
         return macro && !macro->steps.empty() && macro->steps.front().action == Action::appLaunch(appID);
     };
-    ASSERT_TRUE(waitUntil(stored, 10000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil(stored)) << qPrintable(program->log());
     EXPECT_FALSE(locate(japaneseName).isNull()) << "the step's field shows the Japanese name\n" << qPrintable(output);
     saveScreen(u"macro-step-picked"_s);
 }
@@ -190,7 +190,7 @@ TEST_F(AppChooserEndToEnd, TheSavedActionSheetStoresTheApplicationPickedWithTheK
                                                              << qPrintable(output);
     saveScreen(u"library-sheet-picked"_s);
     ASSERT_NO_FATAL_FAILURE(clickEach({u"保存"_s}));
-    ASSERT_TRUE(waitUntil([&] { return storedLibrary().savedActions.size() == 1; }, 10000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return storedLibrary().savedActions.size() == 1; })) << qPrintable(program->log());
     const SavedAction saved = storedLibrary().savedActions.front();
     EXPECT_EQ(saved.name(), u"a"_s);
     EXPECT_EQ(saved.value(), Action::appLaunch(appID));

@@ -33,7 +33,7 @@ TEST(AppLauncherLiveTest, StartsTheDesktopEntrysProgram) {
                          std::make_shared<QtProcessRunner>());
 
     test::awaitTask(launcher.launch(u"tessarune-marker"_qs));
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(folder + u"/a marker"_qs); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(folder + u"/a marker"_qs); }));
 }
 
 TEST(AppLauncherLiveTest, ARunningApplicationIsActivatedAndNotStartedAgain) {

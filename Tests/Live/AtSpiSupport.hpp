@@ -278,8 +278,8 @@ private:
         client.start(QStringLiteral("/usr/bin/python3"), QStringList{file.fileName()} + arguments);
         // The program under test runs in this process's event loop in some tests: keep it turning.
         // A walk over a large window reads every element over the bus: about 20 s for 10,000 rows
-        // under a loaded sanitizer build.
-        waitUntil([&] { return client.state() == QProcess::NotRunning; }, 120000);
+        // under a loaded sanitizer build, minutes on two cores shared with other suites.
+        waitUntil([&] { return client.state() == QProcess::NotRunning; }, 300000);
         if (client.state() != QProcess::NotRunning) {
             client.kill();
             client.waitForFinished(3000);

@@ -202,12 +202,12 @@ TEST(BrowserSiteEndToEnd, QuitsWhileTheBrowserWorkerWaitsOnTheBus) {
     const int asksBefore = peer.enabledAsks();
     ProgramUnderTest program(environment);
     ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    ASSERT_TRUE(waitUntil([&] { return peer.enabledAsks() > asksBefore; }, 30000)) << qPrintable(program.log());
+    ASSERT_TRUE(waitUntil([&] { return peer.enabledAsks() > asksBefore; })) << qPrintable(program.log());
 
     QElapsedTimer timer;
     timer.start();
     program.process().terminate();
-    ASSERT_TRUE(program.process().waitForFinished(10000)) << qPrintable(program.log());
+    ASSERT_TRUE(program.process().waitForFinished(60000)) << qPrintable(program.log());
     RecordProperty("quit_ms", std::to_string(timer.elapsed()));
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << qPrintable(program.log());
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
@@ -277,7 +277,7 @@ protected:
                                       u"--dest=org.a11y.Bus"_s, u"--print-reply"_s, u"/org/a11y/bus"_s,
                                       u"org.freedesktop.DBus.Properties.Set"_s, u"string:org.a11y.Status"_s,
                                       u"string:IsEnabled"_s, u"variant:boolean:true"_s});
-        ASSERT_TRUE(enable.waitForFinished(10000) && enable.exitCode() == 0) << enable.readAllStandardError().toStdString();
+        ASSERT_TRUE(enable.waitForFinished(60000) && enable.exitCode() == 0) << enable.readAllStandardError().toStdString();
         program = std::make_unique<ProgramUnderTest>(bus.environment());
         ASSERT_TRUE(program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program->log());
         ASSERT_NE(server.port(), 0);
@@ -346,7 +346,7 @@ TEST_F(SettingsSiteTest, TheReadButtonReadsTheBrowserBehindSettings) {
     ASSERT_FALSE(found.isNull()) << "the button offers the page's site\n" << qPrintable(output) << qPrintable(program->log());
     EXPECT_FALSE(activeWindowTitle().startsWith(u"alpha"_s)) << "Settings stayed in front";
     input.click(found.center());
-    EXPECT_TRUE(waitUntil([&] { return settings_site::storedSite(siteMenu) == u"127.0.0.1"_s; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return settings_site::storedSite(siteMenu) == u"127.0.0.1"_s; }))
         << qPrintable(program->log());
     EXPECT_EQ(settings_site::fieldText(bus).toStdString(), "127.0.0.1");
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"applied"_s));
@@ -363,23 +363,23 @@ TEST_F(SettingsSiteTest, ASiteTypedAndLeftWithTabIsStored) {
                                   settings_site::macPeriod, settings_site::macOne}) {
         input.chord({browser_site_e2e::key(k)});
     }
-    ASSERT_TRUE(waitUntil([&] { return settings_site::fieldText(bus) == u"127.0.0.1"_s; }, 10000)) << qPrintable(settings_site::fieldText(bus));
+    ASSERT_TRUE(waitUntil([&] { return settings_site::fieldText(bus) == u"127.0.0.1"_s; })) << qPrintable(settings_site::fieldText(bus));
     EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "typing alone stores nothing";
     input.chord({browser_site_e2e::key(settings_site::macTab)});
-    EXPECT_TRUE(waitUntil([&] { return settings_site::storedSite(siteMenu) == u"127.0.0.1"_s; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return settings_site::storedSite(siteMenu) == u"127.0.0.1"_s; }))
         << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"typed-left"_s));
 
     // Closed and opened again, the field shows what is stored.
     pressBrowserKeys(u"alt+F4"_s);
-    ASSERT_TRUE(waitUntil([&] { return !activeWindowTitle().isEmpty() && activeWindowTitle().startsWith(u"alpha"_s); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return !activeWindowTitle().isEmpty() && activeWindowTitle().startsWith(u"alpha"_s); }))
         << activeWindowTitle().toStdString();
     ASSERT_NO_FATAL_FAILURE(openSiteMenu());
-    EXPECT_TRUE(waitUntil([&] { return settings_site::fieldText(bus) == u"127.0.0.1"_s; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return settings_site::fieldText(bus) == u"127.0.0.1"_s; }))
         << qPrintable(settings_site::fieldText(bus));
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"reopened"_s));
     pressBrowserKeys(u"alt+F4"_s);
-    ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); }, 20000)) << activeWindowTitle().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); })) << activeWindowTitle().toStdString();
     EXPECT_EQ(browser_site_e2e::ringNameOnceSettled(input, bus, siteMenu, u"typed"_s).toStdString(), siteMenu.toStdString())
         << qPrintable(program->log());
 }

@@ -83,7 +83,7 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
 
     const auto allow = [] {
         BrowserDomainReader::allowReading();
-        EXPECT_TRUE(waitUntil([] { return BrowserDomainReader::takeRestartNotice(); }, 10000))
+        EXPECT_TRUE(waitUntil([] { return BrowserDomainReader::takeRestartNotice(); }))
             << "accessibility was off on this session: the user hears about running browsers";
     };
     if (!driven.joinsWhileRunning) {
@@ -191,7 +191,7 @@ TEST(BrowserSiteLive, AHungAccessibilityBusCostsEachTriggerItsLimitOnly) {
     if (!waitUntil([&] { return client.activeWindow() == window.id(); }, 5000)) {
         QProcess::execute(u"xdotool"_s, {u"windowactivate"_s, QString::number(window.id())});
     }
-    ASSERT_TRUE(waitUntil([&] { return client.activeWindow() == window.id(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return client.activeWindow() == window.id(); }));
 
     // A budget far beyond the trigger's limit: only the caller's limit can end the read in time.
     auto runner = std::make_shared<AccessibilityBrowserScriptRunner>(
@@ -204,7 +204,7 @@ TEST(BrowserSiteLive, AHungAccessibilityBusCostsEachTriggerItsLimitOnly) {
         }
     } reset;
     BrowserDomainReader::allowReading();
-    ASSERT_TRUE(waitUntil([&] { return peer.enabledAsks() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return peer.enabledAsks() > 0; }));
 
     for (int trigger = 1; trigger <= 2; ++trigger) {
         QElapsedTimer timer;

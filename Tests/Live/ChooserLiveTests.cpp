@@ -60,7 +60,7 @@ protected:
         }
         m_index = std::make_unique<XdgDesktopAppIndex>();
         const QFuture<void> loaded = m_index->loaded();
-        ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }));
     }
 
     static void writeFile(const QString& path, const QByteArray& content) {
@@ -125,7 +125,7 @@ TEST_F(ChooserLiveTest, ProfilePickerFollowsLaunchesAndQuitsOfRealWindows) {
     ASSERT_TRUE(showAt(picker, {200, 150}));
     ASSERT_TRUE(waitUntil([&] {
         return picker.list()->rowModel()->rowOf(u"alpha-probe"_s) >= 0 && picker.list()->rowModel()->rowOf(u"beta-probe"_s) >= 0;
-    }, 5000));
+    }));
     // Our own window (the picker) is never listed.
     for (const AppRowItem& row : picker.runningRows()) {
         EXPECT_FALSE(row.key.contains(u"tessarune"_s)) << row.key.toStdString();
@@ -146,7 +146,7 @@ TEST_F(ChooserLiveTest, ProfilePickerFollowsLaunchesAndQuitsOfRealWindows) {
     ASSERT_TRUE(waitUntil([&] {
         const auto& rows = picker.runningRows();
         return std::none_of(rows.begin(), rows.end(), [](const AppRowItem& r) { return r.key == u"beta-probe"_s; });
-    }, 5000));
+    }));
     EXPECT_TRUE(std::any_of(picker.runningRows().begin(), picker.runningRows().end(),
                             [](const AppRowItem& r) { return r.key == u"alpha-probe"_s; }));
 
@@ -155,7 +155,7 @@ TEST_F(ChooserLiveTest, ProfilePickerFollowsLaunchesAndQuitsOfRealWindows) {
     ASSERT_TRUE(waitUntil([&] { return picker.searchField()->lineEdit()->hasFocus(); }));
     type({0, 35, 35}); // a p p
     ASSERT_TRUE(waitUntil([&] { return picker.searchField()->text() == u"app"_s; }));
-    ASSERT_TRUE(waitUntil([&] { return installed.didLoad(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return installed.didLoad(); }));
     EXPECT_TRUE(waitUntil([&] { return picker.installedRows().size() >= 4u; })) << picker.installedRows().size();
     ASSERT_TRUE(waitUntil([&] { return icons.pendingCount() == 0; }));
     screenshot(picker, u"profile-picker-search.png"_s);
@@ -201,7 +201,7 @@ TEST_F(ChooserLiveTest, IconPickerReportsSymbolEmojiAndRecentPicksFromRealInput)
 
         click(picker.tabButton(IconPickerView::Tab::app));
         ASSERT_NE(picker.appGrid(), nullptr);
-        ASSERT_TRUE(waitUntil([&] { return installed.didLoad(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return installed.didLoad(); }));
         // The grid has drawn its cells, asking for their icons.
         ASSERT_TRUE(waitUntil([&] { return picker.appGrid()->grid()->lastPaintedCells() > 0; }));
         ASSERT_TRUE(waitUntil([&] { return icons.pendingCount() == 0; }));

@@ -306,10 +306,10 @@ TEST(ClientProcessLive, XcalcIsOfferedGivenAProfileAndExcluded) {
     ASSERT_TRUE(onXcalc) << qPrintable(listener.output());
     saveScreen(u"profile-picker"_s);
     type({macReturn});
-    ASSERT_TRUE(waitUntil([&] { return storedProfile(xcalcKey).has_value(); }, 10000)) << qPrintable(program.log());
+    ASSERT_TRUE(waitUntil([&] { return storedProfile(xcalcKey).has_value(); })) << qPrintable(program.log());
     EXPECT_EQ(storedProfile(xcalcKey)->name, u"xcalc"_s);
     ASSERT_NO_FATAL_FAILURE(clickOn(u"直接"_s));
-    ASSERT_TRUE(waitUntil([&] { return storedProfile(xcalcKey)->ringEntry == RingEntryMode::direct; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return storedProfile(xcalcKey)->ringEntry == RingEntryMode::direct; }))
         << qPrintable(program.log());
 
     EwmhWindowSystem windows(std::make_shared<X11Connection>());
@@ -318,13 +318,13 @@ TEST(ClientProcessLive, XcalcIsOfferedGivenAProfileAndExcluded) {
     ASSERT_TRUE(front);
     EXPECT_EQ(front->pid, xcalc.pid()) << "the display names xcalc's process";
     tapRingHotkey(client);
-    ASSERT_TRUE(waitUntil([&] { return ringWindowShown(client.xcb(), client.root()); }, 10000)) << qPrintable(program.log());
+    ASSERT_TRUE(waitUntil([&] { return ringWindowShown(client.xcb(), client.root()); })) << qPrintable(program.log());
     ASSERT_EQ(bus.run(ringScript, {u"Tessarune"_s}, output), 0) << qPrintable(output);
     // The new profile's menu is empty; the global one that would open otherwise is not.
     EXPECT_TRUE(output.contains(u"RING Main Menu\t0 項目"_s)) << qPrintable(output);
     saveScreen(u"profile-ring"_s);
     input.chord({key(macEscape)});
-    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(client.xcb(), client.root()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(client.xcb(), client.root()); }));
 
     // Excluded with the keys in the pane's search: the hotkey then reaches xcalc.
     ASSERT_NO_FATAL_FAILURE(clickOn(u"list item=除外アプリ 0"_s));
@@ -334,7 +334,7 @@ TEST(ClientProcessLive, XcalcIsOfferedGivenAProfileAndExcluded) {
     type({macDown});
     saveScreen(u"excluded-search"_s);
     type({macReturn});
-    ASSERT_TRUE(waitUntil([] { return storedExclusions() == std::vector<QString>{u"exec:/usr/bin/xcalc"_s}; }, 10000))
+    ASSERT_TRUE(waitUntil([] { return storedExclusions() == std::vector<QString>{u"exec:/usr/bin/xcalc"_s}; }))
         << qPrintable(program.log());
     saveScreen(u"excluded"_s);
 
@@ -343,7 +343,7 @@ TEST(ClientProcessLive, XcalcIsOfferedGivenAProfileAndExcluded) {
     ASSERT_TRUE(awaitActive(windows, *calculator));
     ASSERT_TRUE(program.waitForLog(u"an excluded application is in front"_s)) << qPrintable(program.log());
     tapRingHotkey(client);
-    EXPECT_TRUE(waitUntil([&] { return atXcalc.heard(key(macSpace)); }, 10000)) << "the hotkey reaches xcalc";
+    EXPECT_TRUE(waitUntil([&] { return atXcalc.heard(key(macSpace)); })) << "the hotkey reaches xcalc";
     EXPECT_FALSE(ringWindowShown(client.xcb(), client.root())) << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
 }

@@ -85,7 +85,7 @@ TEST_F(EditorFaultsEndToEnd, AStepDeletedByAScreenReaderWhileItsDelayHoldsTypedT
         return std::nullopt;
     };
     const std::vector<MacroStep> expected{MacroStep{Action::keystroke(KeyCombo(macC, EventFlags::maskCommand)), 80}};
-    EXPECT_TRUE(waitUntil([&] { return macroSteps() == expected; }, 10000)) << qPrintable(program->log());
+    EXPECT_TRUE(waitUntil([&] { return macroSteps() == expected; })) << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(faultShot(QStringLiteral("macro-deleted")));
     // The program goes on, its one card numbered 1.
     EXPECT_TRUE(shows(firstDelay)) << "the program is gone or shows no step\n" << qPrintable(output) << qPrintable(program->log());

@@ -125,19 +125,19 @@ TEST(ExcludedAppsKeysEndToEnd, AnApplicationIsExcludedAndLetGoWithTheKeysAlone) 
     input.chord({exclusionKey(macDown)});
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/excluded-apps-keys.png"_s);
     input.chord({exclusionKey(macReturn)});
-    EXPECT_TRUE(live::waitUntil([] { return storedExclusions() == std::vector<QString>{u"kbd-beta"_s}; }, 10000))
+    EXPECT_TRUE(live::waitUntil([] { return storedExclusions() == std::vector<QString>{u"kbd-beta"_s}; }))
         << "Return excludes the second match\n" << qPrintable(program.log());
 
     // The row moved to the other excluded ones; the ring went with it.
     input.chord({exclusionKey(macReturn)});
-    EXPECT_TRUE(live::waitUntil([] { return storedExclusions().empty(); }, 10000))
+    EXPECT_TRUE(live::waitUntil([] { return storedExclusions().empty(); }))
         << "Return again lets it go\n" << qPrintable(program.log());
 
     // The rows are one named list and one Tab stop: Tab enters it, Space flips the current row's
     // switch, and the next Tab leaves the list, not onto a switch.
     ASSERT_TRUE(tabTo(bus, input, u"list=除外するアプリ"_s, false, trail)) << qPrintable(trail);
     input.chord({exclusionKey(macSpace)});
-    EXPECT_TRUE(live::waitUntil([] { return storedExclusions() == std::vector<QString>{u"kbd-beta"_s}; }, 10000))
+    EXPECT_TRUE(live::waitUntil([] { return storedExclusions() == std::vector<QString>{u"kbd-beta"_s}; }))
         << "Space in the list excludes the current row\n" << qPrintable(program.log());
     input.chord({exclusionKey(macTab)});
     bus.run(focusScript, {u"Tessarune"_s, u"list=除外するアプリ"_s}, output);

@@ -45,7 +45,7 @@ void makeStarterMenus() {
     live::ProgramUnderTest first(QProcessEnvironment::systemEnvironment());
     ASSERT_TRUE(first.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(first.log());
     first.process().terminate();
-    ASSERT_TRUE(first.process().waitForFinished(10000));
+    ASSERT_TRUE(first.process().waitForFinished(60000));
 }
 
 // Gives the first items of the menu that the global hotkey opens (the one the ring draws at start)
@@ -106,7 +106,7 @@ TEST(IconFilesLive, IconsNamingAFifoOrATerminalStopNeitherTheLaunchNorSettingsNo
     EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; }, 60000)) << "the Settings window";
 
     running.process().terminate();
-    EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }, 30000))
+    EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }))
         << "SIGTERM did not end it\n" << qPrintable(running.log());
     EXPECT_EQ(running.process().exitCode(), 0) << qPrintable(running.log());
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
@@ -178,7 +178,7 @@ TEST(IconFilesLive, IconsHidingAFifoDeeperOrUnderAnotherNameStopNothing) {
         QElapsedTimer ending;
         ending.start();
         running.process().terminate();
-        EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }, 30000))
+        EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }))
             << "SIGTERM did not end it\n" << qPrintable(running.log());
         // How long it took is a figure, not a check: under a sanitizer on a busy machine a sound quit
         // can pass a second, while a quit that waits on a reading never ends at all.

@@ -139,7 +139,7 @@ TEST_F(InspectorEndToEnd, APickedSavedActionsIconIsTheItemsIconInTheStoreAndOnTh
     ASSERT_TRUE(waitUntil([&] {
         const QRect add = locate(u"アクションを追加"_s);
         return !add.isNull() && add.bottom() < 1040;
-    }, 20000)) << qPrintable(output);
+    })) << qPrintable(output);
     ASSERT_NO_FATAL_FAILURE(clickEach({u"アクションを追加"_s}));
     std::optional<MenuItem> added;
     ASSERT_TRUE(waitUntil([&] {
@@ -150,7 +150,7 @@ TEST_F(InspectorEndToEnd, APickedSavedActionsIconIsTheItemsIconInTheStoreAndOnTh
             }
         }
         return added.has_value();
-    }, 10000)) << qPrintable(program->log());
+    })) << qPrintable(program->log());
     ASSERT_NE(added->icon, wave);
     saveScreen(u"new-item"_s);
 
@@ -160,12 +160,12 @@ TEST_F(InspectorEndToEnd, APickedSavedActionsIconIsTheItemsIconInTheStoreAndOnTh
         stored = storedItem(added->id());
         return stored && stored->action == action;
     };
-    ASSERT_TRUE(waitUntil([&] { return storedAction(Action::text(u"hello"_s)); }, 10000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return storedAction(Action::text(u"hello"_s)); })) << qPrintable(program->log());
     EXPECT_EQ(stored->icon, wave);
     saveScreen(u"picked-with-icon"_s);
 
     ASSERT_NO_FATAL_FAILURE(pickFromTheLibrary(saved, 1, u"library-picker-again"_s));
-    ASSERT_TRUE(waitUntil([&] { return storedAction(Action::text(u"plain"_s)); }, 10000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return storedAction(Action::text(u"plain"_s)); })) << qPrintable(program->log());
     EXPECT_EQ(stored->icon, wave) << "a saved action without an icon keeps the item's";
     saveScreen(u"picked-without-icon"_s);
 
@@ -175,7 +175,7 @@ TEST_F(InspectorEndToEnd, APickedSavedActionsIconIsTheItemsIconInTheStoreAndOnTh
     ASSERT_TRUE(waitUntil([&] {
         ring = popupWindow(input.client().xcb(), input.client().root(), [](QRect r) { return r.size() == QSize(624, 624); });
         return ring.has_value();
-    }, 10000)) << qPrintable(program->log());
+    })) << qPrintable(program->log());
     waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
     saveScreen(u"ring"_s);
     const LurelMetrics metrics;

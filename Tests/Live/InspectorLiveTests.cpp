@@ -174,14 +174,14 @@ TEST(InspectorLiveTest, KindIconSelectionKeyAndLibraryByRealInput) {
     ASSERT_TRUE(waitUntil([&] {
         dialog = host.window->findChild<QFileDialog*>(QStringLiteral("settings.iconImport.dialog"));
         return dialog && dialog->isVisible();
-    }, 5000));
+    }));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("取り込む SVG を選択"));
     // The path is typed into the dialog's file name field.
     ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow() && qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     EXPECT_TRUE(screenshotTo(*dialog, shot(QStringLiteral("import-dialog"))));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), svgPath});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(waitUntil([&] { return host.stored().icon.kind() == LurelIcon::Kind::svg; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return host.stored().icon.kind() == LurelIcon::Kind::svg; }));
     // The dialog is modal: a click while it is still on its way out would be refused.
     ASSERT_TRUE(waitUntil([&] {
         return (!dialog || !dialog->isVisible()) && QApplication::activeModalWidget() == nullptr &&

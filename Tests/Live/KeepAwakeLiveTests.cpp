@@ -55,7 +55,7 @@ TEST(KeepAwakeLiveTest, HoldsAnInhibitorWhileOnAndReleasesIt) {
         EXPECT_TRUE(inhibitorList().contains("Tessarune"));
         EXPECT_EQ(test::awaitTask(controller.toggle()), QString());
         EXPECT_FALSE(controller.isActive());
-        EXPECT_TRUE(waitUntil([] { return !inhibitorList().contains("Tessarune"); }, 5000));
+        EXPECT_TRUE(waitUntil([] { return !inhibitorList().contains("Tessarune"); }));
         return;
     }
 
@@ -77,11 +77,11 @@ TEST(KeepAwakeLiveTest, HoldsAnInhibitorWhileOnAndReleasesIt) {
     EXPECT_EQ(processesWith(ownWatch), 1);
     EXPECT_EQ(test::awaitTask(controller.toggle()), QString());
     EXPECT_FALSE(controller.isActive());
-    EXPECT_TRUE(waitUntil([&] { return processesWith(ownWatch) == 0; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return processesWith(ownWatch) == 0; }));
 
     // Stopping at shutdown ends a held child too.
     ASSERT_EQ(test::awaitTask(controller.toggle()), QString());
     EXPECT_EQ(processesWith(ownWatch), 1);
     controller.stop();
-    EXPECT_TRUE(waitUntil([&] { return processesWith(ownWatch) == 0; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return processesWith(ownWatch) == 0; }));
 }

@@ -42,7 +42,7 @@ void saveScreen(const QString& name) {
 QString pressAndHear(LiveInput& input, FocusListener& listener, const std::vector<xcb_keycode_t>& keys) {
     const qsizetype before = listener.heard().size();
     input.chord(keys);
-    waitUntil([&] { return listener.heard().size() > before; }, 8000);
+    waitUntil([&] { return listener.heard().size() > before; }, 30000);
     const QStringList heard = listener.heard();
     return heard.size() > before ? heard.last() : QString();
 }
@@ -121,7 +121,7 @@ TEST_F(KeyboardFocusSettings, TheTabChainHasOnlyNamedStopsAndCtrlWClosesSettings
     const qint64 pid = started.program->process().processId();
     ASSERT_TRUE(settingsMapped(windows, pid));
     input.chord({key(macControl), key(macW)});
-    EXPECT_TRUE(waitUntil([&] { return !settingsMapped(windows, pid); }, 10000)) << "Ctrl+W closes Settings";
+    EXPECT_TRUE(waitUntil([&] { return !settingsMapped(windows, pid); })) << "Ctrl+W closes Settings";
     EXPECT_TRUE(started.running()) << qPrintable(started.log());
 }
 
@@ -153,7 +153,7 @@ TEST_F(KeyboardFocusSettings, TheNewMenuSheetRecordsATriggerFromTheKeyboard) {
 
     MenuStore& store = started.menus();
     std::optional<Menu> made;
-    EXPECT_TRUE(waitUntil([&] { return (made = storedGlobalMenu(store, u"keys"_s)).has_value(); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return (made = storedGlobalMenu(store, u"keys"_s)).has_value(); }))
         << qPrintable(started.log());
     ASSERT_TRUE(made.has_value());
     ASSERT_EQ(made->triggers.size(), 1u);
@@ -172,7 +172,7 @@ TEST(KeyboardFocusEndToEnd, TheRingsFocusEventNamesTheMenuWhenItOpens) {
     ASSERT_TRUE(listener.ready()) << qPrintable(listener.output());
     LiveInput input;
     tapRingHotkey(input.client());
-    ASSERT_TRUE(waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); }));
     EXPECT_TRUE(listener.waitForLast(u"[popup menu] Main Menu"_s)) << qPrintable(listener.output());
     saveScreen(u"ring-open"_s);
 }

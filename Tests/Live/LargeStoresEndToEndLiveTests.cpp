@@ -61,18 +61,18 @@ TEST(LargeStoresEndToEnd, TheLongListOpensOnItsHotkeyAndSettingsCountsTheWholeLi
     // once the window manager has activated it, which the chord for Settings below is pressed over.
     ASSERT_TRUE(started.waitForOurActiveWindow(input.client()).has_value()) << "the first-run window is active";
     tapRingHotkey(input.client());
-    ASSERT_TRUE(waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); }))
         << qPrintable(started.log());
     const xcb_keycode_t escape = 9;
     input.client().fakeKey(XCB_KEY_PRESS, escape);
     input.client().fakeKey(XCB_KEY_RELEASE, escape);
-    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input.client().xcb(), input.client().root()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input.client().xcb(), input.client().root()); }));
 
     ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
     QString output;
     EXPECT_TRUE(waitUntil([&] {
         return !started.bus.locate(u"Tessarune"_s, {u"list item=ライブラリ %1"_s.arg(large_stores_e2e::savedActions)}, output)
                     .isEmpty();
-    }, 120000)) << qPrintable(output);
+    }, 300000)) << qPrintable(output);
     EXPECT_TRUE(started.running());
 }

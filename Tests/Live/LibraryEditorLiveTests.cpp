@@ -132,17 +132,17 @@ TEST(LibraryEditorLiveTest, ABluetoothDeviceActionWithAnImportedIconIsSavedByCli
     ASSERT_TRUE(waitUntil([&] {
         dialog = editor->findChild<QFileDialog*>(QStringLiteral("settings.iconImport.dialog"));
         return dialog && dialog->isVisible();
-    }, 5000));
+    }));
     // The path is typed into the dialog's file name field.
     ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow() && qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), svgPath});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(waitUntil([&] { return editor->state().icon && editor->state().icon->kind() == LurelIcon::Kind::svg; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return editor->state().icon && editor->state().icon->kind() == LurelIcon::Kind::svg; }));
     EXPECT_EQ(editor->iconRow()->caption(), QStringLiteral("アイコンを変更…"));
     EXPECT_TRUE(screenshotTo(*editor, shot("device-with-icon")));
 
     input.click(editor->saveButton());
-    ASSERT_TRUE(waitUntil([&] { return live.stored().savedActions.size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return live.stored().savedActions.size() == 1; }));
     const SavedAction saved = live.stored().savedActions.front();
     EXPECT_EQ(saved.name(), QStringLiteral("Headphones on"));
     EXPECT_EQ(saved.value(), Action::deviceControl({QStringLiteral("Headphones"), QStringLiteral("AA:BB:CC:DD:EE:FF"),

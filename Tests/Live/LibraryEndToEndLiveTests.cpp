@@ -65,7 +65,7 @@ protected:
         ASSERT_EQ(picker.size, popover->size()) << "laid out as the program lays it out";
         input.click(popover->topLeft() + picker.firstRow);
         ASSERT_TRUE(waitUntil([&] { return !popoverOfWidth(input.client(), ActionLibraryPicker::panelWidth); }));
-        ASSERT_TRUE(waitUntil([&] { return storedMainMenuAction(started.menus(), u"コピー"_s) != before; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return storedMainMenuAction(started.menus(), u"コピー"_s) != before; }))
             << "the pick is stored\n" << qPrintable(program->log());
         saveScreen(u"action-picked"_s);
     }
@@ -137,7 +137,7 @@ TEST_F(LibraryEndToEnd, ASavedKeystrokePickedForAnItemReachesTheWindowInFront) {
     front.setWindowTitle(u"front"_s);
     ASSERT_TRUE(showFocused(front));
     ASSERT_TRUE(openRingAndPick(input.client(), macTwo, shot(u"action-ring"_s))) << qPrintable(program->log());
-    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; }, 5000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; })) << qPrintable(program->log());
     EXPECT_EQ(front.firstPressModifiers(Qt::Key_K), Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(front.count(Qt::Key_C, true), 0) << "the item no longer copies";
     EXPECT_EQ(front.count(Qt::Key_2, true), 0) << "the selection key stayed with the ring";
@@ -153,7 +153,7 @@ TEST_F(LibraryEndToEnd, ASavedTextPickedForAnItemArrivesWholeInATerminalInFront)
     TerminalCopyingToFile terminal(u"xterm"_s, {}, false);
     ASSERT_TRUE(terminal.waitReady(windows));
     ASSERT_TRUE(openRingAndPick(input.client(), macTwo, shot(u"text-ring"_s))) << qPrintable(program->log());
-    EXPECT_TRUE(waitUntil([&] { return terminal.typed() == greeting; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return terminal.typed() == greeting; }))
         << qPrintable(terminal.typed()) << "\n" << qPrintable(program->log());
 }
 

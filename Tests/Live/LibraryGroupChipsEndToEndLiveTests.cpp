@@ -92,7 +92,7 @@ TEST(LibraryGroupChipsEndToEnd, TheWheelBringsTheLastGroupChipIntoViewAndItsClic
         input.warpPointer(chip->center());
         const auto again = find(firstChipName);
         return again && again->contains(QCursor::pos());
-    }, 15000)) << qPrintable(output);
+    })) << qPrintable(output);
 
     // Each look-up through the accessibility bus takes about a second under load, so the wheel turns
     // as many notches as the row still needs by the step it has shown, not one per look-up.
@@ -113,7 +113,7 @@ TEST(LibraryGroupChipsEndToEnd, TheWheelBringsTheLastGroupChipIntoViewAndItsClic
         const int perNotch = (before - last->right()) / notches;
         notches = perNotch > 0 ? std::clamp((overhang + perNotch - 1) / perNotch, 1, 20) : 1;
         return false;
-    }, 20000)) << qPrintable(output);
+    })) << qPrintable(output);
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/library-chips-e2e-scrolled.png"_s);
 
     input.click(last->center());
@@ -123,5 +123,5 @@ TEST(LibraryGroupChipsEndToEnd, TheWheelBringsTheLastGroupChipIntoViewAndItsClic
     ASSERT_TRUE(waitUntil([&] {
         const GlobalLibrary stored = storedLibrary();
         return !stored.savedActions.empty() && stored.savedActions[0].group() == groupName(12);
-    }, 10000)) << qPrintable(started.log());
+    })) << qPrintable(started.log());
 }

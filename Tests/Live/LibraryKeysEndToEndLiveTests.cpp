@@ -77,7 +77,7 @@ TEST_F(LibraryKeysEndToEnd, SelectActivateDeleteAndMoveToAGroupFromTheKeyboard) 
 
     // Down selects the first action; Delete removes it as its delete button does.
     press({xDown, xDelete});
-    ASSERT_TRUE(waitUntil([&] { return stored().savedActions.size() == 2; }, 10000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return stored().savedActions.size() == 2; })) << qPrintable(program->log());
     EXPECT_EQ(stored().savedActions[0].id(), id(2));
 
     // The row's menu by Shift+F10: 編集, グループへ移動 ▸ 仕事, 未分類.
@@ -91,7 +91,7 @@ TEST_F(LibraryKeysEndToEnd, SelectActivateDeleteAndMoveToAGroupFromTheKeyboard) 
     ASSERT_TRUE(waitUntil([&] { return popups() == popupsBefore + 2; })) << "its submenu opens";
     saveScreen(u"move-menu"_s);
     press({xDown, xReturn});
-    ASSERT_TRUE(waitUntil([&] { return !stored().savedActions[0].group().has_value(); }, 10000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return !stored().savedActions[0].group().has_value(); })) << qPrintable(program->log());
     EXPECT_EQ(stored().savedActions.size(), 2u);
 
     // The list is flat now: 挨拶, 住所. End then Up and Return open the first one's editor.

@@ -90,7 +90,7 @@ TEST(LibraryReaderEndToEnd, TheReadersActionOnAnEntrySelectsItForTheKeys) {
         << qPrintable(output);
     input.chord({readerXDelete});
     const auto stored = [] { return test::awaitTask(readerLibraryStore().load()).savedActions; };
-    EXPECT_TRUE(waitUntil([&] { return stored().size() == 2; }, 10000)) << qPrintable(program.log());
+    EXPECT_TRUE(waitUntil([&] { return stored().size() == 2; })) << qPrintable(program.log());
     for (const SavedAction& action : stored()) {
         EXPECT_NE(action.id(), readerLibraryID(2)) << "the entry the reader acted on is the one deleted";
     }

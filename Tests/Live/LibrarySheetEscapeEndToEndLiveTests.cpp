@@ -99,7 +99,7 @@ TEST(LibrarySheetEscapeEndToEnd, EscapeKeepsTheSheetAndItsTextAndSaveStoresIt) {
         const auto save = find(u"push button=保存"_s);
         ASSERT_TRUE(save) << qPrintable(output);
         input.click(save->center());
-        ASSERT_TRUE(waitUntil([&] { return sheet.name(stored()) == before + u"xy"_s; }, 15000))
+        ASSERT_TRUE(waitUntil([&] { return sheet.name(stored()) == before + u"xy"_s; }))
             << qPrintable(sheet.name(stored())) << "\n" << qPrintable(started.log());
     }
 }

@@ -109,7 +109,7 @@ TEST(ListKeyboardEndToEnd, TheSidebarAndTheMenuListAreWalkedAndEditedWithKeys) {
     input.chord({forwardDelete}); // the default menu stays
     input.chord({end});
     input.chord({forwardDelete});
-    EXPECT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store) == QStringList{u"Main Menu"_s}; }, 10000))
+    EXPECT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store) == QStringList{u"Main Menu"_s}; }))
         << qPrintable(storedGlobalMenus(store).join(u',')) << "\n" << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
 }
@@ -136,7 +136,7 @@ TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
             }
         }
         return false;
-    }, 8000));
+    }));
 
     live::StartedProgram started;
     ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
@@ -163,14 +163,14 @@ TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
     input.chord({listKey(125)}); // Down: the first match
     saveListScreen(u"focus-ring-app-picker-live"_s);
     input.chord({listKey(36)}); // Return: picked
-    ASSERT_TRUE(live::waitUntil([&] { return storedAppProfile(store, key).has_value(); }, 10000))
+    ASSERT_TRUE(live::waitUntil([&] { return storedAppProfile(store, key).has_value(); }))
         << qPrintable(program.log());
 
     // Up from the add row: the new profile; Delete asks as its control does.
     input.chord({listKey(126)});
     input.chord({listKey(117)});
     ASSERT_EQ(bus.press(u"Tessarune"_s, u"削除"_s, {u"キャンセル"_s}, output), 0) << qPrintable(output);
-    EXPECT_TRUE(live::waitUntil([&] { return !storedAppProfile(store, key).has_value(); }, 10000))
+    EXPECT_TRUE(live::waitUntil([&] { return !storedAppProfile(store, key).has_value(); }))
         << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
     editor.terminate();
@@ -217,7 +217,7 @@ TEST(ListKeyboardEndToEnd, AnItemIsMovedToTheNextSlotFromItsActionsMenu) {
     EXPECT_TRUE(live::waitUntil([&] {
         after = storedMainSlots(store);
         return after.size() == before.size() && after[1] != before[1];
-    }, 10000)) << qPrintable(after.join(u',')) << "\n" << qPrintable(program.log());
+    })) << qPrintable(after.join(u',')) << "\n" << qPrintable(program.log());
     ASSERT_GE(after.size(), 3);
     EXPECT_EQ(after[1], u"1:"_s + before[2].section(u':', 1)) << "the next item took its slot";
     EXPECT_EQ(after[2], u"2:コピー"_s);

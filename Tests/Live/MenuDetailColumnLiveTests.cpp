@@ -216,7 +216,7 @@ TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) 
     ASSERT_TRUE(waitUntil([&] {
         dialog = host.window->findChild<QFileDialog*>(QStringLiteral("settings.iconImport.dialog"));
         return dialog && dialog->isVisible();
-    }, 5000));
+    }));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("取り込む SVG を選択"));
     EXPECT_TRUE(waitUntil([&] { return !host.column().iconPopover() || !host.column().iconPopover()->isVisible(); }))
         << "the import closes the popover";
@@ -224,7 +224,7 @@ TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) 
     ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow() && qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), svgPath});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(waitUntil([&] { return host.stored().icon && host.stored().icon->kind() == LurelIcon::Kind::svg; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return host.stored().icon && host.stored().icon->kind() == LurelIcon::Kind::svg; }));
     EXPECT_EQ(host.column().header().iconView()->icon(), *host.stored().icon);
     host.selection.setSelectedItemID(did(100));
     EXPECT_TRUE(screenshotTo(*host.window, detailShot(QStringLiteral("column"))));
@@ -266,14 +266,14 @@ TEST_F(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
         const auto item = std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.title == title; });
         return item == items.end() ? std::nullopt : std::optional(item->order);
     };
-    ASSERT_TRUE(waitUntil([&] { return slotOf(storedItems(), copy) == slotOf(before, lock); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return slotOf(storedItems(), copy) == slotOf(before, lock); }))
         << "the drop is stored\n" << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-moved")));
     // The moved item is selected and the list holds the focus since the press: copy it and paste the
     // copy after it.
     input->chord({detailKey(macCommand), detailKey(macC)});
     input->chord({detailKey(macCommand), detailKey(macV)});
-    ASSERT_TRUE(waitUntil([&] { return storedItems().size() == before.size() + 1; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return storedItems().size() == before.size() + 1; }))
         << "the paste is stored\n" << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-pasted")));
 
@@ -282,15 +282,15 @@ TEST_F(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
     ASSERT_TRUE(showFocused(front));
     ASSERT_TRUE(openRingAndPick(input->client(), macFive, detailShot(QStringLiteral("e2e-ring"))))
         << qPrintable(program->log());
-    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 1; }, 5000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 1; })) << qPrintable(program->log());
     EXPECT_EQ(front.firstPressModifiers(Qt::Key_C), Qt::ControlModifier);
     EXPECT_EQ(front.count(Qt::Key_5, true), 0) << "the selection key stayed with the ring";
-    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input->client().xcb(), input->client().root()); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input->client().xcb(), input->client().root()); }));
 
     // The pasted copy in the slot after it runs the same action.
     ASSERT_TRUE(showFocused(front));
     ASSERT_TRUE(openRingAndPick(input->client(), macSix, detailShot(QStringLiteral("e2e-ring-again"))));
-    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 2; }, 5000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_C, true) == 2; })) << qPrintable(program->log());
     EXPECT_FALSE(program->log().contains(QStringLiteral("Action execute failed"))) << qPrintable(program->log());
 }
 
@@ -312,7 +312,7 @@ TEST_F(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosin
     input->chord({detailKey(macCommand), detailKey(macShift), detailKey(macK)});
     // Recorded and stored: the inspector, rebuilt for the new action, is the one typed into.
     const Action recorded = Action::keystroke(KeyCombo(macK, EventFlags::maskCommand | EventFlags::maskShift));
-    ASSERT_TRUE(waitUntil([&] { return storedMainMenuAction(started.menus(), copy) == recorded; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return storedMainMenuAction(started.menus(), copy) == recorded; }))
         << qPrintable(program->log());
     ASSERT_TRUE(bus.waitForStates(QStringLiteral("Tessarune"), QStringLiteral("Ctrl+Shift+K クリックで変更"), {}, output))
         << "the shortcut is shown\n" << qPrintable(output);
@@ -333,6 +333,6 @@ TEST_F(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosin
         ringItems = bus.locate(QStringLiteral("Tessarune"), {QStringLiteral("key")}, output);
     })) << qPrintable(program->log());
     EXPECT_EQ(ringItems.size(), 1) << "the ring shows the new title: " << qPrintable(output);
-    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; }, 5000)) << qPrintable(program->log());
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_K, true) == 1; })) << qPrintable(program->log());
     EXPECT_EQ(front.firstPressModifiers(Qt::Key_K), Qt::ControlModifier | Qt::ShiftModifier);
 }

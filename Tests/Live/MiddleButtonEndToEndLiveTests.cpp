@@ -59,14 +59,14 @@ TEST(MiddleButtonEndToEnd, AQuickMiddleClickPastesIntoATerminalAndOpensNoRing) {
     QGuiApplication::clipboard()->setText(QStringLiteral("first\n"), QClipboard::Selection);
     input.fakeKey(XCB_BUTTON_PRESS, 2);
     input.fakeKey(XCB_BUTTON_RELEASE, 2);
-    EXPECT_TRUE(waitUntil([&] { return terminal.typed() == QStringLiteral("first\n"); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return terminal.typed() == QStringLiteral("first\n"); }))
         << qPrintable(terminal.typed()) << qPrintable(program.log());
 
     QGuiApplication::clipboard()->setText(QStringLiteral("second\n"), QClipboard::Selection);
     input.fakeKey(XCB_BUTTON_PRESS, 2);
     middleButtonMoveTo(input, centre + QPoint(3, 0));
     input.fakeKey(XCB_BUTTON_RELEASE, 2);
-    EXPECT_TRUE(waitUntil([&] { return terminal.typed() == QStringLiteral("first\nsecond\n"); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return terminal.typed() == QStringLiteral("first\nsecond\n"); }))
         << qPrintable(terminal.typed()) << qPrintable(program.log());
 
     EXPECT_FALSE(ringWindowShown(input.xcb(), input.root()));

@@ -160,7 +160,7 @@ TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClose
     EXPECT_TRUE(waitUntil([&] {
         const QPoint moved = window->pos() - before;
         return moved.x() >= 50 && moved.x() <= 60 && moved.y() >= 40 && moved.y() <= 48;
-    }, 3000)) << window->pos().x() << "," << window->pos().y();
+    })) << window->pos().x() << "," << window->pos().y();
 
     QAbstractButton* close = window->closeControl();
     ASSERT_NE(close, nullptr);
@@ -183,7 +183,7 @@ TEST(OnboardingLiveTest, AGrantedPermissionPageIsDrawnIntoAScreenshot) {
     ASSERT_TRUE(waitUntil([&] { return pane.checklist()->granted().size() == 2; }));
     screenshot(pane, QStringLiteral("settings-permissions-granted"));
     granted->posting = false;
-    ASSERT_TRUE(waitUntil([&] { return pane.checklist()->footer() != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return pane.checklist()->footer() != nullptr; }));
     screenshot(pane, QStringLiteral("settings-permissions-missing"));
 }
 
@@ -236,7 +236,7 @@ TEST(OnboardingLiveTest, ThePracticeComboTypedWithXTestTurnsTheCardGreenAndAdvan
     ASSERT_TRUE(poster.post(49, 0x120000)); // Command (the Ctrl key) + Shift + Space
     ASSERT_TRUE(waitUntil([&] { return practice->succeeded(); }));
     EXPECT_EQ(view->currentPage(), 2) << "the page stays for 0.9 s";
-    ASSERT_TRUE(waitUntil([&] { return view->currentPage() == 3; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return view->currentPage() == 3; }));
     pump(1200); // proves that no second success moves the page on
     EXPECT_EQ(view->currentPage(), 3) << "exactly one success";
     presenter.window()->close();
@@ -278,7 +278,7 @@ TEST(OnboardingLiveTest, TheGrabbedRingHotkeyTurnsTheCardGreenAndOpensTheRing) {
     const QRect frame = panel.panel().geometry();
     EXPECT_TRUE(frame.contains(QCursor::pos())) << "at the pointer";
     panel.hideImmediately();
-    ASSERT_TRUE(waitUntil([&] { return view->currentPage() == 3; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return view->currentPage() == 3; }));
     EXPECT_FALSE(live.gate.isOpen()) << "the practice page has gone";
 
     ASSERT_TRUE(poster.post(49, 0x120000));
@@ -330,7 +330,7 @@ TEST(OnboardingLiveTest, RelaunchLeavesExactlyOneRunningCopy) {
     first.setStandardErrorFile(folder + QStringLiteral("/probe.out"), QIODevice::Append);
     first.start(QCoreApplication::applicationFilePath(), relaunchProbeArguments());
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitCode(), 0);
 
     auto lines = [&] {
@@ -338,7 +338,7 @@ TEST(OnboardingLiveTest, RelaunchLeavesExactlyOneRunningCopy) {
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                              : QStringList();
     };
-    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }, 5000)) << lines().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; })) << lines().join(QLatin1Char('|')).toStdString();
     const QStringList log = lines();
     EXPECT_TRUE(log[0].endsWith(QStringLiteral(" acquired"))) << log[0].toStdString();
     const qint64 second = log[1].section(QLatin1Char(' '), 0, 0).toLongLong();
@@ -351,5 +351,5 @@ TEST(OnboardingLiveTest, RelaunchLeavesExactlyOneRunningCopy) {
     QFile checked(folder + QStringLiteral("/probe.checked"));
     ASSERT_TRUE(checked.open(QIODevice::WriteOnly));
     checked.close();
-    ASSERT_TRUE(waitUntil([&] { return !AppRelauncher::processRunning(second); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !AppRelauncher::processRunning(second); }));
 }

@@ -170,11 +170,11 @@ TEST(ProfileEditorEndToEnd, AnItemDeletedWithTheCrossOfItsRowLeavesTheStoreAndTh
     const QRect cross(row.right() + 1 - int(ItemRow::paddingX) - crossSide, row.center().y() - crossSide / 2, crossSide,
                       crossSide);
     input.click(row.center()); // selects the item; the pointer stays over its row
-    ASSERT_TRUE(live::waitUntil([&] { return crossShown(cross); }, 5000)) << "the hovered row shows its cross";
+    ASSERT_TRUE(live::waitUntil([&] { return crossShown(cross); })) << "the hovered row shows its cross";
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-item-cross.png"_s);
     input.click(cross.center());
 
-    ASSERT_TRUE(live::waitUntil([&] { return !program.running() || !storeHolds(store, *copy); }, 10000))
+    ASSERT_TRUE(live::waitUntil([&] { return !program.running() || !storeHolds(store, *copy); }))
         << qPrintable(program.log());
     ASSERT_TRUE(program.running()) << qPrintable(program.log());
     EXPECT_FALSE(storeHolds(store, *copy)) << "the deletion was saved";
@@ -222,7 +222,7 @@ TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
     input.chord({ctrl, c});
     input.chord({ctrl, v}); // a copy of "ファイル": lands after it
     std::optional<Menu> after;
-    EXPECT_TRUE(live::waitUntil([&] { return (after = storedApps()) && after->items.size() >= 4; }, 15000));
+    EXPECT_TRUE(live::waitUntil([&] { return (after = storedApps()) && after->items.size() >= 4; }));
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-paste.png"_s);
     ASSERT_TRUE(after);
     QStringList titles;

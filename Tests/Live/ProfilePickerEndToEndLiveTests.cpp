@@ -82,7 +82,7 @@ TEST(ProfilePickerEndToEnd, AProfileIsAddedFromTheSearchWithTheKeys) {
     ASSERT_TRUE(downTo(u"[list item] Pick Beta"_s)) << qPrintable(listener.output());
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-picker-keys.png"_s);
     input.chord({pickerKey(macReturn)});
-    EXPECT_TRUE(live::waitUntil([] { return storedProfileName(u"pick-beta"_s) == u"Pick Beta"_s; }, 10000))
+    EXPECT_TRUE(live::waitUntil([] { return storedProfileName(u"pick-beta"_s) == u"Pick Beta"_s; }))
         << "Return adds the profile of the second match\n" << qPrintable(program.log());
     EXPECT_EQ(storedProfileName(u"pick-alpha"_s), std::nullopt);
     EXPECT_TRUE(program.running()) << qPrintable(program.log());

@@ -65,7 +65,7 @@ public:
         QProcess second;
         second.setProcessEnvironment(m_process.processEnvironment());
         second.start(executable(), {});
-        return second.waitForFinished(15000) && waitForLog(QStringLiteral("Reopen requested by another launch"));
+        return second.waitForFinished(60000) && waitForLog(QStringLiteral("Reopen requested by another launch"));
     }
 
 private:

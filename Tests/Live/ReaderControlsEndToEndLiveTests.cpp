@@ -181,7 +181,7 @@ TEST_F(ReaderControlsEndToEnd, EveryKindOfControlDoesThroughItsActionWhatAClickD
     live::ProgramUnderTest program(bus.environment());
     ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
     MenuStore store(MenusController::makeLiveContainer());
-    ASSERT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store).size() == 2; }, 10000)) << "the starter menus";
+    ASSERT_TRUE(live::waitUntil([&] { return storedGlobalMenus(store).size() == 2; })) << "the starter menus";
     ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
 
     // A sidebar row shows its pane; the global profile's row brings the menus back.
@@ -200,7 +200,7 @@ TEST_F(ReaderControlsEndToEnd, EveryKindOfControlDoesThroughItsActionWhatAClickD
     // An item's row opens it in the inspector, whose title field takes text set by the reader.
     ASSERT_TRUE(step(u"push button=コピー"_s, u"press"_s)) << qPrintable(output);
     ASSERT_TRUE(step(u"text=タイトル"_s, u"settext"_s, u"Reader Copy"_s)) << qPrintable(output);
-    EXPECT_TRUE(live::waitUntil([&] { return hasItemTitled(store, u"Reader Copy"_s); }, 10000))
+    EXPECT_TRUE(live::waitUntil([&] { return hasItemTitled(store, u"Reader Copy"_s); }))
         << "the title is stored\n" << qPrintable(program.log());
 
     // The inspector's icon picker: a tab chosen by the reader is the one shown.
@@ -214,7 +214,7 @@ TEST_F(ReaderControlsEndToEnd, EveryKindOfControlDoesThroughItsActionWhatAClickD
     const int64_t width = storedTooltipWidth();
     ASSERT_TRUE(step(u"list item=Lurel の見た目"_s, u"press"_s)) << qPrintable(output);
     ASSERT_TRUE(step(u"push button=幅の上限 +"_s, u"press"_s)) << qPrintable(output);
-    EXPECT_TRUE(live::waitUntil([&] { return storedTooltipWidth() == width + 10; }, 10000))
+    EXPECT_TRUE(live::waitUntil([&] { return storedTooltipWidth() == width + 10; }))
         << storedTooltipWidth() << "\n" << qPrintable(program.log());
 
     // A new menu: its name set by the reader, the list card chosen, created.
@@ -233,7 +233,7 @@ TEST_F(ReaderControlsEndToEnd, EveryKindOfControlDoesThroughItsActionWhatAClickD
             }
         }
         return false;
-    }, 10000)) << "a list menu is stored\n" << qPrintable(program.log());
+    })) << "a list menu is stored\n" << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
 }
 

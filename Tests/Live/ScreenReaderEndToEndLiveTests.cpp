@@ -279,7 +279,7 @@ TEST(ScreenReaderEndToEnd, ReaderActionsOnASwitchAndASegmentDoWhatAClickDoes) {
     ASSERT_TRUE(reader.waitFor(u"SWITCH CHECKED AFTER"_s)) << qPrintable(reader.output());
     EXPECT_TRUE(reader.output().contains(u"SWITCH CHECKED BEFORE False"_s)) << qPrintable(reader.output());
     EXPECT_TRUE(reader.output().contains(u"SWITCH CHECKED AFTER True"_s)) << qPrintable(reader.output());
-    EXPECT_TRUE(waitUntil([] { return storedSettings().excludedBundleIDs == std::vector<QString>{u"reader-probe"_s}; }, 10000))
+    EXPECT_TRUE(waitUntil([] { return storedSettings().excludedBundleIDs == std::vector<QString>{u"reader-probe"_s}; }))
         << "the reader's action excludes the application, as a click does";
     saveScreen(u"excluded"_s);
 

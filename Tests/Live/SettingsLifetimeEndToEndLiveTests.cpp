@@ -139,7 +139,7 @@ TEST(SettingsLifetimeEndToEnd, ASecondLaunchOnlyAsksOverTheSocket) {
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(live::ProgramUnderTest::executable(), {});
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
     EXPECT_TRUE(program.waitForLog(u"Reopen requested by another launch"_s)) << qPrintable(program.log());
     EXPECT_EQ(bus.connections(), 0) << "the second launch connected to the session bus";
@@ -169,9 +169,9 @@ TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
 
     // Alt+F4: the window manager asks the window to close, as its close button does.
     input.chord({lifetimeKey(58), lifetimeKey(118)});
-    EXPECT_TRUE(live::waitUntil([&] { return settingsWindows() == 0; }, 10000)) << "the closed window is gone";
+    EXPECT_TRUE(live::waitUntil([&] { return settingsWindows() == 0; })) << "the closed window is gone";
     ASSERT_TRUE(program.running()) << qPrintable(program.log());
-    EXPECT_TRUE(live::waitUntil([&] { return residentKb(pid, "/libQt6Widgets.so") < widgetCodeOpen / 2; }, 10000))
+    EXPECT_TRUE(live::waitUntil([&] { return residentKb(pid, "/libQt6Widgets.so") < widgetCodeOpen / 2; }))
         << "the widget code the window ran is handed back: " << residentKb(pid, "/libQt6Widgets.so") << " of "
         << widgetCodeOpen << " kB still mapped";
 
@@ -188,7 +188,7 @@ TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/settings-lifetime-reopened.png"_s);
     input.click(cross);
 
-    EXPECT_TRUE(live::waitUntil([&] { return !program.running() || !storedStarterItem(started.menus(), u"コピー"_s); }, 10000))
+    EXPECT_TRUE(live::waitUntil([&] { return !program.running() || !storedStarterItem(started.menus(), u"コピー"_s); }))
         << "the deletion in the reopened window was saved";
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
 }

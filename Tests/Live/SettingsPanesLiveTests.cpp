@@ -130,7 +130,7 @@ TEST_F(SettingsPanesLiveTest, ExcludingARunningApplicationWithARealClickStoresIt
     entry.close();
     XdgDesktopAppIndex index;
     const QFuture<void> loaded = index.loaded();
-    ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }));
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);
     IconPixmapCache cache;
@@ -144,19 +144,19 @@ TEST_F(SettingsPanesLiveTest, ExcludingARunningApplicationWithARealClickStoresIt
     ExcludedAppsPane pane(settings, running, installed, icons);
     pane.resize(640, 480);
     ASSERT_TRUE(showAt(pane, {120, 80}));
-    ASSERT_TRUE(waitUntil([&] { return pane.list()->rowModel()->rowOf(u"alpha-probe"_s) >= 0 && settings.isLoaded(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return pane.list()->rowModel()->rowOf(u"alpha-probe"_s) >= 0 && settings.isLoaded(); }));
     screenshot(pane.frameGeometry(), u"excluded-apps-pane.png"_s);
 
     const auto alphaSwitch = [&pane] { return pane.list()->switchRect(pane.list()->rowModel()->rowOf(u"alpha-probe"_s)); };
     click(pane.list()->viewport(), alphaSwitch().center());
     EXPECT_TRUE(pane.list()->rowModel()->data(pane.list()->rowModel()->index(pane.list()->rowModel()->rowOf(u"alpha-probe"_s)),
                                               AppRowListModel::OnRole).toBool());
-    ASSERT_TRUE(waitUntil([&] { return stored().excludedBundleIDs == std::vector<QString>{u"alpha-probe"_s}; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return stored().excludedBundleIDs == std::vector<QString>{u"alpha-probe"_s}; }));
     screenshot(pane.frameGeometry(), u"excluded-apps-pane-excluded.png"_s);
 
     // Off again: the stored list empties.
     click(pane.list()->viewport(), alphaSwitch().center());
-    ASSERT_TRUE(waitUntil([&] { return stored().excludedBundleIDs.empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return stored().excludedBundleIDs.empty(); }));
     pane.hide();
     EXPECT_EQ(running.viewers(), 0);
 }
@@ -186,7 +186,7 @@ TEST_F(SettingsPanesLiveTest, DraggingASliderRedrawsThePreviewAndStoresTheValue)
     EXPECT_DOUBLE_EQ(settings.ringAppearance().ringScale(), 1.2);
     EXPECT_EQ(pane.ringScaleSlider()->valueText(), u"1.20×"_s);
     EXPECT_DOUBLE_EQ(panel->ringView().content().scale, 1.2) << "the preview follows";
-    ASSERT_TRUE(waitUntil([&] { return stored().ringAppearance.ringScale() == 1.2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return stored().ringAppearance.ringScale() == 1.2; }));
     screenshot(panel->geometry(), u"appearance-preview-scaled.png"_s);
 
     // The preview's centre, dragged by hand: the panel follows, the pointer keeping the spot it grabbed.
@@ -235,7 +235,7 @@ TEST_F(SettingsPanesLiveTest, AWheelTurnedOverASliderScrollsThePaneAndLeavesTheL
     xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     m_input.sync();
-    ASSERT_TRUE(waitUntil([&] { return bar->value() != scrolledBefore; }, 5000)) << "the pane scrolled";
+    ASSERT_TRUE(waitUntil([&] { return bar->value() != scrolledBefore; })) << "the pane scrolled";
     EXPECT_EQ(slider->value(), valueBefore);
     EXPECT_DOUBLE_EQ(settings.ringAppearance().ringScale(), scaleBefore) << "the look is unchanged";
     EXPECT_FALSE(slider->hasFocus());

@@ -63,7 +63,7 @@ protected:
         entry.close();
         m_index = std::make_unique<XdgDesktopAppIndex>();
         const QFuture<void> loaded = m_index->loaded();
-        ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }));
 
         m_windows = std::make_unique<EwmhWindowSystem>(std::make_shared<X11Connection>());
         m_installed = std::make_unique<AppCatalog>(*m_index);
@@ -192,7 +192,7 @@ TEST_F(SettingsWindowLiveTest, AddsAndDeletesTheProfileOfARunningApplication) {
     }
     ASSERT_TRUE(waitUntil([&] { return picker->searchField()->text() == QStringLiteral("te"); }))
         << picker->searchField()->text().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return picker->list()->isVisible() && !picker->list()->rowRect(key).isEmpty(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return picker->list()->isVisible() && !picker->list()->rowRect(key).isEmpty(); }));
     ASSERT_TRUE(sidebar().addPopover());
     screenshot(*sidebar().addPopover(), QStringLiteral("settings-add-profile-popover.png"));
     ASSERT_TRUE(sidebar().addPopover()) << "still open";

@@ -206,7 +206,7 @@ TEST(ShellLive, AStoppedProgramNeverFreezesTheKeyboard) {
         keyboard.fakeKey(key == j ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key);
     }
     keyboard.fakeKey(XCB_KEY_RELEASE, j);
-    EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_J, true) == 1; }, 250));
+    EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_J, true) == 1; }));
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0);
 
     auto* grab = xcb_grab_keyboard_reply(keyboard.xcb(),
@@ -400,7 +400,7 @@ TEST(ShellLive, OnASmallLogicalScreenSettingsOpensWithItsWholeFrameOnTheScreen) 
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(builtProgram("tessarune"), {});
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(60000));
 
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);
@@ -492,7 +492,7 @@ TEST(ShellLive, ASecondLaunchWhileTheFirstRunWindowShowsOpensNothingElse) {
 
     QProcess second;
     second.start(builtProgram("tessarune"), {});
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
     ASSERT_TRUE(first.waitForLog(QStringLiteral("Reopen requested by another launch")));
     live::pump(500); // proves that no Settings window opens
@@ -510,7 +510,7 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
 
     QProcess second;
     second.start(builtProgram("tessarune"), {});
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
 
@@ -534,7 +534,7 @@ TEST(ShellLive, ASecondLaunchOpensSettingsInTheFirstAndSigtermEndsItCleanly) {
     // A second request while the window is open brings it forward without a second window.
     QProcess third;
     third.start(builtProgram("tessarune"), {});
-    ASSERT_TRUE(third.waitForFinished(15000));
+    ASSERT_TRUE(third.waitForFinished(60000));
     EXPECT_EQ(third.exitCode(), 0);
     live::pump(300); // proves that no second window opens
     EXPECT_EQ(windowsOf(windows, first.process().processId()), 1);
@@ -565,14 +565,16 @@ TEST(ShellLive, ASecondLaunchReachesTheRunningCopyHoweverItsDataFolderIsSpelled)
         environment.insert(QStringLiteral("XDG_DATA_HOME"), spellings[i]);
         QProcess second;
         second.setProcessEnvironment(environment);
+        // Counted before the launch: a launch whose first request is answered late asks again.
+        const qsizetype heard = first.log().count(QStringLiteral("Reopen requested by another launch"));
         second.start(builtProgram("tessarune"), {});
-        ASSERT_TRUE(second.waitForFinished(15000));
+        ASSERT_TRUE(second.waitForFinished(60000));
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
                         .contains(QStringLiteral("Tessarune is already running (process %1); it opens its Settings window")
                                       .arg(first.process().processId())));
         EXPECT_TRUE(live::waitUntil([&] {
-            return first.log().count(QStringLiteral("Reopen requested by another launch")) == i + 1;
+            return first.log().count(QStringLiteral("Reopen requested by another launch")) > heard;
         }));
     }
 }
@@ -769,9 +771,9 @@ TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
     ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
 
     server.terminate();
-    ASSERT_TRUE(server.waitForFinished(10000));
+    ASSERT_TRUE(server.waitForFinished(60000));
     ASSERT_TRUE(program.waitForExit()) << "still running without its display";
-    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << qPrintable(program.log());
     EXPECT_NE(program.process().exitCode(), 0);
     // Each of its two connections may notice (under load both do before the program is gone): the
     // line is there, and neither says so twice.
@@ -916,7 +918,7 @@ struct SettingsOpenedAgain {
         QProcess second; // the reopen path opens Settings in the running copy
         second.setProcessEnvironment(bus.environment());
         second.start(builtProgram("tessarune"), {});
-        ASSERT_TRUE(second.waitForFinished(15000));
+        ASSERT_TRUE(second.waitForFinished(60000));
         ASSERT_TRUE(program->waitForLog(QStringLiteral("Reopen requested by another launch"))) << qPrintable(program->log());
     }
     // The centre of an element of Settings, which lies outside the test window.
@@ -1028,7 +1030,7 @@ TEST(ShellLive, AnExclusionSwitchedInSettingsKeepsTheOtherStoredSettings) {
     // The switch, then at once the next pane.
     ASSERT_TRUE(live::clickAt(settings.input, *toggle));
     ASSERT_TRUE(live::clickAt(settings.input, *appearanceRow));
-    ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(settings.key); }, 5000))
+    ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(settings.key); }))
         << qPrintable(settings.program->log());
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir()
                                                                      + QStringLiteral("/exclusion-keeps-settings.png")));

@@ -63,14 +63,14 @@ public:
                 const std::optional<xcb_window_t> active = ourActiveWindow(input);
                 return active && *active != *firstRun;
             }, 3000);
-        }, 20000)) << "Settings became active\n" << qPrintable(log());
+        })) << "Settings became active\n" << qPrintable(log());
     }
 
     // Settings opened by a second launch once the store file holds what `stored` looks for: the
     // starter menus are written while the program starts. Done once the window manager has made
     // Settings active, so that keys typed next reach it.
     void openSettingsOnceStored(const std::function<bool(MenuStore&)>& stored) {
-        ASSERT_TRUE(waitUntil([&] { return stored(menus()); }, 10000)) << "the starter menus are stored";
+        ASSERT_TRUE(waitUntil([&] { return stored(menus()); })) << "the starter menus are stored";
         ASSERT_TRUE(program->launchAgain()) << qPrintable(program->log());
         OtherClient client;
         ASSERT_TRUE(waitForOurActiveWindow(client).has_value()) << "Settings became active\n" << qPrintable(log());

@@ -30,7 +30,7 @@ void expectTypedIntoTerminal(const QString& program, const QStringList& options,
     TerminalCopyingToFile terminal(program, options, commandAsOneString);
     ASSERT_TRUE(terminal.waitReady(*live.windows)) << program.toStdString() << " did not come to the front";
     typeIntoFront(live, terminal.pid());
-    EXPECT_TRUE(waitUntil([&] { return terminal.typed() == typedText; }, 5000)) << terminal.typed().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return terminal.typed() == typedText; })) << terminal.typed().toStdString();
 }
 
 } // namespace

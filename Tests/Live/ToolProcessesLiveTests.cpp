@@ -21,12 +21,12 @@ TEST(ToolProcessesLive, SigtermLeavesNoToolNorWhatItStartedRunning) {
     environment.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
 
     live::ProgramUnderTest program(environment);
-    ASSERT_TRUE(live::waitUntil([&] { return settings.started() && mime.started(); }, 20000)) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return settings.started() && mime.started(); })) << qPrintable(program.log());
     program.process().terminate();
-    ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; }, 15000))
+    ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; }))
         << "SIGTERM did not end it";
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
-    EXPECT_TRUE(live::waitUntil([&] { return settings.allGone() && mime.allGone(); }, 5000))
+    EXPECT_TRUE(live::waitUntil([&] { return settings.allGone() && mime.allGone(); }))
         << "a tool or the child it started lives on";
 }

@@ -58,10 +58,10 @@ TEST(ToolsAfterKillLive, ToolsBlockedOnAReadEndWhenTheProgramIsKilled) {
     environment.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
 
     live::ProgramUnderTest program(environment);
-    ASSERT_TRUE(live::waitUntil([&] { return settings.running() && mime.running(); }, 20000)) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return settings.running() && mime.running(); })) << qPrintable(program.log());
     program.process().kill();
-    ASSERT_TRUE(program.process().waitForFinished(10000));
+    ASSERT_TRUE(program.process().waitForFinished(60000));
     // Nothing else would end them: the ceiling only bounds a failure.
-    EXPECT_TRUE(live::waitUntil([&] { return !settings.running() && !mime.running(); }, 5000))
+    EXPECT_TRUE(live::waitUntil([&] { return !settings.running() && !mime.running(); }))
         << "a tool outlives the program";
 }

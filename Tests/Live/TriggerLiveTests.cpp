@@ -206,7 +206,7 @@ TEST_F(TriggerLiveTest, ACombinationAnotherApplicationLetsGoIsBoundWithoutARebin
 
     xcb_ungrab_key(other.xcb(), XCB_GRAB_ANY, other.root(), XCB_MOD_MASK_ANY);
     other.sync();
-    ASSERT_TRUE(waitUntil([&] { return table.isGrabbed(space, commandShift); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return table.isGrabbed(space, commandShift); }));
     EXPECT_FALSE(retrying.isRetryingHeldElsewhere()) << "nothing left to try";
     EXPECT_EQ(told, 1) << "the tries while it was held said nothing";
     EXPECT_EQ(log.countContaining(QStringLiteral("is free again: bound")), 1);

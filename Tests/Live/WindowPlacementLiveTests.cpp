@@ -237,5 +237,5 @@ TEST(WindowPlacementLiveTest, WithoutAnActiveWindowTheWindowInFrontIsPlaced) {
     EXPECT_TRUE(waitUntil([&] {
         const auto frame = rig.placement->activeWindow();
         return frame && frame->id == front.id() && std::abs(frame->frame.width - area.width / 2) <= 1;
-    }, 5000)) << describe(rig.activeFrame());
+    })) << describe(rig.activeFrame());
 }
