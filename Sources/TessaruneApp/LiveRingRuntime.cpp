@@ -228,6 +228,7 @@ FloatingLurelPanelController& LiveRingRuntime::panel() {
         m_panel = std::make_unique<FloatingLurelPanelController>(panelServices(m_root));
         new FirstPaintWatch(&m_panel->panel(), [this] { release(false); });
         m_panel->onWarmedUp = [this] { release(true); };
+        m_panel->onOrderedOut = [this] { scheduleAfterWarmUp(); };
         m_panel->onDidHide = [front = m_panelOnDemand.get()] {
             if (front->onDidHide) {
                 front->onDidHide();
@@ -320,7 +321,9 @@ void LiveRingRuntime::rebind(const std::vector<Menu>& menus) {
         }
         QTimer::singleShot(0, this, [this, opened = std::move(opened)] {
             TimingMarks::mark("warm-up started");
-            panel().prewarm(opened);
+            FloatingLurelPanelController& controller = panel();
+            TimingMarks::mark("warm-up: panel made");
+            controller.prewarm(opened);
         });
     }
 }
@@ -335,25 +338,37 @@ void LiveRingRuntime::whenFirstFrameDrawn(std::function<void()> then) {
 }
 
 void LiveRingRuntime::whenWarmedUp(std::function<void()> then) {
-    if (m_warmedUp) {
-        then();
-        return;
-    }
     // Not before the menus are painted: what waits for this would only be undone by them. They
     // resume when an open ring closes.
     m_afterWarmUp.push_back(std::move(then));
+    scheduleAfterWarmUp();
 }
 
 void LiveRingRuntime::release(bool warm) {
     m_firstFrameDrawn = true;
     std::vector<std::function<void()>> due = std::exchange(m_afterFirstFrame, {});
+    for (const std::function<void()>& then : due) {
+        then();
+    }
     if (warm) {
         m_warmedUp = true;
-        for (std::function<void()>& then : std::exchange(m_afterWarmUp, {})) {
-            due.push_back(std::move(then));
-        }
+        scheduleAfterWarmUp();
     }
-    for (const std::function<void()>& then : due) {
+}
+
+void LiveRingRuntime::scheduleAfterWarmUp() {
+    if (m_warmedUp && !m_afterWarmUp.empty()) {
+        QTimer::singleShot(0, this, &LiveRingRuntime::runAfterWarmUp);
+    }
+}
+
+void LiveRingRuntime::runAfterWarmUp() {
+    // Never while a ring is open or closing: what waits here (the memory hand-back) would hold up
+    // its frames. The close's end brings this back.
+    if (m_panel && (m_panel->isVisible() || m_panel->isClosing())) {
+        return;
+    }
+    for (const std::function<void()>& then : std::exchange(m_afterWarmUp, {})) {
         then();
     }
 }

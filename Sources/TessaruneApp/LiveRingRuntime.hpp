@@ -58,8 +58,12 @@ private:
     void installForwarders();
     void installPanelForwarders(FloatingLurelPanelController& panel);
     void installCoordinatorResolvers();
-    // Runs what waited for the first frame (and, with `warm`, for the whole warm-up).
+    // Runs what waited for the first frame (and, with `warm`, lets what waits for the whole warm-up
+    // follow).
     void release(bool warm);
+    // Runs what waited for the whole warm-up on a later turn, unless a ring is open by then.
+    void scheduleAfterWarmUp();
+    void runAfterWarmUp();
 
     ApplicationRoot& m_root;
     LiveBrowserSiteReader m_sites;

@@ -50,7 +50,8 @@ public:
 
     // Start-up's later work waits for the ring so that a trigger that comes early is not held up:
     // `then` runs once the ring's first frame is drawn (the warm-up's or an open's), or once the
-    // warm-up has painted everything it paints. At once where nothing warms up.
+    // warm-up has painted everything it paints and no ring is open (on a later turn of the loop,
+    // after an open ring's close). At once where nothing warms up.
     virtual void whenFirstFrameDrawn(std::function<void()> then) { then(); }
     virtual void whenWarmedUp(std::function<void()> then) { then(); }
 

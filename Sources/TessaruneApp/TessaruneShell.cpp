@@ -150,10 +150,14 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
 
     // The stores' worker threads end a moment after their last job (the boards read at start, an
     // edit saved): what that work ran is handed back once the last has ended, unless Settings is open
-    // and still drawing.
+    // and still drawing, and never under an open ring (nor before the ring's warm-up has painted).
     setWhenAllWorkersEnded([self = QPointer<TessaruneShell>(this)] {
         if (self && !self->m_settingsWindow) {
-            giveBackIdleMemory();
+            self->m_parts.runtime->whenWarmedUp([self] {
+                if (self && !self->m_settingsWindow) {
+                    giveBackIdleMemory();
+                }
+            });
         }
     });
 
@@ -264,8 +268,13 @@ QCoro::Task<std::optional<int>> TessaruneShell::start(QStringList arguments) {
         [this](SelfTestChoice choice) { return m_selfTests->run(choice); },
         root.menusSetAside(),
         platform.startDesktopTools,
-        // Reading the boards and seeding ran the store code again after the warm-up's hand-back.
-        [] { QTimer::singleShot(0, qApp, [] { giveBackIdleMemory(); }); }};
+        // Reading the boards and seeding ran the store code again after the warm-up's hand-back;
+        // like that one, it waits while a ring is open.
+        [runtime = QPointer<RingRuntime>(m_parts.runtime.get())] {
+            if (runtime) {
+                runtime->whenWarmedUp([] { giveBackIdleMemory(); });
+            }
+        }};
     auto running = StartupSequence::run(std::move(environment));
     const std::optional<int> status = co_await running;
     co_return status;

@@ -25,7 +25,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -49,7 +48,7 @@ QCoro::Task<> startShell(tessarune::TessaruneShell& shell, tessarune::RingRuntim
         // The program now waits in the background: once the ring's warm-up (queued by the launch
         // steps) has painted, hand back the heap that start-up used for reading stores and painting,
         // and the pages of the font files it read, keeping the ring's decoded icons.
-        ring.whenWarmedUp([] { QTimer::singleShot(0, qApp, [] { tessarune::giveBackIdleMemory(); }); });
+        ring.whenWarmedUp([] { tessarune::giveBackIdleMemory(); });
     } catch (const std::exception& error) {
         tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
         QCoreApplication::exit(tessarune::StartupSequence::failedStatus);

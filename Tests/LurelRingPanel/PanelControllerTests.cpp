@@ -75,6 +75,16 @@ struct PanelFixture : ::testing::Test {
     Menu subSub{QUuid::createUuid(), root.profileID, QStringLiteral("SubSub"), MenuType::list};
 
     void SetUp() override {
+        makeController();
+        root.items = {itemAt(0, QStringLiteral("r0")), itemAt(1, QStringLiteral("r1")),
+                      itemAt(2, QStringLiteral("to sub"), Action::openMenu(sub.id())),
+                      itemAt(3, QStringLiteral("folder"), Action::openShortcutFolder(QStringLiteral("F")))};
+        sub.items = {itemAt(0, QStringLiteral("s0")), itemAt(1, QStringLiteral("to subsub"), Action::openMenu(subSub.id()))};
+        subSub.items = {itemAt(0, QStringLiteral("ss0"))};
+    }
+
+    // A controller of its own, as the program makes it: nothing warmed up yet.
+    void makeController() {
         FloatingLurelPanelServices services = FloatingLurelPanelServices::over(keyboard, screens, mouse, &window);
         services.captureFrontmost = [] { return CapturedTarget{4242, QStringLiteral("editor")}; };
         services.shortcutRecipes = [this](QString folder) { return namesLater(folders.value(folder)); };
@@ -84,12 +94,6 @@ struct PanelFixture : ::testing::Test {
         QObject::connect(controller.get(), &FloatingLurelPanelController::activated,
                          [this](const MenuItem& item) { activated.push_back(item.title); });
         controller->onDidHide = [this] { ++didHide; };
-
-        root.items = {itemAt(0, QStringLiteral("r0")), itemAt(1, QStringLiteral("r1")),
-                      itemAt(2, QStringLiteral("to sub"), Action::openMenu(sub.id())),
-                      itemAt(3, QStringLiteral("folder"), Action::openShortcutFolder(QStringLiteral("F")))};
-        sub.items = {itemAt(0, QStringLiteral("s0")), itemAt(1, QStringLiteral("to subsub"), Action::openMenu(subSub.id()))};
-        subSub.items = {itemAt(0, QStringLiteral("ss0"))};
     }
 
     ShowMenuRequest request(OperationMode mode, bool mouseTrigger = false, bool animations = true) {
@@ -167,7 +171,7 @@ TEST_F(PanelFixture, OpensAtThePointerAndTakesInputOnlyWhileShown) {
 TEST_F(PanelFixture, PrewarmLeavesNothingShownOrRunning) {
     controller->prewarm({std::make_shared<const Menu>(root), std::make_shared<const Menu>(subSub)});
     EXPECT_FALSE(controller->isClosing());
-    EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isPrewarming(); }));
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->isWarmingMenus() && !controller->panel().isPrewarming(); }));
     EXPECT_FALSE(controller->panel().isVisible());
     EXPECT_FALSE(controller->isVisible());
     expectNothingTaken();
@@ -197,13 +201,20 @@ void settleQueuedWork() {
 }
 
 TEST_F(PanelFixture, AnOpenDuringTheWarmUpStaysShownWhenTheWarmUpEnds) {
-    for (const bool afterFirstFrame : {false, true}) {
-        SCOPED_TRACE(afterFirstFrame ? "opened after the warm-up's first frame" : "opened before it");
+    enum class When { beforeTheWindow, windowShown, afterFirstFrame };
+    for (const When when : {When::beforeTheWindow, When::windowShown, When::afterFirstFrame}) {
+        SCOPED_TRACE(when == When::beforeTheWindow ? "opened before the warm-up showed its window"
+                     : when == When::windowShown   ? "opened once the warm-up showed its window"
+                                                   : "opened after the warm-up's first frame");
+        makeController();
         WarmUpPaintCounter frames;
         controller->panel().installEventFilter(&frames);
         controller->prewarm({std::make_shared<const Menu>(root), std::make_shared<const Menu>(subSub)});
-        ASSERT_TRUE(controller->panel().isPrewarming());
-        if (afterFirstFrame) {
+        EXPECT_FALSE(controller->panel().isVisible()) << "the warm-up's steps come on later turns of the loop";
+        if (when != When::beforeTheWindow) {
+            ASSERT_TRUE(test::spinUntil([&] { return controller->panel().isPrewarming(); }));
+        }
+        if (when == When::afterFirstFrame) {
             ASSERT_TRUE(test::spinUntil([&] { return frames.paints > 0; }));
         }
         const int before = frames.paints;
@@ -223,18 +234,22 @@ TEST_F(PanelFixture, AnOpenDuringTheWarmUpStaysShownWhenTheWarmUpEnds) {
         EXPECT_EQ(ring().content().currentMode, QStringLiteral("Editor"));
         controller->hideImmediately();
         controller->panel().removeEventFilter(&frames);
+
+        // The rest of the warm-up follows the close, and leaves the panel hidden.
+        EXPECT_TRUE(test::spinUntil([&] { return !controller->isWarmingMenus() && !controller->panel().isPrewarming(); }));
+        EXPECT_FALSE(controller->panel().isVisible());
     }
 }
 
-// The warm-up maps the window at once and paints its menus on later turns of the loop: a trigger
-// that comes meanwhile opens the ring, the menus wait while it shows and are painted once it has
+// The warm-up runs its steps (the window, the samples, the menus) on later turns of the loop: a
+// trigger that comes meanwhile opens the ring, the steps wait while it shows and run once it has
 // gone, leaving the empty ring.
 TEST_F(PanelFixture, TheWarmUpPaintsItsMenusOnLaterTurnsAndWaitsWhileARingIsOpen) {
     int warmed = 0;
     controller->onWarmedUp = [&] { ++warmed; };
     controller->prewarm({std::make_shared<const Menu>(root), std::make_shared<const Menu>(subSub)});
-    EXPECT_TRUE(controller->panel().isPrewarming());
     EXPECT_TRUE(controller->isWarmingMenus());
+    ASSERT_TRUE(test::spinUntil([&] { return controller->panel().isPrewarming(); }));
 
     WarmUpPaintCounter frames;
     controller->panel().installEventFilter(&frames);
@@ -251,6 +266,50 @@ TEST_F(PanelFixture, TheWarmUpPaintsItsMenusOnLaterTurnsAndWaitsWhileARingIsOpen
     EXPECT_TRUE(ring().content().items.empty());
     EXPECT_FALSE(controller->panel().isVisible());
     controller->panel().removeEventFilter(&frames);
+}
+
+// A trigger's key is read while a warm-up step paints (the display's socket is served before the
+// loop's timers) and its open is queued from there, as the trigger registry does: the open comes
+// before the warm-up's next step, not after it.
+TEST_F(PanelFixture, AnOpenQueuedWhileAWarmUpStepRunsGoesBeforeTheNextStep) {
+    Menu first{QUuid::createUuid(), root.profileID, QStringLiteral("First")};
+    Menu second{QUuid::createUuid(), root.profileID, QStringLiteral("Second")};
+    first.items = second.items = {itemAt(0, QStringLiteral("x"))};
+
+    // Once, at the first menu's painting.
+    struct KeyReadWhilePainting : QObject {
+        std::function<bool()> due;
+        std::function<void()> read;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && read && due()) {
+                std::exchange(read, nullptr)();
+            }
+            return false;
+        }
+    } keyRead;
+    std::optional<QString> paintedBeforeTheOpen;
+    keyRead.due = [&] { return ring().content().currentMode == QStringLiteral("First"); };
+    keyRead.read = [&] {
+        // A zero timer started now runs before the one the step starts for the next step.
+        QTimer::singleShot(0, [&] {
+            QMetaObject::invokeMethod(
+                controller.get(),
+                [&] {
+                    paintedBeforeTheOpen = ring().content().currentMode;
+                    controller->showMenu(request(OperationMode::click));
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    ring().installEventFilter(&keyRead);
+    controller->prewarm({std::make_shared<const Menu>(first), std::make_shared<const Menu>(second)});
+    ASSERT_TRUE(test::spinUntil([&] { return paintedBeforeTheOpen.has_value(); }));
+    EXPECT_EQ(*paintedBeforeTheOpen, QStringLiteral("First")) << "the next menu was painted before the open";
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_TRUE(controller->isWarmingMenus()) << "the second menu waits while the ring is open";
+    ring().removeEventFilter(&keyRead);
+    controller->hideImmediately();
+    EXPECT_TRUE(test::spinUntil([&] { return !controller->isWarmingMenus(); }));
 }
 
 TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {

@@ -225,7 +225,7 @@ struct RingWarmUp : ::testing::Test {
 
 } // namespace
 
-// The first binding makes the hotkey live at once and leaves the warm-up to the loop's next turn;
+// The first binding makes the hotkey live at once and leaves the warm-up to the loop's later turns;
 // the warm-up then makes the panel's native window, once.
 TEST_F(RingWarmUp, TheTriggersAreLiveBeforeTheWarmUpWhichComesOnTheNextTurn) {
     FloatingLurelPanel& panel = runtime.panel().panel();
@@ -233,15 +233,39 @@ TEST_F(RingWarmUp, TheTriggersAreLiveBeforeTheWarmUpWhichComesOnTheNextTurn) {
     EXPECT_TRUE(fakes.grabs->isGrabbed(space, commandShift));
     EXPECT_FALSE(panel.testAttribute(Qt::WA_WState_Created)) << "nothing painted before the triggers are live";
 
-    runQueuedWork();
-    EXPECT_TRUE(panel.testAttribute(Qt::WA_WState_Created));
-    ASSERT_TRUE(test::spinUntil([&] { return !panel.isPrewarming() && !panel.isVisible(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return panel.testAttribute(Qt::WA_WState_Created); }));
+    ASSERT_TRUE(test::spinUntil([&] { return !runtime.panel().isWarmingMenus() && !panel.isPrewarming() && !panel.isVisible(); }));
 
     // A later binding warms nothing up again.
     runtime.rebind({menu});
     runQueuedWork();
     EXPECT_FALSE(panel.isPrewarming());
     EXPECT_FALSE(panel.isVisible());
+}
+
+// What waits for the warm-up (the memory hand-back) never runs under an open ring, not even one that
+// opened in the turn the warm-up ended: it runs once that ring has closed.
+TEST_F(RingWarmUp, WhatWaitsForTheWarmUpWaitsForAnOpenRingToClose) {
+    int ran = 0;
+    bool ranUnderARing = false;
+    runtime.whenWarmedUp([&] {
+        ++ran;
+        ranUnderARing = runtime.panel().isVisible() || runtime.panel().isClosing();
+    });
+    FloatingLurelPanelController& controller = runtime.panel();
+    controller.onWarmedUp = [&controller, warmedUp = controller.onWarmedUp] {
+        controller.show({}, QStringLiteral("Main"), 200, RingAppearance());
+        warmedUp();
+    };
+    runtime.rebind({menu});
+    ASSERT_TRUE(test::spinUntil([&] { return controller.isVisible(); }));
+    runQueuedWork();
+    test::drainEvents();
+    EXPECT_EQ(ran, 0) << "ran under the open ring";
+
+    controller.hideImmediately();
+    EXPECT_TRUE(test::spinUntil([&] { return ran == 1; }));
+    EXPECT_FALSE(ranUnderARing);
 }
 
 // A hotkey pressed before the warm-up has run opens the ring, and the warm-up leaves it open.

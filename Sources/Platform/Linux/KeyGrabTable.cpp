@@ -2,6 +2,7 @@
 
 #include "Data/Models/TriggerRecording.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XcbXkb.hpp"
@@ -519,6 +520,7 @@ void KeyGrabTable::handleKey(const xcb_key_press_event_t* key, bool press) {
         return;
     }
     m_held[keycode] = Held{*id, key->time};
+    TimingMarks::mark("hotkey press read");
     deliver(*id, KeyGrabEvent::press);
 }
 

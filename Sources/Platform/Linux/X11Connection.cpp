@@ -3,6 +3,7 @@
 #include "Platform/Linux/XcbXkb.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QSocketNotifier>
@@ -88,6 +89,13 @@ X11Connection::X11Connection(const QByteArray& displayName, QObject* parent) : Q
 
     internKnownAtoms();
     setUpKeyboard();
+    // Waiting for a reply reads the events that came before it into xcb's queue, where the socket
+    // notifier never sees them, and not every wait goes through takeError: whatever xcb holds is
+    // dispatched on every turn of the loop, before it waits.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &X11Connection::dispatchQueuedEvents);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, &X11Connection::dispatchQueuedEvents);
+    }
 }
 
 void X11Connection::internKnownAtoms() {
@@ -342,6 +350,16 @@ void X11Connection::scheduleDrain() {
     }
     m_drainScheduled = true;
     QMetaObject::invokeMethod(this, &X11Connection::processPendingEvents, Qt::QueuedConnection);
+}
+
+void X11Connection::dispatchQueuedEvents() {
+    if (!isAvailable()) {
+        return;
+    }
+    if (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
+        dispatch(event);
+        processPendingEvents();
+    }
 }
 
 void X11Connection::processPendingEvents() {

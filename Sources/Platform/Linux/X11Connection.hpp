@@ -100,6 +100,8 @@ signals:
 
 private:
     void dispatch(xcb_generic_event_t* event);
+    // Dispatches what xcb has already read, if anything, without reading the socket.
+    void dispatchQueuedEvents();
     void checkConnection();
     void scheduleDrain();
     void internKnownAtoms();

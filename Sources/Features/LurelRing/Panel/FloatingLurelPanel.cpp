@@ -164,28 +164,35 @@ void FloatingLurelPanel::updateShape() {
     }
 }
 
-void FloatingLurelPanel::prewarm() {
+void FloatingLurelPanel::prewarmWindow() {
     // The accessibility bridge connects to the session bus when the first window shows; connect now.
     QAccessible::isActive();
-    TimingMarks::mark("warm-up: accessibility");
     winId(); // the native window, unmapped
     updateShape();
-    TimingMarks::mark("warm-up: native window");
-    m_ring->prewarm();
-    TimingMarks::mark("warm-up: ring sample");
-    m_list->prewarm();
-    TimingMarks::mark("warm-up: list sample");
-    QPixmap scratch(size() * devicePixelRatioF());
-    scratch.setDevicePixelRatio(devicePixelRatioF());
-    scratch.fill(Qt::transparent);
-    render(&scratch, {}, {}, QWidget::DrawChildren);
-    m_list->render(&scratch);
-    TimingMarks::mark("warm-up: panel rendered");
     if (!isVisible()) {
         m_prewarming = true;
         move(-4 * panelSize, -4 * panelSize);
         show();
     }
+    TimingMarks::mark("warm-up: window shown");
+}
+
+void FloatingLurelPanel::prewarmRing() {
+    m_ring->prewarm();
+    QPixmap scratch(size() * devicePixelRatioF());
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    scratch.fill(Qt::transparent);
+    render(&scratch, {}, {}, QWidget::DrawChildren);
+    TimingMarks::mark("warm-up: ring sample");
+}
+
+void FloatingLurelPanel::prewarmList() {
+    m_list->prewarm();
+    QPixmap scratch(m_list->size() * devicePixelRatioF());
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    scratch.fill(Qt::transparent);
+    m_list->render(&scratch);
+    TimingMarks::mark("warm-up: list sample");
 }
 
 void FloatingLurelPanel::showEvent(QShowEvent* event) {

@@ -15,7 +15,7 @@ class MenuListRuntimeView;
 // It holds one ring view and one list view and shows one of them. Where a compositing manager runs
 // it is translucent; elsewhere what it draws sits on a plain backdrop and the window is cut to that
 // shape. Clicks outside the drawn shape reach the windows below. Created, laid out and painted once
-// (`prewarm`), then moved and shown for every open.
+// (`prewarmWindow` and the others), then moved and shown for every open.
 class FloatingLurelPanel : public QWidget {
     Q_OBJECT
 public:
@@ -42,11 +42,16 @@ public:
     void updateShape();
     bool hasBackdrop() const;
 
-    // Creates the native window and paints both views off screen, so that the first open creates
-    // nothing and finds fonts, glyphs and icon pixmaps ready. The window is also mapped once far
-    // outside every screen until its first frame is drawn, so that the server's and Qt's buffers for
-    // it exist before the first open.
-    void prewarm();
+    // The warm-up, in three parts that the caller may run on separate turns of the loop, so that
+    // the first open creates nothing and finds fonts, glyphs and icon pixmaps ready.
+    // The ring view and the panel's own backdrop, painted off screen.
+    void prewarmRing();
+    // The list view, painted off screen.
+    void prewarmList();
+    // The native window, mapped once far outside every screen until its first frame is drawn, so
+    // that the server's and Qt's buffers for it exist before the first open. After the samples:
+    // their painting must not pass for that frame.
+    void prewarmWindow();
     // What screen readers hear of the open menu: the panel window is named after it and described
     // by its number of items; readers listening are told at once. The panel never takes the focus.
     void announceMenu(const QString& name, int itemCount);

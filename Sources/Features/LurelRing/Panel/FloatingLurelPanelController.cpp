@@ -40,10 +40,13 @@ unsigned buttonBit(const GlobalMouseEvent& event) {
 FloatingLurelPanelController::FloatingLurelPanelController(FloatingLurelPanelServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_panel(m_services.window) {
     m_escapePoll.setInterval(escapePollMs);
-    // A timer rather than a queued call: the loop reads the display's events between two menus.
     m_warmTimer.setSingleShot(true);
     m_warmTimer.setInterval(0);
-    connect(&m_warmTimer, &QTimer::timeout, this, &FloatingLurelPanelController::prewarmNextMenu);
+    connect(&m_warmTimer, &QTimer::timeout, this, [this] {
+        // The timer lets the loop read the display's events first; the queued call then comes after
+        // everything queued meanwhile, a trigger's open among them, which a step must not hold up.
+        QMetaObject::invokeMethod(this, &FloatingLurelPanelController::prewarmNextStep, Qt::QueuedConnection);
+    });
     m_escapePoll.setTimerType(Qt::PreciseTimer);
     connect(&m_escapePoll, &QTimer::timeout, this, &FloatingLurelPanelController::pollEscape);
     m_closeTimer.setSingleShot(true);
@@ -112,46 +115,72 @@ FloatingLurelPanelController::~FloatingLurelPanelController() {
 }
 
 void FloatingLurelPanelController::prewarm(const std::vector<SharedMenu>& menus) {
-    if (m_visible) {
-        return;
+    if (!m_panelWarmUpQueued) {
+        m_panelWarmUpQueued = true;
+        // The samples are painted before the window shows: its first frame then finds them warm.
+        m_panelStepsToWarm = {PanelWarmStep::ring, PanelWarmStep::list, PanelWarmStep::window};
+        if (!m_visible) {
+            m_panel.ringView().setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance,
+                                                           std::nullopt, std::nullopt, nullptr,
+                                                           m_ringAppearance.ringScale()});
+        }
     }
-    TimingMarks::mark("warm-up: panel made");
-    m_panel.ringView().setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance,
-                                                   std::nullopt, std::nullopt, nullptr, m_ringAppearance.ringScale()});
-    m_panel.prewarm();
-    TimingMarks::mark("warm-up: window shown");
     m_menusToWarm.insert(m_menusToWarm.end(), menus.begin(), menus.end());
-    if (!m_menusToWarm.empty()) {
+    scheduleWarmStep();
+}
+
+void FloatingLurelPanelController::scheduleWarmStep() {
+    if (!m_warmTimer.isActive()) {
         m_warmTimer.start();
-    } else if (onWarmedUp) {
-        onWarmedUp();
     }
 }
 
-void FloatingLurelPanelController::prewarmNextMenu() {
+void FloatingLurelPanelController::prewarmNextStep() {
     // An open ring shows what it shows: the rest follows once it has gone (see orderOut).
-    if (m_menusToWarm.empty() || m_visible || isClosing()) {
+    if (m_visible || isClosing()) {
         return;
     }
-    const SharedMenu menu = std::move(m_menusToWarm.front());
-    m_menusToWarm.pop_front();
-    LurelRingView& ring = m_panel.ringView();
-    if (menu->type == MenuType::list) {
-        // As a trigger opens it, at the root: the open then finds its rows laid out.
-        m_panel.listView().setContent(menu, false);
-        m_panel.listView().prewarm();
+    if (!m_panelStepsToWarm.empty()) {
+        const PanelWarmStep step = m_panelStepsToWarm.front();
+        m_panelStepsToWarm.pop_front();
+        switch (step) {
+        case PanelWarmStep::ring:
+            m_panel.prewarmRing();
+            break;
+        case PanelWarmStep::list:
+            m_panel.prewarmList();
+            break;
+        case PanelWarmStep::window:
+            m_panel.prewarmWindow();
+            break;
+        }
+    } else if (!m_menusToWarm.empty()) {
+        const SharedMenu menu = std::move(m_menusToWarm.front());
+        m_menusToWarm.pop_front();
+        if (menu->type == MenuType::list) {
+            // As a trigger opens it, at the root: the open then finds its rows laid out.
+            m_panel.listView().setContent(menu, false);
+            m_panel.listView().prewarm();
+        } else {
+            m_panel.ringView().setContent(LurelRingContent{menu->items, menu->name, m_lastLongPressDurationMS,
+                                                           m_ringAppearance, std::nullopt, std::nullopt, nullptr,
+                                                           m_ringAppearance.ringScale()});
+            m_panel.ringView().prewarm();
+        }
+        TimingMarks::mark("warm-up: menu");
+        if (m_menusToWarm.empty()) {
+            m_panel.ringView().setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS,
+                                                           m_ringAppearance, std::nullopt, std::nullopt, nullptr,
+                                                           m_ringAppearance.ringScale()});
+        }
     } else {
-        ring.setContent(LurelRingContent{menu->items, menu->name, m_lastLongPressDurationMS, m_ringAppearance,
-                                         std::nullopt, std::nullopt, nullptr, m_ringAppearance.ringScale()});
-        ring.prewarm();
-    }
-    if (!m_menusToWarm.empty()) {
-        m_warmTimer.start();
         return;
     }
-    ring.setContent(LurelRingContent{{}, globalModeName, m_lastLongPressDurationMS, m_ringAppearance, std::nullopt,
-                                     std::nullopt, nullptr, m_ringAppearance.ringScale()});
-    TimingMarks::mark("warm-up: menus");
+    if (isWarmingMenus()) {
+        scheduleWarmStep();
+        return;
+    }
+    TimingMarks::mark("warm-up: done");
     if (onWarmedUp) {
         onWarmedUp();
     }
@@ -229,6 +258,8 @@ void FloatingLurelPanelController::showCommon(std::optional<std::vector<MenuItem
     const QPoint origin = RingPanelPlacement::originAtPointer(pointer.value_or(QPoint()), screens, m_panel.reachRect());
 
     m_panel.endPrewarm();
+    // Shown for real: the window exists and the server has its buffers.
+    std::erase(m_panelStepsToWarm, PanelWarmStep::window);
     m_panel.move(origin);
     if (!m_panel.isVisible()) {
         m_panel.show();
@@ -724,8 +755,11 @@ void FloatingLurelPanelController::hide() {
 void FloatingLurelPanelController::orderOut() {
     m_closeTimer.stop();
     m_panel.hide();
-    if (!m_menusToWarm.empty()) {
-        m_warmTimer.start();
+    if (isWarmingMenus()) {
+        scheduleWarmStep();
+    }
+    if (onOrderedOut) {
+        onOrderedOut();
     }
 }
 

@@ -104,15 +104,18 @@ public:
     // The item under the pointer changed (none: no item); the views report it.
     void updateHoverItem(const std::optional<MenuItem>& item);
 
-    // Paints the panel off screen (start-up): the empty ring and every given menu, so that the
-    // icons, glyphs and fonts an open needs are ready before the first open. The window and the
-    // empty ring come at once; the menus follow one per turn of the loop, so that a trigger that
-    // comes meanwhile waits for one menu's painting at most. While a ring is open they wait.
+    // Paints the panel off screen (start-up): sample rings and lists, its window with the empty ring,
+    // then every given menu, so that the icons, glyphs and fonts an open needs are ready before the
+    // first open. One step per turn of the loop, each after whatever was queued before it: a trigger
+    // that comes meanwhile waits for one step at most, and its open goes before the next step.
+    // While a ring is open the steps wait.
     void prewarm(const std::vector<SharedMenu>& menus = {});
-    // Whether menus given to the warm-up are still to be painted.
-    bool isWarmingMenus() const { return !m_menusToWarm.empty(); }
-    // Called once the warm-up has painted every menu it was given.
+    // Whether steps of the warm-up are still to run.
+    bool isWarmingMenus() const { return !m_panelStepsToWarm.empty() || !m_menusToWarm.empty(); }
+    // Called once the warm-up has run every step it was given.
     std::function<void()> onWarmedUp;
+    // Called once a close has ended and the panel is off the screen.
+    std::function<void()> onOrderedOut;
 
     FloatingLurelPanel& panel() { return m_panel; }
     // Closing: hidden for input, still on screen until the close animation ends.
@@ -153,8 +156,10 @@ private:
     bool beginClose();
     void releaseShowing();
     void orderOut();
-    // Paints the next menu of the warm-up, and schedules the one after it.
-    void prewarmNextMenu();
+    // Runs the warm-up's next step on a later turn of the loop.
+    void scheduleWarmStep();
+    // Runs the warm-up's next step, and schedules the one after it.
+    void prewarmNextStep();
     void renderFlatRing(const std::vector<MenuItem>& items, const QString& currentMode);
     void renderCurrentMenu();
     void rerenderCurrentMenu();
@@ -189,6 +194,9 @@ private:
     bool m_visible = false;
     std::optional<CapturedTarget> m_capturedTarget;
     int m_lastLongPressDurationMS = 200;
+    enum class PanelWarmStep { ring, list, window };
+    std::deque<PanelWarmStep> m_panelStepsToWarm;
+    bool m_panelWarmUpQueued = false;
     std::deque<SharedMenu> m_menusToWarm;
     QTimer m_warmTimer;
     RingAppearance m_ringAppearance;
