@@ -271,6 +271,9 @@ TEST_F(LibraryPaneLiveTest, SaveAKeystrokeActionIntoANewGroup) {
     m_input.click(m_pane->actionSection()->addRow());
     auto* editor = qobject_cast<SavedActionEditor*>(dialogShown());
     ASSERT_TRUE(editor);
+    // The window manager places and activates the sheet after it maps: a click before that lands
+    // where the sheet is not yet, and the pane behind it keeps the keys.
+    ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow(); }));
     m_input.click(editor->nameField());
     ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow() && editor->nameField()->hasFocus(); }));
     typeWord({xN, xE, xW});
@@ -301,6 +304,7 @@ TEST_F(LibraryPaneLiveTest, TriggerSheetAndNewGroupDialogScreens) {
     m_input.click(m_pane->triggerSection()->addRow());
     auto* trigger = qobject_cast<SavedTriggerEditor*>(dialogShown());
     ASSERT_TRUE(trigger);
+    ASSERT_TRUE(waitUntil([&] { return trigger->isActiveWindow(); })); // placed and given the keys first
     // Record Ctrl+Alt+M with the keyboard, name it and save it.
     m_input.click(trigger->nameField());
     ASSERT_TRUE(waitUntil([&] { return trigger->isActiveWindow() && trigger->nameField()->hasFocus(); }));
