@@ -25,8 +25,12 @@ struct RowReuseSection {
     MenuItemListSection section{apps, &motion};
 
     RowReuseSection() { section.resize(420, 700); }
-    void publish(MenuType type, std::vector<MenuItem> items, std::optional<QUuid> selected = std::nullopt) {
+    // Sets the content without running the event loop: rows are where a glide starts until it does.
+    void setContent(MenuType type, std::vector<MenuItem> items, std::optional<QUuid> selected = std::nullopt) {
         section.setContent({u"Menu"_s, type, MenuItem::slotOrdered(std::move(items)), false, std::nullopt, selected}, {});
+    }
+    void publish(MenuType type, std::vector<MenuItem> items, std::optional<QUuid> selected = std::nullopt) {
+        setContent(type, std::move(items), selected);
         section.show();
         test::drainEvents();
     }
@@ -56,11 +60,13 @@ TEST(ItemListRowReuse, APublishKeepsUntouchedRowsAndMovesTheRowThatMoved) {
     EXPECT_EQ(list.rowTexts(), (QStringList{u"Item 1 #1 drops"_s, u"Item 2 #2 drops"_s, u"empty 2"_s, u"Item 3 #4 drops"_s}));
     const int movingTop = list.section.rows()->rowFrame(list.section.rowOf(itemID(2))).top();
 
-    list.publish(MenuType::pie, itemsWithOrders({0, 2, 3}));
-    EXPECT_EQ(list.rowTexts(), (QStringList{u"Item 1 #1 drops"_s, u"empty 1"_s, u"Item 2 #3 drops"_s, u"Item 3 #4 drops"_s}));
+    // Looked at before the event loop runs again: under load its first turn can already hold a step.
+    list.setContent(MenuType::pie, itemsWithOrders({0, 2, 3}));
     const int moved = list.section.rowOf(itemID(2));
+    EXPECT_EQ(list.section.rows()->rowFrame(moved).top(), movingTop) << "the moved row glides from where it was";
+    test::drainEvents();
+    EXPECT_EQ(list.rowTexts(), (QStringList{u"Item 1 #1 drops"_s, u"empty 1"_s, u"Item 2 #3 drops"_s, u"Item 3 #4 drops"_s}));
     EXPECT_FALSE(list.section.rowFading(moved)) << "the moved item keeps its row";
-    EXPECT_EQ(list.section.rows()->rowFrame(moved).top(), movingTop) << "and glides from where it was";
     EXPECT_TRUE(list.section.rowFading(list.section.rowOfSlot(1))) << "the new free slot fades in";
     EXPECT_FALSE(list.section.rowFading(list.section.rowOf(itemID(3))));
 

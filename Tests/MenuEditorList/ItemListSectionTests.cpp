@@ -386,6 +386,8 @@ TEST_F(SectionFixture, DropsOnRowsSlotsAndTheSectionCallTheirCallbacks) {
 
     calls.clear();
     show(MenuType::pie, itemsWithOrders({2, 5}));
+    // Dropped where the rows rest: while they glide from the list's places a centre can lie over another.
+    ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }));
     EXPECT_TRUE(dragText(surface(), dragA, centre(row(2))).dropped);
     EXPECT_TRUE(dragText(surface(), dragA, centre(section->rowOfSlot(4))).dropped);
     EXPECT_TRUE(dragText(surface(), dragMenu, centre(section->rowOfSlot(4))).dropped);
