@@ -92,8 +92,11 @@ void openSettingsListening(StartedProgram& started, std::optional<FocusListener>
     ASSERT_TRUE(listener->ready()) << qPrintable(listener->output());
     ASSERT_NO_FATAL_FAILURE(started.openSettingsOnceStored([](MenuStore& store) { return storedMainMenu(store).has_value(); }));
     ASSERT_TRUE(started.waitForOurActiveWindow(input.client()).has_value()) << "Settings is active";
-    // The reader has heard where the focus landed, so that what it hears next answers the next key.
-    ASSERT_TRUE(waitUntil([&] { return !listener->heard().isEmpty(); })) << qPrintable(listener->output());
+    // Settings, once its window is active, gives the first control of its chain the focus; when the
+    // reader has heard that, what it hears next answers the next key. (A list may be heard before,
+    // while the window still has no focus of its own.)
+    ASSERT_TRUE(waitUntil([&] { return listener->heard().contains(u"[push button] サイドバーを隠す"_s); }))
+        << qPrintable(listener->output());
 }
 
 // Settings opened by a second launch on fresh folders and active, a reader listening.
