@@ -91,42 +91,45 @@ struct PickerWindow {
 
 class ActionPickersLiveTest : public ::testing::Test {
 protected:
+    // The pointer moves there, and the widgets have seen it arrive (hover states follow it).
     void warpPointer(QPoint to) {
         xcb_warp_pointer(m_input.xcb(), XCB_WINDOW_NONE, m_input.root(), 0, 0, 0, 0, std::int16_t(to.x()),
                          std::int16_t(to.y()));
         m_input.sync();
         ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == to; }));
+        takeInInput();
     }
-    // A real click: the pointer moves there and the X server presses and releases button 1.
+    // A real click: the pointer moves there and the X server presses and releases button 1; the
+    // widgets have taken the click in when it returns.
     void click(QWidget* widget, QPointF local = QPointF(-1, -1)) {
         const QPointF point = local.x() < 0 ? QRectF(widget->rect()).center() : local;
         warpPointer(widget->mapToGlobal(point.toPoint()));
-        pump(40);
         xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         m_input.sync();
-        pump(80);
+        takeInInput();
     }
     void clickRow(DropdownOptionList* list, int row) {
         list->scrollTo(list->model()->index(row, 0));
-        pump(40);
+        ASSERT_TRUE(waitUntil([&] {
+            const QRect rect = list->rowRect(row);
+            return rect.top() >= 0 && rect.bottom() < list->viewport()->height(); // scrolled into view
+        }));
         click(list->viewport(), QRectF(list->rowRect(row)).center());
     }
     void press(std::uint16_t macKeyCode) {
         const xcb_keycode_t keycode = *KeyCodeMap::xKeycode(macKeyCode);
         m_input.fakeKey(XCB_KEY_PRESS, keycode);
         m_input.fakeKey(XCB_KEY_RELEASE, keycode);
-        pump(80);
+        takeInInput();
     }
-    // What the screen shows over the window and its open popover.
+    // What the screen shows over the window and its open popover, once it has stopped moving.
     static void screenshot(QWidget& window, QWidget* popover, const QString& name) {
-        pump(250);
         QRect area = window.geometry();
         if (popover && popover->isVisible()) {
             area = area.united(popover->frameGeometry());
         }
-        const QImage image =
-            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const QImage image = stillScreen(area);
         const QString path = test::artifactsDir() + u'/' + name;
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }

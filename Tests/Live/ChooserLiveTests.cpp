@@ -86,7 +86,7 @@ protected:
             m_input.fakeKey(XCB_KEY_PRESS, keycode);
             m_input.fakeKey(XCB_KEY_RELEASE, keycode);
         }
-        pump(60);
+        takeInInput();
     }
     static bool showAt(QWidget& widget, QPoint at) {
         widget.move(at);

@@ -37,12 +37,17 @@ void saveScreen(const QString& name) {
     grab().save(test::artifactsDir() + u"/keyboard-focus-"_s + name + u".png"_s);
 }
 
-// Presses `keys` as a chord and waits until the reader hears the focus move (or 8 s pass, when the
-// keys move nothing a reader is told of); answers the last element heard.
+// Presses `keys` as a chord and waits until the reader hears the focus move (or 30 s pass, when the
+// keys move nothing a reader is told of); answers the last element heard. A list that takes the focus
+// is heard twice, its current item and then the list itself: the move is heard in full with the list,
+// and the next press is not answered by its second half.
 QString pressAndHear(LiveInput& input, FocusListener& listener, const std::vector<xcb_keycode_t>& keys) {
     const qsizetype before = listener.heard().size();
     input.chord(keys);
-    waitUntil([&] { return listener.heard().size() > before; }, 30000);
+    waitUntil([&] {
+        const QStringList heard = listener.heard();
+        return heard.size() > before && !heard.last().startsWith(u"[list item] "_s);
+    }, 30000);
     const QStringList heard = listener.heard();
     return heard.size() > before ? heard.last() : QString();
 }
@@ -87,6 +92,11 @@ void openSettingsListening(StartedProgram& started, std::optional<FocusListener>
     ASSERT_TRUE(listener->ready()) << qPrintable(listener->output());
     ASSERT_NO_FATAL_FAILURE(started.openSettingsOnceStored([](MenuStore& store) { return storedMainMenu(store).has_value(); }));
     ASSERT_TRUE(started.waitForOurActiveWindow(input.client()).has_value()) << "Settings is active";
+    // Settings, once its window is active, gives the first control of its chain the focus; when the
+    // reader has heard that, what it hears next answers the next key. (A list may be heard before,
+    // while the window still has no focus of its own.)
+    ASSERT_TRUE(waitUntil([&] { return listener->heard().contains(u"[push button] サイドバーを隠す"_s); }))
+        << qPrintable(listener->output());
 }
 
 // Settings opened by a second launch on fresh folders and active, a reader listening.

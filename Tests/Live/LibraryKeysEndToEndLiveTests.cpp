@@ -94,7 +94,9 @@ TEST_F(LibraryKeysEndToEnd, SelectActivateDeleteAndMoveToAGroupFromTheKeyboard) 
     ASSERT_TRUE(waitUntil([&] { return !stored().savedActions[0].group().has_value(); })) << qPrintable(program->log());
     EXPECT_EQ(stored().savedActions.size(), 2u);
 
-    // The list is flat now: 挨拶, 住所. End then Up and Return open the first one's editor.
+    // The list is flat now: 挨拶, 住所. End then Up and Return open the first one's editor, once the
+    // menus have let go of the keys (keys the server still gives them go with them).
+    ASSERT_TRUE(waitUntil([&] { return popups() == popupsBefore && !input.client().keysGrabbedElsewhere(); }));
     press({xEnd, xUp, xReturn});
     const auto sheet = find(u"dialog=アクションを編集"_s);
     ASSERT_TRUE(sheet) << qPrintable(output);

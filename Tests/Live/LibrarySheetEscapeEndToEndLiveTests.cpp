@@ -90,10 +90,14 @@ TEST(LibrarySheetEscapeEndToEnd, EscapeKeepsTheSheetAndItsTextAndSaveStoresIt) {
         ASSERT_TRUE(find(sheet.title)) << qPrintable(output);
 
         // The sheet opens with the keyboard in the name; End goes past its text.
+        ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
         input.chord({escapeEndKey});
         input.chord({escapeKeycode(escapeMacX)});
         input.chord({escapeKey});
         input.chord({escapeKeycode(escapeMacY)});
+        // The name holds both letters: the Escape between them was taken and left the sheet open.
+        ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"text="_s + before + u"xy"_s}, output))
+            << "Escape left the sheet open\n" << qPrintable(output);
         escapeScreen(sheet.shot + u"-after-escape"_s);
         ASSERT_TRUE(find(sheet.title)) << "Escape left the sheet open\n" << qPrintable(output);
         const auto save = find(u"push button=保存"_s);

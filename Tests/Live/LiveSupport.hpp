@@ -74,74 +74,6 @@ inline bool waitUntilStill(const std::function<QImage()>& grab, int gapMs = 50, 
         timeoutMs);
 }
 
-// A mark sent through the server to a window of this process: the server hands it over after every
-// event it queued for the process before, so once the process has read the mark it has read those.
-class InputMark : public QAbstractNativeEventFilter {
-public:
-    InputMark() : m_connection(xcb_connect(nullptr, nullptr)) {
-        static constexpr char name[] = "TESSARUNE_TEST_INPUT_MARK";
-        auto* reply = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof(name) - 1, name), nullptr);
-        m_atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~InputMark() override { xcb_disconnect(m_connection); }
-    InputMark(const InputMark&) = delete;
-    InputMark& operator=(const InputMark&) = delete;
-
-    // Sends a mark to `window` (of this process) and waits until this process has read it.
-    bool passThrough(xcb_window_t window) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = m_atom;
-        message.data.data32[0] = ++m_sent;
-        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-        return test::spinUntil([&] { return m_read == m_sent; }, 10000);
-    }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") {
-            return false;
-        }
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
-            return false;
-        }
-        const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        if (client->type != m_atom) {
-            return false;
-        }
-        m_read = client->data.data32[0];
-        return true;
-    }
-
-private:
-    xcb_connection_t* m_connection;
-    xcb_atom_t m_atom = XCB_ATOM_NONE;
-    std::uint32_t m_sent = 0;
-    std::uint32_t m_read = 0;
-};
-
-// Lets this process take in the input the server has sent it so far (a pointer move or keys just
-// sent through XTest, once the sender has synced): a mark sent after it is waited for, then what came
-// before it is handed to the widgets. What a widget does on a later turn of the loop (a queued
-// signal, a popup closing) is for the caller to wait for. With no window of its own, there is
-// nothing to take in.
-inline void takeInInput() {
-    static InputMark mark;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->handle() != nullptr) {
-            mark.passThrough(xcb_window_t(window->winId()));
-            break;
-        }
-    }
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
 // A second, plain client of the display: stands for another application.
 class OtherClient {
 public:
@@ -174,23 +106,196 @@ public:
         free(reply);
         return result;
     }
-    // The window the window manager names active; none without a manager that says.
-    std::optional<xcb_window_t> activeWindow() {
-        auto* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+    // Whether another client holds the pointer, or the keys, in a grab of its own. Asked by trying to
+    // grab them: a grab this client gets is released at once.
+    bool pointerGrabbedElsewhere() {
+        auto* reply = xcb_grab_pointer_reply(
+            m_connection,
+            xcb_grab_pointer(m_connection, 0, m_root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+                             XCB_CURSOR_NONE, XCB_CURRENT_TIME),
             nullptr);
-        std::optional<xcb_window_t> window;
-        if (reply != nullptr && xcb_get_property_value_length(reply) >= 4) {
-            window = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
+        return heldElsewhere(reply, [this] { xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME); });
+    }
+    bool keysGrabbedElsewhere() {
+        auto* reply = xcb_grab_keyboard_reply(
+            m_connection,
+            xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        return heldElsewhere(reply, [this] { xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME); });
+    }
+    // Where the server has `window`'s top-left corner on the screen now. A window manager that moves
+    // a window may tell the window itself only when the move ends.
+    std::optional<QPoint> screenPosition(xcb_window_t window) {
+        auto* reply = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr);
+        std::optional<QPoint> at;
+        if (reply != nullptr) {
+            at = QPoint(reply->dst_x, reply->dst_y);
         }
         free(reply);
-        return window;
+        return at;
     }
+    // The window a WINDOW property of `window` names; none when it is not set (or the window is gone).
+    std::optional<xcb_window_t> windowProperty(xcb_window_t window, const char* name) {
+        auto* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        std::optional<xcb_window_t> value;
+        if (reply != nullptr && xcb_get_property_value_length(reply) >= 4) {
+            value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        }
+        free(reply);
+        return value;
+    }
+    // The window the window manager names active; none without a manager that says.
+    std::optional<xcb_window_t> activeWindow() { return windowProperty(m_root, "_NET_ACTIVE_WINDOW"); }
 
 private:
+    // Whether a grab was refused because another client holds it; one granted is ended at once.
+    template <typename Reply, typename Release>
+    bool heldElsewhere(Reply* reply, Release release) {
+        const bool elsewhere = reply != nullptr && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        if (reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+            release();
+            sync();
+        }
+        free(reply);
+        return elsewhere;
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
 };
+
+// A mark sent through the server to a window of this process: the server hands it over after every
+// event it queued for the process before, so once the process has read the mark it has read those.
+// A window manager may hold input back first: it takes a click on a window it manages in a grab of
+// its own, focuses and raises the window, and only then lets the server hand the click on. So the
+// mark waits for a round trip through the manager (a request for frame extents, answered with a
+// property on a private window): the manager answers it only after the input it was handed before.
+class InputMark : public QAbstractNativeEventFilter {
+public:
+    InputMark()
+        : m_connection(m_client.xcb()), m_root(m_client.root()), m_atom(m_client.atom("TESSARUNE_TEST_INPUT_MARK")),
+          m_frameExtents(m_client.atom("_NET_FRAME_EXTENTS")),
+          m_requestFrameExtents(m_client.atom("_NET_REQUEST_FRAME_EXTENTS")), m_probe(xcb_generate_id(m_connection)) {
+        const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_probe, m_root, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &propertyChanges);
+        m_client.sync();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    InputMark(const InputMark&) = delete;
+    InputMark& operator=(const InputMark&) = delete;
+
+    // Waits until the window manager has dealt with the input the server handed it so far; at once
+    // without a manager that answers frame extents.
+    bool passWindowManager() {
+        if (!managerAnswersFrameExtents()) {
+            return true;
+        }
+        xcb_delete_property(m_connection, m_probe, m_frameExtents);
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = m_probe;
+        request.type = m_requestFrameExtents;
+        xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&request));
+        xcb_flush(m_connection);
+        bool answered = false;
+        return test::spinUntil(
+            [&] {
+                while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                    if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                        answered = answered || (change->atom == m_frameExtents && change->state == XCB_PROPERTY_NEW_VALUE);
+                    }
+                    free(event);
+                }
+                return answered;
+            },
+            10000);
+    }
+
+    // Sends a mark to `window` (of this process) and waits until this process has read it.
+    bool passThrough(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_atom;
+        message.data.data32[0] = ++m_sent;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        m_client.sync();
+        return test::spinUntil([&] { return m_read == m_sent; }, 10000);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+            return false;
+        }
+        const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (client->type != m_atom) {
+            return false;
+        }
+        m_read = client->data.data32[0];
+        return true;
+    }
+
+private:
+    // Whether a window manager runs (its check window is still there and names itself) and says it
+    // answers frame extents. Read each time: the manager may have gone or been replaced.
+    bool managerAnswersFrameExtents() {
+        const std::optional<xcb_window_t> check = m_client.windowProperty(m_root, "_NET_SUPPORTING_WM_CHECK");
+        if (!check || m_client.windowProperty(*check, "_NET_SUPPORTING_WM_CHECK") != check) {
+            return false;
+        }
+        auto* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_root, m_client.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
+            nullptr);
+        bool answers = false;
+        if (reply != nullptr) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+            answers = std::find(atoms, atoms + count, m_requestFrameExtents) != atoms + count;
+        }
+        free(reply);
+        return answers;
+    }
+
+    OtherClient m_client;
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    xcb_atom_t m_atom;
+    xcb_atom_t m_frameExtents;
+    xcb_atom_t m_requestFrameExtents;
+    xcb_window_t m_probe; // a private window the manager answers on
+    std::uint32_t m_sent = 0;
+    std::uint32_t m_read = 0;
+};
+
+// Lets this process take in the input the server has sent it so far (a click or keys just sent
+// through XTest, once the sender has synced): the window manager passes on what it held, a mark sent
+// after that is waited for, then what came before it is handed to the widgets. What a widget does on a
+// later turn of the loop (a queued signal, a popup closing) is for the caller to wait for. With no
+// window of its own, the process has nothing to take in; input aimed at another process has then at
+// least been handed to it, and what that process makes of it is for the caller to wait for.
+inline void takeInInput() {
+    static InputMark mark;
+    mark.passWindowManager();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->handle() != nullptr) {
+            mark.passThrough(xcb_window_t(window->winId()));
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
 
 // Moves the pointer as a hand would (through the server) and waits until the program sees it there.
 inline bool warpPointer(OtherClient& input, QPoint to) {
@@ -199,7 +304,8 @@ inline bool warpPointer(OtherClient& input, QPoint to) {
     return waitUntil([&] { return QCursor::pos() == to; });
 }
 
-// A left click at `at` through XTest.
+// A left click at `at` through XTest, taken in (see takeInInput) when it is aimed at this process; what
+// it does in another process is for the caller to wait for.
 inline bool clickAt(OtherClient& input, QPoint at) {
     if (!warpPointer(input, at)) {
         return false;
@@ -207,7 +313,7 @@ inline bool clickAt(OtherClient& input, QPoint at) {
     xcb_test_fake_input(input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     xcb_test_fake_input(input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     input.sync();
-    pump(60);
+    takeInInput();
     return true;
 }
 
@@ -296,16 +402,18 @@ public:
         m_client.sync();
         waitUntil([&] { return QCursor::pos() == to; }, 3000); // unchecked: a point out of reach costs little
     }
+    // A left click, taken in as clickAt's is.
     void click(QPoint at) {
         warpPointer(at);
         xcb_test_fake_input(m_client.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         xcb_test_fake_input(m_client.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         m_client.sync();
-        pump(60);
+        takeInInput();
     }
     void click(QWidget* widget) { click(widget->mapToGlobal(widget->rect().center())); }
     void click(QWidget* widget, QPoint local) { click(widget->mapToGlobal(local)); }
-    // X keycodes pressed in order, then released in reverse: a combination as fingers type it.
+    // X keycodes pressed in order, then released in reverse: a combination as fingers type it; taken
+    // in as a click is.
     void chord(const std::vector<xcb_keycode_t>& keycodes) {
         for (const xcb_keycode_t keycode : keycodes) {
             m_client.fakeKey(XCB_KEY_PRESS, keycode);
@@ -313,7 +421,7 @@ public:
         for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode) {
             m_client.fakeKey(XCB_KEY_RELEASE, *keycode);
         }
-        pump(60);
+        takeInInput();
     }
     OtherClient& client() { return m_client; }
 

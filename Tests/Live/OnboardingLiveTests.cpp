@@ -145,22 +145,28 @@ TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClose
         xcb_test_fake_input(pointer.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), std::int16_t(at.x()),
                             std::int16_t(at.y()), 0);
         pointer.sync();
-        pump(30);
     };
+    // During a move the window manager holds the pointer and the keys (Escape ends it); nothing else
+    // here grabs the keys.
+    const auto managerMoves = [&] { return pointer.keysGrabbedElsewhere() && pointer.pointerGrabbedElsewhere(); };
     const QPoint before = window->pos();
     const QPoint grip = window->mapToGlobal(QPoint(200, 20)); // the title area, left of the close control
     moveTo(grip);
+    takeInInput();
     pointer.fakeKey(XCB_BUTTON_PRESS, 1);
-    pump(100); // the window manager takes the pointer for the move
+    takeInInput();
+    ASSERT_TRUE(waitUntil(managerMoves)) << "the window asked the window manager to move it";
     for (int step = 1; step <= 6; ++step) {
         moveTo(grip + QPoint(10, 8) * step);
+        // The manager moves the window on the screen; the window itself hears of it when the move ends.
+        EXPECT_TRUE(waitUntil([&] { return pointer.screenPosition(window->winId()) == before + QPoint(10, 8) * step; }))
+            << "step " << step;
     }
     pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
-    // The window follows the pointer (the move may start one step late).
-    EXPECT_TRUE(waitUntil([&] {
-        const QPoint moved = window->pos() - before;
-        return moved.x() >= 50 && moved.x() <= 60 && moved.y() >= 40 && moved.y() <= 48;
-    })) << window->pos().x() << "," << window->pos().y();
+    ASSERT_TRUE(waitUntil([&] { return !pointer.keysGrabbedElsewhere(); })) << "the move ends with the release";
+    // The window follows the pointer.
+    EXPECT_TRUE(waitUntil([&] { return window->pos() - before == QPoint(60, 48); }))
+        << window->pos().x() << "," << window->pos().y();
 
     QAbstractButton* close = window->closeControl();
     ASSERT_NE(close, nullptr);
