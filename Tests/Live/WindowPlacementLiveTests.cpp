@@ -221,7 +221,7 @@ TEST(WindowPlacementLiveTest, WithoutAnActiveWindowTheWindowInFrontIsPlaced) {
     ASSERT_TRUE(rig.windows.activate(front.id()));
     ASSERT_TRUE(awaitActive(rig.windows, front.id()));
     ASSERT_TRUE(rig.framed(front.id()));
-    pump(300); // the window manager's own focus changes are over
+    takeInInput(); // a round trip through the window manager: it is done with the activations
     // The desktop is told of no active window, as after a click on the desktop.
     const xcb_window_t none = XCB_WINDOW_NONE;
     xcb_change_property(rig.client.xcb(), XCB_PROP_MODE_REPLACE, rig.client.root(),
