@@ -106,16 +106,8 @@ public:
         free(reply);
         return result;
     }
-    // Whether another client holds the pointer, or the keys, in a grab of its own. Asked by trying to
-    // grab them: a grab this client gets is released at once.
-    bool pointerGrabbedElsewhere() {
-        auto* reply = xcb_grab_pointer_reply(
-            m_connection,
-            xcb_grab_pointer(m_connection, 0, m_root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
-                             XCB_CURSOR_NONE, XCB_CURRENT_TIME),
-            nullptr);
-        return heldElsewhere(reply, [this] { xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME); });
-    }
+    // Whether another client holds the keys in a grab of its own. Asked by trying to grab them: a grab
+    // this client gets is released at once.
     bool keysGrabbedElsewhere() {
         auto* reply = xcb_grab_keyboard_reply(
             m_connection,
