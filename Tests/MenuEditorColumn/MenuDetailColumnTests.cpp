@@ -447,7 +447,8 @@ TEST(MenuDetailColumn, AnotherItemEasesIntoTheInspectorUnlessMotionIsReduced) {
     f.open();
     MenuDetailColumn* column = f.column();
     EXPECT_FALSE(column->inspectorFading()) << "the column's first item shows at once";
-    f.selectItem(uuid(100));
+    // Looked at before the event loop runs again: under load its first turns can outlast the fade.
+    f.selection.setSelectedItemID(uuid(100));
     EXPECT_TRUE(column->inspectorFading());
     ASSERT_TRUE(test::spinUntil([&] { return !column->inspectorFading(); }, 2000));
     EXPECT_EQ(column->inspector().graphicsEffect(), nullptr) << "no effect stays behind";

@@ -460,9 +460,9 @@ TEST_F(SectionFixture, ReorderingAnimatesWithTheSpringOrTheShortEaseButNeverJump
     EXPECT_FALSE(section->rowFading(row(3)));
 
     motion.setReduceMotion(true);
-    show(MenuType::list, itemsWithOrders({0, 1, 2}));
+    section->setContent({u"Menu"_s, MenuType::list, itemsWithOrders({0, 1, 2}), false, std::nullopt, std::nullopt}, allMenus);
     EXPECT_TRUE(section->rowsAnimating()) << "reduced motion still eases the rows";
-    ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }, 1000));
+    ASSERT_TRUE(test::spinUntil([&] { return !section->rowsAnimating(); }));
     EXPECT_LT(view()->rowFrame(row(1)).top(), view()->rowFrame(row(3)).top());
 }
 

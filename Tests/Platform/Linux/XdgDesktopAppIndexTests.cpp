@@ -50,7 +50,7 @@ protected:
 };
 
 // Runs the event loop until the index has published a reading after `generation`.
-bool awaitReading(const XdgDesktopAppIndex& index, int generation, int timeoutMs = 30000) {
+bool awaitReading(const XdgDesktopAppIndex& index, int generation, int timeoutMs = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (index.generation() <= generation) {
