@@ -24,7 +24,7 @@ TEST(ToolProcessesLive, SigtermLeavesNoToolNorWhatItStartedRunning) {
     ASSERT_TRUE(live::waitUntil([&] { return settings.started() && mime.started(); })) << qPrintable(program.log());
     program.process().terminate();
     ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; }))
-        << "SIGTERM did not end it";
+        << "SIGTERM did not end it\n" << qPrintable(program.log());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
     EXPECT_TRUE(live::waitUntil([&] { return settings.allGone() && mime.allGone(); }))
