@@ -26,6 +26,7 @@
 #include "TessaruneApp/ActionFailures.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
+#include "TessaruneApp/ProgramQuit.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/RuntimeWiring.hpp"
@@ -165,7 +166,7 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
     m_shortcuts = std::make_unique<WindowShortcuts>([this] { m_windowBridge.requestSettings(); },
                                                     [] {
                                                         TimingMarks::mark("quit asked");
-                                                        QCoreApplication::quit();
+                                                        quitProgram();
                                                     });
 }
 

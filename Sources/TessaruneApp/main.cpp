@@ -9,6 +9,7 @@
 #include "TessaruneApp/CommandLine.hpp"
 #include "TessaruneApp/DisplayCheck.hpp"
 #include "TessaruneApp/LivePlatform.hpp"
+#include "TessaruneApp/ProgramQuit.hpp"
 #include "TessaruneApp/QuitSignals.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
@@ -117,7 +118,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
 
     // SIGTERM and SIGINT end the program through the event loop, like a quit.
     tessarune::QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &tessarune::QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(&quitSignals, &tessarune::QuitSignals::quitRequested, &app, [] { tessarune::quitProgram(); });
 
     tessarune::AppLog::app().info(QStringLiteral("Tessarune launched"));
     std::optional<QCoro::Task<>> starting;
