@@ -27,7 +27,7 @@ def on_event(event):
     sys.stdout.flush()
 
 pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused")
-GLib.timeout_add_seconds(150, lambda: pyatspi.Registry.stop())
+stop_with_the_test()
 GLib.timeout_add(300, lambda: (print("READY"), sys.stdout.flush(), False)[2])
 pyatspi.Registry.start()
 )PY";

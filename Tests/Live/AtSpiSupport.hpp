@@ -15,13 +15,20 @@
 
 namespace tessarune::live {
 
-// What both AT-SPI clients below share, in Debian's own python3 with pyatspi: reading every element
-// of an application afresh, and reading until a condition holds or 15 s have passed. Given a list in
-// `managed`, the walk goes as a screen reader's does: a container that manages its descendants is put
-// there and not walked into.
+// What the AT-SPI clients share, in Debian's own python3 with pyatspi: reading every element of an
+// application afresh, reading until a condition holds or 15 s have passed, and ending a listener with
+// its test. Given a list in `managed`, the walk goes as a screen reader's does: a container that
+// manages its descendants is put there and not walked into.
 inline constexpr const char* atSpiClientPrelude = R"PY(
-import sys, time
+import os, sys, time
 import pyatspi
+from gi.repository import GLib
+
+# A listener's event loop runs until the test that started it is gone (the test kills it when it is
+# done with it), so that it hears for as long as its test needs, however slow the machine.
+def stop_with_the_test():
+    parent = os.getppid()
+    GLib.timeout_add(250, lambda: pyatspi.Registry.stop() if os.getppid() != parent else True)
 
 def elements(app_name, managed=None):
     found = []

@@ -109,7 +109,7 @@ elif verb == "popup":
                 pass
 
     pyatspi.Registry.registerEventListener(find_inside, "object:state-changed:focused")
-    GLib.timeout_add_seconds(15, lambda: pyatspi.Registry.stop())
+    GLib.timeout_add_seconds(60, lambda: pyatspi.Registry.stop()) # bounds only a failure
     GLib.idle_add(lambda: (node.queryAction().doAction(0), False)[1])
     pyatspi.Registry.start()
     if not inside:

@@ -101,11 +101,11 @@ public:
         m_output += QString::fromUtf8(m_process.readAll());
         return m_output;
     }
-    bool waitFor(const QString& line, int timeoutMs = 30000) {
+    bool waitFor(const QString& line, int timeoutMs = 60000) {
         return waitUntil([&] { return output().contains(line) || m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
                output().contains(line);
     }
-    int finish(int timeoutMs = 45000) {
+    int finish(int timeoutMs = 60000) {
         waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
         output();
         return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
@@ -250,7 +250,7 @@ def on_event(event):
 for kind in ("object:state-changed", "object:property-change:accessible-name",
              "object:property-change:accessible-description", "window:create", "focus:", "object:children-changed"):
     pyatspi.Registry.registerEventListener(on_event, kind)
-GLib.timeout_add_seconds(40, lambda: pyatspi.Registry.stop())
+stop_with_the_test()
 GLib.timeout_add(300, lambda: (print("READY"), sys.stdout.flush(), False)[2])
 pyatspi.Registry.start()
 )PY";
