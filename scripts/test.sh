@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# program's sources built file by file so that no unity batch hides a wrong binding or a missing include
-# (the tests and benchmarks, which only add time there, in batches): the offscreen suites first, then
-# the live X11 suite under Xvfb with openbox, on several displays at once since its tests mostly wait
-# (TESSARUNE_LIVE_DISPLAYS, default 3), then its two-monitor tests on a display with two monitors.
+# program's sources in the release build's batches with each batch listed last file first (a file
+# leaning on an include of the file before it in one build's batch then fails in the other): the
+# offscreen suites first, then the live X11 suite under Xvfb with openbox, on several displays at once
+# since its tests mostly wait (TESSARUNE_LIVE_DISPLAYS, default 3), then its two-monitor tests on a
+# display with two monitors.
 # The plain `default` preset stays for quick rebuilds while working
 # (`cmake --build --preset default && ctest --preset default`).
 set -euo pipefail
