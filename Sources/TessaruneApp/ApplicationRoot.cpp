@@ -39,7 +39,10 @@
 #include "Utilities/UserDefaults.hpp"
 
 #include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace tessarune {
 
@@ -173,6 +176,30 @@ ApplicationRoot::~ApplicationRoot() {
 
 void ApplicationRoot::setExcludedApplications(QStringList keys) {
     *m_excludedApplications = std::move(keys);
+}
+
+void ApplicationRoot::settleEdits(std::chrono::milliseconds limit) {
+    TESSARUNE_ASSERT_MAIN_THREAD();
+    const auto editing = [this] {
+        return m_menus->editing() || m_boards->editing() || m_library->editing() || m_settings->editing();
+    };
+    if (!editing()) {
+        return;
+    }
+    const QDeadlineTimer deadline(limit);
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(5);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!editing() || deadline.hasExpired()) {
+            loop.quit();
+        }
+    });
+    check.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (editing()) {
+        AppLog::app().warning(QStringLiteral("An edit had not reached its store when Tessarune ended"));
+    }
 }
 
 void ApplicationRoot::shutdown() {

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,9 @@ public:
 
     // Ends what must not outlive the program (the keep-awake child); also done by the destructor.
     void shutdown();
+    // After the event loop has ended, lets the edits under way, and those waiting for their turn,
+    // reach their stores: nothing else would resume them. Bounded by `limit`.
+    void settleEdits(std::chrono::milliseconds limit);
 
     const PlatformServices& platform() const { return m_platform; }
     MenusController& menus() { return *m_menus; }

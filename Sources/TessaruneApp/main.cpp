@@ -127,8 +127,11 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     tessarune::ToolkitExitGuard::arm();
     const int status = app.exec();
     tessarune::TimingMarks::mark("loop ended");
-    shell.reset();
+    shell.reset(); // Settings goes with it, handing over what its fields still held
     tessarune::TimingMarks::mark("shell gone");
+    // An edit waiting behind a write still under way resumes only in an event loop. The bound is
+    // twice the time a store's write waits for a file another program holds.
+    root->settleEdits(std::chrono::seconds(10));
     root->shutdown(); // the keep-awake child ended
     root.reset();     // stores closed, grabs released
     tessarune::TimingMarks::mark("root gone");

@@ -29,6 +29,8 @@ class BoardsController : public QObject {
     Q_OBJECT
 
 public:
+    // True while an edit is under way or waits for its turn.
+    bool editing() const { return m_section.busy(); }
     static constexpr int maxItemsPerBoard = 12;
 
     BoardsController();

@@ -28,6 +28,8 @@ class GlobalLibraryController : public QObject {
     Q_OBJECT
 
 public:
+    // True while an edit is under way or waits for its turn.
+    bool editing() const { return m_section.busy(); }
     explicit GlobalLibraryController(QObject* parent = nullptr);
     ~GlobalLibraryController() override;
 

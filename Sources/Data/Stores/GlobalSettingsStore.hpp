@@ -25,6 +25,8 @@ namespace tessarune {
 // is not kept.
 class GlobalSettingsStore {
 public:
+    // True while an edit is under way or waits for its turn.
+    bool editing() const { return m_updates.busy(); }
     using Mutation = std::function<void(GlobalSettings&)>;
 
     // The names of the two files in the program's data folder.

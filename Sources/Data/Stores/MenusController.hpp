@@ -49,6 +49,8 @@ class MenusController : public QObject {
     Q_OBJECT
 
 public:
+    // True while an edit is under way or waits for its turn.
+    bool editing() const { return m_section.busy(); }
     using IDProvider = std::function<QUuid()>;
     // Maps the identifier of an application as the starter content names it to the one to store.
     using AppIDResolver = std::function<QString(const QString&)>;
