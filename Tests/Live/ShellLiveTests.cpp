@@ -366,7 +366,7 @@ TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
     EXPECT_EQ(program.log().count(QStringLiteral("told the user")), 1) << qPrintable(program.log());
     EXPECT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << "the start-up goes on";
     program.process().terminate();
-    ASSERT_TRUE(program.waitForExit());
+    ASSERT_TRUE(program.waitForExit()) << "SIGTERM did not end it\n" << qPrintable(program.log());
 }
 
 // The frame of a managed client window on the root, as _NET_FRAME_EXTENTS tells it; absent until
