@@ -172,7 +172,7 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
 
 TessaruneShell::~TessaruneShell() {
     setWhenAllWorkersEnded({});
-    delete m_settingsWindow.data(); // before the recorders' hub and the model it uses
+    endSettingsWindow(); // before the recorders' hub and the model it uses
     // The observers hold this shell's wiring weakly; empty them before it goes.
     m_settingsBridge.reset();
 }
@@ -228,6 +228,10 @@ SettingsWindow& TessaruneShell::settingsWindow() {
 }
 
 SettingsWindow* TessaruneShell::existingSettingsWindow() const { return m_settingsWindow.data(); }
+
+void TessaruneShell::endSettingsWindow() {
+    delete m_settingsWindow.data();
+}
 
 bool TessaruneShell::listenForReopen(const QString& lockPath) {
     m_reopen = std::make_unique<ReopenChannel>(lockPath);

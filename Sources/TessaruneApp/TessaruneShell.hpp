@@ -70,6 +70,8 @@ public:
     SettingsWindow& settingsWindow();
     // The Settings window while it exists.
     SettingsWindow* existingSettingsWindow() const;
+    // Deletes the Settings window, if there is one: its editors hand their pending edits to the stores.
+    void endSettingsWindow();
 
 private:
     void reopen();

@@ -127,11 +127,14 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     tessarune::ToolkitExitGuard::arm();
     const int status = app.exec();
     tessarune::TimingMarks::mark("loop ended");
-    shell.reset(); // Settings goes with it, handing over what its fields still held
-    tessarune::TimingMarks::mark("shell gone");
-    // An edit waiting behind a write still under way resumes only in an event loop. The bound is
-    // twice the time a store's write waits for a file another program holds.
+    // Settings' editors hand over what they still hold as the window goes. Those edits, and any
+    // waiting behind a write still under way, resume only in an event loop; the shell stays meanwhile,
+    // since a start-up step cut short by the quit may resume there too. The bound is twice the time a
+    // store's write waits for a file another program holds.
+    shell->endSettingsWindow();
     root->settleEdits(std::chrono::seconds(10));
+    shell.reset();
+    tessarune::TimingMarks::mark("shell gone");
     root->shutdown(); // the keep-awake child ended
     root.reset();     // stores closed, grabs released
     tessarune::TimingMarks::mark("root gone");

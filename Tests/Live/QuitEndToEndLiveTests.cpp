@@ -23,6 +23,8 @@ namespace quit_e2e {
 
 enum class Way { ctrlQ, sigterm };
 
+xcb_keycode_t quitKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+
 // Settings open on the new-menu sheet, its name field focused; then the program is asked to quit
 // `way` and must end by itself, its stores closed, within the ceiling of a condition wait.
 void quitWithASheetOpen(Way way) {
@@ -39,7 +41,7 @@ void quitWithASheetOpen(Way way) {
 
     const qsizetype mark = program.logMark();
     if (way == Way::ctrlQ) {
-        const xcb_keycode_t ctrl = KeyCodeMap::xKeycode(55).value_or(0), q = KeyCodeMap::xKeycode(12).value_or(0);
+        const xcb_keycode_t ctrl = quitKey(55), q = quitKey(12);
         input.fakeKey(XCB_KEY_PRESS, ctrl);
         input.fakeKey(XCB_KEY_PRESS, q);
         input.fakeKey(XCB_KEY_RELEASE, q);
@@ -55,8 +57,6 @@ void quitWithASheetOpen(Way way) {
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
     EXPECT_TRUE(program.log().contains(u"Tessarune ended"_s)) << "the stores were closed on the way out";
 }
-
-xcb_keycode_t quitKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
 // Another program's write transaction on the menus' store file: the program's own writes wait for
 // it (up to the store's busy timeout) until it is rolled back.
