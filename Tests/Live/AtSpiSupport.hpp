@@ -22,7 +22,12 @@ namespace tessarune::live {
 inline constexpr const char* atSpiClientPrelude = R"PY(
 import os, sys, time
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
+
+# A program on a busy machine may take seconds to answer. Left alone, the library gives up on a call
+# after 0.8 s once the program has been up 15 s and answers an empty name, so a listener would drop
+# the event it was reading. Wait up to 30 s, within the tests' own ceilings.
+Atspi.set_timeout(30000, 15000)
 
 # A listener's event loop runs until the test that started it is gone (the test kills it when it is
 # done with it), so that it hears for as long as its test needs, however slow the machine.
