@@ -3,10 +3,10 @@
 #include "Live/ProgramUnderTest.hpp"
 #include "Live/StartedProgram.hpp"
 #include "Data/Models/MenuItem.hpp"
+#include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestEnvironment.hpp"
 
-#include <QDirIterator>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,7 +23,7 @@ namespace quit_e2e {
 
 enum class Way { ctrlQ, sigterm };
 
-xcb_keycode_t quitKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+xcb_keycode_t keyFor(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
 // Settings open on the new-menu sheet, its name field focused; then the program is asked to quit
 // `way` and must end by itself, its stores closed, within the ceiling of a condition wait.
@@ -41,7 +41,7 @@ void quitWithASheetOpen(Way way) {
 
     const qsizetype mark = program.logMark();
     if (way == Way::ctrlQ) {
-        const xcb_keycode_t ctrl = quitKey(55), q = quitKey(12);
+        const xcb_keycode_t ctrl = keyFor(55), q = keyFor(12);
         input.fakeKey(XCB_KEY_PRESS, ctrl);
         input.fakeKey(XCB_KEY_PRESS, q);
         input.fakeKey(XCB_KEY_RELEASE, q);
@@ -85,10 +85,7 @@ private:
     bool m_held = false;
 };
 
-QString menusStoreFile() {
-    QDirIterator files(qEnvironmentVariable("XDG_DATA_HOME"), {u"menus.store"_s}, QDir::Files, QDirIterator::Subdirectories);
-    return files.hasNext() ? files.next() : QString();
-}
+QString menusStoreFile() { return LurelStoreLocation::url(u"menus.store"_s); }
 
 } // namespace quit_e2e
 
@@ -124,13 +121,13 @@ TEST(QuitEndToEnd, ATitleTypedBehindAWriteUnderWayIsStoredByCtrlQ) {
 
     quit_e2e::StoreHeldElsewhere other(quit_e2e::menusStoreFile());
     ASSERT_TRUE(other.held()) << qPrintable(quit_e2e::menusStoreFile());
-    input.chord({quit_e2e::quitKey(40) /* K */});
+    input.chord({quit_e2e::keyFor(40) /* K */});
     // The list shows the new title once the change is applied; its write then waits for the file.
     ASSERT_TRUE(started.bus.waitForStates(app, u"k"_s, {}, output)) << "the first change is under way\n" << qPrintable(output);
-    input.chord({quit_e2e::quitKey(14) /* E */});
-    input.chord({quit_e2e::quitKey(16) /* Y */});
+    input.chord({quit_e2e::keyFor(14) /* E */});
+    input.chord({quit_e2e::keyFor(16) /* Y */});
     const qsizetype mark = program.logMark();
-    input.chord({quit_e2e::quitKey(55) /* Ctrl */, quit_e2e::quitKey(12) /* Q */});
+    input.chord({quit_e2e::keyFor(55) /* Ctrl */, quit_e2e::keyFor(12) /* Q */});
     ASSERT_TRUE(program.waitForLogSince(mark, u"Quit from a window (Ctrl+Q)"_s)) << qPrintable(program.log());
     other.release();
     ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; })) << qPrintable(program.log());
