@@ -5,25 +5,29 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
 namespace tessarune::live {
 
-// Prints, as a screen reader hears it, every element of the application that takes the focus.
+// Prints, as a screen reader hears it, every element of the application that takes the focus; an
+// element that is gone before the reader can ask about it is printed as "GONE" and the error.
 // Argument: application name.
 inline constexpr const char* focusListenerScript = R"PY(
 from gi.repository import GLib
 app_name = sys.argv[1]
 
 def on_event(event):
+    if event.detail1 != 1:
+        return
     source = event.source
     try:
-        if source.getApplication().name != app_name or event.detail1 != 1:
+        if source.getApplication().name != app_name:
             return
         print("FOCUSED [%s] %s" % (source.getRoleName(), source.name))
-    except Exception:
-        return
+    except Exception as error:
+        print("GONE %s" % (str(error).splitlines() or [type(error).__name__])[0])
     sys.stdout.flush()
 
 pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused")
@@ -65,6 +69,10 @@ public:
             }
         }
         return lines;
+    }
+    // The focus events of elements that were gone before they could be read.
+    QStringList lost() {
+        return output().split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^GONE ")));
     }
     bool ready() {
         return waitUntil([&] { return output().contains(QStringLiteral("READY")) || m_process.state() == QProcess::NotRunning; }, 30000) &&

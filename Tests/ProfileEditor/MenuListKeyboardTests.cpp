@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
 
@@ -196,4 +197,38 @@ TEST(MenuListKeyboard, AShownMenuRemovedElsewhereLeavesTheSelectionToThePane) {
     EXPECT_NE(f.selection.selectedMenuID(), uuid(12)) << "the row that slid into its place is not chosen by itself";
     EXPECT_TRUE(f.pane->column().row(uuid(10))->state.isSelected) << "the default shows";
     EXPECT_EQ(f.list().currentIndex().row(), 0);
+}
+
+// A reader takes a list's current row for the focused element: only the list that has the keys has
+// one. Its selected row stays selected without the keys, and is where the keys start again.
+TEST(MenuListKeyboard, OnlyTheListWithTheKeysHasAFocusedRow) {
+    KeyboardPane f;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&f.list());
+    ASSERT_NE(list, nullptr);
+    const auto rows = [&](bool focused) {
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* child = list->child(i);
+            if (child && (focused ? child->state().focused : child->state().selected)) {
+                names << child->text(QAccessible::Name);
+            }
+        }
+        return names;
+    };
+    ASSERT_TRUE(f.list().hasFocus());
+    EXPECT_EQ(rows(true), QStringList{u"Main"_s});
+
+    auto* elsewhere = f.pane->findChild<QLineEdit*>();
+    ASSERT_NE(elsewhere, nullptr);
+    elsewhere->setFocus(Qt::TabFocusReason);
+    test::drainEvents();
+    ASSERT_FALSE(f.list().hasFocus());
+    EXPECT_EQ(rows(true), QStringList()) << "no focused row in a list without the keys";
+    EXPECT_EQ(rows(false), QStringList{u"Main"_s});
+
+    f.list().setFocus(Qt::BacktabFocusReason);
+    test::drainEvents();
+    EXPECT_EQ(rows(true), QStringList{u"Main"_s});
+    f.press(Qt::Key_Down);
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(11)) << "the keys go on from the selected row";
 }

@@ -4,6 +4,7 @@
 #include "Features/Settings/Sidebar/SettingsSidebar.hpp"
 #include "Features/Settings/SettingsWindow.hpp"
 #include "Features/Settings/Sidebar/SidebarList.hpp"
+#include "Features/Settings/Sidebar/SidebarListAccessible.hpp"
 #include "Features/Settings/Sidebar/SidebarRail.hpp"
 
 #include <QAccessible>
@@ -163,6 +164,44 @@ TEST(SidebarKeyboard, TheRowsItemsCarryIdentifiersAndTheFocus) {
     EXPECT_EQ(identifiers, (QStringList{QStringLiteral("settings.sidebar.deleteProfile"), QStringLiteral("settings.sidebar.deleteProfile"),
                                         QStringLiteral("settings.addAppProfile")}));
     EXPECT_EQ(focused, QStringList{QStringLiteral("グローバル 0")});
+}
+
+// A move selects its row, and the rows are made again: the items a reader was told of stay the same
+// objects, now selected and focused where the keys are; only an item whose row went is dropped.
+TEST(SidebarKeyboard, TheRowsItemsOutliveTheRowsBeingMadeAgain) {
+    SidebarWorld f;
+    SidebarList* list = f.profiles();
+    list->setFocus();
+    test::drainEvents();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(accessible);
+    const auto item = [&](const QString& title) {
+        return accessible->child(SidebarListAccessible::childIndex(list, sidebarRowTitled(list, title)));
+    };
+    QAccessibleInterface* text = item(QStringLiteral("Text"));
+    QAccessibleInterface* view = item(QStringLiteral("View"));
+    ASSERT_TRUE(text && view);
+    const QAccessible::Id textID = QAccessible::uniqueId(text);
+    ASSERT_FALSE(text->state().selected);
+
+    while (list->currentRow() != sidebarRowTitled(list, QStringLiteral("Text"))) {
+        sendSidebarKey(list, Qt::Key_Down);
+    }
+    test::drainEvents();
+    ASSERT_EQ(f.window->model().selection(), SettingsSelection::profile(QStringLiteral("org.gnome.gedit")));
+    EXPECT_EQ(QAccessible::accessibleInterface(textID), text) << "still there for a reader";
+    EXPECT_EQ(item(QStringLiteral("Text")), text);
+    EXPECT_TRUE(text->isValid());
+    EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Text 1"));
+    EXPECT_TRUE(text->state().selected && text->state().focused);
+    EXPECT_EQ(item(QStringLiteral("View")), view);
+
+    const QAccessible::Id viewID = QAccessible::uniqueId(view);
+    test::awaitTask(f.world.menus.removeProfile(settingsUuid(3)));
+    test::drainEvents();
+    EXPECT_EQ(sidebarRowTitled(list, QStringLiteral("View")), -1);
+    EXPECT_EQ(item(QStringLiteral("Text")), text);
+    EXPECT_EQ(QAccessible::accessibleInterface(viewID), nullptr) << "the gone row's item goes";
 }
 
 TEST(SidebarPanel, FadesAsItSlidesAndRestsOpaqueAfterQuickToggles) {

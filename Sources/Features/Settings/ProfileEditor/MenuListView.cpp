@@ -78,17 +78,36 @@ MenuListView::MenuListView(MenuListModel& model, QWidget* parent)
 void MenuListView::syncSelection() {
     const std::optional<int> selected = m_menus.selectedRow();
     const QModelIndex target = selected ? m_menus.index(*selected) : QModelIndex();
-    if (target == currentIndex() && (!target.isValid() || selectionModel()->isSelected(target))) {
+    // The keyboard's row is there only while the list has the keys: a reader takes a list's current
+    // row for the focused element wherever the focus is, and hears it each time it is set.
+    const QModelIndex current = hasFocus() ? target : QModelIndex();
+    const bool selectionHolds = target.isValid() ? selectionModel()->isSelected(target) : !selectionModel()->hasSelection();
+    if (current == currentIndex() && selectionHolds) {
         return;
     }
     m_syncing = true;
-    if (target.isValid()) {
-        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
-        scrollTo(target);
+    if (current.isValid()) {
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    } else if (target.isValid()) {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);
     } else {
         selectionModel()->clear();
     }
+    if (target.isValid()) {
+        scrollTo(target);
+    }
     m_syncing = false;
+}
+
+void MenuListView::focusInEvent(QFocusEvent* event) {
+    syncSelection(); // the selected row is where the keys start
+    QListView::focusInEvent(event);
+}
+
+void MenuListView::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    syncSelection();
 }
 
 std::optional<QUuid> MenuListView::menuAt(int row) const {

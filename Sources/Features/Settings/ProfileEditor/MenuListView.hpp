@@ -23,7 +23,8 @@ public:
 
     explicit MenuListView(MenuListModel& model, QWidget* parent = nullptr);
 
-    // Makes the model's selected row the current one, without asking for a selection.
+    // Selects the model's selected row, without asking for a selection; while the list has the focus
+    // that row is also the current one (the keyboard's), otherwise none is.
     void syncSelection();
     MenuListModel& menus() const { return m_menus; }
     int hoveredRow() const { return m_hovered; }
@@ -48,6 +49,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 

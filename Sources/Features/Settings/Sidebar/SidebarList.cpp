@@ -50,7 +50,7 @@ SidebarList::SidebarList(SidebarRows::IconPainter appIcon, QWidget* parent)
     setSizePolicy(policy);
 }
 
-QString SidebarList::key(const SidebarRow& row) {
+QString SidebarList::rowKey(const SidebarRow& row) {
     if (row.profile) {
         return row.profile->id().toString(); // two profiles of one application stay apart
     }
@@ -118,23 +118,24 @@ void SidebarList::setRows(std::vector<SidebarRow> rows) {
     // Looks follow their row, wherever it moves in the new list.
     QHash<QString, Looks> previous;
     for (size_t i = 0; i < m_rows.size() && i < m_looks.size(); ++i) {
-        previous.insert(key(m_rows[i]), m_looks[i]);
+        previous.insert(rowKey(m_rows[i]), m_looks[i]);
     }
     const bool first = m_rows.empty();
     const std::optional<QString> currentKey =
-        m_current >= 0 && m_current < static_cast<int>(m_rows.size()) ? std::optional(key(m_rows[size_t(m_current)]))
+        m_current >= 0 && m_current < static_cast<int>(m_rows.size()) ? std::optional(rowKey(m_rows[size_t(m_current)]))
                                                                        : std::nullopt;
     m_rows = std::move(rows);
+    ++m_generation;
     m_current = -1;
     m_pressed = {-1, false};
     for (size_t i = 0; currentKey && i < m_rows.size(); ++i) {
-        if (m_rows[i].clickable() && key(m_rows[i]) == *currentKey) {
+        if (m_rows[i].clickable() && rowKey(m_rows[i]) == *currentKey) {
             m_current = static_cast<int>(i);
         }
     }
     m_looks.assign(m_rows.size(), Looks{});
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const auto it = previous.constFind(key(m_rows[i]));
+        const auto it = previous.constFind(rowKey(m_rows[i]));
         if (it != previous.constEnd()) {
             m_looks[i] = *it;
         } else if (first || m_rows[i].selected) {
@@ -144,10 +145,10 @@ void SidebarList::setRows(std::vector<SidebarRow> rows) {
         }
     }
     layoutRows();
-    // Assistive tools ask again for items that stand for the new rows.
+    // Assistive tools ask again about the rows.
     if (QAccessible::isActive()) {
         if (auto* accessible = static_cast<SidebarListAccessible*>(QAccessible::queryAccessibleInterface(this))) {
-            accessible->forgetRows();
+            accessible->rowsChanged();
         }
         QAccessibleEvent changed(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
@@ -401,10 +402,10 @@ void SidebarList::openActions(int index) {
     actions->setObjectName(QStringLiteral("settings.sidebar.actions"));
     QAction* remove = actions->addAction(L("このプロファイルを削除"));
     remove->setObjectName(QStringLiteral("settings.sidebar.deleteProfile"));
-    const QString rowKey = key(m_rows[size_t(index)]);
-    connect(remove, &QAction::triggered, this, [this, rowKey] {
+    const QString chosen = rowKey(m_rows[size_t(index)]);
+    connect(remove, &QAction::triggered, this, [this, chosen] {
         // The rows may have changed while the menu was open.
-        const int now = find([&](const SidebarRow& row) { return key(row) == rowKey; });
+        const int now = find([&](const SidebarRow& row) { return rowKey(row) == chosen; });
         if (now >= 0 && m_rows[size_t(now)].deletable()) {
             emit deleteClicked(now);
         }

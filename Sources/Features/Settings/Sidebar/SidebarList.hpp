@@ -35,6 +35,10 @@ public:
     int currentRow() const { return m_current; }
     // Whether the keyboard is on the current row's delete control rather than on the row.
     bool deleteControlFocused() const { return m_onDelete && hasFocus(); }
+    // Counts the times the rows were replaced.
+    int rowsGeneration() const { return m_generation; }
+    // What keeps a row apart from the others while the rows are replaced.
+    static QString rowKey(const SidebarRow& row);
     // How far the row is into its looks now.
     SidebarRows::RowLook look(int index) const;
 
@@ -72,7 +76,6 @@ private:
         Ease hover;
         Ease selected;
     };
-    static QString key(const SidebarRow& row);
     void retarget();
     void tick();
 
@@ -88,6 +91,7 @@ private:
 
     SidebarRows::IconPainter m_appIcon;
     std::vector<SidebarRow> m_rows;
+    int m_generation = 0;
     std::vector<QRectF> m_frames;
     double m_height = 0;
     int m_hovered = -1;

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <map>
+
 #include <algorithm>
 #include <QWidget>
 #include <QWindow>
@@ -37,10 +39,17 @@ std::vector<std::pair<int, bool>> itemsOf(const SidebarList* list) {
     return items;
 }
 
+// The identity of an item across changes of the rows: its row's key, and whether it is the delete control.
+using ItemKey = std::pair<QString, bool>;
+
+ItemKey keyOf(const SidebarList* list, std::pair<int, bool> item) {
+    return {SidebarList::rowKey(list->rows()[static_cast<size_t>(item.first)]), item.second};
+}
+
 class RowItem : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     RowItem(SidebarList* list, int row, bool deleteControl)
-        : m_list(list), m_row(row), m_delete(deleteControl) {
+        : m_list(list), m_row(row), m_delete(deleteControl), m_key(keyOf(list, {row, deleteControl})) {
         // The identifier lives on an object of the item's own, as a widget's lives on the widget.
         const SidebarRow& shown = list->rows()[static_cast<size_t>(row)];
         if (deleteControl) {
@@ -117,10 +126,15 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    const ItemKey& key() const { return m_key; }
+    // The row it stands for moved to `row` in the list's new rows.
+    void moveTo(int row) { m_row = row; }
+
 private:
     QPointer<SidebarList> m_list;
     int m_row;
     bool m_delete;
+    ItemKey m_key;
     mutable QObject m_identity;
 };
 
@@ -137,7 +151,11 @@ SidebarListAccessible::SidebarListAccessible(SidebarList* list)
     : QAccessibleWidget(list, QAccessible::List) {}
 
 SidebarListAccessible::~SidebarListAccessible() {
-    forgetRows();
+    for (QAccessibleInterface* item : m_items) {
+        if (item) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+        }
+    }
 }
 
 void SidebarListAccessible::install() {
@@ -152,13 +170,30 @@ SidebarList* SidebarListAccessible::list() const {
     return static_cast<SidebarList*>(widget());
 }
 
-void SidebarListAccessible::forgetRows() {
+void SidebarListAccessible::rowsChanged() const {
+    // A row that stays keeps its item: a reader that was just told of it (the row a key moved to,
+    // whose click rebuilds the rows) still finds it. Only the items of rows that went are dropped.
+    std::map<ItemKey, RowItem*> kept;
     for (QAccessibleInterface* item : m_items) {
         if (item) {
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+            auto* row = static_cast<RowItem*>(item);
+            kept.emplace(row->key(), row);
         }
     }
-    m_items.clear();
+    m_generation = list()->rowsGeneration();
+    const std::vector<std::pair<int, bool>> items = itemsOf(list());
+    m_items.assign(items.size(), nullptr);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto found = kept.find(keyOf(list(), items[i]));
+        if (found != kept.end()) {
+            found->second->moveTo(items[i].first);
+            m_items[i] = found->second;
+            kept.erase(found);
+        }
+    }
+    for (const auto& [key, item] : kept) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+    }
 }
 
 int SidebarListAccessible::childCount() const {
@@ -180,9 +215,8 @@ QAccessibleInterface* SidebarListAccessible::child(int index) const {
     if (index < 0 || index >= static_cast<int>(items.size())) {
         return nullptr;
     }
-    if (m_items.size() != items.size()) {
-        const_cast<SidebarListAccessible*>(this)->forgetRows();
-        m_items.assign(items.size(), nullptr);
+    if (m_generation != list()->rowsGeneration() || m_items.size() != items.size()) {
+        rowsChanged(); // the rows were made again while no reader was listening
     }
     QAccessibleInterface*& item = m_items[static_cast<size_t>(index)];
     if (!item) {
@@ -194,6 +228,9 @@ QAccessibleInterface* SidebarListAccessible::child(int index) const {
 }
 
 int SidebarListAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    if (m_generation != list()->rowsGeneration()) {
+        rowsChanged();
+    }
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i] == child) {
             return static_cast<int>(i);

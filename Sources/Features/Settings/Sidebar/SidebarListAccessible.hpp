@@ -25,14 +25,15 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
 
-    // The list's rows changed: the old items go.
-    void forgetRows();
+    // The list's rows changed: items follow their rows; those of rows that went are dropped.
+    void rowsChanged() const;
     // The index of the item that stands for the list's row `row` (or for its delete control), or -1.
     static int childIndex(const SidebarList* list, int row, bool deleteControl = false);
 
 private:
     SidebarList* list() const;
     mutable std::vector<QAccessibleInterface*> m_items; // one per clickable row, made on demand
+    mutable int m_generation = -1;                      // of the rows the items stand for
 };
 
 } // namespace tessarune
