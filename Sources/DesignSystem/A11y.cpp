@@ -1,12 +1,42 @@
 #include "DesignSystem/A11y.hpp"
 
+#include <QAccessibleWidget>
 #include <QObject>
+#include <QWidget>
+
+#include <mutex>
 
 namespace tessarune::A11y {
+
+namespace {
+
+constexpr const char* roleProperty = "_tessarune_accessibleRole";
+
+QAccessibleInterface* roleFactory(const QString&, QObject* object) {
+    if (object == nullptr || !object->isWidgetType()) {
+        return nullptr;
+    }
+    const QVariant role = object->property(roleProperty);
+    return role.isValid() ? new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Role(role.toInt())) : nullptr;
+}
+
+} // namespace
 
 void apply(QObject* object, const QString& identifier) {
     if (object) {
         object->setObjectName(identifier);
+    }
+}
+
+void setRole(QWidget* widget, QAccessible::Role role) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(roleFactory); });
+    widget->setProperty(roleProperty, int(role));
+    // An interface made for the widget before (setting its name makes one) would answer with the
+    // class's role: it goes, and the next one asked for is made with this role.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+    if (made != nullptr && made->role() != role) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAccessible>
 #include <QString>
 
 class QObject;
+class QWidget;
 
 namespace tessarune {
 
@@ -13,6 +15,10 @@ namespace A11y {
 
 // Sets `identifier` as the object's name.
 void apply(QObject* object, const QString& identifier);
+
+// What a screen reader is told the widget is, where its class would say otherwise (a scroll area that
+// holds the keys of the list inside it is announced as that list). Its children stay its child widgets.
+void setRole(QWidget* widget, QAccessible::Role role);
 
 namespace menuBar {
 inline const QString label = QStringLiteral("menuBar.label");

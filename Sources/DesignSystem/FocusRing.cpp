@@ -19,6 +19,7 @@ constexpr const char* radiusProperty = "_tessarune_focusRingRadius";
 constexpr const char* insetProperty = "_tessarune_focusRingInset";
 constexpr const char* hostProperty = "_tessarune_focusRingHost";
 constexpr const char* ownProperty = "_tessarune_focusRingOwn";
+constexpr const char* darkProperty = "_tessarune_focusRingOnDark";
 
 constexpr double defaultRadius = 6;
 // The ring's outer edge lies this far outside the body; the overlay reaches one point further.
@@ -71,7 +72,25 @@ protected:
                                                     -overlayMargin - inset.right(), -overlayMargin - inset.bottom());
         QPainter painter(this);
         paintFocusRing(painter, body.adjusted(-outset, -outset, outset, outset),
-                       (radius.isValid() ? radius.toDouble() : defaultRadius) + outset);
+                       (radius.isValid() ? radius.toDouble() : defaultRadius) + outset,
+                       control->property(darkProperty).toBool() ? withOpacity(LurelColors::textOnDark, 0.85) : QColor());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool handled = QFocusFrame::eventFilter(watched, event);
+        // The frame decides whether it shows only when it is given its control: a control that a
+        // scroll area brings into view after it took the focus (as Tab does) would stay without it.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget() != nullptr &&
+            widget()->isVisible() && parentWidget() != nullptr) {
+            const bool inView = parentWidget()->rect().intersects(geometry());
+            if (inView && isHidden()) {
+                show();
+                raise();
+            } else if (!inView && !isHidden()) {
+                hide();
+            }
+        }
+        return handled;
     }
 };
 
@@ -185,6 +204,8 @@ void setHost(QWidget* focused, QWidget* host) { focused->setProperty(hostPropert
 
 void setDrawnByControl(QWidget* control) { control->setProperty(ownProperty, true); }
 
+void setOnDarkSurface(QWidget* control) { control->setProperty(darkProperty, true); }
+
 bool keyboardInUse() {
     const QPointer<Tracker>& slot = trackerSlot();
     return slot && slot->keyboard;
@@ -198,7 +219,10 @@ void paintFocusRing(QPainter& painter, const QRectF& frame, double radius, const
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(colour.isValid() ? colour : withOpacity(LurelColors::textOnLight, 0.55), 1.5));
     const QRectF ring = frame.adjusted(0.75, 0.75, -0.75, -0.75);
-    painter.drawRoundedRect(ring, qMax(0.0, radius - 0.75), qMax(0.0, radius - 0.75));
+    // A capsule's radius is given as "as round as it goes": held at half the short side, so that the
+    // ends are round and the long sides straight (the painter would make an ellipse of it).
+    const double corner = qBound(0.0, radius - 0.75, qMin(ring.width(), ring.height()) / 2);
+    painter.drawRoundedRect(ring, corner, corner);
     painter.restore();
 }
 

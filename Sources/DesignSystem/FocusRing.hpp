@@ -30,6 +30,8 @@ void setShape(QWidget* control, double radius, QMargins bodyInset = {});
 void setHost(QWidget* focused, QWidget* host);
 // `control` shows the keyboard's place itself: no overlay for it.
 void setDrawnByControl(QWidget* control);
+// `control` sits on a dark surface: its ring is drawn light.
+void setOnDarkSurface(QWidget* control);
 
 // Whether the last input was from the keyboard: the ring is shown only then.
 bool keyboardInUse();

@@ -1,3 +1,4 @@
+#include "DesignSystem/ButtonKeys.hpp"
 #include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/IconOnDemand.hpp"
 #include "DesignSystem/IconThemeLookup.hpp"
@@ -86,6 +87,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     // The windows draw with the fixed light palette, whatever the desktop theme.
     QApplication::setPalette(tessarune::LightPalette::make());
     tessarune::FocusRing::install();
+    tessarune::ButtonKeys::install();
 
     // Made after the application object and gone before it.
     std::unique_ptr<tessarune::ApplicationRoot> root;

@@ -1,5 +1,7 @@
 #include "DesignSystem/A11y.hpp"
 
+#include <QAccessible>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -53,4 +55,18 @@ TEST(A11yTest, ApplyingAnIdentifierNamesTheWidget) {
     A11y::apply(core, A11y::lurelRing::core);
     EXPECT_EQ(root.findChild<QWidget*>(QStringLiteral("lurelRing.core")), core);
     A11y::apply(nullptr, A11y::lurelRing::core); // nothing to name, nothing happens
+}
+
+// A scroll area that holds the keys of the list inside it is a list to a reader, also when a reader
+// had asked about it before; it keeps its name and its children.
+TEST(A11yTest, ARoleGivenToAWidgetIsWhatAReaderIsTold) {
+    QScrollArea area;
+    area.setAccessibleName(QStringLiteral("Items"));
+    ASSERT_NE(QAccessible::queryAccessibleInterface(&area)->role(), QAccessible::List);
+    A11y::setRole(&area, QAccessible::List);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::List);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Items"));
+    EXPECT_GT(accessible->childCount(), 0) << "its viewport";
 }

@@ -4,9 +4,12 @@
 #include "DesignSystem/Components/InspectorButton.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SheetButton.hpp"
+#include "DesignSystem/Components/StyledButton.hpp"
 #include "DesignSystem/Components/SwitchToggle.hpp"
+#include "DesignSystem/Components/WindowCloseButton.hpp"
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/FocusRing.hpp"
+#include "DesignSystem/LurelColors.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -17,6 +20,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -51,6 +56,13 @@ void click(QWidget* widget) {
     QMouseEvent up(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
                    Qt::NoModifier);
     QApplication::sendEvent(widget, &up);
+}
+
+// A press on the window's background.
+void pressBackground(QWidget& window) {
+    QMouseEvent background(QEvent::MouseButtonPress, QPointF(2, 2), window.mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &background);
 }
 
 void activate(QWidget& window) {
@@ -156,9 +168,33 @@ TEST(FocusRing, EachKindOfControlReachedWithTabShowsItsRing) {
          },
          {}, 8, true},
         {"add pill",
-         [](QWidget* p) { QWidget* w = new AddPill(QStringLiteral("Add"), p); return std::pair{w, w}; }, {}, 20, true},
+         [](QWidget* p) { QWidget* w = new AddPill(QStringLiteral("Add"), p); return std::pair{w, w}; }, {}, 12, true}, // a capsule: round ends, straight sides
         {"plain line edit",
          [](QWidget* p) { QWidget* w = new QLineEdit(p); return std::pair{w, w}; }, {}, 6, true},
+        {"first-run forward button",
+         [](QWidget* p) { QWidget* w = new StyledButton(u"次へ"_s, ButtonLook::primaryGlass(), {}, p); return std::pair{w, w}; },
+         {}, 10, true},
+        {"first-run back button",
+         [](QWidget* p) { QWidget* w = new StyledButton(u"戻る"_s, ButtonLook::ghost(), {}, p); return std::pair{w, w}; },
+         {}, 8, true},
+        {"close button",
+         [](QWidget* p) { QWidget* w = new WindowCloseButton(p); return std::pair{w, w}; }, {}, 7, true}, // round: sampled at the middle of each side
+        {"button on a dark surface",
+         [](QWidget* p) {
+             // The rail's black around the control, wide enough for the ring.
+             auto* surface = new QWidget(p);
+             surface->setAutoFillBackground(true);
+             QPalette dark = surface->palette();
+             dark.setColor(QPalette::Window, LurelColors::railBlack);
+             surface->setPalette(dark);
+             auto* inner = new QVBoxLayout(surface);
+             inner->setContentsMargins(8, 8, 8, 8);
+             auto* w = new StyledButton(u"Hide"_s, ButtonLook::ghost(), {}, surface);
+             FocusRing::setOnDarkSurface(w);
+             inner->addWidget(w);
+             return std::pair<QWidget*, QWidget*>{w, w};
+         },
+         {}, 8, true},
         {"switch",
          [](QWidget* p) {
              QWidget* w = new SwitchToggle(false, QStringLiteral("On"), QStringLiteral("Off"), Qt::green, p);
@@ -177,7 +213,11 @@ TEST(FocusRing, EachKindOfControlReachedWithTabShowsItsRing) {
     std::vector<std::pair<QWidget*, QWidget*>> made;
     for (const Kind& kind : kinds) {
         made.push_back(kind.make(&window));
-        layout->addWidget(made.back().first, 0, Qt::AlignLeft);
+        QWidget* placed = made.back().first; // or what it sits on
+        while (placed->parentWidget() != &window) {
+            placed = placed->parentWidget();
+        }
+        layout->addWidget(placed, 0, Qt::AlignLeft);
     }
     ASSERT_NO_FATAL_FAILURE(activate(window));
 
@@ -220,10 +260,8 @@ TEST(FocusRing, AClickedControlShowsNoRingUntilTheKeyboardIsUsed) {
     ASSERT_NO_FATAL_FAILURE(activate(window));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&window);
     const int elements = accessible->childCount();
-    // A press on the window's background: the pointer is what was used last, whatever came before.
-    QMouseEvent background(QEvent::MouseButtonPress, QPointF(2, 2), window.mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                           Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &background);
+    // The pointer is what was used last, whatever came before.
+    pressBackground(window);
     ASSERT_FALSE(FocusRing::keyboardInUse());
 
     const QImage before = window.grab().toImage();
@@ -246,4 +284,39 @@ TEST(FocusRing, AClickedControlShowsNoRingUntilTheKeyboardIsUsed) {
     ASSERT_NO_FATAL_FAILURE(tabTo(face));
     QWidget* hit = window.childAt(face->mapTo(&window, face->rect().center()));
     EXPECT_EQ(hit, face) << "the ring over the control lets the click through";
+}
+
+// A control below a scroll area's fold that Tab reaches is scrolled into view with its ring (the
+// last row's add pill under a long list of items).
+TEST(FocusRing, AControlScrolledIntoViewByTabShowsItsRing) {
+    FocusRing::install();
+    QWidget window;
+    window.resize(320, 240);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* area = new QScrollArea(&window);
+    area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    auto* start = new QLineEdit(content);
+    column->addWidget(start);
+    column->addSpacing(600);
+    auto* pill = new AddPill(u"Add"_s, content);
+    column->addWidget(pill, 0, Qt::AlignLeft);
+    area->setWidget(content);
+    layout->addWidget(area);
+    ASSERT_NO_FATAL_FAILURE(activate(window));
+
+    start->setFocus(Qt::TabFocusReason);
+    ASSERT_NO_FATAL_FAILURE(tabTo(pill));
+    ASSERT_GT(area->verticalScrollBar()->value(), 0) << "the pill was scrolled into view";
+    const QImage ringed = window.grab().toImage();
+    // The same view with the pointer used last: no ring.
+    pressBackground(window);
+    const QImage plain = window.grab().toImage();
+    const QRect body = bodyIn(window, pill, {});
+    ringed.copy(body.adjusted(-8, -8, 8, 8)).save(test::artifactsDir() + u"/focus-ring-scrolled-into-view.png"_s);
+    EXPECT_GT(ringBandChange(plain, ringed, body, 12), 0.9) << "the ring runs all round the pill";
 }

@@ -7,7 +7,7 @@
 #include "RingPanelLiveSupport.hpp"
 #include "Features/Onboarding/AppRelauncher.hpp"
 #include "Features/Onboarding/LiveHotkeyPractice.hpp"
-#include "Features/Onboarding/OnboardingComponents.hpp"
+#include "DesignSystem/Components/StyledButton.hpp"
 #include "Features/Onboarding/OnboardingWindow.hpp"
 #include "Features/Onboarding/PermissionChecklist.hpp"
 #include "Platform/Fake/FakeDesktopMotionSettings.hpp"

@@ -1,6 +1,7 @@
 #include "Core/KeyBindings/HotkeyPracticeGate.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Features/Onboarding/LiveHotkeyPractice.hpp"
+#include "DesignSystem/Components/StyledButton.hpp"
 #include "Features/Onboarding/OnboardingComponents.hpp"
 #include "Features/Onboarding/OnboardingPages.hpp"
 #include "Features/Onboarding/OnboardingWindow.hpp"

@@ -1,4 +1,4 @@
-#include "Features/Onboarding/OnboardingComponents.hpp"
+#include "DesignSystem/Components/StyledButton.hpp"
 #include "Features/Onboarding/PermissionChecklist.hpp"
 #include "Features/Onboarding/PermissionSpec.hpp"
 #include "Platform/Fake/FakeInputPermissions.hpp"

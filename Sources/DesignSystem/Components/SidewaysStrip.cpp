@@ -44,6 +44,8 @@ private:
 } // namespace
 
 void makeSidewaysStrip(QScrollArea* area) {
+    // The controls in it are the Tab stops; the scroller itself would be one with nothing to say.
+    area->setFocusPolicy(Qt::NoFocus);
     area->horizontalScrollBar()->setSingleStep(12);
     area->viewport()->installEventFilter(new SidewaysWheel(area));
     QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {

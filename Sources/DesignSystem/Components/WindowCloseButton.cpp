@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/WindowCloseButton.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -13,7 +14,8 @@ WindowCloseButton::WindowCloseButton(QWidget* parent)
     : QAbstractButton(parent) {
     setFixedSize(side, side);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::setShape(this, side / 2.0);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(L("閉じる"));
     setToolTip(L("閉じる"));

@@ -5,8 +5,8 @@
 namespace tessarune {
 
 // The close control of a window that draws its own title area (no window manager bar): a small
-// round button with a cross that closes the window it sits in. The pointer over it shows its
-// backing; a screen reader reads it as "閉じる".
+// round button with a cross that closes the window it sits in, on the window's Tab chain. The
+// pointer over it shows its backing; a screen reader reads it as "閉じる".
 class WindowCloseButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -6,7 +6,7 @@
 #include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
 #include "DesignSystem/Spacing.hpp"
-#include "Features/Onboarding/OnboardingComponents.hpp"
+#include "DesignSystem/Components/StyledButton.hpp"
 #include "Features/Onboarding/OnboardingPages.hpp"
 #include "Features/Onboarding/OnboardingStyle.hpp"
 #include "Features/Onboarding/PermissionSpec.hpp"
@@ -15,6 +15,7 @@
 #include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -91,7 +92,6 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     , m_services(std::move(services)) {
     A11y::apply(this, A11y::onboarding::root);
     setFixedSize(LurelWindowSize::onboarding);
-    setFocusPolicy(Qt::StrongFocus);
     m_poll.setInterval(pollIntervalMs);
     m_poll.setTimerType(Qt::PreciseTimer);
     connect(&m_poll, &QTimer::timeout, this, &OnboardingView::pollOnce);
@@ -134,6 +134,10 @@ OnboardingView::Dot OnboardingView::dot(int index, int currentPage) {
     return index == currentPage ? Dot{18, 1.0} : Dot{6, 0.25};
 }
 
+StyledButton* OnboardingView::leftButton() const {
+    return m_left && !m_left->isHidden() ? m_left : nullptr;
+}
+
 bool OnboardingView::reduceMotion() const {
     return m_services.motion && m_services.motion->reduceMotion();
 }
@@ -168,6 +172,9 @@ void OnboardingView::finish() {
 
 void OnboardingView::showPage(int page, bool animated) {
     m_page = page;
+    if (m_pageWidget && m_right && m_pageWidget->isAncestorOf(QApplication::focusWidget())) {
+        m_right->setFocus(Qt::OtherFocusReason); // not lost with the page that had it
+    }
     if (m_pageWidget) {
         m_pageWidget->hide(); // stops the page's own polling and key watching now
         m_pageWidget->deleteLater();
@@ -198,7 +205,7 @@ void OnboardingView::showPage(int page, bool animated) {
     }
     m_pageWidget = next;
     m_pageArea->addWidget(next, 1);
-    rebuildButtons();
+    updateButtons();
     fitPage(next);
     if (animated) {
         // The default page change: the new page fades in along the spring.
@@ -241,24 +248,29 @@ void OnboardingView::fitPage(QWidget* page) {
     }
 }
 
-void OnboardingView::rebuildButtons() {
-    OnboardingStyle::clearLayout(m_buttonRow);
-    const ButtonRow row = buttonsFor(m_page);
-    m_left = nullptr;
-    if (row.left) {
-        const bool skip = m_page == 1;
-        m_left = new StyledButton(row.left->title, ButtonLook::ghost(), [this, skip] { skip ? advance() : back(); }, this);
-        A11y::apply(m_left, row.left->identifier);
-        m_left->setFocusPolicy(Qt::NoFocus);
+void OnboardingView::updateButtons() {
+    // The two buttons stay from page to page, only their titles and roles change: the one that has
+    // the keys keeps them, and a reader hears its new name.
+    if (!m_right) {
+        m_left = new StyledButton(QString(), ButtonLook::ghost(), [this] { m_page == 1 ? advance() : back(); }, this);
         m_buttonRow->addWidget(m_left);
+        m_buttonRow->addStretch(1);
+        m_right = new StyledButton(QString(), ButtonLook::primaryGlass(), [this] { m_page > 2 ? finish() : advance(); },
+                                   this);
+        m_buttonRow->addWidget(m_right);
     }
-    m_buttonRow->addStretch(1);
-    const bool finishes = m_page > 2;
-    m_right = new StyledButton(row.right.title, ButtonLook::primaryGlass(),
-                               [this, finishes] { finishes ? finish() : advance(); }, this);
+    const ButtonRow row = buttonsFor(m_page);
+    if (row.left) {
+        m_left->setText(row.left->title);
+        A11y::apply(m_left, row.left->identifier);
+    } else if (m_left->hasFocus()) {
+        m_right->setFocus(Qt::OtherFocusReason);
+    }
+    m_left->setVisible(row.left.has_value());
+    m_right->setText(row.right.title);
     A11y::apply(m_right, row.right.identifier);
-    m_right->setFocusPolicy(Qt::NoFocus);
-    m_buttonRow->addWidget(m_right);
+    m_left->updateGeometry();
+    m_right->updateGeometry();
 }
 
 void OnboardingView::pollOnce() {
@@ -274,7 +286,7 @@ void OnboardingView::pollOnce() {
 
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    setFocus();
+    m_right->setFocus(Qt::OtherFocusReason); // Return goes forward
     if (!m_poll.isActive() && !finished()) {
         m_poll.start();
         pollOnce();
@@ -287,7 +299,7 @@ void OnboardingView::hideEvent(QHideEvent* event) {
 }
 
 void OnboardingView::keyPressEvent(QKeyEvent* event) {
-    // Return is the forward button's default action.
+    // Return is the forward button's default action where no button has the keys.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_right) {
         m_right->click();
         event->accept();

@@ -66,7 +66,8 @@ public:
 
     int currentPage() const { return m_page; }
     QWidget* pageWidget() const { return m_pageWidget; }
-    StyledButton* leftButton() const { return m_left; }
+    // The left button while the page has one.
+    StyledButton* leftButton() const;
     StyledButton* rightButton() const { return m_right; }
     bool isPolling() const { return m_poll.isActive(); }
     bool postEventGranted() const { return m_postEventGranted; }
@@ -93,7 +94,7 @@ private:
     class Dots;
 
     void showPage(int page, bool animated);
-    void rebuildButtons();
+    void updateButtons();
     void fitPage(QWidget* page);
     void pollOnce();
     bool finished() const;

@@ -4,7 +4,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Features/Onboarding/OnboardingComponents.hpp"
+#include "DesignSystem/Components/StyledButton.hpp"
 #include "Features/Onboarding/OnboardingStyle.hpp"
 #include "Utilities/Localization.hpp"
 

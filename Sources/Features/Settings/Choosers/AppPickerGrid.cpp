@@ -118,6 +118,7 @@ AppPickerGrid::AppPickerGrid(AppCatalog& catalog, AppIconLoader& icons, std::opt
     layout->addWidget(m_empty);
 
     m_grid = new IconGridView(appGridLayout(), this);
+    m_grid->setAccessibleName(L("アプリ"));
     m_grid->setObjectName(A11y::settings::appPickerGrid);
     m_grid->setFixedHeight(bodyHeight);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) { paintCell(painter, cell, index); });

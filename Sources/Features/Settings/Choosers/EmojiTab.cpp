@@ -65,6 +65,7 @@ EmojiTab::EmojiTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent), m_
     layout->addWidget(m_search);
 
     m_grid = new IconGridView(emojiGridLayout(), this);
+    m_grid->setAccessibleName(L("絵文字"));
     constexpr int gridHeight = 180;
     m_grid->setFixedHeight(gridHeight);
     m_grid->setPainter([this](QPainter& painter, const QRectF& cell, int index) {

@@ -115,6 +115,7 @@ SymbolsTab::SymbolsTab(LurelIcon currentIcon, QWidget* parent) : QWidget(parent)
     layout->addWidget(m_chipRow);
 
     m_grid = new IconGridView(symbolGridLayout(), this);
+    m_grid->setAccessibleName(L("シンボル"));
     m_grid->setObjectName(A11y::settings::iconPickerGrid);
     constexpr int gridHeight = 200;
     m_grid->setFixedHeight(gridHeight);

@@ -4,6 +4,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
+#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -62,6 +63,9 @@ public:
         , m_onItemKey(std::move(onItemKey)) {
         setObjectName(QStringLiteral("settings.menuDetail.list"));
         setAccessibleName(L("メニューの内容"));
+        // It holds the keys of the item list: a reader announces a list, and hears the rows as the
+        // arrows move through them.
+        A11y::setRole(this, QAccessible::List);
         setFocusPolicy(Qt::StrongFocus);
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);

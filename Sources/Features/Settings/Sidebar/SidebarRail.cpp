@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Sidebar/SidebarRows.hpp"
@@ -26,6 +27,8 @@ SidebarToggleButton::SidebarToggleButton(QWidget* parent)
     setFixedSize(chipSide, chipSide);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setShape(this, Radius::card);
+    FocusRing::setOnDarkSurface(this); // the rail is black
     setPanelVisible(true);
 }
 
