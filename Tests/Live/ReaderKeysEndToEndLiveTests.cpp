@@ -1,0 +1,232 @@
+#include "Live/AtSpiFocusListener.hpp"
+#include "Live/AtSpiSupport.hpp"
+#include "Live/LiveSupport.hpp"
+#include "Live/StartedProgram.hpp"
+
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/RecentIconsStore.hpp"
+#include "Features/Settings/Choosers/SymbolKeywords.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace tessarune;
+using namespace tessarune::live;
+using namespace Qt::StringLiterals;
+
+namespace reader_keys_e2e {
+
+xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+constexpr std::uint16_t macTab = 48, macReturn = 36, macSpace = 49, macShift = 56, macDown = 125, macUp = 126;
+
+void saveScreen(const QString& name) {
+    const auto grab = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+    waitUntilStill(grab, 100, 10000);
+    grab().save(test::artifactsDir() + u"/reader-keys-"_s + name + u".png"_s);
+}
+
+// Prints every element of the application that says it has the focus: "FOCUSED [role] name".
+constexpr const char* focusedElementsScript = R"PY(
+app_name = sys.argv[1]
+for (node, name, role, _) in elements(app_name):
+    try:
+        if node.getState().contains(pyatspi.STATE_FOCUSED):
+            print("FOCUSED [%s] %s" % (role, name))
+    except Exception:
+        pass
+)PY";
+
+// Prints every element of the application on the screen that can take the focus: "[role] name".
+constexpr const char* focusableElementsScript = R"PY(
+app_name = sys.argv[1]
+for (node, name, role, _) in elements(app_name):
+    try:
+        states = node.getState()
+        if states.contains(pyatspi.STATE_FOCUSABLE) and states.contains(pyatspi.STATE_SHOWING):
+            print("[%s] %s" % (role, name))
+    except Exception:
+        pass
+)PY";
+
+// Waits until `element` ("[role] name") is heard after the first `skip` focus events.
+bool hears(FocusListener& trail, const QString& element, qsizetype skip) {
+    return waitUntil([&] { return trail.heard().mid(skip).contains(element); }, 30000);
+}
+
+// Presses Tab until `element` ("[role] name") is heard; false after `limit` presses. Each press is
+// heard in full before the next: a list that takes the focus is heard twice, its current row and
+// then the list itself.
+bool tabUntil(LiveInput& input, FocusListener& trail, const QString& element, int limit) {
+    for (int presses = 0; presses < limit; ++presses) {
+        const qsizetype before = trail.heard().size();
+        input.chord({key(macTab)});
+        waitUntil([&] {
+            const QStringList heard = trail.heard();
+            return heard.size() > before && !heard.last().startsWith(u"[list item] "_s);
+        }, 30000);
+        if (trail.heard().mid(before).contains(element)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The focus events that a reader has no name for, or could not read at all.
+QStringList nameless(FocusListener& trail) {
+    QStringList found = trail.lost();
+    for (const QString& line : trail.heard()) {
+        if (line.endsWith(u"] "_s)) {
+            found << line;
+        }
+    }
+    return found;
+}
+
+// The program on fresh folders (a recent icon among its settings), a reader listening, and Settings
+// opened by a second launch with the first stop of its chain focused.
+class ReaderKeysSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecentIconsStore::record(LurelIcon::sfSymbol(u"star.fill"_s));
+        ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::finished));
+        heard.emplace(started.bus);
+        ASSERT_TRUE(heard->ready());
+        ASSERT_NO_FATAL_FAILURE(
+            started.openSettingsOnceStored([](MenuStore& store) { return storedMainMenu(store).has_value(); }));
+        ASSERT_TRUE(started.waitForOurActiveWindow(input.client()).has_value()) << "Settings is active";
+        ASSERT_TRUE(hears(*heard, u"[push button] サイドバーを隠す"_s, 0)) << qPrintable(heard->heard().join(u'\n'));
+    }
+
+    StartedProgram started;
+    LiveInput input;
+    std::optional<FocusListener> heard;
+};
+
+// Down and Up through the sidebar: each move is heard once, for the row the keys are on, and nothing
+// else says it has the focus.
+TEST_F(ReaderKeysSettings, EachMoveThroughTheSidebarIsHeardOnceForTheRowWithTheKeys) {
+    FocusListener& trail = *heard;
+    input.chord({key(macTab)});
+    ASSERT_TRUE(hears(trail, u"[list] プロファイル"_s, 0)) << qPrintable(trail.heard().join(u'\n'));
+    const qsizetype start = trail.heard().size();
+    const QStringList rows{u"[list item] ライブラリ 0"_s, u"[list item] グローバル 2"_s, u"[list item] ライブラリ 0"_s,
+                           u"[list item] グローバル 2"_s};
+    for (qsizetype move = 0; move < rows.size(); ++move) {
+        input.chord({key(move % 2 == 0 ? macDown : macUp)});
+        ASSERT_TRUE(hears(trail, rows[move], start + move)) << qPrintable(trail.heard().join(u'\n'));
+    }
+    // A Tab out of the list ends the trail at a known stop: what was heard in between is all there is.
+    input.chord({key(macTab)});
+    ASSERT_TRUE(hears(trail, u"[list] 設定"_s, start)) << qPrintable(trail.heard().join(u'\n'));
+    const QStringList expected = rows + QStringList{u"[list item] Lurel の見た目"_s, u"[list] 設定"_s};
+    EXPECT_EQ(trail.heard().mid(start), expected) << qPrintable(trail.heard().join(u'\n'));
+    EXPECT_EQ(trail.lost(), QStringList()) << "each row heard is still there when the reader asks";
+
+    // Read as a tree: the row with the keys and its list, nothing else.
+    QString output;
+    ASSERT_EQ(started.bus.run(focusedElementsScript, {u"Tessarune"_s}, output), 0) << qPrintable(output);
+    QStringList focused = output.split(u'\n', Qt::SkipEmptyParts);
+    focused.sort();
+    EXPECT_EQ(focused, (QStringList{u"FOCUSED [list item] Lurel の見た目"_s, u"FOCUSED [list] 設定"_s})) << qPrintable(output);
+}
+
+// The first-run window from the keyboard: its buttons are named Tab stops and nothing else is one;
+// Return and Space press the button that has the keys (not only the forward one).
+TEST(ReaderKeysEndToEnd, TheFirstRunWindowsButtonsAreNamedStopsThatReturnAndSpacePress) {
+    StartedProgram started;
+    FocusListener trail(started.bus);
+    ASSERT_TRUE(trail.ready());
+    ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+    LiveInput input;
+    ASSERT_TRUE(started.waitForOurActiveWindow(input.client()).has_value()) << "the first-run window is active";
+    ASSERT_TRUE(hears(trail, u"[push button] 次へ"_s, 0)) << "the forward button has the keys\n"
+                                                          << qPrintable(trail.heard().join(u'\n'));
+    QString output;
+    ASSERT_EQ(started.bus.run(focusableElementsScript, {u"Tessarune"_s}, output), 0) << qPrintable(output);
+    QStringList focusable = output.split(u'\n', Qt::SkipEmptyParts);
+    focusable.sort();
+    EXPECT_EQ(focusable, (QStringList{u"[push button] 次へ"_s, u"[push button] 閉じる"_s})) << qPrintable(output);
+
+    ASSERT_TRUE(tabUntil(input, trail, u"[push button] 閉じる"_s, 1)) << qPrintable(trail.heard().join(u'\n'));
+    saveScreen(u"first-run-close"_s);
+    ASSERT_TRUE(tabUntil(input, trail, u"[push button] 次へ"_s, 1)) << qPrintable(trail.heard().join(u'\n'));
+    saveScreen(u"first-run-next"_s);
+    // Return on the forward button: the permission page, which moves on by itself here (posting is
+    // allowed on this display) to the practice page.
+    input.chord({key(macReturn)});
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"戻る"_s, {u"showing"_s}, output)) << qPrintable(output);
+    input.chord({key(macShift), key(macTab)});
+    ASSERT_TRUE(hears(trail, u"[push button] 戻る"_s, 0)) << qPrintable(trail.heard().join(u'\n'));
+    saveScreen(u"first-run-back"_s);
+    // Return presses the back button that has the keys: the permission page again, whose left
+    // button now skips it (the same button, renamed, keeps the keys).
+    input.chord({key(macReturn)});
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"後で設定する"_s, {u"focused"_s}, output)) << qPrintable(output);
+    saveScreen(u"first-run-skip"_s);
+    input.chord({key(macSpace)});
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"戻る"_s, {u"focused"_s}, output)) << qPrintable(output);
+    EXPECT_EQ(nameless(trail), QStringList()) << qPrintable(trail.heard().join(u'\n'));
+}
+
+// Settings from the keyboard: Return presses the button that has the keys, on the pane and in the
+// sheet it opens, where a field keeps its own Return. Each stop is photographed with its ring: the
+// rail's button and the item list's add pill among them.
+TEST_F(ReaderKeysSettings, ReturnPressesTheFocusedButtonInSettingsAndItsSheet) {
+    FocusListener& trail = *heard;
+    // The ring shows once the keyboard is used: away and back to the rail's button.
+    ASSERT_TRUE(tabUntil(input, trail, u"[list] プロファイル"_s, 1)) << qPrintable(trail.heard().join(u'\n'));
+    const qsizetype back = trail.heard().size();
+    input.chord({key(macShift), key(macTab)});
+    ASSERT_TRUE(hears(trail, u"[push button] サイドバーを隠す"_s, back)) << qPrintable(trail.heard().join(u'\n'));
+    saveScreen(u"rail-button"_s);
+    ASSERT_TRUE(tabUntil(input, trail, u"[push button] アクションを追加"_s, 30)) << qPrintable(trail.heard().join(u'\n'));
+    saveScreen(u"add-pill"_s);
+    ASSERT_TRUE(tabUntil(input, trail, u"[push button] メニューを追加"_s, 30)) << qPrintable(trail.heard().join(u'\n'));
+
+    const qsizetype opened = trail.heard().size();
+    input.chord({key(macReturn)});
+    ASSERT_TRUE(hears(trail, u"[text] 名前"_s, opened)) << "Return opens the new-menu sheet\n"
+                                                       << qPrintable(trail.heard().join(u'\n'));
+    ASSERT_TRUE(tabUntil(input, trail, u"[push button] キャンセル"_s, 10)) << qPrintable(trail.heard().join(u'\n'));
+    saveScreen(u"sheet-cancel"_s);
+    const qsizetype cancelled = trail.heard().size();
+    input.chord({key(macReturn)});
+    EXPECT_TRUE(hears(trail, u"[push button] メニューを追加"_s, cancelled))
+        << "Return on the cancel button closes the sheet, the focus back on its button\n"
+        << qPrintable(trail.heard().join(u'\n'));
+    for (const Profile& profile : test::awaitTask(started.menus().allProfiles())) {
+        if (!profile.appBundleID) {
+            EXPECT_EQ(profile.menuIDs.size(), 2u) << "no menu made";
+        }
+    }
+    EXPECT_EQ(nameless(trail), QStringList()) << qPrintable(trail.heard().join(u'\n'));
+}
+
+// The item list's stop is a list a reader announces; the icon picker, with a recent icon, has only
+// named stops: Tab goes round it and back to its search.
+TEST_F(ReaderKeysSettings, TheItemListIsAListAndTheIconPickersStopsAreNamed) {
+    FocusListener& trail = *heard;
+    ASSERT_TRUE(tabUntil(input, trail, u"[list] メニューの内容"_s, 10)) << qPrintable(trail.heard().join(u'\n'));
+    ASSERT_TRUE(tabUntil(input, trail, u"[push button] このメニューのアイコンを変更"_s, 3))
+        << qPrintable(trail.heard().join(u'\n'));
+    const qsizetype opened = trail.heard().size();
+    const QString search = u"[text] 記号を検索 (例: doc, arrow)"_s;
+    input.chord({key(macSpace)});
+    ASSERT_TRUE(hears(trail, search, opened)) << qPrintable(trail.heard().join(u'\n'));
+    const qsizetype inside = trail.heard().size();
+    ASSERT_TRUE(tabUntil(input, trail, search, 12)) << "Tab goes round the picker\n" << qPrintable(trail.heard().join(u'\n'));
+    const QStringList round = trail.heard().mid(inside);
+    EXPECT_TRUE(round.contains(u"[push button] "_s + SymbolKeywords::readableName(u"star.fill"_s))) << "the recent icon";
+    EXPECT_TRUE(round.contains(u"[radio button] よく使う"_s)) << "a category chip";
+    EXPECT_EQ(nameless(trail), QStringList()) << qPrintable(trail.heard().join(u'\n'));
+}
+
+} // namespace reader_keys_e2e
+
