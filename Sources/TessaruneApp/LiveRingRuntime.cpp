@@ -18,6 +18,7 @@
 #include "Platform/GlobalMouseMonitor.hpp"
 #include "Platform/KeyboardCapture.hpp"
 #include "Platform/ScreenLayout.hpp"
+#include "Platform/WindowSystem.hpp"
 #include "TessaruneApp/AccessibilityBrowserScriptRunner.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "Utilities/Logging/TimingMarks.hpp"
@@ -208,7 +209,15 @@ LiveRingRuntime::LiveRingRuntime(ApplicationRoot& root)
     // The older board path gets its look-ups and its feeds but is never started: the registry opens
     // every ring.
     installCoordinatorResolvers();
-    BrowserDomainReader::setScriptRunner(std::make_shared<AccessibilityBrowserScriptRunner>());
+    const std::weak_ptr<WindowSystem> windows = root.platform().windows;
+    const std::weak_ptr<DesktopAppIndex> apps = root.platform().applications;
+    BrowserDomainReader::setScriptRunner(std::make_shared<AccessibilityBrowserScriptRunner>(
+        nullptr, [windows, apps](const QString& script) {
+            const std::shared_ptr<WindowSystem> windowSystem = windows.lock();
+            const std::shared_ptr<DesktopAppIndex> index = apps.lock();
+            return windowSystem && index ? AccessibilityBrowserScriptRunner::processesOf(script, *windowSystem, *index)
+                                         : std::vector<std::uint32_t>{};
+        }));
     QObject::connect(&root.frontmost(), &FrontmostAppTracker::changed, m_registry.get(),
                      &TriggerRegistry::frontmostChanged);
 }

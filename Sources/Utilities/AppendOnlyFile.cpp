@@ -1,4 +1,5 @@
 #include "Utilities/AppendOnlyFile.hpp"
+#include "Utilities/Descriptor.hpp"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,23 +22,6 @@ std::mutex appendMutex;
 QString failure(const char* what, const QString& path) {
     return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // A new file's name must reach the disk too.
 void syncFolderOf(const QString& path) {

@@ -22,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace tessarune;
 using namespace tessarune::live;
@@ -252,6 +255,18 @@ QString fieldText(AccessibilityBus& bus) {
     return at < 0 ? u"(no field) "_s + output : output.mid(at + 5).section(u']', 0, 0);
 }
 
+// Opens Settings by a second launch on the menu `menu` of the Firefox profile that
+// storeBrowserMenus() added.
+void openMenuOfFirefoxProfile(ProgramUnderTest& program, AccessibilityBus& bus, LiveInput& input, const QString& menu) {
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    for (const QString& row : {u"list item=Firefox 2"_s, u"list item="_s + menu}) {
+        QString output;
+        const QRect at = bus.locate(u"Tessarune"_s, {row}, output).value(row);
+        ASSERT_FALSE(at.isNull()) << qPrintable(row) << "\n" << qPrintable(output);
+        input.click(at.center());
+    }
+}
+
 // Firefox ESR on a page of the test server, the program beside it with a Firefox profile of two menus:
 // the browser's own and `siteMenu`, which has no site yet. Accessibility is on before the browser
 // starts, as after the first read on a desktop.
@@ -262,6 +277,8 @@ protected:
         if (firefox.isEmpty()) {
             GTEST_SKIP() << "firefox-esr is not installed (scripts/install-deps.sh installs it)";
         }
+        // Chromium's desktop entry, so that a window of Chromium's class is Chromium's to the program.
+        writeDesktopEntry(u"chromium"_s, "Chromium");
         ASSERT_TRUE(bus.ready());
         ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
         {
@@ -293,13 +310,7 @@ protected:
 
     // Opens Settings by a second launch (it comes in front of the browser) on the site menu.
     void openSiteMenu() {
-        ASSERT_TRUE(program->launchAgain()) << qPrintable(program->log());
-        for (const QString& row : {u"list item=Firefox 2"_s, u"list item="_s + siteMenu}) {
-            QString output;
-            const QRect at = bus.locate(u"Tessarune"_s, {row}, output).value(row);
-            ASSERT_FALSE(at.isNull()) << qPrintable(row) << "\n" << qPrintable(output);
-            input.click(at.center());
-        }
+        ASSERT_NO_FATAL_FAILURE(openMenuOfFirefoxProfile(*program, bus, input, siteMenu));
         ASSERT_FALSE(activeWindowTitle().startsWith(u"alpha"_s)) << "Settings is in front";
     }
 
@@ -353,6 +364,68 @@ TEST_F(SettingsSiteTest, TheReadButtonReadsTheBrowserBehindSettings) {
     EXPECT_TRUE(program->running()) << qPrintable(program->log());
 }
 
+// Waits until one of the named elements of the program shows and answers its name; empty when none
+// does within the client's 15 s.
+QString shownOf(AccessibilityBus& bus, const QStringList& names) {
+    static constexpr const char* script = R"PY(
+app_name, names = sys.argv[1], sys.argv[2:]
+def shown(found):
+    for (node, name, role, _) in found:
+        try:
+            if name in names and node.getState().contains(pyatspi.STATE_SHOWING):
+                return name
+        except Exception:
+            pass
+    return None
+print("SHOWN[%s]" % shown(poll(app_name, lambda found: shown(found) is not None)))
+)PY";
+    QString output;
+    bus.run(script, QStringList{u"Tessarune"_s} + names, output);
+    const qsizetype at = output.indexOf(u"SHOWN["_s);
+    const QString name = at < 0 ? QString() : output.mid(at + 6).section(u']', 0, 0);
+    return name == u"None"_s ? QString() : name;
+}
+
+// Firefox ESR and Chromium open, Chromium's window on top (a second Firefox ESR whose windows carry
+// Chromium's class, which Chromium's desktop entry claims): with Settings in front, the Firefox
+// profile's read offers Firefox's page, never Chromium's; with no Firefox window left, it fails
+// rather than offer Chromium's.
+TEST_F(SettingsSiteTest, TheReadTakesTheProfilesOwnBrowser) {
+    QTemporaryDir otherHome;
+    const QString otherProfile = otherHome.filePath(u"profile"_s);
+    writeQuietFirefoxProfile(otherProfile);
+    QProcess other;
+    QProcessEnvironment environment = bus.environment();
+    environment.insert(u"HOME"_s, otherHome.path());
+    other.setProcessEnvironment(environment);
+    other.start(firefox, {u"--name"_s, u"chromium"_s, u"--class"_s, u"Chromium"_s, u"-no-remote"_s, u"-profile"_s,
+                          otherProfile, u"http://localhost:%1/beta.html"_s.arg(server.port())});
+    BrowserProcessEnd endOther{other};
+    ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"beta"_s); }, 120000)) << activeWindowTitle().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+
+    const QString read = u"いま開いてるサイトを読む"_s, firefoxSite = u"127.0.0.1 に設定"_s,
+                  chromiumSite = u"localhost に設定"_s, failed = u"読めませんでした（ブラウザ未起動 / 許可されず）"_s;
+    // A browser may still be building its accessible tree: the user presses again.
+    const auto pressUntil = [&](const QString& wanted) {
+        QString shown;
+        for (int attempt = 0; attempt < 6 && shown != wanted && shown != chromiumSite; ++attempt) {
+            input.click(locate(read).center());
+            shown = shownOf(bus, {firefoxSite, chromiumSite, failed});
+        }
+        return shown;
+    };
+    EXPECT_EQ(pressUntil(firefoxSite).toStdString(), firefoxSite.toStdString()) << qPrintable(program->log());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"two-browsers"_s));
+
+    browser.terminate();
+    ASSERT_TRUE(browser.waitForFinished(30000));
+    EXPECT_EQ(pressUntil(failed).toStdString(), failed.toStdString()) << qPrintable(program->log());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"no-firefox-window"_s));
+    EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "a read stores nothing";
+    EXPECT_TRUE(program->running()) << qPrintable(program->log());
+}
+
 // A site typed in the field and left with Tab is stored: Settings opened again shows it, and the
 // hotkey over the browser's page opens that menu.
 TEST_F(SettingsSiteTest, ASiteTypedAndLeftWithTabIsStored) {
@@ -382,6 +455,74 @@ TEST_F(SettingsSiteTest, ASiteTypedAndLeftWithTabIsStored) {
     ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); })) << activeWindowTitle().toStdString();
     EXPECT_EQ(browser_site_e2e::ringNameOnceSettled(input, bus, siteMenu, u"typed"_s).toStdString(), siteMenu.toStdString())
         << qPrintable(program->log());
+}
+
+// The accessibility bus goes silent (a stopped bus daemon: the connection is taken, nothing is
+// said) while Settings is open: a press of the read button gives up by the read's limit, and
+// SIGTERM, or Ctrl+Q in Settings, still ends the program. The toolkit's own bridge, which joined the
+// bus at start, and the test's screen-reader client keep a bus that answers.
+TEST(BrowserSiteEndToEnd, AnAccessibilityBusThatNeverAnswersHoldsNoQuit) {
+    if (QStandardPaths::findExecutable(u"firefox-esr"_s).isEmpty()) {
+        GTEST_SKIP() << "firefox-esr is not installed (scripts/install-deps.sh installs it): its desktop entry names the "
+                        "profile's browser";
+    }
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    PrivateSessionBus session;
+    ASSERT_FALSE(session.address().isEmpty());
+    QProcessEnvironment environment = bus.environment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, session.address());
+    OtherClient client;
+
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true)); // no first-run window
+    {
+        ProgramUnderTest first(environment);
+        ASSERT_TRUE(first.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(first.log());
+    }
+    const QString siteMenu = u"Local Site"_s;
+    storeBrowserMenus(u"firefox-esr"_s, u"Firefox Own"_s, siteMenu, std::nullopt);
+    if (HasFatalFailure()) {
+        return;
+    }
+    // A window of the profile's browser, so that the read has one to ask the bus about.
+    ProbeWindow window(client, "firefox-esr", "Firefox-esr", std::uint32_t(::getpid()));
+    LiveInput input;
+    constexpr std::uint16_t macControl = 55, macQ = 12;
+
+    for (const bool bySignal : {true, false}) {
+        const std::string quit = bySignal ? "sigterm" : "ctrl_q";
+        SCOPED_TRACE(quit);
+        SilentAccessibilityBus silent(session.address(), bus.clientEnvironment().value(u"AT_SPI_BUS_ADDRESS"_s));
+        ASSERT_TRUE(silent.ready());
+        ProgramUnderTest program(environment);
+        ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+        ASSERT_NO_FATAL_FAILURE(settings_site::openMenuOfFirefoxProfile(program, bus, input, siteMenu));
+        const QString readButton = u"いま開いてるサイトを読む"_s;
+        QString output;
+        const QRect read = bus.locate(u"Tessarune"_s, {readButton}, output).value(readButton);
+        ASSERT_FALSE(read.isNull()) << qPrintable(output);
+
+        silent.goSilent();
+        const int connectionsBefore = silent.connections();
+        input.click(read.center());
+        // The read has reached the silent bus: the quit comes while it waits there.
+        ASSERT_TRUE(waitUntil([&] { return silent.connections() > connectionsBefore; }, 30000)) << qPrintable(program.log());
+        QElapsedTimer timer;
+        timer.start();
+        if (bySignal) {
+            program.process().terminate();
+        } else {
+            input.chord({key(macControl), key(macQ)});
+        }
+        // Without a bound the quit waits for ever; the ceiling is only a loaded machine's slack.
+        const bool ended =
+            program.process().state() == QProcess::NotRunning || program.process().waitForFinished(20000);
+        RecordProperty("quit_ms_" + quit, std::to_string(timer.elapsed()));
+        std::printf("quit by %s while the read waits on the bus: %lld ms\n", quit.c_str(), timer.elapsed());
+        EXPECT_TRUE(ended) << qPrintable(program.log());
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << qPrintable(program.log());
+        EXPECT_TRUE(program.log().contains(u"Tessarune ended"_s)) << qPrintable(program.log());
+    }
 }
 
 } // namespace browser_site_e2e

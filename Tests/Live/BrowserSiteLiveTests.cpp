@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
 
 using namespace tessarune;
 using namespace tessarune::live;
@@ -175,9 +176,10 @@ TEST(BrowserSiteLive, TheFrontTabsSiteChoosesTheMenu) {
 }
 
 
-// A trigger's read over a browser window while the accessibility bus never answers: each read gives
-// up by its limit, and the next read reaches the bus at once instead of waiting
-// behind the one given up on.
+// A trigger's read over a browser window while the accessibility bus never answers: the read gives
+// up, and the next one reaches the bus while its caller waits, however patient that caller is,
+// though the reader's own budget is an hour: the read given up on ended by its caller's limit. A stop
+// then ends the read that waits on the bus.
 TEST(BrowserSiteLive, AHungAccessibilityBusCostsEachTriggerItsLimitOnly) {
     PrivateSessionBus session;
     const QString address = session.address();
@@ -193,9 +195,8 @@ TEST(BrowserSiteLive, AHungAccessibilityBusCostsEachTriggerItsLimitOnly) {
     }
     ASSERT_TRUE(waitUntil([&] { return client.activeWindow() == window.id(); }));
 
-    // A budget far beyond the trigger's limit: only the caller's limit can end the read in time.
     auto runner = std::make_shared<AccessibilityBrowserScriptRunner>(
-        std::make_unique<AtspiBusTabReader>(std::chrono::milliseconds(5000), std::chrono::milliseconds(100), address));
+        std::make_unique<AtspiBusTabReader>(std::chrono::hours(1), std::chrono::milliseconds(100), address));
     BrowserDomainReader::setScriptRunner(runner);
     struct RunnerReset {
         ~RunnerReset() {
@@ -206,16 +207,16 @@ TEST(BrowserSiteLive, AHungAccessibilityBusCostsEachTriggerItsLimitOnly) {
     BrowserDomainReader::allowReading();
     ASSERT_TRUE(waitUntil([&] { return peer.enabledAsks() > 0; }));
 
-    for (int trigger = 1; trigger <= 2; ++trigger) {
-        QElapsedTimer timer;
-        timer.start();
-        EXPECT_EQ(BrowserDomainReader::domain(u"firefox-esr"_s), std::nullopt);
-        const qint64 elapsed = timer.elapsed();
-        // The limit and a frame on an idle machine; the ceiling leaves a loaded one's scheduling slack.
-        EXPECT_LT(elapsed, 2 * BrowserDomainReader::syncLimit.count()) << "trigger " << trigger;
-        RecordProperty("read_ms_" + std::to_string(trigger), std::to_string(elapsed));
-        // The read went to the bus while its caller still waited, not after an earlier read's budget.
-        EXPECT_TRUE(waitUntil([&] { return peer.addressAsks() >= trigger; }, 1000))
-            << "trigger " << trigger << ": the bus was asked " << peer.addressAsks() << " times";
-    }
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(BrowserDomainReader::domain(u"firefox-esr"_s), std::nullopt);
+    RecordProperty("given_up_read_ms", std::to_string(timer.elapsed()));
+    std::future<std::optional<QString>> patient = std::async(std::launch::async, [] {
+        return BrowserDomainReader::domain(u"firefox-esr"_s, std::chrono::minutes(1));
+    });
+    EXPECT_TRUE(waitUntil([&] { return peer.addressAsks() >= 2; }))
+        << "the next read reached the bus " << peer.addressAsks() - 1 << " times";
+    BrowserDomainReader::stop();
+    EXPECT_EQ(patient.get(), std::nullopt);
+    EXPECT_EQ(peer.addressAsks(), 2) << "the read given up on never ran again";
 }

@@ -10,16 +10,26 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tessarune::live {
 
@@ -115,31 +125,51 @@ struct BrowserProcessEnd {
     }
 };
 
-// Owns org.a11y.Bus on a bus of the test's own: says accessibility is on (or, not `answersEnabled`,
-// never answers that either), and never answers a request for the accessibility bus's address. It
-// answers on a thread of its own, whatever the test's does.
-class HungAccessibilityPeer {
+// Owns org.a11y.Bus on a bus of the test's own, as the desktop's launcher of the accessibility bus
+// does: `handler` answers what is sent to /org/a11y/bus, on a thread of its own, whatever the test's
+// thread does.
+class LauncherDouble {
 public:
-    explicit HungAccessibilityPeer(const QString& address, bool answersEnabled = true) : m_answersEnabled(answersEnabled) {
+    LauncherDouble(const QString& address, QString connectionName, std::unique_ptr<QDBusVirtualObject> handler)
+        : m_name(std::move(connectionName)), m_handler(handler.release()) {
         m_context.moveToThread(&m_thread);
         m_thread.start();
         QMetaObject::invokeMethod(&m_context, [&] {
-            QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("hung-a11y-peer"));
-            m_object = new Handler(*this);
-            m_ready = connection.registerVirtualObject(QStringLiteral("/org/a11y/bus"), m_object) &&
+            QDBusConnection connection = QDBusConnection::connectToBus(address, m_name);
+            m_ready = connection.registerVirtualObject(QStringLiteral("/org/a11y/bus"), m_handler) &&
                       connection.registerService(QStringLiteral("org.a11y.Bus"));
         }, Qt::BlockingQueuedConnection);
     }
-    ~HungAccessibilityPeer() {
+    ~LauncherDouble() {
         QMetaObject::invokeMethod(&m_context, [&] {
-            QDBusConnection::disconnectFromBus(QStringLiteral("hung-a11y-peer"));
-            delete m_object;
+            QDBusConnection::disconnectFromBus(m_name);
+            delete m_handler;
         }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
+    LauncherDouble(const LauncherDouble&) = delete;
+    LauncherDouble& operator=(const LauncherDouble&) = delete;
 
     bool ready() const { return m_ready; }
+
+private:
+    QString m_name;
+    QDBusVirtualObject* m_handler; // deleted on the thread it answers on
+    QThread m_thread;
+    QObject m_context;
+    bool m_ready = false;
+};
+
+// A launcher that says accessibility is on (or, not `answersEnabled`, never answers that either),
+// and never answers a request for the accessibility bus's address.
+class HungAccessibilityPeer {
+public:
+    explicit HungAccessibilityPeer(const QString& address, bool answersEnabled = true)
+        : m_answersEnabled(answersEnabled),
+          m_launcher(address, QStringLiteral("hung-a11y-peer"), std::make_unique<Handler>(*this)) {}
+
+    bool ready() const { return m_launcher.ready(); }
     int addressAsks() const { return m_addressAsks.loadAcquire(); }
     int enabledAsks() const { return m_enabledAsks.loadAcquire(); }
 
@@ -167,12 +197,9 @@ private:
         HungAccessibilityPeer& m_peer;
     };
 
-    QThread m_thread;
-    QObject m_context;
-    Handler* m_object = nullptr;
-    bool m_ready = false;
     bool m_answersEnabled;
     QAtomicInteger<int> m_addressAsks = 0, m_enabledAsks = 0;
+    LauncherDouble m_launcher; // last: it answers from the moment it is made
 };
 
 
@@ -198,6 +225,80 @@ public:
 private:
     QProcess m_daemon;
     QString m_address;
+};
+
+// A launcher that keeps IsEnabled as it is set (off at first) and hands out the address of a bus
+// that answers until the test has it go silent; from then on, that of a socket that takes
+// connections and never speaks, as a stopped bus daemon does.
+class SilentAccessibilityBus {
+public:
+    SilentAccessibilityBus(const QString& sessionAddress, QString answeringBus) : m_answeringBus(std::move(answeringBus)) {
+        const QByteArray path = QFile::encodeName(m_folder.filePath(QStringLiteral("bus")));
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), std::min<size_t>(size_t(path.size()), sizeof address.sun_path - 1));
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 16) != 0) {
+            return;
+        }
+        m_address = QStringLiteral("unix:path=") + QString::fromUtf8(path);
+        m_launcher = std::make_unique<LauncherDouble>(sessionAddress, QStringLiteral("silent-a11y-launcher"),
+                                                      std::make_unique<Launcher>(*this));
+    }
+    ~SilentAccessibilityBus() {
+        m_launcher.reset();
+        for (const int fd : m_taken) {
+            ::close(fd);
+        }
+        if (m_listener >= 0) {
+            ::close(m_listener);
+        }
+    }
+    SilentAccessibilityBus(const SilentAccessibilityBus&) = delete;
+    SilentAccessibilityBus& operator=(const SilentAccessibilityBus&) = delete;
+
+    bool ready() const { return m_launcher && m_launcher->ready(); }
+    // Later requests for the bus's address get the silent socket's.
+    void goSilent() { m_silent.storeRelease(1); }
+    // The connections the silent socket has taken so far (each kept open, never spoken to).
+    int connections() {
+        for (int fd; (fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            m_taken.push_back(fd);
+        }
+        return int(m_taken.size());
+    }
+
+private:
+    class Launcher final : public QDBusVirtualObject {
+    public:
+        explicit Launcher(SilentAccessibilityBus& bus) : m_bus(bus) {}
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            if (message.member() == QStringLiteral("GetAddress")) {
+                return connection.send(message.createReply(m_bus.m_silent.loadAcquire() != 0 ? m_bus.m_address : m_bus.m_answeringBus));
+            }
+            if (message.member() == QStringLiteral("Get")) {
+                return connection.send(message.createReply(QVariant::fromValue(QDBusVariant(m_bus.m_enabled.loadAcquire() != 0))));
+            }
+            if (message.member() == QStringLiteral("Set") && message.arguments().size() == 3) {
+                m_bus.m_enabled.storeRelease(message.arguments().at(2).value<QDBusVariant>().variant().toBool() ? 1 : 0);
+                return connection.send(message.createReply());
+            }
+            return false;
+        }
+        QString introspect(const QString&) const override { return {}; }
+
+    private:
+        SilentAccessibilityBus& m_bus;
+    };
+
+    QString m_answeringBus;
+    QTemporaryDir m_folder;
+    int m_listener = -1;
+    std::vector<int> m_taken;
+    QString m_address;
+    QAtomicInteger<int> m_enabled = 0, m_silent = 0;
+    std::unique_ptr<LauncherDouble> m_launcher; // last: it answers from the moment it is made
 };
 
 } // namespace tessarune::live

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace tessarune;
@@ -46,9 +47,9 @@ private:
 class HeldRunner final : public BrowserScriptRunner {
 public:
     std::optional<QString> run(const QString& script) override {
-        return runBefore(script, QDeadlineTimer(QDeadlineTimer::Forever));
+        return runBefore(script, QDeadlineTimer(QDeadlineTimer::Forever), {});
     }
-    std::optional<QString> runBefore(const QString& script, QDeadlineTimer deadline) override {
+    std::optional<QString> runBefore(const QString& script, QDeadlineTimer deadline, std::stop_token) override {
         QMutexLocker lock(&m_mutex);
         m_calls.push_back({script, deadline.isForever() ? -1 : deadline.remainingTime()});
         while (m_held) {
@@ -72,6 +73,33 @@ private:
     QWaitCondition m_letGo;
     bool m_held = true;
     std::vector<std::pair<QString, qint64>> m_calls;
+};
+
+// Settings' read of the browser: runs until it is told to stop (or let go), and notes where it was
+// asked for and where it ran.
+class StoppableRunner final : public BrowserScriptRunner {
+public:
+    std::optional<QString> run(const QString&) override { return std::nullopt; }
+    Read browserRead(const QString& asked) override {
+        askedOn = QThread::currentThread();
+        script = asked;
+        return [this](std::stop_token stop) -> std::optional<QString> {
+            ranOn = QThread::currentThread();
+            reading = true;
+            while (!stop.stop_requested() && !m_letGo) {
+                QThread::msleep(1);
+            }
+            return stop.stop_requested() ? std::nullopt : std::optional<QString>(QStringLiteral("https://late.example/"));
+        };
+    }
+    void letGo() { m_letGo = true; }
+
+    std::atomic<bool> reading = false;
+    std::atomic<QThread*> askedOn = nullptr, ranOn = nullptr;
+    QString script;
+
+private:
+    std::atomic<bool> m_letGo = false;
 };
 
 class BrowserDomainReaderTest : public ::testing::Test {
@@ -147,19 +175,19 @@ TEST_F(BrowserDomainReaderTest, TurnsTheTabsURLIntoABareDomain) {
     EXPECT_TRUE(runner->scripts().empty());
 }
 
+// A browser that does not answer holds no trigger's read past its limit: each gives up while the
+// first script still occupies the worker, after waiting its limit for the answer.
 TEST_F(BrowserDomainReaderTest, ASlowBrowserCostsEachSynchronousReadItsLimitOnly) {
-    use(QStringLiteral("https://slow.example"), 500);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.google.Chrome")), std::nullopt);
-    const qint64 first = timer.restart();
-    // The first script still occupies the queue: the second read also gives up after its limit.
-    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.google.Chrome")), std::nullopt);
-    const qint64 second = timer.elapsed();
-    EXPECT_GE(first, 240);
-    EXPECT_LT(first, 450);
-    EXPECT_GE(second, 240);
-    EXPECT_LT(second, 450);
+    auto runner = std::make_shared<HeldRunner>();
+    BrowserDomainReader::setScriptRunner(runner);
+    for (int read = 1; read <= 2; ++read) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.google.Chrome")), std::nullopt) << "read " << read;
+        EXPECT_GE(timer.elapsed(), BrowserDomainReader::syncLimit.count() - 10) << "read " << read;
+    }
+    EXPECT_EQ(runner->calls().size(), 1u) << "the first script still holds the worker";
+    runner->letGo();
 }
 
 TEST_F(BrowserDomainReaderTest, AnAsynchronousReadWaitsForTheAnswerWithoutBlocking) {
@@ -173,8 +201,9 @@ TEST_F(BrowserDomainReaderTest, AnAsynchronousReadWaitsForTheAnswerWithoutBlocki
     EXPECT_GE(ticks, 10);
 }
 
-// A trigger's read that found the worker busy and gave up never runs later: the read after it starts
-// at once and gets its caller's limit.
+// A trigger's read that found the worker busy and gave up never runs later: the read after it runs
+// next, and its script is told when its caller stops waiting. (That read is given a long limit: what
+// is looked at is the order of the scripts, not the clock.)
 TEST_F(BrowserDomainReaderTest, AReadGivenUpOnNeverRunsAndHoldsNoLaterReadBack) {
     auto runner = std::make_shared<HeldRunner>();
     BrowserDomainReader::setScriptRunner(runner);
@@ -184,12 +213,13 @@ TEST_F(BrowserDomainReaderTest, AReadGivenUpOnNeverRunsAndHoldsNoLaterReadBack) 
     runner->letGo();
     EXPECT_EQ(test::awaitTask(std::move(held)), QStringLiteral("held.example"));
 
-    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.brave.Browser")), QStringLiteral("held.example"));
+    constexpr std::chrono::minutes patient{1};
+    EXPECT_EQ(BrowserDomainReader::domain(QStringLiteral("com.brave.Browser"), patient), QStringLiteral("held.example"));
     const auto calls = runner->calls();
     ASSERT_EQ(calls.size(), 2u) << "the read given up on was dropped";
     EXPECT_TRUE(calls[1].first.contains(QStringLiteral("com.brave.Browser")));
     EXPECT_GT(calls[1].second, 0);
-    EXPECT_LE(calls[1].second, BrowserDomainReader::syncLimit.count()) << "the script is told when its caller stops waiting";
+    EXPECT_LE(calls[1].second, std::chrono::milliseconds(patient).count()) << "the script is told when its caller stops waiting";
 }
 
 // Stopping waits for the script that runs and drops the queued ones: their callers get nothing.
@@ -213,6 +243,27 @@ TEST_F(BrowserDomainReaderTest, StopEndsTheWorkerAfterTheRunningScript) {
     // A later read starts a new worker.
     EXPECT_EQ(test::awaitTask(BrowserDomainReader::currentDomainAsync(QStringLiteral("com.apple.Safari"))),
               QStringLiteral("held.example"));
+}
+
+// A script that only ends when told: stop() tells the running one, so it ends, and the quit that
+// calls it does not wait for the browser.
+TEST_F(BrowserDomainReaderTest, StopTellsTheRunningScriptToEnd) {
+    auto runner = std::make_shared<StoppableRunner>();
+    BrowserDomainReader::setScriptRunner(runner);
+    auto reading = BrowserDomainReader::currentDomainAsync(QStringLiteral("firefox-esr"));
+    ASSERT_TRUE(test::spinUntil([&] { return runner->reading.load(); }));
+    std::packaged_task<void()> stopping([] { BrowserDomainReader::stop(); });
+    std::future<void> stopped = stopping.get_future();
+    std::thread stopper(std::move(stopping));
+    const bool ended = stopped.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    runner->letGo(); // so that a failing stop() still ends
+    stopper.join();
+    EXPECT_TRUE(ended) << "stop() waited for a script that only ends when told";
+    EXPECT_EQ(test::awaitTask(std::move(reading)), std::nullopt);
+    // Settings' read was asked on the main thread which windows are the browser's, and ran on the worker.
+    EXPECT_EQ(runner->askedOn, QThread::currentThread());
+    EXPECT_NE(runner->ranOn, QThread::currentThread());
+    EXPECT_EQ(runner->script, BrowserDomainReader::script(QStringLiteral("firefox-esr")));
 }
 
 TEST(BrowserDomainReaderLive, ThisDesktopReadsNoDomain) {

@@ -21,7 +21,7 @@ namespace {
 class AccessTurningRunner final : public BrowserScriptRunner {
 public:
     std::optional<QString> run(const QString&) override { return u"https://www.example.org/start"_s; }
-    BrowserReadAccess allowReading() override {
+    BrowserReadAccess allowReading(std::stop_token) override {
         return ++allows == 1 ? BrowserReadAccess::turnedOn : BrowserReadAccess::unchanged;
     }
     std::atomic<int> allows = 0;

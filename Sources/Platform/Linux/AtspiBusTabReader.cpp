@@ -1,5 +1,6 @@
 #include "Platform/Linux/AtspiBusTabReader.hpp"
 
+#include "Platform/Linux/DBusPeerProbe.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QAtomicInteger>
@@ -8,6 +9,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -57,8 +59,8 @@ std::vector<AtspiRef> readRefs(const QDBusArgument& argument) {
 
 class DbusAtspiTree final : public AtspiTree {
 public:
-    DbusAtspiTree(QDBusConnection connection, QDeadlineTimer deadline, int callLimitMs)
-        : m_connection(std::move(connection)), m_deadline(deadline), m_callLimitMs(callLimitMs) {}
+    DbusAtspiTree(QDBusConnection connection, QDeadlineTimer deadline, int callLimitMs, std::stop_token stop)
+        : m_connection(std::move(connection)), m_deadline(deadline), m_callLimitMs(callLimitMs), m_stop(std::move(stop)) {}
 
     std::vector<AtspiRef> applications() override {
         return children({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});
@@ -150,7 +152,7 @@ public:
     }
 
     bool pause(int ms) override {
-        if (m_deadline.remainingTime() <= ms + m_callLimitMs / 4) {
+        if (m_stop.stop_requested() || m_deadline.remainingTime() <= ms + m_callLimitMs / 4) {
             return false;
         }
         QThread::msleep(ms);
@@ -178,7 +180,7 @@ private:
     QVariant call(const QString& bus, const QString& path, const QString& interface, const QString& method,
                   const QVariantList& arguments) {
         const qint64 left = m_deadline.remainingTime();
-        if (left <= 0 || bus.isEmpty() || path.isEmpty()) {
+        if (left <= 0 || m_stop.stop_requested() || bus.isEmpty() || path.isEmpty()) {
             return {};
         }
         QDBusMessage message = QDBusMessage::createMethodCall(bus, path, interface, method);
@@ -194,7 +196,28 @@ private:
     QDBusConnection m_connection;
     QDeadlineTimer m_deadline;
     int m_callLimitMs;
+    std::stop_token m_stop;
 };
+
+// A call that waits `limitMs` at most for its reply, and less when a stop is asked for meanwhile.
+QDBusMessage callUntil(const QDBusConnection& connection, const QDBusMessage& message, int limitMs,
+                       const std::stop_token& stop) {
+    const QDBusPendingCall pending = connection.asyncCall(message, limitMs);
+    // The reply, or the time-out, is filled in on QtDBus's own thread.
+    const QDeadlineTimer ceiling(limitMs + 50);
+    while (!pending.isFinished()) {
+        if (stop.stop_requested() || ceiling.hasExpired()) {
+            return QDBusMessage::createError(QDBusError::Timeout, QStringLiteral("Given up"));
+        }
+        QThread::msleep(1);
+    }
+    return pending.reply();
+}
+
+int limitOf(const QDeadlineTimer& deadline, std::chrono::milliseconds otherwise) {
+    const qint64 left = deadline.remainingTime();
+    return int(left < 0 ? otherwise.count() : left);
+}
 
 xcb_atom_t internAtom(xcb_connection_t* x, const char* name) {
     xcb_intern_atom_reply_t* reply =
@@ -239,15 +262,37 @@ struct AtspiBusTabReader::State {
     std::optional<QDBusConnection> bus;
     QString busName;
 
-    QDBusConnection session() {
+    // Connects to a bus only once its daemon has answered: QtDBus's connecting has no time limit.
+    static std::optional<QDBusConnection> connectWhenAnswering(const QString& address, QString& name,
+                                                               const QDeadlineTimer& deadline,
+                                                               const std::stop_token& stop) {
+        if (!name.isEmpty()) {
+            QDBusConnection::disconnectFromBus(name);
+            name.clear();
+        }
+        if (!DBusPeerProbe::answers(address, deadline, stop)) {
+            if (!stop.stop_requested()) {
+                log().info(QStringLiteral("The bus at %1 does not answer").arg(address));
+            }
+            return std::nullopt;
+        }
+        name = nextConnectionName();
+        QDBusConnection connection = QDBusConnection::connectToBus(address, name);
+        if (!connection.isConnected()) {
+            log().info(QStringLiteral("Bus %1 unreachable: %2").arg(address, connection.lastError().message()));
+            return std::nullopt;
+        }
+        return connection;
+    }
+
+    std::optional<QDBusConnection> session(const QDeadlineTimer& deadline, const std::stop_token& stop) {
         if (sessionAddress.isEmpty()) {
             return QDBusConnection::sessionBus();
         }
-        if (sessionName.isEmpty()) {
-            sessionName = nextConnectionName();
-            QDBusConnection::connectToBus(sessionAddress, sessionName);
+        if (!sessionName.isEmpty() && QDBusConnection(sessionName).isConnected()) {
+            return QDBusConnection(sessionName);
         }
-        return QDBusConnection(sessionName);
+        return connectWhenAnswering(sessionAddress, sessionName, deadline, stop);
     }
 
     xcb_connection_t* x = nullptr;
@@ -266,10 +311,7 @@ struct AtspiBusTabReader::State {
         return facts;
     }
 
-    // The windows to read, nearest the user first: the window in front when it is another
-    // application's; while one of this program's own is in front (the user pressed a button in it),
-    // every other application's window from the top of the stacking order down.
-    std::optional<std::vector<FrontWindow>> windowsToRead() {
+    bool display() {
         if (x != nullptr && xcb_connection_has_error(x) != 0) {
             xcb_disconnect(x);
             x = nullptr;
@@ -279,7 +321,7 @@ struct AtspiBusTabReader::State {
             if (xcb_connection_has_error(x) != 0) {
                 xcb_disconnect(x);
                 x = nullptr;
-                return std::nullopt;
+                return false;
             }
             activeWindow = internAtom(x, "_NET_ACTIVE_WINDOW");
             stacking = internAtom(x, "_NET_CLIENT_LIST_STACKING");
@@ -287,59 +329,81 @@ struct AtspiBusTabReader::State {
             wmName = internAtom(x, "_NET_WM_NAME");
             utf8 = internAtom(x, "UTF8_STRING");
         }
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-        const std::uint32_t ownPid = std::uint32_t(::getpid());
-        const xcb_window_t active = firstCardinal(property(x, root, activeWindow, XCB_ATOM_WINDOW, 1));
-        if (active != XCB_WINDOW_NONE) {
-            FrontWindow front = windowFacts(active);
-            if (front.pid != ownPid) {
-                if (front.pid == 0) {
-                    return std::nullopt;
-                }
-                return std::vector<FrontWindow>{std::move(front)};
-            }
+        return true;
+    }
+
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(x)).data->root; }
+
+    // The window in front, when it is another application's.
+    std::optional<FrontWindow> frontWindow() {
+        if (!display()) {
+            return std::nullopt;
+        }
+        const xcb_window_t active = firstCardinal(property(x, root(), activeWindow, XCB_ATOM_WINDOW, 1));
+        if (active == XCB_WINDOW_NONE) {
+            return std::nullopt;
+        }
+        FrontWindow front = windowFacts(active);
+        if (front.pid == 0 || front.pid == std::uint32_t(::getpid())) {
+            return std::nullopt;
+        }
+        return front;
+    }
+
+    // The windows of the processes `pids`, from the top of the stacking order down.
+    std::vector<FrontWindow> stackedWindowsOf(const std::vector<std::uint32_t>& pids) {
+        std::vector<FrontWindow> windows;
+        if (!display()) {
+            return windows;
         }
         // Bottom to top, as many windows as any desktop holds.
-        const QByteArray list = property(x, root, stacking, XCB_ATOM_WINDOW, 8192);
-        std::vector<FrontWindow> windows;
+        const QByteArray list = property(x, root(), stacking, XCB_ATOM_WINDOW, 8192);
         for (qsizetype at = list.size() - qsizetype(sizeof(xcb_window_t)); at >= 0; at -= qsizetype(sizeof(xcb_window_t))) {
             xcb_window_t window = XCB_WINDOW_NONE;
             std::memcpy(&window, list.constData() + at, sizeof window);
             FrontWindow facts = windowFacts(window);
-            if (facts.pid != 0 && facts.pid != ownPid) {
+            if (facts.pid != 0 && std::find(pids.begin(), pids.end(), facts.pid) != pids.end()) {
                 windows.push_back(std::move(facts));
             }
         }
         return windows;
     }
 
-    std::optional<QDBusConnection> accessibilityBus(const QDeadlineTimer& deadline) {
+    std::optional<QDBusConnection> accessibilityBus(const QDeadlineTimer& deadline, const std::stop_token& stop) {
         if (bus && bus->isConnected()) {
             return bus;
         }
-        const qint64 left = deadline.remainingTime();
-        if (left == 0) {
+        bus.reset();
+        if (deadline.hasExpired() || stop.stop_requested()) {
             return std::nullopt;
         }
-        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusMessage reply = session().call(ask, QDBus::Block, int(left < 0 ? budget.count() : left));
+        const std::optional<QDBusConnection> sessionBus = session(deadline, stop);
+        if (!sessionBus) {
+            return std::nullopt;
+        }
+        const QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        const QDBusMessage reply = callUntil(*sessionBus, ask, limitOf(deadline, budget), stop);
         const QString address = reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
         if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty()) {
             log().info(QStringLiteral("No accessibility bus: %1").arg(reply.errorMessage()));
             return std::nullopt;
         }
-        if (!busName.isEmpty()) {
-            QDBusConnection::disconnectFromBus(busName);
-        }
-        busName = nextConnectionName();
-        QDBusConnection connection = QDBusConnection::connectToBus(address, busName);
-        if (!connection.isConnected()) {
-            log().info(QStringLiteral("Accessibility bus unreachable: %1").arg(connection.lastError().message()));
+        bus = connectWhenAnswering(address, busName, deadline, stop);
+        return bus;
+    }
+
+    // Runs `readTree` against the accessibility bus, within `limit`, the budget and `stop`.
+    template <class ReadTree>
+    std::optional<QString> readWith(QDeadlineTimer limit, const std::stop_token& stop, ReadTree readTree) {
+        const QDeadlineTimer budgetLeft(budget);
+        const QDeadlineTimer deadline = limit.deadlineNSecs() < budgetLeft.deadlineNSecs() ? limit : budgetLeft;
+        const std::optional<QDBusConnection> connection = accessibilityBus(deadline, stop);
+        if (!connection) {
             return std::nullopt;
         }
-        bus = connection;
-        return bus;
+        DbusAtspiTree tree(*connection, deadline, int(callLimit.count()), stop);
+        return readTree(tree);
     }
 };
 
@@ -362,7 +426,7 @@ AtspiBusTabReader::~AtspiBusTabReader() {
     }
 }
 
-AtspiBusTabReader::Access AtspiBusTabReader::enableAccessibility() {
+AtspiBusTabReader::Access AtspiBusTabReader::enableAccessibility(std::stop_token stop) {
     const QString service = QStringLiteral("org.a11y.Bus");
     const QString path = QStringLiteral("/org/a11y/bus");
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -370,9 +434,13 @@ AtspiBusTabReader::Access AtspiBusTabReader::enableAccessibility() {
     const QString enabled = QStringLiteral("IsEnabled");
     // The bus's launcher may start on this first question: it gets a second.
     constexpr int limitMs = 1000;
+    const std::optional<QDBusConnection> session = m_state->session(QDeadlineTimer(limitMs), stop);
+    if (!session) {
+        return Access::failed;
+    }
     QDBusMessage get = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
     get.setArguments({status, enabled});
-    const QDBusMessage current = m_state->session().call(get, QDBus::Block, limitMs);
+    const QDBusMessage current = callUntil(*session, get, limitMs, stop);
     if (current.type() != QDBusMessage::ReplyMessage || current.arguments().isEmpty()) {
         log().warning(QStringLiteral("Cannot ask whether accessibility is on: %1").arg(current.errorMessage()));
         return Access::failed;
@@ -382,7 +450,7 @@ AtspiBusTabReader::Access AtspiBusTabReader::enableAccessibility() {
     }
     QDBusMessage set = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Set"));
     set.setArguments({status, enabled, QVariant::fromValue(QDBusVariant(true))});
-    const QDBusMessage done = m_state->session().call(set, QDBus::Block, limitMs);
+    const QDBusMessage done = callUntil(*session, set, limitMs, stop);
     if (done.type() != QDBusMessage::ReplyMessage) {
         log().warning(QStringLiteral("Cannot turn accessibility on: %1").arg(done.errorMessage()));
         return Access::failed;
@@ -391,19 +459,21 @@ AtspiBusTabReader::Access AtspiBusTabReader::enableAccessibility() {
     return Access::turnedOn;
 }
 
-std::optional<QString> AtspiBusTabReader::read(QDeadlineTimer limit) {
-    const QDeadlineTimer budget(m_state->budget);
-    const QDeadlineTimer deadline = limit.deadlineNSecs() < budget.deadlineNSecs() ? limit : budget;
-    const std::optional<std::vector<FrontWindow>> windows = m_state->windowsToRead();
-    if (!windows || windows->empty()) {
+std::optional<QString> AtspiBusTabReader::read(QDeadlineTimer limit, std::stop_token stop) {
+    const std::optional<FrontWindow> front = m_state->frontWindow();
+    if (!front) {
         return std::nullopt;
     }
-    const std::optional<QDBusConnection> bus = m_state->accessibilityBus(deadline);
-    if (!bus) {
+    return m_state->readWith(limit, stop, [&](AtspiTree& tree) { return readFrontTab(tree, *front); });
+}
+
+std::optional<QString> AtspiBusTabReader::readTopWindowOf(const std::vector<std::uint32_t>& pids, QDeadlineTimer limit,
+                                                          std::stop_token stop) {
+    const std::vector<FrontWindow> windows = m_state->stackedWindowsOf(pids);
+    if (windows.empty()) {
         return std::nullopt;
     }
-    DbusAtspiTree tree(*bus, deadline, int(m_state->callLimit.count()));
-    return windows->size() == 1 ? readFrontTab(tree, windows->front()) : readTopBrowserTab(tree, *windows);
+    return m_state->readWith(limit, stop, [&](AtspiTree& tree) { return readTopBrowserTab(tree, windows); });
 }
 
 } // namespace tessarune

@@ -6,16 +6,19 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <vector>
 
 namespace tessarune {
 
-// Reads the address of the front browser tab through the session's accessibility bus, and the window
-// in front (or, while this program's own window is, the topmost browser window) through a display
-// connection of its own. Blocking: one thread at a time, never the main
-// thread. Each bus call waits `callLimit` at most and a whole read `budget`, so a hung browser costs
-// one budget.
+// Reads the address of the front browser tab through the session's accessibility bus, and which
+// window is in front or on top through a display connection of its own. Blocking: one thread at a
+// time, never the main thread. Each bus call waits `callLimit` at most and a whole read `budget`, so
+// a hung browser costs one budget; a bus that never answers is not connected to at all. A stop asked
+// for through a call's `stop` ends its waits within a bus call's limit.
 class AtspiBusTabReader {
 public:
     enum class Access { alreadyOn, turnedOn, failed };
@@ -31,10 +34,16 @@ public:
 
     // Sets the session's accessibility on when it is off (browsers then build their trees). Never
     // sets it off: a screen reader may need it.
-    Access enableAccessibility();
-    // None when the window in front is no readable browser window or the read ran out of time. Every
-    // call of the read ends by `limit` or by the budget, whichever comes first.
-    std::optional<QString> read(QDeadlineTimer limit = QDeadlineTimer(QDeadlineTimer::Forever));
+    Access enableAccessibility(std::stop_token stop = {});
+    // The front tab of the window in front. None when that window is no readable browser window (or
+    // this program's own) or the read ran out of time. Every read ends by `limit` or by the budget,
+    // whichever comes first.
+    std::optional<QString> read(QDeadlineTimer limit = QDeadlineTimer(QDeadlineTimer::Forever), std::stop_token stop = {});
+    // The front tab of the topmost window of the processes `pids` (a browser's), whichever window is
+    // in front; none when they have no window.
+    std::optional<QString> readTopWindowOf(const std::vector<std::uint32_t>& pids,
+                                           QDeadlineTimer limit = QDeadlineTimer(QDeadlineTimer::Forever),
+                                           std::stop_token stop = {});
 
 private:
     struct State;

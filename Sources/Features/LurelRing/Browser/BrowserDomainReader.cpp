@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <stop_token>
 #include <string_view>
 
 namespace tessarune {
@@ -71,10 +73,12 @@ const KnownBrowser* findBrowser(const QString& id) {
     return own == ownIDs.constEnd() ? nullptr : findExact(*own);
 }
 
-// The worker the scripts run on: made on first use, stopped and joined by stop().
+// The worker the scripts run on: made on first use, stopped and joined by stop(). Its jobs are
+// told through `stop` that stop() has been asked for.
 struct ScriptQueue {
     QMutex mutex;
     std::unique_ptr<SerialExecutor> executor;
+    std::stop_source stop;
 };
 
 ScriptQueue& scriptQueue() {
@@ -82,25 +86,22 @@ ScriptQueue& scriptQueue() {
     return queue;
 }
 
-// Puts one job on the worker (making it when there is none).
+// Puts one job on the worker (making it when there is none); the job is given the worker's stop token.
 template <class F>
 auto enqueue(F&& job) {
     ScriptQueue& queue = scriptQueue();
     QMutexLocker lock(&queue.mutex);
     if (!queue.executor) {
         queue.executor = std::make_unique<SerialExecutor>(QStringLiteral("browserdomain"));
+        queue.stop = std::stop_source();
     }
-    return queue.executor->run(std::forward<F>(job));
+    return queue.executor->run([job = std::forward<F>(job), stop = queue.stop.get_token()]() mutable { return job(stop); });
 }
 
-// Set while the worker is stopped: queued scripts are dropped, not run.
+// Set while stop() waits for the worker.
 QAtomicInteger<int>& stoppingFlag() {
     static QAtomicInteger<int> flag = 0;
     return flag;
-}
-
-bool stopping() {
-    return stoppingFlag().loadAcquire() != 0;
 }
 
 QMutex& runnerMutex() {
@@ -130,9 +131,11 @@ std::optional<QString> domainOf(const std::optional<QString>& text) {
     return Menu::normalizedDomain(*text);
 }
 
-// What one synchronous read shares with its script: the caller stops looking once it has read it.
+// What one synchronous read shares with its script. The caller marks it abandoned when it stops
+// waiting: a script not started by then never runs.
 struct ResultBox {
     QMutex mutex;
+    bool abandoned = false;
     std::optional<QString> text;
     QSemaphore done;
 };
@@ -164,7 +167,7 @@ bool BrowserDomainReader::readsSites() {
     return currentRunner()->isAvailable();
 }
 
-std::optional<QString> BrowserDomainReader::domain(const std::optional<QString>& bundleID) {
+std::optional<QString> BrowserDomainReader::domain(const std::optional<QString>& bundleID, std::chrono::milliseconds limit) {
     const std::optional<QString> source = bundleID ? script(*bundleID) : std::nullopt;
     if (!source) {
         return std::nullopt;
@@ -174,21 +177,26 @@ std::optional<QString> BrowserDomainReader::domain(const std::optional<QString>&
         return std::nullopt; // no hop to the worker, no wait on the trigger's way to the ring
     }
     auto box = std::make_shared<ResultBox>();
-    const QDeadlineTimer deadline(syncLimit);
-    enqueue([box, runner, deadline, text = *source] {
-        // The caller has stopped waiting: running it now would only hold back the reads after it.
-        std::optional<QString> result =
-            deadline.hasExpired() || stopping() ? std::nullopt : runner->runBefore(text, deadline);
+    const QDeadlineTimer deadline(limit);
+    enqueue([box, runner, deadline, text = *source](std::stop_token stop) {
+        bool wanted = false;
+        {
+            QMutexLocker lock(&box->mutex);
+            wanted = !box->abandoned && !stop.stop_requested();
+        }
+        // Once its caller has stopped waiting, running it would only hold back the reads after it.
+        std::optional<QString> result = wanted ? runner->runBefore(text, deadline, stop) : std::nullopt;
         {
             QMutexLocker lock(&box->mutex);
             box->text = std::move(result);
         }
         box->done.release();
     });
-    box->done.tryAcquire(1, int(std::max<qint64>(deadline.remainingTime(), 0)));
+    box->done.tryAcquire(1, int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max())));
     std::optional<QString> text;
     {
         QMutexLocker lock(&box->mutex);
+        box->abandoned = true;
         text = box->text;
     }
     return domainOf(text);
@@ -199,16 +207,19 @@ QCoro::Task<std::optional<QString>> BrowserDomainReader::currentDomainAsync(std:
     if (!source) {
         co_return std::nullopt;
     }
-    QFuture<std::optional<QString>> job = enqueue([runner = currentRunner(), text = *source] {
-        return stopping() ? std::nullopt : runner->run(text);
+    // Asked here, on the main thread: the runner may need to learn which windows are the browser's.
+    const std::shared_ptr<BrowserScriptRunner> runner = currentRunner();
+    BrowserScriptRunner::Read read = runner->browserRead(*source);
+    QFuture<std::optional<QString>> job = enqueue([runner, read = std::move(read)](std::stop_token stop) {
+        return stop.stop_requested() ? std::nullopt : read(stop);
     });
     const std::optional<QString> text = co_await job;
     co_return domainOf(text);
 }
 
 void BrowserDomainReader::allowReading() {
-    enqueue([runner = currentRunner()] {
-        if (!stopping() && runner->allowReading() == BrowserReadAccess::turnedOn) {
+    enqueue([runner = currentRunner()](std::stop_token stop) {
+        if (!stop.stop_requested() && runner->allowReading(stop) == BrowserReadAccess::turnedOn) {
             restartNotice().storeRelease(1);
         }
     });
@@ -224,14 +235,15 @@ void BrowserDomainReader::stop() {
     {
         QMutexLocker lock(&queue.mutex);
         executor = std::move(queue.executor);
+        queue.stop.request_stop();
         stoppingFlag().storeRelease(1);
     }
-    executor.reset(); // waits for the script that runs now; the queued ones end at once
+    executor.reset(); // the running script ends its waits; the queued ones end at once
     stoppingFlag().storeRelease(0);
 }
 
 bool BrowserDomainReader::isStopping() {
-    return stopping();
+    return stoppingFlag().loadAcquire() != 0;
 }
 
 void BrowserDomainReader::setScriptRunner(std::shared_ptr<BrowserScriptRunner> runner) {

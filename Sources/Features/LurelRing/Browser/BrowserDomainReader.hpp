@@ -25,10 +25,11 @@ bool isKnownBrowser(const std::optional<QString>& bundleID);
 bool readsSites(const std::optional<QString>& bundleID);
 // Whether any browser's site can be read here.
 bool readsSites();
-// Blocks for at most `syncLimit`, and the script is given the same limit: one that runs on past it
-// is left to finish and its text dropped; one that has not started by then never runs.
-std::optional<QString> domain(const std::optional<QString>& bundleID);
-// Waits without blocking for as long as the browser takes. Main thread.
+// Blocks for at most `limit`, and the script is given the same limit: one that runs on past it is
+// left to finish and its text dropped; one that has not started by then never runs.
+std::optional<QString> domain(const std::optional<QString>& bundleID, std::chrono::milliseconds limit = syncLimit);
+// Waits without blocking for as long as the browser takes: its front tab, or that of its topmost
+// window when another window is in front. Main thread.
 QCoro::Task<std::optional<QString>> currentDomainAsync(std::optional<QString> bundleID);
 // The script that asks the browser; none for an unknown identifier.
 std::optional<QString> script(const QString& bundleID);
@@ -40,8 +41,9 @@ void allowReading();
 // started before then must be restarted to be read. Answers true once per turn-on.
 bool takeRestartNotice();
 
-// Ends the worker: scripts still queued give nothing, the one running is waited for (a synchronous
-// read's ends by its caller's limit). A later read starts a new worker.
+// Ends the worker: scripts still queued give nothing; the one running is told to stop and waited
+// for (the runner of this desktop ends it within one bus call's limit). A later read starts a new
+// worker.
 void stop();
 // Whether stop() is waiting for the running script now.
 bool isStopping();
