@@ -178,28 +178,40 @@ void ApplicationRoot::setExcludedApplications(QStringList keys) {
     *m_excludedApplications = std::move(keys);
 }
 
-void ApplicationRoot::settleEdits(std::chrono::milliseconds limit) {
+QStringList ApplicationRoot::settleEdits(std::chrono::milliseconds limit) {
     TESSARUNE_ASSERT_MAIN_THREAD();
-    const auto editing = [this] {
-        return m_menus->editing() || m_boards->editing() || m_library->editing() || m_settings->editing();
+    const auto unsettled = [this] {
+        QStringList names;
+        if (m_menus->editing()) {
+            names << QStringLiteral("menus");
+        }
+        if (m_boards->editing()) {
+            names << QStringLiteral("boards");
+        }
+        if (m_library->editing()) {
+            names << QStringLiteral("library");
+        }
+        if (m_settings->editing()) {
+            names << QStringLiteral("settings");
+        }
+        return names;
     };
-    if (!editing()) {
-        return;
+    if (unsettled().isEmpty()) {
+        return {};
     }
     const QDeadlineTimer deadline(limit);
+    m_menus->retryHeldWritesUntil(deadline);
     QEventLoop loop;
     QTimer check;
     check.setInterval(5);
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!editing() || deadline.hasExpired()) {
+        if (unsettled().isEmpty() || deadline.hasExpired()) {
             loop.quit();
         }
     });
     check.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (editing()) {
-        AppLog::app().warning(QStringLiteral("An edit had not reached its store when Tessarune ended"));
-    }
+    return unsettled();
 }
 
 void ApplicationRoot::shutdown() {

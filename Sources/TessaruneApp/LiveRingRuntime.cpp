@@ -390,6 +390,11 @@ void LiveRingRuntime::openDefaultRing() {
     m_registry->openDefaultRing();
 }
 
+void LiveRingRuntime::stop() {
+    // The registry closes the ring it opened; the older coordinator is never started.
+    m_registry->stop();
+}
+
 bool LiveRingRuntime::isKnownBrowser(const std::optional<QString>& appKey) const {
     return m_sites.isKnownBrowser(appKey);
 }

@@ -38,6 +38,7 @@ public:
     void rebind(const std::vector<Menu>& menus) override;
     void handleCoreSwitch() override;
     void openDefaultRing() override;
+    void stop() override;
 
     bool isKnownBrowser(const std::optional<QString>& appKey) const override;
 

@@ -33,7 +33,6 @@ QuitSignals::QuitSignals(QObject* parent)
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
         while (::read(signalSockets[1], &byte, 1) == 1) {
-            AppLog::app().notice(QStringLiteral("Ending on signal %1").arg(int(byte)));
             emit quitRequested(int(byte));
         }
     });

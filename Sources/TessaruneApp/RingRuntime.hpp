@@ -42,6 +42,9 @@ public:
     virtual void rebind(const std::vector<Menu>& menus) = 0;
     virtual void handleCoreSwitch() = 0;
     virtual void openDefaultRing() = 0;
+    // The program ends: every trigger's grab is given back and an open ring closes; from now on no
+    // binding, no change of the application in front and no event waiting in the queue opens one.
+    virtual void stop() = 0;
     // True while mouse triggers must open nothing (a key recorder holds the keyboard).
     std::function<bool()> mouseTriggersHeldBack;
 

@@ -101,8 +101,11 @@ QCoro::Task<std::optional<int>> StartupSequence::run(Environment env) {
 }
 
 QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
-    // The shell owns the wiring: once it is gone, so is everything the later steps would touch.
+    // The shell owns the wiring: once it is gone, so is everything the later steps would touch. Once
+    // the program ends, the steps left would take what its quit has given back (the triggers' grabs,
+    // the desktop's tools).
     const QPointer<RuntimeWiring> shell(&env.wiring);
+    const auto goesOn = [shell, ending = env.ending] { return shell && !(ending && ending()); };
     if (const std::optional<SelfTestChoice> choice = SelfTestChoice::parse(env.arguments)) {
         auto testing = env.runSelfTest(*choice);
         const int status = co_await testing;
@@ -118,7 +121,7 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
 
     auto readingFirst = env.settings.current();
     const GlobalSettings first = co_await readingFirst;
-    if (!shell) {
+    if (!goesOn()) {
         co_return std::nullopt;
     }
 
@@ -131,7 +134,7 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
         env.menus.holdSeedMarks();
         auto running = MenusStartup::run(env.menus, env.boardStore.get(), first.globalHotkey, seeding);
         const bool migrated = co_await running;
-        if (!shell) {
+        if (!goesOn()) {
             co_return std::nullopt;
         }
         AppLog::app().info(QStringLiteral("Menu migration %1 — profiles=%2 menus=%3")
@@ -154,7 +157,7 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
 
     auto readingSecond = env.settings.current();
     const GlobalSettings second = co_await readingSecond;
-    if (!shell) {
+    if (!goesOn()) {
         co_return std::nullopt;
     }
     env.runtime.updateCoordinatorLongPressDurationMS(second.longPressDurationMS);
@@ -199,10 +202,10 @@ QCoro::Task<std::optional<int>> StartupSequence::runSteps(Environment& env) {
                                          QStringLiteral("The notification permission request"));
                            TimingMarks::mark("side work handed out");
                        };
-    QTimer::singleShot(0, wiring, [shell, runtime = &runtime, sideWork] {
-        if (shell) {
-            runtime->whenFirstFrameDrawn([shell, sideWork] {
-                if (shell) {
+    QTimer::singleShot(0, wiring, [goesOn, runtime = &runtime, sideWork] {
+        if (goesOn()) {
+            runtime->whenFirstFrameDrawn([goesOn, sideWork] {
+                if (goesOn()) {
                     sideWork();
                 }
             });

@@ -63,6 +63,9 @@ public:
         // Runs once the side work has ended, each part done or failed (optional): what start-up ran
         // can be handed back then.
         std::function<void()> sideWorkDone = {};
+        // True once the program ends (optional): the steps not yet run, the side work among them,
+        // never run.
+        std::function<bool()> ending = {};
     };
 
     // The exit status when a start-up step fails.
@@ -71,8 +74,8 @@ public:
     StartupSequence() = delete;
 
     // Answers the exit status when a self-test ran, or `failedStatus` (logged) when a step threw;
-    // absent when the program goes on running. Once the shell that `wiring` belongs to is gone, the
-    // steps stop where they are.
+    // absent when the program goes on running. Once the shell that `wiring` belongs to is gone, or
+    // the program ends, the steps stop where they are.
     static QCoro::Task<std::optional<int>> run(Environment environment);
 
 private:

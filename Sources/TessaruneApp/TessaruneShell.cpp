@@ -26,7 +26,6 @@
 #include "TessaruneApp/ActionFailures.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
-#include "TessaruneApp/ProgramQuit.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/RuntimeWiring.hpp"
@@ -164,10 +163,7 @@ TessaruneShell::TessaruneShell(ApplicationRoot& root, Parts parts, QObject* pare
 
     // Ctrl+, and Ctrl+Q in any window of the program.
     m_shortcuts = std::make_unique<WindowShortcuts>([this] { m_windowBridge.requestSettings(); },
-                                                    [] {
-                                                        TimingMarks::mark("quit asked");
-                                                        quitProgram();
-                                                    });
+                                                    [this] { emit quitRequested(QStringLiteral("Quit from a window (Ctrl+Q)")); });
 }
 
 TessaruneShell::~TessaruneShell() {
@@ -233,7 +229,16 @@ void TessaruneShell::endSettingsWindow() {
     delete m_settingsWindow.data();
 }
 
+void TessaruneShell::stopInputs() {
+    m_inputsStopped = true;
+    m_parts.runtime->stop();
+    m_reopen.reset();
+}
+
 bool TessaruneShell::listenForReopen(const QString& lockPath) {
+    if (m_inputsStopped) {
+        return false;
+    }
     m_reopen = std::make_unique<ReopenChannel>(lockPath);
     connect(m_reopen.get(), &ReopenChannel::reopenRequested, this, &TessaruneShell::reopen);
     return m_reopen->listen();
@@ -279,7 +284,8 @@ QCoro::Task<std::optional<int>> TessaruneShell::start(QStringList arguments) {
             if (runtime) {
                 runtime->whenWarmedUp([] { giveBackIdleMemory(); });
             }
-        }};
+        },
+        [self = QPointer<TessaruneShell>(this)] { return !self || self->m_inputsStopped; }};
     auto running = StartupSequence::run(std::move(environment));
     const std::optional<int> status = co_await running;
     co_return status;

@@ -73,6 +73,16 @@ public:
     // Deletes the Settings window, if there is one: its editors hand their pending edits to the stores.
     void endSettingsWindow();
 
+    // The program ends: no trigger opens a ring any more (an open one closes), no later launch is
+    // answered, and start-up's steps not yet run stop where they are. For good.
+    void stopInputs();
+    bool inputsStopped() const { return m_inputsStopped; }
+    bool listensForReopen() const { return m_reopen != nullptr; }
+
+signals:
+    // Ctrl+Q in one of the program's windows; `reason` as the log says it.
+    void quitRequested(const QString& reason);
+
 private:
     void reopen();
 
@@ -92,6 +102,7 @@ private:
     std::unique_ptr<SettingsWindowModel> m_settingsModel; // outlives each window
     QPointer<SettingsWindow> m_settingsWindow;
     std::unique_ptr<WindowShortcuts> m_shortcuts;
+    bool m_inputsStopped = false;
 };
 
 } // namespace tessarune

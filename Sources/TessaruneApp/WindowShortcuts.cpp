@@ -1,7 +1,5 @@
 #include "TessaruneApp/WindowShortcuts.hpp"
 
-#include "Utilities/Logging/AppLog.hpp"
-
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -49,9 +47,6 @@ bool WindowShortcuts::eventFilter(QObject* watched, QEvent* event) {
     // receiver away while Qt still delivers to it.
     const std::function<void()>& action = command == Command::quit ? m_quit : m_openSettings;
     if (action) {
-        if (command == Command::quit) {
-            AppLog::app().info(QStringLiteral("Quit from a window (Ctrl+Q)"));
-        }
         QTimer::singleShot(0, this, action);
     }
     return true;

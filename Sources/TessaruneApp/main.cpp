@@ -118,9 +118,13 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     shell->listenForReopen(instanceLock.path());
     tessarune::TimingMarks::mark("shell made");
 
-    // SIGTERM and SIGINT end the program through the event loop, like a quit.
+    // Ctrl+Q, and SIGTERM and SIGINT through the event loop, take the same way out.
+    tessarune::ProgramQuit quit(root, shell);
+    QObject::connect(shell.get(), &tessarune::TessaruneShell::quitRequested, &app,
+                     [&quit](const QString& reason) { quit.request(reason); });
     tessarune::QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &tessarune::QuitSignals::quitRequested, &app, [] { tessarune::quitProgram(); });
+    QObject::connect(&quitSignals, &tessarune::QuitSignals::quitRequested, &app,
+                     [&quit](int number) { quit.request(QStringLiteral("Ending on signal %1").arg(number)); });
 
     tessarune::AppLog::app().info(QStringLiteral("Tessarune launched"));
     std::optional<QCoro::Task<>> starting;
@@ -128,20 +132,10 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
                               Qt::QueuedConnection);
     tessarune::ToolkitExitGuard::arm();
     const int status = app.exec();
-    tessarune::TimingMarks::mark("loop ended");
-    // Settings' editors hand over what they still hold as the window goes. Those edits, and any
-    // waiting behind a write still under way, resume only in an event loop; the shell stays meanwhile,
-    // since a start-up step cut short by the quit may resume there too. The bound is twice the time a
-    // store's write waits for a file another program holds.
-    shell->endSettingsWindow();
-    root->settleEdits(std::chrono::seconds(10));
-    shell.reset();
-    tessarune::TimingMarks::mark("shell gone");
-    root->shutdown(); // the keep-awake child ended
-    root.reset();     // stores closed, grabs released
-    tessarune::TimingMarks::mark("root gone");
+    // The bound is twice the time a store's write waits for a file another program holds: a write
+    // refused that way is made once more within it.
+    quit.finish(status, std::chrono::seconds(10));
     tessarune::ToolkitExitGuard::disarm();
-    tessarune::AppLog::app().info(QStringLiteral("Tessarune ended"));
     return status;
 }
 

@@ -5,15 +5,19 @@
 #include "Data/Models/MenuItem.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 using namespace tessarune;
@@ -87,6 +91,38 @@ private:
 
 QString menusStoreFile() { return LurelStoreLocation::url(u"menus.store"_s); }
 
+// The program started, Settings open on the main menu's "コピー" item and its title field focused and
+// selected; then another program holds the menus' store (`other`) and "key" is typed over the title:
+// the first letter's change is applied and its write waits for the file, the rest comes after it.
+void typeATitleBehindAHeldStore(live::StartedProgram& started, live::LiveInput& input,
+                                std::optional<StoreHeldElsewhere>& other) {
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::shown));
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
+    ASSERT_TRUE(live::waitUntil([&] { return live::storedMainMenuAction(started.menus(), u"コピー"_s).has_value(); }));
+    QString output;
+    const QString app = u"Tessarune"_s, copy = u"コピー"_s, title = u"text=タイトル"_s;
+    QMap<QString, QRect> found = started.bus.locate(app, {copy}, output);
+    ASSERT_EQ(found.size(), 1) << qPrintable(output);
+    input.click(found[copy].center());
+    found = started.bus.locate(app, {title}, output);
+    ASSERT_EQ(found.size(), 1) << qPrintable(output);
+    ASSERT_TRUE(live::focusAndSelectAll(started.bus, input, app, title, found[title].center(), output)) << qPrintable(output);
+
+    other.emplace(menusStoreFile());
+    ASSERT_TRUE(other->held()) << qPrintable(menusStoreFile());
+    input.chord({keyFor(40) /* K */});
+    // The list shows the new title once the change is applied; its write then waits for the file.
+    ASSERT_TRUE(started.bus.waitForStates(app, u"k"_s, {}, output)) << "the first change is under way\n" << qPrintable(output);
+    input.chord({keyFor(14) /* E */});
+    input.chord({keyFor(16) /* Y */});
+}
+
+// Whether the main menu holds the title typed last, "key", as the store file holds it now.
+bool titleStored(live::StartedProgram& started) {
+    const std::optional<Menu> menu = live::storedMainMenu(started.menus());
+    return menu && std::any_of(menu->items.begin(), menu->items.end(), [](const MenuItem& item) { return item.title == u"key"_s; });
+}
+
 } // namespace quit_e2e
 
 // An open sheet answers a close by cancelling itself; neither Ctrl+Q pressed in it nor SIGTERM is
@@ -105,35 +141,48 @@ TEST(QuitEndToEnd, SigtermWithASheetOpenEndsTheProgram) {
 // let go. The program ends by itself with the whole title stored.
 TEST(QuitEndToEnd, ATitleTypedBehindAWriteUnderWayIsStoredByCtrlQ) {
     live::StartedProgram started;
-    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::shown));
-    live::ProgramUnderTest& program = *started.program;
     live::LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
-    ASSERT_TRUE(live::waitUntil([&] { return live::storedMainMenuAction(started.menus(), u"コピー"_s).has_value(); }));
-    QString output;
-    const QString app = u"Tessarune"_s, copy = u"コピー"_s, title = u"text=タイトル"_s;
-    QMap<QString, QRect> found = started.bus.locate(app, {copy}, output);
-    ASSERT_EQ(found.size(), 1) << qPrintable(output);
-    input.click(found[copy].center());
-    found = started.bus.locate(app, {title}, output);
-    ASSERT_EQ(found.size(), 1) << qPrintable(output);
-    ASSERT_TRUE(live::focusAndSelectAll(started.bus, input, app, title, found[title].center(), output)) << qPrintable(output);
-
-    quit_e2e::StoreHeldElsewhere other(quit_e2e::menusStoreFile());
-    ASSERT_TRUE(other.held()) << qPrintable(quit_e2e::menusStoreFile());
-    input.chord({quit_e2e::keyFor(40) /* K */});
-    // The list shows the new title once the change is applied; its write then waits for the file.
-    ASSERT_TRUE(started.bus.waitForStates(app, u"k"_s, {}, output)) << "the first change is under way\n" << qPrintable(output);
-    input.chord({quit_e2e::keyFor(14) /* E */});
-    input.chord({quit_e2e::keyFor(16) /* Y */});
+    std::optional<quit_e2e::StoreHeldElsewhere> other;
+    ASSERT_NO_FATAL_FAILURE(quit_e2e::typeATitleBehindAHeldStore(started, input, other));
+    live::ProgramUnderTest& program = *started.program;
     const qsizetype mark = program.logMark();
     input.chord({quit_e2e::keyFor(55) /* Ctrl */, quit_e2e::keyFor(12) /* Q */});
     ASSERT_TRUE(program.waitForLogSince(mark, u"Quit from a window (Ctrl+Q)"_s)) << qPrintable(program.log());
-    other.release();
+    other->release();
     ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; })) << qPrintable(program.log());
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
-    const std::optional<Menu> menu = live::storedMainMenu(started.menus());
-    ASSERT_TRUE(menu.has_value());
-    EXPECT_TRUE(std::any_of(menu->items.begin(), menu->items.end(), [](const MenuItem& item) { return item.title == u"key"_s; }))
-        << "the title typed last is stored\n" << qPrintable(program.log());
+    EXPECT_TRUE(quit_e2e::titleStored(started)) << "the title typed last is stored\n" << qPrintable(program.log());
+}
+
+// SIGTERM while another program holds the menus' store past the store's busy timeout, with an edit
+// under way: the quit waits for the edit, and meanwhile the hotkey opens no ring (a window of another
+// program, in front, gets the keys); the write refused by the held store is made again once the
+// store is let go, within the quit's bound, and the whole title is kept.
+TEST(QuitEndToEnd, WhileAHeldStoreDelaysTheQuitTheHotkeyOpensNoRingAndTheEditIsKept) {
+    live::StartedProgram started;
+    live::LiveInput input;
+    std::optional<quit_e2e::StoreHeldElsewhere> other;
+    ASSERT_NO_FATAL_FAILURE(quit_e2e::typeATitleBehindAHeldStore(started, input, other));
+    live::ProgramUnderTest& program = *started.program;
+    const qsizetype mark = program.logMark();
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForLogSince(mark, u"Ending on signal 15"_s)) << qPrintable(program.log());
+
+    // Ctrl+Shift+Space, the main menu's hotkey, reaches a window in front only when nothing grabs it.
+    live::KeyRecorder front;
+    ASSERT_TRUE(live::showFocused(front));
+    input.chord({quit_e2e::keyFor(55) /* Ctrl */, quit_e2e::keyFor(56) /* Shift */, quit_e2e::keyFor(49) /* Space */});
+    EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_Space, true) == 1; }))
+        << "the quitting program still takes the hotkey\n" << qPrintable(program.log());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/quit-hotkey-while-settling.png"_s);
+    EXPECT_TRUE(program.running()) << "the quit waits for the edit";
+
+    // The first change's write gives up past the store's busy timeout; it is made again once the
+    // store is let go.
+    ASSERT_TRUE(program.waitForLogSince(mark, u"another program holds the store; trying again"_s)) << qPrintable(program.log());
+    other->release();
+    ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; })) << qPrintable(program.log());
+    EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
+    EXPECT_TRUE(program.log().contains(u"Quit: edits settled"_s)) << qPrintable(program.log());
+    EXPECT_TRUE(quit_e2e::titleStored(started)) << "the title typed last is stored\n" << qPrintable(program.log());
 }

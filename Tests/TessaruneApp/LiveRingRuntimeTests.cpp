@@ -282,6 +282,45 @@ TEST_F(RingWarmUp, AHotkeyBeforeTheWarmUpOpensTheRingAndTheWarmUpLeavesItOpen) {
     runtime.panel().hideImmediately();
 }
 
+// Stopped as the program ends: an open ring closes and the keys are given back; a press already
+// queued, a later binding (the edits settling publish menus) and a change of the window in front
+// open and take nothing.
+TEST_F(RingWarmUp, StoppedForTheQuitNothingOpensARingOrTakesTheKeysAgain) {
+    runtime.rebind({menu});
+    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
+    fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+    ASSERT_TRUE(test::spinUntil([&] { return runtime.panel().isVisible(); }));
+    runtime.panel().hideImmediately();
+    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press)); // its opening is queued
+    fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+
+    runtime.stop();
+    EXPECT_FALSE(runtime.panel().isVisible());
+    EXPECT_TRUE(fakes.grabs->grabbed().empty());
+    runQueuedWork();
+    test::drainEvents();
+    EXPECT_FALSE(runtime.panel().isVisible()) << "the press queued before the stop opened the ring";
+
+    runtime.rebind({menu});
+    fakes.watch->announce();
+    runtime.registry().frontmostChanged();
+    EXPECT_TRUE(fakes.grabs->grabbed().empty());
+    EXPECT_FALSE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
+    runQueuedWork();
+    EXPECT_FALSE(runtime.panel().isVisible());
+}
+
+// A ring open when the program ends closes at once.
+TEST_F(RingWarmUp, AnOpenRingClosesWhenTheProgramEnds) {
+    runtime.rebind({menu});
+    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
+    fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+    ASSERT_TRUE(test::spinUntil([&] { return runtime.panel().isVisible(); }));
+    runtime.stop();
+    EXPECT_FALSE(runtime.panel().isVisible());
+    EXPECT_FALSE(runtime.panel().panel().isVisible());
+}
+
 // The ring's window and views (which load fonts) are not made before the triggers are live: the
 // warm-up on the next turn makes them, once.
 TEST_F(RingWarmUp, TheRingsWindowIsMadeOnlyAfterTheTriggersAreLive) {

@@ -100,6 +100,7 @@ public:
     std::function<void()> onRebind; // a test's own step, e.g. one that throws
     void handleCoreSwitch() override { calls << QStringLiteral("coreSwitch"); }
     void openDefaultRing() override { calls << QStringLiteral("openDefaultRing"); }
+    void stop() override { calls << QStringLiteral("stop"); }
     bool isKnownBrowser(const std::optional<QString>& key) const override { return key && knownBrowsers.contains(*key); }
     void setCoordinatorItems(std::vector<MenuItem> items) override {
         calls << QStringLiteral("coordinatorItems %1").arg(items.size());

@@ -100,6 +100,7 @@ struct Launch {
     // What the runtime had last been told each time the desktop's tools were let go.
     QStringList toolsStartedAfter;
     int sideWorkEnds = 0;
+    bool ending = false; // the program's quit has begun
 
     std::optional<int> run(QStringList arguments = {QStringLiteral("tessarune")}) {
         const std::optional<int> status = test::awaitTask(start(std::move(arguments)));
@@ -123,7 +124,7 @@ struct Launch {
                 co_return 7;
             },
             menusSetAside, [this] { toolsStartedAfter << (runtime.calls.isEmpty() ? QString() : runtime.calls.last()); },
-            [this] { ++sideWorkEnds; }};
+            [this] { ++sideWorkEnds; }, [this] { return ending; }};
         return StartupSequence::run(std::move(environment));
     }
 
@@ -329,6 +330,33 @@ TEST(StartupSequence, StopsWhereItIsWhenTheShellGoesDuringAStep) {
     test::drainEvents();
     EXPECT_EQ(launch.runtime.count(QStringLiteral("rebind")), 0);
     EXPECT_EQ(launch.notifications.permissionRequests, 0);
+}
+
+// The program's quit begins while the steps run (the shell stays while the edits settle): what has
+// not run yet never does. Neither the triggers' grabs nor the desktop's tools are taken after the
+// quit has given them back.
+TEST(StartupSequence, StopsWhereItIsWhenTheProgramEnds) {
+    {
+        SCOPED_TRACE("during the first step");
+        Launch launch(QStringLiteral("ends-early"));
+        auto starting = launch.start();
+        ASSERT_FALSE(starting.isReady());
+        launch.ending = true;
+        EXPECT_EQ(test::awaitTask(std::move(starting)), std::nullopt);
+        test::drainEvents();
+        EXPECT_EQ(launch.runtime.count(QStringLiteral("rebind")), 0);
+        EXPECT_EQ(launch.onboarding.shown, 0);
+    }
+    {
+        SCOPED_TRACE("after the triggers were bound, before the side work's turn");
+        Launch launch(QStringLiteral("ends-at-binding"));
+        launch.runtime.onRebind = [&] { launch.ending = true; };
+        EXPECT_EQ(launch.run(), std::nullopt);
+        EXPECT_EQ(launch.runtime.count(QStringLiteral("rebind")), 1);
+        EXPECT_TRUE(launch.toolsStartedAfter.isEmpty()) << "the desktop's tools were let go";
+        EXPECT_EQ(launch.browser.askedCount, 0);
+        EXPECT_EQ(launch.notifications.permissionRequests, 0);
+    }
 }
 
 TEST(StartupSequence, SeedsTheMenusTheApplicationRootOpened) {

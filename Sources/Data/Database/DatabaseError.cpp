@@ -16,7 +16,10 @@ DatabaseError DatabaseError::fromSql(Kind kind, const QString& what, const QSqlE
     if (isNumber && ((code & 0xff) == 11 || (code & 0xff) == 26)) {
         kind = Kind::damaged;
     }
-    return DatabaseError(kind, what + QStringLiteral(": ") + error.text());
+    DatabaseError result(kind, what + QStringLiteral(": ") + error.text());
+    // SQLITE_BUSY (5) and SQLITE_LOCKED (6), also as extended codes.
+    result.m_heldElsewhere = isNumber && ((code & 0xff) == 5 || (code & 0xff) == 6);
+    return result;
 }
 
 } // namespace tessarune

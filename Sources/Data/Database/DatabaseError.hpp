@@ -21,10 +21,14 @@ public:
 
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
+    // Another connection (as a rule another program) held the file past the busy timeout: the same
+    // step may succeed once it lets go.
+    bool heldElsewhere() const { return m_heldElsewhere; }
 
 private:
     Kind m_kind;
     QString m_message;
+    bool m_heldElsewhere = false;
 };
 
 } // namespace tessarune

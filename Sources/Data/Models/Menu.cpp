@@ -212,18 +212,64 @@ std::vector<Menu> Menu::orphanMenus(const std::vector<Profile>& profiles, const 
     return orphans;
 }
 
+namespace {
+
+// An IPv6 literal, in brackets or bare, as its one bracketed form; absent when the text is none.
+std::optional<QString> ipv6Host(const QString& text) {
+    const bool bracketed = text.startsWith(u'[') && text.endsWith(u']');
+    if (!bracketed && text.count(u':') < 2) {
+        return std::nullopt;
+    }
+    QUrl probe;
+    probe.setHost(text, QUrl::StrictMode);
+    const QString host = probe.isValid() ? probe.host() : QString();
+    // A zone (fe80::1%eth0) is never part of a tab's address, and a bracketed future form is no host.
+    if (!host.contains(u':') || host.contains(u'%')) {
+        return std::nullopt;
+    }
+    return QLatin1Char('[') + host + QLatin1Char(']');
+}
+
+// The host a browser's tab would show for `text`, folded as the URL parser folds a host (case,
+// compatibility forms, characters it ignores) and in its Unicode form whatever the top-level domain;
+// absent when a tab's address cannot hold it (white space, control and direction characters, symbols
+// a host does not take, an empty label).
+std::optional<QString> tabHost(const QString& text) {
+    if (text.startsWith(u'[')) {
+        return ipv6Host(text);
+    }
+    QUrl probe;
+    probe.setHost(text, QUrl::StrictMode);
+    const QString ascii = probe.isValid() ? probe.host(QUrl::EncodeUnicode) : QString();
+    if (ascii.isEmpty()) {
+        // QUrl holds to the DNS limits (a label of 63 characters, no hyphen at either end) that a
+        // browser's address does not: a plain host of letters, digits, hyphens and underscores stays,
+        // unless it has a punycode label QUrl could not read.
+        const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u'.';
+        });
+        const bool badPunycode = text.startsWith(QLatin1String("xn--")) || text.contains(QLatin1String(".xn--"));
+        if (plain && !badPunycode && !text.contains(QLatin1String(".."))) {
+            return text;
+        }
+        return std::nullopt;
+    }
+    const QString unicode = QUrl::fromAce(ascii.toLatin1(), QUrl::IgnoreIDNWhitelist);
+    return unicode.isEmpty() ? ascii : unicode;
+}
+
+} // namespace
+
 std::optional<QString> Menu::normalizedDomain(const QString& text) {
-    QString domain = trimWhitespaceAndNewlines(text).toLower();
+    // Compatibility forms first (fullwidth letters and dots), so that a typed "ｗｗｗ．" is dropped too.
+    QString domain = trimWhitespaceAndNewlines(text).normalized(QString::NormalizationForm_KC).toLower();
     if (domain.isEmpty()) {
         return std::nullopt;
     }
     const QUrl url(domain, QUrl::TolerantMode);
     const QString host = url.isValid() ? url.host(QUrl::EncodeUnicode) : QString();
     if (!host.isEmpty()) {
-        // One form for hosts whatever the top-level domain, so that a typed Unicode domain and the
-        // same host read from a tab compare equal.
-        const QString unicode = QUrl::fromAce(host.toLatin1(), QUrl::IgnoreIDNWhitelist);
-        domain = unicode.isEmpty() ? host : unicode; // an IP address has no Unicode form
+        domain = host.contains(u':') ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     } else {
         // QUrl refuses some hosts an address may still carry (a label over 63 characters): its
         // scheme goes too, so that the host is what is left, not the scheme.
@@ -237,7 +283,13 @@ std::optional<QString> Menu::normalizedDomain(const QString& text) {
         if (const qsizetype at = domain.lastIndexOf(u'@'); at >= 0) {
             domain.remove(0, at + 1);
         }
-        if (const qsizetype colon = domain.indexOf(u':'); colon >= 0) {
+        // An IPv6 address keeps its colons; its port, after the bracket, goes.
+        const qsizetype bracket = domain.startsWith(u'[') ? domain.indexOf(u']') : -1;
+        if (bracket > 0) {
+            domain.truncate(bracket + 1);
+        } else if (const std::optional<QString> address = ipv6Host(domain)) {
+            domain = *address;
+        } else if (const qsizetype colon = domain.indexOf(u':'); colon >= 0) {
             domain.truncate(colon);
         }
     }
@@ -255,16 +307,8 @@ std::optional<QString> Menu::normalizedDomain(const QString& text) {
     if (begin == end) {
         return std::nullopt;
     }
-    domain = domain.mid(begin, end - begin);
-    // A domain typed in its ASCII-compatible (punycode) form gets the Unicode form a URL's host gets.
-    if (host.isEmpty() && domain.contains(QLatin1String("xn--"))) {
-        const bool ascii = std::all_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.unicode() < 0x80; });
-        const QString unicode = ascii ? QUrl::fromAce(domain.toLatin1(), QUrl::IgnoreIDNWhitelist) : QString();
-        if (!unicode.isEmpty()) {
-            domain = unicode;
-        }
-    }
-    return domain;
+    // Only what a tab can have: anything else would be stored and never match.
+    return tabHost(domain.mid(begin, end - begin));
 }
 
 const Profile* Menu::firstProfile(const QString& bundleID, const std::vector<Profile>& profiles) {

@@ -1,5 +1,6 @@
 #include "Data/Stores/MenusController.hpp"
 
+#include "Data/Database/DatabaseError.hpp"
 #include "Data/Models/MenuItemEdit.hpp"
 #include "Data/Models/MenuRemoval.hpp"
 #include "Data/Stores/NameOrderedList.hpp"
@@ -97,15 +98,27 @@ QCoro::Task<bool> MenusController::runWrite(QString label, Body body) {
     QPointer<MenusController> self(this);
     bool succeeded = false;
     QString failure;
-    try {
-        auto writing = body(*store);
-        co_await writing;
-        succeeded = true;
-    } catch (const std::exception& error) {
-        failure = errorDescription(error);
-    }
-    if (!self) {
-        co_return succeeded;
+    for (;;) {
+        bool heldElsewhere = false;
+        try {
+            auto writing = body(*store);
+            co_await writing;
+            succeeded = true;
+        } catch (const DatabaseError& error) {
+            failure = errorDescription(error);
+            heldElsewhere = error.heldElsewhere();
+        } catch (const std::exception& error) {
+            failure = errorDescription(error);
+        }
+        if (!self) {
+            co_return succeeded;
+        }
+        // The failed write was rolled back whole, so the same write can be made again.
+        if (succeeded || !heldElsewhere || !m_retryHeldUntil || m_retryHeldUntil->hasExpired()) {
+            break;
+        }
+        AppLog::data().warning(
+            QStringLiteral("MenuStore write [%1]: another program holds the store; trying again").arg(label));
     }
     if (succeeded) {
         setLastWriteError(std::nullopt);
@@ -116,17 +129,66 @@ QCoro::Task<bool> MenusController::runWrite(QString label, Body body) {
     co_return succeeded;
 }
 
+namespace {
+
+// Names what `held` has that `stored` does not hold the same: each profile and menu by its name and
+// id, a menu with its items' titles. Action contents stay out of the log: a text to type may be a
+// secret.
+template <class Record, class Describe>
+QStringList unstored(const std::vector<Record>& held, const std::vector<Record>& stored, Describe describe) {
+    QStringList lines;
+    for (const Record& record : held) {
+        const auto same = std::find_if(stored.begin(), stored.end(), [&](const Record& other) { return other.id() == record.id(); });
+        if (same == stored.end() || !(*same == record)) {
+            lines << describe(record);
+        }
+    }
+    for (const Record& record : stored) {
+        if (std::none_of(held.begin(), held.end(), [&](const Record& other) { return other.id() == record.id(); })) {
+            lines << describe(record) + QStringLiteral(" (removed)");
+        }
+    }
+    return lines;
+}
+
+QString describeProfile(const Profile& profile) {
+    return QStringLiteral("profile \"%1\" %2").arg(profile.name, uuidText(profile.id()));
+}
+
+QString describeMenu(const Menu& menu) {
+    QStringList titles;
+    for (const MenuItem& item : menu.items) {
+        titles << QLatin1Char('"') + item.title + QLatin1Char('"');
+    }
+    return QStringLiteral("menu \"%1\" %2 site %3 items [%4]")
+        .arg(menu.name, uuidText(menu.id()), menu.urlDomain.value_or(QStringLiteral("-")), titles.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 QCoro::Task<bool> MenusController::writeOrRestore(QString label, Body body) {
     QPointer<MenusController> self(this);
-    auto writing = runWrite(std::move(label), std::move(body));
+    auto writing = runWrite(label, std::move(body));
     const bool succeeded = co_await writing;
     if (succeeded || !self) {
         co_return succeeded;
     }
-    // The published change is not stored: show what is.
+    // The published change is not stored: show what is, and say what is lost.
+    const std::vector<Profile> heldProfiles = m_profiles;
+    const MenusSnapshot heldMenus = m_menus;
     auto reading = readSnapshot(true);
     co_await reading;
+    if (self) {
+        const QStringList lost = unstored(heldProfiles, m_profiles, describeProfile) + unstored(*heldMenus, *m_menus, describeMenu);
+        if (!lost.isEmpty()) {
+            AppLog::data().error(QStringLiteral("MenuStore [%1] not stored: %2").arg(label, lost.join(QStringLiteral("; "))));
+        }
+    }
     co_return false;
+}
+
+void MenusController::retryHeldWritesUntil(QDeadlineTimer deadline) {
+    m_retryHeldUntil = deadline;
 }
 
 QCoro::Task<> MenusController::readSnapshot(bool keepOnFailure) {

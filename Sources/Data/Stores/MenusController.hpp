@@ -9,6 +9,7 @@
 #include "Utilities/SerialSection.hpp"
 #include "Utilities/UserDefaults.hpp"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,10 @@ class MenusController : public QObject {
 public:
     // True while an edit is under way or waits for its turn.
     bool editing() const { return m_section.busy(); }
+    // Until `deadline`, a write that another program's hold on the store file refused (past the
+    // store's busy timeout) is made again instead of given up: the quit lets the edits settle for that
+    // long, and the edit would otherwise be lost.
+    void retryHeldWritesUntil(QDeadlineTimer deadline);
     using IDProvider = std::function<QUuid()>;
     // Maps the identifier of an application as the starter content names it to the one to store.
     using AppIDResolver = std::function<QString(const QString&)>;
@@ -233,6 +238,7 @@ private:
     QStringList m_heldSeedMarks;
     std::shared_ptr<MenuStoring> m_store;
     bool m_snapshotComplete = false; // the last load or reload read both lists
+    std::optional<QDeadlineTimer> m_retryHeldUntil;
     SerialSection m_section;
     SetupCheck m_setupCheck{"MenusController"};
 };

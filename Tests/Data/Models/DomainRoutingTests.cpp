@@ -59,16 +59,83 @@ TEST(DomainRouting, NormalisedDomainTable) {
         {QStringLiteral("https://me:secret@www.shop.test:1/x"), QStringLiteral("shop.test")},
         {QStringLiteral("https://xn--bcher-kva.test/"), QStringLiteral("bücher.test")},
         {QStringLiteral("https://Bücher.test/"), QStringLiteral("bücher.test")},
-        {QStringLiteral("http://[::1]:80/"), QStringLiteral("::1")},
+        {QStringLiteral("http://[::1]:80/"), QStringLiteral("[::1]")},
         // Typed without a scheme, a punycode domain gets the same Unicode form as a URL's host.
         {QStringLiteral("xn--bcher-kva.test"), QStringLiteral("bücher.test")},
         {QStringLiteral("www.XN--BCHER-KVA.test:8080/a"), QStringLiteral("bücher.test")},
         {QStringLiteral("shop.xn--bcher-kva.test."), QStringLiteral("shop.bücher.test")},
-        {QStringLiteral("xn--"), QStringLiteral("xn--")},
+        {QStringLiteral("xn--"), std::nullopt},
     };
     for (const auto& row : table) {
         EXPECT_EQ(Menu::normalizedDomain(row.input), row.result) << row.input.toStdString();
     }
+}
+
+// A site is a host a browser's tab can have: what no tab's address holds normalises to nothing (the
+// field then stores no site), what the URL parser folds is folded the same way, and an IPv6 address
+// has one form. Every site found is its own normal form, and a tab's address on it gives it again,
+// so a stored site and the tab's site always compare equal.
+TEST(DomainRouting, ASiteIsAHostATabCanHave) {
+    struct Row {
+        const char* what;
+        QString input;
+        std::optional<QString> result;
+    };
+    const std::vector<Row> table = {
+        {"NUL", QStringLiteral("shop") + QChar(0) + QStringLiteral(".test"), std::nullopt},
+        {"control character", QStringLiteral("shop\u0001.test"), std::nullopt},
+        {"tab inside", QStringLiteral("shop\t.test"), std::nullopt},
+        {"line feed inside", QStringLiteral("shop\n.test"), std::nullopt},
+        {"space inside", QStringLiteral("shop test.com"), std::nullopt},
+        {"space in a URL's host", QStringLiteral("https://shop test.com/"), std::nullopt},
+        {"right-to-left override", QStringLiteral("shop\u202E.test"), std::nullopt},
+        {"symbol", QStringLiteral("shop!.test"), std::nullopt},
+        {"percent", QStringLiteral("a%20b.test"), std::nullopt},
+        {"empty label", QStringLiteral("shop..test"), std::nullopt},
+        {"a label longer than DNS allows", QStringLiteral("https://") + QString(70, u'a') + QStringLiteral(".test/"),
+         QString(70, u'a') + QStringLiteral(".test")},
+        {"a hyphen at a label's end", QStringLiteral("shop-.test"), QStringLiteral("shop-.test")},
+        {"zero-width space, ignored as a URL's host ignores it", QStringLiteral("shop\u200B.test"), QStringLiteral("shop.test")},
+        {"fullwidth letters", QStringLiteral("\uFF53\uFF48\uFF4F\uFF50.test"), QStringLiteral("shop.test")},
+        {"fullwidth www and dots", QStringLiteral("\uFF37\uFF37\uFF37\uFF0Eshop\uFF0Etest"), QStringLiteral("shop.test")},
+        {"ideographic full stop", QStringLiteral("shop\u3002test"), QStringLiteral("shop.test")},
+        {"fullwidth in a URL", QStringLiteral("https://\uFF53\uFF48\uFF4F\uFF50.test/x"), QStringLiteral("shop.test")},
+        {"IPv6 URL with a port", QStringLiteral("http://[::1]:8080/"), QStringLiteral("[::1]")},
+        {"IPv6 typed in brackets with a port", QStringLiteral("[0:0::1]:8080/x"), QStringLiteral("[::1]")},
+        {"IPv6 typed bare (as older versions stored it)", QStringLiteral("::1"), QStringLiteral("[::1]")},
+        {"IPv6 upper case", QStringLiteral("http://[FE80::A]/"), QStringLiteral("[fe80::a]")},
+        {"IPv6 with a zone", QStringLiteral("[fe80::1%25eth0]"), std::nullopt},
+        {"IPv4", QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("127.0.0.1")},
+        {"underscore", QStringLiteral("my_host.test"), QStringLiteral("my_host.test")},
+        {"single label", QStringLiteral("http://intranet/"), QStringLiteral("intranet")},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        const std::optional<QString> site = Menu::normalizedDomain(row.input);
+        EXPECT_EQ(site, row.result);
+        if (site) {
+            EXPECT_EQ(Menu::normalizedDomain(*site), site) << "the stored site normalises to itself";
+            EXPECT_EQ(Menu::normalizedDomain(QStringLiteral("https://") + *site + QStringLiteral(":8443/page")), site)
+                << "a tab on it gives the same site";
+        }
+    }
+}
+
+// A site that older versions stored as typed still loads and routes: one that no tab can have never
+// matches, the others match the tab's site.
+TEST(DomainRouting, OddSitesStoredEarlierNeverMatchAndCrashNothing) {
+    const std::vector<Profile> profiles = {appProfile(100, browser)};
+    const std::vector<Menu> menus = {siteMenu(1, uuid(100), QStringLiteral("shop test.com")),
+                                     siteMenu(2, uuid(100), QStringLiteral("shop") + QChar(0) + QStringLiteral(".test")),
+                                     siteMenu(3, uuid(100), QStringLiteral("::1")),
+                                     siteMenu(4, uuid(100), QStringLiteral("\uFF53\uFF48\uFF4F\uFF50.test"))};
+    const auto tab = [&](const QString& url) {
+        return menuNumber(Menu::domainMenu(browser, Menu::normalizedDomain(url), profiles, menus));
+    };
+    EXPECT_EQ(tab(QStringLiteral("https://shop.test/")), 4);
+    EXPECT_EQ(tab(QStringLiteral("http://[::1]:8080/")), 3);
+    EXPECT_EQ(tab(QStringLiteral("https://shoptest.com/")), std::nullopt);
+    EXPECT_FALSE(DomainRouting::preview(QStringLiteral("shop test.com"), menus, std::nullopt));
 }
 
 TEST(DomainRouting, DomainMenuNeedsABundleIDAndAnAlreadyNormalisedDomain) {

@@ -222,6 +222,41 @@ TEST(MenusController, FailedWriteRestoresTheStoredMenuBeforeTheNextEditApplies) 
     EXPECT_EQ(awaitTask(f.store->inner->menu(uuid(2)))->triggers, (std::vector{trigger(1), trigger(3)}));
 }
 
+// A write refused because another program holds the store: at the quit it is made again while the
+// edits may settle, and what still cannot be written is named in the log (not the actions' contents).
+TEST(MenusController, AWriteRefusedByAHeldStoreIsMadeAgainWhileTheQuitAllows) {
+    const MenuItem item(uuid(50), QStringLiteral("コピー"), QStringLiteral("star"), Action::text(QStringLiteral("secret")), 0);
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> retryFor; // absent: not quitting
+        int refusals;
+        bool stored;
+    };
+    for (const Case& c : {Case{"running: given up at once", std::nullopt, 1, false},
+                          Case{"quitting: made again until it goes through", std::chrono::seconds(10), 3, true},
+                          Case{"quitting, bound passed: given up", std::chrono::milliseconds(0), 1, false}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.put({Profile(uuid(1), QStringLiteral("p"))}, {Menu(uuid(2), uuid(1), QStringLiteral("m"))});
+        LogCapture log;
+        if (c.retryFor) {
+            f.controller.retryHeldWritesUntil(QDeadlineTimer(*c.retryFor));
+        }
+        f.store->heldElsewhereWrites = c.refusals;
+        awaitTask(f.controller.updateMenu(Menu(uuid(2), uuid(1), QStringLiteral("changed"), MenuType::pie, std::nullopt, {item})));
+        EXPECT_EQ(f.store->count("updateMenu"), c.stored ? c.refusals + 1 : 1);
+        EXPECT_EQ(awaitTask(f.store->inner->menu(uuid(2)))->name, c.stored ? QStringLiteral("changed") : QStringLiteral("m"));
+        EXPECT_EQ(f.controller.lastWriteError().has_value(), !c.stored);
+        EXPECT_EQ(log.countContaining(QStringLiteral("another program holds the store; trying again")), c.stored ? c.refusals : 0);
+        if (!c.stored) {
+            EXPECT_EQ(log.countContaining(QStringLiteral("MenuStore [メニュー更新] not stored: menu \"changed\" "
+                                                         "00000000-0000-0000-0000-000000000002 site - items [\"コピー\"]")),
+                      1);
+            EXPECT_EQ(log.countContaining(QStringLiteral("secret")), 0);
+        }
+    }
+}
+
 // Each local change must match what the store does, including the store's name order.
 TEST(MenusController, PublishedSnapshotMatchesTheStore) {
     Fixture f;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Data/Database/DatabaseError.hpp"
 #include "Data/Stores/MenuStore.hpp"
+
+#include <QSqlError>
 
 #include <QFuture>
 #include <QPromise>
@@ -31,6 +34,9 @@ public:
     // After this many writes every further write fails, as when the program is killed there: what
     // the earlier writes stored stays.
     std::optional<int> writesBeforeCut;
+    // The next this many writes fail as when another program holds the store file past the busy
+    // timeout (SQLite's "database is locked").
+    int heldElsewhereWrites = 0;
     bool holdWrites = false;
 
     int count(const char* call) const { return int(calls.count(QLatin1String(call))); }
@@ -160,6 +166,12 @@ private:
     void failIf(bool fail) {
         const bool cut = writesBeforeCut && m_writes >= *writesBeforeCut;
         ++m_writes;
+        if (heldElsewhereWrites > 0) {
+            --heldElsewhereWrites;
+            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, QStringLiteral("committing"),
+                                         QSqlError(QString(), QStringLiteral("database is locked"),
+                                                   QSqlError::TransactionError, QStringLiteral("5")));
+        }
         if (fail || cut) {
             throw std::runtime_error("disk full");
         }

@@ -74,6 +74,9 @@ bool TriggerRegistry::isHotkeyTapRunning() const {
 }
 
 void TriggerRegistry::rebind(const std::vector<Menu>& menus) {
+    if (m_stopped) {
+        return;
+    }
     TriggerBindingPlan::Plan plan = TriggerBindingPlan::bindings(menus);
     m_hotkeyBindingList = std::move(plan.hotkeys);
     m_mouseBindings = std::move(plan.mouse);
@@ -106,6 +109,9 @@ void TriggerRegistry::setExcludedAppKeys(std::set<QString> keys) {
 }
 
 void TriggerRegistry::frontmostChanged() {
+    if (m_stopped) {
+        return;
+    }
     const bool excluded = !m_excludedAppKeys.empty() && isExcluded(frontmost());
     if (excluded == m_suspended) {
         return;
@@ -115,6 +121,26 @@ void TriggerRegistry::frontmostChanged() {
     applyGrabs();
     triggerLog().info(excluded ? QStringLiteral("[LurelTrigger] an excluded application is in front: triggers released")
                                : QStringLiteral("[LurelTrigger] triggers taken again"));
+}
+
+void TriggerRegistry::stop() {
+    if (m_stopped) {
+        return;
+    }
+    m_stopped = true;
+    cancelHold();
+    m_heldElsewhereRetry.stop();
+    m_heldElsewhere.clear();
+    releaseGrabs();
+    if (m_hotkeyTap) {
+        m_hotkeyTap->stop();
+        m_hotkeyTap.reset();
+    }
+    m_hotkeyBindingList.clear();
+    m_mouseBindings.clear();
+    // An open ring holds the keyboard: it goes without running anything.
+    m_panel.hideImmediately();
+    triggerLog().info(QStringLiteral("[LurelTrigger] stopped: every trigger given back"));
 }
 
 void TriggerRegistry::releaseGrabs() {
@@ -148,6 +174,9 @@ void TriggerRegistry::ungrabButtonsExcept(const std::set<ButtonCombination>& kep
 }
 
 void TriggerRegistry::applyGrabs() {
+    if (m_stopped) {
+        return;
+    }
     releaseHotkeys();
     removeMouseMonitor();
     m_heldElsewhere.clear();
@@ -558,6 +587,9 @@ SharedMenu TriggerRegistry::rootFor(const SharedMenu& fallback, const std::optio
 }
 
 void TriggerRegistry::fire(const TriggerBinding& binding, std::optional<QPoint> pointerAtPress) {
+    if (m_stopped) {
+        return; // queued before the stop
+    }
     if (binding.trigger.kind().isMouse() && mouseTriggersHeldBack && mouseTriggersHeldBack()) {
         triggerLog().info(QStringLiteral("[LurelTrigger] mouse trigger held back: a key recorder records"));
         return;
@@ -613,7 +645,7 @@ void TriggerRegistry::fire(const TriggerBinding& binding, std::optional<QPoint> 
 }
 
 void TriggerRegistry::handleCoreSwitch() {
-    if (!m_panel.isVisible() || !menuNavigator) {
+    if (m_stopped || !m_panel.isVisible() || !menuNavigator) {
         return;
     }
     const std::optional<FrontmostAppMenu> app = m_menus.appMenu(frontmost().appKey);
@@ -637,7 +669,7 @@ void TriggerRegistry::handleCoreSwitch() {
 }
 
 void TriggerRegistry::openDefaultRing() {
-    if (!menuNavigator) {
+    if (m_stopped || !menuNavigator) {
         return;
     }
     const std::optional<QUuid> id = m_menus.defaultMenuID();

@@ -92,6 +92,11 @@ public:
 
     // Rebuilds every trigger source from all menus of all profiles.
     void rebind(const std::vector<Menu>& menus);
+    // For good: every grab and the mouse watch are given back, an open ring closes, and nothing
+    // opens one any more (a later binding, a change of the application in front, a key or click
+    // already queued).
+    void stop();
+    bool isStopped() const { return m_stopped; }
     // The tap on the ring's centre: switches between the frontmost application's menu and the
     // trigger's own menu.
     void handleCoreSwitch();
@@ -185,6 +190,7 @@ private:
     std::map<ButtonCombination, KeyGrabId> m_buttonGrabs;
     std::set<QString> m_excludedAppKeys;
     bool m_suspended = false;
+    bool m_stopped = false;
     std::map<QUuid, OperationModeController> m_modeStates;
     std::optional<QUuid> m_currentRootMenuID;
     std::optional<QUuid> m_globalRootMenuID;
