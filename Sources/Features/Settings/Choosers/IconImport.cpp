@@ -71,6 +71,13 @@ QString failurePrefix(IconFileKind kind) {
                                      : QStringLiteral("[SettingsView] image import failed: ");
 }
 
+namespace {
+
+// The square an imported picture is decoded within to check it.
+constexpr int checkedSide = 64;
+
+} // namespace
+
 QByteArray checkedContent(IconFileKind kind, const QString& path) {
     // One open file is checked, capped and kept: a file swapped under the name afterwards is never read.
     const auto read = SafeFileRead::regularFile(path, maximumBytes);
@@ -92,8 +99,9 @@ QByteArray checkedContent(IconFileKind kind, const QString& path) {
         }
         return data;
     }
-    // Decoded as it will be drawn: SVG content picked as an image is filtered too.
-    if (SelfContainedSvg::image(data).isNull()) {
+    // Decoded as it will be drawn: SVG content picked as an image is filtered too. Small: the check
+    // needs to know that it decodes, not its pixels.
+    if (SelfContainedSvg::image(data, checkedSide).isNull()) {
         throw IconImportError("not a readable image file");
     }
     return data;
