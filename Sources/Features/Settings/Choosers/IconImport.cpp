@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/ToolkitIconFolders.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Utilities/DetachedTask.hpp"
@@ -41,6 +42,18 @@ QStringList DialogIconFileChooser::mimeTypeFilters(IconFileKind kind) {
 
 void DialogIconFileChooser::choose(IconFileKind kind, QWidget* parent,
                                    std::function<void(std::optional<QString>)> done) {
+    // The dialog draws the icons of the desktop's theme for its buttons and every file it lists.
+    ToolkitIconFolders::shared().whenChecked(nullptr, [kind, owner = QPointer<QWidget>(parent), bound = parent != nullptr,
+                                                       done = std::move(done)] {
+        if (bound && !owner) {
+            done(std::nullopt);
+            return;
+        }
+        open(kind, owner, done);
+    });
+}
+
+void DialogIconFileChooser::open(IconFileKind kind, QWidget* parent, std::function<void(std::optional<QString>)> done) {
     auto* dialog = new QFileDialog(parent, title(kind));
     dialog->setObjectName(A11y::inspector::iconImportDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
