@@ -307,7 +307,20 @@ void ToolkitIconFolders::looked(const Look& look) {
 }
 
 bool ToolkitIconFolders::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::ContextMenu || event == m_passing || !watched->isWidgetType()) {
+    if (!watched->isWidgetType()) {
+        return false;
+    }
+    if (event->type() == QEvent::Show) {
+        // A window or dialog coming up (Settings, a confirmation) looks icons up in the theme as its
+        // controls are made and later: the folders are looked at again meanwhile.
+        const auto* widget = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog) && !m_looking) {
+            startLook();
+        }
+        return false;
+    }
+    if (event->type() != QEvent::ContextMenu || event == m_passing) {
         return false;
     }
     // A text field's standard menu looks its icons up in the theme: held until the folders are looked

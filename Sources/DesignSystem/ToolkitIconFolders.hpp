@@ -20,8 +20,9 @@ namespace tessarune {
 // given only the folders in which every file of the themes it reads is a regular file, at any depth,
 // found by a look that lists the folders and opens none of their files. The first look runs on a
 // worker at start-up (until it is in, the toolkit has no theme folder and draws its own icons), and
-// the look is taken again before the alerts, the context menus and the icon import's file dialog,
-// reading again only the folders that changed since and the links. Main thread, but for look().
+// the look is taken again before the alerts, the context menus and the icon import's file dialog, and
+// whenever a window or dialog is shown, reading again only the folders that changed since and the
+// links. Main thread, but for look().
 class ToolkitIconFolders : public QObject {
     Q_OBJECT
 public:
@@ -61,8 +62,9 @@ public:
     // The process-wide guard.
     static ToolkitIconFolders& shared();
 
-    // Takes the toolkit's folders as the ones wanted, gives it none until the first look is in, and
-    // holds every context menu until a look is taken. Right after the application object is made.
+    // Takes the toolkit's folders as the ones wanted, gives it none until the first look is in, holds
+    // every context menu until a look is taken, and looks again as windows are shown. Right after the
+    // application object is made.
     void guard();
     // Looks again on a worker, gives the toolkit what was found sound and then calls `then`, unless
     // `context` is gone by then.

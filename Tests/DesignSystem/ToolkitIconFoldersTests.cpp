@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -147,7 +148,7 @@ TEST(ToolkitIconFolders, ALaterLookFindsWhatCameSinceTheLastOne) {
 
 // Guarded, the toolkit is given the sound folder alone: its own look-up of an icon comes back at
 // once. A context menu asked for is held until a look is taken, then handed to its widget; one
-// asked for by a widget gone meanwhile is dropped.
+// asked for by a widget gone meanwhile is dropped. A dialog shown has the folders looked at again.
 TEST(ToolkitIconFolders, TheToolkitIsGivenOnlySoundFoldersAndAHeldContextMenuOpensOnceLooked) {
     QTemporaryDir hostile;
     QTemporaryDir plain;
@@ -193,5 +194,12 @@ TEST(ToolkitIconFolders, TheToolkitIsGivenOnlySoundFoldersAndAHeldContextMenuOpe
     guard.whenChecked(nullptr, [&] { looked = true; });
     ASSERT_TRUE(test::spinUntil([&] { return looked; }));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_EQ(icon.rescues(), 0) << "the toolkit waited on the FIFO";
+
+    // A FIFO that comes in the plain folder is found once a window is shown.
+    QDir().mkpath(plain.filePath(QStringLiteral("hicolor/22x22/actions")));
+    test::UnwrittenFifo later(plain.filePath(QStringLiteral("hicolor/22x22/actions/edit-redo.png")));
+    QDialog dialog;
+    dialog.show();
+    EXPECT_TRUE(test::spinUntil([&] { return guard.given().themes == QStringList{QStringLiteral(":/icons")}; }));
+    EXPECT_EQ(icon.rescues() + later.rescues(), 0) << "the toolkit waited on a FIFO";
 }
