@@ -171,21 +171,6 @@ private:
     std::thread m_thread;
 };
 
-// Runs `body` with the XDG folders of `environment` as this process's own, so that the stores it
-// writes are the program's.
-template <class Body>
-void withFoldersOf(const QProcessEnvironment& environment, Body body) {
-    std::vector<std::pair<const char*, QByteArray>> own;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        own.emplace_back(name, qgetenv(name));
-        qputenv(name, environment.value(QString::fromLatin1(name)).toLocal8Bit());
-    }
-    body();
-    for (const auto& [name, value] : own) {
-        qputenv(name, value);
-    }
-}
-
 bool readUntil(QProcess& process, QByteArray& log, const QByteArray& line, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
@@ -209,7 +194,7 @@ void BM_ProgramStartupWithLargeData(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir home;
         const QProcessEnvironment environment = bench::environmentIn(home.path());
-        withFoldersOf(environment, [&] {
+        bench::withFoldersOf(environment, [&] {
             UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true);
             if (large) {
                 MenuStore store(MenusController::makeLiveContainer());

@@ -7,6 +7,8 @@
 #include "DamageWatch.hpp"
 #include "LargeMenuStore.hpp"
 #include "ProcessFigures.hpp"
+#include "PumpUntil.hpp"
+#include "RingPanelWindow.hpp"
 
 #include "Data/Models/KeyboardEvent.hpp"
 #include "Data/Stores/MenusController.hpp"
@@ -55,28 +57,7 @@ public:
                             std::int16_t(y), 0);
         sync();
     }
-    // The panel: a window that bypasses the window manager, 624 x 624 (mapped or not).
-    xcb_window_t findPanel() {
-        xcb_window_t found = XCB_WINDOW_NONE;
-        auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
-        if (tree == nullptr) {
-            return found;
-        }
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
-            auto* attributes =
-                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
-            auto* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr);
-            if (attributes != nullptr && geometry != nullptr && attributes->override_redirect != 0
-                && geometry->width == 624 && geometry->height == 624) {
-                found = children[i];
-            }
-            free(attributes);
-            free(geometry);
-        }
-        free(tree);
-        return found;
-    }
+    xcb_window_t findPanel() { return bench::findRingPanel(m_connection, m_root); }
 
 private:
     xcb_connection_t* m_connection;
@@ -86,15 +67,7 @@ private:
 constexpr std::uint16_t kControl = 55, kShift = 56, kSpace = 49, kEscape = 53; // Command = Ctrl here
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::usleep(50);
-    }
-    return true;
+    return bench::sleepUntil(condition, timeoutMs, std::chrono::microseconds(50));
 }
 
 // Presses the default hotkey and answers the nanoseconds until the ring's first frame, or -1.
@@ -151,20 +124,12 @@ Figures measure(benchmark::State& state, const Subject& subject) {
     }
     // A launch after the first-run window was finished (it would take the focus), over the subject's
     // stores: written with its folders as this process's own.
-    {
-        std::vector<std::pair<const char*, QByteArray>> own;
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-            own.emplace_back(name, qgetenv(name));
-            qputenv(name, environment.value(QString::fromLatin1(name)).toLocal8Bit());
-        }
+    bench::withFoldersOf(environment, [&] {
         UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true);
         if (subject.seedStores) {
             subject.seedStores();
         }
-        for (const auto& [name, value] : own) {
-            qputenv(name, value);
-        }
-    }
+    });
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);

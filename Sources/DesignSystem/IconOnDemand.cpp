@@ -82,7 +82,9 @@ QIcon IconOnDemand::fromTheme(const QString& name) {
         }
         const bool svg = path->endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
                          path->endsWith(QStringLiteral(".svgz"), Qt::CaseInsensitive);
-        const IconFileContent content = LurelIconRenderer::readFile(*path, svg);
+        // The largest size the SVG road below draws at.
+        constexpr int largestSide = 128;
+        const IconFileContent content = LurelIconRenderer::readFile(*path, svg, largestSide);
         if (!content.image.isNull()) {
             return QIcon(QPixmap::fromImage(content.image));
         }
@@ -91,7 +93,7 @@ QIcon IconOnDemand::fromTheme(const QString& name) {
             return {};
         }
         QIcon icon;
-        for (const int side : {16, 32, 64, 128}) {
+        for (const int side : {16, 32, 64, largestSide}) {
             QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter painter(&image);

@@ -1,16 +1,9 @@
 #include "DesignSystem/IconThemeLookup.hpp"
 
-#include "Utilities/Logging/AppLog.hpp"
-
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
-
-#include <algorithm>
-
-#include <sys/stat.h>
 
 namespace tessarune::IconThemeLookup {
 
@@ -43,30 +36,6 @@ QStringList themes() {
     }
     themes.append(QStringLiteral("hicolor"));
     return themes;
-}
-
-void keepToolkitOffUnreadableIndexes() {
-    const QStringList paths = QIcon::themeSearchPaths();
-    QStringList kept;
-    for (const QString& path : paths) {
-        const QDir folder(path);
-        const QStringList themesThere = path.startsWith(u':') ? QStringList() // resources are ours
-                                                              : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        const bool readable = std::all_of(themesThere.begin(), themesThere.end(), [&](const QString& theme) {
-            struct stat seen {};
-            const QByteArray index = QFile::encodeName(folder.filePath(theme + QStringLiteral("/index.theme")));
-            return ::stat(index.constData(), &seen) != 0 || S_ISREG(seen.st_mode);
-        });
-        if (readable) {
-            kept.append(path);
-        } else {
-            AppLog::ui().warning(QStringLiteral("Icon folder %1 holds a theme index that is not a regular file; "
-                                                "the toolkit's icons are not looked up there").arg(path));
-        }
-    }
-    if (kept != paths) {
-        QIcon::setThemeSearchPaths(kept);
-    }
 }
 
 std::optional<QString> locate(const QString& icon, const QStringList& themes, const QStringList& bases) {

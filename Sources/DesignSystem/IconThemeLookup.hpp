@@ -15,9 +15,5 @@ std::optional<QString> locate(const QString& icon, const QStringList& themes, co
 QStringList bases();
 // The themes looked in: the desktop's own, then hicolor. Main thread.
 QStringList themes();
-// Keeps the toolkit's own theme look-ups (the icons of its dialogs, menus and text fields) out of every
-// icon folder where a theme's index is not a regular file: the toolkit reads an index by its name and
-// would wait for good on a FIFO there. Main thread, before the first window.
-void keepToolkitOffUnreadableIndexes();
 
 } // namespace tessarune::IconThemeLookup

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -108,7 +109,16 @@ QRectF LurelIconRenderer::fitted(const QSizeF& content, const QRectF& box) {
     return result;
 }
 
-IconFileContent LurelIconRenderer::readFile(const QString& path, bool svg) {
+int LurelIconRenderer::decodedSide(const QSize& pixels) {
+    const int wanted = std::max(pixels.width(), pixels.height());
+    int side = smallestDecodedSide;
+    while (side < wanted && side < largestDecodedSide) {
+        side *= 2;
+    }
+    return side;
+}
+
+IconFileContent LurelIconRenderer::readFile(const QString& path, bool svg, int largestSide) {
     IconFileContent content;
     const auto read = SafeFileRead::regularFile(path, maximumFileBytes);
     if (read.isFailure()) {
@@ -125,85 +135,119 @@ IconFileContent LurelIconRenderer::readFile(const QString& path, bool svg) {
         return content;
     }
     // Whatever the name says: SVG bytes under an image's name are filtered too.
-    content.image = SelfContainedSvg::image(data, &content.failure);
+    content.image = SelfContainedSvg::image(data, largestSide, &content.failure, &content.natural);
     return content;
 }
 
-const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const ResolvedIcon& resolved) const {
+namespace {
+
+// What a file version is known by: the same for every size it is decoded at.
+QString fileKey(const ResolvedIcon& resolved) {
     if (resolved.kind == ResolvedIcon::Kind::appIcon && !QDir::isAbsolutePath(resolved.source)) {
-        // A theme name: found in the icon folders and read on the worker, like a path.
-        const QString key = resolved.source + QStringLiteral("\n0\ntheme");
-        return loaded(key, [name = resolved.source, themes = IconThemeLookup::themes(),
-                            bases = IconThemeLookup::bases()] {
-            const std::optional<QString> path = IconThemeLookup::locate(name, themes, bases);
-            if (!path) {
-                return IconFileContent{{}, {}, QStringLiteral("no icon of that name in the icon folders")};
-            }
-            return readFile(*path, isSvgPath(*path));
-        });
+        return resolved.source + QStringLiteral("\n0\ntheme");
     }
     const bool svg = resolved.kind == ResolvedIcon::Kind::svgFile ||
                      (resolved.kind == ResolvedIcon::Kind::appIcon && isSvgPath(resolved.source));
-    return loaded(resolved.source, resolved.modified, svg);
+    return resolved.source + QLatin1Char('\n') + QString::number(resolved.modified) + (svg ? u'\n' : u'\t');
 }
 
-const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& path, qint64 modified, bool svg) const {
-    const QString key = path + QLatin1Char('\n') + QString::number(modified) + (svg ? u'\n' : u'\t');
-    return loaded(key, [path, svg] { return readFile(path, svg); });
+// The side to decode a picture at when the drawn size is not known: a 32 point icon on the
+// densest screen.
+int anySide() {
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return LurelIconRenderer::decodedSide(devicePixels(QSizeF(32, 32), dpr));
 }
 
-const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& key,
+} // namespace
+
+const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const ResolvedIcon& resolved, int side) const {
+    const QString key = fileKey(resolved);
+    if (resolved.kind == ResolvedIcon::Kind::appIcon && !QDir::isAbsolutePath(resolved.source)) {
+        // A theme name: found in the icon folders and read on the worker, like a path.
+        return loaded(key, side, [name = resolved.source, side, themes = IconThemeLookup::themes(),
+                                  bases = IconThemeLookup::bases()] {
+            const std::optional<QString> path = IconThemeLookup::locate(name, themes, bases);
+            if (!path) {
+                return IconFileContent{{}, {}, {}, QStringLiteral("no icon of that name in the icon folders")};
+            }
+            return readFile(*path, isSvgPath(*path), side);
+        });
+    }
+    const bool svg = key.endsWith(u'\n');
+    return loaded(key, side, [path = resolved.source, svg, side] { return readFile(path, svg, side); });
+}
+
+const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& key, int side,
                                                            std::function<IconFileContent()> read) const {
-    if (const Loaded* found = m_loaded.object(key)) {
+    const Loaded* found = m_loaded.object(key);
+    if (found && (found->side == 0 || found->side >= side)) {
         return found;
     }
     if (m_loading.contains(key)) {
-        return nullptr;
+        return found; // a smaller decode meanwhile, if there is one
     }
-    m_loading.insert(key);
+    m_loading.insert(key, side);
     ++m_fileDecodes;
     if (!m_reads) {
         m_reads = std::make_unique<QObject>();
     }
     auto* watcher = new QFutureWatcher<IconFileContent>(m_reads.get());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, m_reads.get(), [this, watcher, key] {
+    QObject::connect(watcher, &QFutureWatcherBase::finished, m_reads.get(), [this, watcher, key, side] {
         watcher->deleteLater();
-        fileRead(key, watcher->result());
+        fileRead(key, side, watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(std::move(read)));
-    return nullptr;
+    return found;
 }
 
-void LurelIconRenderer::fileRead(const QString& key, const IconFileContent& content) const {
+void LurelIconRenderer::fileRead(const QString& key, int side, const IconFileContent& content) const {
     m_loading.remove(key);
     auto* entry = new Loaded;
-    qsizetype cost = 1;
+    Facts facts;
     QString failure = content.failure;
     if (!content.svg.isEmpty()) {
         auto renderer = std::make_shared<QSvgRenderer>(content.svg);
         if (renderer->isValid() && !renderer->defaultSize().isEmpty()) {
+            facts.natural = renderer->viewBoxF().isEmpty() ? QSizeF(renderer->defaultSize()) : renderer->viewBoxF().size();
             entry->svg = std::move(renderer);
-            cost = std::max<qsizetype>(1, content.svg.size() / 1024);
         } else {
             failure = QStringLiteral("not a readable SVG file");
         }
     } else if (!content.image.isNull()) {
         entry->image = std::make_shared<QImage>(content.image);
-        cost = std::max<qsizetype>(1, content.image.sizeInBytes() / 1024);
+        facts.natural = content.natural.isValid() ? QSizeF(content.natural) : content.image.deviceIndependentSize();
+        // Decoded whole, it serves every size; scaled down, only sizes up to the square it fits.
+        entry->side = content.image.size() == content.natural ? 0 : side;
     }
-    if (!entry->svg && !entry->image) {
+    facts.readable = entry->svg || entry->image;
+    if (!facts.readable) {
         AppLog::ui().info(QStringLiteral("Icon file cannot be read: %1 (%2)").arg(key.section(u'\n', 0, 0), failure));
     }
-    // Even a picture larger than the whole cache is kept (alone): one left out would be read again
-    // at every paint.
-    m_loaded.insert(key, entry, std::min(cost, m_loaded.maxCost()));
+    // A picture costs its decoded pixels, which its decoded side bounds: however large its file,
+    // one never takes the room of the others.
+    const qsizetype cost = entry->image ? entry->image->sizeInBytes() / 1024
+                                        : (entry->svg ? qsizetype(content.svg.size() / 1024) : 0);
+    m_facts.insert(key, facts);
+    m_loaded.insert(key, entry, std::clamp<qsizetype>(cost, 1, m_loaded.maxCost()));
     drawWhatWasAskedFor();
     if (m_fileLoaded) {
         m_fileLoaded();
     }
 }
 
+std::optional<LurelIconRenderer::Facts> LurelIconRenderer::facts(const ResolvedIcon& resolved, int side) const {
+    if (const auto known = m_facts.constFind(fileKey(resolved)); known != m_facts.cend()) {
+        return *known;
+    }
+    loaded(resolved, side);
+    return std::nullopt;
+}
+
 ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
+    return resolve(icon, anySide());
+}
+
+ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon, int side) const {
     switch (icon.kind()) {
     case LurelIcon::Kind::sfSymbol:
         return symbol(icon.text().isEmpty() ? questionmark : icon.text());
@@ -213,8 +257,8 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
             return symbol(questionmark);
         }
         ResolvedIcon resolved{ResolvedIcon::Kind::svgFile, *path, modifiedTime(*path)};
-        const Loaded* file = loaded(resolved);
-        return file && file->svg ? resolved : symbol(questionmark);
+        const auto known = facts(resolved, side);
+        return known && known->readable ? resolved : symbol(questionmark);
     }
     case LurelIcon::Kind::appIcon: {
         const auto entry = m_apps && !icon.text().isEmpty() ? m_apps->entry(icon.text()) : std::nullopt;
@@ -230,8 +274,8 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
             }
         }
         const ResolvedIcon resolved{ResolvedIcon::Kind::appIcon, entry->icon, modified};
-        const Loaded* file = loaded(resolved);
-        return file && (file->svg || file->image) ? resolved : symbol(appDashed);
+        const auto known = facts(resolved, side);
+        return known && known->readable ? resolved : symbol(appDashed);
     }
     case LurelIcon::Kind::emoji:
         return icon.text().isEmpty() ? symbol(questionmark) : ResolvedIcon{ResolvedIcon::Kind::emoji, icon.text(), 0};
@@ -241,24 +285,19 @@ ResolvedIcon LurelIconRenderer::resolve(const LurelIcon& icon) const {
             return symbol(photo);
         }
         ResolvedIcon resolved{ResolvedIcon::Kind::image, *path, modifiedTime(*path)};
-        const Loaded* file = loaded(resolved);
-        return file && file->image ? resolved : symbol(photo);
+        const auto known = facts(resolved, side);
+        return known && known->readable ? resolved : symbol(photo);
     }
     }
     return symbol(questionmark);
 }
 
-QSizeF LurelIconRenderer::contentSize(const ResolvedIcon& resolved) const {
+QSizeF LurelIconRenderer::contentSize(const ResolvedIcon& resolved, int side) const {
     switch (resolved.kind) {
     case ResolvedIcon::Kind::svgFile:
-        if (const Loaded* file = loaded(resolved); file && file->svg) {
-            const QSvgRenderer& svg = *file->svg;
-            return svg.viewBoxF().isEmpty() ? QSizeF(svg.defaultSize()) : svg.viewBoxF().size();
-        }
-        break;
     case ResolvedIcon::Kind::image:
-        if (const Loaded* file = loaded(resolved); file && file->image) {
-            return file->image->deviceIndependentSize();
+        if (const auto known = facts(resolved, side); known && known->readable) {
+            return known->natural;
         }
         break;
     case ResolvedIcon::Kind::appIcon:
@@ -270,17 +309,36 @@ QSizeF LurelIconRenderer::contentSize(const ResolvedIcon& resolved) const {
 }
 
 namespace {
+
 QFont emojiFontFor(const IconStyle& style) {
     return Typography::emojiFont(style.pointSize ? *style.pointSize : Typography::pixelSize(style.font));
 }
+
+// The square an image kind is fitted into: its point size's, else the frame.
+QRectF imageBox(const QRectF& frame, const IconStyle& style) {
+    if (!style.pointSize) {
+        return frame;
+    }
+    QRectF box(QPointF(0, 0), QSizeF(*style.pointSize, *style.pointSize));
+    box.moveCenter(frame.center());
+    return box;
+}
+
+// The side a picture drawn into `frame` is decoded within.
+int sideFor(const QRectF& frame, qreal dpr, const IconStyle& style) {
+    return LurelIconRenderer::decodedSide(devicePixels(imageBox(frame, style).size(), dpr));
+}
+
 } // namespace
 
 QSizeF LurelIconRenderer::naturalSize(const LurelIcon& icon, const IconStyle& style, const QSizeF& frame) const {
-    const ResolvedIcon resolved = resolve(icon);
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const int side = sideFor(QRectF(QPointF(0, 0), frame), dpr, style);
+    const ResolvedIcon resolved = resolve(icon, side);
     switch (resolved.kind) {
     case ResolvedIcon::Kind::symbol: {
-        const double side = symbolSide(style.font);
-        return {side, side};
+        const double square = symbolSide(style.font);
+        return {square, square};
     }
     case ResolvedIcon::Kind::emoji:
         return QFontMetricsF(emojiFontFor(style)).size(Qt::TextSingleLine, resolved.source);
@@ -288,19 +346,20 @@ QSizeF LurelIconRenderer::naturalSize(const LurelIcon& icon, const IconStyle& st
         if (style.pointSize) {
             return {*style.pointSize, *style.pointSize};
         }
-        return fitted(contentSize(resolved), QRectF(QPointF(0, 0), frame)).size();
+        return fitted(contentSize(resolved, side), QRectF(QPointF(0, 0), frame)).size();
     }
 }
 
 void LurelIconRenderer::paint(QPainter& painter, const QRectF& frame, const LurelIcon& icon,
                               const IconStyle& style) const {
-    const ResolvedIcon resolved = resolve(icon);
+    const qreal dpr = ratioOf(painter);
+    const ResolvedIcon resolved = resolve(icon, sideFor(frame, dpr, style));
     const bool fromFile = icon.kind() == LurelIcon::Kind::svg || icon.kind() == LurelIcon::Kind::appIcon ||
                           icon.kind() == LurelIcon::Kind::image;
-    if (fromFile && resolved.kind == ResolvedIcon::Kind::symbol && !m_loading.isEmpty()) {
-        noteDrawWhenIn(icon, frame.size(), ratioOf(painter), style);
+    const bool drawn = paintResolved(painter, frame, resolved, style);
+    if (fromFile && (resolved.kind == ResolvedIcon::Kind::symbol || !drawn) && !m_loading.isEmpty()) {
+        noteDrawWhenIn(icon, frame.size(), dpr, style);
     }
-    paintResolved(painter, frame, resolved, style);
 }
 
 void LurelIconRenderer::noteDrawWhenIn(const LurelIcon& icon, const QSizeF& frame, qreal dpr,
@@ -319,15 +378,18 @@ void LurelIconRenderer::noteDrawWhenIn(const LurelIcon& icon, const QSizeF& fram
 void LurelIconRenderer::drawWhatWasAskedFor() const {
     std::vector<DrawWhenIn> asked = std::exchange(m_drawWhenIn, {});
     for (DrawWhenIn& draw : asked) {
-        const ResolvedIcon resolved = resolve(draw.icon);
+        const QRectF frame(QPointF(0, 0), draw.frame);
+        const ResolvedIcon resolved = resolve(draw.icon, sideFor(frame, draw.dpr, draw.style));
+        bool drawn = false;
         if (resolved.kind != ResolvedIcon::Kind::symbol) {
             // Drawn as a paint would draw it: the pixmap it makes stays in the cache.
             QImage scratch(devicePixels(draw.frame, draw.dpr), QImage::Format_ARGB32_Premultiplied);
             scratch.setDevicePixelRatio(draw.dpr);
             scratch.fill(Qt::transparent);
             QPainter painter(&scratch);
-            paintResolved(painter, QRectF(QPointF(0, 0), draw.frame), resolved, draw.style);
-        } else if (!m_loading.isEmpty()) {
+            drawn = paintResolved(painter, frame, resolved, draw.style);
+        }
+        if (!drawn && !m_loading.isEmpty()) {
             m_drawWhenIn.push_back(std::move(draw)); // its file may still be on its way
         }
     }
@@ -354,11 +416,11 @@ void LurelIconRenderer::paintSymbol(QPainter& painter, const QRectF& frame, cons
     painter.drawPixmap(snapped(square.topLeft(), dpr), pixmap);
 }
 
-void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, const ResolvedIcon& resolved,
+bool LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, const ResolvedIcon& resolved,
                                       const IconStyle& style) const {
     if (resolved.kind == ResolvedIcon::Kind::symbol) {
         paintSymbol(painter, frame, resolved.source, style);
-        return;
+        return true;
     }
     const qreal dpr = ratioOf(painter);
 
@@ -388,17 +450,14 @@ void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, co
         QRectF target(QPointF(0, 0), hit->deviceIndependentSize());
         target.moveCenter(frame.center());
         painter.drawPixmap(snapped(target.topLeft(), dpr), *hit);
-        return;
+        return true;
     }
 
-    QRectF box = frame;
-    if (style.pointSize) {
-        box = QRectF(QPointF(0, 0), QSizeF(*style.pointSize, *style.pointSize));
-        box.moveCenter(frame.center());
-    }
-    const QRectF target = fitted(contentSize(resolved), box);
+    const QRectF box = imageBox(frame, style);
+    const int side = decodedSide(devicePixels(box.size(), dpr));
+    const QRectF target = fitted(contentSize(resolved, side), box);
     if (target.isEmpty()) {
-        return;
+        return true;
     }
     const QSize pixels = devicePixels(target.size(), dpr);
     const bool tinted = resolved.kind == ResolvedIcon::Kind::svgFile;
@@ -406,25 +465,36 @@ void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, co
                            tinted ? style.foreground.rgba() : QRgb(0)};
     if (const QPixmap* hit = cache().find(key)) {
         painter.drawPixmap(snapped(target.topLeft(), dpr), *hit);
-        return;
+        return true;
     }
 
+    const QString& fallback = resolved.kind == ResolvedIcon::Kind::appIcon ? appDashed
+                              : resolved.kind == ResolvedIcon::Kind::image ? photo
+                                                                           : questionmark;
+    const Loaded* file = loaded(resolved, side);
+    if (!file) {
+        paintSymbol(painter, frame, fallback, style); // its pixels were given up for others: read again
+        return false;
+    }
+    // Pixels decoded within a smaller square than this size needs are drawn while the larger decode
+    // is read, and not kept.
+    const bool sharp = file->side == 0 || file->side >= side;
     QPixmap pixmap;
     switch (resolved.kind) {
     case ResolvedIcon::Kind::svgFile:
-        if (const Loaded* file = loaded(resolved); file && file->svg) {
+        if (file->svg) {
             pixmap = tintedSvg(*file->svg, pixels, dpr, style.foreground);
         }
         break;
     case ResolvedIcon::Kind::image:
-        if (const Loaded* file = loaded(resolved); file && file->image) {
+        if (file->image) {
             pixmap = QPixmap::fromImage(file->image->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             pixmap.setDevicePixelRatio(dpr);
         }
         break;
     case ResolvedIcon::Kind::appIcon: {
         QPixmap best;
-        if (const Loaded* file = loaded(resolved); file && file->svg) {
+        if (file->svg) {
             QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
             drawn.fill(Qt::transparent);
             QPainter p(&drawn);
@@ -433,7 +503,7 @@ void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, co
             p.end();
             best = QPixmap::fromImage(std::move(drawn));
             best.setDevicePixelRatio(dpr);
-        } else if (file && file->image) {
+        } else if (file->image) {
             best = QPixmap::fromImage(*file->image);
             best.setDevicePixelRatio(dpr);
         }
@@ -457,11 +527,14 @@ void LurelIconRenderer::paintResolved(QPainter& painter, const QRectF& frame, co
     }
     if (pixmap.isNull()) {
         // Only an application icon can fail this late: its file gave no image.
-        paintSymbol(painter, frame, resolved.kind == ResolvedIcon::Kind::appIcon ? appDashed : questionmark, style);
-        return;
+        paintSymbol(painter, frame, fallback, style);
+        return true;
     }
-    cache().insert(key, pixmap);
+    if (sharp) {
+        cache().insert(key, pixmap);
+    }
     painter.drawPixmap(snapped(target.topLeft(), dpr), pixmap);
+    return sharp;
 }
 
 } // namespace tessarune

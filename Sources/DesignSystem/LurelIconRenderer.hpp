@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRectF>
-#include <QSet>
+#include <QHash>
 
 #include <memory>
 #include <optional>
@@ -53,6 +53,7 @@ struct ResolvedIcon {
 struct IconFileContent {
     QByteArray svg;
     QImage image;
+    QSize natural;   // the image's own size, however large it was decoded
     QString failure; // why neither is there
 };
 
@@ -65,8 +66,11 @@ struct IconFileContent {
 // until one is in, its kind's fallback is drawn, and the file-loaded handler is called once it is.
 // What was asked for meanwhile is then drawn into the cache at once, so that the next paint of it
 // (a hidden ring's first showing) only copies pixels.
-// Decoded files are kept by path and modification time, so a changed or deleted file is noticed the
-// next time it is drawn. Main thread only.
+// A picture is decoded at about the size it is drawn (see decodedSide), never at the size its file
+// states: a 4,000 pixel photo drawn as a 28 point icon costs what a small one does. Decoded files are
+// kept by path and modification time, so a changed or deleted file is noticed the next time it is
+// drawn; what a file holds (whether it is readable, its proportions) outlives its decoded pixels, so
+// that pixels given up for others are decoded again only when a paint needs them. Main thread only.
 class LurelIconRenderer {
 public:
     // A symbol is drawn in a square this many times its font's size.
@@ -83,9 +87,16 @@ public:
 
     // The largest icon file that is read.
     static constexpr qint64 maximumFileBytes = 10 * 1024 * 1024;
+    // Pictures are decoded within a square of the next power of two at or above the side they are
+    // drawn at in device pixels, so that the few sizes one picture is drawn at share a decode; never
+    // within less than the smallest nor more than the largest.
+    static constexpr int smallestDecodedSide = 32;
+    static constexpr int largestDecodedSide = 1024;
+    static int decodedSide(const QSize& pixels);
     // Reads an icon file safely (a regular file only, capped, an SVG's references to other files
-    // dropped): as an SVG when `svg`, else as an image. Blocking but bounded; any thread; logs nothing.
-    static IconFileContent readFile(const QString& path, bool svg);
+    // dropped): as an SVG when `svg`, else as an image decoded within a square of `largestSide`
+    // pixels. Blocking but bounded; any thread; logs nothing.
+    static IconFileContent readFile(const QString& path, bool svg, int largestSide = largestDecodedSide);
 
     // Looks at the files and the application index and picks what to draw.
     ResolvedIcon resolve(const LurelIcon& icon) const;
@@ -105,8 +116,11 @@ public:
     // Called on the main thread each time a file that was being read is in: repaint then.
     void setFileLoadedHandler(std::function<void()> handler) { m_fileLoaded = std::move(handler); }
 
-    // How many SVG and raster files have been decoded so far (each once per path and version).
+    // How many SVG and raster files have been decoded so far (each once per path and version, and a
+    // picture again when it is drawn larger than it was decoded).
     int fileDecodes() const { return m_fileDecodes; }
+    // What the decoded files kept for drawing take.
+    qsizetype decodedKiB() const { return m_loaded.totalCost(); }
     // Whether a file is being read on a worker.
     bool loadingFiles() const { return !m_loading.isEmpty(); }
 
@@ -114,6 +128,12 @@ private:
     struct Loaded {
         std::shared_ptr<QSvgRenderer> svg;
         std::shared_ptr<QImage> image;
+        int side = 0; // the square an image was decoded within; 0: whole (it fitted), or a vector
+    };
+    // What a file holds, kept apart from its decoded pixels.
+    struct Facts {
+        bool readable = false;
+        QSizeF natural; // its proportions
     };
     // A paint that drew a fallback while its file was read.
     struct DrawWhenIn {
@@ -122,17 +142,21 @@ private:
         qreal dpr = 1;
         IconStyle style;
     };
+    ResolvedIcon resolve(const LurelIcon& icon, int side) const;
     void noteDrawWhenIn(const LurelIcon& icon, const QSizeF& frame, qreal dpr, const IconStyle& style) const;
     void drawWhatWasAskedFor() const;
-    void paintResolved(QPainter& painter, const QRectF& frame, const ResolvedIcon& resolved,
+    // False when a file's pixels were not in and its fallback was drawn instead.
+    bool paintResolved(QPainter& painter, const QRectF& frame, const ResolvedIcon& resolved,
                        const IconStyle& style) const;
     void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, const IconStyle& style) const;
-    // The decoded file, or nothing while it is read (the read starts then).
-    const Loaded* loaded(const QString& path, qint64 modified, bool svg) const;
-    const Loaded* loaded(const ResolvedIcon& resolved) const;
-    const Loaded* loaded(const QString& key, std::function<IconFileContent()> read) const;
-    void fileRead(const QString& key, const IconFileContent& content) const;
-    QSizeF contentSize(const ResolvedIcon& resolved) const;
+    // What the file holds, or nothing while it is read (the read starts then).
+    std::optional<Facts> facts(const ResolvedIcon& resolved, int side) const;
+    // The decoded file, or nothing while it is read (the read starts then). An image decoded within
+    // a smaller square than `side` is given while the larger decode is read.
+    const Loaded* loaded(const ResolvedIcon& resolved, int side) const;
+    const Loaded* loaded(const QString& key, int side, std::function<IconFileContent()> read) const;
+    void fileRead(const QString& key, int side, const IconFileContent& content) const;
+    QSizeF contentSize(const ResolvedIcon& resolved, int side) const;
     IconPixmapCache& cache() const;
     const SymbolGlyphs& glyphs() const;
 
@@ -142,7 +166,8 @@ private:
     const SymbolGlyphs* m_glyphs = nullptr;
     std::function<void()> m_fileLoaded;
     mutable QCache<QString, Loaded> m_loaded{32 * 1024}; // cost in KiB
-    mutable QSet<QString> m_loading;
+    mutable QHash<QString, Facts> m_facts;
+    mutable QHash<QString, int> m_loading; // the square each read decodes within
     mutable std::unique_ptr<QObject> m_reads; // owns the reads' watchers: none outlives the renderer
     mutable int m_fileDecodes = 0;
     mutable std::vector<DrawWhenIn> m_drawWhenIn;

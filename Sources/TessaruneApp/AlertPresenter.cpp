@@ -1,5 +1,7 @@
 #include "TessaruneApp/AlertPresenter.hpp"
 
+#include "DesignSystem/ToolkitIconFolders.hpp"
+
 #include <QAbstractButton>
 #include <QFuture>
 #include <QLabel>
@@ -15,6 +17,8 @@
 namespace tessarune {
 
 QCoro::Task<int> MessageBoxAlertPresenter::present(AlertText alert) {
+    // The box takes its icon from the desktop's theme as it is made.
+    co_await ToolkitIconFolders::shared().checked();
     auto* box = new QMessageBox(QMessageBox::Information, QString(), alert.message);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Alerts carry text the program did not write (a database error, a path): never read as markup.

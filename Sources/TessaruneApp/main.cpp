@@ -1,7 +1,7 @@
 #include "DesignSystem/ButtonKeys.hpp"
 #include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/IconOnDemand.hpp"
-#include "DesignSystem/IconThemeLookup.hpp"
+#include "DesignSystem/ToolkitIconFolders.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/MemoryRelief.hpp"
 #include "Distribution/UpdateChannel.hpp"
@@ -80,7 +80,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     tessarune::TimingMarks::mark("application made");
     QApplication::setApplicationName(QStringLiteral("Tessarune"));
     QApplication::setDesktopFileName(QStringLiteral("tessarune"));
-    tessarune::IconThemeLookup::keepToolkitOffUnreadableIndexes();
+    tessarune::ToolkitIconFolders::shared().guard();
     // Looked up in the theme when the first window is made, which comes after the triggers are bound.
     QApplication::setWindowIcon(tessarune::IconOnDemand::fromTheme(QStringLiteral("tessarune")));
     QApplication::setQuitOnLastWindowClosed(false);

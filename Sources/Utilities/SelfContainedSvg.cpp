@@ -1,9 +1,12 @@
 #include "Utilities/SelfContainedSvg.hpp"
 
 #include <QBuffer>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace tessarune::SelfContainedSvg {
 
@@ -141,27 +144,49 @@ QByteArray builtInFormat(const QByteArray& data) {
     return {};
 }
 
-QImage read(QIODevice& device, const QByteArray& format, QString* failure) {
+QImage read(QIODevice& device, const QByteArray& format, int largestSide, QString* failure, QSize* natural) {
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false); // else plugins are still asked about the named format
     reader.setAutoTransform(true);
+    const QSize bound(std::max(1, largestSide), std::max(1, largestSide));
+    // The size the data states, as stored (before it is turned): a reader that knows it decodes (or
+    // draws, for SVG) straight at the bounded size.
+    const QSize stated = reader.size();
+    if (stated.isValid() && (stated.width() > bound.width() || stated.height() > bound.height())) {
+        const QSize scaled = stated.scaled(bound, Qt::KeepAspectRatio);
+        reader.setScaledSize(QSize(std::max(1, scaled.width()), std::max(1, scaled.height())));
+    }
     QImage image = reader.read();
-    if (image.isNull() && failure) {
-        *failure = reader.errorString();
+    if (image.isNull()) {
+        if (failure) {
+            *failure = reader.errorString();
+        }
+        return image;
+    }
+    QSize own = stated.isValid() ? stated : image.size();
+    if (stated.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
+        own.transpose();
+    }
+    if (natural) {
+        *natural = own;
+    }
+    if (image.width() > bound.width() || image.height() > bound.height()) {
+        // A reader that could not tell the size beforehand decoded it whole.
+        image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     return image;
 }
 
 } // namespace
 
-QImage image(const QByteArray& data, QString* failure) {
+QImage image(const QByteArray& data, int largestSide, QString* failure, QSize* natural) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     // Unnamed data makes the reader load every image-format plugin to ask whether it can read it; a
     // format the toolkit decodes itself is named, so that none is loaded for the usual icons.
     if (const QByteArray format = builtInFormat(data); !format.isEmpty()) {
-        if (QImage decoded = read(buffer, format, failure); !decoded.isNull()) {
+        if (QImage decoded = read(buffer, format, largestSide, failure, natural); !decoded.isNull()) {
             return decoded;
         }
         buffer.seek(0); // damaged under its signature: told by its content, as any other
@@ -176,7 +201,7 @@ QImage image(const QByteArray& data, QString* failure) {
         return {};
     }
     if (!format.startsWith("svg")) {
-        return read(buffer, format, failure);
+        return read(buffer, format, largestSide, failure, natural);
     }
     const std::optional<QByteArray> own = from(data);
     if (!own) {
@@ -188,7 +213,7 @@ QImage image(const QByteArray& data, QString* failure) {
     QBuffer ownBuffer;
     ownBuffer.setData(*own);
     ownBuffer.open(QIODevice::ReadOnly);
-    return read(ownBuffer, QByteArrayLiteral("svg"), failure);
+    return read(ownBuffer, QByteArrayLiteral("svg"), largestSide, failure, natural);
 }
 
 } // namespace tessarune::SelfContainedSvg

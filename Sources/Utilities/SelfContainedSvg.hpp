@@ -19,9 +19,12 @@ namespace SelfContainedSvg {
 std::optional<QByteArray> from(const QByteArray& data);
 
 // Decodes image bytes in whatever format their content shows (a file's name or a named type is no
-// guarantee): SVG content is drawn at its own size from the filtered document only, never as it
-// stands. A null image, and the reason in `failure`, when the bytes are no readable image.
-QImage image(const QByteArray& data, QString* failure = nullptr);
+// guarantee): SVG content is drawn from the filtered document only, never as it stands. A picture
+// larger than a square of `largestSide` pixels is decoded to fit in it, keeping its proportions, so
+// that what it costs is bounded by what it is drawn at, not by what its data states. `natural` is
+// given the picture's own size, turned as its data says. A null image, and the reason in `failure`,
+// when the bytes are no readable image.
+QImage image(const QByteArray& data, int largestSide, QString* failure = nullptr, QSize* natural = nullptr);
 
 } // namespace SelfContainedSvg
 

@@ -74,27 +74,3 @@ TEST(IconOnDemand, TheThemesIconIsReadWithoutWaitingOnAnyFifo) {
     EXPECT_TRUE(IconOnDemand::fromTheme(QStringLiteral("tessarune-test-piped")).isNull());
     EXPECT_EQ(index.rescues() + pipe.rescues() + piped.rescues(), 0) << "a reader was stuck on a FIFO";
 }
-
-// The toolkit's own look-ups (the icons of its dialogs, menus and text fields) read a theme's index by
-// name: an icon folder where one is a FIFO is taken out of their way, the others stay.
-TEST(IconThemeLookup, KeepsTheToolkitOffFoldersWhoseThemeIndexIsAFifo) {
-    QTemporaryDir hostile;
-    QTemporaryDir plain;
-    QDir().mkpath(hostile.filePath(QStringLiteral("hicolor")));
-    QDir().mkpath(plain.filePath(QStringLiteral("hicolor")));
-    test::UnwrittenFifo index(hostile.filePath(QStringLiteral("hicolor/index.theme")));
-    test::writeFile(plain.filePath(QStringLiteral("hicolor/index.theme")), "[Icon Theme]\nName=Hicolor\nDirectories=\n");
-    const QStringList formerPaths = QIcon::themeSearchPaths();
-    const QString formerTheme = QIcon::themeName();
-    const auto restore = qScopeGuard([&] {
-        QIcon::setThemeSearchPaths(formerPaths);
-        QIcon::setThemeName(formerTheme);
-    });
-    QIcon::setThemeSearchPaths({hostile.path(), plain.path()});
-    QIcon::setThemeName(QStringLiteral("hicolor"));
-
-    IconThemeLookup::keepToolkitOffUnreadableIndexes();
-    EXPECT_EQ(QIcon::themeSearchPaths(), QStringList{plain.path()});
-    EXPECT_TRUE(QIcon::fromTheme(QStringLiteral("edit-undo")).pixmap(16).isNull());
-    EXPECT_EQ(index.rescues(), 0) << "the toolkit waited on the theme's index";
-}

@@ -495,3 +495,61 @@ TEST_F(IconRenderTest, ThemeNamedAppIconsAreFoundAndReadOnTheWorker) {
         << "the themed SVG";
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
 }
+
+// Pictures far larger than they are drawn (SVG stating 4,000 x 4,000 under an image's name, PNGs of
+// 2,000 x 2,000) are decoded at about the size they are drawn: six of them stay decoded together, so
+// a later paint reads nothing again and draws each picture, not its fallback. One drawn larger later
+// is decoded once more at that size and drawn sharp.
+TEST_F(IconRenderTest, LargePicturesAreDecodedAtTheSizeTheyAreDrawnAndKeepEachOther) {
+    const QByteArray halves = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="4000">)"
+                              R"(<rect width="2000" height="4000" fill="#ff0000"/>)"
+                              R"(<rect x="2000" width="2000" height="4000" fill="#0000ff"/></svg>)";
+    QImage large(2000, 2000, QImage::Format_RGB32);
+    large.fill(QColor(0, 0, 255));
+    QByteArray largePng;
+    QBuffer buffer(&largePng);
+    buffer.open(QIODevice::WriteOnly);
+    large.save(&buffer, "PNG");
+    std::vector<std::pair<LurelIcon, QColor>> pictures; // the colour at the icon's centre right
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("large-%1.png").arg(i);
+        test::writeFile(icons + name, i < 4 ? halves : largePng);
+        pictures.emplace_back(LurelIcon::image(name), QColor(0, 0, 255));
+    }
+    const IconStyle ringStyle = inColour(Qt::black, 24, 28);
+    const auto paintAll = [&] {
+        QImage canvas(6 * 48, 48, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            renderer.paint(painter, QRectF(double(i) * 48, 0, 48, 48), pictures[i].first, ringStyle);
+        }
+        return canvas;
+    };
+    paintAll(); // the fallbacks, while the files are read
+    ASSERT_TRUE(test::spinUntil([&] { return !renderer.loadingFiles(); }));
+    const int decodes = renderer.fileDecodes();
+    EXPECT_EQ(decodes, 6);
+    const QImage drawn = paintAll();
+    EXPECT_FALSE(renderer.loadingFiles()) << "a picture given up for another is read again";
+    EXPECT_EQ(renderer.fileDecodes(), decodes);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(drawn.pixelColor(int(i) * 48 + 30, 24), pictures[i].second) << i;
+    }
+    EXPECT_LT(renderer.decodedKiB(), 6 * 64 * 64 * 4 / 1024) << "decoded at the drawn size";
+
+    // Drawn at 256 device pixels: decoded again within that square, the halves meet sharply.
+    const auto paintLarge = [&] {
+        QImage canvas(256, 256, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        renderer.paint(painter, QRectF(0, 0, 256, 256), pictures[0].first, inColour(Qt::black));
+        return canvas;
+    };
+    paintLarge();
+    ASSERT_TRUE(test::spinUntil([&] { return !renderer.loadingFiles(); }));
+    EXPECT_EQ(renderer.fileDecodes(), decodes + 1);
+    const QImage sharp = paintLarge();
+    EXPECT_EQ(sharp.pixelColor(126, 128), QColor(255, 0, 0));
+    EXPECT_EQ(sharp.pixelColor(129, 128), QColor(0, 0, 255));
+}

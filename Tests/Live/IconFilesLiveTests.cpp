@@ -1,9 +1,11 @@
+#include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
 
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/MenuStore.hpp"
+#include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Support/HostileFiles.hpp"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -22,6 +25,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <xcb/xtest.h>
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
@@ -190,4 +200,249 @@ TEST(IconFilesLive, IconsHidingAFifoDeeperOrUnderAnotherNameStopNothing) {
     }
     QFile::remove(index);
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
+}
+
+namespace toolkit_icon_files_live {
+
+// The names the toolkit looks up for its alerts, the standard menus of text fields and its file
+// dialog, with the theme folder each goes in.
+const std::pair<const char*, std::vector<const char*>> toolkitIcons[] = {
+    {"actions", {"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete", "edit-select-all",
+                 "edit-clear", "go-previous", "go-next", "go-up", "folder-new", "view-list-details", "view-list-icons",
+                 "document-open", "window-close"}},
+    {"status", {"dialog-information", "dialog-warning", "dialog-error", "dialog-question"}},
+    {"places", {"folder", "inode-directory", "user-home", "user-desktop", "folder-documents"}},
+    {"mimetypes", {"text-x-generic", "image-x-generic", "unknown"}},
+    {"devices", {"computer", "drive-harddisk"}},
+};
+const char* const toolkitSizes[] = {"16x16", "22x22", "24x24", "32x32", "48x48"};
+
+void fifoAt(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << qPrintable(path);
+}
+
+// Under $XDG_DATA_HOME/icons/hicolor: a FIFO for each of the toolkit's icons in every folder an
+// index there lists, or the theme's cache alone as a FIFO. Nobody ever writes them: a reader waits
+// for good.
+void plantToolkitIconFifos(bool cacheOnly) {
+    const QString hicolor = qEnvironmentVariable("XDG_DATA_HOME") + u"/icons/hicolor"_s;
+    QDir().mkpath(hicolor);
+    if (cacheOnly) {
+        const QString cache = hicolor + u"/icon-theme.cache"_s;
+        fifoAt(cache);
+        // The toolkit reads a cache no older than its folder: a minute newer, as a cache made after
+        // the theme's files is.
+        struct timespec later[2] = {};
+        clock_gettime(CLOCK_REALTIME, &later[0]);
+        later[0].tv_sec += 60;
+        later[1] = later[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(cache).constData(), later, 0), 0);
+        return;
+    }
+    QByteArray index = "[Icon Theme]\nName=Hicolor\nDirectories=";
+    QByteArray groups;
+    for (const char* size : toolkitSizes) {
+        for (const auto& [context, names] : toolkitIcons) {
+            const QByteArray folder = QByteArray(size) + '/' + context;
+            index += folder + ',';
+            groups += "\n[" + folder + "]\nSize=" + QByteArray(size).split('x').first() + "\nType=Threshold\n";
+            for (const char* name : names) {
+                fifoAt(hicolor + u'/' + QString::fromLatin1(folder) + u'/' + QString::fromLatin1(name) + u".png"_s);
+            }
+        }
+    }
+    test::writeFile(hicolor + u"/index.theme"_s, index + "\n" + groups);
+}
+
+// Whether the program's loop still turns: a second launch is heard (and shows Settings).
+bool answers(live::ProgramUnderTest& program) {
+    const qsizetype mark = program.logMark();
+    QProcess second;
+    second.setProcessEnvironment(program.process().processEnvironment());
+    second.start(live::ProgramUnderTest::executable(), {});
+    return second.waitForFinished(60000) && program.waitForLogSince(mark, u"Reopen requested by another launch"_s);
+}
+
+void endsOnSigterm(live::ProgramUnderTest& program) {
+    program.process().terminate();
+    EXPECT_TRUE(live::waitUntil([&] { return !program.running(); })) << "SIGTERM did not end it\n"
+                                                                       << qPrintable(program.log());
+    EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
+}
+
+void saveScreen(const QString& name) {
+    live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/toolkit-icon-files-"_s + name +
+                                                         u".png"_s);
+}
+
+// A right click at `at` through XTest.
+void rightClick(live::OtherClient& input, QPoint at) {
+    xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(at.x()),
+                        std::int16_t(at.y()), 0);
+    xcb_test_fake_input(input.xcb(), XCB_BUTTON_PRESS, 3, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_test_fake_input(input.xcb(), XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    input.sync();
+}
+
+// What a screen reader does to reach a popover's control: runs the first action of the element
+// "role=name" (argument 2), and in the popup that opens and takes the focus runs, one after another,
+// the first action of each further "role=name". Prints "DONE" then; exits 2 (after printing what
+// there is) when an element does not come.
+constexpr const char* popoverStepsScript = R"PY(
+from gi.repository import GLib
+app_name, opener, steps = sys.argv[1], sys.argv[2], sys.argv[3:]
+
+def split(lookup):
+    role, _, name = lookup.partition("=")
+    return role, name
+
+def first(nodes, lookup):
+    role, name = split(lookup)
+    for node in nodes:
+        try:
+            if node.getRoleName() == role and node.name == name:
+                node.queryAction()
+                return node
+        except Exception:
+            pass
+    return None
+
+def below(top):
+    found, stack = [], [top]
+    while stack:
+        node = stack.pop()
+        found.append(node)
+        try:
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:
+            pass
+    return found
+
+found = poll(app_name, lambda f: first([n for (n, _, _, _) in f], opener) is not None)
+node = first([n for (n, _, _, _) in found], opener)
+if node is None:
+    print("MISSING %s" % opener)
+    sys.exit(2)
+tops = []
+
+def focused(event):
+    top = event.source
+    try:
+        while top.parent is not None and top.parent.getRoleName() != "application":
+            top = top.parent
+    except Exception:
+        return
+    tops.append(top)
+    pyatspi.Registry.stop()
+
+pyatspi.Registry.registerEventListener(focused, "object:state-changed:focused")
+GLib.timeout_add_seconds(60, lambda: pyatspi.Registry.stop()) # bounds only a failure
+GLib.idle_add(lambda: (node.queryAction().doAction(0), False)[1])
+pyatspi.Registry.start()
+if not tops:
+    print("NO POPUP")
+    sys.exit(2)
+for step in steps:
+    deadline, target = time.time() + 15, None
+    while target is None and time.time() < deadline:
+        target = first(below(tops[0]), step)
+        if target is None:
+            time.sleep(0.2)
+    if target is None:
+        for n in below(tops[0]):
+            try:
+                print("[%s] %s" % (n.getRoleName(), n.name))
+            except Exception:
+                pass
+        print("MISSING %s" % step)
+        sys.exit(2)
+    target.queryAction().doAction(0)
+print("DONE")
+)PY";
+
+} // namespace toolkit_icon_files_live
+
+using namespace toolkit_icon_files_live;
+
+// The toolkit's own icons (the theme's cache a FIFO nobody writes): the alert that another
+// application holds the hotkey still comes up, the program answers a second launch, and SIGTERM ends
+// it.
+TEST(ToolkitIconFilesLive, TheAlertAtStartUpComesUpWhateverTheThemeCacheIs) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    ASSERT_NO_FATAL_FAILURE(plantToolkitIconFifos(true));
+    live::OtherClient other;
+    const auto key = KeyCodeMap::xKeycode(49).value_or(0);
+    xcb_generic_error_t* refused = xcb_request_check(
+        other.xcb(), xcb_grab_key_checked(other.xcb(), 0, other.root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, key,
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(refused, nullptr);
+    live::ProgramUnderTest program(QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(program.waitForLog(u"is held by another application — told the user"_s)) << qPrintable(program.log());
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, program.process().processId()) == 1; }))
+        << "the alert is up\n" << qPrintable(program.log());
+    saveScreen(u"alert"_s);
+    EXPECT_TRUE(program.log().contains(u"icon-theme.cache is not a regular file"_s)) << qPrintable(program.log());
+    EXPECT_TRUE(answers(program)) << qPrintable(program.log());
+    endsOnSigterm(program);
+}
+
+// FIFOs named like the toolkit's icons, planted while Settings is open in a theme folder that was
+// plain at start-up: a right click on a text field still opens its standard menu (the folder is
+// looked at again first), the program answers, and SIGTERM ends it.
+TEST(ToolkitIconFilesLive, ARightClickOnATextFieldOpensItsMenuWhateverTheThemeHolds) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME") + u"/icons/hicolor"_s);
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    QString output;
+    const QMap<QString, QRect> fields = bus.locate(u"Tessarune"_s, {u"text=メニュー名"_s}, output);
+    ASSERT_FALSE(fields.isEmpty()) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(plantToolkitIconFifos(false));
+
+    live::OtherClient input;
+    rightClick(input, fields.first().center());
+    EXPECT_TRUE(live::waitUntil([&] { return live::popupWindowCount(input.xcb(), input.root()) > 0; }))
+        << "the field's menu did not open\n" << qPrintable(program.log());
+    saveScreen(u"text-field-menu"_s);
+    EXPECT_TRUE(program.log().contains(u"is not a regular file"_s)) << qPrintable(program.log());
+    input.fakeKey(XCB_KEY_PRESS, KeyCodeMap::xKeycode(53).value_or(0)); // Escape
+    input.fakeKey(XCB_KEY_RELEASE, KeyCodeMap::xKeycode(53).value_or(0));
+    EXPECT_TRUE(answers(program)) << qPrintable(program.log());
+    endsOnSigterm(program);
+}
+
+// FIFOs named like the toolkit's icons: the icon import's file dialog, reached as a screen reader
+// reaches it, opens, the program answers, and SIGTERM ends it.
+TEST(ToolkitIconFilesLive, TheIconImportsFileDialogOpensWhateverTheThemeHolds) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    ASSERT_NO_FATAL_FAILURE(plantToolkitIconFifos(false));
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    const qint64 pid = program.process().processId();
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; })) << "the Settings window";
+
+    QString output;
+    ASSERT_EQ(bus.run(popoverStepsScript,
+                      {u"Tessarune"_s, u"push button=このメニューのアイコンを変更"_s, u"radio button=カスタム"_s,
+                       u"push button=画像を取り込む…"_s},
+                      output),
+              0)
+        << qPrintable(output);
+    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; }))
+        << "the file dialog did not open\n" << qPrintable(program.log());
+    saveScreen(u"file-dialog"_s);
+    EXPECT_TRUE(answers(program)) << qPrintable(program.log());
+    endsOnSigterm(program);
 }

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageIOHandler>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -145,10 +147,10 @@ TEST(SelfContainedSvg, DocumentsHeldInlineAreFilteredAtAnyDepth) {
 TEST(SelfContainedSvg, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
     QTemporaryDir dir;
     test::UnwrittenFifo fifo(dir.filePath(QStringLiteral("fifo")));
-    const QImage svg = SelfContainedSvg::image(test::svgReferring(fifo.path()));
+    const QImage svg = SelfContainedSvg::image(test::svgReferring(fifo.path()), 64);
     EXPECT_EQ(svg.size(), QSize(16, 16));
     EXPECT_GT(svg.pixelColor(8, 8).alpha(), 200) << "its own square";
-    EXPECT_EQ(SelfContainedSvg::image(test::svgHolding(test::svgReferring(fifo.path()))).size(), QSize(16, 16));
+    EXPECT_EQ(SelfContainedSvg::image(test::svgHolding(test::svgReferring(fifo.path())), 64).size(), QSize(16, 16));
 
     QImage red(3, 2, QImage::Format_ARGB32);
     red.fill(Qt::red);
@@ -156,13 +158,54 @@ TEST(SelfContainedSvg, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     red.save(&buffer, "PNG");
-    EXPECT_EQ(SelfContainedSvg::image(png).pixelColor(2, 1), QColor(Qt::red));
+    EXPECT_EQ(SelfContainedSvg::image(png, 64).pixelColor(2, 1), QColor(Qt::red));
 
     for (const QByteArray& refused : {QByteArray("plain words"), QByteArray("\x89PNG\r\n\x1a\n damaged"),
                                       QByteArray("\x1f\x8b\x08\x00 compressed", 16)}) {
         QString failure;
-        EXPECT_TRUE(SelfContainedSvg::image(refused, &failure).isNull()) << refused.constData();
+        EXPECT_TRUE(SelfContainedSvg::image(refused, 64, &failure).isNull()) << refused.constData();
         EXPECT_FALSE(failure.isEmpty()) << refused.constData();
     }
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
+}
+
+// A picture is decoded within the square asked for, whatever size its data states: an SVG drawn at
+// 4,000 pixels and raster pictures of thousands of pixels come out no larger than that square,
+// keeping their proportions (a JPEG turned by its orientation tag, as shown), and say their own size.
+// A picture that fits is decoded as it is.
+TEST(SelfContainedSvg, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProportions) {
+    const auto encoded = [](QSize size, const char* format, QImageIOHandler::Transformations turn = {}) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(QColor(40, 120, 200));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setTransformation(turn);
+        EXPECT_TRUE(writer.write(picture)) << format;
+        return bytes;
+    };
+    const QByteArray largeSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="2000">)"
+                                R"(<rect width="4000" height="2000" fill="#2878c8"/></svg>)";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QSize decoded;
+        QSize natural;
+    } cases[] = {
+        {"SVG stating 4000 x 2000", largeSvg, {64, 32}, {4000, 2000}},
+        {"PNG of 2000 x 4000", encoded({2000, 4000}, "png"), {32, 64}, {2000, 4000}},
+        {"JPEG of 3000 x 1500", encoded({3000, 1500}, "jpeg"), {64, 32}, {3000, 1500}},
+        {"JPEG of 400 x 200 shown turned", encoded({400, 200}, "jpeg", QImageIOHandler::TransformationRotate90),
+         {32, 64}, {200, 400}},
+        {"PNG of 20 x 10, which fits", encoded({20, 10}, "png"), {20, 10}, {20, 10}},
+    };
+    for (const auto& c : cases) {
+        QString failure;
+        QSize natural;
+        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural);
+        EXPECT_EQ(image.size(), c.decoded) << c.what << ": " << failure.toStdString();
+        EXPECT_EQ(natural, c.natural) << c.what;
+        EXPECT_NEAR(image.pixelColor(image.width() / 2, image.height() / 2).blue(), 200, 8) << c.what;
+    }
 }

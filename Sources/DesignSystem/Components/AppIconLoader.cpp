@@ -43,7 +43,7 @@ std::optional<QString> AppIconLoader::locate(const QString& icon, const QStringL
 QImage AppIconLoader::decode(const QString& path, int pixels) {
     const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
                      path.endsWith(QStringLiteral(".svgz"), Qt::CaseInsensitive);
-    const IconFileContent content = LurelIconRenderer::readFile(path, svg);
+    const IconFileContent content = LurelIconRenderer::readFile(path, svg, pixels);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (svg) {

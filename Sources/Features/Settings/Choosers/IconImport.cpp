@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/ToolkitIconFolders.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Utilities/DetachedTask.hpp"
@@ -41,6 +42,18 @@ QStringList DialogIconFileChooser::mimeTypeFilters(IconFileKind kind) {
 
 void DialogIconFileChooser::choose(IconFileKind kind, QWidget* parent,
                                    std::function<void(std::optional<QString>)> done) {
+    // The dialog draws the icons of the desktop's theme for its buttons and every file it lists.
+    ToolkitIconFolders::shared().whenChecked(nullptr, [kind, owner = QPointer<QWidget>(parent), bound = parent != nullptr,
+                                                       done = std::move(done)] {
+        if (bound && !owner) {
+            done(std::nullopt);
+            return;
+        }
+        open(kind, owner, done);
+    });
+}
+
+void DialogIconFileChooser::open(IconFileKind kind, QWidget* parent, std::function<void(std::optional<QString>)> done) {
     auto* dialog = new QFileDialog(parent, title(kind));
     dialog->setObjectName(A11y::inspector::iconImportDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -71,6 +84,13 @@ QString failurePrefix(IconFileKind kind) {
                                      : QStringLiteral("[SettingsView] image import failed: ");
 }
 
+namespace {
+
+// The square an imported picture is decoded within to check it.
+constexpr int checkedSide = 64;
+
+} // namespace
+
 QByteArray checkedContent(IconFileKind kind, const QString& path) {
     // One open file is checked, capped and kept: a file swapped under the name afterwards is never read.
     const auto read = SafeFileRead::regularFile(path, maximumBytes);
@@ -92,8 +112,9 @@ QByteArray checkedContent(IconFileKind kind, const QString& path) {
         }
         return data;
     }
-    // Decoded as it will be drawn: SVG content picked as an image is filtered too.
-    if (SelfContainedSvg::image(data).isNull()) {
+    // Decoded as it will be drawn: SVG content picked as an image is filtered too. Small: the check
+    // needs to know that it decodes, not its pixels.
+    if (SelfContainedSvg::image(data, checkedSide).isNull()) {
         throw IconImportError("not a readable image file");
     }
     return data;

@@ -34,6 +34,9 @@ public:
     void choose(IconFileKind kind, QWidget* parent, std::function<void(std::optional<QString>)> done) override;
     static QString title(IconFileKind kind);
     static QStringList mimeTypeFilters(IconFileKind kind);
+
+private:
+    static void open(IconFileKind kind, QWidget* parent, std::function<void(std::optional<QString>)> done);
 };
 
 // Why an icon file was refused.
