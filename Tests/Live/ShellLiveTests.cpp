@@ -9,6 +9,7 @@
 #include "Utilities/JsonReader.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/ModifierMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 
 namespace {
 
@@ -116,7 +118,7 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     live::OtherClient keyboard;
     xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
     keyboard.sync();
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49), two = xKey(19);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace), two = xKey(macTwo);
     keyboard.fakeKey(XCB_KEY_PRESS, control);
     keyboard.fakeKey(XCB_KEY_PRESS, shift);
     keyboard.fakeKey(XCB_KEY_PRESS, space);
@@ -162,7 +164,7 @@ TEST(ShellLive, AScreenReaderFindsTheOpenRingsItemsAndRunsOneByItsAction) {
     live::OtherClient keyboard;
     xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
     keyboard.sync();
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
     for (xcb_keycode_t key : {control, shift, space}) {
         keyboard.fakeKey(XCB_KEY_PRESS, key);
     }
@@ -198,7 +200,7 @@ TEST(ShellLive, AStoppedProgramNeverFreezesTheKeyboard) {
     const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
 
     live::OtherClient keyboard;
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49), j = xKey(38);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace), j = xKey(macJ);
     for (const xcb_keycode_t key : {control, shift, space}) {
         keyboard.fakeKey(XCB_KEY_PRESS, key);
     }
@@ -239,7 +241,7 @@ TEST(ShellLive, AnExcludedApplicationInFrontKeepsTheHotkey) {
     ASSERT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"))) << qPrintable(program.log());
 
     live::OtherClient keyboard;
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
     for (const xcb_keycode_t key : {control, shift, space}) {
         keyboard.fakeKey(XCB_KEY_PRESS, key);
     }
@@ -320,7 +322,7 @@ TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
     };
     const QPoint centre(960, 540);
     moveTo(centre);
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
     input.fakeKey(XCB_KEY_PRESS, control);
     input.fakeKey(XCB_KEY_PRESS, shift);
     input.fakeKey(XCB_KEY_PRESS, space);
@@ -353,7 +355,7 @@ TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
     live::OtherClient other;
     xcb_generic_error_t* refused =
         xcb_request_check(other.xcb(), xcb_grab_key_checked(other.xcb(), 0, other.root(), ModifierMap::xMask(0x120000),
-                                                            xKey(49), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                                            xKey(macSpace), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     ASSERT_EQ(refused, nullptr);
     RunningProgram program;
     ASSERT_TRUE(program.waitForLog(QStringLiteral("is held by another application — told the user"))) << qPrintable(program.log());
@@ -439,7 +441,7 @@ TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
     })) << "the first-run window has the focus";
 
     live::OtherClient keyboard;
-    const xcb_keycode_t control = xKey(55) /* the Ctrl key */, comma = xKey(43), q = xKey(12);
+    const xcb_keycode_t control = xKey(macCommand) /* the Ctrl key */, comma = xKey(macComma), q = xKey(macQ);
     const auto chord = [&](xcb_keycode_t key) {
         keyboard.fakeKey(XCB_KEY_PRESS, control);
         keyboard.fakeKey(XCB_KEY_PRESS, key);
@@ -788,11 +790,9 @@ TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
 namespace {
 
 // Where a screen reader finds an element of the program on the screen: the shown element named by the
-// last argument, found inside the one named before it, and so on. Prints "EXTENTS x y w h".
+// last argument, found inside the one named before it, and so on. Prints "EXTENTS x y w h". Run after
+// the shared prelude.
 constexpr const char* atSpiLocateScript = R"PY(
-import sys, time
-import pyatspi
-
 app_name, path = sys.argv[1], sys.argv[2:]
 
 def shown(node):
@@ -820,8 +820,7 @@ def find(node, name, depth=0):
             pass
     return None
 
-deadline = time.time() + 15
-while time.time() < deadline:
+def extents():
     for app in pyatspi.Registry.getDesktop(0):
         if app is None or app.name != app_name:
             continue
@@ -831,15 +830,25 @@ while time.time() < deadline:
             # "description=..." checks the element found so far; any other name finds one below it.
             if name.startswith("description="):
                 if node.description != name[len("description="):]:
-                    node = None
+                    return None
             else:
                 node = find(node, name)
             if node is None:
-                break
-        if node is not None:
-            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            print("EXTENTS %d %d %d %d" % (box.x, box.y, box.width, box.height))
-            sys.exit(0)
+                return None
+        return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return None
+
+# A list the program rebuilds meanwhile (the sidebar, when start-up's side work seeds a starter)
+# drops the objects just found: an element that went away is looked for again.
+deadline = time.time() + 15
+while time.time() < deadline:
+    try:
+        box = extents()
+    except Exception:
+        box = None
+    if box is not None:
+        print("EXTENTS %d %d %d %d" % (box.x, box.y, box.width, box.height))
+        sys.exit(0)
     time.sleep(0.2)
 def dump(node, depth=0):
     if node is None or depth > 16:
@@ -859,18 +868,9 @@ sys.exit(2)
 
 // The centre of an element of the running program, as the accessibility bus reports it.
 std::optional<QPoint> locate(live::AccessibilityBus& bus, const QStringList& path, QString& output) {
-    QTemporaryDir dir;
-    QFile script(dir.filePath(QStringLiteral("locate.py")));
-    if (!script.open(QIODevice::WriteOnly) || script.write(atSpiLocateScript) < 0) {
+    if (bus.run(atSpiLocateScript, QStringList{QStringLiteral("Tessarune")} + path, output) != 0) {
         return std::nullopt;
     }
-    script.close();
-    QProcess client;
-    client.setProcessEnvironment(bus.clientEnvironment());
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(QStringLiteral("/usr/bin/python3"), QStringList{script.fileName(), QStringLiteral("Tessarune")} + path);
-    live::waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
-    output = QString::fromUtf8(client.readAll());
     const QStringList parts = output.section(QStringLiteral("EXTENTS "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() < 4) {
         return std::nullopt;
@@ -956,7 +956,7 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
         const std::optional<QPoint> at = settings.where(path);
         ASSERT_TRUE(at && live::clickAt(input, *at));
     };
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
     // Brings the test window forward by a click on it, then presses and lets go of the ring's hotkey
     // once the program has followed the window in front: its triggers released over an excluded
     // application, taken again (on leaving one) over another.
