@@ -660,16 +660,16 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
 
     // The editor lives on by itself; it is ended by the process id its windows carry.
     EwmhWindowSystem windows(std::make_shared<X11Connection>());
-    const auto endEditors = [&] {
-        const auto editors = [&] {
-            std::vector<int32_t> pids;
-            for (const WindowInfo& window : windows.clientWindows()) {
-                if (window.pid && window.wmInstance == QStringLiteral("tessarune_test_editor")) {
-                    pids.push_back(*window.pid);
-                }
+    const auto editors = [&] {
+        std::vector<int32_t> pids;
+        for (const WindowInfo& window : windows.clientWindows()) {
+            if (window.pid && window.wmInstance == QStringLiteral("tessarune_test_editor")) {
+                pids.push_back(*window.pid);
             }
-            return pids;
-        };
+        }
+        return pids;
+    };
+    const auto endEditors = [&] {
         for (const int32_t pid : editors()) {
             ::kill(pid, SIGTERM);
         }
@@ -677,9 +677,11 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
     };
     const auto cleanup = qScopeGuard([&] { endEditors(); });
 
-    // The self-test gives the editor 3 s to come to the front. A sanitizer build of it on a saturated
-    // machine can take longer to start, which the self-test rightly reports as BLOCKED; only then is
-    // it run again, from no editor, so that the road to PASS is what is checked.
+    // The self-test gives the editor 3 s to come to the front and then 1 s to open its second window.
+    // A sanitizer build of it on a saturated machine can take longer for either, which the self-test
+    // rightly reports (BLOCKED, or FAIL with the window not opened); a window that opens later shows
+    // the keys did arrive. Only then is it run again, from no editor, so that the road to PASS is what
+    // is checked.
     QString log;
     for (int attempt = 0; attempt < 3; ++attempt) {
         RunningProgram program({QStringLiteral("--self-test-keystroke")});
@@ -689,13 +691,19 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
             ASSERT_TRUE(endEditors());
             continue;
         }
+        if (program.process().exitCode() == 1 && log.contains(QStringLiteral("reason=keystroke_did_not_open_window"))) {
+            ASSERT_TRUE(live::waitUntil([&] { return editors().size() >= 2; })) << "Ctrl+N never reached the editor\n"
+                                                                                  << qPrintable(log);
+            ASSERT_TRUE(endEditors());
+            continue;
+        }
         EXPECT_TRUE(log.contains(QStringLiteral("SELFTEST keystroke=cmdN target=TextEdit windows_before=1 windows_after=2 result=PASS")))
             << qPrintable(log);
         EXPECT_EQ(program.process().exitCode(), 0);
         EXPECT_TRUE(program.process().readAllStandardOutput().isEmpty()) << "the result is on stderr only";
         return;
     }
-    ADD_FAILURE() << "the editor never came to the front within the self-test's time\n" << qPrintable(log);
+    ADD_FAILURE() << "the editor was too slow for the self-test's time three times\n" << qPrintable(log);
 }
 
 // What a power cut and a hostile applications folder can leave: a zeroed lock file nobody holds and
