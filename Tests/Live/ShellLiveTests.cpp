@@ -979,18 +979,30 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
             const QString log = program.log();
             return excluded ? log.indexOf(released, mark) >= 0 : log.lastIndexOf(taken) >= log.lastIndexOf(released);
         })) << qPrintable(program.log());
+        // A tap, handed to the server in one go: a pause between the press and the release (this
+        // process put aside on a busy machine) would make a hold of it, whose release closes the ring
+        // again, or let the server repeat the key.
         for (xcb_keycode_t k : {control, shift, space}) {
-            input.fakeKey(XCB_KEY_PRESS, k);
+            xcb_test_fake_input(input.xcb(), XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         }
         for (xcb_keycode_t k : {space, shift, control}) {
-            input.fakeKey(XCB_KEY_RELEASE, k);
+            xcb_test_fake_input(input.xcb(), XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         }
+        input.sync();
+    };
+
+    // The stored list is in the program's hands once it says so after the switch.
+    const auto listTakenIn = [&](qsizetype mark, int count) {
+        const QString line = QStringLiteral("Excluded apps updated → %1").arg(count);
+        return live::waitUntil([&] { return program.log().indexOf(line, mark) >= 0; });
     };
 
     // Excluded by hand on the pane's switch.
     clickElement({QStringLiteral("除外アプリ 0")}); // the row reads its count
+    qsizetype switched = program.log().size();
     clickElement({name, QStringLiteral("description=除外しない")});
     ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(key); })) << qPrintable(program.log());
+    ASSERT_TRUE(listTakenIn(switched, 1)) << qPrintable(program.log());
     EXPECT_TRUE(live::stillScreen(QGuiApplication::primaryScreen()->geometry())
                     .save(test::artifactsDir() + QStringLiteral("/exclusion-real-program.png")));
     ASSERT_NO_FATAL_FAILURE(pressHotkeyOverFront(true));
@@ -1001,8 +1013,10 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
     EXPECT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"))) << qPrintable(program.log());
 
     // Included again: the same press opens the ring over it.
+    switched = program.log().size();
     clickElement({name, QStringLiteral("description=除外中")});
     ASSERT_TRUE(live::waitUntil([&] { return !storedExclusionsContain(key); })) << qPrintable(program.log());
+    ASSERT_TRUE(listTakenIn(switched, 0)) << qPrintable(program.log());
     ASSERT_NO_FATAL_FAILURE(pressHotkeyOverFront(false));
     EXPECT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
         << qPrintable(program.log());
