@@ -764,7 +764,8 @@ TEST(ShellLive, ASelfTestAskedWhileAnotherCopyRunsFailsWithAClearLine) {
 TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
     markOnboardingFinished();
     int number = 600 + int(QCoreApplication::applicationPid() % 300);
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
         ++number;
     }
     const QString display = QStringLiteral(":%1").arg(number);
@@ -773,7 +774,17 @@ TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
                                           QStringLiteral("XTEST"), QStringLiteral("-screen"), QStringLiteral("0"),
                                           QStringLiteral("1280x800x24")});
     ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(live::waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }));
+    // The socket file is there a moment before the server takes connections on it; the server is
+    // ready (and is this one, not another test's on the same number) once a client gets in while it
+    // runs.
+    const QByteArray name = display.toLatin1();
+    ASSERT_TRUE(live::waitUntil([&] {
+        xcb_connection_t* probe = xcb_connect(name.constData(), nullptr);
+        const bool accepted = xcb_connection_has_error(probe) == 0;
+        xcb_disconnect(probe);
+        return accepted || server.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(server.state(), QProcess::Running) << "the server on " << qPrintable(display) << " did not start";
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
