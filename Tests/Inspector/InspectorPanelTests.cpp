@@ -22,6 +22,7 @@
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/ManualAppClock.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -410,7 +411,7 @@ TEST(InspectorPanel, AKeystrokePickedFromTheLibraryIsWhatTheRecorderShowsAndAnno
     InspectorServices services;
     services.recording = &hub;
     Host host(services);
-    constexpr std::uint16_t macC = 8, macK = 40;
+    using namespace test::macKeys;
     host.open(MenuItem(pid(100), QStringLiteral("コピー"), QStringLiteral("doc.on.doc"),
                        Action::keystroke(KeyCombo(macC, EventFlags::maskCommand)), 0));
     auto* recorder = host.panel().valueEditor()->findChild<KeyRecorderView*>();

@@ -7,6 +7,7 @@
 #include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,7 @@ using namespace tessarune;
 
 namespace {
 
-constexpr std::uint16_t libRecKeyA = 0;
-constexpr std::uint16_t libRecSpace = 49;
-constexpr std::uint16_t libRecEscape = 53;
-constexpr std::uint16_t libRecCommandKey = 55;
-constexpr std::uint16_t libRecShiftKey = 56;
+using namespace test::macKeys;
 constexpr std::uint64_t libRecCommand = EventFlags::maskCommand;
 constexpr std::uint64_t libRecShift = EventFlags::maskShift;
 
@@ -64,15 +61,15 @@ TEST_F(LibraryKeyRecorderTest, TheSavedActionSheetRecordsTheRingsOwnHotkeyThroug
     EXPECT_TRUE(recorder->session().holdsKeyboard());
     EXPECT_FALSE(ringHotkeyOn()) << "the ring's trigger is silent while recording";
 
-    capture(libRecKeyA, 0);
+    capture(macA, 0);
     EXPECT_TRUE(recorder->session().isRecording()) << "a plain A is not taken";
     EXPECT_EQ(recorder->hint(), TriggerRecorderSession::plainAHint());
     EXPECT_FALSE(sheet->state().combo);
 
-    capture(libRecCommandKey, 0);
-    capture(libRecShiftKey, libRecCommand);
-    capture(libRecSpace, libRecCommand | libRecShift);
-    EXPECT_EQ(sheet->state().combo, KeyCombo(libRecSpace, 0x120000));
+    capture(macCommand, 0);
+    capture(macShift, libRecCommand);
+    capture(macSpace, libRecCommand | libRecShift);
+    EXPECT_EQ(sheet->state().combo, KeyCombo(macSpace, 0x120000));
     EXPECT_FALSE(recorder->session().isRecording());
     EXPECT_TRUE(recorder->hint().isEmpty());
     EXPECT_EQ(ringToggles, 0);
@@ -83,7 +80,7 @@ TEST_F(LibraryKeyRecorderTest, TheSavedActionSheetRecordsTheRingsOwnHotkeyThroug
 
     // Escape ends a new recording and keeps the recorded combination.
     recorder->click();
-    capture(libRecEscape, 0);
+    capture(macEscape, 0);
     EXPECT_FALSE(recorder->session().isRecording());
-    EXPECT_EQ(sheet->state().combo, KeyCombo(libRecSpace, 0x120000));
+    EXPECT_EQ(sheet->state().combo, KeyCombo(macSpace, 0x120000));
 }

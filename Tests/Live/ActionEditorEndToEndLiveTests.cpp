@@ -9,6 +9,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -28,7 +29,7 @@ namespace action_editor_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macShift = 56, macSpace = 49, macA = 0;
+using namespace test::macKeys;
 const KeyCombo ringHotkey(macSpace, EventFlags::maskCommand | EventFlags::maskShift);
 
 void saveScreen(const QString& name) {
@@ -60,6 +61,13 @@ protected:
         input.chord({key(macCommand), key(macShift), key(macSpace)});
     }
     bool ringShown() { return ringWindowShown(input.client().xcb(), input.client().root()); }
+    bool viewable(xcb_window_t window) {
+        xcb_connection_t* c = input.client().xcb();
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool shown = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        return shown;
+    }
 
     StartedProgram started;
     AccessibilityBus& bus = started.bus;
@@ -68,15 +76,22 @@ protected:
     QString output;
 };
 
+// Recorded, then Alt+F4 the moment the recorder shows the combination: the recorder has let go of the
+// keyboard, and the window manager closes Settings.
 TEST_F(ActionEditorEndToEnd, TheInspectorRecordsTheRingHotkeyIntoTheStoredItem) {
     ASSERT_NO_FATAL_FAILURE(clickEach({u"コピー"_s}));
     const QString recorder = u"Ctrl+C クリックで変更"_s;
     ASSERT_NO_FATAL_FAILURE(clickEach({recorder}));
     ASSERT_FALSE(locate(u"キーを押してください…（Esc で取消）"_s).isNull()) << qPrintable(output);
+    const std::optional<xcb_window_t> settings = input.client().activeWindow();
+    ASSERT_TRUE(settings && viewable(*settings));
     pressTheRingHotkey();
+    ASSERT_FALSE(locate(ringHotkey.displayString() + u" クリックで変更"_s).isNull()) << qPrintable(output);
+    saveScreen(u"inspector"_s);
+    input.chord({key(macOption), key(macF4)});
+    EXPECT_TRUE(waitUntil([&] { return !viewable(*settings); })) << "Alt+F4 reached the window manager";
     ASSERT_TRUE(waitUntil([&] { return storedGlobalAction(u"コピー"_s) == Action::keystroke(ringHotkey); }))
         << qPrintable(program->log());
-    saveScreen(u"inspector"_s);
     EXPECT_FALSE(ringShown()) << "recorded, not run";
 }
 

@@ -103,11 +103,7 @@ protected:
     // widgets have taken the click in when it returns.
     void click(QWidget* widget, QPointF local = QPointF(-1, -1)) {
         const QPointF point = local.x() < 0 ? QRectF(widget->rect()).center() : local;
-        warpPointer(widget->mapToGlobal(point.toPoint()));
-        xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        m_input.sync();
-        takeInInput();
+        ASSERT_TRUE(clickOn(m_input, widget, point.toPoint()));
     }
     void clickRow(DropdownOptionList* list, int row) {
         list->scrollTo(list->model()->index(row, 0));

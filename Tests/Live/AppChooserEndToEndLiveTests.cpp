@@ -10,6 +10,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -34,7 +35,7 @@ namespace app_chooser_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macA = 0, macTab = 48, macReturn = 36, macDown = 125;
+using namespace test::macKeys;
 // "tsrview", the start of the test application's id.
 const std::vector<std::uint16_t> typedQuery = {17, 1, 15, 9, 34, 14, 13};
 

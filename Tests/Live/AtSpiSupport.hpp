@@ -2,6 +2,7 @@
 
 #include "Live/LiveSupport.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QDir>
@@ -16,8 +17,8 @@
 namespace tessarune::live {
 
 // What the AT-SPI clients share, in Debian's own python3 with pyatspi: reading every element of an
-// application afresh, reading until a condition holds or 15 s have passed, and ending a listener with
-// its test. Given a list in `managed`, the walk goes as a screen reader's does: a container that
+// application afresh, reading until a condition holds or 15 s have passed, doing a step again when an
+// element it used went away meanwhile, and ending a listener with its test. Given a list in `managed`, the walk goes as a screen reader's does: a container that
 // manages its descendants is put there and not walked into.
 inline constexpr const char* atSpiClientPrelude = R"PY(
 import os, sys, time
@@ -67,6 +68,19 @@ def poll(app_name, done):
         if done(found) or time.time() >= deadline:
             return found
         time.sleep(0.2)
+
+# An element the program drops while it is read (a list rebuilt, a pane replaced) raises on its next
+# call. A step that finds its elements afresh and uses them is run again then, until it goes through
+# or 15 s have passed (the last failure is raised).
+def again(step):
+    deadline = time.time() + 15
+    while True:
+        try:
+            return step()
+        except Exception:
+            if time.time() >= deadline:
+                raise
+            time.sleep(0.2)
 )PY";
 
 // What a screen reader does: waits until the application shows every named push button or menu item
@@ -80,21 +94,28 @@ pressable = ("push button", "menu item")
 def buttons(found):
     return {name for (_, name, role, _) in found if role in pressable}
 
-found = poll(app_name, lambda found: wanted <= buttons(found))
+def press():
+    found = poll(app_name, lambda found: wanted <= buttons(found))
+    missing = wanted - buttons(found)
+    if missing:
+        return found, missing, [], False
+    target_node = next(node for (node, name, role, _) in found if role in pressable and name == target)
+    action = target_node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    index = next((i for i, n in enumerate(names) if n.lower() == "press"), None)
+    if index is not None:
+        action.doAction(index)
+    return found, missing, names, index is not None
+
+found, missing, names, pressed = again(press)
 for (_, name, role, depth) in found:
     print("  " * depth + "[%s] %s" % (role, name))
-missing = wanted - buttons(found)
 if missing:
     print("MISSING %s" % ", ".join(sorted(missing)))
     sys.exit(2)
-target_node = next(node for (node, name, role, _) in found if role in pressable and name == target)
-action = target_node.queryAction()
-names = [action.getName(i) for i in range(action.nActions)]
 print("ACTIONS %s" % ",".join(names))
-index = next((i for i, n in enumerate(names) if n.lower() == "press"), None)
-if index is None:
+if not pressed:
     sys.exit(3)
-action.doAction(index)
 print("PRESSED %s" % target)
 )PY";
 
@@ -119,19 +140,11 @@ def matched(found):
 
 # A list that rebuilds its rows (a publish while the program starts) drops the objects just found:
 # look again until every element answers where it is.
-deadline = time.time() + 15
-while True:
+def locate():
     located = matched(poll(app_name, lambda found: len(matched(found)) == len(lookups)))
-    extents = {}
-    try:
-        for lookup, node in located.items():
-            extents[lookup] = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    except Exception:
-        if time.time() < deadline:
-            time.sleep(0.2)
-            continue
-        raise
-    break
+    return located, {lookup: node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS) for lookup, node in located.items()}
+
+located, extents = again(locate)
 for lookup, (x, y, w, h) in extents.items():
     print("%s\t%d\t%d\t%d\t%d" % (lookup, x, y, w, h))
 sys.exit(0 if len(located) == len(lookups) else 2)
@@ -316,7 +329,8 @@ inline bool focusAndSelectAll(AccessibilityBus& bus, LiveInput& input, const QSt
     if (!bus.waitForStates(app, lookup, {QStringLiteral("focused")}, output)) {
         return false;
     }
-    input.chord({KeyCodeMap::xKeycode(55).value_or(0), KeyCodeMap::xKeycode(0).value_or(0)}); // Ctrl+A
+    input.chord({KeyCodeMap::xKeycode(test::macKeys::macCommand).value_or(0),
+                 KeyCodeMap::xKeycode(test::macKeys::macA).value_or(0)}); // Ctrl+A
     return bus.waitForStates(app, lookup, {QStringLiteral("focused"), QStringLiteral("all-text-selected")}, output);
 }
 

@@ -8,6 +8,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Utilities/UserDefaults.hpp"
 
@@ -34,7 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace browser_site_e2e {
 
-constexpr std::uint16_t macEscape = 53;
+using namespace test::macKeys;
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
@@ -222,7 +223,7 @@ TEST(BrowserSiteEndToEnd, QuitsWhileTheBrowserWorkerWaitsOnTheBus) {
 
 namespace settings_site {
 
-constexpr std::uint16_t macTab = 48, macPeriod = 47, macOne = 18, macTwo = 19, macSeven = 26, macZero = 29;
+using namespace test::macKeys;
 
 QString shot(const QString& name) { return test::artifactsDir() + u"/browser-site-settings-"_s + name + u".png"_s; }
 

@@ -77,7 +77,7 @@ protected:
     void click(QPoint at) { ASSERT_TRUE(live::clickAt(m_input, at)); }
     void click(QWidget* widget, QPointF local = QPointF(-1, -1)) {
         const QPointF point = local.x() < 0 ? QRectF(widget->rect()).center() : local;
-        click(widget->mapToGlobal(point.toPoint()));
+        ASSERT_TRUE(live::clickOn(m_input, widget, point.toPoint()));
     }
     void clickCell(IconGridView* grid, int index) { click(grid->viewport(), grid->cellRect(index).center()); }
     void type(const std::vector<std::uint16_t>& macKeyCodes) {

@@ -13,6 +13,7 @@
 #include "Platform/Linux/X11ActiveWindowWatch.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/AppPaths.hpp"
@@ -35,7 +36,7 @@ using namespace Qt::StringLiterals;
 namespace client_process_live {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-constexpr std::uint16_t macDown = 125, macReturn = 36, macEscape = 53, macSpace = 49;
+using namespace test::macKeys;
 // "calc"
 const std::vector<std::uint16_t> calcQuery = {8, 0, 37, 8};
 

@@ -6,6 +6,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -19,7 +20,7 @@ using namespace tessarune::live;
 
 namespace editor_faults_e2e {
 
-constexpr std::uint16_t macC = 8, macK = 40, macFive = 23, macCommand = 55, macShift = 56;
+using namespace test::macKeys;
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 

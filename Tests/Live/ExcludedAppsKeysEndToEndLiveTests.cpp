@@ -4,6 +4,7 @@
 
 #include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/AppPaths.hpp"
@@ -24,8 +25,7 @@ using namespace Qt::StringLiterals;
 namespace excluded_keys_e2e {
 
 xcb_keycode_t exclusionKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-constexpr std::uint16_t macTab = 48, macReturn = 36, macDown = 125, macUp = 126, macEnd = 119,
-                        macShift = 56, macSpace = 49;
+using namespace test::macKeys;
 
 // The excluded applications as the global settings file holds them now.
 std::vector<QString> storedExclusions() {

@@ -10,6 +10,7 @@
 #include "Features/Settings/Choosers/SymbolsTab.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QApplication>
@@ -24,8 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace icon_grid_keys {
 
-constexpr std::uint16_t macH = 4, macE = 14, macA = 0, macR = 15, macT = 17, macTab = 48, macRight = 124,
-                        macReturn = 36, macEscape = 53, macSpace = 49;
+using namespace test::macKeys;
 
 void typeKeys(OtherClient& input, const std::vector<std::uint16_t>& macKeyCodes) {
     for (std::uint16_t code : macKeyCodes) {

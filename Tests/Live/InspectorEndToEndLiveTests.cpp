@@ -12,6 +12,7 @@
 #include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -36,7 +37,7 @@ using namespace Qt::StringLiterals;
 namespace inspector_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-constexpr std::uint16_t macTab = 48, macEscape = 53;
+using namespace test::macKeys;
 
 void saveScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/inspector-e2e-"_s + name + u".png"_s);

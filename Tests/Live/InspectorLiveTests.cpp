@@ -28,6 +28,7 @@
 #include "Features/Settings/Inspector/SaveActionToLibrarySheet.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/LiveAppClock.hpp"
@@ -56,7 +57,7 @@ const QUuid menuID = lid(10);
 const QUuid itemID = lid(100);
 
 // Mac key codes of the letters the tests type.
-constexpr std::uint16_t keyA = 0, keyB = 11, keyC = 8;
+using namespace test::macKeys;
 
 QString shot(const QString& name) { return test::artifactsDir() + QStringLiteral("/inspector-live-") + name + QStringLiteral(".png"); }
 
@@ -108,7 +109,7 @@ TEST(InspectorLiveTest, ATitleTypedJustBeforeTheHostClosesIsStoredComplete) {
     LiveInput input;
     input.click(host.panel().titleField());
     host.panel().titleField()->end(false);
-    type(input, {keyA, keyB, keyC});
+    type(input, {macA, macB, macC});
     ASSERT_EQ(host.panel().titleField()->text(), QStringLiteral("xabc"));
     host.window.reset(); // at once: well within the 0.3 s pause
     ASSERT_TRUE(waitUntil([&] { return host.stored().title == QStringLiteral("xabc"); }));
@@ -142,9 +143,9 @@ TEST(InspectorLiveTest, KindIconSelectionKeyAndLibraryByRealInput) {
     }));
     input.click(panel.selectionKeyField());
     ASSERT_TRUE(waitUntil([&] { return panel.selectionKeyField()->hasFocus(); }));
-    type(input, {keyA});
+    type(input, {macA});
     ASSERT_TRUE(waitUntil([&] { return host.stored().selectionKey == QStringLiteral("a"); }));
-    type(input, {keyB});
+    type(input, {macB});
     ASSERT_TRUE(waitUntil([&] { return host.stored().selectionKey == QStringLiteral("b"); }));
     EXPECT_EQ(panel.selectionKeyField()->text(), QStringLiteral("b"));
 

@@ -5,6 +5,7 @@
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 #include "Platform/ModifierMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 
 #include <QObject>
 #include <QProcess>
@@ -18,7 +19,7 @@ using namespace tessarune::live;
 
 namespace {
 
-constexpr std::uint16_t space = 49;
+using namespace test::macKeys;
 constexpr std::uint64_t commandShift = 0x120000;
 
 class KeyGrabLiveTest : public ::testing::Test {
@@ -45,25 +46,25 @@ bool otherClientGrabs(OtherClient& other, xcb_keycode_t keycode, std::uint16_t m
 } // namespace
 
 TEST_F(KeyGrabLiveTest, AGrabbedCombinationDeliversPressAndReleaseWhateverTheLocks) {
-    ASSERT_TRUE(table.grab(space, commandShift, nullptr, recorder()));
-    ASSERT_TRUE(poster.post(space, commandShift));
+    ASSERT_TRUE(table.grab(macSpace, commandShift, nullptr, recorder()));
+    ASSERT_TRUE(poster.post(macSpace, commandShift));
     ASSERT_TRUE(waitUntil([&] { return events.size() == 2; }));
     EXPECT_EQ(events, (std::vector<KeyGrabEvent>{KeyGrabEvent::press, KeyGrabEvent::release}));
 
     // With Caps Lock on, the Lock variant of the grab answers.
     OtherClient keyboard;
-    const xcb_keycode_t capsLock = *KeyCodeMap::xKeycode(57);
+    const xcb_keycode_t capsLock = *KeyCodeMap::xKeycode(macCapsLock);
     keyboard.fakeKey(XCB_KEY_PRESS, capsLock);
     keyboard.fakeKey(XCB_KEY_RELEASE, capsLock);
     events.clear();
-    ASSERT_TRUE(poster.post(space, commandShift));
+    ASSERT_TRUE(poster.post(macSpace, commandShift));
     EXPECT_TRUE(waitUntil([&] { return events.size() == 2; }));
     keyboard.fakeKey(XCB_KEY_PRESS, capsLock);
     keyboard.fakeKey(XCB_KEY_RELEASE, capsLock);
 
     // Another combination of the same key is not the grabbed one.
     events.clear();
-    ASSERT_TRUE(poster.post(space, 0x100000));
+    ASSERT_TRUE(poster.post(macSpace, 0x100000));
     pump(100); // proves that the table gets nothing
     EXPECT_TRUE(events.empty());
 }
@@ -73,8 +74,8 @@ TEST_F(KeyGrabLiveTest, HoldingTheKeyRepeatsUntilOneRelease) {
     // Option-J (the window manager keeps Option-Space for itself).
     ASSERT_TRUE(table.grab(38, 0x80000, nullptr, recorder()));
     OtherClient keyboard;
-    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(58);
-    const xcb_keycode_t key = *KeyCodeMap::xKeycode(38);
+    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(macOption);
+    const xcb_keycode_t key = *KeyCodeMap::xKeycode(macJ);
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     keyboard.fakeKey(XCB_KEY_PRESS, key);
     // The server's repeat delay is 660 ms by default.
@@ -89,20 +90,20 @@ TEST_F(KeyGrabLiveTest, HoldingTheKeyRepeatsUntilOneRelease) {
 }
 
 TEST_F(KeyGrabLiveTest, ASecondUserOfACombinationIsRefused) {
-    ASSERT_TRUE(table.grab(space, commandShift, nullptr, recorder()));
-    const auto second = table.grab(space, commandShift | 0x10000, nullptr, {});
+    ASSERT_TRUE(table.grab(macSpace, commandShift, nullptr, recorder()));
+    const auto second = table.grab(macSpace, commandShift | 0x10000, nullptr, {});
     EXPECT_FALSE(second);
     EXPECT_EQ(second.refusal, KeyGrabRefusal::alreadyGrabbed);
     EXPECT_EQ(table.grab(0xffff, 0, nullptr, {}).refusal, KeyGrabRefusal::unsupportedCombination);
 
     // The first grab still works.
-    ASSERT_TRUE(poster.post(space, commandShift));
+    ASSERT_TRUE(poster.post(macSpace, commandShift));
     EXPECT_TRUE(waitUntil([&] { return events.size() == 2; }));
 }
 
 TEST_F(KeyGrabLiveTest, ACombinationAnotherApplicationHoldsIsRefusedWithoutHarm) {
     OtherClient other;
-    const xcb_keycode_t b = *KeyCodeMap::xKeycode(11);
+    const xcb_keycode_t b = *KeyCodeMap::xKeycode(macB);
     const std::uint64_t commandOption = 0x180000;
     // The other application holds only the NumLock variant: the whole combination is refused, and
     // the variants that were granted meanwhile are given back.
@@ -123,22 +124,22 @@ TEST_F(KeyGrabLiveTest, ACombinationAnotherApplicationHoldsIsRefusedWithoutHarm)
 
 TEST_F(KeyGrabLiveTest, UngrabAndTheEndOfTheContextReleaseTheKey) {
     OtherClient other;
-    const xcb_keycode_t spaceKey = *KeyCodeMap::xKeycode(space);
+    const xcb_keycode_t spaceKey = *KeyCodeMap::xKeycode(macSpace);
     const std::uint16_t mask = ModifierMap::xMask(commandShift);
 
-    const auto grab = table.grab(space, commandShift, nullptr, recorder());
+    const auto grab = table.grab(macSpace, commandShift, nullptr, recorder());
     ASSERT_TRUE(grab);
     EXPECT_FALSE(otherClientGrabs(other, spaceKey, mask));
     table.ungrab(grab.id);
-    EXPECT_FALSE(table.isGrabbed(space, commandShift));
+    EXPECT_FALSE(table.isGrabbed(macSpace, commandShift));
     EXPECT_TRUE(otherClientGrabs(other, spaceKey, mask | XCB_MOD_MASK_LOCK));
     xcb_ungrab_key(other.xcb(), XCB_GRAB_ANY, other.root(), XCB_MOD_MASK_ANY);
     other.sync();
 
     auto context = std::make_unique<QObject>();
-    ASSERT_TRUE(table.grab(space, commandShift, context.get(), recorder()));
+    ASSERT_TRUE(table.grab(macSpace, commandShift, context.get(), recorder()));
     context.reset();
-    EXPECT_FALSE(table.isGrabbed(space, commandShift));
+    EXPECT_FALSE(table.isGrabbed(macSpace, commandShift));
     EXPECT_TRUE(otherClientGrabs(other, spaceKey, mask));
 }
 
@@ -224,9 +225,9 @@ void setNumLock(OtherClient& keyboard, std::uint16_t numLockMask, bool on) {
 
 // Command-Shift-Space typed on the keyboard.
 void typeCommandShiftSpace(OtherClient& keyboard) {
-    const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(55);
-    const xcb_keycode_t shift = *KeyCodeMap::xKeycode(56);
-    const xcb_keycode_t key = *KeyCodeMap::xKeycode(space);
+    const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(macCommand);
+    const xcb_keycode_t shift = *KeyCodeMap::xKeycode(macShift);
+    const xcb_keycode_t key = *KeyCodeMap::xKeycode(macSpace);
     for (xcb_keycode_t keycode : {ctrl, shift, key}) {
         keyboard.fakeKey(XCB_KEY_PRESS, keycode);
     }
@@ -249,7 +250,7 @@ protected:
 TEST_F(KeyboardChangeLiveTest, HotkeysKeepWorkingWithNumLockOnAfterTheKeyboardChanges) {
     OtherClient keyboard;
     ASSERT_EQ(connection->numLockMask(), XCB_MOD_MASK_2);
-    ASSERT_TRUE(table.grab(space, commandShift, nullptr, recorder()));
+    ASSERT_TRUE(table.grab(macSpace, commandShift, nullptr, recorder()));
 
     // A modifier-map change (core request): NumLock now sets Mod3.
     moveNumLock(keyboard, 4, 5); // from Mod2 to Mod3 (Shift, Lock, Control, Mod1, Mod2, Mod3 ...)
@@ -270,7 +271,7 @@ TEST_F(KeyboardChangeLiveTest, HotkeysKeepWorkingWithNumLockOnAfterTheKeyboardCh
     EXPECT_TRUE(waitUntil([&] { return events.size() == 2; })) << "NumLock on as Mod2 again";
 
     // The grab no longer holds the stale Mod3 variant: another application may take it.
-    EXPECT_TRUE(otherClientGrabs(keyboard, *KeyCodeMap::xKeycode(space), ModifierMap::xMask(commandShift) | XCB_MOD_MASK_3));
+    EXPECT_TRUE(otherClientGrabs(keyboard, *KeyCodeMap::xKeycode(macSpace), ModifierMap::xMask(commandShift) | XCB_MOD_MASK_3));
     xcb_ungrab_key(keyboard.xcb(), XCB_GRAB_ANY, keyboard.root(), XCB_MOD_MASK_ANY);
     keyboard.sync();
 }
@@ -282,7 +283,7 @@ TEST_F(KeyboardChangeLiveTest, HotkeysKeepWorkingWithScrollLockOrModeSwitchOn) {
     OtherClient keyboard;
     constexpr xcb_keycode_t scrollLockKey = 78; // evdev KEY_SCROLLLOCK + 8
     constexpr xcb_keycode_t modeSwitchModifierKey = 92; // ISO_Level3_Shift, on Mod5 with Mode_switch
-    ASSERT_TRUE(table.grab(space, commandShift, nullptr, recorder()));
+    ASSERT_TRUE(table.grab(macSpace, commandShift, nullptr, recorder()));
     addToModifier(keyboard, scrollLockKey, 5); // Mod3
     ASSERT_TRUE(waitUntil([&] { return connection->scrollLockMask() == XCB_MOD_MASK_3; }));
     ASSERT_EQ(connection->modeSwitchMask(), XCB_MOD_MASK_5) << "the keymap puts Mode_switch on Mod5";
@@ -314,12 +315,12 @@ TEST_F(KeyboardChangeLiveTest, HotkeysKeepWorkingWithScrollLockOrModeSwitchOn) {
 TEST_F(KeyGrabLiveTest, APressAfterALostReleaseBeginsANewHold) {
     OtherClient keyboard;
     std::vector<KeyGrabEvent> other;
-    ASSERT_TRUE(table.grab(space, commandShift, nullptr, recorder()));
+    ASSERT_TRUE(table.grab(macSpace, commandShift, nullptr, recorder()));
     ASSERT_TRUE(table.grab(11, commandShift, nullptr, [&](KeyGrabEvent event) { other.push_back(event); }));
-    const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(55);
-    const xcb_keycode_t shift = *KeyCodeMap::xKeycode(56);
-    const xcb_keycode_t key = *KeyCodeMap::xKeycode(space);
-    const xcb_keycode_t b = *KeyCodeMap::xKeycode(11);
+    const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(macCommand);
+    const xcb_keycode_t shift = *KeyCodeMap::xKeycode(macShift);
+    const xcb_keycode_t key = *KeyCodeMap::xKeycode(macSpace);
+    const xcb_keycode_t b = *KeyCodeMap::xKeycode(macB);
 
     // The hold's keyboard grab ends early, so its release goes elsewhere.
     auto pressThenLoseRelease = [&] {

@@ -4,6 +4,7 @@
 #include "Platform/Linux/QtClipboardAccess.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
+#include "Support/MacKeyCodes.hpp"
 
 #include <QLineEdit>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 using namespace tessarune::live;
 
 TEST(KeyPostingLiveTest, CommandShiftAArrivesAsExactlyCtrlShiftAWhileAltIsHeld) {
@@ -27,7 +29,7 @@ TEST(KeyPostingLiveTest, CommandShiftAArrivesAsExactlyCtrlShiftAWhileAltIsHeld) 
     XTestKeyEventPoster poster(connection);
 
     OtherClient keyboard;
-    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(58);
+    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(macOption);
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     ASSERT_TRUE(waitUntil([&] { return window.count(Qt::Key_Alt, true) == 1; }));
     window.keys.clear();
@@ -157,7 +159,7 @@ TEST(KeyPostingLiveTest, AModifierPressedAgainIsLetGoWhenThePersonLetsGoOfIt) {
     OtherClient keyboard;
     SecondKeyboard person;
     ASSERT_TRUE(person.ready());
-    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(58);
+    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(macOption);
 
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     ASSERT_TRUE(poster.post(0, 0x20000)); // Shift-A

@@ -8,6 +8,7 @@
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 using namespace tessarune::live;
 
 TEST(KeyPostingServicesLiveTest, CommandShiftAReachesTheFocusedWindowAsCtrlShiftAWhileAltIsHeld) {
@@ -24,7 +26,7 @@ TEST(KeyPostingServicesLiveTest, CommandShiftAReachesTheFocusedWindowAsCtrlShift
     CGEventPostService service(poster);
 
     OtherClient keyboard;
-    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(58);
+    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(macOption);
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     ASSERT_TRUE(waitUntil([&] { return window.count(Qt::Key_Alt, true) == 1; }));
     window.keys.clear();

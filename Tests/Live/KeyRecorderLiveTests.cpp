@@ -10,9 +10,12 @@
 #include "Platform/Linux/KeyGrabTable.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/X11KeyboardCapture.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -21,11 +24,7 @@ using namespace tessarune::live;
 
 namespace {
 
-constexpr std::uint16_t keyV = 9;
-constexpr std::uint16_t keyA = 0;
-constexpr std::uint16_t space = 49;
-constexpr std::uint16_t commandKey = 55; // the Ctrl key
-constexpr std::uint16_t shiftKey = 56;
+using namespace test::macKeys;
 constexpr std::uint64_t command = EventFlags::maskCommand;
 constexpr std::uint64_t shift = EventFlags::maskShift;
 
@@ -40,6 +39,7 @@ protected:
     GrabTableGlobalHotkeys hotkeys{triggers};
     std::unique_ptr<KeyRecordingHub> hub;
     std::optional<KeyCombo> stored;
+    std::function<void()> onStored; // runs as the recorder hands over its combination
     QWidget window; // stands in for the Settings window that will host it
     KeyRecorderView* view = nullptr;
     LiveInput input;
@@ -55,7 +55,12 @@ protected:
     }
     void build(KeyboardCapture* capture) {
         hub = std::make_unique<KeyRecordingHub>(capture, &hotkeys);
-        view = new KeyRecorderView(*hub, {[this] { return stored; }, [this](std::optional<KeyCombo> c) { stored = c; }},
+        view = new KeyRecorderView(*hub, {[this] { return stored; }, [this](std::optional<KeyCombo> c) {
+                                                  stored = c;
+                                                  if (onStored) {
+                                                      onStored();
+                                                  }
+                                              }},
                                    &window);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(view);
@@ -81,43 +86,43 @@ TEST_F(KeyRecorderLiveTest, CtrlShiftVIsRecordedAndNeverReachesTheFocusedWindow)
     shoot(QStringLiteral("waiting"));
 
     // Ctrl and Shift held show live; V finishes the combination.
-    input.client().fakeKey(XCB_KEY_PRESS, x(commandKey));
-    input.client().fakeKey(XCB_KEY_PRESS, x(shiftKey));
+    input.client().fakeKey(XCB_KEY_PRESS, x(macCommand));
+    input.client().fakeKey(XCB_KEY_PRESS, x(macShift));
     ASSERT_TRUE(waitUntil([&] { return view->session().liveModifiers() == (command | shift); }));
     shoot(QStringLiteral("modifiers"));
-    input.client().fakeKey(XCB_KEY_PRESS, x(keyV));
-    input.client().fakeKey(XCB_KEY_RELEASE, x(keyV));
-    input.client().fakeKey(XCB_KEY_RELEASE, x(shiftKey));
-    input.client().fakeKey(XCB_KEY_RELEASE, x(commandKey));
+    input.client().fakeKey(XCB_KEY_PRESS, x(macV));
+    input.client().fakeKey(XCB_KEY_RELEASE, x(macV));
+    input.client().fakeKey(XCB_KEY_RELEASE, x(macShift));
+    input.client().fakeKey(XCB_KEY_RELEASE, x(macCommand));
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
-    EXPECT_EQ(stored, KeyCombo(keyV, command | shift));
+    EXPECT_EQ(stored, KeyCombo(macV, command | shift));
     EXPECT_TRUE(waitUntil([&] { return !keyboard.isRunning(); }));
     shoot(QStringLiteral("recorded"));
     EXPECT_EQ(focused.count(Qt::Key_V, true), 0);
 
     // The focused window takes typing again.
     ASSERT_TRUE(showFocused(focused));
-    input.chord({x(keyA)});
+    input.chord({x(macA)});
     EXPECT_TRUE(waitUntil([&] { return focused.count(Qt::Key_A, true) == 1; }));
 }
 
 TEST_F(KeyRecorderLiveTest, TheRingsHotkeyIsRecordedWithoutOpeningTheRing) {
     int ringOpenings = 0;
-    ASSERT_TRUE(triggers.grab(space, command | shift, &window, [&](KeyGrabEvent event) {
+    ASSERT_TRUE(triggers.grab(macSpace, command | shift, &window, [&](KeyGrabEvent event) {
         ringOpenings += event == KeyGrabEvent::press ? 1 : 0;
     }));
     build(&keyboard);
     view->click();
     ASSERT_TRUE(view->session().isRecording());
-    input.chord({x(commandKey), x(shiftKey), x(space)});
+    input.chord({x(macCommand), x(macShift), x(macSpace)});
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
-    EXPECT_EQ(stored, KeyCombo(space, command | shift));
+    EXPECT_EQ(stored, KeyCombo(macSpace, command | shift));
     pump(100); // proves that the recorded hotkey opens no ring
     EXPECT_EQ(ringOpenings, 0);
 
     // Once the recording is over the trigger works again.
     ASSERT_TRUE(waitUntil([&] { return !keyboard.isRunning(); }));
-    input.chord({x(commandKey), x(shiftKey), x(space)});
+    input.chord({x(macCommand), x(macShift), x(macSpace)});
     EXPECT_TRUE(waitUntil([&] { return ringOpenings == 1; }));
 }
 
@@ -131,14 +136,36 @@ TEST_F(KeyRecorderLiveTest, WithTheGrabRefusedKeysTypedIntoTheWindowStillRecord)
     input.click(view); // real click: starts recording
     ASSERT_TRUE(view->session().isRecording());
     EXPECT_FALSE(view->session().holdsKeyboard());
-    input.chord({x(commandKey), x(shiftKey), x(keyV)});
+    input.chord({x(macCommand), x(macShift), x(macV)});
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
-    EXPECT_EQ(stored, KeyCombo(keyV, command | shift));
+    EXPECT_EQ(stored, KeyCombo(macV, command | shift));
 
     // Escape after a second click cancels and keeps the combination.
     input.click(view);
     ASSERT_TRUE(view->session().isRecording());
-    input.chord({x(53)});
+    input.chord({x(macEscape)});
     EXPECT_TRUE(waitUntil([&] { return !view->session().isRecording(); }));
-    EXPECT_EQ(stored, KeyCombo(keyV, command | shift));
+    EXPECT_EQ(stored, KeyCombo(macV, command | shift));
+}
+
+// The recorder lets go of the keyboard before it shows what it recorded: a key typed the moment the
+// combination is there (the program's requests so far handled by the server) reaches the window
+// that had the focus, which never has to be focused again.
+TEST_F(KeyRecorderLiveTest, AKeyTypedAsSoonAsTheCombinationIsRecordedReachesTheFocusedWindow) {
+    build(&keyboard);
+    KeyRecorder focused;
+    ASSERT_TRUE(showFocused(focused));
+    view->click();
+    ASSERT_TRUE(view->session().holdsKeyboard());
+    onStored = [&] {
+        connection->sync();
+        input.client().fakeKey(XCB_KEY_PRESS, x(macA));
+        input.client().fakeKey(XCB_KEY_RELEASE, x(macA));
+    };
+    input.chord({x(macCommand), x(macShift), x(macV)});
+    ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
+    EXPECT_EQ(stored, KeyCombo(macV, command | shift));
+    EXPECT_TRUE(waitUntil([&] { return focused.count(Qt::Key_A, true) == 1; })) << "the key typed next was swallowed";
+    EXPECT_FALSE(keyboard.isRunning());
+    EXPECT_TRUE(focused.isActiveWindow());
 }

@@ -8,6 +8,7 @@
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -27,8 +28,7 @@ using namespace Qt::StringLiterals;
 namespace keyboard_focus_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-constexpr std::uint16_t macTab = 48, macSpace = 49, macControl = 55, macOption = 58, macW = 13, macK = 40, macE = 14,
-                        macY = 16, macS = 1;
+using namespace test::macKeys;
 
 // The screen once what it shows has settled (the focus moved just before), saved for people to look at.
 void saveScreen(const QString& name) {
@@ -130,7 +130,7 @@ TEST_F(KeyboardFocusSettings, TheTabChainHasOnlyNamedStopsAndCtrlWClosesSettings
     EwmhWindowSystem windows(std::make_shared<X11Connection>());
     const qint64 pid = started.program->process().processId();
     ASSERT_TRUE(settingsMapped(windows, pid));
-    input.chord({key(macControl), key(macW)});
+    input.chord({key(macCommand), key(macW)});
     EXPECT_TRUE(waitUntil([&] { return !settingsMapped(windows, pid); })) << "Ctrl+W closes Settings";
     EXPECT_TRUE(started.running()) << qPrintable(started.log());
 }
@@ -154,7 +154,7 @@ TEST_F(KeyboardFocusSettings, TheNewMenuSheetRecordsATriggerFromTheKeyboard) {
         << "the recorder takes the focus from the record button";
     input.chord({key(macSpace)}); // arms it
     saveScreen(u"sheet-recorder-armed"_s);
-    EXPECT_EQ(pressAndHear(input, listener, {key(macControl), key(macOption), key(macK)}), u"[push button] やり直す"_s)
+    EXPECT_EQ(pressAndHear(input, listener, {key(macCommand), key(macOption), key(macK)}), u"[push button] やり直す"_s)
         << "with a combination the focus stays on the step";
     saveScreen(u"sheet-recorded"_s);
     ASSERT_TRUE(tabUntil(input, listener, u"[push button] 作成"_s, 10)) << qPrintable(listener.heard().join(u'\n'));

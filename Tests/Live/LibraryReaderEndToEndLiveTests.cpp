@@ -44,16 +44,20 @@ def target(found):
             pass
     return None
 
-found = poll(app_name, lambda f: target(f) is not None)
-node = target(found)
+def step():
+    found = poll(app_name, lambda f: target(f) is not None)
+    node = target(found)
+    if node is not None and verb == "press":
+        node.queryAction().doAction(0)
+    return found, node, node.name if node is not None else ""
+
+found, node, name = again(step)
 if node is None:
     for (_, name, role, depth) in found:
         print("  " * depth + "[%s] %s" % (role, name))
     print("MISSING %s=%s" % (want_role, prefix))
     sys.exit(2)
-if verb == "press":
-    node.queryAction().doAction(0)
-print("DONE %s %s" % (verb, node.name))
+print("DONE %s %s" % (verb, name))
 )PY";
 
 } // namespace library_reader_e2e

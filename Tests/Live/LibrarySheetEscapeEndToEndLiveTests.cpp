@@ -7,6 +7,7 @@
 #include "Data/Stores/GlobalLibraryStore.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QGuiApplication>
@@ -25,7 +26,7 @@ namespace library_sheet_escape_e2e {
 
 constexpr xcb_keycode_t escapeKey = 9, escapeReturnKey = 36, escapeEndKey = 115;
 // The letters typed into the names.
-constexpr std::uint16_t escapeMacX = 7, escapeMacY = 16;
+using namespace test::macKeys;
 
 xcb_keycode_t escapeKeycode(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
@@ -92,9 +93,9 @@ TEST(LibrarySheetEscapeEndToEnd, EscapeKeepsTheSheetAndItsTextAndSaveStoresIt) {
         // The sheet opens with the keyboard in the name; End goes past its text.
         ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
         input.chord({escapeEndKey});
-        input.chord({escapeKeycode(escapeMacX)});
+        input.chord({escapeKeycode(macX)});
         input.chord({escapeKey});
-        input.chord({escapeKeycode(escapeMacY)});
+        input.chord({escapeKeycode(macY)});
         // The name holds both letters: the Escape between them was taken and left the sheet open.
         ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"text="_s + before + u"xy"_s}, output))
             << "Escape left the sheet open\n" << qPrintable(output);

@@ -2,6 +2,7 @@
 
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/WindowSystem.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QAbstractNativeEventFilter>
@@ -19,6 +20,8 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -140,6 +143,24 @@ public:
     }
     // The window the window manager names active; none without a manager that says.
     std::optional<xcb_window_t> activeWindow() { return windowProperty(m_root, "_NET_ACTIVE_WINDOW"); }
+    // Whether `window` is one of the windows under the pointer, from the top-level one down: what
+    // a click there reaches first, as the server has it now.
+    bool pointerIsIn(xcb_window_t window) {
+        xcb_window_t at = m_root;
+        for (int depth = 0; depth < 16; ++depth) {
+            auto* reply = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, at), nullptr);
+            const xcb_window_t child = reply != nullptr ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
+            free(reply);
+            if (child == XCB_WINDOW_NONE) {
+                return false;
+            }
+            if (child == window) {
+                return true;
+            }
+            at = child;
+        }
+        return false;
+    }
 
 private:
     // Whether a grab was refused because another client holds it; one granted is ended at once.
@@ -206,7 +227,7 @@ public:
                 }
                 return answered;
             },
-            10000);
+            60000);
     }
 
     // Sends a mark to `window` (of this process) and waits until this process has read it.
@@ -219,7 +240,7 @@ public:
         message.data.data32[0] = ++m_sent;
         xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
         m_client.sync();
-        return test::spinUntil([&] { return m_read == m_sent; }, 10000);
+        return test::spinUntil([&] { return m_read == m_sent; }, 60000);
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -275,13 +296,18 @@ private:
 // after that is waited for, then what came before it is handed to the widgets. What a widget does on a
 // later turn of the loop (a queued signal, a popup closing) is for the caller to wait for. With no
 // window of its own, the process has nothing to take in; input aimed at another process has then at
-// least been handed to it, and what that process makes of it is for the caller to wait for.
+// least been handed to it, and what that process makes of it is for the caller to wait for. A round
+// trip that never comes back fails the test: what follows would check input that was not there yet.
 inline void takeInInput() {
     static InputMark mark;
-    mark.passWindowManager();
+    if (!mark.passWindowManager()) {
+        ADD_FAILURE() << "the window manager never answered: the input sent may still be held";
+    }
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->handle() != nullptr) {
-            mark.passThrough(xcb_window_t(window->winId()));
+            if (!mark.passThrough(xcb_window_t(window->winId()))) {
+                ADD_FAILURE() << "the mark sent after the input never came back";
+            }
             break;
         }
     }
@@ -307,6 +333,18 @@ inline bool clickAt(OtherClient& input, QPoint at) {
     input.sync();
     takeInInput();
     return true;
+}
+
+// A left click at `local` in a widget of this process, where the widget is now, taken in as clickAt's
+// is. A list rebuilt just before places its rows on the next layout pass, so that pass runs first. A
+// window closed just before (a sheet, a popup) stays on the screen until the server and the window
+// manager have taken it away, and would take the click: it is pressed once the widget's own window is
+// the one under the pointer. False when the pointer never gets there or another window stays over it.
+inline bool clickOn(OtherClient& input, QWidget* widget, QPoint local) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPoint at = widget->mapToGlobal(local);
+    const auto window = xcb_window_t(widget->window()->winId());
+    return warpPointer(input, at) && waitUntil([&] { return input.pointerIsIn(window); }) && clickAt(input, at);
 }
 
 // A top-level window of "another application": its own connection, class and pid (by default ours).
@@ -389,10 +427,9 @@ protected:
 class LiveInput {
 public:
     void warpPointer(QPoint to) {
-        xcb_warp_pointer(m_client.xcb(), XCB_WINDOW_NONE, m_client.root(), 0, 0, 0, 0, std::int16_t(to.x()),
-                         std::int16_t(to.y()));
-        m_client.sync();
-        waitUntil([&] { return QCursor::pos() == to; }, 3000); // unchecked: a point out of reach costs little
+        if (!live::warpPointer(m_client, to)) {
+            ADD_FAILURE() << "the pointer never reached " << to.x() << "," << to.y();
+        }
     }
     // A left click, taken in as clickAt's is.
     void click(QPoint at) {
@@ -402,8 +439,13 @@ public:
         m_client.sync();
         takeInInput();
     }
-    void click(QWidget* widget) { click(widget->mapToGlobal(widget->rect().center())); }
-    void click(QWidget* widget, QPoint local) { click(widget->mapToGlobal(local)); }
+    // A click on a widget of this process, as clickOn makes it.
+    void click(QWidget* widget) { click(widget, widget->rect().center()); }
+    void click(QWidget* widget, QPoint local) {
+        if (!clickOn(m_client, widget, local)) {
+            ADD_FAILURE() << "no click reached " << qPrintable(widget->objectName());
+        }
+    }
     // X keycodes pressed in order, then released in reverse: a combination as fingers type it; taken
     // in as a click is.
     void chord(const std::vector<xcb_keycode_t>& keycodes) {
@@ -427,7 +469,8 @@ inline bool selectAllOnceFocused(LiveInput& input, QLineEdit& field) {
     if (!waitUntil([&] { return field.hasFocus(); })) {
         return false;
     }
-    input.chord({KeyCodeMap::xKeycode(55).value_or(0), KeyCodeMap::xKeycode(0).value_or(0)}); // Ctrl+A
+    input.chord({KeyCodeMap::xKeycode(test::macKeys::macCommand).value_or(0),
+                 KeyCodeMap::xKeycode(test::macKeys::macA).value_or(0)}); // Ctrl+A
     return waitUntil([&] { return field.hasFocus() && field.selectedText() == field.text(); });
 }
 
@@ -442,12 +485,16 @@ inline bool waitExposed(QWidget& window) {
     return waitUntil([&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); });
 }
 
-// What the screen shows in `area` once it has stopped moving (a repaint, a fade).
+// What the screen shows in `area` once it has stopped moving (a repaint, a fade). A screen that never
+// stops fails the test.
 inline QImage stillScreen(const QRect& area) {
     const auto grab = [&] {
         return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     };
-    waitUntilStill(grab);
+    if (!waitUntilStill(grab)) {
+        ADD_FAILURE() << "the screen never stood still in " << area.x() << "," << area.y() << " " << area.width() << "x"
+                      << area.height();
+    }
     return grab();
 }
 

@@ -6,12 +6,14 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 using namespace tessarune::live;
 using namespace Qt::StringLiterals;
 
@@ -49,6 +51,12 @@ def describe(lists):
             pass
     return described
 
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
 deadline = time.time() + 25
 while True:
     started = time.time()
@@ -57,7 +65,7 @@ while True:
     described = describe(lists)
     took = time.time() - started
     # The ring's hidden panel prepares its list too; a reader skips what is not showing.
-    target = next((d for d in described if d[1] == wanted_rows and d[0].getState().contains(pyatspi.STATE_SHOWING)), None)
+    target = next((d for d in described if d[1] == wanted_rows and showing(d[0])), None)
     done = target is not None and (not wanted_row or any(name == wanted_row and focused for (_, name, focused, _) in target[2]))
     if done or time.time() >= deadline:
         break
@@ -100,7 +108,7 @@ TEST(LongListReaderEndToEnd, AReaderListsSettingsOverTenThousandRowsAndFindsTheR
 
     // A click on the third row gives the column the keys; Down moves the selection to the fourth.
     input.click(second.center());
-    const xcb_keycode_t down = KeyCodeMap::xKeycode(125).value_or(116);
+    const xcb_keycode_t down = KeyCodeMap::xKeycode(macDown).value_or(116);
     input.chord({down});
     ASSERT_EQ(started.bus.run(long_list_reader_e2e::managedWalkScript, {u"Tessarune"_s, rows, u"項目 3"_s}, output), 0)
         << "the row the keys chose is selected and focused\n" << qPrintable(output);

@@ -10,6 +10,7 @@
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include <QWidget>
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QAbstractButton>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 using namespace tessarune::live;
 
 namespace {
@@ -87,14 +89,14 @@ TEST(MacroEditorLiveTest, AThreeStepMacroIsBuiltAndReorderedByClicks) {
         input.click(text.data());
         return waitUntil([&] { return text && text->hasFocus(); }, 2000);
     }));
-    input.chord({*KeyCodeMap::xKeycode(38)}); // J
+    input.chord({*KeyCodeMap::xKeycode(macJ)}); // J
     ASSERT_TRUE(waitUntil([&] { return stored[2].action == Action::text(QStringLiteral("j")); }));
     QLineEdit* delay = editor->findChild<QLineEdit*>(A11y::settings::macro::delay(2));
     input.click(delay);
     ASSERT_TRUE(waitUntil([&] { return delay->hasFocus(); }));
     delay->selectAll();
-    input.chord({*KeyCodeMap::xKeycode(20)}); // 3
-    input.chord({*KeyCodeMap::xKeycode(36)}); // Return ends the edit
+    input.chord({*KeyCodeMap::xKeycode(macThree)}); // 3
+    input.chord({*KeyCodeMap::xKeycode(macReturn)}); // Return ends the edit
     ASSERT_TRUE(waitUntil([&] { return stored[2].delayMS == 3; }));
 
     // Up on the third card: the text step moves to second place with its delay.

@@ -24,6 +24,7 @@
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Features/Settings/Shared/MenuSelection.hpp"
 #include "Utilities/LiveAppClock.hpp"
@@ -62,8 +63,7 @@ QString detailShot(const QString& name) {
 
 xcb_keycode_t detailKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
-constexpr std::uint16_t macCommand = 55, macShift = 56, macC = 8, macV = 9, macT = 17, macO = 31, macP = 35,
-                        macK = 40, macE = 14, macY = 16, macTwo = 19, macFive = 23, macSix = 22;
+using namespace test::macKeys;
 
 // The profile editor of an application in a window, over the real controllers on an in-memory menu
 // store and a library file, on a selection of its own as the window's.

@@ -5,6 +5,7 @@
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOperations.hpp"
 #include "Features/Settings/Shared/MenuSelection.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/PlainMenuClipboard.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -28,8 +29,7 @@ QString shot(const char* name) {
 }
 
 // Mac key codes of what the test types: "www.youtube.com/x".
-constexpr std::uint16_t keyW = 13, keyY = 16, keyO = 31, keyU = 32, keyT = 17, keyB = 11, keyE = 14, keyC = 8, keyM = 46,
-                        keyX = 7, keyPeriod = 47, keySlash = 44, keyReturn = 36;
+using namespace test::macKeys;
 
 // The site block of one menu of a browser profile, as the detail column shows it: the field commits
 // through the menu's operations, and the preview follows the stored domain.
@@ -99,11 +99,11 @@ TEST(MenuDomainLiveTest, TypedSiteIsStoredThePreviewWarnsAndNoReadIsOffered) {
     LiveInput input;
     auto* edit = host.child<QLineEdit>("settings.menuDomain.field");
     input.click(edit);
-    type(input, {keyW, keyW, keyW, keyPeriod, keyY, keyO, keyU, keyT, keyU, keyB, keyE, keyPeriod, keyC, keyO, keyM,
-                 keySlash, keyX});
+    type(input, {macW, macW, macW, macPeriod, macY, macO, macU, macT, macU, macB, macE, macPeriod, macC, macO, macM,
+                 macSlash, macX});
     ASSERT_EQ(edit->text(), QStringLiteral("www.youtube.com/x"));
     EXPECT_FALSE(host.stored().urlDomain) << "typing stores nothing";
-    type(input, {keyReturn});
+    type(input, {macReturn});
     ASSERT_TRUE(waitUntil([&] { return host.stored().urlDomain == QStringLiteral("youtube.com"); }));
     EXPECT_EQ(edit->text(), QStringLiteral("youtube.com"));
     ASSERT_TRUE(host.preview);

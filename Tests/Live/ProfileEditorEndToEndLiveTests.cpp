@@ -7,6 +7,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -24,6 +25,7 @@
 #include <optional>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 using namespace Qt::StringLiterals;
 
 namespace profile_e2e {
@@ -89,7 +91,7 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
     live::AccessibilityBus& bus = started.bus;
 
     live::OtherClient input;
-    const xcb_keycode_t ctrl = key(55), alt = key(58), m = key(46), e = key(14);
+    const xcb_keycode_t ctrl = key(macCommand), alt = key(macOption), m = key(macM), e = key(macE);
     const auto chord = [&](std::initializer_list<xcb_keycode_t> keys) {
         for (const xcb_keycode_t k : keys) {
             input.fakeKey(XCB_KEY_PRESS, k);
@@ -137,7 +139,7 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
     started.program.reset();
     const MenuSnapshot stored = test::awaitTask(started.menus().snapshot());
     ASSERT_TRUE(stored.profiles && stored.menus);
-    const TriggerKind recorded = TriggerKind::hotkey(KeyCombo(46, EventFlags::maskCommand | EventFlags::maskAlternate));
+    const TriggerKind recorded = TriggerKind::hotkey(KeyCombo(macM, EventFlags::maskCommand | EventFlags::maskAlternate));
     const auto made = std::find_if(stored.menus->begin(), stored.menus->end(), [&](const Menu& menu) {
         return std::any_of(menu.triggers.begin(), menu.triggers.end(), [&](const Trigger& t) { return t.kind() == recorded; });
     });
@@ -192,7 +194,7 @@ TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
     live::AccessibilityBus& bus = started.bus;
 
     live::LiveInput input;
-    const xcb_keycode_t ctrl = key(55), c = key(8), v = key(9);
+    const xcb_keycode_t ctrl = key(macCommand), c = key(macC), v = key(macV);
     QString output;
     const auto locate = [&](const QString& name) { return bus.locate(u"Tessarune"_s, {name}, output).value(name); };
     const auto storedApps = [&] {

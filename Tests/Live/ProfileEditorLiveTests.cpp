@@ -17,6 +17,7 @@
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/X11KeyboardCapture.hpp"
 #include "ProfileEditor/ProfileEditorFixture.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QDragEnterEvent>
@@ -38,10 +39,7 @@ using test::uuid;
 namespace {
 
 xcb_keycode_t x(std::uint16_t macKeyCode) { return *KeyCodeMap::xKeycode(macKeyCode); }
-constexpr std::uint16_t ctrlKey = 55; // Command is the Ctrl key
-constexpr std::uint16_t altKey = 58;
-constexpr std::uint16_t profileKeyM = 46;
-constexpr std::uint16_t profileKeyC = 8;
+using namespace test::macKeys;
 
 // Takes plain-text drops and keeps what they carried.
 class DropTarget final : public QWidget {
@@ -107,7 +105,7 @@ protected:
     }
     void type(const QString& letters) {
         for (const QChar c : letters) {
-            const std::map<QChar, std::uint16_t> codes{{u'l', 37}, {u'i', 34}, {u'v', 9}, {u'e', 14}, {u'a', 0}, {u'b', 11}};
+            const std::map<QChar, std::uint16_t> codes{{u'l', macL}, {u'i', macI}, {u'v', macV}, {u'e', macE}, {u'a', macA}, {u'b', macB}};
             input.chord({x(codes.at(c))});
         }
     }
@@ -138,13 +136,15 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     ASSERT_TRUE(waitUntil([&] { return sheet->recorder()->session().isRecording(); }));
     EXPECT_FALSE(hotkeys.isEnabled(RingHotkeySetup::toggleLurelRing()));
     shoot(*sheet, "sheet-recording");
-    input.chord({x(ctrlKey), x(altKey), x(profileKeyM)});
+    input.chord({x(macCommand), x(macOption), x(macM)});
     ASSERT_TRUE(waitUntil([&] { return sheet->triggerStep() == MenuCreateSheet::TriggerStep::recorded; }));
     EXPECT_EQ(sheet->recordedKind(),
-              TriggerKind::hotkey(KeyCombo(profileKeyM, EventFlags::maskCommand | EventFlags::maskAlternate)));
+              TriggerKind::hotkey(KeyCombo(macM, EventFlags::maskCommand | EventFlags::maskAlternate)));
     shoot(*sheet, "sheet-recorded");
     input.click(sheet->createButton());
     ASSERT_TRUE(waitUntil([&] { return pane->sheet() == nullptr; }));
+    // The window manager hands the keys back to the sheet's owner once it has taken the sheet away.
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); })) << "the sheet's owner is active again";
     // The trigger is the last of the three changes that add a menu.
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<Menu> menu = data.controller.menu(*data.selection.selectedMenuID());
@@ -164,9 +164,9 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     const auto rowCentre = [&](const QUuid& id) {
         return list.viewport()->mapToGlobal(list.rowFrame(column.rowIndex(id)).center());
     };
-    input.click(rowCentre(created));
+    input.click(list.viewport(), list.rowFrame(column.rowIndex(created)).center());
     ASSERT_TRUE(waitUntil([&] { return column.list()->hasFocus(); }));
-    input.chord({x(ctrlKey), x(profileKeyC)});
+    input.chord({x(macCommand), x(macC)});
     ASSERT_TRUE(waitUntil([&] { return pane->model().clipboard().has_value(); }));
     EXPECT_EQ(*pane->model().clipboard()->menuID(), created);
     ASSERT_TRUE(waitUntil([&] { return pane->toast().presence() > 0.99; }));
@@ -175,7 +175,7 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     // Hover a row and delete it.
     input.warpPointer(rowCentre(uuid(11)));
     ASSERT_TRUE(waitUntil([&] { return list.showsDelete(column.rowIndex(uuid(11))); }));
-    input.click(list.viewport()->mapToGlobal(list.deleteControl(column.rowIndex(uuid(11))).center()));
+    input.click(list.viewport(), list.deleteControl(column.rowIndex(uuid(11))).center());
     ASSERT_TRUE(waitUntil([&] { return !data.controller.menu(uuid(11)); }, 60000));
     data.settle();
     EXPECT_FALSE(awaitTask(data.store->inner->menu(uuid(11))).has_value());

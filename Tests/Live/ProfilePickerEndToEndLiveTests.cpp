@@ -6,6 +6,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -21,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace profile_picker_e2e {
 
 xcb_keycode_t pickerKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-constexpr std::uint16_t macDown = 125, macReturn = 36;
+using namespace test::macKeys;
 // "pick"
 const std::vector<std::uint16_t> pickerQuery = {35, 34, 8, 40};
 

@@ -3,6 +3,7 @@
 #include "Live/LiveSupport.hpp"
 
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,13 +130,13 @@ inline bool waitUntilRedrawn(const QRect& area, const QImage& before) {
 // Taps the global hotkey (Ctrl+Shift+Space) with the pointer at the middle of the screen.
 inline void tapRingHotkey(OtherClient& input) {
     const auto key = [](std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); };
-    constexpr std::uint16_t macControl = 55, macShift = 56, macSpace = 49;
+    using namespace test::macKeys;
     xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
     input.sync();
-    for (const std::uint16_t k : {macControl, macShift, macSpace}) {
+    for (const std::uint16_t k : {macCommand, macShift, macSpace}) {
         input.fakeKey(XCB_KEY_PRESS, key(k));
     }
-    for (const std::uint16_t k : {macSpace, macShift, macControl}) {
+    for (const std::uint16_t k : {macSpace, macShift, macCommand}) {
         input.fakeKey(XCB_KEY_RELEASE, key(k));
     }
 }

@@ -6,6 +6,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/AppPaths.hpp"
@@ -19,6 +20,7 @@
 #include <memory>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 using namespace Qt::StringLiterals;
 
 namespace reader_controls_e2e {
@@ -69,20 +71,26 @@ def wait_for(done):
             return False
         time.sleep(0.1)
 
-found = poll(app_name, lambda f: target(f) is not None)
-node = target(found)
+# Found and, for a press or a text set, acted on; found again when the element went away meanwhile.
+def step():
+    found = poll(app_name, lambda f: target(f) is not None)
+    node = target(found)
+    if node is not None and verb == "press":
+        action = node.queryAction()
+        actions = ",".join(action.getName(i) for i in range(action.nActions))
+        action.doAction(0)
+        print("ACTIONS %s: %s" % (lookup, actions))
+    elif node is not None and verb == "settext":
+        node.queryEditableText().setTextContents(value)
+    return found, node
+
+found, node = again(step)
 if node is None:
     for (_, name, role, depth) in found:
         print("  " * depth + "[%s] %s" % (role, name))
     print("MISSING %s" % lookup)
     sys.exit(2)
-if verb == "press":
-    action = node.queryAction()
-    print("ACTIONS %s: %s" % (lookup, ",".join(action.getName(i) for i in range(action.nActions))))
-    action.doAction(0)
-elif verb == "settext":
-    node.queryEditableText().setTextContents(value)
-elif verb == "checked":
+if verb == "checked":
     print("CHECKED %s" % wait_for(lambda: node.getState().contains(pyatspi.STATE_CHECKED)))
 elif verb == "popup":
     from gi.repository import GLib
@@ -208,7 +216,7 @@ TEST_F(ReaderControlsEndToEnd, EveryKindOfControlDoesThroughItsActionWhatAClickD
     EXPECT_TRUE(output.contains(u"CHECKED True"_s)) << qPrintable(output);
     saveScreen(u"icon-tab"_s);
     live::LiveInput input;
-    input.chord({KeyCodeMap::xKeycode(53).value_or(0)}); // Escape closes the picker
+    input.chord({KeyCodeMap::xKeycode(macEscape).value_or(0)}); // Escape closes the picker
 
     // A glyph button of the look: one step up of the title bubble's width limit, stored.
     const int64_t width = storedTooltipWidth();

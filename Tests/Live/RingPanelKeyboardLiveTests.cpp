@@ -3,6 +3,7 @@
 
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
+#include "Support/MacKeyCodes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,7 @@ using namespace tessarune::live;
 namespace {
 
 constexpr std::uint16_t key1 = 18;
-constexpr std::uint16_t keyA = 0;
-constexpr std::uint16_t space = 49;
+using namespace test::macKeys;
 constexpr std::uint64_t command = 1ull << 20;
 constexpr std::uint64_t shift = 1ull << 17;
 
@@ -21,7 +21,7 @@ TEST(RingPanelKeyboardLiveTest, CapturedKeysTypeWithoutModifiersAndLeaveBoundTri
     RingPanelPlatform platform;
     XTestKeyEventPoster poster{platform.connection};
     int triggerPresses = 0;
-    ASSERT_TRUE(platform.triggers.grab(space, command | shift, nullptr, [&](KeyGrabEvent event) {
+    ASSERT_TRUE(platform.triggers.grab(macSpace, command | shift, nullptr, [&](KeyGrabEvent event) {
         triggerPresses += event == KeyGrabEvent::press ? 1 : 0;
     }));
     std::vector<CapturedKey> keys;
@@ -29,8 +29,8 @@ TEST(RingPanelKeyboardLiveTest, CapturedKeysTypeWithoutModifiersAndLeaveBoundTri
 
     // Command-1 types "1"; Shift still counts ("A"); a bound trigger goes to its own handler.
     ASSERT_TRUE(poster.post(key1, command));
-    ASSERT_TRUE(poster.post(keyA, shift));
-    ASSERT_TRUE(poster.post(space, command | shift));
+    ASSERT_TRUE(poster.post(macA, shift));
+    ASSERT_TRUE(poster.post(macSpace, command | shift));
     ASSERT_TRUE(waitUntil([&] { return triggerPresses == 1; }));
     pump(100); // proves that the trigger's key is not captured as well
     std::vector<QString> typed;
@@ -39,14 +39,14 @@ TEST(RingPanelKeyboardLiveTest, CapturedKeysTypeWithoutModifiersAndLeaveBoundTri
         if (key.pressed && !key.characters.isEmpty()) {
             typed.push_back(key.characters);
         }
-        capturedSpaces += key.pressed && key.macKeyCode == space ? 1 : 0;
+        capturedSpaces += key.pressed && key.macKeyCode == macSpace ? 1 : 0;
     }
     EXPECT_EQ(typed, (std::vector<QString>{QStringLiteral("1"), QStringLiteral("A")}));
     EXPECT_EQ(capturedSpaces, 0);
 
     // The key state reads the server, not events.
     OtherClient other;
-    const xcb_keycode_t escape = *KeyCodeMap::xKeycode(53);
+    const xcb_keycode_t escape = *KeyCodeMap::xKeycode(macEscape);
     EXPECT_FALSE(platform.keyboard.isKeyDown(53));
     other.fakeKey(XCB_KEY_PRESS, escape);
     EXPECT_TRUE(platform.keyboard.isKeyDown(53));

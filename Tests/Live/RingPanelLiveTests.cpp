@@ -5,6 +5,7 @@
 
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestFiles.hpp"
 #include "Utilities/LiveAppClock.hpp"
@@ -26,6 +27,7 @@
 #include <stdexcept>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 using namespace tessarune::live;
 
 namespace {
@@ -246,7 +248,7 @@ TEST_F(RingPanelLiveTest, OpensAtThePointerAndWritesScreenshots) {
     save(screenshot(), "ring-panel-submenu.png");
     EXPECT_EQ(controller->navigationStack()->depth(), 2);
 
-    typeKey(53); // Escape: back to the root, one level only
+    typeKey(macEscape); // Escape: back to the root, one level only
     ASSERT_TRUE(waitUntil([&] { return controller->navigationStack()->depth() == 1; }));
     pump(100); // proves that it goes back no further
     EXPECT_EQ(controller->navigationStack()->depth(), 1);
@@ -354,7 +356,7 @@ TEST_F(RingPanelLiveTest, ASelectionKeyPicksAnItemAndNoApplicationSeesIt) {
     warpPointer({900, 500});
     controller->showMenu(request());
     ASSERT_TRUE(waitUntil([&] { return controller->isKeyCaptureRunning(); }));
-    typeKey(19); // "2": the item in slot 1
+    typeKey(macTwo); // "2": the item in slot 1
     ASSERT_TRUE(waitUntil([&] { return !activated.empty(); }));
     EXPECT_EQ(activated, std::vector<QString>{QStringLiteral("ペースト")});
     EXPECT_FALSE(controller->isVisible());
@@ -363,7 +365,7 @@ TEST_F(RingPanelLiveTest, ASelectionKeyPicksAnItemAndNoApplicationSeesIt) {
     EXPECT_TRUE(keyboardIsFree());
 
     // Once closed, keys reach the application again.
-    typeKey(19);
+    typeKey(macTwo);
     EXPECT_TRUE(waitUntil([&] { return recorder.count(Qt::Key_2, true) == 1; }));
 }
 
@@ -393,7 +395,7 @@ TEST_F(RingPanelLiveTest, TheKeyboardIsGivenBackOnEveryClosePath) {
     const std::vector<std::pair<const char*, std::function<void()>>> paths{
         {"hide", [&] { controller->hide(); }},
         {"hideImmediately", [&] { controller->hideImmediately(); }},
-        {"escape", [&] { typeKey(53); }},
+        {"escape", [&] { typeKey(macEscape); }},
         {"item click", [&] { controller->panel().ringView().onActivate(root.items.at(0)); }},
         {"controller destroyed", [&] { controller.reset(); }},
     };

@@ -5,6 +5,7 @@
 
 #include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -29,7 +30,7 @@ using namespace Qt::StringLiterals;
 namespace screen_reader_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-constexpr std::uint16_t macCommand = 55, macComma = 43, macTwo = 19;
+using namespace test::macKeys;
 
 void saveScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/screen-reader-e2e-"_s + name +
@@ -156,18 +157,26 @@ def pressable(node):
     except Exception:
         return False
 
-# The sidebar is built while Settings opens: a row seen early may be gone before it is pressed.
+# The sidebar is built while Settings opens: a row seen early may be gone before it is pressed, and
+# is then found again.
 row = lambda f: find(f, "list item", lambda n: n.startswith("除外アプリ"))
-found = poll(app_name, lambda f: row(f) is not None and pressable(row(f)))
+def press_row():
+    found = poll(app_name, lambda f: row(f) is not None and pressable(row(f)))
+    if row(found) is not None:
+        press(row(found))
+    return found
+found = again(press_row)
 if row(found) is None:
     dump(found); print("NO EXCLUSION ROW"); sys.exit(2)
-press(row(found))
 
 # The probe's row of the list: an item named for the application, described by its switch's state.
 def probe_switch(found):
     for (node, name, role, _) in found:
-        if role == "list item" and name == probe and node.description in ("除外しない", "除外中"):
-            return node
+        try:
+            if role == "list item" and name == probe and node.description in ("除外しない", "除外中"):
+                return node
+        except Exception:
+            pass
     return None
 found = poll(app_name, lambda f: probe_switch(f) is not None)
 switch = probe_switch(found)

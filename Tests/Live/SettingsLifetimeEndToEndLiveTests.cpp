@@ -6,6 +6,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Features/Settings/MenuEditor/ItemRow.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 using namespace Qt::StringLiterals;
 
 namespace settings_lifetime_e2e {
@@ -168,7 +170,7 @@ TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     ASSERT_GT(widgetCodeOpen, 0);
 
     // Alt+F4: the window manager asks the window to close, as its close button does.
-    input.chord({lifetimeKey(58), lifetimeKey(118)});
+    input.chord({lifetimeKey(macOption), lifetimeKey(macF4)});
     EXPECT_TRUE(live::waitUntil([&] { return settingsWindows() == 0; })) << "the closed window is gone";
     ASSERT_TRUE(program.running()) << qPrintable(program.log());
     EXPECT_TRUE(live::waitUntil([&] { return residentKb(pid, "/libQt6Widgets.so") < widgetCodeOpen / 2; }))

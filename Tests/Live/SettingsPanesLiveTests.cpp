@@ -79,7 +79,7 @@ protected:
     void click(QPoint at) { ASSERT_TRUE(live::clickAt(m_input, at)); }
     void click(QWidget* widget, QPointF local = QPointF(-1, -1)) {
         const QPointF point = local.x() < 0 ? QRectF(widget->rect()).center() : local;
-        click(widget->mapToGlobal(point.toPoint()));
+        ASSERT_TRUE(live::clickOn(m_input, widget, point.toPoint()));
     }
     // Presses at `from`, moves to `to` in small steps and lets go, as a hand would.
     void drag(QPoint from, QPoint to, int steps = 12) {

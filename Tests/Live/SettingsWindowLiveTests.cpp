@@ -94,7 +94,7 @@ protected:
         m_input.sync();
         takeInInput();
     }
-    void click(QWidget* widget, QPoint local) { click(widget->mapToGlobal(local)); }
+    void click(QWidget* widget, QPoint local) { ASSERT_TRUE(clickOn(m_input, widget, local)); }
     void clickRow(SidebarList* list, const QString& title) {
         const int index = list->find([&](const SidebarRow& row) { return row.clickable() && row.title == title; });
         ASSERT_GE(index, 0) << title.toStdString();

@@ -9,6 +9,7 @@
 #include "Utilities/JsonReader.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/ModifierMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 using namespace tessarune;
+using namespace tessarune::test::macKeys;
 
 namespace {
 
@@ -116,7 +118,7 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     live::OtherClient keyboard;
     xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
     keyboard.sync();
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49), two = xKey(19);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace), two = xKey(macTwo);
     keyboard.fakeKey(XCB_KEY_PRESS, control);
     keyboard.fakeKey(XCB_KEY_PRESS, shift);
     keyboard.fakeKey(XCB_KEY_PRESS, space);
@@ -162,7 +164,7 @@ TEST(ShellLive, AScreenReaderFindsTheOpenRingsItemsAndRunsOneByItsAction) {
     live::OtherClient keyboard;
     xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
     keyboard.sync();
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
     for (xcb_keycode_t key : {control, shift, space}) {
         keyboard.fakeKey(XCB_KEY_PRESS, key);
     }
@@ -198,7 +200,7 @@ TEST(ShellLive, AStoppedProgramNeverFreezesTheKeyboard) {
     const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
 
     live::OtherClient keyboard;
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49), j = xKey(38);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace), j = xKey(macJ);
     for (const xcb_keycode_t key : {control, shift, space}) {
         keyboard.fakeKey(XCB_KEY_PRESS, key);
     }
@@ -239,7 +241,7 @@ TEST(ShellLive, AnExcludedApplicationInFrontKeepsTheHotkey) {
     ASSERT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"))) << qPrintable(program.log());
 
     live::OtherClient keyboard;
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
     for (const xcb_keycode_t key : {control, shift, space}) {
         keyboard.fakeKey(XCB_KEY_PRESS, key);
     }
@@ -320,7 +322,7 @@ TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
     };
     const QPoint centre(960, 540);
     moveTo(centre);
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
     input.fakeKey(XCB_KEY_PRESS, control);
     input.fakeKey(XCB_KEY_PRESS, shift);
     input.fakeKey(XCB_KEY_PRESS, space);
@@ -353,7 +355,7 @@ TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
     live::OtherClient other;
     xcb_generic_error_t* refused =
         xcb_request_check(other.xcb(), xcb_grab_key_checked(other.xcb(), 0, other.root(), ModifierMap::xMask(0x120000),
-                                                            xKey(49), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                                            xKey(macSpace), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     ASSERT_EQ(refused, nullptr);
     RunningProgram program;
     ASSERT_TRUE(program.waitForLog(QStringLiteral("is held by another application — told the user"))) << qPrintable(program.log());
@@ -439,7 +441,7 @@ TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
     })) << "the first-run window has the focus";
 
     live::OtherClient keyboard;
-    const xcb_keycode_t control = xKey(55) /* the Ctrl key */, comma = xKey(43), q = xKey(12);
+    const xcb_keycode_t control = xKey(macCommand) /* the Ctrl key */, comma = xKey(macComma), q = xKey(macQ);
     const auto chord = [&](xcb_keycode_t key) {
         keyboard.fakeKey(XCB_KEY_PRESS, control);
         keyboard.fakeKey(XCB_KEY_PRESS, key);
@@ -658,16 +660,16 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
 
     // The editor lives on by itself; it is ended by the process id its windows carry.
     EwmhWindowSystem windows(std::make_shared<X11Connection>());
-    const auto endEditors = [&] {
-        const auto editors = [&] {
-            std::vector<int32_t> pids;
-            for (const WindowInfo& window : windows.clientWindows()) {
-                if (window.pid && window.wmInstance == QStringLiteral("tessarune_test_editor")) {
-                    pids.push_back(*window.pid);
-                }
+    const auto editors = [&] {
+        std::vector<int32_t> pids;
+        for (const WindowInfo& window : windows.clientWindows()) {
+            if (window.pid && window.wmInstance == QStringLiteral("tessarune_test_editor")) {
+                pids.push_back(*window.pid);
             }
-            return pids;
-        };
+        }
+        return pids;
+    };
+    const auto endEditors = [&] {
         for (const int32_t pid : editors()) {
             ::kill(pid, SIGTERM);
         }
@@ -675,9 +677,11 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
     };
     const auto cleanup = qScopeGuard([&] { endEditors(); });
 
-    // The self-test gives the editor 3 s to come to the front. A sanitizer build of it on a saturated
-    // machine can take longer to start, which the self-test rightly reports as BLOCKED; only then is
-    // it run again, from no editor, so that the road to PASS is what is checked.
+    // The self-test gives the editor 3 s to come to the front and then 1 s to open its second window.
+    // A sanitizer build of it on a saturated machine can take longer for either, which the self-test
+    // rightly reports (BLOCKED, or FAIL with the window not opened); a window that opens later shows
+    // the keys did arrive. Only then is it run again, from no editor, so that the road to PASS is what
+    // is checked.
     QString log;
     for (int attempt = 0; attempt < 3; ++attempt) {
         RunningProgram program({QStringLiteral("--self-test-keystroke")});
@@ -687,13 +691,19 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
             ASSERT_TRUE(endEditors());
             continue;
         }
+        if (program.process().exitCode() == 1 && log.contains(QStringLiteral("reason=keystroke_did_not_open_window"))) {
+            ASSERT_TRUE(live::waitUntil([&] { return editors().size() >= 2; })) << "Ctrl+N never reached the editor\n"
+                                                                                  << qPrintable(log);
+            ASSERT_TRUE(endEditors());
+            continue;
+        }
         EXPECT_TRUE(log.contains(QStringLiteral("SELFTEST keystroke=cmdN target=TextEdit windows_before=1 windows_after=2 result=PASS")))
             << qPrintable(log);
         EXPECT_EQ(program.process().exitCode(), 0);
         EXPECT_TRUE(program.process().readAllStandardOutput().isEmpty()) << "the result is on stderr only";
         return;
     }
-    ADD_FAILURE() << "the editor never came to the front within the self-test's time\n" << qPrintable(log);
+    ADD_FAILURE() << "the editor was too slow for the self-test's time three times\n" << qPrintable(log);
 }
 
 // What a power cut and a hostile applications folder can leave: a zeroed lock file nobody holds and
@@ -754,7 +764,8 @@ TEST(ShellLive, ASelfTestAskedWhileAnotherCopyRunsFailsWithAClearLine) {
 TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
     markOnboardingFinished();
     int number = 600 + int(QCoreApplication::applicationPid() % 300);
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
         ++number;
     }
     const QString display = QStringLiteral(":%1").arg(number);
@@ -763,7 +774,17 @@ TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
                                           QStringLiteral("XTEST"), QStringLiteral("-screen"), QStringLiteral("0"),
                                           QStringLiteral("1280x800x24")});
     ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(live::waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }));
+    // The socket file is there a moment before the server takes connections on it; the server is
+    // ready (and is this one, not another test's on the same number) once a client gets in while it
+    // runs.
+    const QByteArray name = display.toLatin1();
+    ASSERT_TRUE(live::waitUntil([&] {
+        xcb_connection_t* probe = xcb_connect(name.constData(), nullptr);
+        const bool accepted = xcb_connection_has_error(probe) == 0;
+        xcb_disconnect(probe);
+        return accepted || server.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(server.state(), QProcess::Running) << "the server on " << qPrintable(display) << " did not start";
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
@@ -788,11 +809,9 @@ TEST(ShellLive, TheDisplayGoingAwayEndsTheProgramWithAClearLine) {
 namespace {
 
 // Where a screen reader finds an element of the program on the screen: the shown element named by the
-// last argument, found inside the one named before it, and so on. Prints "EXTENTS x y w h".
+// last argument, found inside the one named before it, and so on. Prints "EXTENTS x y w h". Run after
+// the shared prelude.
 constexpr const char* atSpiLocateScript = R"PY(
-import sys, time
-import pyatspi
-
 app_name, path = sys.argv[1], sys.argv[2:]
 
 def shown(node):
@@ -820,8 +839,7 @@ def find(node, name, depth=0):
             pass
     return None
 
-deadline = time.time() + 15
-while time.time() < deadline:
+def extents():
     for app in pyatspi.Registry.getDesktop(0):
         if app is None or app.name != app_name:
             continue
@@ -831,15 +849,25 @@ while time.time() < deadline:
             # "description=..." checks the element found so far; any other name finds one below it.
             if name.startswith("description="):
                 if node.description != name[len("description="):]:
-                    node = None
+                    return None
             else:
                 node = find(node, name)
             if node is None:
-                break
-        if node is not None:
-            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            print("EXTENTS %d %d %d %d" % (box.x, box.y, box.width, box.height))
-            sys.exit(0)
+                return None
+        return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return None
+
+# A list the program rebuilds meanwhile (the sidebar, when start-up's side work seeds a starter)
+# drops the objects just found: an element that went away is looked for again.
+deadline = time.time() + 15
+while time.time() < deadline:
+    try:
+        box = extents()
+    except Exception:
+        box = None
+    if box is not None:
+        print("EXTENTS %d %d %d %d" % (box.x, box.y, box.width, box.height))
+        sys.exit(0)
     time.sleep(0.2)
 def dump(node, depth=0):
     if node is None or depth > 16:
@@ -859,18 +887,9 @@ sys.exit(2)
 
 // The centre of an element of the running program, as the accessibility bus reports it.
 std::optional<QPoint> locate(live::AccessibilityBus& bus, const QStringList& path, QString& output) {
-    QTemporaryDir dir;
-    QFile script(dir.filePath(QStringLiteral("locate.py")));
-    if (!script.open(QIODevice::WriteOnly) || script.write(atSpiLocateScript) < 0) {
+    if (bus.run(atSpiLocateScript, QStringList{QStringLiteral("Tessarune")} + path, output) != 0) {
         return std::nullopt;
     }
-    script.close();
-    QProcess client;
-    client.setProcessEnvironment(bus.clientEnvironment());
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(QStringLiteral("/usr/bin/python3"), QStringList{script.fileName(), QStringLiteral("Tessarune")} + path);
-    live::waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
-    output = QString::fromUtf8(client.readAll());
     const QStringList parts = output.section(QStringLiteral("EXTENTS "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() < 4) {
         return std::nullopt;
@@ -956,7 +975,7 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
         const std::optional<QPoint> at = settings.where(path);
         ASSERT_TRUE(at && live::clickAt(input, *at));
     };
-    const xcb_keycode_t control = xKey(55), shift = xKey(56), space = xKey(49);
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
     // Brings the test window forward by a click on it, then presses and lets go of the ring's hotkey
     // once the program has followed the window in front: its triggers released over an excluded
     // application, taken again (on leaving one) over another.
@@ -971,18 +990,30 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
             const QString log = program.log();
             return excluded ? log.indexOf(released, mark) >= 0 : log.lastIndexOf(taken) >= log.lastIndexOf(released);
         })) << qPrintable(program.log());
+        // A tap, handed to the server in one go: a pause between the press and the release (this
+        // process put aside on a busy machine) would make a hold of it, whose release closes the ring
+        // again, or let the server repeat the key.
         for (xcb_keycode_t k : {control, shift, space}) {
-            input.fakeKey(XCB_KEY_PRESS, k);
+            xcb_test_fake_input(input.xcb(), XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         }
         for (xcb_keycode_t k : {space, shift, control}) {
-            input.fakeKey(XCB_KEY_RELEASE, k);
+            xcb_test_fake_input(input.xcb(), XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         }
+        input.sync();
+    };
+
+    // The stored list is in the program's hands once it says so after the switch.
+    const auto listTakenIn = [&](qsizetype mark, int count) {
+        const QString line = QStringLiteral("Excluded apps updated → %1").arg(count);
+        return live::waitUntil([&] { return program.log().indexOf(line, mark) >= 0; });
     };
 
     // Excluded by hand on the pane's switch.
     clickElement({QStringLiteral("除外アプリ 0")}); // the row reads its count
+    qsizetype switched = program.log().size();
     clickElement({name, QStringLiteral("description=除外しない")});
     ASSERT_TRUE(live::waitUntil([&] { return storedExclusionsContain(key); })) << qPrintable(program.log());
+    ASSERT_TRUE(listTakenIn(switched, 1)) << qPrintable(program.log());
     EXPECT_TRUE(live::stillScreen(QGuiApplication::primaryScreen()->geometry())
                     .save(test::artifactsDir() + QStringLiteral("/exclusion-real-program.png")));
     ASSERT_NO_FATAL_FAILURE(pressHotkeyOverFront(true));
@@ -993,8 +1024,10 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
     EXPECT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"))) << qPrintable(program.log());
 
     // Included again: the same press opens the ring over it.
+    switched = program.log().size();
     clickElement({name, QStringLiteral("description=除外中")});
     ASSERT_TRUE(live::waitUntil([&] { return !storedExclusionsContain(key); })) << qPrintable(program.log());
+    ASSERT_TRUE(listTakenIn(switched, 0)) << qPrintable(program.log());
     ASSERT_NO_FATAL_FAILURE(pressHotkeyOverFront(false));
     EXPECT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
         << qPrintable(program.log());

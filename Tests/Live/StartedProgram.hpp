@@ -10,6 +10,7 @@
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/UserDefaults.hpp"
 
@@ -53,7 +54,8 @@ public:
     void openSettingsWithKeys(OtherClient& input) {
         const std::optional<xcb_window_t> firstRun = waitForOurActiveWindow(input);
         ASSERT_TRUE(firstRun.has_value()) << "the first-run window is active";
-        const xcb_keycode_t ctrl = KeyCodeMap::xKeycode(55).value_or(0), comma = KeyCodeMap::xKeycode(43).value_or(0);
+        const xcb_keycode_t ctrl = KeyCodeMap::xKeycode(test::macKeys::macCommand).value_or(0),
+                            comma = KeyCodeMap::xKeycode(test::macKeys::macComma).value_or(0);
         ASSERT_TRUE(waitUntil([&] {
             input.fakeKey(XCB_KEY_PRESS, ctrl);
             input.fakeKey(XCB_KEY_PRESS, comma);

@@ -11,6 +11,7 @@
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 #include "Platform/ModifierMap.hpp"
 #include "Support/FakeBrowserSiteReader.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
@@ -29,8 +30,7 @@ using Call = test::RecordingLurelPanel::Call;
 
 namespace {
 
-constexpr std::uint16_t space = 49;
-constexpr std::uint16_t jKey = 38;
+using namespace test::macKeys;
 constexpr std::uint64_t commandShift = 0x120000;
 constexpr std::uint64_t option = 0x80000;
 constexpr std::uint64_t command = 0x100000;
@@ -78,12 +78,12 @@ bool otherClientGrabs(OtherClient& other, std::uint16_t macKey, std::uint64_t mo
 
 TEST_F(TriggerLiveTest, AGrabbedCombinationNeverReachesTheWindowAndAnUngrabbedOneDoes) {
     ASSERT_TRUE(showFocused(front));
-    bind({hotkey(space, commandShift)});
+    bind({hotkey(macSpace, commandShift)});
     ASSERT_TRUE(registry.isHotkeyTapRunning());
 
-    ASSERT_TRUE(poster.post(space, commandShift));
+    ASSERT_TRUE(poster.post(macSpace, commandShift));
     ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
-    ASSERT_TRUE(poster.post(jKey, option));
+    ASSERT_TRUE(poster.post(macJ, option));
     ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_J, true) == 1; }));
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0);
     EXPECT_EQ(front.count(Qt::Key_Space, false), 0);
@@ -93,13 +93,13 @@ TEST_F(TriggerLiveTest, AGrabbedCombinationNeverReachesTheWindowAndAnUngrabbedOn
 // if the program were not running.
 TEST_F(TriggerLiveTest, AnExcludedApplicationReceivesItsKeyItsRepeatsAndItsRelease) {
     ASSERT_TRUE(showFocused(front));
-    bind({hotkey(jKey, option)});
+    bind({hotkey(macJ, option)});
     registry.setExcludedAppKeys({*frontmost});
-    EXPECT_FALSE(table.isGrabbed(jKey, option));
+    EXPECT_FALSE(table.isGrabbed(macJ, option));
 
     OtherClient keyboard;
-    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(58);
-    const xcb_keycode_t key = *KeyCodeMap::xKeycode(jKey);
+    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(macOption);
+    const xcb_keycode_t key = *KeyCodeMap::xKeycode(macJ);
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     keyboard.fakeKey(XCB_KEY_PRESS, key);
     // The server's repeat delay is 660 ms by default.
@@ -116,9 +116,9 @@ TEST_F(TriggerLiveTest, AnExcludedApplicationReceivesItsKeyItsRepeatsAndItsRelea
     // Another application in front: the ring takes the key again.
     frontmost = QStringLiteral("org.example.Other");
     registry.frontmostChanged();
-    EXPECT_TRUE(table.isGrabbed(jKey, option));
+    EXPECT_TRUE(table.isGrabbed(macJ, option));
     const int presses = front.count(Qt::Key_J, true);
-    ASSERT_TRUE(poster.post(jKey, option));
+    ASSERT_TRUE(poster.post(macJ, option));
     ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
     EXPECT_EQ(front.count(Qt::Key_J, true), presses);
 }
@@ -131,11 +131,11 @@ TEST_F(TriggerLiveTest, AHeldKeyRepeatsAsPressesAndEndsWithOneRelease) {
     int ups = 0;
     QObject::connect(&tap, &RuntimeHotkeyTap::keyEvent, [&](std::uint16_t, std::uint64_t, bool down) { ++(down ? downs : ups); });
     ASSERT_TRUE(tap.start());
-    ASSERT_EQ(tap.setCombinations({KeyCombo(jKey, option)}), 1u);
+    ASSERT_EQ(tap.setCombinations({KeyCombo(macJ, option)}), 1u);
 
     OtherClient keyboard;
-    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(58);
-    const xcb_keycode_t key = *KeyCodeMap::xKeycode(jKey);
+    const xcb_keycode_t alt = *KeyCodeMap::xKeycode(macOption);
+    const xcb_keycode_t key = *KeyCodeMap::xKeycode(macJ);
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     keyboard.fakeKey(XCB_KEY_PRESS, key);
     // The server's repeat delay is 660 ms by default.
@@ -153,33 +153,33 @@ TEST_F(TriggerLiveTest, AHeldKeyRepeatsAsPressesAndEndsWithOneRelease) {
 TEST_F(TriggerLiveTest, AFailingHandlerNeverLeavesTheKeyboardFrozen) {
     ASSERT_TRUE(showFocused(front));
     int calls = 0;
-    ASSERT_TRUE(table.grab(space, commandShift, nullptr, [&](KeyGrabEvent) {
+    ASSERT_TRUE(table.grab(macSpace, commandShift, nullptr, [&](KeyGrabEvent) {
         ++calls;
         throw std::runtime_error("broken handler");
     }));
-    ASSERT_TRUE(poster.post(space, commandShift));
+    ASSERT_TRUE(poster.post(macSpace, commandShift));
     ASSERT_TRUE(waitUntil([&] { return calls >= 1; }));
-    ASSERT_TRUE(poster.post(jKey, 0));
+    ASSERT_TRUE(poster.post(macJ, 0));
     EXPECT_TRUE(waitUntil([&] { return front.count(Qt::Key_J, true) == 1; }));
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0);
 }
 
 TEST_F(TriggerLiveTest, ACombinationAnotherApplicationHoldsIsReportedAndTheRestWorks) {
     OtherClient other;
-    ASSERT_TRUE(otherClientGrabs(other, space, commandShift));
+    ASSERT_TRUE(otherClientGrabs(other, macSpace, commandShift));
     ASSERT_TRUE(showFocused(front));
-    bind({hotkey(space, commandShift), hotkey(jKey, option)});
+    bind({hotkey(macSpace, commandShift), hotkey(macJ, option)});
     EXPECT_TRUE(connection->isAvailable());
-    EXPECT_FALSE(table.isGrabbed(space, commandShift));
-    ASSERT_TRUE(table.isGrabbed(jKey, option));
+    EXPECT_FALSE(table.isGrabbed(macSpace, commandShift));
+    ASSERT_TRUE(table.isGrabbed(macJ, option));
 
-    ASSERT_TRUE(poster.post(jKey, option));
+    ASSERT_TRUE(poster.post(macJ, option));
     EXPECT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
     xcb_ungrab_key(other.xcb(), XCB_GRAB_ANY, other.root(), XCB_MOD_MASK_ANY);
     other.sync();
     // The next rebind takes the freed combination.
     registry.rebind({menu});
-    EXPECT_TRUE(table.isGrabbed(space, commandShift));
+    EXPECT_TRUE(table.isGrabbed(macSpace, commandShift));
 }
 
 // No rebind this time: the registry tries again by itself and binds the combination once it is free.
@@ -191,28 +191,28 @@ TEST_F(TriggerLiveTest, ACombinationAnotherApplicationLetsGoIsBoundWithoutARebin
     TriggerRegistry retrying(retryingPanel, sources, noMenus.resolver());
     int told = 0;
     QObject::connect(&retrying, &TriggerRegistry::triggerHeldElsewhere, [&told](const TriggerKind&) { ++told; });
-    menu.triggers = {hotkey(space, commandShift)};
+    menu.triggers = {hotkey(macSpace, commandShift)};
     controller = MenusController::preview({}, {menu});
     retrying.menuNavigator = std::make_shared<MenuNavigator>(*controller);
 
     OtherClient other;
-    ASSERT_TRUE(otherClientGrabs(other, space, commandShift));
+    ASSERT_TRUE(otherClientGrabs(other, macSpace, commandShift));
     ASSERT_TRUE(showFocused(front));
     LogCapture log;
     retrying.rebind({menu});
     EXPECT_EQ(told, 1);
-    EXPECT_FALSE(table.isGrabbed(space, commandShift));
+    EXPECT_FALSE(table.isGrabbed(macSpace, commandShift));
     EXPECT_TRUE(retrying.isRetryingHeldElsewhere());
 
     xcb_ungrab_key(other.xcb(), XCB_GRAB_ANY, other.root(), XCB_MOD_MASK_ANY);
     other.sync();
-    ASSERT_TRUE(waitUntil([&] { return table.isGrabbed(space, commandShift); }));
+    ASSERT_TRUE(waitUntil([&] { return table.isGrabbed(macSpace, commandShift); }));
     EXPECT_FALSE(retrying.isRetryingHeldElsewhere()) << "nothing left to try";
     EXPECT_EQ(told, 1) << "the tries while it was held said nothing";
     EXPECT_EQ(log.countContaining(QStringLiteral("is free again: bound")), 1);
 
     // A real press of the combination now opens the ring instead of reaching the window in front.
-    ASSERT_TRUE(poster.post(space, commandShift));
+    ASSERT_TRUE(poster.post(macSpace, commandShift));
     EXPECT_TRUE(waitUntil([&] { return retryingPanel.count(Call::showMenu) == 1; }));
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0);
 }
@@ -253,7 +253,7 @@ TEST_F(TriggerLiveTest, ABoundButtonWithModifiersFiresAndNeverReachesTheWindowUn
     OtherClient input;
     pointAt(input, target);
     // Command is the Ctrl key (the window manager keeps Alt with the middle button for itself).
-    const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(55);
+    const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(macCommand);
 
     // Without the modifier the click is the window's.
     clickMiddle(input);
@@ -264,7 +264,7 @@ TEST_F(TriggerLiveTest, ABoundButtonWithModifiersFiresAndNeverReachesTheWindowUn
     // With it, and with Caps Lock on, the click opens the ring and the window never sees it.
     for (const bool capsLockOn : {false, true}) {
         SCOPED_TRACE(capsLockOn ? "Caps Lock on" : "Caps Lock off");
-        const xcb_keycode_t capsLock = *KeyCodeMap::xKeycode(57);
+        const xcb_keycode_t capsLock = *KeyCodeMap::xKeycode(macCapsLock);
         if (capsLockOn) {
             input.fakeKey(XCB_KEY_PRESS, capsLock);
             input.fakeKey(XCB_KEY_RELEASE, capsLock);
@@ -396,17 +396,17 @@ TEST_F(TriggerLiveTest, AQuickMiddleClickPastesAndOnlyAHoldOpensTheRing) {
 TEST_F(TriggerLiveTest, TheOlderRingHotkeyWaitsWhileATriggerHoldsItsCombination) {
     ASSERT_TRUE(showFocused(front));
     int oldPresses = 0;
-    ASSERT_TRUE(table.grab(space, commandShift, nullptr, [&](KeyGrabEvent event) {
+    ASSERT_TRUE(table.grab(macSpace, commandShift, nullptr, [&](KeyGrabEvent event) {
         oldPresses += event == KeyGrabEvent::press ? 1 : 0;
     }));
-    bind({hotkey(space, commandShift)});
-    ASSERT_TRUE(poster.post(space, commandShift));
+    bind({hotkey(macSpace, commandShift)});
+    ASSERT_TRUE(poster.post(macSpace, commandShift));
     ASSERT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == 1; }));
     EXPECT_EQ(oldPresses, 0);
 
     registry.rebind({});
-    EXPECT_TRUE(table.isGrabbed(space, commandShift));
-    ASSERT_TRUE(poster.post(space, commandShift));
+    EXPECT_TRUE(table.isGrabbed(macSpace, commandShift));
+    ASSERT_TRUE(poster.post(macSpace, commandShift));
     EXPECT_TRUE(waitUntil([&] { return oldPresses == 1; }));
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0);
 }

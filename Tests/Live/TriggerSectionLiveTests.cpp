@@ -23,6 +23,7 @@
 #include "Platform/Linux/KeyGrabTable.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/X11KeyboardCapture.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/ScriptableLibraryStore.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -40,9 +41,7 @@ using test::awaitTask;
 namespace {
 
 xcb_keycode_t x(std::uint16_t macKeyCode) { return *KeyCodeMap::xKeycode(macKeyCode); }
-constexpr std::uint16_t ctrlKey = 55; // Command is the Ctrl key
-constexpr std::uint16_t altKey = 58;
-constexpr std::uint16_t keyM = 46;
+using namespace test::macKeys;
 
 QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
 
@@ -102,7 +101,7 @@ protected:
                                              u".png"_s));
     }
     void type(const QString& letters) {
-        const std::map<QChar, std::uint16_t> codes{{u'l', 37}, {u'i', 34}, {u'v', 9}, {u'e', 14}};
+        const std::map<QChar, std::uint16_t> codes{{u'l', macL}, {u'i', macI}, {u'v', macV}, {u'e', macE}};
         for (const QChar c : letters) {
             input.chord({x(codes.at(c))});
         }
@@ -127,12 +126,12 @@ TEST_F(TriggerSectionLiveTest, RecordATriggerChangeItsModeSaveItToTheLibraryAndD
     ASSERT_TRUE(waitUntil([&] { return section->recorder()->session().isRecording(); }));
     EXPECT_FALSE(hotkeys.isEnabled(RingHotkeySetup::toggleLurelRing()));
     shoot(window, "recording");
-    input.chord({x(ctrlKey), x(altKey), x(keyM)});
+    input.chord({x(macCommand), x(macOption), x(macM)});
     ASSERT_TRUE(waitUntil([&] { return section->recorder() == nullptr && section->rows().size() == 2; }));
     EXPECT_TRUE(hotkeys.isEnabled(RingHotkeySetup::toggleLurelRing()));
     std::vector<Trigger> stored = storedTriggers();
     ASSERT_EQ(stored.size(), 2u);
-    const TriggerKind ctrlAltM = TriggerKind::hotkey(KeyCombo(keyM, EventFlags::maskCommand | EventFlags::maskAlternate));
+    const TriggerKind ctrlAltM = TriggerKind::hotkey(KeyCombo(macM, EventFlags::maskCommand | EventFlags::maskAlternate));
     EXPECT_EQ(stored[1].kind(), ctrlAltM);
     EXPECT_EQ(stored[1].operationMode(), OperationMode::releaseOrClick);
 
@@ -163,6 +162,8 @@ TEST_F(TriggerSectionLiveTest, RecordATriggerChangeItsModeSaveItToTheLibraryAndD
     shoot(*sheet, "naming-sheet");
     input.click(sheet->saveButton());
     ASSERT_TRUE(waitUntil([&] { return section->namingSheet() == nullptr; }));
+    // The window manager hands the keys back to the sheet's owner once it has taken the sheet away.
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); })) << "the sheet's owner is active again";
     ASSERT_TRUE(waitUntil([&] { return libraryStore->stored.savedTriggers.size() == 2; }));
     EXPECT_EQ(libraryStore->stored.savedTriggers[1].name(), u"live"_s);
     EXPECT_EQ(libraryStore->stored.savedTriggers[1].kind(), ctrlAltM);

@@ -4,6 +4,7 @@
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Support/FakeBrowserSiteReader.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -15,13 +16,13 @@ using namespace tessarune;
 // made with: the menus controller the navigator also reads, and the browser's site. Nothing is
 // installed in it afterwards.
 TEST(FrontmostMenuChoice, TheRegistryOpensTheSitesMenuInABrowserAndTheApplicationsMenuElsewhere) {
-    constexpr std::uint16_t space = 49;
+    using namespace test::macKeys;
     constexpr std::uint64_t commandShift = 0x120000;
     const QString browser = QStringLiteral("org.example.Browser");
     const QString editor = QStringLiteral("org.example.Editor");
     const QUuid globalID = QUuid::createUuid(), browserID = QUuid::createUuid(), editorID = QUuid::createUuid();
     Menu main(QUuid::createUuid(), globalID, QStringLiteral("Main"));
-    main.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click)};
+    main.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(macSpace, commandShift)), OperationMode::click)};
     const Menu browserMain(QUuid::createUuid(), browserID, QStringLiteral("Browser menu"));
     const Menu videoSite(QUuid::createUuid(), browserID, QStringLiteral("Video"), MenuType::pie, std::nullopt, {}, {},
                          QStringLiteral("video.example"));
@@ -69,7 +70,7 @@ TEST(FrontmostMenuChoice, TheRegistryOpensTheSitesMenuInABrowserAndTheApplicatio
         registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
         registry.rebind(controller->menus());
 
-        grabs.fire(space, commandShift, KeyGrabEvent::press);
+        grabs.fire(macSpace, commandShift, KeyGrabEvent::press);
         test::drainEvents();
         ASSERT_EQ(panel.shownMenus.size(), 1u);
         EXPECT_EQ(panel.shownMenus.back().root->id(), c.shown);

@@ -6,6 +6,7 @@
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Support/FakeBrowserSiteReader.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -16,7 +17,7 @@ using namespace tessarune;
 
 namespace {
 
-constexpr std::uint16_t space = 49;
+using namespace test::macKeys;
 constexpr std::uint64_t commandShift = 0x120000;
 
 } // namespace
@@ -24,29 +25,29 @@ constexpr std::uint64_t commandShift = 0x120000;
 TEST(RuntimeHotkeyTap, GrabsEachCombinationOnceAndKeepsHoldsAcrossChanges) {
     FakeKeyGrabs grabs;
     RuntimeHotkeyTap tap(grabs);
-    EXPECT_EQ(tap.setCombinations({KeyCombo(space, commandShift)}), 0u); // not started
+    EXPECT_EQ(tap.setCombinations({KeyCombo(macSpace, commandShift)}), 0u); // not started
     std::vector<std::tuple<std::uint16_t, std::uint64_t, bool>> seen;
     QObject::connect(&tap, &RuntimeHotkeyTap::keyEvent,
                      [&](std::uint16_t key, std::uint64_t flags, bool down) { seen.emplace_back(key, flags, down); });
     ASSERT_TRUE(tap.start());
-    EXPECT_EQ(tap.setCombinations({KeyCombo(space, commandShift), KeyCombo(space, commandShift | 0x10000),
+    EXPECT_EQ(tap.setCombinations({KeyCombo(macSpace, commandShift), KeyCombo(macSpace, commandShift | 0x10000),
                                    KeyCombo(0, 0), KeyCombo(40, 0x80000)}),
               2u);
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::repeat));
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::release));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::repeat));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::release));
     EXPECT_EQ(seen, (std::vector<std::tuple<std::uint16_t, std::uint64_t, bool>>{
-                        {space, commandShift, true}, {space, commandShift, true}, {space, commandShift, false}}));
+                        {macSpace, commandShift, true}, {macSpace, commandShift, true}, {macSpace, commandShift, false}}));
 
     tap.setCombinations({KeyCombo(40, 0x80000)});
-    EXPECT_FALSE(grabs.isGrabbed(space, commandShift));
+    EXPECT_FALSE(grabs.isGrabbed(macSpace, commandShift));
     EXPECT_TRUE(grabs.isGrabbed(40, 0x80000));
     tap.stop();
     EXPECT_TRUE(grabs.grabbed().empty());
     EXPECT_FALSE(tap.isRunning());
     // Started again, it grabs anew.
     ASSERT_TRUE(tap.start());
-    EXPECT_EQ(tap.setCombinations({KeyCombo(space, commandShift)}), 1u);
+    EXPECT_EQ(tap.setCombinations({KeyCombo(macSpace, commandShift)}), 1u);
     tap.stop();
 
     // A table that cannot follow holds refuses the full path.
@@ -62,17 +63,17 @@ TEST(PressOnlyHotkeyRegistrar, NumbersRegistrationsWithoutReuseAndReportsPresses
     QObject::connect(&registrar, &PressOnlyHotkeyRegistrar::fired, [&](std::uint32_t id) { fired.push_back(id); });
 
     EXPECT_EQ(registrar.registerCombo(KeyCombo(0, 0)), std::nullopt); // uses no id
-    EXPECT_EQ(registrar.registerCombo(KeyCombo(space, commandShift)), 1u);
+    EXPECT_EQ(registrar.registerCombo(KeyCombo(macSpace, commandShift)), 1u);
     EXPECT_EQ(registrar.registerCombo(KeyCombo(11, 0x100000)), std::nullopt); // refused, id 2 used up
     EXPECT_EQ(registrar.registerCombo(KeyCombo(40, 0)), 3u);
-    grabs.fire(space, commandShift, KeyGrabEvent::press);
-    grabs.fire(space, commandShift, KeyGrabEvent::repeat);
-    grabs.fire(space, commandShift, KeyGrabEvent::release);
+    grabs.fire(macSpace, commandShift, KeyGrabEvent::press);
+    grabs.fire(macSpace, commandShift, KeyGrabEvent::repeat);
+    grabs.fire(macSpace, commandShift, KeyGrabEvent::release);
     EXPECT_EQ(fired, std::vector<std::uint32_t>{1});
 
     registrar.unregisterAll();
     EXPECT_TRUE(grabs.grabbed().empty());
-    EXPECT_EQ(registrar.registerCombo(KeyCombo(space, commandShift)), 4u);
+    EXPECT_EQ(registrar.registerCombo(KeyCombo(macSpace, commandShift)), 4u);
 }
 
 namespace {
@@ -90,7 +91,7 @@ struct OwnershipRig {
 
     OwnershipRig() {
         hotkeys.setCombination(RingHotkeySetup::toggleLurelRing(), std::nullopt);
-        menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)),
+        menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(macSpace, commandShift)),
                                  OperationMode::click)};
         controller = MenusController::preview({}, {menu});
         registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
@@ -102,8 +103,8 @@ struct OwnershipRig {
     // Presses and lets go of the combination; answers whether the ring opened.
     bool press() {
         const int before = panel.count(test::RecordingLurelPanel::Call::showMenu);
-        grabs.fire(space, commandShift, KeyGrabEvent::press);
-        grabs.fire(space, commandShift, KeyGrabEvent::release);
+        grabs.fire(macSpace, commandShift, KeyGrabEvent::press);
+        grabs.fire(macSpace, commandShift, KeyGrabEvent::release);
         test::drainEvents();
         panel.close();
         return panel.count(test::RecordingLurelPanel::Call::showMenu) > before;
@@ -120,7 +121,7 @@ TEST(RingHotkeyOwnership, TheTriggerOwnsTheCombinationAndTheOlderHotkeyWaits) {
         OwnershipRig rig;
         if (oldHotkeyFirst) {
             rig.enableOldHotkey();
-            ASSERT_TRUE(rig.grabs.isGrabbed(space, commandShift));
+            ASSERT_TRUE(rig.grabs.isGrabbed(macSpace, commandShift));
             rig.registry.rebind({rig.menu});
         } else {
             rig.registry.rebind({rig.menu});

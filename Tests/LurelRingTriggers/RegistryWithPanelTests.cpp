@@ -8,6 +8,7 @@
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Platform/Fake/FakeScreenLayout.hpp"
 #include "Support/FakeBrowserSiteReader.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using namespace tessarune;
 
 namespace {
 
-constexpr std::uint16_t space = 49;
+using namespace test::macKeys;
 constexpr std::uint64_t commandShift = 0x120000;
 
 } // namespace
@@ -41,7 +42,7 @@ TEST(RegistryWithPanel, ReopensAtThePointerAndForgetsStatesWhenThePanelCloses) {
     Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main"));
     menu.items = {MenuItem(QUuid::createUuid(), QStringLiteral("One"), LurelIcon::sfSymbol(QStringLiteral("star")),
                            Action::urlOpen(QStringLiteral("https://x.test")), 0)};
-    menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click),
+    menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(macSpace, commandShift)), OperationMode::click),
                      Trigger(QUuid::createUuid(), TriggerKind::mouse(2, 0), OperationMode::click)};
     auto controller = MenusController::preview({}, {menu});
     test::NoFrontmostMenus noMenus;
@@ -49,7 +50,7 @@ TEST(RegistryWithPanel, ReopensAtThePointerAndForgetsStatesWhenThePanelCloses) {
     registry.menuNavigator = std::make_shared<MenuNavigator>(*controller);
     registry.rebind({menu});
 
-    grabs.fire(space, commandShift, KeyGrabEvent::press);
+    grabs.fire(macSpace, commandShift, KeyGrabEvent::press);
     test::drainEvents();
     ASSERT_TRUE(panel.isVisible());
     ASSERT_EQ(registry.modeStates().at(menu.id()).phase, TriggerPhase::openReleased);
@@ -62,5 +63,5 @@ TEST(RegistryWithPanel, ReopensAtThePointerAndForgetsStatesWhenThePanelCloses) {
     panel.hideImmediately();
     EXPECT_FALSE(panel.isVisible());
     EXPECT_TRUE(registry.modeStates().empty());
-    grabs.fire(space, commandShift, KeyGrabEvent::release);
+    grabs.fire(macSpace, commandShift, KeyGrabEvent::release);
 }

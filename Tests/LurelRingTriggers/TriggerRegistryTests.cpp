@@ -5,6 +5,7 @@
 #include "Core/KeyBindings/HotkeyPracticeGate.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Support/FakeBrowserSiteReader.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/RecordingLurelPanel.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/Logging/LogSink.hpp"
@@ -18,8 +19,7 @@ using Call = test::RecordingLurelPanel::Call;
 
 namespace {
 
-constexpr std::uint16_t space = 49;
-constexpr std::uint16_t kKey = 40;
+using namespace test::macKeys;
 constexpr std::uint64_t commandShift = 0x120000;
 constexpr std::uint64_t option = 0x80000;
 constexpr std::uint64_t capsLock = 0x10000;
@@ -54,8 +54,8 @@ struct RegistryRig {
     std::unique_ptr<TriggerRegistry> registry;
 
     explicit RegistryRig(OperationMode aMode = OperationMode::click, OperationMode bMode = OperationMode::releaseOrClick) {
-        a.triggers = {hotkeyTrigger(space, commandShift, aMode)};
-        b.triggers = {hotkeyTrigger(kKey, commandShift, bMode), mouseTrigger(2, option)};
+        a.triggers = {hotkeyTrigger(macSpace, commandShift, aMode)};
+        b.triggers = {hotkeyTrigger(macK, commandShift, bMode), mouseTrigger(2, option)};
         registry = std::make_unique<TriggerRegistry>(panel, sources(), resolver());
         bind({a, b, appMenu});
     }
@@ -142,7 +142,7 @@ TEST(TriggerRegistryKeys, TakesEachKeyEventAndDrivesThePanel) {
             rig.registry->setExcludedAppKeys({*rig.frontmost});
         }
         for (const Step& step : row.steps) {
-            EXPECT_EQ(rig.key(space, step.modifiers, step.event), step.taken);
+            EXPECT_EQ(rig.key(macSpace, step.modifiers, step.event), step.taken);
         }
         EXPECT_EQ(rig.panel.count(Call::showMenu), row.shows);
         EXPECT_EQ(rig.panel.count(Call::handleRelease), row.releases);
@@ -162,23 +162,23 @@ TEST(TriggerRegistryKeys, APractisedPressCountsForThePracticeAndOpensTheRing) {
     int practised = 0;
     {
         QObject practice;
-        gate.open(&practice, space, commandShift, [&](std::uint16_t, std::uint64_t) { ++practised; });
-        EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press));
-        EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::repeat));
-        rig.key(space, commandShift, KeyGrabEvent::release);
+        gate.open(&practice, macSpace, commandShift, [&](std::uint16_t, std::uint64_t) { ++practised; });
+        EXPECT_TRUE(rig.key(macSpace, commandShift, KeyGrabEvent::press));
+        EXPECT_TRUE(rig.key(macSpace, commandShift, KeyGrabEvent::repeat));
+        rig.key(macSpace, commandShift, KeyGrabEvent::release);
         EXPECT_EQ(practised, 1) << "a repeat is no second press";
         EXPECT_EQ(rig.panel.count(Call::showMenu), 1);
     }
     rig.panel.hideImmediately();
-    EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(rig.key(macSpace, commandShift, KeyGrabEvent::press));
     EXPECT_EQ(rig.panel.count(Call::showMenu), 2);
     EXPECT_EQ(practised, 1) << "the practice has gone";
 }
 
 TEST(TriggerRegistryKeys, ModifiersOtherThanTheBoundOnesDoNotMatch) {
     RegistryRig rig;
-    EXPECT_FALSE(rig.key(space, commandShift | option, KeyGrabEvent::press));
-    EXPECT_FALSE(rig.key(space, 0x100000, KeyGrabEvent::press));
+    EXPECT_FALSE(rig.key(macSpace, commandShift | option, KeyGrabEvent::press));
+    EXPECT_FALSE(rig.key(macSpace, 0x100000, KeyGrabEvent::press));
     EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
 }
 
@@ -189,7 +189,7 @@ TEST(TriggerRegistryKeys, AnExcludedApplicationInFrontHoldsNoGrab) {
     const std::optional<QString> editor = rig.frontmost;
     rig.registry->setExcludedAppKeys({QStringLiteral("org.example.Excluded")});
     ASSERT_FALSE(rig.registry->isSuspended());
-    EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press)); // held when the change comes
+    EXPECT_TRUE(rig.key(macSpace, commandShift, KeyGrabEvent::press)); // held when the change comes
     rig.panel.close();
 
     rig.bringForward(QStringLiteral("org.example.Excluded"));
@@ -204,9 +204,9 @@ TEST(TriggerRegistryKeys, AnExcludedApplicationInFrontHoldsNoGrab) {
 
     rig.bringForward(editor);
     EXPECT_FALSE(rig.registry->isSuspended());
-    EXPECT_TRUE(rig.grabs.isGrabbed(space, commandShift));
+    EXPECT_TRUE(rig.grabs.isGrabbed(macSpace, commandShift));
     EXPECT_TRUE(rig.grabs.isButtonGrabbed(2, option));
-    EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(rig.key(macSpace, commandShift, KeyGrabEvent::press));
     EXPECT_EQ(rig.panel.count(Call::showMenu), 2);
 
     // Changing the list applies to the application already in front.
@@ -221,7 +221,7 @@ TEST(TriggerRegistryKeys, AnExcludedApplicationInFrontHoldsNoGrab) {
 TEST(TriggerRegistryKeys, AKeyRacingTheChangeToAnExcludedApplicationOpensNothing) {
     RegistryRig rig(OperationMode::click);
     rig.registry->setExcludedAppKeys({QStringLiteral("org.example.Excluded")});
-    rig.grabs.fire(space, commandShift, KeyGrabEvent::press);
+    rig.grabs.fire(macSpace, commandShift, KeyGrabEvent::press);
     rig.frontmost = QStringLiteral("org.example.Excluded"); // not yet announced
     test::drainEvents();
     EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
@@ -233,28 +233,28 @@ TEST(TriggerRegistryFaults, AKeyHeldAcrossACloseNeitherReopensNorLeaks) {
     for (const bool closedByItself : {false, true}) {
         SCOPED_TRACE(closedByItself ? "closed by Escape" : "closed by the second press");
         RegistryRig rig(OperationMode::click);
-        rig.key(space, commandShift, KeyGrabEvent::press);
-        rig.key(space, commandShift, KeyGrabEvent::release);
+        rig.key(macSpace, commandShift, KeyGrabEvent::press);
+        rig.key(macSpace, commandShift, KeyGrabEvent::release);
         if (closedByItself) {
-            rig.key(space, commandShift, KeyGrabEvent::press);
+            rig.key(macSpace, commandShift, KeyGrabEvent::press);
             ASSERT_EQ(rig.panel.count(Call::hide), 1);
-            rig.key(space, commandShift, KeyGrabEvent::release);
-            rig.key(space, commandShift, KeyGrabEvent::press);
+            rig.key(macSpace, commandShift, KeyGrabEvent::release);
+            rig.key(macSpace, commandShift, KeyGrabEvent::press);
             ASSERT_TRUE(rig.panel.visible);
             rig.panel.close();
         } else {
-            rig.key(space, commandShift, KeyGrabEvent::press);
+            rig.key(macSpace, commandShift, KeyGrabEvent::press);
         }
         ASSERT_FALSE(rig.panel.visible);
         const int shows = rig.panel.count(Call::showMenu);
-        rig.key(space, commandShift, KeyGrabEvent::repeat);
-        rig.key(space, commandShift, KeyGrabEvent::repeat);
+        rig.key(macSpace, commandShift, KeyGrabEvent::repeat);
+        rig.key(macSpace, commandShift, KeyGrabEvent::repeat);
         EXPECT_EQ(rig.panel.count(Call::showMenu), shows);
         // The release ends the hold while hidden (not handed to the panel); the next press opens.
-        rig.key(space, commandShift, KeyGrabEvent::release);
+        rig.key(macSpace, commandShift, KeyGrabEvent::release);
         EXPECT_EQ(rig.panel.count(Call::handleRelease), 1);
         EXPECT_TRUE(rig.registry->holdTracker().isEmpty());
-        rig.key(space, commandShift, KeyGrabEvent::press);
+        rig.key(macSpace, commandShift, KeyGrabEvent::press);
         EXPECT_EQ(rig.panel.count(Call::showMenu), shows + 1);
     }
 }
@@ -262,14 +262,14 @@ TEST(TriggerRegistryFaults, AKeyHeldAcrossACloseNeitherReopensNorLeaks) {
 // A state left from an earlier opening must not decide whether another menu's key closes the ring.
 TEST(TriggerRegistryFaults, ACloseByItselfForgetsTheMenusStates) {
     RegistryRig rig(OperationMode::click, OperationMode::releaseOrClick);
-    rig.key(space, commandShift, KeyGrabEvent::press); // A opens, waiting for a click
-    rig.key(space, commandShift, KeyGrabEvent::release);
+    rig.key(macSpace, commandShift, KeyGrabEvent::press); // A opens, waiting for a click
+    rig.key(macSpace, commandShift, KeyGrabEvent::release);
     rig.panel.close(); // Escape
     EXPECT_TRUE(rig.registry->modeStates().empty());
 
-    rig.key(kKey, commandShift, KeyGrabEvent::press); // B opens
+    rig.key(macK, commandShift, KeyGrabEvent::press); // B opens
     ASSERT_EQ(rig.shownRoot(), rig.b.id());
-    rig.key(space, commandShift, KeyGrabEvent::press); // A's key while B is shown
+    rig.key(macSpace, commandShift, KeyGrabEvent::press); // A's key while B is shown
     EXPECT_TRUE(rig.panel.visible);
     EXPECT_EQ(rig.panel.count(Call::hide), 0);
 }
@@ -286,10 +286,10 @@ TEST(TriggerRegistryFiring, StepsTheShownMenusStateByModeAndTriggerKind) {
         int immediateHides;
         std::optional<TriggerPhase> aPhase; // A's stored state afterwards
     };
-    const auto pressA = [](RegistryRig& rig) { rig.key(space, commandShift, KeyGrabEvent::press); };
+    const auto pressA = [](RegistryRig& rig) { rig.key(macSpace, commandShift, KeyGrabEvent::press); };
     const auto openA = [](RegistryRig& rig) {
-        rig.key(space, commandShift, KeyGrabEvent::press);
-        rig.key(space, commandShift, KeyGrabEvent::release);
+        rig.key(macSpace, commandShift, KeyGrabEvent::press);
+        rig.key(macSpace, commandShift, KeyGrabEvent::release);
     };
     const std::vector<Row> rows = {
         {"click: the first press opens waiting for a click", OperationMode::click, {}, pressA, 1, 0, 0,
@@ -303,9 +303,9 @@ TEST(TriggerRegistryFiring, StepsTheShownMenusStateByModeAndTriggerKind) {
          openA, pressA, 1, 0, 0, TriggerPhase::openHolding},
         {"a mode changed in Settings starts from a fresh state", OperationMode::click,
          [](RegistryRig& rig) {
-             rig.key(space, commandShift, KeyGrabEvent::press);
-             rig.key(space, commandShift, KeyGrabEvent::release);
-             rig.a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::releaseOrClick)};
+             rig.key(macSpace, commandShift, KeyGrabEvent::press);
+             rig.key(macSpace, commandShift, KeyGrabEvent::release);
+             rig.a.triggers = {hotkeyTrigger(macSpace, commandShift, OperationMode::releaseOrClick)};
              rig.bind({rig.a, rig.b});
          },
          pressA, 1, 0, 0, TriggerPhase::idle},
@@ -390,7 +390,7 @@ TEST(TriggerRegistryFiring, ChoosesTheRootAndTheCoreLabel) {
             }
             rig.useProfiles({own});
         }
-        rig.key(space, commandShift, KeyGrabEvent::press);
+        rig.key(macSpace, commandShift, KeyGrabEvent::press);
         ASSERT_EQ(rig.panel.shownMenus.size(), 1u);
         const ShowMenuRequest& shown = rig.panel.shownMenus.back();
         EXPECT_EQ(shown.root->id(), row.expectAppRoot ? appID : rig.a.id());
@@ -406,22 +406,22 @@ TEST(TriggerRegistryFiring, ChoosesTheRootAndTheCoreLabel) {
 TEST(TriggerRegistryFiring, MissingPiecesEndTheFiringSilently) {
     RegistryRig rig;
     rig.registry->menuNavigator.reset();
-    rig.key(space, commandShift, KeyGrabEvent::press);
-    rig.key(space, commandShift, KeyGrabEvent::release);
+    rig.key(macSpace, commandShift, KeyGrabEvent::press);
+    rig.key(macSpace, commandShift, KeyGrabEvent::release);
     EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
 
     // The menu was deleted since the last rebind.
     rig.controller = MenusController::preview({}, {rig.b});
     rig.registry->menuNavigator = std::make_shared<MenuNavigator>(*rig.controller);
-    rig.key(space, commandShift, KeyGrabEvent::press);
+    rig.key(macSpace, commandShift, KeyGrabEvent::press);
     EXPECT_EQ(rig.panel.count(Call::showMenu), 0);
 
     // Two triggers resolving to the same root share one state.
     Profile editorOnA = rig.editorOwn(RingEntryMode::direct);
     editorOnA.menuIDs = {rig.a.id()};
     rig.useProfiles({editorOnA});
-    rig.key(space, commandShift, KeyGrabEvent::release);
-    rig.key(kKey, commandShift, KeyGrabEvent::press);
+    rig.key(macSpace, commandShift, KeyGrabEvent::release);
+    rig.key(macK, commandShift, KeyGrabEvent::press);
     EXPECT_EQ(rig.shownRoot(), rig.a.id());
     EXPECT_EQ(rig.registry->modeStates().size(), 1u);
 }
@@ -434,7 +434,7 @@ TEST(TriggerRegistryCore, SwitchesBetweenTheApplicationsMenuAndTheTriggersMenu) 
     rig.registry->handleCoreSwitch(); // hidden: nothing
     EXPECT_EQ(rig.panel.count(Call::reroot), 0);
 
-    rig.key(space, commandShift, KeyGrabEvent::press);
+    rig.key(macSpace, commandShift, KeyGrabEvent::press);
     ASSERT_EQ(rig.shownRoot(), appID);
     rig.registry->handleCoreSwitch();
     ASSERT_EQ(rig.panel.reroots.size(), 1u);
@@ -450,8 +450,8 @@ TEST(TriggerRegistryCore, SwitchesBetweenTheApplicationsMenuAndTheTriggersMenu) 
     // Without an application menu the core switch does nothing.
     rig.panel.close();
     rig.bringForward(QStringLiteral("org.example.Other"));
-    rig.key(space, commandShift, KeyGrabEvent::release);
-    rig.key(space, commandShift, KeyGrabEvent::press);
+    rig.key(macSpace, commandShift, KeyGrabEvent::release);
+    rig.key(macSpace, commandShift, KeyGrabEvent::press);
     ASSERT_TRUE(rig.panel.visible);
     rig.registry->handleCoreSwitch();
     EXPECT_EQ(rig.panel.reroots.size(), 2u);
@@ -469,7 +469,7 @@ TEST(TriggerRegistryCore, OpenDefaultRingClosesAtOnceAndOpensTheDefaultMenu) {
 
     global.defaultMenuID = rig.b.id();
     rig.useProfiles({global});
-    rig.key(space, commandShift, KeyGrabEvent::press); // A shown, click mode
+    rig.key(macSpace, commandShift, KeyGrabEvent::press); // A shown, click mode
     rig.registry->setExcludedAppKeys({*rig.frontmost}); // not applied here
     rig.registry->openDefaultRing();
     EXPECT_EQ(rig.panel.count(Call::hideImmediately), 1);
@@ -489,12 +489,12 @@ TEST(TriggerRegistryRebind, BuildsTheSourcesFromThePlan) {
 
     // The same combination in two menus: the first in plan order wins. The empty combination
     // (no key chosen) is never grabbed: it would take the A key from every application.
-    rig.b.triggers = {hotkeyTrigger(space, commandShift | capsLock, OperationMode::click),
+    rig.b.triggers = {hotkeyTrigger(macSpace, commandShift | capsLock, OperationMode::click),
                       hotkeyTrigger(0, 0, OperationMode::click)};
     rig.bind({rig.b, rig.a});
     EXPECT_EQ(rig.grabs.grabbed().size(), 1u);
     EXPECT_FALSE(rig.grabs.isGrabbed(0, 0));
-    rig.key(space, commandShift, KeyGrabEvent::press);
+    rig.key(macSpace, commandShift, KeyGrabEvent::press);
     EXPECT_EQ(rig.shownRoot(), rig.b.id());
 
     // Rebinding while open keeps the ring and its state.
@@ -559,9 +559,9 @@ TEST(TriggerRegistryFiring, ABoundClickOnTheProgramsOwnWindowIsTakenAndLoggedAsL
 
 TEST(TriggerRegistryRebind, AHoldGoesOnAcrossARebindThatKeepsItsKey) {
     RegistryRig rig(OperationMode::click);
-    rig.key(space, commandShift, KeyGrabEvent::press);
+    rig.key(macSpace, commandShift, KeyGrabEvent::press);
     rig.bind({rig.a, rig.b});
-    EXPECT_TRUE(rig.key(space, commandShift, KeyGrabEvent::repeat));
+    EXPECT_TRUE(rig.key(macSpace, commandShift, KeyGrabEvent::repeat));
     EXPECT_EQ(rig.panel.count(Call::hide), 0);
     EXPECT_EQ(rig.panel.shownMenus.size(), 1u);
 }
@@ -571,7 +571,7 @@ TEST(TriggerRegistryRebind, FallsBackToPressOnlyHotkeysWhenHoldsCannotBeFollowed
     FakeKeyGrabs grabs;
     grabs.holds = false;
     Menu a(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("A"));
-    a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::click), hotkeyTrigger(0, 0, OperationMode::click)};
+    a.triggers = {hotkeyTrigger(macSpace, commandShift, OperationMode::click), hotkeyTrigger(0, 0, OperationMode::click)};
     auto controller = MenusController::preview({}, {a});
     test::NoFrontmostMenus noMenus;
     TriggerRegistry registry(panel, TriggerSources{&grabs, nullptr, nullptr, {}}, noMenus.resolver());
@@ -584,12 +584,12 @@ TEST(TriggerRegistryRebind, FallsBackToPressOnlyHotkeysWhenHoldsCannotBeFollowed
     EXPECT_FALSE(registry.isHotkeyTapRunning());
     EXPECT_EQ(registry.pressOnlyHotkeyCount(), 1u);
 
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::press));
     test::drainEvents();
     EXPECT_EQ(panel.count(Call::showMenu), 1);
     // Presses only: a repeat does not fire again, a release reaches nobody.
-    grabs.fire(space, commandShift, KeyGrabEvent::repeat);
-    grabs.fire(space, commandShift, KeyGrabEvent::release);
+    grabs.fire(macSpace, commandShift, KeyGrabEvent::repeat);
+    grabs.fire(macSpace, commandShift, KeyGrabEvent::release);
     test::drainEvents();
     EXPECT_EQ(panel.calls.size(), 1u);
 }
@@ -601,7 +601,7 @@ TEST(TriggerRegistryRebind, PressOnlyHotkeysCountThePractisedPressAndOpenTheRing
     grabs.holds = false;
     HotkeyPracticeGate gate;
     Menu a(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("A"));
-    a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::click)};
+    a.triggers = {hotkeyTrigger(macSpace, commandShift, OperationMode::click)};
     auto controller = MenusController::preview({}, {a});
     TriggerSources sources{&grabs, nullptr, nullptr, {}};
     sources.practiceGate = &gate;
@@ -612,8 +612,8 @@ TEST(TriggerRegistryRebind, PressOnlyHotkeysCountThePractisedPressAndOpenTheRing
     ASSERT_EQ(registry.pressOnlyHotkeyCount(), 1u);
     int practised = 0;
     QObject practice;
-    gate.open(&practice, space, commandShift, [&](std::uint16_t, std::uint64_t) { ++practised; });
-    grabs.fire(space, commandShift, KeyGrabEvent::press);
+    gate.open(&practice, macSpace, commandShift, [&](std::uint16_t, std::uint64_t) { ++practised; });
+    grabs.fire(macSpace, commandShift, KeyGrabEvent::press);
     test::drainEvents();
     EXPECT_EQ(practised, 1);
     EXPECT_EQ(panel.count(Call::showMenu), 1);
@@ -626,9 +626,9 @@ TEST(TriggerRegistryRebind, TriggersAnotherApplicationHoldsAreReportedAndTakenOn
         test::RecordingLurelPanel panel;
         FakeKeyGrabs grabs;
         grabs.holds = holds;
-        grabs.takenElsewhere = {{space, commandShift}, {2, 0, true}};
+        grabs.takenElsewhere = {{macSpace, commandShift}, {2, 0, true}};
         Menu a(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("A"));
-        a.triggers = {hotkeyTrigger(space, commandShift, OperationMode::click), hotkeyTrigger(kKey, commandShift, OperationMode::click),
+        a.triggers = {hotkeyTrigger(macSpace, commandShift, OperationMode::click), hotkeyTrigger(macK, commandShift, OperationMode::click),
                       mouseTrigger(2, 0)};
         auto controller = MenusController::preview({}, {a});
         test::NoFrontmostMenus noMenus;
@@ -639,17 +639,17 @@ TEST(TriggerRegistryRebind, TriggersAnotherApplicationHoldsAreReportedAndTakenOn
                          [&](const TriggerKind& kind) { reported.push_back(kind); });
 
         registry.rebind({a});
-        EXPECT_EQ(reported, (std::vector<TriggerKind>{TriggerKind::hotkey(KeyCombo(space, commandShift)),
+        EXPECT_EQ(reported, (std::vector<TriggerKind>{TriggerKind::hotkey(KeyCombo(macSpace, commandShift)),
                                                       TriggerKind::mouse(2, 0)}))
             << "holds " << holds;
-        EXPECT_FALSE(grabs.isGrabbed(space, commandShift));
-        EXPECT_TRUE(grabs.isGrabbed(kKey, commandShift)) << "the others are taken";
+        EXPECT_FALSE(grabs.isGrabbed(macSpace, commandShift));
+        EXPECT_TRUE(grabs.isGrabbed(macK, commandShift)) << "the others are taken";
 
         grabs.takenElsewhere.clear();
         reported.clear();
         registry.rebind({a});
         EXPECT_TRUE(reported.empty());
-        EXPECT_TRUE(grabs.isGrabbed(space, commandShift)) << "tried again at the next binding";
+        EXPECT_TRUE(grabs.isGrabbed(macSpace, commandShift)) << "tried again at the next binding";
         EXPECT_TRUE(grabs.isButtonGrabbed(2, 0));
     }
 }
@@ -753,7 +753,7 @@ TEST(TriggerRegistryRebind, AnEditGrabsOnlyTheNewButtonsAndUngrabsOnlyTheOnesTha
     const QUuid profile = QUuid::createUuid();
     Menu a(QUuid::createUuid(), profile, QStringLiteral("A"));
     Menu b(QUuid::createUuid(), profile, QStringLiteral("B"));
-    a.triggers = {mouseTrigger(2, option), mouseTrigger(3, 0), hotkeyTrigger(space, commandShift, OperationMode::click)};
+    a.triggers = {mouseTrigger(2, option), mouseTrigger(3, 0), hotkeyTrigger(macSpace, commandShift, OperationMode::click)};
     b.triggers = {mouseTrigger(2, option)}; // the same click in a second menu: one grab
     std::optional<QString> front;
     std::unique_ptr<MenusController> controller;

@@ -12,6 +12,7 @@
 #include "Features/Settings/MenuEditor/TriggerRow.hpp"
 #include "Features/Settings/MenuEditor/TriggerSection.hpp"
 #include "Features/Settings/MenuEditor/TriggerSectionModel.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "TriggerFixture.hpp"
 #include "Utilities/UuidText.hpp"
@@ -35,8 +36,7 @@ using test::uuid;
 
 namespace {
 
-constexpr std::uint16_t keyM = 46;
-constexpr std::uint16_t escape = 53;
+using namespace test::macKeys;
 
 class TriggerSectionViewTest : public ::testing::Test {
 protected:
@@ -240,7 +240,7 @@ TEST_F(TriggerSectionViewTest, ARecordingSurvivesNewSnapshotsAndEndsInANewTrigge
     shoot("trigger-section-recording");
 
     // Escape cancels the capture; the recorder stays, at rest.
-    ASSERT_TRUE(f.keyboard.type({true, escape, {}, 0}));
+    ASSERT_TRUE(f.keyboard.type({true, macEscape, {}, 0}));
     EXPECT_EQ(section->recorder(), recorder);
     EXPECT_FALSE(recorder->session().isRecording());
     EXPECT_TRUE(f.ringHotkeyOn());
@@ -253,14 +253,14 @@ TEST_F(TriggerSectionViewTest, ARecordingSurvivesNewSnapshotsAndEndsInANewTrigge
     EXPECT_EQ(section->recorder(), recorder);
     EXPECT_TRUE(recorder->session().isRecording());
 
-    ASSERT_TRUE(f.keyboard.type({true, keyM, {}, EventFlags::maskCommand | EventFlags::maskAlternate}));
+    ASSERT_TRUE(f.keyboard.type({true, macM, {}, EventFlags::maskCommand | EventFlags::maskAlternate}));
     settle();
     EXPECT_EQ(section->recorder(), nullptr);
     EXPECT_TRUE(section->addButton()->isVisibleTo(section));
     EXPECT_TRUE(f.ringHotkeyOn());
     const std::vector<Trigger> stored = f.stored();
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[1].kind(), TriggerKind::hotkey(KeyCombo(keyM, EventFlags::maskCommand | EventFlags::maskAlternate)));
+    EXPECT_EQ(stored[1].kind(), TriggerKind::hotkey(KeyCombo(macM, EventFlags::maskCommand | EventFlags::maskAlternate)));
     EXPECT_EQ(stored[1].operationMode(), OperationMode::releaseOrClick);
 }
 

@@ -5,6 +5,7 @@
 #include "Features/Settings/ActionEditors/Recording/RecordingEventTap.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -21,12 +22,7 @@ using namespace tessarune;
 
 namespace {
 
-constexpr std::uint16_t keyA = 0;
-constexpr std::uint16_t keyV = 9;
-constexpr std::uint16_t keyJ = 38;
-constexpr std::uint16_t escape = 53;
-constexpr std::uint16_t commandKey = 55;
-constexpr std::uint16_t shiftKey = 56;
+using namespace test::macKeys;
 constexpr std::uint64_t command = EventFlags::maskCommand;
 constexpr std::uint64_t shift = EventFlags::maskShift;
 constexpr std::uint64_t option = EventFlags::maskAlternate;
@@ -64,8 +60,12 @@ protected:
 
 } // namespace
 
-TEST_F(KeyRecorderTest, CommandShiftThenVRecordsKeyNineAndGivesTheKeyboardBackOnTheNextTurn) {
-    KeyRecorderView view(*hub, binding());
+TEST_F(KeyRecorderTest, CommandShiftThenVRecordsKeyNineAndGivesTheKeyboardBackBeforeWritingIt) {
+    std::optional<bool> heldWhenWritten;
+    KeyRecorderView view(*hub, {[this] { return stored; }, [&](std::optional<KeyCombo> combo) {
+                                    heldWhenWritten = keyboard.isRunning();
+                                    stored = combo;
+                                }});
     const QStringList atRest = view.texts();
     view.click();
     ASSERT_TRUE(view.session().isRecording());
@@ -73,18 +73,18 @@ TEST_F(KeyRecorderTest, CommandShiftThenVRecordsKeyNineAndGivesTheKeyboardBackOn
     EXPECT_TRUE(keyboard.lastOptions.takeBoundTriggers) << "the ring's own hotkey must be recordable";
     EXPECT_EQ(view.texts(), QStringList{QStringLiteral("キーを押してください…（Esc で取消）")});
 
-    capture(commandKey, 0);
-    capture(shiftKey, command);
+    capture(macCommand, 0);
+    capture(macShift, command);
     EXPECT_EQ(view.session().liveModifiers(), command | shift);
     ASSERT_EQ(view.texts().size(), 2);
     EXPECT_EQ(view.texts()[0], QStringLiteral("Ctrl+Shift"));
     EXPECT_EQ(view.texts()[1], QStringLiteral("＋キーで確定（Esc で取消）"));
 
-    capture(keyV, command | shift);
-    EXPECT_EQ(stored, KeyCombo(keyV, 0x120000));
+    capture(macV, command | shift);
+    EXPECT_EQ(stored, KeyCombo(macV, 0x120000));
     EXPECT_FALSE(view.session().isRecording());
-    EXPECT_EQ(view.texts(), (QStringList{KeyCombo(keyV, 0x120000).displayString(), QStringLiteral("クリックで変更")}));
-    EXPECT_TRUE(keyboard.isRunning()) << "released on the next turn, not inside the key's own callback";
+    EXPECT_EQ(view.texts(), (QStringList{KeyCombo(macV, 0x120000).displayString(), QStringLiteral("クリックで変更")}));
+    EXPECT_EQ(heldWhenWritten, false) << "a key typed once the combination shows would go to the grab";
     test::drainEvents();
     EXPECT_FALSE(keyboard.isRunning());
     EXPECT_NE(atRest, view.texts());
@@ -97,15 +97,15 @@ TEST_F(KeyRecorderTest, EachKeyEndsTheRecordingAsItShould) {
         std::optional<KeyCombo> expected;
         QString shown;
     };
-    const KeyCombo earlier(keyJ, option);
+    const KeyCombo earlier(macJ, option);
     const std::vector<Case> cases = {
-        {"Escape cancels", {{escape, 0}}, earlier, earlier.displayString()},
-        {"Escape under modifiers cancels", {{commandKey, 0}, {escape, command}}, earlier, earlier.displayString()},
-        {"a plain key records with no modifiers", {{keyJ, 0}}, KeyCombo(keyJ, 0), KeyCombo(keyJ, 0).displayString()},
-        {"A alone stores the empty combination and reads unset", {{keyA, 0}}, KeyCombo(0, 0),
+        {"Escape cancels", {{macEscape, 0}}, earlier, earlier.displayString()},
+        {"Escape under modifiers cancels", {{macCommand, 0}, {macEscape, command}}, earlier, earlier.displayString()},
+        {"a plain key records with no modifiers", {{macJ, 0}}, KeyCombo(macJ, 0), KeyCombo(macJ, 0).displayString()},
+        {"A alone stores the empty combination and reads unset", {{macA, 0}}, KeyCombo(0, 0),
          QStringLiteral("クリックして記録")},
-        {"Caps Lock and Function bits are not kept", {{keyV, command | EventFlags::maskAlphaShift | 0x800000}},
-         KeyCombo(keyV, command), KeyCombo(keyV, command).displayString()},
+        {"Caps Lock and Function bits are not kept", {{macV, command | EventFlags::maskAlphaShift | 0x800000}},
+         KeyCombo(macV, command), KeyCombo(macV, command).displayString()},
     };
     for (const Case& c : cases) {
         stored = earlier;
@@ -123,7 +123,7 @@ TEST_F(KeyRecorderTest, EachKeyEndsTheRecordingAsItShould) {
 }
 
 TEST_F(KeyRecorderTest, TwoClicksAndRemovalWhileRecordingLeaveTheBindingAndGiveEverythingBack) {
-    stored = KeyCombo(keyJ, option);
+    stored = KeyCombo(macJ, option);
     {
         KeyRecorderView view(*hub, binding());
         view.click();
@@ -133,10 +133,10 @@ TEST_F(KeyRecorderTest, TwoClicksAndRemovalWhileRecordingLeaveTheBindingAndGiveE
         EXPECT_FALSE(keyboard.isRunning());
 
         view.click();
-        capture(commandKey, 0); // a modifier only: still recording
+        capture(macCommand, 0); // a modifier only: still recording
         ASSERT_TRUE(view.session().isRecording());
     } // removed while recording
-    EXPECT_EQ(stored, KeyCombo(keyJ, option));
+    EXPECT_EQ(stored, KeyCombo(macJ, option));
     EXPECT_FALSE(ringHotkeyOn());
     test::drainEvents();
     EXPECT_FALSE(keyboard.isRunning());
@@ -147,7 +147,7 @@ TEST_F(KeyRecorderTest, TwoClicksAndRemovalWhileRecordingLeaveTheBindingAndGiveE
     QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::NoModifier, xV, 0, 0);
     press.ignore();
     QApplication::sendEvent(&target, &press);
-    EXPECT_EQ(stored, KeyCombo(keyJ, option));
+    EXPECT_EQ(stored, KeyCombo(macJ, option));
 }
 
 TEST_F(KeyRecorderTest, TheRingHotkeyIsOffWhileRecordingThenBackToItsEarlierState) {
@@ -164,7 +164,7 @@ TEST_F(KeyRecorderTest, TheRingHotkeyIsOffWhileRecordingThenBackToItsEarlierStat
         EXPECT_FALSE(first.session().isRecording());
         EXPECT_TRUE(second.session().isRecording());
         EXPECT_FALSE(ringHotkeyOn()) << earlier;
-        capture(escape, 0);
+        capture(macEscape, 0);
         EXPECT_EQ(ringHotkeyOn(), earlier);
 
         // A stop at rest switches nothing.
@@ -175,17 +175,17 @@ TEST_F(KeyRecorderTest, TheRingHotkeyIsOffWhileRecordingThenBackToItsEarlierStat
     EXPECT_EQ(ringToggles, 0);
 }
 
-TEST_F(KeyRecorderTest, ADeferredStopNeverReleasesTheGrabOfTheRecorderThatFollows) {
+TEST_F(KeyRecorderTest, AFinishedRecordingNeverReleasesTheGrabOfTheRecorderThatFollows) {
     KeyRecorderView first(*hub, binding());
     KeyRecorderView second(*hub, binding());
     first.click();
-    capture(keyJ, 0); // finishes; its grab is given back on the next turn
+    capture(macJ, 0); // finishes and gives its grab back; the tap goes on the next turn
     second.click();   // takes the keyboard again in the same turn
     test::drainEvents();
     EXPECT_TRUE(second.session().isRecording());
     EXPECT_TRUE(keyboard.isRunning());
-    capture(keyV, command);
-    EXPECT_EQ(stored, KeyCombo(keyV, command));
+    capture(macV, command);
+    EXPECT_EQ(stored, KeyCombo(macV, command));
 }
 
 // A bound click opened the ring during a recording and the ring took the keyboard: keys go to the
@@ -196,13 +196,13 @@ TEST_F(KeyRecorderTest, AStopAfterTheRingTookTheKeyboardLeavesTheRingsGrab) {
     ASSERT_TRUE(view.session().isRecording());
     std::vector<std::uint16_t> ringKeys;
     ASSERT_TRUE(keyboard.start([&](const CapturedKey& key) { ringKeys.push_back(key.macKeyCode.value_or(0)); }));
-    capture(keyJ, 0);
+    capture(macJ, 0);
     view.session().stop();
     test::drainEvents();
     EXPECT_TRUE(keyboard.isRunning());
     EXPECT_EQ(keyboard.stopCount, 0);
-    capture(keyV, 0);
-    EXPECT_EQ(ringKeys, (std::vector<std::uint16_t>{keyJ, keyV}));
+    capture(macV, 0);
+    EXPECT_EQ(ringKeys, (std::vector<std::uint16_t>{macJ, macV}));
     EXPECT_FALSE(stored.has_value());
 }
 
@@ -234,7 +234,7 @@ TEST_F(KeyRecorderTest, WithTheGrabRefusedKeysTypedIntoTheWindowStillRecord) {
     EXPECT_TRUE(override.isAccepted());
     QKeyEvent v(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, xV, 0, 0);
     QApplication::sendEvent(view, &v);
-    EXPECT_EQ(stored, KeyCombo(keyV, command | shift));
+    EXPECT_EQ(stored, KeyCombo(macV, command | shift));
     EXPECT_EQ(shortcutRuns, 0);
     EXPECT_FALSE(view->session().isRecording());
 }
@@ -255,7 +255,7 @@ TEST_F(KeyRecorderTest, HidingTheWindowOrAFailingWriteGivesTheKeyboardBack) {
     KeyRecorderView throwing(*hub, {[] { return std::optional<KeyCombo>(); },
                                      [](std::optional<KeyCombo>) { throw std::runtime_error("store refused"); }});
     throwing.click();
-    capture(keyV, command);
+    capture(macV, command);
     EXPECT_FALSE(throwing.session().isRecording());
     EXPECT_FALSE(keyboard.isRunning()) << "released at once by the failure";
 }
@@ -269,14 +269,14 @@ TEST(RecordingEventTap, HandsOnKeyDownsAndModifierChangesWithTheStateAfterThem) 
         events.push_back(event);
         return false;
     }));
-    keyboard.type({true, commandKey, {}, 0});
-    keyboard.type({true, keyV, {}, command});
-    keyboard.type({false, keyV, {}, command});     // key-ups are not asked for
-    keyboard.type({false, commandKey, {}, command}); // a modifier's release is a change
+    keyboard.type({true, macCommand, {}, 0});
+    keyboard.type({true, macV, {}, command});
+    keyboard.type({false, macV, {}, command});     // key-ups are not asked for
+    keyboard.type({false, macCommand, {}, command}); // a modifier's release is a change
     keyboard.type({true, 57, {}, 0});               // Caps Lock too
     keyboard.type({true, std::nullopt, {}, 0});     // a key outside the table
     const std::vector<RecordingEventTap::Event> expected = {
-        {commandKey, command, true}, {keyV, command, false}, {commandKey, 0, true}, {57, 0, true}};
+        {macCommand, command, true}, {macV, command, false}, {macCommand, 0, true}, {57, 0, true}};
     EXPECT_EQ(events, expected);
     tap.stop();
     tap.stop();

@@ -8,6 +8,7 @@
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderView.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -24,10 +25,7 @@ using namespace tessarune;
 
 namespace {
 
-constexpr std::uint16_t keyA = 0;
-constexpr std::uint16_t keyM = 46;
-constexpr std::uint16_t escape = 53;
-constexpr std::uint16_t commandKey = 55;
+using namespace test::macKeys;
 constexpr std::uint64_t command = EventFlags::maskCommand;
 constexpr std::uint64_t option = EventFlags::maskAlternate;
 constexpr std::uint64_t shift = EventFlags::maskShift;
@@ -69,13 +67,13 @@ TEST_F(TriggerRecorderTest, KeysEndTheRecordingWithTheRightVerdict) {
         std::optional<QString> hint;
     };
     const std::vector<Case> cases = {
-        {"Ctrl+Alt+M records a hotkey", {{keyM, command | option}}, {TriggerKind::hotkey(KeyCombo(keyM, command | option))}, false, {}},
-        {"a bare M is a valid hotkey", {{keyM, 0}}, {TriggerKind::hotkey(KeyCombo(keyM, 0))}, false, {}},
-        {"A alone keeps listening with its hint", {{keyA, 0}}, {}, true, TriggerRecorderSession::plainAHint()},
-        {"A alone, then Ctrl+A records", {{keyA, 0}, {keyA, command}}, {TriggerKind::hotkey(KeyCombo(keyA, command))}, false,
+        {"Ctrl+Alt+M records a hotkey", {{macM, command | option}}, {TriggerKind::hotkey(KeyCombo(macM, command | option))}, false, {}},
+        {"a bare M is a valid hotkey", {{macM, 0}}, {TriggerKind::hotkey(KeyCombo(macM, 0))}, false, {}},
+        {"A alone keeps listening with its hint", {{macA, 0}}, {}, true, TriggerRecorderSession::plainAHint()},
+        {"A alone, then Ctrl+A records", {{macA, 0}, {macA, command}}, {TriggerKind::hotkey(KeyCombo(macA, command))}, false,
          TriggerRecorderSession::plainAHint()},
-        {"Escape cancels without a trigger", {{escape, 0}}, {}, false, {}},
-        {"Escape under modifiers cancels", {{commandKey, 0}, {escape, command}}, {}, false, {}},
+        {"Escape cancels without a trigger", {{macEscape, 0}}, {}, false, {}},
+        {"Escape under modifiers cancels", {{macCommand, 0}, {macEscape, command}}, {}, false, {}},
     };
     for (const Case& c : cases) {
         recorded.clear();
@@ -138,9 +136,9 @@ TEST_F(TriggerRecorderTest, PutsTheRingHotkeyBackAsItFoundIt) {
             TriggerRecorderView view(*hub);
             view.face()->click();
             EXPECT_FALSE(ringHotkeyOn()) << "silenced while recording";
-            capture(keyA, 0); // refused: still silenced
+            capture(macA, 0); // refused: still silenced
             EXPECT_FALSE(ringHotkeyOn());
-            capture(keyM, command | shift);
+            capture(macM, command | shift);
             EXPECT_EQ(ringHotkeyOn(), enabledBefore) << "after a recorded key";
             view.face()->click();
             EXPECT_FALSE(ringHotkeyOn());
@@ -165,9 +163,9 @@ TEST_F(TriggerRecorderTest, FaceShowsEachState) {
     EXPECT_EQ(view->texts(), QStringList{QStringLiteral("トリガーを録音")});
     view->face()->click();
     EXPECT_EQ(view->texts(), QStringList{QStringLiteral("キー / マウスボタンを押してください…（Esc で取消）")});
-    ASSERT_TRUE(keyboard.type({true, commandKey, {}, 0}));
+    ASSERT_TRUE(keyboard.type({true, macCommand, {}, 0}));
     EXPECT_EQ(view->texts(), (QStringList{QStringLiteral("Ctrl"), QStringLiteral("＋キーで確定（Esc で取消）")}));
-    capture(keyA, 0);
+    capture(macA, 0);
     EXPECT_EQ(view->texts().last(), TriggerRecorderSession::plainAHint());
     window.grab().save(test::artifactsDir() + QStringLiteral("/trigger-recorder-hint.png"));
 }

@@ -24,6 +24,7 @@
 #include "Platform/Fake/FakeSecureInputCheck.hpp"
 #include "Platform/Fake/FakeWindowPlacement.hpp"
 #include "Platform/Fake/FakeWindowSystem.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/LiveRingRuntime.hpp"
@@ -43,7 +44,7 @@ using namespace tessarune;
 
 namespace {
 
-constexpr std::uint16_t space = 49;
+using namespace test::macKeys;
 constexpr std::uint64_t commandShift = 0x120000;
 
 struct RingPlatform {
@@ -91,12 +92,12 @@ TEST(LiveRingRuntime, AnOpenListSharesTheSnapshotItemsAndKeepsThemAcrossAnEdit) 
         list.items.emplace_back(QUuid::createUuid(), QString::number(index), QStringLiteral("star"), Action::openRing(),
                                 index);
     }
-    list.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click)};
+    list.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(macSpace, commandShift)), OperationMode::click)};
     ASSERT_TRUE(test::awaitTask(menus.addMenu(list)));
     runtime.setMenuNavigator(menus);
     runtime.rebind(menus.menus());
 
-    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
+    ASSERT_TRUE(fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::press));
     test::drainEvents();
     ASSERT_TRUE(runtime.panel().isVisible());
     const SharedMenu stored = menus.sharedMenu(list.id());
@@ -130,7 +131,7 @@ TEST(LiveRingRuntime, ATriggerOpensOnTheReadingOfTheLastActiveWindowChange) {
     MenusController& menus = root.menus();
     const QUuid editorProfile = QUuid::createUuid();
     Menu menu(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Main"));
-    menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click)};
+    menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(macSpace, commandShift)), OperationMode::click)};
     const Menu editorMenu(QUuid::createUuid(), editorProfile, QStringLiteral("Editor menu"));
     ASSERT_TRUE(test::awaitTask(menus.addProfile(Profile(editorProfile, QStringLiteral("Editor"),
                                                          QStringLiteral("org.example.Editor"), std::nullopt, {},
@@ -141,7 +142,7 @@ TEST(LiveRingRuntime, ATriggerOpensOnTheReadingOfTheLastActiveWindowChange) {
     runtime.rebind(menus.menus());
 
     reads = 0;
-    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
+    ASSERT_TRUE(fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::press));
     test::drainEvents();
     ASSERT_TRUE(runtime.panel().isVisible());
     EXPECT_EQ(reads, 0);
@@ -157,10 +158,10 @@ TEST(LiveRingRuntime, ATriggerOpensOnTheReadingOfTheLastActiveWindowChange) {
     fakes.applications->applications.insert(8, WindowApplication{QStringLiteral("org.example.Excluded"), std::nullopt});
     fakes.windows->activeId = 8;
     fakes.watch->announce();
-    EXPECT_FALSE(fakes.grabs->isGrabbed(space, commandShift));
+    EXPECT_FALSE(fakes.grabs->isGrabbed(macSpace, commandShift));
     fakes.windows->activeId = 7;
     fakes.watch->announce();
-    EXPECT_TRUE(fakes.grabs->isGrabbed(space, commandShift));
+    EXPECT_TRUE(fakes.grabs->isGrabbed(macSpace, commandShift));
 
 }
 
@@ -180,8 +181,8 @@ TEST(LiveRingRuntime, AChangedSettingReachesTheNextOpen) {
     ASSERT_EQ(test::awaitTask(shell.start({QStringLiteral("tessarune")})), std::nullopt);
 
     const auto open = [&] {
-        EXPECT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press)) << "the starter hotkey";
-        fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+        EXPECT_TRUE(fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::press)) << "the starter hotkey";
+        fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::release);
         test::drainEvents();
         return ring.panel().isVisible();
     };
@@ -210,7 +211,7 @@ struct RingWarmUp : ::testing::Test {
     std::shared_ptr<MenusController> menus;
 
     void SetUp() override {
-        menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(space, commandShift)), OperationMode::click)};
+        menu.triggers = {Trigger(QUuid::createUuid(), TriggerKind::hotkey(KeyCombo(macSpace, commandShift)), OperationMode::click)};
         menus = MenusController::preview({}, {menu});
         runtime.setMenuNavigator(*menus);
     }
@@ -230,7 +231,7 @@ struct RingWarmUp : ::testing::Test {
 TEST_F(RingWarmUp, TheTriggersAreLiveBeforeTheWarmUpWhichComesOnTheNextTurn) {
     FloatingLurelPanel& panel = runtime.panel().panel();
     runtime.rebind({menu});
-    EXPECT_TRUE(fakes.grabs->isGrabbed(space, commandShift));
+    EXPECT_TRUE(fakes.grabs->isGrabbed(macSpace, commandShift));
     EXPECT_FALSE(panel.testAttribute(Qt::WA_WState_Created)) << "nothing painted before the triggers are live";
 
     ASSERT_TRUE(test::spinUntil([&] { return panel.testAttribute(Qt::WA_WState_Created); }));
@@ -271,8 +272,8 @@ TEST_F(RingWarmUp, WhatWaitsForTheWarmUpWaitsForAnOpenRingToClose) {
 // A hotkey pressed before the warm-up has run opens the ring, and the warm-up leaves it open.
 TEST_F(RingWarmUp, AHotkeyBeforeTheWarmUpOpensTheRingAndTheWarmUpLeavesItOpen) {
     runtime.rebind({menu});
-    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
-    fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+    ASSERT_TRUE(fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::press));
+    fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::release);
     runQueuedWork();
     test::drainEvents();
     EXPECT_TRUE(runtime.panel().isVisible());
@@ -331,7 +332,7 @@ TEST_F(RingWarmUp, TheRingsWindowIsMadeOnlyAfterTheTriggersAreLive) {
     };
     EXPECT_EQ(ringWindows(), 0) << "made with the runtime";
     runtime.rebind({menu});
-    EXPECT_TRUE(fakes.grabs->isGrabbed(space, commandShift));
+    EXPECT_TRUE(fakes.grabs->isGrabbed(macSpace, commandShift));
     EXPECT_EQ(ringWindows(), 0) << "made before the triggers were live";
 
     runQueuedWork();

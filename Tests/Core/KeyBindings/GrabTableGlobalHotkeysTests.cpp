@@ -3,6 +3,7 @@
 #include "Utilities/JsonReader.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
+#include "Support/MacKeyCodes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,7 @@ using namespace tessarune;
 
 namespace {
 
-constexpr std::uint16_t space = 49;
-constexpr std::uint16_t keyJ = 38;
+using namespace test::macKeys;
 constexpr std::uint64_t commandShift = 0x120000;
 constexpr std::uint64_t option = 0x80000;
 
@@ -21,14 +21,14 @@ class GrabTableGlobalHotkeysTest : public ::testing::Test {
 protected:
     FakeKeyGrabs grabs;
     std::unique_ptr<GrabTableGlobalHotkeys> hotkeys = std::make_unique<GrabTableGlobalHotkeys>(grabs);
-    GlobalHotkeyName ring{QStringLiteral("ring"), KeyCombo(space, commandShift)};
-    GlobalHotkeyName other{QStringLiteral("other"), KeyCombo(keyJ, option)};
+    GlobalHotkeyName ring{QStringLiteral("ring"), KeyCombo(macSpace, commandShift)};
+    GlobalHotkeyName other{QStringLiteral("other"), KeyCombo(macJ, option)};
     std::vector<QString> calls;
 
     GlobalHotkeys::Handler record(const QString& label) {
         return [this, label] { calls.push_back(label); };
     }
-    bool ringGrabbed() const { return grabs.isGrabbed(space, commandShift); }
+    bool ringGrabbed() const { return grabs.isGrabbed(macSpace, commandShift); }
 };
 
 } // namespace
@@ -44,24 +44,24 @@ TEST_F(GrabTableGlobalHotkeysTest, ANameHoldsItsGrabExactlyWhileEnabledWithAHand
     ASSERT_TRUE(ringGrabbed());
 
     // Presses run the name's handlers in order; repeats and releases run nothing.
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::repeat));
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::release));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::repeat));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::release));
     EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
 
     hotkeys->disable({ring});
     EXPECT_FALSE(hotkeys->isEnabled(ring));
     EXPECT_TRUE(hotkeys->isEnabled(other));
     EXPECT_FALSE(ringGrabbed());
-    EXPECT_FALSE(grabs.fire(space, commandShift, KeyGrabEvent::press));
-    EXPECT_TRUE(grabs.isGrabbed(keyJ, option)) << "other names keep theirs";
+    EXPECT_FALSE(grabs.fire(macSpace, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.isGrabbed(macJ, option)) << "other names keep theirs";
 
     // Handlers registered while disabled wait for the name to be enabled.
     hotkeys->onKeyDown(ring, record(QStringLiteral("third")));
     EXPECT_FALSE(ringGrabbed());
     hotkeys->enable({ring});
     calls.clear();
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::press));
     EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
 
     hotkeys->removeAllHandlers();
@@ -82,7 +82,7 @@ TEST_F(GrabTableGlobalHotkeysTest, AHandlerThatRemovesAllHandlersDoesNotCutThePr
         hotkeys->removeAllHandlers();
     });
     hotkeys->onKeyDown(ring, record(QStringLiteral("after")));
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::press));
     EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("remover"), QStringLiteral("after")}));
     EXPECT_FALSE(ringGrabbed());
 }
@@ -96,10 +96,10 @@ TEST_F(GrabTableGlobalHotkeysTest, ARefusedCombinationLeavesTheNameWithoutAGrabA
     };
     KeyGrabId held = 0;
     const std::vector<Case> cases{
-        {"another application", [](FakeKeyGrabs& g) { g.takenElsewhere.push_back({space, commandShift}); },
+        {"another application", [](FakeKeyGrabs& g) { g.takenElsewhere.push_back({macSpace, commandShift}); },
          [](FakeKeyGrabs& g) { g.takenElsewhere.clear(); }, QStringLiteral("held by another application")},
         {"another part of the program",
-         [&](FakeKeyGrabs& g) { held = g.grab(space, commandShift, nullptr, {}).id; },
+         [&](FakeKeyGrabs& g) { held = g.grab(macSpace, commandShift, nullptr, {}).id; },
          [&](FakeKeyGrabs& g) { g.ungrab(held); }, QStringLiteral("held by another part of the program")},
         {"no display", [](FakeKeyGrabs& g) { g.available = false; }, [](FakeKeyGrabs& g) { g.available = true; },
          QStringLiteral("no key grabs available")},
@@ -115,34 +115,34 @@ TEST_F(GrabTableGlobalHotkeysTest, ARefusedCombinationLeavesTheNameWithoutAGrabA
 
         // Nothing of the facility answers the combination; the next change of the name tries again.
         calls.clear();
-        table.fire(space, commandShift, KeyGrabEvent::press);
+        table.fire(macSpace, commandShift, KeyGrabEvent::press);
         EXPECT_TRUE(calls.empty());
         c.allow(table);
         facility.enable({ring});
-        EXPECT_TRUE(table.fire(space, commandShift, KeyGrabEvent::press));
+        EXPECT_TRUE(table.fire(macSpace, commandShift, KeyGrabEvent::press));
         EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("ring")}));
     }
 }
 
 TEST_F(GrabTableGlobalHotkeysTest, TheUsersCombinationIsKeptInTheFacilitysOwnSuiteAndMovesTheGrab) {
-    EXPECT_EQ(hotkeys->combination(ring), KeyCombo(space, commandShift));
+    EXPECT_EQ(hotkeys->combination(ring), KeyCombo(macSpace, commandShift));
     hotkeys->onKeyDown(ring, record(QStringLiteral("ring")));
 
-    hotkeys->setCombination(ring, KeyCombo(keyJ, option));
+    hotkeys->setCombination(ring, KeyCombo(macJ, option));
     EXPECT_FALSE(ringGrabbed());
-    EXPECT_TRUE(grabs.fire(keyJ, option, KeyGrabEvent::press));
+    EXPECT_TRUE(grabs.fire(macJ, option, KeyGrabEvent::press));
     EXPECT_EQ(calls.size(), 1u);
 
     // Kept across launches, apart from the standard suite.
-    EXPECT_EQ(GrabTableGlobalHotkeys(grabs).combination(ring), KeyCombo(keyJ, option));
+    EXPECT_EQ(GrabTableGlobalHotkeys(grabs).combination(ring), KeyCombo(macJ, option));
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("ring")));
     EXPECT_TRUE(UserDefaults(QLatin1String(GrabTableGlobalHotkeys::suiteName)).contains(QStringLiteral("ring")));
 
     // Absent goes back to the default.
     hotkeys->setCombination(ring, std::nullopt);
-    EXPECT_EQ(hotkeys->combination(ring), KeyCombo(space, commandShift));
+    EXPECT_EQ(hotkeys->combination(ring), KeyCombo(macSpace, commandShift));
     EXPECT_TRUE(ringGrabbed());
-    EXPECT_FALSE(grabs.isGrabbed(keyJ, option));
+    EXPECT_FALSE(grabs.isGrabbed(macJ, option));
 }
 
 TEST_F(GrabTableGlobalHotkeysTest, AnUnreadableStoredCombinationFallsBackToTheDefault) {

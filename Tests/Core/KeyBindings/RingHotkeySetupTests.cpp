@@ -2,6 +2,7 @@
 
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
+#include "Support/MacKeyCodes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using namespace tessarune;
 
 namespace {
 
-constexpr std::uint16_t space = 49;
+using namespace test::macKeys;
 constexpr std::uint64_t commandShift = 0x120000;
 
 class RingHotkeySetupTest : public ::testing::Test {
@@ -32,21 +33,21 @@ protected:
 TEST_F(RingHotkeySetupTest, TheNameIsCommandShiftSpaceByDefault) {
     const GlobalHotkeyName& name = RingHotkeySetup::toggleLurelRing();
     EXPECT_EQ(name.text(), QStringLiteral("toggleLurelRing"));
-    EXPECT_EQ(name.defaultCombination(), KeyCombo(space, commandShift));
+    EXPECT_EQ(name.defaultCombination(), KeyCombo(macSpace, commandShift));
     EXPECT_EQ(&name, &RingHotkeySetup::toggleLurelRing());
 }
 
 TEST_F(RingHotkeySetupTest, AfterStartUpThePressReachesNothingUntilARecordingEnablesIt) {
     startUp();
     EXPECT_TRUE(grabs.grabbed().empty());
-    EXPECT_FALSE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_FALSE(grabs.fire(macSpace, commandShift, KeyGrabEvent::press));
     EXPECT_EQ(emptyHandlerRuns, 0);
 
     // A recording starts (off) and stops (on).
     hotkeys.disable({RingHotkeySetup::toggleLurelRing()});
     hotkeys.enable({RingHotkeySetup::toggleLurelRing()});
-    EXPECT_EQ(grabs.grabbed(), (std::vector<FakeKeyGrabs::Combination>{{space, commandShift}}));
-    EXPECT_TRUE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_EQ(grabs.grabbed(), (std::vector<FakeKeyGrabs::Combination>{{macSpace, commandShift}}));
+    EXPECT_TRUE(grabs.fire(macSpace, commandShift, KeyGrabEvent::press));
     EXPECT_EQ(emptyHandlerRuns, 1);
 
     RingHotkeySetup::setRingHotkeyEnabled(hotkeys, false);
@@ -63,7 +64,7 @@ TEST_F(RingHotkeySetupTest, TeardownRemovesTheHandlersOfEveryName) {
 
     RingHotkeySetup::teardown(hotkeys);
     EXPECT_TRUE(grabs.grabbed().empty());
-    EXPECT_FALSE(grabs.fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_FALSE(grabs.fire(macSpace, commandShift, KeyGrabEvent::press));
     EXPECT_FALSE(grabs.fire(38, 0x80000, KeyGrabEvent::press));
     EXPECT_EQ(emptyHandlerRuns + otherRuns, 0);
 }

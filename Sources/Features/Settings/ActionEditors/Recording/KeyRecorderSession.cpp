@@ -73,15 +73,15 @@ void KeyRecorderSession::stop() {
     m_recording = false;
     m_liveModifiers = 0;
     if (m_tap) {
-        // The stop may come from inside the tap's own callback: give the keyboard back on the next
-        // turn of the loop.
-        // The queued call owns the tap until then; it goes with the hub, which must not outlive the
-        // keyboard.
+        // The keyboard goes back now, before the combination is shown or written: a key typed the
+        // moment it shows belongs to the window in front, and a grab still held would swallow it.
+        m_tap->stop();
+        // The stop may come from inside the tap's own callback: the tap itself goes on the next turn
+        // of the loop. The queued call owns it until then; it goes with the hub, which must not
+        // outlive the keyboard.
         std::shared_ptr<RecordingEventTap> tap(m_tap.release());
         if (m_hub) {
-            QTimer::singleShot(0, m_hub, [tap] { tap->stop(); });
-        } else {
-            tap->stop();
+            QTimer::singleShot(0, m_hub, [tap]() mutable { tap.reset(); });
         }
     }
     if (m_monitor != nullptr) {

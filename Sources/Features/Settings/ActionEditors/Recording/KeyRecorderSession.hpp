@@ -45,7 +45,7 @@ public:
 
     void toggle();
     void start();
-    // Safe at any time; the keyboard is given back on the next turn of the event loop.
+    // Safe at any time; the keyboard is given back at once.
     void stop();
 
     // One key event while recording; true when it is used (and swallowed).
