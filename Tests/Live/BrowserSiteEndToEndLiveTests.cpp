@@ -488,7 +488,6 @@ TEST(BrowserSiteEndToEnd, AnAccessibilityBusThatNeverAnswersHoldsNoQuit) {
     // A window of the profile's browser, so that the read has one to ask the bus about.
     ProbeWindow window(client, "firefox-esr", "Firefox-esr", std::uint32_t(::getpid()));
     LiveInput input;
-    constexpr std::uint16_t macControl = 55, macQ = 12;
 
     for (const bool bySignal : {true, false}) {
         const std::string quit = bySignal ? "sigterm" : "ctrl_q";
@@ -513,7 +512,7 @@ TEST(BrowserSiteEndToEnd, AnAccessibilityBusThatNeverAnswersHoldsNoQuit) {
         if (bySignal) {
             program.process().terminate();
         } else {
-            input.chord({key(macControl), key(macQ)});
+            input.chord({key(macCommand), key(macQ)});
         }
         // Without a bound the quit waits for ever; the ceiling is only a loaded machine's slack.
         const bool ended =

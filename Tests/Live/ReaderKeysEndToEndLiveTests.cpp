@@ -7,6 +7,7 @@
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Features/Settings/Choosers/SymbolKeywords.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 namespace reader_keys_e2e {
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-constexpr std::uint16_t macTab = 48, macReturn = 36, macSpace = 49, macShift = 56, macDown = 125, macUp = 126;
+using namespace test::macKeys;
 
 void saveScreen(const QString& name) {
     const auto grab = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };

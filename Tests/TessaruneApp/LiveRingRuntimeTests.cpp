@@ -288,12 +288,12 @@ TEST_F(RingWarmUp, AHotkeyBeforeTheWarmUpOpensTheRingAndTheWarmUpLeavesItOpen) {
 // open and take nothing.
 TEST_F(RingWarmUp, StoppedForTheQuitNothingOpensARingOrTakesTheKeysAgain) {
     runtime.rebind({menu});
-    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
-    fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+    ASSERT_TRUE(fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::press));
+    fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::release);
     ASSERT_TRUE(test::spinUntil([&] { return runtime.panel().isVisible(); }));
     runtime.panel().hideImmediately();
-    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press)); // its opening is queued
-    fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+    ASSERT_TRUE(fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::press)); // its opening is queued
+    fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::release);
 
     runtime.stop();
     EXPECT_FALSE(runtime.panel().isVisible());
@@ -306,7 +306,7 @@ TEST_F(RingWarmUp, StoppedForTheQuitNothingOpensARingOrTakesTheKeysAgain) {
     fakes.watch->announce();
     runtime.registry().frontmostChanged();
     EXPECT_TRUE(fakes.grabs->grabbed().empty());
-    EXPECT_FALSE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
+    EXPECT_FALSE(fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::press));
     runQueuedWork();
     EXPECT_FALSE(runtime.panel().isVisible());
 }
@@ -314,8 +314,8 @@ TEST_F(RingWarmUp, StoppedForTheQuitNothingOpensARingOrTakesTheKeysAgain) {
 // A ring open when the program ends closes at once.
 TEST_F(RingWarmUp, AnOpenRingClosesWhenTheProgramEnds) {
     runtime.rebind({menu});
-    ASSERT_TRUE(fakes.grabs->fire(space, commandShift, KeyGrabEvent::press));
-    fakes.grabs->fire(space, commandShift, KeyGrabEvent::release);
+    ASSERT_TRUE(fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::press));
+    fakes.grabs->fire(macSpace, commandShift, KeyGrabEvent::release);
     ASSERT_TRUE(test::spinUntil([&] { return runtime.panel().isVisible(); }));
     runtime.stop();
     EXPECT_FALSE(runtime.panel().isVisible());
