@@ -1,7 +1,9 @@
 #include "Core/KeyBindings/GrabTableGlobalHotkeys.hpp"
 #include "Core/KeyBindings/RingHotkeySetup.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/Recording/RecorderPieces.hpp"
 #include "Features/Settings/ActionEditors/Recording/RecordingEventTap.hpp"
 #include "Platform/Fake/FakeKeyGrabs.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
@@ -10,6 +12,7 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -287,4 +290,41 @@ TEST(RecordingEventTap, HandsOnKeyDownsAndModifierChangesWithTheStateAfterThem) 
     EXPECT_FALSE(refused.start([](const RecordingEventTap::Event&) { return true; }));
     EXPECT_FALSE(refused.isRunning());
     refused.stop();
+}
+
+// A recorder's texts move to a further line, or break across lines, rather than being cut: every
+// character of every text is laid out, and no line is wider than the room.
+TEST(RecorderPiecesLayout, WrapsInsteadOfCuttingAtEveryWidth) {
+    const QFont large = Typography::font(TextSize::headerTitle, QFont::DemiBold, Typography::Design::monospaced);
+    const QFont small = Typography::font(TextSize::caption);
+    const std::vector<RecorderPiece> pieces{{QStringLiteral("Ctrl+Alt+Shift+Super+Backspace"), large, Qt::black},
+                                            {QStringLiteral("クリックで変更"), small, Qt::gray}};
+    const double comboWidth = QFontMetricsF(large).horizontalAdvance(pieces[0].text);
+    const double hintWidth = QFontMetricsF(small).horizontalAdvance(pieces[1].text);
+    constexpr double spacing = 9;
+    struct Case {
+        const char* name;
+        double width;
+        int lines;
+    };
+    for (const Case& c : {Case{"one line", comboWidth + spacing + hintWidth + 1, 1},
+                          Case{"the hint under the combination", comboWidth + 1, 2},
+                          Case{"the combination broken", comboWidth / 2, 3},
+                          Case{"narrower than the hint", hintWidth / 2, 0}}) {
+        SCOPED_TRACE(c.name);
+        const RecorderPiecesLayout layout(pieces, c.width, spacing);
+        if (c.lines > 0) {
+            EXPECT_EQ(layout.lineCount(), c.lines);
+        }
+        EXPECT_LE(layout.width(), c.width + 0.5);
+        QStringList laid(int(pieces.size()));
+        for (const RecorderPiecesLayout::Fragment& fragment : layout.fragments()) {
+            laid[fragment.piece] += fragment.text;
+            EXPECT_LE(fragment.x + fragment.width, c.width + 0.5) << fragment.text.toStdString();
+        }
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(laid[int(i)], pieces[i].text);
+        }
+        EXPECT_GE(layout.height(), QFontMetricsF(large).height() * (c.lines > 1 ? 1.5 : 1.0));
+    }
 }

@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/InspectorButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/Components/ShorteningLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -70,39 +71,6 @@ void setInk(QWidget* widget, const QColor& colour) {
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
 }
-
-// A one-line label that shortens its text with an ellipsis to the width it is given, so a long
-// name or identifier never widens its column; the whole text stays its tooltip and accessible name.
-class ShorteningLabel final : public QLabel {
-public:
-    explicit ShorteningLabel(QWidget* parent) : QLabel(parent) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text) {
-        m_full = text;
-        setToolTip(text);
-        setAccessibleName(text);
-        shorten();
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        shorten();
-    }
-    void changeEvent(QEvent* event) override {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange) {
-            shorten();
-        }
-    }
-
-private:
-    void shorten() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
-    QString m_full;
-};
 
 constexpr double stepFieldRadius = 7;
 

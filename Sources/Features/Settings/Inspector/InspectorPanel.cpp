@@ -14,6 +14,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/Components/WrapRow.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -87,6 +88,7 @@ public:
         setAccessibleName(text());
         setObjectName(A11y::settings::actionSaveToLibrary);
         setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
@@ -271,9 +273,9 @@ QWidget* InspectorPanel::buildAction() {
     column->addWidget(value);
     rebuildValueEditor();
 
-    auto* libraryRow = new QHBoxLayout;
-    libraryRow->setSpacing(Gap::group);
-    libraryRow->addStretch(1);
+    // Both entries sit at the trailing edge; when the column is too narrow for the two side by side,
+    // the library button moves onto a line of its own rather than past the column's edge.
+    auto* libraryRow = new WrapRow(Gap::group, Gap::small, WrapRow::Edge::trailing);
     auto* save = new SaveEntryButton(content);
     save->setFont(Typography::font(TextSize::caption, QFont::Medium));
     m_saveButton = save;

@@ -21,14 +21,14 @@ TriggerModePicker::TriggerModePicker(OperationMode mode, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
     layout->addWidget(m_face);
-    // As wide as the longest mode, so the row does not shift when the mode changes.
-    int width = 0;
+    // As wide as the longest mode, so the row does not shift when the mode changes; narrower only in
+    // a column too narrow for it, where the face cuts its title short.
     for (const OperationMode each : allCases<OperationMode>()) {
         m_face->setTitle(OperationNames::displayName(each), false);
-        width = std::max(width, m_face->sizeHint().width());
+        m_widest = std::max(m_widest, m_face->sizeHint().width());
     }
-    m_face->setFixedWidth(width);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_face->setMaximumWidth(m_widest);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setMode(mode);
     connect(m_face, &DropdownChrome::clicked, this, &TriggerModePicker::open);
 }
@@ -37,6 +37,8 @@ TriggerModePicker::~TriggerModePicker() {
     // An open list goes first, while what its closing reports to still exists.
     delete m_popover;
 }
+
+QSize TriggerModePicker::sizeHint() const { return {m_widest, m_face->sizeHint().height()}; }
 
 void TriggerModePicker::setMode(OperationMode mode) {
     m_mode = mode;

@@ -28,6 +28,7 @@ public:
     OperationMode mode() const { return m_mode; }
 
     DropdownChrome* face() const { return m_face; }
+    QSize sizeHint() const override;
     PopoverFrame* popover() const;
     // The rows of the open list in mode order; empty while closed.
     QList<DropdownOptionRow*> rows() const;
@@ -40,6 +41,7 @@ private:
 
     OperationMode m_mode;
     DropdownChrome* m_face;
+    int m_widest = 0;
     QPointer<PopoverFrame> m_popover;
 };
 

@@ -3,6 +3,8 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/ShorteningLabel.hpp"
+#include "DesignSystem/Components/WrapRow.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -30,7 +32,8 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
     , m_trigger(trigger) {
     const QString id = uuidText(trigger.id());
     setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its lines need at its width: a narrow row puts the dropdown under its caption.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(Insets::compactCard);
@@ -40,9 +43,14 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
     first->setSpacing(Gap::control);
     m_symbol = new SymbolTile(11, withOpacity(textOnLight, 0.5), this);
     first->addWidget(m_symbol);
-    m_label = plainLabel(QString(), TextSize::label, 1.0, this, QFont::Medium);
+    // One line: in a column too narrow for the whole combination it is cut short, and the buttons
+    // stay in view.
+    m_label = new ShorteningLabel(this);
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_label->setFont(withEmojiFallback(Typography::font(TextSize::label, QFont::Medium, Typography::Design::monospaced)));
-    m_label->setWordWrap(false);
+    QPalette ink = m_label->palette();
+    ink.setColor(QPalette::WindowText, textOnLight);
+    m_label->setPalette(ink);
     first->addWidget(m_label);
     first->addStretch(1);
     first->addSpacing(6);
@@ -59,14 +67,15 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
     first->addWidget(m_delete);
     stack->addLayout(first);
 
-    auto* second = new QHBoxLayout;
-    second->setSpacing(Gap::item);
-    second->addWidget(plainLabel(L("操作モード", "trigger row: mode"), TextSize::hint, 0.45, this));
+    // The caption keeps the width of its text; in a narrow column the dropdown moves under it.
+    auto* second = new WrapRow(Gap::item, Gap::small);
+    QLabel* caption = plainLabel(L("操作モード", "trigger row: mode"), TextSize::hint, 0.45, this);
+    caption->setWordWrap(false);
+    second->addWidget(caption);
     m_mode = new TriggerModePicker(trigger.operationMode(), this);
     m_mode->setObjectName(A11y::settings::triggerMode(id));
     connect(m_mode, &TriggerModePicker::modePicked, this, &TriggerRow::modePicked);
     second->addWidget(m_mode);
-    second->addStretch(1);
     stack->addLayout(second);
 
     setTrigger(trigger);
@@ -74,11 +83,12 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
 
 TriggerRow::~TriggerRow() = default;
 
+QLabel* TriggerRow::label() const { return m_label; }
+
 void TriggerRow::setTrigger(const Trigger& trigger) {
     m_trigger = trigger;
     m_symbol->setSymbol(kindSymbol(trigger.kind()));
-    m_label->setText(trigger.kind().displayLabel());
-    m_label->setAccessibleName(trigger.kind().displayLabel());
+    m_label->setFullText(trigger.kind().displayLabel());
     m_mode->setMode(trigger.operationMode());
 }
 

@@ -10,6 +10,7 @@ class QLabel;
 namespace tessarune {
 
 class GlyphButton;
+class ShorteningLabel;
 class SymbolTile;
 class TriggerModePicker;
 
@@ -32,7 +33,7 @@ public:
     static double saveOpacity(bool hovering) { return hovering ? 0.55 : 0.3; }
     static double deleteOpacity(bool hovering) { return hovering ? 0.55 : 0.32; }
 
-    QLabel* label() const { return m_label; }
+    QLabel* label() const;
     GlyphButton* saveButton() const { return m_save; }
     GlyphButton* deleteButton() const { return m_delete; }
     TriggerModePicker* modePicker() const { return m_mode; }
@@ -53,7 +54,7 @@ private:
     Trigger m_trigger;
     bool m_hovering = false;
     SymbolTile* m_symbol;
-    QLabel* m_label;
+    ShorteningLabel* m_label;
     GlyphButton* m_save;
     GlyphButton* m_delete;
     TriggerModePicker* m_mode;

@@ -33,7 +33,8 @@ TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& 
     , m_recording(recording) {
     setObjectName(A11y::settings::triggerSection);
     setAccessibleName(L("開き方", "trigger section: title"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its texts need at its width: a narrow column wraps the explanation onto more lines.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(Insets::section);

@@ -12,6 +12,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 namespace tessarune {
 
@@ -25,27 +26,52 @@ constexpr double symbolSize = 13;
 
 using Piece = RecorderPiece;
 
-// The texts of the field by state: the held modifiers or the combination in the large monospaced
-// style with a small hint after it, or one prompt.
-std::vector<Piece> pieces(const KeyRecorderSession& session, const QString& hint, const QFont& large) {
+// What the field shows: the held modifiers, a refused key's hint, the prompt, the recorded
+// combination, or the empty state.
+enum class KeyFace { modifiers, refusal, waiting, combo, empty };
+
+KeyFace keyFaceOf(const KeyRecorderSession& session, const QString& hint) {
+    if (session.isRecording()) {
+        return session.liveModifiers() != 0 ? KeyFace::modifiers : hint.isEmpty() ? KeyFace::waiting : KeyFace::refusal;
+    }
+    return session.hasBinding() ? KeyFace::combo : KeyFace::empty;
+}
+
+// The faces the field sizes itself for: the one shown, and those a click brings (at rest, waiting).
+std::vector<KeyFace> keyFacesOf(const KeyRecorderSession& session, const QString& hint) {
+    return {keyFaceOf(session, hint), session.hasBinding() ? KeyFace::combo : KeyFace::empty, KeyFace::waiting};
+}
+
+// The texts of a face: the held modifiers or the combination in the large monospaced style with a
+// small hint after it, or one prompt.
+std::vector<Piece> pieces(KeyFace face, const KeyRecorderSession& session, const QString& hint, const QFont& large) {
     const QColor primary = LurelColors::textOnLight;
     const QColor secondary = LurelColors::systemSecondary();
     const QColor tertiary = withOpacity(LurelColors::systemSecondary(), 0.6);
-    if (session.isRecording()) {
-        if (session.liveModifiers() != 0) {
-            return {{KeyCombo::modifierSymbols(session.liveModifiers()), large, primary},
-                    {L("＋キーで確定（Esc で取消）", "key recorder: modifiers held"), Typography::font(TextSize::caption), tertiary}};
-        }
-        if (!hint.isEmpty()) {
-            return {{hint, Typography::font(TextSize::rowTitle), LurelColors::logError}};
-        }
+    switch (face) {
+    case KeyFace::modifiers:
+        return {{KeyCombo::modifierSymbols(session.liveModifiers()), large, primary},
+                {L("＋キーで確定（Esc で取消）", "key recorder: modifiers held"), Typography::font(TextSize::caption), tertiary}};
+    case KeyFace::refusal:
+        return {{hint, Typography::font(TextSize::rowTitle), LurelColors::logError}};
+    case KeyFace::waiting:
         return {{L("キーを押してください…（Esc で取消）", "key recorder: waiting"), Typography::font(TextSize::rowTitle), secondary}};
-    }
-    if (session.hasBinding()) {
+    case KeyFace::combo:
         return {{session.keyCombo()->displayString(), large, primary},
                 {L("クリックで変更", "key recorder: change"), Typography::font(TextSize::caption), tertiary}};
+    case KeyFace::empty:
+        break;
     }
     return {{L("クリックして記録", "key recorder: empty"), Typography::font(TextSize::sectionTitle, QFont::Medium), secondary}};
+}
+
+std::vector<Piece> pieces(const KeyRecorderSession& session, const QString& hint, const QFont& large) {
+    return pieces(keyFaceOf(session, hint), session, hint, large);
+}
+
+// Room for the texts between the dot and the symbol.
+double keyTextRoom(double fieldWidth) {
+    return fieldWidth - 2 * horizontalInset - dotSize - 2 * spacing - symbolSize;
 }
 
 } // namespace
@@ -56,7 +82,9 @@ KeyRecorderView::KeyRecorderView(KeyRecordingHub& hub, KeyRecorderSession::Bindi
     , m_comboFont(Typography::font(TextSize::headerTitle, QFont::DemiBold, Typography::Design::monospaced)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(this, &QAbstractButton::clicked, m_session, &KeyRecorderSession::toggle);
     connect(m_session, &KeyRecorderSession::changed, this, &KeyRecorderView::refresh);
     refresh();
@@ -92,18 +120,36 @@ void KeyRecorderView::refresh() {
 }
 
 QSize KeyRecorderView::sizeHint() const {
-    double width = horizontalInset * 2 + dotSize + spacing + symbolSize + spacing;
-    double height = symbolSize;
-    width += recorderPiecesWidth(pieces(*m_session, m_hint, m_comboFont), spacing);
-    for (const Piece& piece : pieces(*m_session, m_hint, m_comboFont)) {
-        height = std::max(height, QFontMetricsF(piece.font).height());
+    // Wide enough for each face a click can bring on one line.
+    double texts = 0;
+    for (const KeyFace face : keyFacesOf(*m_session, m_hint)) {
+        texts = std::max(texts, recorderPiecesWidth(pieces(face, *m_session, m_hint, m_comboFont), spacing));
     }
-    // The large monospaced line decides the height in every state, so the field never jumps.
-    height = std::max(height, QFontMetricsF(m_comboFont).height());
-    return QSize(int(std::ceil(width)), int(std::ceil(height + verticalInset * 2)));
+    const int width = int(std::ceil(2 * horizontalInset + dotSize + spacing + symbolSize + spacing + texts));
+    // Once placed, as tall as its width needs: the field keeps a fixed height, the one of its lines.
+    return QSize(width, heightForWidth(testAttribute(Qt::WA_Resized) ? this->width() : width));
+}
+
+void KeyRecorderView::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    if (heightForWidth(width()) != height()) {
+        updateGeometry();
+    }
 }
 
 QSize KeyRecorderView::minimumSizeHint() const { return QSize(120, sizeHint().height()); }
+
+bool KeyRecorderView::hasHeightForWidth() const { return true; }
+
+int KeyRecorderView::heightForWidth(int width) const {
+    // The taller of the faces at rest and waiting decides the height, so a click never makes the
+    // field jump; the large monospaced line is the least.
+    double height = std::max(symbolSize, QFontMetricsF(m_comboFont).height());
+    for (const KeyFace face : keyFacesOf(*m_session, m_hint)) {
+        height = std::max(height, RecorderPiecesLayout(pieces(face, *m_session, m_hint, m_comboFont), keyTextRoom(width), spacing).height());
+    }
+    return int(std::ceil(height + verticalInset * 2));
+}
 
 void KeyRecorderView::hideEvent(QHideEvent* event) {
     m_session->stop();
@@ -146,7 +192,7 @@ void KeyRecorderView::paintEvent(QPaintEvent*) {
     x += dotSize + spacing;
 
     const double symbolLeft = width() - horizontalInset - symbolSize;
-    paintRecorderPieces(painter, pieces(*m_session, m_hint, m_comboFont), x, symbolLeft - spacing, midY, spacing);
+    RecorderPiecesLayout(pieces(*m_session, m_hint, m_comboFont), keyTextRoom(width()), spacing).paint(painter, x, midY);
     paintSymbol(painter, QRectF(symbolLeft, midY - symbolSize / 2, symbolSize, symbolSize),
                 recording ? QStringLiteral("record.circle.fill") : QStringLiteral("keyboard"), symbolSize,
                 recording ? red : secondary);

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -34,20 +35,39 @@ constexpr double radius = 8;
 
 using Piece = RecorderPiece;
 
-std::vector<Piece> pieces(const TriggerRecorderSession& session) {
-    using LurelColors::textOnLight;
+enum class Shown { rest, waiting, modifiers };
+
+Shown shownOf(const TriggerRecorderSession& session) {
     if (!session.isRecording()) {
+        return Shown::rest;
+    }
+    return session.liveModifiers() == 0 ? Shown::waiting : Shown::modifiers;
+}
+
+QFont triggerLargeFont() { return Typography::font(TextSize::headerTitle, QFont::DemiBold, Typography::Design::monospaced); }
+
+std::vector<Piece> pieces(Shown shown, const TriggerRecorderSession& session) {
+    using LurelColors::textOnLight;
+    switch (shown) {
+    case Shown::rest:
         return {{L("トリガーを録音", "trigger recorder: at rest"), Typography::font(TextSize::rowTitle, QFont::Medium),
                  withOpacity(textOnLight, 0.7)}};
-    }
-    if (session.liveModifiers() == 0) {
+    case Shown::waiting:
         return {{L("キー / マウスボタンを押してください…（Esc で取消）", "trigger recorder: waiting"),
                  Typography::font(TextSize::field), withOpacity(textOnLight, 0.65)}};
+    case Shown::modifiers:
+        break;
     }
-    return {{KeyCombo::modifierSymbols(session.liveModifiers()),
-             Typography::font(TextSize::headerTitle, QFont::DemiBold, Typography::Design::monospaced), textOnLight},
+    return {{KeyCombo::modifierSymbols(session.liveModifiers()), triggerLargeFont(), textOnLight},
             {L("＋キーで確定（Esc で取消）", "trigger recorder: modifiers held"), Typography::font(TextSize::caption),
              withOpacity(textOnLight, 0.55)}};
+}
+
+std::vector<Piece> pieces(const TriggerRecorderSession& session) { return pieces(shownOf(session), session); }
+
+// Room for the texts between the dot (with its halo) and the symbol.
+double triggerTextRoom(double faceWidth) {
+    return faceWidth - 2 * insetX - haloWidth / 2 - dotSize - 2 * spacing - symbolSize;
 }
 
 // The face: status dot, the state's texts, the state's symbol, on a solid or dashed backing.
@@ -58,20 +78,41 @@ public:
         , m_session(session) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setObjectName(A11y::settings::triggerRecorder);
     }
 
     QSize sizeHint() const override {
-        const double width = 2 * insetX + dotSize + spacing + symbolSize + recorderPiecesWidth(pieces(m_session), spacing);
-        // The tallest state decides the height, so the face never jumps.
-        const double height =
-            QFontMetricsF(Typography::font(TextSize::headerTitle, QFont::DemiBold, Typography::Design::monospaced)).height();
-        return {int(std::ceil(width)), int(std::ceil(height + 2 * insetY))};
+        // Wide enough for each face a click can bring on one line.
+        double texts = 0;
+        for (const Shown shown : {shownOf(m_session), Shown::rest, Shown::waiting}) {
+            texts = std::max(texts, recorderPiecesWidth(pieces(shown, m_session), spacing));
+        }
+        const int width = int(std::ceil(2 * insetX + dotSize + spacing + symbolSize + texts));
+        // Once placed, as tall as its width needs: the face keeps a fixed height, the one of its lines.
+        return {width, heightForWidth(testAttribute(Qt::WA_Resized) ? this->width() : width)};
     }
     QSize minimumSizeHint() const override { return {120, sizeHint().height()}; }
+    bool hasHeightForWidth() const override { return true; }
+    // The taller of the faces at rest and waiting decides the height, so a click never makes the face
+    // jump; the large monospaced line is the least. A narrow face wraps its texts.
+    int heightForWidth(int width) const override {
+        double height = QFontMetricsF(triggerLargeFont()).height();
+        for (const Shown shown : {shownOf(m_session), Shown::rest, Shown::waiting}) {
+            height = std::max(height, RecorderPiecesLayout(pieces(shown, m_session), triggerTextRoom(width), spacing).height());
+        }
+        return int(std::ceil(height + 2 * insetY));
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        if (heightForWidth(width()) != height()) {
+            updateGeometry();
+        }
+    }
     void paintEvent(QPaintEvent*) override {
         using LurelColors::textOnLight;
         QPainter painter(this);
@@ -104,7 +145,7 @@ protected:
         x += dotSize + spacing;
 
         const double symbolLeft = frame.width() - insetX - symbolSize;
-        paintRecorderPieces(painter, pieces(m_session), x, symbolLeft - spacing, midY, spacing);
+        RecorderPiecesLayout(pieces(m_session), triggerTextRoom(frame.width()), spacing).paint(painter, x, midY);
         paintSymbol(painter, QRectF(symbolLeft, midY - symbolSize / 2, symbolSize, symbolSize),
                     recording ? QStringLiteral("record.circle.fill") : QStringLiteral("dot.radiowaves.left.and.right"),
                     symbolSize, recording ? withOpacity(red, 0.75) : withOpacity(textOnLight, 0.5));
