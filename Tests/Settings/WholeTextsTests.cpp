@@ -7,6 +7,8 @@
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/MenuEditor/TriggerRow.hpp"
 #include "Features/Settings/MenuEditor/TriggerSection.hpp"
+#include "Features/Settings/Panes/ExcludedAppsPane.hpp"
+#include "DesignSystem/Components/ResultEmptyState.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Features/Settings/SettingsWindow.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -137,3 +139,24 @@ TEST(SettingsWholeTexts, InspectorAndTriggerTextsShowWholeAtTheOpeningAndTheMini
     window.grab().save(test::artifactsDir() + QStringLiteral("/settings-whole-texts-minimum.png"));
 }
 
+// The excluded applications' empty list says so whole at either size, the pane made at that size.
+TEST(SettingsWholeTexts, TheExcludedApplicationsEmptyTextShowsWhole) {
+    test::SettingsWorld world;
+    world.put({Profile(settingsUuid(1), QStringLiteral("グローバル"))}, {});
+    SettingsWindow window(world.settingsEnvironment());
+    window.present();
+    for (const QSize size : {QSize(1080, 700), SettingsWindow::minimumContentSize}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        window.model().select(SettingsSelection::profile(std::nullopt));
+        test::drainEvents();
+        window.model().select(SettingsSelection::pane(SettingsSelection::Kind::excludedApps));
+        auto* pane = qobject_cast<ExcludedAppsPane*>(window.detailPane());
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(test::spinUntil([&] { return pane->emptyState()->isVisible(); }));
+        test::drainEvents();
+        const QLabel* text = pane->emptyState()->textLabel();
+        EXPECT_EQ(cutText(text, true), QString()) << qPrintable(text->text());
+        EXPECT_EQ(cutText(pane->emptyState(), false), QString());
+    }
+}

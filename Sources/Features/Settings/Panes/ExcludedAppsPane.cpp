@@ -91,6 +91,8 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     m_empty = new ResultEmptyState(QStringLiteral("questionmark.app.dashed"), 24, 40,
                                    ResultEmptyState::Look{11.5, 0.45, 8}, m_list->viewport());
     m_empty->hide();
+    // The list's viewport gets its width after the pane does: the empty state follows the viewport.
+    m_list->viewport()->installEventFilter(this);
     layout->addWidget(m_list, 1);
 
     connect(m_search, &SearchField::textChanged, m_model, &ExcludedAppsModel::setQuery);
@@ -150,6 +152,13 @@ void ExcludedAppsPane::placeEmptyState() {
 void ExcludedAppsPane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeEmptyState();
+}
+
+bool ExcludedAppsPane::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == m_list->viewport()) {
+        placeEmptyState();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ExcludedAppsPane::paintEvent(QPaintEvent*) {
