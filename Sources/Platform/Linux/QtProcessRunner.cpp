@@ -34,6 +34,10 @@ namespace {
 
 // How long a killed process is given to be reaped.
 constexpr std::chrono::milliseconds reapLimit{2000};
+// How long the quit waits for the runs it ended to see their processes go. The processes are killed,
+// so this bounds only one that never goes; a loaded machine can take seconds to get the quit's loop
+// round to the ends of the others, which the runs would otherwise leave behind.
+constexpr std::chrono::milliseconds drainLimit{10000};
 
 std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline) {
     return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
@@ -158,7 +162,7 @@ private:
             }
             QEventLoop loop;
             s_draining = &loop;
-            QTimer::singleShot(reapLimit * 2, &loop, &QEventLoop::quit); // bounds only a process that never goes
+            QTimer::singleShot(drainLimit, &loop, &QEventLoop::quit);
             loop.exec(QEventLoop::ExcludeUserInputEvents);
             s_draining = nullptr;
             if (!all().isEmpty()) {

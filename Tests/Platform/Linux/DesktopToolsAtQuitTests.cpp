@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 using namespace tessarune;
 using namespace std::chrono_literals;
@@ -60,4 +61,35 @@ TEST(DesktopToolsAtQuit, AQuitEndsEveryPendingQuestionAndWhatItsToolsStarted) {
     const ProcessResult later = test::awaitTask(runner.run(ProcessRunner::findProgram(QStringLiteral("true")), {}, 5s));
     EXPECT_TRUE(later.succeeded());
     EXPECT_FALSE(later.cancelled);
+}
+
+// On a loaded machine the quit's own event loop may get the processes' ends late: a main thread
+// kept busy past a few seconds right after the tools were killed still sees every question end
+// rather than leaving their coroutines behind.
+TEST(DesktopToolsAtQuit, QuestionsEndWithTheQuitWhenTheMainThreadIsLateToSeeTheToolsGo) {
+    const QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/at-late-quit");
+    test::HangingTool tool(folder + QStringLiteral("/slow-tool"));
+
+    QtProcessRunner runner;
+    std::optional<ProcessResult> result;
+    QObject owner;
+    startDetached(&owner, runner.run(tool.path(), {}, 60s), QStringLiteral("A question at a late quit"),
+                  [&](ProcessResult answer) { result = std::move(answer); });
+
+    QTimer quitOnceAsked;
+    QObject::connect(&quitOnceAsked, &QTimer::timeout, [&] {
+        if (tool.started()) {
+            quitOnceAsked.stop();
+            // Still pending when the loop ends, this busy spell comes first in the loop in which the
+            // quit waits for the killed tools.
+            QTimer::singleShot(0, [] { std::this_thread::sleep_for(4500ms); });
+            QCoreApplication::quit();
+        }
+    });
+    quitOnceAsked.start(5);
+    QCoreApplication::exec();
+
+    ASSERT_TRUE(result.has_value()) << "the question outlived the quit";
+    EXPECT_TRUE(result->cancelled);
+    EXPECT_TRUE(test::spinUntil([&] { return tool.allGone(); }));
 }
