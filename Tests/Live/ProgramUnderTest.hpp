@@ -81,7 +81,13 @@ public:
         QProcess second;
         second.setProcessEnvironment(m_process.processEnvironment());
         second.start(executable(), {});
-        return second.waitForFinished(60000) && waitForLog(QStringLiteral("Reopen requested by another launch"));
+        if (!second.waitForFinished(60000)) {
+            if (second.state() != QProcess::NotRunning) {
+                reportWhereProcessWaits(second.processId(), QStringLiteral("waited 60000 ms for the second launch to end"));
+            }
+            return false;
+        }
+        return waitForLog(QStringLiteral("Reopen requested by another launch"));
     }
 
 private:

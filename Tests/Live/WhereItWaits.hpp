@@ -87,14 +87,25 @@ inline void reportWhereProcessWaits(qint64 pid, const QString& what) {
 }
 
 // Runs the event loop until `condition` holds; when it does not within the time, says where the
-// still running `process` waits (`what` names what was waited for) and answers false.
+// still running `process` waits, or how it ended (`what` names what was waited for), and answers false.
 inline bool waitOrReport(QProcess& process, const QString& what, const std::function<bool()>& condition,
                          int timeoutMs = 60000) {
     if (test::spinUntil(condition, timeoutMs)) {
         return true;
     }
+    const QString waited = QStringLiteral("waited %1 ms for %2").arg(timeoutMs).arg(what);
     if (process.state() != QProcess::NotRunning) {
-        reportWhereProcessWaits(process.processId(), QStringLiteral("waited %1 ms for %2").arg(timeoutMs).arg(what));
+        reportWhereProcessWaits(process.processId(), waited);
+    } else {
+        // A program that is gone says nothing more in its log: how it ended is all there is.
+        const QString ended = process.error() == QProcess::FailedToStart
+                                  ? QStringLiteral("it was never started: %1").arg(process.errorString())
+                              : process.exitStatus() == QProcess::CrashExit
+                                  ? QStringLiteral("it was ended by a signal (number %1)").arg(process.exitCode())
+                                  : QStringLiteral("it ended with status %1").arg(process.exitCode());
+        const QByteArray line = (waited + QStringLiteral("; ") + ended + u'\n').toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
     }
     return false;
 }
