@@ -21,6 +21,8 @@ packages=(
   firefox-esr
   # xcalc: a program whose window names no process of its own.
   x11-apps
+  # A live test whose wait times out prints the stacks of the program it waited for.
+  gdb
 )
 # Node.js may come from another packaging that bundles npm; ask for Debian's only when absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Live/LiveSupport.hpp"
+#include "Live/WhereItWaits.hpp"
 
 #include "Platform/KeyCodeMap.hpp"
 #include "Support/MacKeyCodes.hpp"
@@ -26,6 +27,12 @@ public:
         environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG")); // the tests read the program's log
         m_process.setProcessEnvironment(environment);
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
+        // A start that failed would otherwise look like a program that says nothing.
+        QObject::connect(&m_process, &QProcess::errorOccurred, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                m_log += "(the test could not start the program: " + m_process.errorString().toUtf8() + ")\n";
+            }
+        });
         endWithTheTest(m_process);
         m_process.start(executable(), {});
     }
@@ -48,16 +55,24 @@ public:
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     QProcess& process() { return m_process; }
     QString log() const { return QString::fromUtf8(m_log); }
-    // The ceiling only bounds a failure: a start under a loaded machine can take long.
+    // The ceilings only bound a failure: a start or an end under a loaded machine can take long. A
+    // wait that times out says in the test's output where the program waits.
+    bool waitFor(const QString& what, const std::function<bool()>& condition, int timeoutMs = 60000) {
+        return waitOrReport(m_process, what, condition, timeoutMs);
+    }
     bool waitForLog(const QString& text, int timeoutMs = 60000) {
-        return waitUntil([&] { return log().contains(text); }, timeoutMs);
+        return waitFor(QStringLiteral("\"%1\" in the log").arg(text), [&] { return log().contains(text); }, timeoutMs);
+    }
+    bool waitForExit(int timeoutMs = 60000) {
+        return waitFor(QStringLiteral("the program's end"), [&] { return !running(); }, timeoutMs);
     }
 
     // Where the log ends now; waitForLogSince() then looks only at what comes after it: a line the
     // program writes each time (a recorder's grab) is waited for afresh.
     qsizetype logMark() const { return m_log.size(); }
     bool waitForLogSince(qsizetype mark, const QString& text, int timeoutMs = 60000) {
-        return waitUntil([&] { return QString::fromUtf8(m_log.mid(mark)).contains(text); }, timeoutMs);
+        return waitFor(QStringLiteral("\"%1\" in the log").arg(text),
+                       [&] { return QString::fromUtf8(m_log.mid(mark)).contains(text); }, timeoutMs);
     }
 
     // A second launch, as from the desktop's launcher: it hands over to this copy, which opens
@@ -66,7 +81,13 @@ public:
         QProcess second;
         second.setProcessEnvironment(m_process.processEnvironment());
         second.start(executable(), {});
-        return second.waitForFinished(60000) && waitForLog(QStringLiteral("Reopen requested by another launch"));
+        if (!second.waitForFinished(60000)) {
+            if (second.state() != QProcess::NotRunning) {
+                reportWhereProcessWaits(second.processId(), QStringLiteral("waited 60000 ms for the second launch to end"));
+            }
+            return false;
+        }
+        return waitForLog(QStringLiteral("Reopen requested by another launch"));
     }
 
 private:

@@ -55,7 +55,7 @@ void quitWithASheetOpen(Way way) {
         program.process().terminate();
         ASSERT_TRUE(program.waitForLogSince(mark, u"Ending on signal 15"_s)) << qPrintable(program.log());
     }
-    ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; }))
+    ASSERT_TRUE(program.waitForExit())
         << "the open sheet kept the program running\n" << qPrintable(program.log());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
@@ -149,7 +149,7 @@ TEST(QuitEndToEnd, ATitleTypedBehindAWriteUnderWayIsStoredByCtrlQ) {
     input.chord({quit_e2e::keyFor(55) /* Ctrl */, quit_e2e::keyFor(12) /* Q */});
     ASSERT_TRUE(program.waitForLogSince(mark, u"Quit from a window (Ctrl+Q)"_s)) << qPrintable(program.log());
     other->release();
-    ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; })) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForExit()) << qPrintable(program.log());
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
     EXPECT_TRUE(quit_e2e::titleStored(started)) << "the title typed last is stored\n" << qPrintable(program.log());
 }
@@ -181,7 +181,7 @@ TEST(QuitEndToEnd, WhileAHeldStoreDelaysTheQuitTheHotkeyOpensNoRingAndTheEditIsK
     // store is let go.
     ASSERT_TRUE(program.waitForLogSince(mark, u"another program holds the store; trying again"_s)) << qPrintable(program.log());
     other->release();
-    ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; })) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForExit()) << qPrintable(program.log());
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
     EXPECT_TRUE(program.log().contains(u"Quit: edits settled"_s)) << qPrintable(program.log());
     EXPECT_TRUE(quit_e2e::titleStored(started)) << "the title typed last is stored\n" << qPrintable(program.log());

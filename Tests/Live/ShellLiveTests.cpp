@@ -1,6 +1,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/WhereItWaits.hpp"
 #include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
@@ -62,12 +63,15 @@ public:
     }
     QProcess& process() { return m_process; }
     QString log() const { return QString::fromUtf8(m_log); }
-    // The ceilings only bound a failure: a start or an exit under a loaded machine can take long.
+    // The ceilings only bound a failure: a start or an exit under a loaded machine can take long. A
+    // wait that times out says in the test's output where the program waits.
     bool waitForLog(const QString& text, int timeoutMs = 60000) {
-        return live::waitUntil([&] { return log().contains(text); }, timeoutMs);
+        return live::waitOrReport(m_process, QStringLiteral("\"%1\" in the log").arg(text),
+                                  [&] { return log().contains(text); }, timeoutMs);
     }
     bool waitForExit(int timeoutMs = 60000) {
-        return live::waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        return live::waitOrReport(m_process, QStringLiteral("the program's end"),
+                                  [&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     }
 
 private:

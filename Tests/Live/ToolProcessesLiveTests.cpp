@@ -21,9 +21,10 @@ TEST(ToolProcessesLive, SigtermLeavesNoToolNorWhatItStartedRunning) {
     environment.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
 
     live::ProgramUnderTest program(environment);
-    ASSERT_TRUE(live::waitUntil([&] { return settings.started() && mime.started(); })) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitFor(QStringLiteral("both tools started"), [&] { return settings.started() && mime.started(); }))
+        << qPrintable(program.log());
     program.process().terminate();
-    ASSERT_TRUE(live::waitUntil([&] { return program.process().state() == QProcess::NotRunning; }))
+    ASSERT_TRUE(program.waitForExit())
         << "SIGTERM did not end it\n" << qPrintable(program.log());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
