@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextStream>
@@ -157,13 +158,28 @@ TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClose
             }
         }
     } button{pointer};
+    // Whether the press reached the window's background, which asks the manager for the move: a move
+    // that never begins then says on which side it failed.
+    struct PressSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            seen = seen || (event->type() == QEvent::MouseButtonPress && qobject_cast<OnboardingView*>(watched) != nullptr);
+            return false;
+        }
+    } press;
+    qApp->installEventFilter(&press);
     const QPoint before = window->pos();
     const QPoint grip = window->mapToGlobal(QPoint(200, 20)); // the title area, left of the close control
     moveTo(grip);
+    // The window the last test closed at the same place stays on the screen until the server and the
+    // window manager have taken it away, and the new one is there only once the manager has mapped it.
+    ASSERT_TRUE(waitUntil([&] { return pointer.pointerIsIn(xcb_window_t(window->winId())); }))
+        << "the window never came under the pointer";
     takeInInput();
     pointer.fakeKey(XCB_BUTTON_PRESS, 1);
     button.down = true;
     takeInInput(); // the window has asked the window manager to move it
+    EXPECT_TRUE(waitUntil([&] { return press.seen; })) << "the press never reached the window's background";
     // The manager moves the window on the screen (the window itself hears of it when the move ends), by
     // the pointer's offset from the press. Each step is looked at once a round trip through the manager
     // shows it has dealt with the motions; a move it began only after the last motion follows the next
@@ -179,10 +195,11 @@ TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClose
             moveTo(to + QPoint(1, 0));
             moveTo(to);
             return false;
-        })) << "step " << step;
+        })) << "step " << step << (press.seen ? ": the background took the press, the manager began no move" : "");
     }
     pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
     button.down = false;
+    qApp->removeEventFilter(&press);
     // The window follows the pointer.
     EXPECT_TRUE(waitUntil([&] { return window->pos() - before == QPoint(60, 48); }))
         << window->pos().x() << "," << window->pos().y();
