@@ -164,6 +164,10 @@ TEST(QuitEndToEnd, WhileAHeldStoreDelaysTheQuitTheHotkeyOpensNoRingAndTheEditIsK
     std::optional<quit_e2e::StoreHeldElsewhere> other;
     ASSERT_NO_FATAL_FAILURE(quit_e2e::typeATitleBehindAHeldStore(started, input, other));
     live::ProgramUnderTest& program = *started.program;
+    // The whole title is in the field before the signal: keys still on their way to the program when
+    // it is told to end are not its to keep.
+    QString output;
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=タイトル"_s, {u"text=key"_s}, output)) << qPrintable(output);
     const qsizetype mark = program.logMark();
     program.process().terminate();
     ASSERT_TRUE(program.waitForLogSince(mark, u"Ending on signal 15"_s)) << qPrintable(program.log());
