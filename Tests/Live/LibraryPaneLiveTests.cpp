@@ -24,7 +24,6 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QPushButton>
-#include <QTimer>
 #include <QWindow>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,32 +96,9 @@ protected:
         EXPECT_TRUE(screenshotTo(widget, path)) << name;
     }
 
-    // Press at `from`, move in steps to `to`, release. A timer drives the hand, since the drag runs its
-    // own event loop until the button goes up.
-    void drag(QPoint from, QPoint to) {
-        OtherClient& c = m_input.client();
-        m_input.warpPointer(from);
-        int step = 0;
-        constexpr int steps = 16;
-        QTimer hand;
-        hand.setInterval(40);
-        QObject::connect(&hand, &QTimer::timeout, [&] {
-            if (step == 0) {
-                xcb_test_fake_input(c.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-            } else if (step <= steps) {
-                const QPoint at = from + (to - from) * step / steps;
-                xcb_test_fake_input(c.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, c.root(), std::int16_t(at.x()),
-                                    std::int16_t(at.y()), 0);
-            } else if (step == steps + 3) {
-                xcb_test_fake_input(c.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-                hand.stop();
-            }
-            c.sync();
-            ++step;
-        });
-        hand.start();
-        waitUntil([&] { return !hand.isActive(); }, 5000);
-        takeInInput();
+    // A hand's drag from `from` to `to` (see dragByHand).
+    void drag(QPoint from, QPoint to, const DragEnd& end = {}) {
+        EXPECT_TRUE(dragByHand(m_input.client(), from, to, end, 16)) << "the drag went as the hand moved";
     }
 
     void typeWord(const std::vector<xcb_keycode_t>& keys) {
@@ -201,24 +177,18 @@ TEST_F(LibraryPaneLiveTest, DeleteByTheHoverButtonAndDragActionsAndHeaders) {
     shot(*m_window, "grouped");
 
     ASSERT_GE(header(QStringLiteral("仕事")), 0);
-    // Screenshot the highlight while the drag is over the header.
-    bool highlighted = false;
-    QTimer watch;
-    watch.setInterval(15);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!highlighted && list->targetedRow() >= 0 && list->targetedRow() == header(QStringLiteral("仕事"))) {
-            highlighted = true;
-            const QString path = test::artifactsDir() + QStringLiteral("/library-drop-highlight.png");
-            QGuiApplication::primaryScreen()->grabWindow(0, m_window->x(), m_window->y(), m_window->width(), m_window->height()).save(path);
-        }
-    });
-    watch.start();
+    // The header lights up under the drag before the button goes up; the screenshot shows it.
     const QRect url = list->partRect(actionRow(3), LibraryListView::Part::body);
     const QRect work = list->partRect(header(QStringLiteral("仕事")), LibraryListView::Part::body);
     drag(list->viewport()->mapToGlobal(QPoint(url.left() + 60, url.center().y())),
-         list->viewport()->mapToGlobal(QPoint(work.left() + 40, work.center().y() + 3)));
-    watch.stop();
-    EXPECT_TRUE(highlighted) << "the header lit up under the drag";
+         list->viewport()->mapToGlobal(QPoint(work.left() + 40, work.center().y() + 3)),
+         {[&] { return list->targetedRow() >= 0 && list->targetedRow() == header(QStringLiteral("仕事")); },
+          [&] {
+              const QString path = test::artifactsDir() + QStringLiteral("/library-drop-highlight.png");
+              QGuiApplication::primaryScreen()
+                  ->grabWindow(0, m_window->x(), m_window->y(), m_window->width(), m_window->height())
+                  .save(path);
+          }});
     ASSERT_TRUE(waitUntil([&] {
         const auto lib = stored();
         return lib.savedActions.size() == 3 && lib.savedActions[2].group() == QStringLiteral("仕事");

@@ -6,6 +6,7 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -160,6 +162,29 @@ public:
             at = child;
         }
         return false;
+    }
+    // What a test that waited in vain for a window to become active needs to know of the display: the
+    // window named active and whose it is, a button held down, the keys grabbed by another client.
+    QString describe() {
+        const std::optional<xcb_window_t> active = activeWindow();
+        std::uint32_t pid = 0;
+        if (active && *active != XCB_WINDOW_NONE) {
+            auto* reply = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, *active, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+                nullptr);
+            if (reply != nullptr && xcb_get_property_value_length(reply) >= 4) {
+                pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            }
+            free(reply);
+        }
+        auto* pointer = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+        const std::uint16_t buttons = pointer != nullptr ? (pointer->mask & 0x1f00) >> 8 : 0;
+        free(pointer);
+        return QStringLiteral("active window %1 of pid %2; buttons down %3; keys grabbed elsewhere %4")
+            .arg(active ? QString::number(*active, 16) : QStringLiteral("none"))
+            .arg(pid)
+            .arg(buttons)
+            .arg(keysGrabbedElsewhere() ? QStringLiteral("yes") : QStringLiteral("no"));
     }
 
 private:
@@ -347,6 +372,82 @@ inline bool clickOn(OtherClient& input, QWidget* widget, QPoint local) {
     return warpPointer(input, at) && waitUntil([&] { return input.pointerIsIn(window); }) && clickAt(input, at);
 }
 
+// How dragByHand ends: when `over` is set, the hand stays at the end of the way with the button down
+// until it holds (and `whileOver` runs then), as an eye checks the target before letting go.
+struct DragEnd {
+    std::function<bool()> over;
+    std::function<void()> whileOver;
+};
+
+// A left-button drag through XTest from `from` to `to`, as a hand makes it: the button goes down once
+// the window at `from` is the one under the pointer, the pointer moves in steps and the button goes up
+// at `to`. Moves that queue up while the program is busy would reach the widgets merged into one, a
+// move no hand at a human pace makes (a list view starts its drag on its second move), so the toolkit
+// merges none while the button is down. A drag, once started, runs its own event loop until the button
+// goes up: the steps come from a timer, which fires in that loop too. Returns once the button is up
+// and the program has taken that in; false when the pointer never got over `from`'s window (nothing is
+// pressed then) or `end.over` never held (the button goes up all the same).
+inline bool dragByHand(OtherClient& input, QPoint from, QPoint to, const DragEnd& end = {}, int steps = 12) {
+    if (!warpPointer(input, from)) {
+        return false;
+    }
+    if (QWidget* window = QApplication::topLevelAt(from)) {
+        const auto id = xcb_window_t(window->winId());
+        if (!waitUntil([&] { return input.pointerIsIn(id); })) {
+            return false;
+        }
+    }
+    const bool compressing = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    const auto button = [&](std::uint8_t type) {
+        xcb_test_fake_input(input.xcb(), type, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        input.sync();
+    };
+    button(XCB_BUTTON_PRESS);
+    takeInInput();
+
+    int step = 0;
+    bool up = false;
+    bool overHeld = !end.over;
+    QElapsedTimer atTheEnd;
+    QTimer hand;
+    hand.setInterval(10); // a hand's pace; the moves arrive in order at any pace
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        if (step < steps) {
+            ++step;
+            const QPoint at = from + (to - from) * step / steps;
+            xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(at.x()),
+                                std::int16_t(at.y()), 0);
+            input.sync();
+            return;
+        }
+        if (!overHeld) {
+            if (!atTheEnd.isValid()) {
+                atTheEnd.start();
+            }
+            overHeld = end.over();
+            if (!overHeld && atTheEnd.elapsed() < 60000) {
+                return;
+            }
+            if (overHeld && end.whileOver) {
+                end.whileOver();
+            }
+        }
+        hand.stop();
+        button(XCB_BUTTON_RELEASE);
+        up = true;
+    });
+    hand.start();
+    waitUntil([&] { return up; }, 120000);
+    if (!up) {
+        hand.stop();
+        button(XCB_BUTTON_RELEASE);
+    }
+    takeInInput();
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, compressing);
+    return up && overHeld;
+}
+
 // A top-level window of "another application": its own connection, class and pid (by default ours).
 class ProbeWindow {
 public:
@@ -480,9 +581,18 @@ inline bool focusAndSelectAll(LiveInput& input, QLineEdit& field) {
     return selectAllOnceFocused(input, field);
 }
 
-// Waits until the (shown) window is on the screen.
+// Waits until the (shown) window is on the screen where the program has it. The window manager
+// places a new window and the program hears where a moment after it is exposed: a point taken from
+// the widget before then can miss it.
 inline bool waitExposed(QWidget& window) {
-    return waitUntil([&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); });
+    OtherClient server;
+    return waitUntil([&] {
+        if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+            return false;
+        }
+        QWidget* top = window.window();
+        return server.screenPosition(xcb_window_t(top->winId())) == top->mapToGlobal(QPoint(0, 0));
+    });
 }
 
 // What the screen shows in `area` once it has stopped moving (a repaint, a fade). A screen that never

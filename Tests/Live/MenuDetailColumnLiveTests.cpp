@@ -121,27 +121,6 @@ void closeActiveWindow(OtherClient& client) {
     client.sync();
 }
 
-// A left-button drag through XTest in small steps, as a hand moves.
-void dragWithXTest(OtherClient& input, QPoint from, QPoint to) {
-    const auto moveTo = [&](QPoint at) {
-        xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), std::int16_t(at.x()),
-                            std::int16_t(at.y()), 0);
-        input.sync();
-        pump(30); // a hand's pace: each position reaches the program as a motion of its own
-    };
-    moveTo(from);
-    xcb_test_fake_input(input.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-    input.sync();
-    pump(60); // held a moment before moving off, as a hand does
-    constexpr int steps = 16;
-    for (int i = 1; i <= steps; ++i) {
-        moveTo(from + (to - from) * i / steps);
-    }
-    moveTo(to);
-    xcb_test_fake_input(input.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-    input.sync();
-}
-
 } // namespace menu_detail_live
 
 using namespace menu_detail_live;
@@ -261,7 +240,7 @@ TEST_F(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
     QMap<QString, QRect> rows = bus.locate(QStringLiteral("Tessarune"), {copy, lock}, output);
     ASSERT_EQ(rows.size(), 2) << qPrintable(output);
     const std::vector<MenuItem> before = storedItems();
-    dragWithXTest(input->client(), rows[copy].center(), rows[lock].center());
+    ASSERT_TRUE(dragByHand(input->client(), rows[copy].center(), rows[lock].center(), {}, 16));
     const auto slotOf = [](const std::vector<MenuItem>& items, const QString& title) -> std::optional<int64_t> {
         const auto item = std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.title == title; });
         return item == items.end() ? std::nullopt : std::optional(item->order);

@@ -12,7 +12,6 @@
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Support/TestArtifacts.hpp"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -109,34 +108,10 @@ protected:
     void shoot(const char* name) {
         EXPECT_TRUE(screenshotTo(window, test::artifactsDir() + u"/menu-item-list-live-"_s + QString::fromLatin1(name) + u".png"_s));
     }
-    // Presses at `from`, moves to `to` and releases, as a hand drags. The drag runs its own event
-    // loop once it starts: the moves and the release come from timers that fire inside it.
-    void drag(QPoint from, QPoint to, const std::function<void()>& midway = {}) {
-        input.warpPointer(from);
-        OtherClient& client = input.client();
-        xcb_connection_t* xcb = client.xcb();
-        xcb_test_fake_input(xcb, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        client.sync();
-        takeInInput();
-        released = false;
-        for (int step = 1; step <= 12; ++step) {
-            QTimer::singleShot(40 * step, &window, [&client, xcb, from, to, step] {
-                const QPoint at = from + (to - from) * std::min(step, 10) / 10;
-                xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, client.root(), std::int16_t(at.x()),
-                                    std::int16_t(at.y()), 0);
-                client.sync();
-            });
-        }
-        if (midway) {
-            QTimer::singleShot(40 * 12 + 20, &window, midway);
-        }
-        QTimer::singleShot(40 * 14, &window, [this, &client, xcb] {
-            xcb_test_fake_input(xcb, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-            client.sync();
-            released = true;
-        });
+    // A hand's drag from `from` to `to` (see dragByHand).
+    void drag(QPoint from, QPoint to, const DragEnd& end = {}) {
+        EXPECT_TRUE(dragByHand(input.client(), from, to, end)) << "the drag went as the hand moved";
     }
-    bool released = false; // the last drag's button has gone up
 };
 
 TEST_F(MenuItemListLiveTest, ARingItemDraggedOntoAFilledSlotSwapsAndOntoAFreeSlotMoves) {
@@ -144,17 +119,17 @@ TEST_F(MenuItemListLiveTest, ARingItemDraggedOntoAFilledSlotSwapsAndOntoAFreeSlo
     shoot("ring-gaps");
 
     // Item 1 (slot 0) onto item 3's slot 5, looking at the screen while the drag is under way.
-    bool dimmedMidway = false;
-    drag(centreOf(1), centreOf(3), [&] {
-        dimmedMidway = state(1).dimmed && state(3).highlighted;
-        const QRect frame = window.frameGeometry();
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-            .save(test::artifactsDir() + u"/menu-item-list-live-ring-drag.png"_s);
-    });
+    // The dragged row dims and the slot under the pointer is highlighted before the button goes up.
+    drag(centreOf(1), centreOf(3),
+         {[&] { return state(1).dimmed && state(3).highlighted; },
+          [&] {
+              const QRect frame = window.frameGeometry();
+              QGuiApplication::primaryScreen()
+                  ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                  .save(test::artifactsDir() + u"/menu-item-list-live-ring-drag.png"_s);
+          }});
     ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); })) << "no drop arrived";
     EXPECT_EQ(calls, QStringList{u"move 1 to 5"_s});
-    EXPECT_TRUE(dimmedMidway) << "the dragged row dims and the slot under the pointer is highlighted";
     settle();
     EXPECT_EQ(ItemRow::identifier(state(1).item.order), u"settings.menuList.row.5"_s);
     EXPECT_EQ(ItemRow::identifier(state(3).item.order), u"settings.menuList.row.0"_s);
@@ -217,8 +192,6 @@ TEST_F(MenuItemListLiveTest, TheHoverCrossDeletesItsItemAndADragDroppedOutsideLe
     calls.clear();
     const QPoint outside = window.frameGeometry().bottomRight() + QPoint(60, 40);
     drag(centreOf(1), outside);
-    ASSERT_TRUE(waitUntil([&] { return released; }));
-    takeInInput();
     ASSERT_TRUE(waitUntil([&] { return !section->dragState().draggingID; })) << "the drag ended without a drop";
     EXPECT_FALSE(state(1).dimmed);
     EXPECT_TRUE(calls.isEmpty());

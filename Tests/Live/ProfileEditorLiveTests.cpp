@@ -24,7 +24,6 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -187,26 +186,7 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     ASSERT_TRUE(waitExposed(target));
     const QPoint from = rowCentre(uuid(10));
     const QPoint to = target.mapToGlobal(target.rect().center());
-    input.warpPointer(from);
-    auto* xcb = input.client().xcb();
-    xcb_test_fake_input(xcb, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-    input.client().sync();
-    takeInInput();
-    // The drag runs its own event loop once it starts: the moves and the release come from timers
-    // that fire inside it.
-    OtherClient& client = input.client();
-    for (int step = 1; step <= 12; ++step) {
-        QTimer::singleShot(40 * step, &target, [&client, xcb, from, to, step] {
-            const QPoint at = from + (to - from) * std::min(step, 10) / 10;
-            xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, client.root(), std::int16_t(at.x()),
-                                std::int16_t(at.y()), 0);
-            client.sync();
-        });
-    }
-    QTimer::singleShot(40 * 14, &target, [&client, xcb] {
-        xcb_test_fake_input(xcb, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        client.sync();
-    });
+    EXPECT_TRUE(dragByHand(input.client(), from, to));
     ASSERT_TRUE(waitUntil([&] { return !target.dropped.isEmpty(); })) << "no drop arrived";
     EXPECT_EQ(target.dropped, QStringList{MenuDragPayload::menu(uuid(10))});
     EXPECT_EQ(target.dropped.front(), u"menu:00000000-0000-0000-0000-000000000010"_s);

@@ -53,7 +53,8 @@ public:
     // program is active (Ctrl+comma over Settings only raises it).
     void openSettingsWithKeys(OtherClient& input) {
         const std::optional<xcb_window_t> firstRun = waitForOurActiveWindow(input);
-        ASSERT_TRUE(firstRun.has_value()) << "the first-run window is active";
+        ASSERT_TRUE(firstRun.has_value()) << "the first-run window is active\n"
+                                          << qPrintable(input.describe()) << "\n" << qPrintable(log());
         const xcb_keycode_t ctrl = KeyCodeMap::xKeycode(test::macKeys::macCommand).value_or(0),
                             comma = KeyCodeMap::xKeycode(test::macKeys::macComma).value_or(0);
         ASSERT_TRUE(waitUntil([&] {
@@ -75,7 +76,8 @@ public:
         ASSERT_TRUE(waitUntil([&] { return stored(menus()); })) << "the starter menus are stored";
         ASSERT_TRUE(program->launchAgain()) << qPrintable(program->log());
         OtherClient client;
-        ASSERT_TRUE(waitForOurActiveWindow(client).has_value()) << "Settings became active\n" << qPrintable(log());
+        ASSERT_TRUE(waitForOurActiveWindow(client).has_value())
+            << "Settings became active\n" << qPrintable(client.describe()) << "\n" << qPrintable(log());
     }
 
     // The program's window that the window manager makes active once it is shown; nothing when none
