@@ -226,12 +226,13 @@ public:
     InputMark& operator=(const InputMark&) = delete;
 
     // Waits until the window manager has dealt with the input the server handed it so far; at once
-    // without a manager that answers frame extents.
+    // without a manager that answers frame extents. The wait runs the event loop, where a click may
+    // take input in again (a menu's own loop): the answers are counted, so an inner wait that reads
+    // the outer one's answer leaves the outer one an answer that proves as much, its own.
     bool passWindowManager() {
         if (!managerAnswersFrameExtents()) {
             return true;
         }
-        xcb_delete_property(m_connection, m_probe, m_frameExtents);
         xcb_client_message_event_t request{};
         request.response_type = XCB_CLIENT_MESSAGE;
         request.format = 32;
@@ -240,17 +241,20 @@ public:
         xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&request));
         xcb_flush(m_connection);
-        bool answered = false;
+        // Any answer to this request or a later one comes after the manager has read what came before.
+        const std::uint64_t asked = ++m_asked;
         return test::spinUntil(
             [&] {
                 while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
                     if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                         const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                        answered = answered || (change->atom == m_frameExtents && change->state == XCB_PROPERTY_NEW_VALUE);
+                        if (change->atom == m_frameExtents && change->state == XCB_PROPERTY_NEW_VALUE) {
+                            ++m_answered;
+                        }
                     }
                     free(event);
                 }
-                return answered;
+                return m_answered >= asked;
             },
             60000);
     }
@@ -314,6 +318,8 @@ private:
     xcb_window_t m_probe; // a private window the manager answers on
     std::uint32_t m_sent = 0;
     std::uint32_t m_read = 0;
+    std::uint64_t m_asked = 0;    // frame-extent requests sent
+    std::uint64_t m_answered = 0; // answers read, in the order the requests went
 };
 
 // Lets this process take in the input the server has sent it so far (a click or keys just sent

@@ -250,6 +250,9 @@ TEST(SettingsWindowModel, DeleteFlow) {
     // A profile deleted elsewhere while asked about: confirming changes nothing and reports nothing.
     model.requestDelete(text);
     model.confirmDelete();
+    // Edits take their turns in order: once a later one is done, the confirmed removal has run. One
+    // still running when the process ends would meet the database being torn down under it.
+    awaitTask(c.menus.removeProfile(text.id()));
     test::drainEvents();
     EXPECT_EQ(c.menus.lastWriteError(), std::nullopt);
 }
