@@ -163,26 +163,29 @@ public:
         }
         return false;
     }
+    // The process a window names as its own (_NET_WM_PID); none when it names none or is gone.
+    std::optional<std::uint32_t> windowPid(xcb_window_t window) {
+        auto* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::optional<std::uint32_t> pid;
+        if (reply != nullptr && xcb_get_property_value_length(reply) >= 4) {
+            pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        }
+        free(reply);
+        return pid;
+    }
     // What a test that waited in vain for a window to become active needs to know of the display: the
     // window named active and whose it is, a button held down, the keys grabbed by another client.
     QString describe() {
         const std::optional<xcb_window_t> active = activeWindow();
-        std::uint32_t pid = 0;
-        if (active && *active != XCB_WINDOW_NONE) {
-            auto* reply = xcb_get_property_reply(
-                m_connection, xcb_get_property(m_connection, 0, *active, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
-                nullptr);
-            if (reply != nullptr && xcb_get_property_value_length(reply) >= 4) {
-                pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-            }
-            free(reply);
-        }
+        const std::optional<std::uint32_t> pid =
+            active && *active != XCB_WINDOW_NONE ? windowPid(*active) : std::nullopt;
         auto* pointer = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
         const std::uint16_t buttons = pointer != nullptr ? (pointer->mask & 0x1f00) >> 8 : 0;
         free(pointer);
         return QStringLiteral("active window %1 of pid %2; buttons down %3; keys grabbed elsewhere %4")
             .arg(active ? QString::number(*active, 16) : QStringLiteral("none"))
-            .arg(pid)
+            .arg(pid ? QString::number(*pid) : QStringLiteral("none"))
             .arg(buttons)
             .arg(keysGrabbedElsewhere() ? QStringLiteral("yes") : QStringLiteral("no"));
     }

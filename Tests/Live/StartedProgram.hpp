@@ -107,12 +107,7 @@ private:
         if (!program || !active || *active == XCB_WINDOW_NONE) {
             return std::nullopt;
         }
-        auto* reply = xcb_get_property_reply(
-            input.xcb(), xcb_get_property(input.xcb(), 0, *active, input.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        const bool ours = reply != nullptr && xcb_get_property_value_length(reply) >= 4 &&
-                          *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) ==
-                              std::uint32_t(program->process().processId());
-        free(reply);
+        const bool ours = input.windowPid(*active) == std::uint32_t(program->process().processId());
         return ours ? active : std::nullopt;
     }
 
