@@ -11,9 +11,9 @@
 
 namespace tessarune::live {
 
-// Prints, as a screen reader hears it, every element of the application that takes the focus; an
-// element that is gone before the reader can ask about it is printed as "GONE" and the error.
-// Argument: application name.
+// Prints, as a screen reader hears it, every element of the application that takes the focus, and
+// "HIDDEN" with it when that element says it is not showing (scrolled away); an element that is gone
+// before the reader can ask about it is printed as "GONE" and the error. Argument: application name.
 inline constexpr const char* focusListenerScript = R"PY(
 from gi.repository import GLib
 app_name = sys.argv[1]
@@ -26,6 +26,8 @@ def on_event(event):
         if source.getApplication().name != app_name:
             return
         print("FOCUSED [%s] %s" % (source.getRoleName(), source.name))
+        if not source.getState().contains(pyatspi.STATE_SHOWING):
+            print("HIDDEN [%s] %s" % (source.getRoleName(), source.name))
     except Exception as error:
         print("GONE %s" % (str(error).splitlines() or [type(error).__name__])[0])
     sys.stdout.flush()
@@ -61,15 +63,9 @@ public:
         return m_output;
     }
     // The focus lines heard so far.
-    QStringList heard() {
-        QStringList lines;
-        for (const QString& line : output().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (line.startsWith(QStringLiteral("FOCUSED "))) {
-                lines.append(line.mid(8));
-            }
-        }
-        return lines;
-    }
+    QStringList heard() { return linesAfter(QStringLiteral("FOCUSED ")); }
+    // The focus lines heard of elements that said they were not showing.
+    QStringList hidden() { return linesAfter(QStringLiteral("HIDDEN ")); }
     // The focus events of elements that were gone before they could be read.
     QStringList lost() {
         return output().split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^GONE ")));
@@ -88,6 +84,17 @@ public:
     }
 
 private:
+    // What follows `prefix` on each line that starts with it.
+    QStringList linesAfter(const QString& prefix) {
+        QStringList lines;
+        for (const QString& line : output().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(prefix)) {
+                lines.append(line.mid(prefix.size()));
+            }
+        }
+        return lines;
+    }
+
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_output;

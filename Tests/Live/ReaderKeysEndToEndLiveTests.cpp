@@ -229,5 +229,28 @@ TEST_F(ReaderKeysSettings, TheItemListIsAListAndTheIconPickersStopsAreNamed) {
     EXPECT_EQ(nameless(trail), QStringList()) << qPrintable(trail.heard().join(u'\n'));
 }
 
-} // namespace reader_keys_e2e
+// The item list from the keyboard: each Down selects the next item of the main menu, whose row comes
+// into view and is heard showing; the column scrolls to the last one.
+TEST_F(ReaderKeysSettings, TheItemListKeepsTheRowTheKeysChoseInView) {
+    FocusListener& trail = *heard;
+    std::vector<MenuItem> items;
+    if (const std::optional<Menu> menu = storedMainMenu(started.menus())) {
+        items = MenuItem::slotOrdered(menu->items);
+    }
+    ASSERT_GE(items.size(), 6u) << "the starter main menu";
+    ASSERT_TRUE(tabUntil(input, trail, u"[list] メニューの内容"_s, 10)) << qPrintable(trail.heard().join(u'\n'));
+    saveScreen(u"item-list-entered"_s);
+    for (const MenuItem& item : items) {
+        const qsizetype before = trail.heard().size();
+        input.chord({key(macDown)});
+        ASSERT_TRUE(hears(trail, u"[push button] "_s + item.title, before)) << qPrintable(trail.heard().join(u'\n'));
+    }
+    saveScreen(u"item-list-last-row"_s);
+    EXPECT_EQ(trail.hidden(), QStringList()) << "every row the keys moved to is heard showing\n"
+                                             << qPrintable(trail.output());
+    QString output;
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, items.back().title, {u"focused"_s, u"showing"_s}, output))
+        << qPrintable(output);
+}
 
+} // namespace reader_keys_e2e
