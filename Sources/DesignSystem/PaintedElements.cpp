@@ -330,13 +330,14 @@ void PaintedElements::paintedElementStateChanged(int index) {
     if (element == nullptr) {
         return;
     }
+    const bool focused = element->state().focused;
     QAccessible::State changed;
     changed.selected = true;
-    changed.focused = true;
+    changed.focused = !focused; // the focus event below tells a focused element's state: heard once
     changed.checked = element->state().checkable;
     QAccessibleStateChangeEvent stateEvent(element, changed);
     QAccessible::updateAccessibility(&stateEvent);
-    if (element->state().focused) {
+    if (focused) {
         QAccessibleEvent focusEvent(element, QAccessible::Focus);
         QAccessible::updateAccessibility(&focusEvent);
     }

@@ -11,9 +11,10 @@
 
 namespace tessarune::live {
 
-// Prints, as a screen reader hears it, every element of the application that takes the focus; an
-// element that is gone before the reader can ask about it is printed as "GONE" and the error.
-// Argument: application name.
+// Prints, as a screen reader hears it, every element of the application that takes the focus, and
+// "HIDDEN" with it when that element says it is not showing (scrolled away); an element that is gone
+// before the reader can ask about it is printed as "GONE" and the error. An element that tells its new
+// name is printed as "NAMED". Argument: application name.
 inline constexpr const char* focusListenerScript = R"PY(
 from gi.repository import GLib
 app_name = sys.argv[1]
@@ -26,11 +27,23 @@ def on_event(event):
         if source.getApplication().name != app_name:
             return
         print("FOCUSED [%s] %s" % (source.getRoleName(), source.name))
+        if not source.getState().contains(pyatspi.STATE_SHOWING):
+            print("HIDDEN [%s] %s" % (source.getRoleName(), source.name))
     except Exception as error:
         print("GONE %s" % (str(error).splitlines() or [type(error).__name__])[0])
     sys.stdout.flush()
 
+def on_name(event):
+    source = event.source
+    try:
+        if source.getApplication().name == app_name:
+            print("NAMED [%s] %s" % (source.getRoleName(), source.name))
+            sys.stdout.flush()
+    except Exception:
+        pass  # a name told by an element that is gone by now is no focus a reader misses
+
 pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused")
+pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
 stop_with_the_test()
 GLib.timeout_add(300, lambda: (print("READY"), sys.stdout.flush(), False)[2])
 pyatspi.Registry.start()
@@ -61,15 +74,11 @@ public:
         return m_output;
     }
     // The focus lines heard so far.
-    QStringList heard() {
-        QStringList lines;
-        for (const QString& line : output().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (line.startsWith(QStringLiteral("FOCUSED "))) {
-                lines.append(line.mid(8));
-            }
-        }
-        return lines;
-    }
+    QStringList heard() { return linesAfter(QStringLiteral("FOCUSED ")); }
+    // The focus lines heard of elements that said they were not showing.
+    QStringList hidden() { return linesAfter(QStringLiteral("HIDDEN ")); }
+    // The elements that told a new name, with the name they have when the reader asks.
+    QStringList named() { return linesAfter(QStringLiteral("NAMED ")); }
     // The focus events of elements that were gone before they could be read.
     QStringList lost() {
         return output().split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^GONE ")));
@@ -88,6 +97,17 @@ public:
     }
 
 private:
+    // What follows `prefix` on each line that starts with it.
+    QStringList linesAfter(const QString& prefix) {
+        QStringList lines;
+        for (const QString& line : output().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(prefix)) {
+                lines.append(line.mid(prefix.size()));
+            }
+        }
+        return lines;
+    }
+
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_output;

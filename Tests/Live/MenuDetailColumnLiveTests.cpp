@@ -32,7 +32,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QListView>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QMap>
 #include <QScreen>
@@ -207,6 +210,53 @@ TEST(MenuDetailColumnLive, AnSvgImportedThroughTheRealDialogBecomesTheMenuIcon) 
     EXPECT_EQ(host.column().header().iconView()->icon(), *host.stored().icon);
     host.selection.setSelectedItemID(did(100));
     EXPECT_TRUE(screenshotTo(*host.window, detailShot(QStringLiteral("column"))));
+}
+
+// The picture import's dialog opens on one filter of every picture kind it reads: a folder's PNG,
+// JPEG and BMP files are listed together, and nothing else.
+TEST(MenuDetailColumnLive, ThePictureImportsDialogListsEveryPictureKindAtOnce) {
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/pictures");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList pictures{QStringLiteral("a.png"), QStringLiteral("b.jpg"), QStringLiteral("c.bmp")};
+    for (const QString& name : pictures + QStringList{QStringLiteral("d.txt")}) {
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    ColumnHost host;
+    ASSERT_TRUE(waitExposed(*host.window));
+    LiveInput input;
+    input.click(host.column().header().iconButton());
+    ASSERT_TRUE(waitUntil([&] { return host.column().iconPopover() && host.column().iconPopover()->isVisible(); }));
+    auto* picker = host.column().iconPopover()->findChild<IconPickerView*>();
+    ASSERT_NE(picker, nullptr);
+    input.click(picker->tabButton(IconPickerView::Tab::custom));
+    ASSERT_TRUE(waitUntil([&] { return picker->importImageButton() && picker->importImageButton()->isVisible(); }));
+    input.click(picker->importImageButton());
+    QPointer<QFileDialog> dialog;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = host.window->findChild<QFileDialog*>(QStringLiteral("settings.iconImport.dialog"));
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("取り込む画像を選択"));
+    EXPECT_EQ(dialog->selectedNameFilter(), dialog->nameFilters().value(0));
+    dialog->setDirectory(folder);
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    const auto listed = [&] {
+        QStringList names;
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            names << list->model()->index(row, 0, root).data().toString();
+        }
+        names.sort();
+        return names;
+    };
+    EXPECT_TRUE(waitUntil([&] { return listed() == pictures; }, 15000))
+        << qPrintable(listed().join(u',')) << " under " << qPrintable(dialog->selectedNameFilter());
+    EXPECT_TRUE(screenshotTo(*dialog, detailShot(QStringLiteral("picture-import-dialog"))));
+    dialog->reject();
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
 }
 
 // The real program on fresh folders: in Settings an item is dragged to another slot and a copy of it

@@ -23,6 +23,8 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QMouseEvent>
+#include <QThread>
 #include <QWindow>
 #include <QFile>
 #include <QProcess>
@@ -87,6 +89,13 @@ LiveHotkeyPractice* showPracticePage(OnboardingPresenter& presenter, OnboardingV
     return view->currentPage() == 2 ? view->pageWidget()->findChild<LiveHotkeyPractice*>() : nullptr;
 }
 
+// Moves the display's pointer to `at` as a mouse would, once the server has it.
+void movePointer(OtherClient& pointer, QPoint at) {
+    xcb_test_fake_input(pointer.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), std::int16_t(at.x()),
+                        std::int16_t(at.y()), 0);
+    pointer.sync();
+}
+
 } // namespace
 
 TEST(OnboardingLiveTest, EveryPageIsDrawnIntoAScreenshot) {
@@ -142,11 +151,7 @@ TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClose
     ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, window->x() - 20, window->y() - 20, 520, 580).save(path));
 
     OtherClient pointer;
-    const auto moveTo = [&](QPoint at) {
-        xcb_test_fake_input(pointer.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), std::int16_t(at.x()),
-                            std::int16_t(at.y()), 0);
-        pointer.sync();
-    };
+    const auto moveTo = [&](QPoint at) { movePointer(pointer, at); };
     // The button goes up again whatever fails on the way: one left down would hold the display's
     // pointer for the tests after this one.
     struct ButtonUp {
@@ -158,8 +163,8 @@ TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClose
             }
         }
     } button{pointer};
-    // Whether the press reached the window's background, which asks the manager for the move: a move
-    // that never begins then says on which side it failed.
+    // Whether the press reached the window's background, which moves the window: a move that never
+    // begins then says on which side it failed.
     struct PressSeen : QObject {
         bool seen = false;
         bool eventFilter(QObject* watched, QEvent* event) override {
@@ -178,12 +183,11 @@ TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClose
     takeInInput();
     pointer.fakeKey(XCB_BUTTON_PRESS, 1);
     button.down = true;
-    takeInInput(); // the window has asked the window manager to move it
+    takeInInput();
     EXPECT_TRUE(waitUntil([&] { return press.seen; })) << "the press never reached the window's background";
-    // The manager moves the window on the screen (the window itself hears of it when the move ends), by
-    // the pointer's offset from the press. Each step is looked at once a round trip through the manager
-    // shows it has dealt with the motions; a move it began only after the last motion follows the next
-    // one, so a step not shown then is nudged by a pixel and back.
+    // The window moves by the pointer's offset from the press. Each step is looked at once a round trip
+    // through the window manager shows it has dealt with the motions; a step not shown then is nudged
+    // by a pixel and back.
     for (int step = 1; step <= 6; ++step) {
         const QPoint to = grip + QPoint(10, 8) * step;
         moveTo(to);
@@ -195,7 +199,7 @@ TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClose
             moveTo(to + QPoint(1, 0));
             moveTo(to);
             return false;
-        })) << "step " << step << (press.seen ? ": the background took the press, the manager began no move" : "");
+        })) << "step " << step << (press.seen ? ": the background took the press, the window did not move" : "");
     }
     pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
     button.down = false;
@@ -213,6 +217,75 @@ TEST(OnboardingLiveTest, TheWindowHasItsOwnTitleAreaMovesByItsBackgroundAndClose
     ASSERT_TRUE(waitUntil([&] { return window.isNull(); })) << "closed and deleted";
     EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("hasFinishedOnboarding")).value_or(false))
         << "closing is not finishing";
+}
+
+// Clicks on the background whose release comes a moment after the press (as `xdotool mousedown 1
+// sleep 0.005 mouseup 1` makes them), the moment varied since the window manager's timing is its own:
+// after each, the window hears the pointer's next motion itself, and stays put.
+TEST(OnboardingLiveTest, AQuickClickOnTheBackgroundLeavesTheWindowWhereItIs) {
+    LiveOnboarding live;
+    live.motion.setReduceMotion(true);
+    OnboardingPresenter presenter(live.services());
+    ASSERT_TRUE(presenter.showIfNeeded());
+    ASSERT_NE(shownView(presenter), nullptr);
+    QPointer<OnboardingWindow> window = presenter.window();
+
+    OtherClient pointer;
+    const auto moveTo = [&](QPoint at) { movePointer(pointer, at); };
+    // The motions and releases that reach the window (not a window manager holding the pointer).
+    struct Heard : QObject {
+        QWindow* window = nullptr;
+        int releases = 0;
+        QPoint motion{-1, -1};
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == window && event->type() == QEvent::MouseButtonRelease) {
+                ++releases;
+            } else if (watched == window && event->type() == QEvent::MouseMove) {
+                motion = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            }
+            return false;
+        }
+    } heard;
+    heard.window = window->windowHandle();
+    qApp->installEventFilter(&heard);
+    const QPoint before = window->pos();
+    const QPoint grip = window->mapToGlobal(QPoint(200, 20)); // the title area, left of the close control
+    moveTo(grip);
+    ASSERT_TRUE(waitUntil([&] { return pointer.pointerIsIn(xcb_window_t(window->winId())); }))
+        << "the window never came under the pointer";
+    takeInInput();
+    for (const int gapMicroseconds : {0, 1000, 3000, 5000, 8000, 12000}) {
+        moveTo(grip);
+        const int releases = heard.releases;
+        pointer.fakeKey(XCB_BUTTON_PRESS, 1);
+        QThread::usleep(gapMicroseconds); // the click's own length, as the hand makes it
+        pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
+        ASSERT_TRUE(waitUntil([&] {
+            takeInInput();
+            return heard.releases > releases;
+        })) << "the release reaches the window";
+        // A motion well inside the window, the next in the display's order after the click.
+        const QPoint to = grip + QPoint(60, 120 + gapMicroseconds / 1000);
+        moveTo(to);
+        const bool motionHeard = waitUntil([&] {
+            takeInInput();
+            return heard.motion == to;
+        }, 15000);
+        if (!motionHeard) {
+            // A move of the window manager's holds the pointer until the next click.
+            pointer.fakeKey(XCB_BUTTON_PRESS, 1);
+            pointer.fakeKey(XCB_BUTTON_RELEASE, 1);
+        }
+        EXPECT_TRUE(motionHeard) << "after a click of " << gapMicroseconds
+                                 << " us the pointer is the window's own, not held for a move";
+        EXPECT_EQ(pointer.screenPosition(window->winId()), std::optional(before)) << "the window stays where it was";
+        if (!motionHeard) {
+            break;
+        }
+    }
+    qApp->removeEventFilter(&heard);
+    EXPECT_EQ(window->pos(), before);
+    presenter.window()->close();
 }
 
 TEST(OnboardingLiveTest, AGrantedPermissionPageIsDrawnIntoAScreenshot) {

@@ -1,6 +1,7 @@
 #include "Live/AtSpiFocusListener.hpp"
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
 #include "Live/StartedProgram.hpp"
 
 #include "Data/Stores/MenuStore.hpp"
@@ -62,16 +63,16 @@ bool hears(FocusListener& trail, const QString& element, qsizetype skip) {
 }
 
 // Presses Tab until `element` ("[role] name") is heard; false after `limit` presses. Each press is
-// heard in full before the next: a list that takes the focus is heard twice, its current row and
-// then the list itself.
+// heard before the next: a list that takes the focus is heard as the list, then its current row
+// (a list without one, only as the list).
 bool tabUntil(LiveInput& input, FocusListener& trail, const QString& element, int limit) {
     for (int presses = 0; presses < limit; ++presses) {
         const qsizetype before = trail.heard().size();
         input.chord({key(macTab)});
-        waitUntil([&] {
-            const QStringList heard = trail.heard();
-            return heard.size() > before && !heard.last().startsWith(u"[list item] "_s);
-        }, 30000);
+        waitUntil([&] { return trail.heard().size() > before; }, 30000);
+        if (trail.heard().last().startsWith(u"[list] "_s)) {
+            waitUntil([&] { return trail.heard().size() > before + 1; }, 3000); // its row, when it has one
+        }
         if (trail.heard().mid(before).contains(element)) {
             return true;
         }
@@ -114,8 +115,11 @@ protected:
 // else says it has the focus.
 TEST_F(ReaderKeysSettings, EachMoveThroughTheSidebarIsHeardOnceForTheRowWithTheKeys) {
     FocusListener& trail = *heard;
+    const qsizetype entered = trail.heard().size();
     input.chord({key(macTab)});
-    ASSERT_TRUE(hears(trail, u"[list] プロファイル"_s, 0)) << qPrintable(trail.heard().join(u'\n'));
+    ASSERT_TRUE(hears(trail, u"[list item] グローバル 2"_s, entered)) << qPrintable(trail.heard().join(u'\n'));
+    EXPECT_EQ(trail.heard().mid(entered), (QStringList{u"[list] プロファイル"_s, u"[list item] グローバル 2"_s}))
+        << "Tab into the list is heard as the list, then its row";
     const qsizetype start = trail.heard().size();
     const QStringList rows{u"[list item] ライブラリ 0"_s, u"[list item] グローバル 2"_s, u"[list item] ライブラリ 0"_s,
                            u"[list item] グローバル 2"_s};
@@ -125,8 +129,8 @@ TEST_F(ReaderKeysSettings, EachMoveThroughTheSidebarIsHeardOnceForTheRowWithTheK
     }
     // A Tab out of the list ends the trail at a known stop: what was heard in between is all there is.
     input.chord({key(macTab)});
-    ASSERT_TRUE(hears(trail, u"[list] 設定"_s, start)) << qPrintable(trail.heard().join(u'\n'));
-    const QStringList expected = rows + QStringList{u"[list item] Lurel の見た目"_s, u"[list] 設定"_s};
+    ASSERT_TRUE(hears(trail, u"[list item] Lurel の見た目"_s, start)) << qPrintable(trail.heard().join(u'\n'));
+    const QStringList expected = rows + QStringList{u"[list] 設定"_s, u"[list item] Lurel の見た目"_s};
     EXPECT_EQ(trail.heard().mid(start), expected) << qPrintable(trail.heard().join(u'\n'));
     EXPECT_EQ(trail.lost(), QStringList()) << "each row heard is still there when the reader asks";
 
@@ -229,5 +233,92 @@ TEST_F(ReaderKeysSettings, TheItemListIsAListAndTheIconPickersStopsAreNamed) {
     EXPECT_EQ(nameless(trail), QStringList()) << qPrintable(trail.heard().join(u'\n'));
 }
 
-} // namespace reader_keys_e2e
+// The item list from the keyboard: each Down selects the next item of the main menu, whose row comes
+// into view and is heard showing; the column scrolls to the last one.
+TEST_F(ReaderKeysSettings, TheItemListKeepsTheRowTheKeysChoseInView) {
+    FocusListener& trail = *heard;
+    std::vector<MenuItem> items;
+    if (const std::optional<Menu> menu = storedMainMenu(started.menus())) {
+        items = MenuItem::slotOrdered(menu->items);
+    }
+    ASSERT_GE(items.size(), 6u) << "the starter main menu";
+    ASSERT_TRUE(tabUntil(input, trail, u"[list] メニューの内容"_s, 10)) << qPrintable(trail.heard().join(u'\n'));
+    saveScreen(u"item-list-entered"_s);
+    for (const MenuItem& item : items) {
+        const qsizetype before = trail.heard().size();
+        input.chord({key(macDown)});
+        ASSERT_TRUE(hears(trail, u"[push button] "_s + item.title, before)) << qPrintable(trail.heard().join(u'\n'));
+    }
+    saveScreen(u"item-list-last-row"_s);
+    EXPECT_EQ(trail.hidden(), QStringList()) << "every row the keys moved to is heard showing\n"
+                                             << qPrintable(trail.output());
+    QString output;
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, items.back().title, {u"focused"_s, u"showing"_s}, output))
+        << qPrintable(output);
+}
 
+// The excluded applications from the keyboard: Tab from the search (past its two buttons) into their
+// list is heard as the list, then the row the keys land on, and each move through it once, for the row.
+TEST_F(ReaderKeysSettings, EachMoveThroughTheExcludedAppsIsHeardOnceForItsRow) {
+    for (const auto& [id, name] : {std::pair("kbd-alpha", "Kbd Alpha"), std::pair("kbd-beta", "Kbd Beta"),
+                                   std::pair("kbd-gamma", "Kbd Gamma")}) {
+        writeDesktopEntry(QString::fromLatin1(id), name);
+    }
+    FocusListener& trail = *heard;
+    ASSERT_TRUE(tabUntil(input, trail, u"[list] 設定"_s, 3)) << qPrintable(trail.heard().join(u'\n'));
+    const qsizetype chosen = trail.heard().size();
+    input.chord({key(macEnd)});
+    input.chord({key(macUp)});
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList moved = trail.heard().mid(chosen);
+        return !moved.isEmpty() && moved.last().startsWith(u"[list item] 除外アプリ"_s);
+    }, 30000)) << qPrintable(trail.heard().join(u'\n'));
+    ASSERT_TRUE(tabUntil(input, trail, u"[text] アプリを検索"_s, 4)) << qPrintable(trail.heard().join(u'\n'));
+    for (const std::uint16_t letter : {macK, macB, macD}) {
+        input.chord({key(letter)});
+    }
+    QString output;
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"list item=Kbd Gamma"_s, {u"showing"_s}, output))
+        << qPrintable(output);
+
+    ASSERT_TRUE(tabUntil(input, trail, u"[push button] 一覧を更新"_s, 3)) << qPrintable(trail.heard().join(u'\n'));
+    const qsizetype entered = trail.heard().size();
+    input.chord({key(macTab)});
+    for (const std::uint16_t move : {macDown, macDown, macUp}) {
+        ASSERT_TRUE(waitUntil([&] { return trail.heard().size() > entered + 1; }, 30000))
+            << qPrintable(trail.heard().join(u'\n'));
+        input.chord({key(move)});
+    }
+    // A Tab out of the list ends the trail at a stop that is no row of it.
+    ASSERT_TRUE(waitUntil([&] { return trail.heard().mid(entered).count(u"[list item] Kbd Beta"_s) >= 2; }, 30000))
+        << qPrintable(trail.heard().join(u'\n'));
+    input.chord({key(macTab)});
+    ASSERT_TRUE(waitUntil([&] { return !trail.heard().last().startsWith(u"[list item] Kbd "_s); }, 30000))
+        << qPrintable(trail.heard().join(u'\n'));
+    const QStringList heardInList = trail.heard().mid(entered, trail.heard().size() - entered - 1);
+    saveScreen(u"excluded-apps-rows"_s);
+    EXPECT_EQ(heardInList, (QStringList{u"[list] 除外するアプリ"_s, u"[list item] Kbd Alpha"_s, u"[list item] Kbd Beta"_s,
+                                        u"[list item] Kbd Gamma"_s, u"[list item] Kbd Beta"_s}))
+        << qPrintable(trail.heard().join(u'\n'));
+    EXPECT_EQ(nameless(trail), QStringList()) << qPrintable(trail.heard().join(u'\n'));
+}
+
+// A menu renamed in its header by the keys: its row in the menu list tells readers its new name.
+TEST_F(ReaderKeysSettings, ARenamedMenusRowTellsReadersItsNewName) {
+    FocusListener& trail = *heard;
+    ASSERT_TRUE(tabUntil(input, trail, u"[text] メニュー名"_s, 15)) << qPrintable(trail.heard().join(u'\n'));
+    input.chord({key(macCommand), key(macA)});
+    for (const std::uint16_t letter : {macZ, macE, macD}) {
+        input.chord({key(letter)});
+    }
+    input.chord({key(macReturn)});
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<Menu> menu = storedMainMenu(started.menus());
+        return menu && menu->name == u"zed"_s;
+    })) << qPrintable(started.log());
+    EXPECT_TRUE(waitUntil([&] { return trail.named().contains(u"[list item] zed"_s); }, 15000))
+        << qPrintable(trail.output());
+    saveScreen(u"renamed-menu"_s);
+}
+
+} // namespace reader_keys_e2e

@@ -15,11 +15,13 @@
 #include "Features/Settings/Panes/AppearancePane.hpp"
 #include "Features/Settings/Panes/AppearancePreviewController.hpp"
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
+#include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/QtScreenLayout.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/Linux/X11FloatingWindowSupport.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Utilities/AppPaths.hpp"
 
@@ -188,6 +190,17 @@ TEST_F(SettingsPanesLiveTest, DraggingASliderRedrawsThePreviewAndStoresTheValue)
     EXPECT_DOUBLE_EQ(panel->ringView().content().scale, 1.2) << "the preview follows";
     ASSERT_TRUE(waitUntil([&] { return stored().ringAppearance.ringScale() == 1.2; }));
     screenshot(panel->geometry(), u"appearance-preview-scaled.png"_s);
+
+    // The keys of the slider the drag focused: Left one step of its readout down, Page Down ten.
+    ASSERT_TRUE(waitUntil([&] { return slider->hasFocus(); }));
+    for (const std::uint16_t key : {test::macKeys::macLeft, test::macKeys::macPageDown}) {
+        const xcb_keycode_t code = KeyCodeMap::xKeycode(key).value_or(0);
+        m_input.fakeKey(XCB_KEY_PRESS, code);
+        m_input.fakeKey(XCB_KEY_RELEASE, code);
+    }
+    EXPECT_TRUE(waitUntil([&] { return stored().ringAppearance.ringScale() == 1.09; }))
+        << stored().ringAppearance.ringScale();
+    EXPECT_EQ(pane.ringScaleSlider()->valueText(), u"1.09×"_s);
 
     // The preview's centre, dragged by hand: the panel follows, the pointer keeping the spot it grabbed.
     const QPoint before = panel->pos();

@@ -17,6 +17,8 @@
 #include "Support/TestArtifacts.hpp"
 
 #include <QScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,58 @@ TEST(AppearancePaneModel, ValueTextsAtTheirBoundsAndTheStepperRule) {
     EXPECT_EQ(AppearancePaneModel::stepped(std::numeric_limits<int64_t>::max() - 3, 0, std::numeric_limits<int64_t>::max(), 10, true),
               std::numeric_limits<int64_t>::max())
         << "no overflow at the top";
+}
+
+// The keys of a slider with the focus: an arrow moves the value by one step of its readout, Page Up
+// and Page Down by ten, never out of the range; a value between two steps goes to the next one in the
+// key's direction.
+TEST(AppearanceSlider, ArrowAndPageKeysMoveByStepsOfTheReadout) {
+    using Model = AppearancePaneModel;
+    struct Case {
+        RingAppearance::Range range;
+        QString (*format)(double);
+        double step;
+        double start;
+        Qt::Key key;
+        int presses;
+        double value;
+        QString readout;
+    };
+    const Case cases[] = {
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0, Qt::Key_Right, 1, 1.01, u"1.01×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0, Qt::Key_Right, 10, 1.10, u"1.10×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0, Qt::Key_Up, 1, 1.01, u"1.01×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0, Qt::Key_Left, 3, 0.97, u"0.97×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0, Qt::Key_Down, 1, 0.99, u"0.99×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0, Qt::Key_PageUp, 1, 1.10, u"1.10×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0, Qt::Key_PageDown, 1, 0.90, u"0.90×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0, Qt::Key_PageUp, 3, 1.2, u"1.20×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 0.85, Qt::Key_Left, 1, 0.85, u"0.85×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0035, Qt::Key_Right, 1, 1.01, u"1.01×"_s},
+        {RingAppearance::ringScaleRange, &Model::multiplierFormat, Model::multiplierStep, 1.0035, Qt::Key_Left, 1, 1.0, u"1.00×"_s},
+        {RingAppearance::lurelSizeRange, &Model::multiplierFormat, Model::multiplierStep, 1.25, Qt::Key_PageDown, 1, 1.15, u"1.15×"_s},
+        {RingAppearance::lurelCornerRange, &Model::percentFormat, Model::percentStep, 0.46, Qt::Key_Right, 1, 0.47, u"47%"_s},
+        {RingAppearance::lurelCornerRange, &Model::percentFormat, Model::percentStep, 0.0, Qt::Key_PageUp, 1, 0.1, u"10%"_s},
+        {RingAppearance::hoverLiftRange, &Model::hoverPercentFormat, Model::hoverPercentStep, 1.0, Qt::Key_Right, 1, 1.0012, u"1%"_s},
+        {RingAppearance::hoverLiftRange, &Model::hoverPercentFormat, Model::hoverPercentStep, 1.0504, Qt::Key_PageUp, 1, 1.0624, u"52%"_s},
+        {RingAppearance::hoverLiftRange, &Model::hoverPercentFormat, Model::hoverPercentStep, 1.12, Qt::Key_Up, 1, 1.12, u"100%"_s},
+    };
+    for (const Case& c : cases) {
+        double value = c.start;
+        int writes = 0;
+        AppearanceSlider slider(u"slider"_s, Binding<double>{[&] { return value; }, [&](double v) {
+            value = v;
+            ++writes;
+        }}, c.range, c.format, c.step);
+        for (int press = 0; press < c.presses; ++press) {
+            QKeyEvent event(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QApplication::sendEvent(slider.slider(), &event);
+        }
+        const std::string at = c.readout.toStdString() + " from " + std::to_string(c.start);
+        EXPECT_NEAR(value, c.value, 1e-9) << at;
+        EXPECT_EQ(slider.valueText(), c.readout) << at;
+        EXPECT_EQ(writes, c.presses) << at << ": every press is one change";
+    }
 }
 
 TEST(ShapePresetRow, HighlightsTheMatchingPresetAndAClickWritesItsShapeOnly) {

@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -308,14 +307,37 @@ void OnboardingView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+// The window moves by its background. It moves itself rather than asking the window manager for a
+// move: a manager that takes the pointer only after a quick click's release has come would follow the
+// pointer until the next click, while the window always hears its own release.
 void OnboardingView::mousePressEvent(QMouseEvent* event) {
-    // The window moves by its background.
     if (event->button() == Qt::LeftButton) {
-        if (QWindow* handle = window()->windowHandle()) {
-            handle->startSystemMove();
-        }
+        m_moveGrip = event->globalPosition().toPoint() - window()->pos();
+        event->accept();
+        return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void OnboardingView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_moveGrip && !(event->buttons() & Qt::LeftButton)) {
+        m_moveGrip.reset(); // a release that went elsewhere ends the move too
+    }
+    if (m_moveGrip) {
+        window()->move(event->globalPosition().toPoint() - *m_moveGrip);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void OnboardingView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_moveGrip) {
+        m_moveGrip.reset();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {

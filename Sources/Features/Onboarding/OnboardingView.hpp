@@ -88,6 +88,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -112,6 +114,7 @@ private:
     QHBoxLayout* m_buttonRow = nullptr;
     StyledButton* m_left = nullptr;
     StyledButton* m_right = nullptr;
+    std::optional<QPoint> m_moveGrip; // the pointer's place in the window while its background is dragged
 };
 
 } // namespace tessarune

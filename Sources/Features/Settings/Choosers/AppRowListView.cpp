@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/SwitchToggle.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/AppRowListModel.hpp"
@@ -223,7 +224,7 @@ void AppRowListView::setCurrentRow(int row) {
 }
 
 void AppRowListView::announceCurrent(int previous) {
-    if (!QAccessible::isActive()) {
+    if (!QAccessible::isActive() || m_entering) {
         return;
     }
     if (previous >= 0 && previous < paintedElementCount()) {
@@ -231,11 +232,14 @@ void AppRowListView::announceCurrent(int previous) {
     }
     const int now = currentRow();
     if (now >= 0) {
+        // A reader hears the row the keys are on once, as a focused item: told with its state while
+        // the list has the keys, and here while they type in the search.
         paintedElementStateChanged(now);
-        // A reader hears the row the keys are on, as a focused item, also while typing in the search.
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(now);
-        QAccessible::updateAccessibility(&focus);
+        if (!hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(now);
+            QAccessible::updateAccessibility(&focus);
+        }
     }
 }
 
@@ -410,13 +414,16 @@ void AppRowListView::focusInEvent(QFocusEvent* event) {
     if (currentRow() < 0 && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)) {
         const std::vector<int> rows = appRows();
         if (!rows.empty()) {
+            m_entering = true;
             setCurrentRow(rows.front());
-            return;
+            m_entering = false;
         }
     }
-    if (const int now = currentRow(); now >= 0 && QAccessible::isActive()) {
-        paintedElementStateChanged(now);
-    }
+    tellRowAfterEntry(this, [this] {
+        if (const int now = currentRow(); now >= 0) {
+            paintedElementStateChanged(now);
+        }
+    });
     viewport()->update();
 }
 

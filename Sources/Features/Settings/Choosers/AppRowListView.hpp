@@ -103,6 +103,7 @@ private:
     Insets m_insets;
     QWidget* m_field = nullptr;
     QString m_currentKey;
+    bool m_entering = false; // the focus is coming in: the row is told after the list
     int m_hovered = -1;
     QPoint m_pointer{-1, -1};
     int m_pressRow = -1;

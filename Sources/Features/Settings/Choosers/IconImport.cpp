@@ -15,6 +15,7 @@
 #include <QBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -40,6 +41,26 @@ QStringList DialogIconFileChooser::mimeTypeFilters(IconFileKind kind) {
     return types;
 }
 
+QStringList DialogIconFileChooser::nameFilters(IconFileKind kind) {
+    // One filter of every kind read comes first and is the one the dialog opens on; each kind alone
+    // follows, as the toolkit names them.
+    const QMimeDatabase types;
+    QStringList patterns;
+    QStringList each;
+    for (const QString& name : mimeTypeFilters(kind)) {
+        const QMimeType type = types.mimeTypeForName(name);
+        if (type.isValid() && !type.globPatterns().isEmpty()) {
+            patterns << type.globPatterns();
+            each << type.filterString();
+        }
+    }
+    if (each.size() < 2) {
+        return each;
+    }
+    patterns.removeDuplicates();
+    return QStringList{L("すべての画像") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')} + each;
+}
+
 void DialogIconFileChooser::choose(IconFileKind kind, QWidget* parent,
                                    std::function<void(std::optional<QString>)> done) {
     // The dialog draws the icons of the desktop's theme for its buttons and every file it lists.
@@ -59,7 +80,11 @@ void DialogIconFileChooser::open(IconFileKind kind, QWidget* parent, std::functi
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setMimeTypeFilters(mimeTypeFilters(kind));
+    const QStringList filters = nameFilters(kind);
+    dialog->setNameFilters(filters);
+    if (!filters.isEmpty()) {
+        dialog->selectNameFilter(filters.front());
+    }
     // Reported once, whichever way the dialog ends.
     auto reported = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, reported](const QString& path) {

@@ -34,6 +34,8 @@ public:
     void choose(IconFileKind kind, QWidget* parent, std::function<void(std::optional<QString>)> done) override;
     static QString title(IconFileKind kind);
     static QStringList mimeTypeFilters(IconFileKind kind);
+    // The dialog's file filters, the one it opens on first: for pictures, every kind read at once.
+    static QStringList nameFilters(IconFileKind kind);
 
 private:
     static void open(IconFileKind kind, QWidget* parent, std::function<void(std::optional<QString>)> done);

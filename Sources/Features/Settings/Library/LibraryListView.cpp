@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Components/TextDrag.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -10,6 +11,7 @@
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -462,7 +464,12 @@ void LibraryListView::scrollTo(const QModelIndex& index, ScrollHint) {
 }
 
 void LibraryListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QListView::currentChanged(current, previous);
+    if (m_entering) {
+        // Not the list view's own, which tells readers of the row before the list is told of.
+        QAbstractItemView::currentChanged(current, previous);
+    } else {
+        QListView::currentChanged(current, previous);
+    }
     // The buttons and the title's pencil follow the selection.
     if (previous.isValid()) {
         updateRow(previous.row());
@@ -486,11 +493,17 @@ void LibraryListView::selectionChanged(const QItemSelection& selected, const QIt
 }
 
 void LibraryListView::focusInEvent(QFocusEvent* event) {
+    m_entering = true;
     QListView::focusInEvent(event);
     if (!currentIndex().isValid() && m_model->rowCount() > 0) {
         setCurrentRow(0);
     }
+    m_entering = false;
     updateRow(currentRow());
+    tellRowAfterEntry(this, [this] {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+        tellFocus(list != nullptr && currentIndex().isValid() ? list->child(currentIndex().row()) : nullptr);
+    });
 }
 
 void LibraryListView::focusOutEvent(QFocusEvent* event) {

@@ -87,6 +87,7 @@ private:
     QPoint m_pressAt;
     QPoint m_pointer{-1, -1};
     bool m_dragged = false;
+    bool m_entering = false; // the focus is coming in: the row is told after the list
 };
 
 } // namespace tessarune

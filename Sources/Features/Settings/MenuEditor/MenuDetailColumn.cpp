@@ -7,6 +7,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -17,6 +18,7 @@
 #include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/MenuEditor/TriggerSection.hpp"
 #include "Features/Settings/Shared/MenuSelection.hpp"
@@ -29,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -90,19 +93,32 @@ protected:
         QScrollArea::keyPressEvent(event);
     }
 
-    // The selected row draws the focus ring while the list holds the keys.
+    // The selected row draws the focus ring while the list holds the keys; readers hear the list,
+    // then that row.
     void focusInEvent(QFocusEvent* event) override {
         QScrollArea::focusInEvent(event);
         viewport()->update();
+        if (MenuItemListView* rows = m_rows ? m_rows() : nullptr) {
+            tellRowAfterEntry(this, [rows = QPointer<MenuItemListView>(rows)] {
+                if (rows) {
+                    tellFocus(rows->accessibleRow(rows->keyboardRow()));
+                }
+            });
+        }
     }
     void focusOutEvent(QFocusEvent* event) override {
         QScrollArea::focusOutEvent(event);
         viewport()->update();
     }
 
+public:
+    // The item list's rows, when it has any.
+    void setRows(std::function<MenuItemListView*()> rows) { m_rows = std::move(rows); }
+
 private:
     std::function<void(MenuDetailColumn::ClipboardKey)> m_onKey;
     std::function<bool(QKeyEvent*)> m_onItemKey;
+    std::function<MenuItemListView*()> m_rows;
 };
 
 } // namespace
@@ -125,8 +141,10 @@ MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, Me
     row->setContentsMargins(Insets::none);
     row->setSpacing(Gap::none);
 
-    m_list = new ListColumn([this](ClipboardKey key) { handleClipboardKey(key); },
-                            [this](QKeyEvent* event) { return handleItemKey(event); }, this);
+    auto* list = new ListColumn([this](ClipboardKey key) { handleClipboardKey(key); },
+                                [this](QKeyEvent* event) { return handleItemKey(event); }, this);
+    list->setRows([this] { return m_itemList ? m_itemList->rows() : nullptr; });
+    m_list = list;
     auto* content = new QWidget(m_list);
     content->setObjectName(QStringLiteral("settings.menuDetail.content"));
     m_stack = new QVBoxLayout(content);

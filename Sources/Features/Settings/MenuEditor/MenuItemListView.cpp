@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -356,8 +357,20 @@ QSize MenuItemListView::sizeHint() const { return {240, contentHeight()}; }
 
 QSize MenuItemListView::minimumSizeHint() const { return {0, contentHeight()}; }
 
-void MenuItemListView::scrollTo(const QModelIndex&, ScrollHint) {
-    // As tall as its rows: the column around it does the scrolling.
+void MenuItemListView::scrollTo(const QModelIndex& index, ScrollHint) {
+    const QRect frame = rowFrame(index.row());
+    if (frame.isNull()) {
+        return;
+    }
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(this)) {
+            // The whole row and the gap around it, without moving sideways.
+            const QPoint centre = viewport()->mapTo(area->widget(), frame.center());
+            area->ensureVisible(centre.x(), centre.y(), 0, frame.height() / 2 + rowSpacing);
+            return;
+        }
+    }
 }
 
 double MenuItemListView::offset(int row) const {
@@ -530,6 +543,10 @@ void MenuItemListView::syncSelection() {
         fromNow = row >= 0 ? shownFill(row) : QColor();
     }
     m_selectedID = now;
+    if (const int row = selectedRow(); row >= 0 && row == keyboardRow()) {
+        // The keys moved the selection: its row comes into view before a reader hears of it.
+        scrollTo(m_model.index(row));
+    }
     for (const auto& [id, from] : {std::pair(before, fromBefore), std::pair(now, fromNow)}) {
         if (!id) {
             continue;

@@ -81,6 +81,7 @@ public:
     int contentHeight() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // As tall as its rows: the scroll area around it brings the row into view.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // The drop handler's answer accepts or refuses a drop on `row` (-1: outside the rows, or a row that

@@ -13,6 +13,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QSize>
@@ -49,10 +50,12 @@ QHBoxLayout* chipLayout(QWidget* row) {
 }
 
 // A wheel turned over a slider while the pane scrolls past it would change and store the ring's look:
-// the slider takes the wheel only once it has the focus, and hands it to the pane otherwise.
-class FocusedWheelSlider : public QSlider {
+// the slider takes the wheel only once it has the focus, and hands it to the pane otherwise. Its arrow
+// and page keys move the value by readout steps (see AppearanceSlider::stepped), not by its positions.
+class AppearanceSliderTrack : public QSlider {
 public:
-    using QSlider::QSlider;
+    AppearanceSliderTrack(std::function<void(int)> step, QWidget* parent)
+        : QSlider(Qt::Horizontal, parent), m_step(std::move(step)) {}
 
 protected:
     void wheelEvent(QWheelEvent* event) override {
@@ -62,6 +65,28 @@ protected:
         }
         QSlider::wheelEvent(event);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int forward = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+        int steps = 0;
+        switch (event->key()) {
+        case Qt::Key_Right: steps = forward; break;
+        case Qt::Key_Left: steps = -forward; break;
+        case Qt::Key_Up: steps = 1; break;
+        case Qt::Key_Down: steps = -1; break;
+        case Qt::Key_PageUp: steps = AppearanceSlider::pageSteps; break;
+        case Qt::Key_PageDown: steps = -AppearanceSlider::pageSteps; break;
+        default: break;
+        }
+        if (steps != 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            m_step(steps);
+            event->accept();
+            return;
+        }
+        QSlider::keyPressEvent(event); // Home and End: the ends of the range
+    }
+
+private:
+    std::function<void(int)> m_step;
 };
 
 } // namespace
@@ -292,9 +317,22 @@ AppearanceNote::AppearanceNote(const QString& text, QWidget* parent)
 
 // MARK: Slider
 
+double AppearanceSlider::stepped(double value, RingAppearance::Range range, double step, int steps) {
+    if (step <= 0 || steps == 0) {
+        return range.clamp(value);
+    }
+    // Onto the readout's grid first: a value between two steps goes to the next one in the key's way.
+    constexpr double tolerance = 1e-6;
+    const double units = (range.clamp(value) - range.low) / step;
+    const double from = steps > 0 ? std::floor(units + tolerance) : std::ceil(units - tolerance);
+    const double moved = range.low + (from + steps) * step;
+    constexpr double grain = 1e9; // no binary remainder in what is stored (0.85 + 0.16, not 1.0100000000000002)
+    return range.clamp(std::round(moved * grain) / grain);
+}
+
 AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, RingAppearance::Range range,
-                                   std::function<QString(double)> format, QWidget* parent)
-    : QWidget(parent), m_value(std::move(value)), m_range(range), m_format(std::move(format)) {
+                                   std::function<QString(double)> format, double keyStep, QWidget* parent)
+    : QWidget(parent), m_value(std::move(value)), m_range(range), m_format(std::move(format)), m_keyStep(keyStep) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
     layout->setSpacing(Gap::small);
@@ -306,7 +344,10 @@ AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, 
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(m_readout);
     layout->addLayout(header);
-    m_slider = new FocusedWheelSlider(Qt::Horizontal, this);
+    m_slider = new AppearanceSliderTrack([this](int steps) {
+        m_value.write(stepped(m_value.read(), m_range, m_keyStep, steps));
+        refresh();
+    }, this);
     m_slider->setFocusPolicy(Qt::StrongFocus);
     m_slider->setRange(0, positions);
     m_slider->setAccessibleName(title);

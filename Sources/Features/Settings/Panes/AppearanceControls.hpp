@@ -123,14 +123,19 @@ public:
     explicit AppearanceNote(const QString& text, QWidget* parent = nullptr);
 };
 
-// A title with the value's text at its end, over a continuous slider.
+// A title with the value's text at its end, over a continuous slider. An arrow key moves the value by
+// `keyStep`, the smallest change its text shows; Page Up and Page Down by ten of those.
 class AppearanceSlider : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int positions = 1000; // the slider's steps across the range
+    static constexpr int positions = 1000; // the slider's steps across the range, for the pointer
+    static constexpr int pageSteps = 10;
 
     AppearanceSlider(const QString& title, Binding<double> value, RingAppearance::Range range,
-                     std::function<QString(double)> format, QWidget* parent = nullptr);
+                     std::function<QString(double)> format, double keyStep, QWidget* parent = nullptr);
+    // `value` moved by `steps` steps of `step` from the range's low end, within the range; a value
+    // between two steps goes first to the next one in the move's direction.
+    static double stepped(double value, RingAppearance::Range range, double step, int steps);
     void refresh();
     QSlider* slider() const { return m_slider; }
     QString valueText() const;
@@ -139,6 +144,7 @@ private:
     Binding<double> m_value;
     RingAppearance::Range m_range;
     std::function<QString(double)> m_format;
+    double m_keyStep;
     QLabel* m_readout;
     QSlider* m_slider;
 };

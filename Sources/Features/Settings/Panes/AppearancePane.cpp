@@ -106,11 +106,12 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
 
     auto* sizes = new FieldGroup(loc("大きさ"), column);
     m_ringScale = new AppearanceSlider(loc("メニュー全体"), field(model, &Fields::ringScale), RingAppearance::ringScaleRange,
-                                       &AppearancePaneModel::multiplierFormat);
+                                       &AppearancePaneModel::multiplierFormat, AppearancePaneModel::multiplierStep);
     m_lurelSize = new AppearanceSlider(loc("Lurel 1 枚"), field(model, &Fields::lurelSize), RingAppearance::lurelSizeRange,
-                                       &AppearancePaneModel::multiplierFormat);
+                                       &AppearancePaneModel::multiplierFormat, AppearancePaneModel::multiplierStep);
     m_lurelSpacing = new AppearanceSlider(loc("Lurel どうしの間隔"), field(model, &Fields::lurelSpacing),
-                                          RingAppearance::lurelSpacingRange, &AppearancePaneModel::multiplierFormat);
+                                          RingAppearance::lurelSpacingRange, &AppearancePaneModel::multiplierFormat,
+                                          AppearancePaneModel::multiplierStep);
     sizes->addContent(m_ringScale);
     sizes->addContent(m_lurelSize);
     sizes->addContent(m_lurelSpacing);
@@ -128,7 +129,7 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
             });
         }});
     m_corner = new AppearanceSlider(loc("角の丸み"), field(model, &Fields::lurelCorner), RingAppearance::lurelCornerRange,
-                                    &AppearancePaneModel::percentFormat);
+                                    &AppearancePaneModel::percentFormat, AppearancePaneModel::percentStep);
     shape->addContent(m_shape);
     shape->addContent(m_corner);
     shape->addContent(new AppearanceNote(loc("雛形を押すと、角の丸み・Lurel の大きさ・間隔がまとめて寄ります。")));
@@ -141,7 +142,8 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
 
     auto* motion = new FieldGroup(loc("動き"), column);
     m_hover = new AppearanceSlider(loc("カーソルを乗せた時の拡大"), field(model, &Fields::hoverLift),
-                                   RingAppearance::hoverLiftRange, &AppearancePaneModel::hoverPercentFormat);
+                                   RingAppearance::hoverLiftRange, &AppearancePaneModel::hoverPercentFormat,
+                                   AppearancePaneModel::hoverPercentStep);
     m_animations = new AppearanceToggle(loc("開く時に Lurel を咲かせる"), field(model, &Fields::animationsEnabled));
     motion->addContent(m_hover);
     motion->addContent(new AppearanceNote(loc("カーソルの下の Lurel がどれだけ大きくなるか（0%＝変わらない）。")));

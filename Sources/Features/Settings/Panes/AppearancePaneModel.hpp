@@ -31,6 +31,10 @@ public:
     static QString percentFormat(double value);
     // The hover lift as a share of its range, 1.0 to 1.12, in percent: "0%" to "100%".
     static QString hoverPercentFormat(double value);
+    // The smallest change of the value that each format shows: what one arrow key moves a slider by.
+    static constexpr double multiplierStep = 0.01;
+    static constexpr double percentStep = 0.01;
+    static constexpr double hoverPercentStep = (1.12 - 1.0) / 100;
     static QString labelDisplayNote(RingAppearance::LabelDisplay display);
     static QString tooltipNote(RingAppearance::LabelDisplay display);
     // The bubble-width section is dimmed while the tiles show their titles (it stays usable).

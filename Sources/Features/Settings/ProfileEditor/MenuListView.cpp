@@ -1,11 +1,13 @@
 #include "Features/Settings/ProfileEditor/MenuListView.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Features/Settings/ProfileEditor/MenuListModel.hpp"
 #include "Features/Settings/ProfileEditor/MenuRow.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -69,6 +71,18 @@ MenuListView::MenuListView(MenuListModel& model, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
 
+    // A reader keeps the name it was once told of a row: a row that changed (a renamed menu) tells its
+    // name again.
+    connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+        if (!QAccessible::isActive()) {
+            return;
+        }
+        for (int row = first.row(); row <= last.row(); ++row) {
+            QAccessibleEvent named(this, QAccessible::NameChanged);
+            named.setChild(row);
+            QAccessible::updateAccessibility(&named);
+        }
+    });
     // Rows that move under a pointer standing still change the hovered row too.
     connect(&model, &QAbstractItemModel::rowsInserted, this, &MenuListView::rehover);
     connect(&model, &QAbstractItemModel::rowsRemoved, this, &MenuListView::rehover);
@@ -101,8 +115,14 @@ void MenuListView::syncSelection() {
 }
 
 void MenuListView::focusInEvent(QFocusEvent* event) {
+    m_entering = true;
     syncSelection(); // the selected row is where the keys start
     QListView::focusInEvent(event);
+    m_entering = false;
+    tellRowAfterEntry(this, [this] {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+        tellFocus(list != nullptr && currentIndex().isValid() ? list->child(currentIndex().row()) : nullptr);
+    });
 }
 
 void MenuListView::focusOutEvent(QFocusEvent* event) {
@@ -152,7 +172,12 @@ void MenuListView::rehover() {
 }
 
 void MenuListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QListView::currentChanged(current, previous);
+    if (m_entering) {
+        // Not the list view's own, which tells readers of the row before the list is told of.
+        QAbstractItemView::currentChanged(current, previous);
+    } else {
+        QListView::currentChanged(current, previous);
+    }
     if (!m_syncing && current.isValid()) {
         if (const std::optional<QUuid> id = menuAt(current.row())) {
             emit selectRequested(*id);

@@ -64,6 +64,7 @@ private:
     int m_hovered = -1;
     int m_pressedDelete = -1;
     bool m_syncing = false;
+    bool m_entering = false; // the focus is coming in: the row is told after the list
 };
 
 } // namespace tessarune

@@ -1,6 +1,7 @@
 #include "Features/Settings/Sidebar/SidebarList.hpp"
 
 #include "DesignSystem/FocusRing.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelMotion.hpp"
 #include "Features/Settings/Sidebar/SidebarListAccessible.hpp"
@@ -279,23 +280,27 @@ void SidebarList::setCurrent(int index) {
     m_current = index;
     m_onDelete = false;
     update(rowRect(m_current));
-    if (QAccessible::isActive() && hasFocus() && m_current >= 0) {
-        const int child = SidebarListAccessible::childIndex(this, m_current);
-        if (child >= 0) {
-            QAccessibleEvent focus(this, QAccessible::Focus);
-            focus.setChild(child);
-            QAccessible::updateAccessibility(&focus);
-        }
+    if (QAccessible::isActive() && hasFocus() && !m_entering) {
+        tellFocus(currentAccessible());
     }
+}
+
+QAccessibleInterface* SidebarList::currentAccessible() const {
+    const int child = m_current >= 0 ? SidebarListAccessible::childIndex(this, m_current, m_onDelete) : -1;
+    QAccessibleInterface* list = child >= 0 ? QAccessible::queryAccessibleInterface(const_cast<SidebarList*>(this)) : nullptr;
+    return list != nullptr ? list->child(child) : nullptr;
 }
 
 void SidebarList::focusInEvent(QFocusEvent* event) {
     if (m_current < 0) {
         const int selected = find([](const SidebarRow& row) { return row.selected && row.clickable(); });
+        m_entering = true;
         setCurrent(selected >= 0 ? selected : neighbour(-1, true));
+        m_entering = false;
     }
     update(rowRect(m_current));
     QWidget::focusInEvent(event);
+    tellRowAfterEntry(this, [this] { tellFocus(currentAccessible()); });
 }
 
 void SidebarList::focusOutEvent(QFocusEvent* event) {

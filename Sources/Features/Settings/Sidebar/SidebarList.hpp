@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class QAccessibleInterface;
+
 namespace tessarune {
 
 // A column of sidebar rows painted in one widget: only the rows in view are drawn, so hundreds of
@@ -85,6 +87,9 @@ private:
     std::pair<int, bool> partAt(const QPointF& point) const;
     void setHovered(int index);
     void setCurrent(int index);
+    // What readers see of the current row (or of its delete control while the keys are on it); null
+    // when there is none.
+    QAccessibleInterface* currentAccessible() const;
     // The clickable row `step` rows away from the current one (or the first or last with `edge`).
     int neighbour(int step, bool edge) const;
     void openActions(int index);
@@ -96,6 +101,7 @@ private:
     double m_height = 0;
     int m_hovered = -1;
     int m_current = -1;
+    bool m_entering = false; // the focus is coming in: the row is told after the list
     bool m_onDelete = false; // the keyboard is on the current row's delete control
     std::pair<int, bool> m_pressed{-1, false};
     std::vector<Looks> m_looks;

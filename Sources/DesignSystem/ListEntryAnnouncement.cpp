@@ -1,0 +1,28 @@
+#include "DesignSystem/ListEntryAnnouncement.hpp"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace tessarune {
+
+void tellRowAfterEntry(QWidget* list, std::function<void()> tellRow) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QTimer::singleShot(0, list, [guard = QPointer<QWidget>(list), tellRow = std::move(tellRow)] {
+        if (guard && guard->hasFocus() && QAccessible::isActive()) {
+            tellRow();
+        }
+    });
+}
+
+void tellFocus(QAccessibleInterface* element) {
+    if (element != nullptr && QAccessible::isActive()) {
+        QAccessibleEvent focus(element, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+} // namespace tessarune
