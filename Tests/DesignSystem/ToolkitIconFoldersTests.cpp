@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -54,6 +53,29 @@ void plainTheme(const QString& folder, const QString& theme, const QByteArray& i
     test::writeFile(folder + u'/' + theme + QStringLiteral("/icon-theme.cache"), "cache");
     test::writeFile(folder + u'/' + theme + QStringLiteral("/48x48/status/dialog-information.png"), "png");
 }
+
+// The toolkit's theme folders and theme set for a test, and given back after it.
+class ToolkitThemeFolders {
+public:
+    ToolkitThemeFolders(const QStringList& themes, const QStringList& fallbacks)
+        : m_themes(QIcon::themeSearchPaths())
+        , m_fallbacks(QIcon::fallbackSearchPaths())
+        , m_theme(QIcon::themeName()) {
+        QIcon::setThemeSearchPaths(themes);
+        QIcon::setFallbackSearchPaths(fallbacks);
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    }
+    ~ToolkitThemeFolders() {
+        QIcon::setThemeSearchPaths(m_themes);
+        QIcon::setFallbackSearchPaths(m_fallbacks);
+        QIcon::setThemeName(m_theme);
+    }
+
+private:
+    QStringList m_themes;
+    QStringList m_fallbacks;
+    QString m_theme;
+};
 
 } // namespace
 
@@ -162,17 +184,7 @@ TEST(ToolkitIconFolders, TheToolkitIsGivenOnlySoundFoldersAndAHeldContextMenuOpe
     plainTheme(hostile.path(), QStringLiteral("hicolor"));
     QDir().mkpath(hostile.filePath(QStringLiteral("hicolor/16x16/actions")));
     test::UnwrittenFifo icon(hostile.filePath(QStringLiteral("hicolor/16x16/actions/edit-undo.png")));
-    const QStringList formerPaths = QIcon::themeSearchPaths();
-    const QStringList formerFallbacks = QIcon::fallbackSearchPaths();
-    const QString formerTheme = QIcon::themeName();
-    const auto restore = qScopeGuard([&] {
-        QIcon::setThemeSearchPaths(formerPaths);
-        QIcon::setFallbackSearchPaths(formerFallbacks);
-        QIcon::setThemeName(formerTheme);
-    });
-    QIcon::setThemeSearchPaths({hostile.path(), plain.path()});
-    QIcon::setFallbackSearchPaths({plain.path()});
-    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const ToolkitThemeFolders folders({hostile.path(), plain.path()}, {plain.path()});
 
     ToolkitIconFolders guard;
     guard.guard();
@@ -219,17 +231,7 @@ TEST(ToolkitIconFolders, EveryDialogIsMadeWithTheFoldersLookedAtAsItIsMade) {
     QTemporaryDir plain;
     plainTheme(plain.path(), QStringLiteral("hicolor"));
     plainTheme(hostile.path(), QStringLiteral("hicolor"));
-    const QStringList formerPaths = QIcon::themeSearchPaths();
-    const QStringList formerFallbacks = QIcon::fallbackSearchPaths();
-    const QString formerTheme = QIcon::themeName();
-    const auto restore = qScopeGuard([&] {
-        QIcon::setThemeSearchPaths(formerPaths);
-        QIcon::setFallbackSearchPaths(formerFallbacks);
-        QIcon::setThemeName(formerTheme);
-    });
-    QIcon::setThemeSearchPaths({hostile.path(), plain.path()});
-    QIcon::setFallbackSearchPaths({plain.path()});
-    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const ToolkitThemeFolders folders({hostile.path(), plain.path()}, {plain.path()});
     ToolkitIconFolders guard;
     guard.guard();
     const auto bothSound = [&] {
