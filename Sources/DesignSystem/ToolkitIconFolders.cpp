@@ -260,19 +260,52 @@ QFuture<void> ToolkitIconFolders::checked() {
     return future;
 }
 
-void ToolkitIconFolders::startLook() {
-    m_looking = true;
-    QStringList themes = {QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")};
-    auto* watcher = new QFutureWatcher<Look>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        looked(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(&ToolkitIconFolders::look, m_wanted, std::move(themes), m_listings));
+namespace {
+
+QStringList themesToolkitReads() {
+    return {QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")};
 }
 
-void ToolkitIconFolders::looked(const Look& look) {
+} // namespace
+
+void ToolkitIconFolders::startLook() {
+    m_looking = true;
+    const quint64 number = ++m_looksStarted;
+    auto* watcher = new QFutureWatcher<Look>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number] {
+        watcher->deleteLater();
+        looked(watcher->result(), number);
+    });
+    watcher->setFuture(QtConcurrent::run(&ToolkitIconFolders::look, m_wanted, themesToolkitReads(), m_listings));
+}
+
+void ToolkitIconFolders::lookNow() {
+    wantToolkitFolders();
+    apply(look(m_wanted, themesToolkitReads(), m_listings), ++m_looksStarted);
+}
+
+void ToolkitIconFolders::looked(const Look& look, quint64 number) {
     m_looking = false;
+    apply(look, number);
+    std::vector<Waiting> done = std::exchange(m_waiting, {});
+    if (m_lookAgain) {
+        m_lookAgain = false;
+        m_waiting = std::exchange(m_waitingNext, {});
+        startLook();
+    }
+    // Last: what they do (a menu, a dialog) may ask for a look again.
+    for (Waiting& waiting : done) {
+        if (!waiting.bound || waiting.context) {
+            waiting.then();
+        }
+    }
+}
+
+void ToolkitIconFolders::apply(const Look& look, quint64 number) {
+    if (number < m_lookApplied) {
+        return; // a later look is in already
+    }
+    m_lookApplied = number;
     m_listings = look.listings;
     if (look.blocking != m_blocking) {
         for (const QString& file : look.blocking) {
@@ -292,22 +325,18 @@ void ToolkitIconFolders::looked(const Look& look) {
     if (QIcon::fallbackSearchPaths() != sound.fallbacks) {
         QIcon::setFallbackSearchPaths(sound.fallbacks);
     }
-    std::vector<Waiting> done = std::exchange(m_waiting, {});
-    if (m_lookAgain) {
-        m_lookAgain = false;
-        m_waiting = std::exchange(m_waitingNext, {});
-        startLook();
-    }
-    // Last: what they do (a menu, a dialog) may ask for a look again.
-    for (Waiting& waiting : done) {
-        if (!waiting.bound || waiting.context) {
-            waiting.then();
-        }
-    }
 }
 
 bool ToolkitIconFolders::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) {
+        return false;
+    }
+    if (event->type() == QEvent::Create) {
+        // Sent from the widget's own constructor, before a dialog's constructor goes on to read its
+        // icons (its type is already a dialog's, though the rest of it is not made yet).
+        if (static_cast<QWidget*>(watched)->windowType() == Qt::Dialog) {
+            lookNow();
+        }
         return false;
     }
     if (event->type() == QEvent::Show) {

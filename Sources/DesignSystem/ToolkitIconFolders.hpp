@@ -22,7 +22,9 @@ namespace tessarune {
 // worker at start-up (until it is in, the toolkit has no theme folder and draws its own icons), and
 // the look is taken again before the alerts, the context menus and the icon import's file dialog, and
 // whenever a window or dialog is shown, reading again only the folders that changed since and the
-// links. Main thread, but for look().
+// links. A dialog reads its icons as it is made (a message box its warning sign, the file dialog's
+// own message boxes too), where no wait is possible: as any dialog is made, the look is taken there
+// and then, on the main thread (it blocks on no file). Main thread, but for look().
 class ToolkitIconFolders : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +73,8 @@ public:
     void whenChecked(QObject* context, std::function<void()> then);
     // The same for a coroutine: finished once the toolkit's folders are checked.
     QFuture<void> checked();
+    // Looks on this thread now, and gives the toolkit what was found sound.
+    void lookNow();
 
     // The folders the toolkit is given now.
     Folders given() const;
@@ -81,7 +85,8 @@ protected:
 private:
     void wantToolkitFolders();
     void startLook();
-    void looked(const Look& look);
+    void looked(const Look& look, quint64 number);
+    void apply(const Look& look, quint64 number);
 
     Folders m_wanted;
     bool m_knowsWanted = false;
@@ -89,6 +94,9 @@ private:
     QStringList m_blocking;
     bool m_looking = false;
     bool m_lookAgain = false;
+    // Looks are numbered as they start: one that ends after a later one was applied gives nothing.
+    quint64 m_looksStarted = 0;
+    quint64 m_lookApplied = 0;
     // Called once the look is in, unless its context was given and is gone.
     struct Waiting {
         QPointer<QObject> context;

@@ -1,5 +1,6 @@
 #include "TessaruneApp/AlertPresenter.hpp"
 
+#include "DesignSystem/MessageBoxes.hpp"
 #include "DesignSystem/ToolkitIconFolders.hpp"
 
 #include <QAbstractButton>
@@ -19,14 +20,9 @@ namespace tessarune {
 QCoro::Task<int> MessageBoxAlertPresenter::present(AlertText alert) {
     // The box takes its icon from the desktop's theme as it is made.
     co_await ToolkitIconFolders::shared().checked();
-    auto* box = new QMessageBox(QMessageBox::Information, QString(), alert.message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     // Alerts carry text the program did not write (a database error, a path): never read as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(alert.informative);
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        informative->setTextFormat(Qt::PlainText);
-    }
+    auto* box = MessageBoxes::make(QMessageBox::Information, QString(), alert.message, alert.informative);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     std::vector<QPushButton*> buttons;
     for (qsizetype i = 0; i < alert.buttons.size() && i < 3; ++i) {
         const auto role = i == 0 ? QMessageBox::AcceptRole : (i == 1 ? QMessageBox::ActionRole : QMessageBox::RejectRole);

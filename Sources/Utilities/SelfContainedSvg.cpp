@@ -1,5 +1,7 @@
 #include "Utilities/SelfContainedSvg.hpp"
 
+#include "Utilities/PictureDecodes.hpp"
+
 #include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -144,7 +146,32 @@ QByteArray builtInFormat(const QByteArray& data) {
     return {};
 }
 
+// A GIF's logical screen, which its reader makes whole whatever its frames are, though the size it
+// tells may be a frame's; an invalid size for other data.
+QSize statedScreen(QIODevice& device, const QByteArray& format) {
+    if (format != "gif") {
+        return {};
+    }
+    const QByteArray header = device.peek(10);
+    if (header.size() < 10 || !header.startsWith("GIF")) {
+        return {};
+    }
+    const auto little = [&](int at) { return int(quint8(header[at])) | (int(quint8(header[at + 1])) << 8); };
+    return QSize(little(6), little(8));
+}
+
+QImage refused(QString* failure, const QString& why) {
+    if (failure) {
+        *failure = why;
+    }
+    return {};
+}
+
 QImage read(QIODevice& device, const QByteArray& format, int largestSide, QString* failure, QSize* natural) {
+    if (PictureDecodes::stopped()) {
+        return refused(failure, QStringLiteral("the program is ending"));
+    }
+    const QSize screen = statedScreen(device, format); // before the reader moves in the data
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false); // else plugins are still asked about the named format
     reader.setAutoTransform(true);
@@ -152,16 +179,39 @@ QImage read(QIODevice& device, const QByteArray& format, int largestSide, QStrin
     // The size the data states, as stored (before it is turned): a reader that knows it decodes (or
     // draws, for SVG) straight at the bounded size.
     const QSize stated = reader.size();
+    const bool vector = format.startsWith("svg");
+    // A raster decoder does the work its header states: read before any row, and refused beyond the
+    // bounds. Only JPEG decodes straight at a smaller size; any other format (PNG among them, though
+    // its reader takes a scaled size) is decoded whole and then scaled, taking that memory: a smaller
+    // bound, and such decodes take turns.
+    const bool whole = !vector && format != "jpeg" && format != "jpg";
+    if (!vector) {
+        const QSize said = std::max(stated, screen, [](const QSize& a, const QSize& b) {
+            return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
+        });
+        const qint64 bytes = PictureDecodes::statedBytes(said, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
+        const qint64 most = whole ? PictureDecodes::mostWholeBytes : PictureDecodes::mostStatedBytes;
+        if (bytes > most) {
+            return refused(failure, QStringLiteral("the picture states %1 x %2 pixels, more than %3 MiB decoded")
+                                        .arg(said.width())
+                                        .arg(said.height())
+                                        .arg(most / (1024 * 1024)));
+        }
+    }
     if (stated.isValid() && (stated.width() > bound.width() || stated.height() > bound.height())) {
         const QSize scaled = stated.scaled(bound, Qt::KeepAspectRatio);
         reader.setScaledSize(QSize(std::max(1, scaled.width()), std::max(1, scaled.height())));
     }
+    std::optional<PictureDecodes::WholeDecodeTurn> turn;
+    if (whole) {
+        turn.emplace();
+        if (!turn->granted()) {
+            return refused(failure, QStringLiteral("the program is ending"));
+        }
+    }
     QImage image = reader.read();
     if (image.isNull()) {
-        if (failure) {
-            *failure = reader.errorString();
-        }
-        return image;
+        return refused(failure, PictureDecodes::stopped() ? QStringLiteral("the program is ending") : reader.errorString());
     }
     QSize own = stated.isValid() ? stated : image.size();
     if (stated.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
@@ -180,7 +230,7 @@ QImage read(QIODevice& device, const QByteArray& format, int largestSide, QStrin
 } // namespace
 
 QImage image(const QByteArray& data, int largestSide, QString* failure, QSize* natural) {
-    QBuffer buffer;
+    PictureDecodes::StoppableBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     // Unnamed data makes the reader load every image-format plugin to ask whether it can read it; a
@@ -210,7 +260,7 @@ QImage image(const QByteArray& data, int largestSide, QString* failure, QSize* n
         }
         return {};
     }
-    QBuffer ownBuffer;
+    PictureDecodes::StoppableBuffer ownBuffer;
     ownBuffer.setData(*own);
     ownBuffer.open(QIODevice::ReadOnly);
     return read(ownBuffer, QByteArrayLiteral("svg"), largestSide, failure, natural);

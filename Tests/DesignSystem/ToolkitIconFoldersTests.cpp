@@ -1,3 +1,4 @@
+#include "DesignSystem/MessageBoxes.hpp"
 #include "DesignSystem/ToolkitIconFolders.hpp"
 #include "Support/HostileFiles.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -9,15 +10,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScopeGuard>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -48,6 +53,29 @@ void plainTheme(const QString& folder, const QString& theme, const QByteArray& i
     test::writeFile(folder + u'/' + theme + QStringLiteral("/icon-theme.cache"), "cache");
     test::writeFile(folder + u'/' + theme + QStringLiteral("/48x48/status/dialog-information.png"), "png");
 }
+
+// The toolkit's theme folders and theme set for a test, and given back after it.
+class ToolkitThemeFolders {
+public:
+    ToolkitThemeFolders(const QStringList& themes, const QStringList& fallbacks)
+        : m_themes(QIcon::themeSearchPaths())
+        , m_fallbacks(QIcon::fallbackSearchPaths())
+        , m_theme(QIcon::themeName()) {
+        QIcon::setThemeSearchPaths(themes);
+        QIcon::setFallbackSearchPaths(fallbacks);
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    }
+    ~ToolkitThemeFolders() {
+        QIcon::setThemeSearchPaths(m_themes);
+        QIcon::setFallbackSearchPaths(m_fallbacks);
+        QIcon::setThemeName(m_theme);
+    }
+
+private:
+    QStringList m_themes;
+    QStringList m_fallbacks;
+    QString m_theme;
+};
 
 } // namespace
 
@@ -156,17 +184,7 @@ TEST(ToolkitIconFolders, TheToolkitIsGivenOnlySoundFoldersAndAHeldContextMenuOpe
     plainTheme(hostile.path(), QStringLiteral("hicolor"));
     QDir().mkpath(hostile.filePath(QStringLiteral("hicolor/16x16/actions")));
     test::UnwrittenFifo icon(hostile.filePath(QStringLiteral("hicolor/16x16/actions/edit-undo.png")));
-    const QStringList formerPaths = QIcon::themeSearchPaths();
-    const QStringList formerFallbacks = QIcon::fallbackSearchPaths();
-    const QString formerTheme = QIcon::themeName();
-    const auto restore = qScopeGuard([&] {
-        QIcon::setThemeSearchPaths(formerPaths);
-        QIcon::setFallbackSearchPaths(formerFallbacks);
-        QIcon::setThemeName(formerTheme);
-    });
-    QIcon::setThemeSearchPaths({hostile.path(), plain.path()});
-    QIcon::setFallbackSearchPaths({plain.path()});
-    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const ToolkitThemeFolders folders({hostile.path(), plain.path()}, {plain.path()});
 
     ToolkitIconFolders guard;
     guard.guard();
@@ -202,4 +220,64 @@ TEST(ToolkitIconFolders, TheToolkitIsGivenOnlySoundFoldersAndAHeldContextMenuOpe
     dialog.show();
     EXPECT_TRUE(test::spinUntil([&] { return guard.given().themes == QStringList{QStringLiteral(":/icons")}; }));
     EXPECT_EQ(icon.rescues() + later.rescues(), 0) << "the toolkit waited on a FIFO";
+}
+
+// A dialog reads its icons as it is made, where nothing can wait for a look on a worker: a message
+// box its warning sign, the file dialog its own warning box for a name that is not there. As any
+// dialog is made the folders are looked at there and then, so a FIFO that came after the last look
+// is never opened. The program's own boxes come from one factory, their texts never read as markup.
+TEST(ToolkitIconFolders, EveryDialogIsMadeWithTheFoldersLookedAtAsItIsMade) {
+    QTemporaryDir hostile;
+    QTemporaryDir plain;
+    plainTheme(plain.path(), QStringLiteral("hicolor"));
+    plainTheme(hostile.path(), QStringLiteral("hicolor"));
+    const ToolkitThemeFolders folders({hostile.path(), plain.path()}, {plain.path()});
+    ToolkitIconFolders guard;
+    guard.guard();
+    const auto bothSound = [&] {
+        return guard.given().themes == QStringList{hostile.path(), plain.path()};
+    };
+    ASSERT_TRUE(test::spinUntil(bothSound));
+
+    {
+        test::UnwrittenFifo warning(hostile.filePath(QStringLiteral("hicolor/48x48/status/dialog-warning.png")));
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("title"), QStringLiteral("text"));
+        EXPECT_EQ(guard.given().themes, QStringList{plain.path()}) << "looked at as the box was made";
+        EXPECT_EQ(warning.rescues(), 0) << "the box waited on a FIFO";
+    }
+    ASSERT_TRUE(QFile::remove(hostile.filePath(QStringLiteral("hicolor/48x48/status/dialog-warning.png"))));
+    guard.lookNow();
+    ASSERT_TRUE(bothSound());
+
+    // The file dialog's own box. It was shown after the last look, and the FIFO came after its own.
+    QFileDialog dialog(nullptr, QStringLiteral("choose"), plain.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.show();
+    ASSERT_TRUE(test::spinUntil(bothSound));
+    test::UnwrittenFifo warning(hostile.filePath(QStringLiteral("hicolor/48x48/status/dialog-warning.png")));
+    bool warned = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warned = true;
+            box->reject();
+        }
+    });
+    closer.start(10);
+    dialog.selectFile(plain.filePath(QStringLiteral("not-there.png")));
+    // As its Open button does; it warns in a box of its own, waited for in a loop of its own.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection));
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(guard.given().themes, QStringList{plain.path()});
+    EXPECT_EQ(warning.rescues(), 0) << "the file dialog's box waited on a FIFO";
+
+    const QString markup = QStringLiteral("<b>name</b>");
+    std::unique_ptr<QMessageBox> own(MessageBoxes::make(QMessageBox::Warning, QStringLiteral("t"), markup, markup));
+    EXPECT_EQ(own->icon(), QMessageBox::Warning);
+    EXPECT_EQ(own->textFormat(), Qt::PlainText);
+    auto* informative = own->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    EXPECT_EQ(warning.rescues(), 0);
 }

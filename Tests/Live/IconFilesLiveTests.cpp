@@ -9,6 +9,7 @@
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Support/HostileFiles.hpp"
+#include "Support/PictureBombs.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -200,6 +202,48 @@ TEST(IconFilesLive, IconsHidingAFifoDeeperOrUnderAnotherNameStopNothing) {
     }
     QFile::remove(index);
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
+}
+
+// Six item icons of the ring the hotkey opens are picture bombs: PNGs of under a megabyte stating
+// 30,000 x 30,000 pixels and GIFs of 35 bytes stating 5,000 x 5,000. Each is refused before its rows
+// and logged as unreadable (the ring draws its fallback), the program gets ready and opens the ring,
+// and SIGTERM ends it: no decode holds the quit.
+TEST(IconFilesLive, PictureBombsAreRefusedAndHoldNeitherTheRingNorSigterm) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    const QString icons = qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessarune/Icons/"_s;
+    ASSERT_NO_FATAL_FAILURE(makeStarterMenus());
+    std::vector<LurelIcon> bombs;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = (i % 2 == 0 ? u"bomb-%1.png"_s : u"bomb-%1.gif"_s).arg(i);
+        test::writeFile(icons + name, i % 2 == 0 ? test::pngBomb(30000, 30000, 0, 1) : test::gifStating(5000, 5000));
+        bombs.push_back(LurelIcon::image(name));
+    }
+    ASSERT_NO_FATAL_FAILURE(setIcons(bombs));
+
+    live::ProgramUnderTest running(QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(running.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(running.log());
+    const auto refusedAll = [&] {
+        const QString log = running.log();
+        return std::all_of(bombs.begin(), bombs.end(), [&](const LurelIcon& bomb) {
+            const qsizetype line = log.indexOf(u"Icon file cannot be read: "_s + icons + bomb.text());
+            return line >= 0 && log.indexOf(u"MiB decoded"_s, line) > line;
+        });
+    };
+    EXPECT_TRUE(live::waitUntil(refusedAll)) << "each bomb is refused as unreadable\n" << qPrintable(running.log());
+    live::OtherClient input;
+    live::tapRingHotkey(input);
+    EXPECT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
+        << "the ring did not open";
+    live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/picture-bombs-ring.png"_s);
+
+    QElapsedTimer ending;
+    ending.start();
+    running.process().terminate();
+    EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }))
+        << "SIGTERM did not end it\n" << qPrintable(running.log());
+    RecordProperty("sigterm_ms", int(ending.elapsed())); // a figure, not a check
+    EXPECT_EQ(running.process().exitCode(), 0) << qPrintable(running.log());
 }
 
 namespace toolkit_icon_files_live {

@@ -1,5 +1,8 @@
 #include "Support/HostileFiles.hpp"
+#include "Support/PictureBombs.hpp"
+#include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
+#include "Utilities/PictureDecodes.hpp"
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
@@ -7,10 +10,13 @@
 #include <QFile>
 #include <QImage>
 #include <QImageIOHandler>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -208,4 +214,92 @@ TEST(SelfContainedSvg, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProport
         EXPECT_EQ(natural, c.natural) << c.what;
         EXPECT_NEAR(image.pixelColor(image.width() / 2, image.height() / 2).blue(), 200, 8) << c.what;
     }
+}
+
+// A picture is refused before its first row when its header states more than the bounds, however
+// small its file: a PNG of under a megabyte stating 30,000 x 30,000 one-bit pixels, a GIF of a few dozen
+// bytes stating 5,000 x 5,000, a 16-bit PNG whose wide pixels take it over. Every format but JPEG is
+// decoded whole, so it has the smaller bound; just within the bounds pictures decode, at the size asked.
+// The bounds are the program's own, whatever allocation limit the toolkit has (the environment can
+// lift it): the test lifts it.
+TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
+    const int toolkitLimit = QImageReader::allocationLimit();
+    const auto restore = qScopeGuard([toolkitLimit] { QImageReader::setAllocationLimit(toolkitLimit); });
+    QImageReader::setAllocationLimit(0);
+    const auto jpeg = [](QSize size) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(QColor(40, 120, 200));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(QImageWriter(&buffer, "jpeg").write(picture));
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool refused;
+    } cases[] = {
+        {"one-bit PNG bomb stating 30000 x 30000", test::pngBomb(30000, 30000, 0, 1), true},
+        {"GIF stating 5000 x 5000", test::gifStating(5000, 5000), true},
+        {"16-bit RGBA PNG stating 3000 x 3000 (8 bytes a pixel)", test::pngBomb(3000, 3000, 6, 16), true},
+        {"grey PNG stating 4200 x 4200 (counted at 4 bytes a pixel)", test::pngBomb(4200, 4200), true},
+        {"grey PNG stating 4000 x 4000, within the bound", test::pngBomb(4000, 4000), false},
+        {"GIF stating 2000 x 2000, within the bound", test::gifStating(2000, 2000), false},
+        {"JPEG of 6000 x 3000, decoded at the size asked", jpeg({6000, 3000}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString failure;
+        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure);
+        EXPECT_EQ(image.isNull(), c.refused) << failure.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(failure.contains(QStringLiteral("MiB decoded"))) << failure.toStdString();
+        } else {
+            EXPECT_EQ(image.width(), 64);
+        }
+    }
+}
+
+// Decodes that cannot decode at a smaller size take turns: one waits while another has the turn and
+// decodes once it is free. The stop lets a waiting decode go, ends one under way at its next read and
+// refuses new ones, each as unreadable.
+TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
+    const QByteArray gif = test::gifStating(2000, 2000);
+    const auto decode = [](QByteArray bytes) {
+        QString failure;
+        QImage image = SelfContainedSvg::image(bytes, 64, &failure);
+        return std::make_pair(image, failure);
+    };
+    const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
+    {
+        std::optional<PictureDecodes::WholeDecodeTurn> held(std::in_place);
+        ASSERT_TRUE(held->granted());
+        auto waiting = QtConcurrent::run(decode, gif);
+        ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() == 1; }));
+        EXPECT_FALSE(waiting.isFinished());
+        held.reset();
+        waiting.waitForFinished();
+        EXPECT_EQ(waiting.result().first.size(), QSize(64, 64)) << waiting.result().second.toStdString();
+    }
+    {
+        PictureDecodes::WholeDecodeTurn held;
+        auto waiting = QtConcurrent::run(decode, gif);
+        ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() == 1; }));
+        PictureDecodes::stop();
+        waiting.waitForFinished();
+        EXPECT_TRUE(waiting.result().first.isNull());
+        EXPECT_EQ(waiting.result().second, QStringLiteral("the program is ending"));
+    }
+    PictureDecodes::allowAgain();
+    // A large PNG within the bound, stopped while it decodes (or before it starts, on a crowded pool).
+    auto underWay = QtConcurrent::run(decode, test::pngBomb(4000, 4000));
+    PictureDecodes::stop();
+    underWay.waitForFinished();
+    EXPECT_TRUE(underWay.result().first.isNull());
+    EXPECT_EQ(underWay.result().second, QStringLiteral("the program is ending"));
+    const auto afterwards = decode(test::gifStating(16, 16));
+    EXPECT_TRUE(afterwards.first.isNull());
+    PictureDecodes::allowAgain();
+    EXPECT_EQ(decode(test::gifStating(16, 16)).first.size(), QSize(16, 16));
 }

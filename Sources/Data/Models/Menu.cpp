@@ -258,6 +258,29 @@ std::optional<QString> tabHost(const QString& text) {
     return unicode.isEmpty() ? ascii : unicode;
 }
 
+// `text` without any leading "www." and without dots at either end, taken off in turn until neither
+// is left ("www." is nothing, ".www.shop" is "shop").
+QString withoutWwwAndDots(QString text) {
+    for (;;) {
+        const qsizetype before = text.size();
+        if (text.startsWith(QLatin1String("www."))) {
+            text.remove(0, 4);
+        }
+        qsizetype begin = 0;
+        qsizetype end = text.size();
+        while (begin < end && text[begin] == u'.') {
+            ++begin;
+        }
+        while (end > begin && text[end - 1] == u'.') {
+            --end;
+        }
+        text = text.mid(begin, end - begin);
+        if (text.size() == before) {
+            return text;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<QString> Menu::normalizedDomain(const QString& text) {
@@ -293,22 +316,24 @@ std::optional<QString> Menu::normalizedDomain(const QString& text) {
             domain.truncate(colon);
         }
     }
-    if (domain.startsWith(QLatin1String("www."))) {
-        domain.remove(0, 4);
+    // A site is stored normalised and normalised again when it is compared, so the result must be its
+    // own normal form: every leading "www." and edge dot goes, also one that the host's folding brings
+    // to the front (a soft hyphen or a zero-width space it drops), until nothing changes.
+    constexpr int mostRounds = 8; // a bound: a host folded once folds to itself
+    for (int round = 0; round < mostRounds; ++round) {
+        const QString bare = withoutWwwAndDots(domain);
+        if (bare.isEmpty()) {
+            return std::nullopt;
+        }
+        // Only what a tab can have: anything else would be stored and never match.
+        std::optional<QString> host = tabHost(bare);
+        if (!host || *host == bare) {
+            return host;
+        }
+        domain = std::move(*host);
     }
-    qsizetype begin = 0;
-    qsizetype end = domain.size();
-    while (begin < end && domain[begin] == u'.') {
-        ++begin;
-    }
-    while (end > begin && domain[end - 1] == u'.') {
-        --end;
-    }
-    if (begin == end) {
-        return std::nullopt;
-    }
-    // Only what a tab can have: anything else would be stored and never match.
-    return tabHost(domain.mid(begin, end - begin));
+    const QString bare = withoutWwwAndDots(domain);
+    return bare.isEmpty() ? std::nullopt : tabHost(bare);
 }
 
 const Profile* Menu::firstProfile(const QString& bundleID, const std::vector<Profile>& profiles) {

@@ -66,10 +66,11 @@ public:
     static std::vector<Menu> orphanMenus(const std::vector<Profile>& profiles,
                                          const std::vector<Menu>& menus);
 
-    // The site domain of a typed domain or a URL: lower case, without scheme, user, port, path or a
-    // leading "www."; absent when nothing is left, or when what is left is no host a browser's tab can
-    // have. Folded as a URL's host is (fullwidth forms, ignored characters; Unicode form), an IPv6
-    // address in brackets, so that a stored site and a tab's address give the same text.
+    // The site domain of a typed domain or a URL: lower case, without scheme, user, port, path, any
+    // leading "www." or edge dots; absent when nothing is left, or when what is left is no host a
+    // browser's tab can have. Folded as a URL's host is (fullwidth forms, ignored characters; Unicode
+    // form), an IPv6 address in brackets, so that a stored site and a tab's address give the same
+    // text. A result normalises to itself.
     static std::optional<QString> normalizedDomain(const QString& text);
     // The per-site menu of the application's profile; `domain` must already be normalised.
     static std::optional<Menu> domainMenu(const std::optional<QString>& frontmostBundleID,

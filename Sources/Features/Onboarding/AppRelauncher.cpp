@@ -1,5 +1,6 @@
 #include "Features/Onboarding/AppRelauncher.hpp"
 
+#include "DesignSystem/MessageBoxes.hpp"
 #include "Platform/ProcessRunner.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
@@ -29,11 +30,11 @@ std::shared_ptr<AppRelauncher> AppRelauncher::forThisProcess(std::shared_ptr<Pro
         std::move(processes), QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
         QCoreApplication::applicationPid(), [] { QCoreApplication::quit(); },
         [](const QString& message) {
-            auto* box = new QMessageBox(QMessageBox::Warning, L("再起動できませんでした", "relaunch failed title"),
-                                        message, QMessageBox::Ok);
+            // The message holds the system's reason and a path: the box never reads it as markup.
+            auto* box = MessageBoxes::make(QMessageBox::Warning, L("再起動できませんでした", "relaunch failed title"),
+                                           message);
+            box->setStandardButtons(QMessageBox::Ok);
             box->setAttribute(Qt::WA_DeleteOnClose);
-            // The message holds the system's reason and a path: never read as markup.
-            box->setTextFormat(Qt::PlainText);
             box->open();
         });
 }

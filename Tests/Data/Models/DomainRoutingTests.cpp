@@ -45,7 +45,8 @@ TEST(DomainRouting, NormalisedDomainTable) {
         {QStringLiteral("shop.test/docs/page"), QStringLiteral("shop.test")},
         {QStringLiteral("shop.test:8080"), QStringLiteral("shop.test")},
         {QStringLiteral("www.news.test."), QStringLiteral("news.test")},
-        {QStringLiteral("www.www.shop.test"), QStringLiteral("www.shop.test")},
+        // Every leading "www." goes, so that the result normalises to itself.
+        {QStringLiteral("www.www.shop.test"), QStringLiteral("shop.test")},
         {QStringLiteral("wwwshop.test"), QStringLiteral("wwwshop.test")},
         {QStringLiteral("mail.news.test"), QStringLiteral("mail.news.test")},
         {QStringLiteral("user@intranet:8080/home"), QStringLiteral("intranet")},
@@ -108,6 +109,15 @@ TEST(DomainRouting, ASiteIsAHostATabCanHave) {
         {"IPv4", QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("127.0.0.1")},
         {"underscore", QStringLiteral("my_host.test"), QStringLiteral("my_host.test")},
         {"single label", QStringLiteral("http://intranet/"), QStringLiteral("intranet")},
+        // What is left once a "www." goes, or once the host's folding drops a character, is stripped
+        // too: a site typed so and stored normalised matches its own tab.
+        {"www twice", QStringLiteral("www.www.shop.test"), QStringLiteral("shop.test")},
+        {"a dot before www", QStringLiteral(".www.shop.test"), QStringLiteral("shop.test")},
+        {"a soft hyphen inside www", QStringLiteral("w\u00ADww.shop.test"), QStringLiteral("shop.test")},
+        {"a zero-width space before www", QStringLiteral("\u200Bwww.shop.test"), QStringLiteral("shop.test")},
+        {"www and dots in turn", QStringLiteral("www..www.shop.test."), QStringLiteral("shop.test")},
+        {"a URL whose host has www twice", QStringLiteral("https://www.www.shop.test/x"), QStringLiteral("shop.test")},
+        {"www alone after a dot", QStringLiteral(".www."), QStringLiteral("www")},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);

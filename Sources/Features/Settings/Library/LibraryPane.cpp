@@ -9,6 +9,7 @@
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
+#include "DesignSystem/MessageBoxes.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
@@ -475,14 +476,11 @@ void LibraryPane::requestDissolve(const std::optional<QString>& group) {
     if (m_dissolve) {
         m_dissolve->reject();
     }
-    auto* box = new QMessageBox(this);
+    auto* box = MessageBoxes::make(QMessageBox::Warning, L("「%1」を解散しますか？").arg(*group),
+                                   L("「%1」を解散しますか？").arg(*group), L("中のアクションは消えず、未分類に戻ります。"),
+                                   this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(L("「%1」を解散しますか？").arg(*group));
-    box->setText(L("「%1」を解散しますか？").arg(*group));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(L("中のアクションは消えず、未分類に戻ります。"));
     QPushButton* confirm = box->addButton(L("解散する"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(L("キャンセル"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/MessageBoxes.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
@@ -221,14 +222,12 @@ void SettingsSidebar::openDeleteDialog() {
     if (!pending || m_deleteDialog) {
         return;
     }
-    auto* box = new QMessageBox(window());
+    auto* box = MessageBoxes::make(QMessageBox::NoIcon, QStringLiteral("Tessarune"),
+                                   SettingsWindowModel::deleteTitle(pending->name),
+                                   SettingsWindowModel::deleteMessage(m_model.menuCount(pending->id())), window());
     box->setObjectName(QStringLiteral("settings.sidebar.deleteDialog"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(QStringLiteral("Tessarune"));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(SettingsWindowModel::deleteTitle(pending->name));
-    box->setInformativeText(SettingsWindowModel::deleteMessage(m_model.menuCount(pending->id())));
     QPushButton* remove = box->addButton(L("削除"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("settings.sidebar.deleteDialog.delete"));
     QPushButton* cancel = box->addButton(L("キャンセル"), QMessageBox::RejectRole);
