@@ -24,10 +24,10 @@ AppRelauncher::AppRelauncher(std::shared_ptr<ProcessRunner> processes, QString p
     , m_quit(std::move(quit))
     , m_alert(std::move(alert)) {}
 
-std::shared_ptr<AppRelauncher> AppRelauncher::forThisProcess(std::shared_ptr<ProcessRunner> processes) {
+std::shared_ptr<AppRelauncher> AppRelauncher::forThisProcess(std::shared_ptr<ProcessRunner> processes, Quit quit) {
     return std::make_shared<AppRelauncher>(
         std::move(processes), QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
-        QCoreApplication::applicationPid(), [] { QCoreApplication::quit(); },
+        QCoreApplication::applicationPid(), std::move(quit),
         [](const QString& message) {
             auto* box = new QMessageBox(QMessageBox::Warning, L("再起動できませんでした", "relaunch failed title"),
                                         message, QMessageBox::Ok);
