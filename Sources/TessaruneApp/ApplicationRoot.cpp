@@ -178,7 +178,7 @@ void ApplicationRoot::setExcludedApplications(QStringList keys) {
     *m_excludedApplications = std::move(keys);
 }
 
-QStringList ApplicationRoot::settleEdits(std::chrono::milliseconds limit) {
+ApplicationRoot::Settled ApplicationRoot::settleEdits(std::chrono::milliseconds limit) {
     TESSARUNE_ASSERT_MAIN_THREAD();
     const auto unsettled = [this] {
         QStringList names;
@@ -196,22 +196,26 @@ QStringList ApplicationRoot::settleEdits(std::chrono::milliseconds limit) {
         }
         return names;
     };
-    if (unsettled().isEmpty()) {
-        return {};
-    }
+    // From here each store counts its failed writes, also those of edits that do not wait.
     const QDeadlineTimer deadline(limit);
-    m_menus->retryHeldWritesUntil(deadline);
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(5);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (unsettled().isEmpty() || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    check.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return unsettled();
+    m_menus->settleWritesUntil(deadline);
+    m_boards->settleWritesUntil(deadline);
+    m_library->settleWritesUntil(deadline);
+    m_settings->settleWritesUntil(deadline);
+    if (!unsettled().isEmpty()) {
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(5);
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (unsettled().isEmpty() || deadline.hasExpired()) {
+                loop.quit();
+            }
+        });
+        check.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return {unsettled(), m_menus->failedWhileSettling() + m_boards->failedWhileSettling() +
+                             m_library->failedWhileSettling() + m_settings->failedWhileSettling()};
 }
 
 void ApplicationRoot::shutdown() {

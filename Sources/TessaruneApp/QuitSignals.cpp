@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,10 +15,23 @@ namespace tessarune {
 namespace {
 
 int signalSockets[2] = {-1, -1};
+std::atomic<int> signalsHeard{0};
 
 void onQuitSignal(int number) {
+    // Only async-signal-safe work here. The third signal ends the program at once, wherever the quit
+    // waits: as the signal's default would have, once the handler returns.
+    if (signalsHeard.fetch_add(1) + 1 >= QuitSignals::endAtOnceAfter) {
+        static const char line[] = "com.varnock.tessarune.quit [warning] Quit: signalled again; ending at once\n";
+        [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, line, sizeof(line) - 1);
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(number, &fallback, nullptr);
+        ::raise(number);
+        return;
+    }
     const unsigned char byte = static_cast<unsigned char>(number);
-    // Only async-signal-safe work here; a full pipe drops the byte, one is enough.
+    // A full pipe drops the byte, one is enough.
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
 }
 
@@ -58,6 +72,7 @@ QuitSignals::~QuitSignals() {
     ::close(signalSockets[0]);
     ::close(signalSockets[1]);
     signalSockets[0] = signalSockets[1] = -1;
+    signalsHeard.store(0);
 }
 
 } // namespace tessarune

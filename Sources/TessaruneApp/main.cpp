@@ -38,13 +38,14 @@
 namespace {
 
 // The launch steps. A self-test ends the program with its status; a step that throws ends it too,
-// logged, rather than leaving a copy without triggers.
-QCoro::Task<> startShell(tessarune::TessaruneShell& shell, tessarune::RingRuntime& ring, QStringList arguments) {
+// logged, rather than leaving a copy without triggers. Both through the program's quit.
+QCoro::Task<> startShell(tessarune::TessaruneShell& shell, tessarune::RingRuntime& ring, QStringList arguments,
+                         tessarune::ProgramQuit& quit) {
     try {
         auto starting = shell.start(std::move(arguments));
         const std::optional<int> status = co_await starting;
         if (status) {
-            QCoreApplication::exit(*status);
+            quit.request(QStringLiteral("The self-test ended with status %1").arg(*status), *status);
             co_return;
         }
         // The program now waits in the background: once the ring's warm-up (queued by the launch
@@ -53,10 +54,10 @@ QCoro::Task<> startShell(tessarune::TessaruneShell& shell, tessarune::RingRuntim
         ring.whenWarmedUp([] { tessarune::giveBackIdleMemory(); });
     } catch (const std::exception& error) {
         tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
-        QCoreApplication::exit(tessarune::StartupSequence::failedStatus);
+        quit.request(QStringLiteral("Ending: start-up failed"), tessarune::StartupSequence::failedStatus);
     } catch (...) {
         tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: a start-up step failed"));
-        QCoreApplication::exit(tessarune::StartupSequence::failedStatus);
+        quit.request(QStringLiteral("Ending: start-up failed"), tessarune::StartupSequence::failedStatus);
     }
 }
 
@@ -89,14 +90,25 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     tessarune::FocusRing::install();
     tessarune::ButtonKeys::install();
 
+    // Every end of the program goes through it once it is made (below, once the shell is).
+    tessarune::ProgramQuit* quitting = nullptr;
+    const auto endProgram = [&quitting](const QString& reason, int status) {
+        if (quitting) {
+            quitting->request(reason, status);
+        } else {
+            QCoreApplication::exit(status);
+        }
+    };
+
     // Made after the application object and gone before it.
     std::unique_ptr<tessarune::ApplicationRoot> root;
     try {
         // Without its display the program has no trigger left: it ends instead of living on.
-        root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform([] {
+        root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform([endProgram] {
             tessarune::AppLog::app().error(QStringLiteral("The connection to the X display was lost; Tessarune ends"));
             tessarune::ToolkitExitGuard::arm(); // before what the toolkit has set up since the loop began
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [endProgram] { endProgram(QStringLiteral("Ending: the X display is gone"), 1); }, Qt::QueuedConnection);
         }));
     } catch (const std::exception& error) {
         tessarune::AppLog::app().error(QStringLiteral("Tessarune cannot start: %1").arg(QString::fromUtf8(error.what())));
@@ -105,7 +117,8 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     tessarune::TimingMarks::mark("stores opened");
 
     tessarune::TessaruneShell::Parts parts;
-    std::shared_ptr<tessarune::AppRelauncher> relauncher = tessarune::AppRelauncher::forThisProcess(root->platform().processes);
+    std::shared_ptr<tessarune::AppRelauncher> relauncher = tessarune::AppRelauncher::forThisProcess(
+        root->platform().processes, [endProgram] { endProgram(QStringLiteral("Relaunching: this copy ends"), 0); });
     parts.runtime = std::make_unique<tessarune::LiveRingRuntime>(*root);
     tessarune::RingRuntime& ring = *parts.runtime; // the shell's, gone with it
     tessarune::TimingMarks::mark("ring runtime made");
@@ -120,6 +133,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
 
     // Ctrl+Q, and SIGTERM and SIGINT through the event loop, take the same way out.
     tessarune::ProgramQuit quit(root, shell);
+    quitting = &quit;
     QObject::connect(shell.get(), &tessarune::TessaruneShell::quitRequested, &app,
                      [&quit](const QString& reason) { quit.request(reason); });
     tessarune::QuitSignals quitSignals;
@@ -128,13 +142,14 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
 
     tessarune::AppLog::app().info(QStringLiteral("Tessarune launched"));
     std::optional<QCoro::Task<>> starting;
-    QMetaObject::invokeMethod(&app, [&] { starting.emplace(startShell(*shell, ring, QCoreApplication::arguments())); },
+    QMetaObject::invokeMethod(&app, [&] { starting.emplace(startShell(*shell, ring, QCoreApplication::arguments(), quit)); },
                               Qt::QueuedConnection);
     tessarune::ToolkitExitGuard::arm();
     const int status = app.exec();
     // The bound is twice the time a store's write waits for a file another program holds: a write
     // refused that way is made once more within it.
     quit.finish(status, std::chrono::seconds(10));
+    quitting = nullptr;
     tessarune::ToolkitExitGuard::disarm();
     return status;
 }

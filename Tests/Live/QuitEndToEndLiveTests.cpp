@@ -190,3 +190,52 @@ TEST(QuitEndToEnd, WhileAHeldStoreDelaysTheQuitTheHotkeyOpensNoRingAndTheEditIsK
     EXPECT_TRUE(program.log().contains(u"Quit: edits settled"_s)) << qPrintable(program.log());
     EXPECT_TRUE(quit_e2e::titleStored(started)) << "the title typed last is stored\n" << qPrintable(program.log());
 }
+
+// A launch made while the running copy's quit settles (an edit held up by another program's hold on
+// the store) waits for that copy to end, then runs in its place.
+TEST(QuitEndToEnd, ALaunchWhileAQuitSettlesWaitsForThatCopyAndRuns) {
+    live::StartedProgram started;
+    live::LiveInput input;
+    std::optional<quit_e2e::StoreHeldElsewhere> other;
+    ASSERT_NO_FATAL_FAILURE(quit_e2e::typeATitleBehindAHeldStore(started, input, other));
+    live::ProgramUnderTest& program = *started.program;
+    const qsizetype mark = program.logMark();
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForLogSince(mark, u"Quit: inputs stopped"_s)) << qPrintable(program.log());
+
+    live::ProgramUnderTest later(started.bus.environment());
+    ASSERT_TRUE(later.waitForLog(u"does not answer yet (starting or ending); waiting for it"_s)) << qPrintable(later.log());
+    EXPECT_TRUE(program.running()) << "the first copy still settles";
+    other->release();
+    ASSERT_TRUE(program.waitForExit()) << qPrintable(program.log());
+    EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
+    ASSERT_TRUE(later.waitForLog(u"The copy that held the lock has ended; this one runs"_s)) << qPrintable(later.log());
+    ASSERT_TRUE(later.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(later.log());
+    EXPECT_TRUE(later.running());
+    later.process().terminate();
+    ASSERT_TRUE(later.waitForExit()) << qPrintable(later.log());
+    EXPECT_EQ(later.process().exitCode(), 0) << qPrintable(later.log());
+}
+
+// Someone who will not wait for a quit held up by another program's hold on the store: the second
+// SIGTERM only says that the quit goes on, the third ends the program at once, as SIGTERM does.
+TEST(QuitEndToEnd, AThirdSigtermEndsTheProgramAtOnceWhileItsQuitWaits) {
+    live::StartedProgram started;
+    live::LiveInput input;
+    std::optional<quit_e2e::StoreHeldElsewhere> other;
+    ASSERT_NO_FATAL_FAILURE(quit_e2e::typeATitleBehindAHeldStore(started, input, other));
+    live::ProgramUnderTest& program = *started.program;
+    const qsizetype mark = program.logMark();
+    program.process().terminate();
+    // Past the loop's end: the edits settle now.
+    ASSERT_TRUE(program.waitForLogSince(mark, u"Quit: no desktop tool run under way"_s)) << qPrintable(program.log());
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForLogSince(mark, u"Ending on signal 15: the event loop has ended; the quit goes on"_s))
+        << qPrintable(program.log());
+    EXPECT_TRUE(program.running());
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit()) << qPrintable(program.log());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::CrashExit) << "ended by the signal itself";
+    EXPECT_TRUE(program.log().contains(u"signalled again; ending at once"_s)) << qPrintable(program.log());
+    EXPECT_FALSE(program.log().contains(u"Quit: edits"_s)) << "ended before the edits settled\n" << qPrintable(program.log());
+}

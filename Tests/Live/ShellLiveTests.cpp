@@ -585,6 +585,43 @@ TEST(ShellLive, ASecondLaunchReachesTheRunningCopyHoweverItsDataFolderIsSpelled)
     }
 }
 
+// Five launches at once with no copy running: one copy runs; the four others reach it (a launch that
+// finds it still starting waits for it to answer) and end, and it opens its Settings window once.
+TEST(ShellLive, FiveLaunchesAtOnceMakeOneCopyThatTheOthersReach) {
+    markOnboardingFinished();
+    std::vector<std::unique_ptr<RunningProgram>> launches;
+    for (int i = 0; i < 5; ++i) {
+        launches.push_back(std::make_unique<RunningProgram>());
+    }
+    const auto ended = [&] {
+        return int(std::count_if(launches.begin(), launches.end(),
+                                 [](const auto& launch) { return launch->process().state() == QProcess::NotRunning; }));
+    };
+    ASSERT_TRUE(live::waitUntil([&] { return ended() >= 4; }, 120000));
+    RunningProgram* runs = nullptr;
+    for (const auto& launch : launches) {
+        if (launch->process().state() != QProcess::NotRunning) {
+            ASSERT_EQ(runs, nullptr) << "two copies run";
+            runs = launch.get();
+            continue;
+        }
+        EXPECT_EQ(launch->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(launch->process().exitCode(), 0) << qPrintable(launch->log());
+        EXPECT_TRUE(launch->log().contains(QStringLiteral("it opens its Settings window"))) << qPrintable(launch->log());
+    }
+    ASSERT_NE(runs, nullptr) << "no copy runs";
+    ASSERT_TRUE(runs->waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(runs->log());
+    EXPECT_TRUE(live::waitUntil([&] { return runs->log().count(QStringLiteral("Reopen requested by another launch")) >= 4; }))
+        << qPrintable(runs->log());
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, runs->process().processId()) == 1; })) << "one Settings window";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + QStringLiteral("/five-launches-one-copy.png"));
+    runs->process().terminate();
+    ASSERT_TRUE(runs->waitForExit());
+    EXPECT_EQ(runs->process().exitCode(), 0) << qPrintable(runs->log());
+}
+
 // A lock held by something that never answers: the second launch says so and fails instead of
 // starting a copy beside it.
 TEST(ShellLive, ASecondLaunchWhoseLockHolderDoesNotAnswerFailsWithAClearLine) {

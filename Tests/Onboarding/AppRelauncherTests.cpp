@@ -56,7 +56,7 @@ TEST(AppRelauncherTest, ItQuitsOnlyOnceTheNewCopyStartedAndOtherwiseStaysAndTell
 TEST(AppRelauncherTest, TheLiveAlertShowsTheReasonAsPlainText) {
     auto processes = std::make_shared<FakeProcessRunner>();
     processes->detachedFailures.insert(QCoreApplication::applicationFilePath(), QStringLiteral("<b>No such file</b>"));
-    const auto relauncher = AppRelauncher::forThisProcess(processes);
+    const auto relauncher = AppRelauncher::forThisProcess(processes, [] {});
     EXPECT_FALSE(relauncher->relaunch());
     QMessageBox* box = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -67,6 +67,18 @@ TEST(AppRelauncherTest, TheLiveAlertShowsTheReasonAsPlainText) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     box->close();
+}
+
+// The program's relauncher ends this copy by the way it is given (the program's own quit), once the
+// new copy started.
+TEST(AppRelauncherTest, TheLiveRelauncherEndsThisCopyByTheGivenWayOut) {
+    auto processes = std::make_shared<FakeProcessRunner>();
+    int quits = 0;
+    const auto relauncher = AppRelauncher::forThisProcess(processes, [&] { ++quits; });
+    EXPECT_TRUE(relauncher->relaunch());
+    EXPECT_EQ(quits, 1);
+    ASSERT_EQ(processes->detachedCalls.size(), 1u);
+    EXPECT_EQ(processes->detachedCalls[0].program, QCoreApplication::applicationFilePath());
 }
 
 TEST(AppRelauncherTest, TheNewCopyWaitsForTheOldOneOnlyWhenMarkedAndOnlyUpToTheLimit) {

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -19,6 +20,8 @@ class ScriptableLibraryStore final : public GlobalLibraryStoring {
 public:
     GlobalLibrary stored;
     bool failWrites = false;
+    // The next this many writes fail (after any hold).
+    int failingWrites = 0;
     bool holdWrites = false;
     int loads = 0;
     int saves = 0;
@@ -41,7 +44,8 @@ public:
             QFuture<void> released = gate->future();
             co_await released;
         }
-        if (failWrites) {
+        if (failWrites || failingWrites > 0) {
+            failingWrites = std::max(0, failingWrites - 1);
             throw std::runtime_error("disk full");
         }
         stored = std::move(library);

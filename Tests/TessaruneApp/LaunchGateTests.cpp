@@ -2,6 +2,7 @@
 #include "TessaruneApp/LaunchGate.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,58 @@ TEST(LaunchGate, AHeldLockOnlyAsksTheRunningCopy) {
         EXPECT_EQ(LaunchGate::launch(c.arguments, lock, recordingSteps(record, c.answers, 7)), c.status) << c.name;
         EXPECT_EQ(record.runs, 0) << c.name;
         EXPECT_EQ(record.asked, c.asks ? QStringList{lock.path()} : QStringList{}) << c.name;
+    }
+}
+
+// The lock's holder is a copy of the program that does not answer yet: one still starting (not yet
+// listening), or one ending (no longer listening, the lock held until its quit has settled). The
+// launch asks again until that copy answers, or runs once it has ended; a copy silent past the bound
+// fails the launch.
+TEST(LaunchGate, ACopyThatDoesNotAnswerYetIsWaitedFor) {
+    struct Case {
+        const char* name;
+        int answersAtAsk;    // 0: never
+        int endsAtAsk;       // 0: never
+        bool isCopy;
+        int status;
+        int asks;            // -1: as many as fit the bound
+        int runs;
+    };
+    const Case cases[] = {
+        {"a copy starting answers at the third ask", 3, 0, true, 0, 3, 0},
+        {"a copy ending lets go of the lock at the third ask", 0, 3, true, 7, 3, 1},
+        {"a copy that stays silent: given up at the bound", 0, 0, true, 1, -1, 0},
+        {"another program holding the lock: not waited for", 0, 0, false, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SingleInstanceLock> running(std::in_place, gateLockPath());
+        ASSERT_EQ(running->acquire(), SingleInstanceLock::Outcome::acquired);
+        GateRecord record;
+        LaunchGate::Steps steps = recordingSteps(record, false, 7);
+        steps.askRunningCopy = [&](const QString& lockPath) {
+            record.asked << lockPath;
+            if (int(record.asked.size()) == c.endsAtAsk) {
+                running.reset();
+            }
+            return int(record.asked.size()) == c.answersAtAsk;
+        };
+        std::optional<qint64> holderAsked;
+        steps.isCopy = [&](qint64 pid) {
+            holderAsked = pid;
+            return c.isCopy;
+        };
+        steps.waitLimit = std::chrono::milliseconds(300);
+        steps.pause = std::chrono::milliseconds(10);
+        SingleInstanceLock lock(gateLockPath());
+        EXPECT_EQ(LaunchGate::launch({QStringLiteral("tessarune")}, lock, steps), c.status);
+        if (c.asks >= 0) {
+            EXPECT_EQ(record.asked.size(), c.asks);
+        } else {
+            EXPECT_GT(record.asked.size(), 1);
+        }
+        EXPECT_EQ(record.runs, c.runs);
+        EXPECT_EQ(holderAsked, QCoreApplication::applicationPid()) << "the holder is judged by the process it names";
     }
 }
 

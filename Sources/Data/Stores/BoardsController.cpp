@@ -4,6 +4,8 @@
 #include "Utilities/RootInstance.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Database/BoardModel.hpp"
+#include "Data/Database/DatabaseConnection.hpp"
+#include "Data/Database/DatabaseError.hpp"
 #include "Data/Models/BoardResolver.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/NameOrderedList.hpp"
@@ -109,18 +111,43 @@ void BoardsController::announceGlobalBoard() {
     emit globalBoardAnnounced(board);
 }
 
-QCoro::Task<> BoardsController::runWrite(QString label, QCoro::Task<> write) {
-    auto writing = writeOrRestore(std::move(label), std::move(write), false);
+QCoro::Task<> BoardsController::runWrite(QString label, QString board, Write write) {
+    auto writing = writeOrRestore(std::move(label), std::move(board), std::move(write), false);
     co_await writing;
 }
 
-QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QCoro::Task<> write, bool restoreOnFailure) {
+QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QString board, Write write, bool restoreOnFailure) {
     QPointer<BoardsController> self(this);
     std::exception_ptr failure;
-    try {
-        co_await write;
-    } catch (...) {
-        failure = std::current_exception();
+    for (;;) {
+        failure = nullptr;
+        bool heldElsewhere = false;
+        try {
+            auto writing = write();
+            co_await writing;
+        } catch (const DatabaseError& error) {
+            failure = std::current_exception();
+            heldElsewhere = error.heldElsewhere();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            co_return !failure;
+        }
+        // A failed save leaves nothing pending, so the same write can be made again.
+        if (!failure || !heldElsewhere) {
+            break;
+        }
+        auto pausing = SettlingWrites::pauseForAnother(m_settling.deadline(),
+                                                       std::chrono::milliseconds(DatabaseConnection::busyTimeoutMs));
+        const bool again = co_await pausing;
+        if (!self) {
+            co_return false;
+        }
+        if (!again) {
+            break;
+        }
+        AppLog::data().warning(QStringLiteral("BoardStore write [%1]: another program holds the store; trying again").arg(label));
     }
     if (!self) {
         co_return !failure;
@@ -137,6 +164,7 @@ QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QCoro::Task<> 
     }
     setLastWriteError(L("保存に失敗しました（%1）").arg(label));
     AppLog::app().error(QStringLiteral("BoardStore write failed [%1]: %2").arg(label, describe(failure)));
+    m_settling.failed(QStringLiteral("boards [%1] (board \"%2\")").arg(label, board));
     if (restoreOnFailure) {
         // What was published is not stored: show what is.
         auto reload = reloadBoardsSnapshot();
@@ -242,7 +270,7 @@ QCoro::Task<> BoardsController::adoptLoadedBoards(std::vector<Board> list, std::
     }
     QPointer<BoardsController> self(this);
     const Board created = newGlobalBoard(std::move(defaultItems));
-    auto write = runWrite(labelCreateGlobal, store->addBoard(created));
+    auto write = runWrite(labelCreateGlobal, created.name, [store, created] { return store->addBoard(created); });
     co_await write;
     if (!self) {
         co_return;
@@ -298,8 +326,9 @@ QCoro::Task<> BoardsController::editItems(const char* operation, Board board, It
         announceGlobalBoard();
     }
     const auto store = m_store;
-    auto write = writeOrRestore(labelSaveItems, m_loadPending && isGlobal ? refusedWrite() : store->updateBoard(updated),
-                                true);
+    const bool refused = m_loadPending && isGlobal;
+    auto write = writeOrRestore(labelSaveItems, updated.name,
+                                [store, updated, refused] { return refused ? refusedWrite() : store->updateBoard(updated); }, true);
     co_await write;
 }
 
@@ -390,7 +419,8 @@ QCoro::Task<std::optional<Board>> BoardsController::addAppBoard(QString bundleID
         publishBoard(created);
     }
     const auto store = m_store;
-    auto write = writeOrRestore(labelAddAppBoard, refused ? refusedWrite() : store->addBoard(created), !refused);
+    auto write = writeOrRestore(labelAddAppBoard, created.name,
+                                [store, created, refused] { return refused ? refusedWrite() : store->addBoard(created); }, !refused);
     co_await write;
     co_return created;
 }
@@ -405,11 +435,13 @@ QCoro::Task<> BoardsController::removeBoard(QUuid id) {
         co_return;
     }
     std::vector<Board> boards = m_boards;
+    const std::optional<Board> removed = latest(id);
     if (std::erase_if(boards, [&](const Board& b) { return b.id() == id; }) > 0) {
         setBoards(std::move(boards));
     }
     const auto store = m_store;
-    auto write = writeOrRestore(labelRemoveBoard, store->removeBoard(id), true);
+    auto write = writeOrRestore(labelRemoveBoard, removed ? removed->name : QString(), [store, id] { return store->removeBoard(id); },
+                                true);
     co_await write;
 }
 
@@ -434,7 +466,7 @@ QCoro::Task<> BoardsController::renameBoard(QUuid id, QString name) {
         announceGlobalBoard();
     }
     const auto store = m_store;
-    auto write = writeOrRestore(labelRenameBoard, store->updateBoard(updated), true);
+    auto write = writeOrRestore(labelRenameBoard, updated.name, [store, updated] { return store->updateBoard(updated); }, true);
     co_await write;
 }
 

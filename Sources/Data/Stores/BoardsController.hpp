@@ -5,6 +5,7 @@
 #include "Data/Stores/BoardStoring.hpp"
 #include "Data/Stores/SetupCheck.hpp"
 #include "Utilities/SerialSection.hpp"
+#include "Utilities/SettlingWrites.hpp"
 
 #include <QObject>
 #include <QString>
@@ -31,6 +32,11 @@ class BoardsController : public QObject {
 public:
     // True while an edit is under way or waits for its turn.
     bool editing() const { return m_section.busy(); }
+    // The quit lets the edits settle until `deadline`: a write refused because another program holds
+    // the store is made again, after a pause, while a whole attempt still fits; what fails meanwhile
+    // is kept in `failedWhileSettling`.
+    void settleWritesUntil(QDeadlineTimer deadline) { m_settling.until(deadline); }
+    const QStringList& failedWhileSettling() const { return m_settling.failures(); }
     static constexpr int maxItemsPerBoard = 12;
 
     BoardsController();
@@ -77,10 +83,13 @@ private:
 
     using ItemsChange = std::function<bool(std::vector<MenuItem>&)>;
 
-    // Awaits the write; a failure becomes `lastWriteError` and a log line (and, when asked, the stored
-    // boards are read back), success clears it. True on success.
-    QCoro::Task<bool> writeOrRestore(QString label, QCoro::Task<> write, bool restoreOnFailure);
-    QCoro::Task<> runWrite(QString label, QCoro::Task<> write);
+    // Makes the write; one refused because another program holds the store is made again while the
+    // quit lets the edits settle. A failure becomes `lastWriteError` and a log line (and, when asked,
+    // the stored boards are read back), success clears it. True on success. `board` names the board
+    // written.
+    using Write = std::function<QCoro::Task<>()>;
+    QCoro::Task<bool> writeOrRestore(QString label, QString board, Write write, bool restoreOnFailure);
+    QCoro::Task<> runWrite(QString label, QString board, Write write);
     // An item edit of one board in its turn; `change` answers false when there is nothing to save.
     QCoro::Task<> editItems(const char* operation, Board board, ItemsChange change);
     // The board with that id as last published.
@@ -106,6 +115,7 @@ private:
     bool m_loadPending = false;
     std::vector<MenuItem> m_pendingDefaultItems;
     std::optional<QString> m_readFailure; // shown until a read succeeds
+    SettlingWrites m_settling;
     SerialSection m_section;
     SetupCheck m_setupCheck{"BoardsController"};
 };

@@ -102,15 +102,31 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
     const auto store = m_store;
     QString failure;
     bool saved = false;
-    try {
-        auto writing = store->save(*library);
-        co_await writing;
-        saved = true;
-    } catch (const std::exception& error) {
-        failure = errorDescription(error);
-    }
-    if (!self) {
-        co_return;
+    // While the quit settles, a failed write is made once more after a pause: the file may have
+    // been in the way only for a moment.
+    for (bool retried = false;; retried = true) {
+        try {
+            auto writing = store->save(*library);
+            co_await writing;
+            saved = true;
+        } catch (const std::exception& error) {
+            failure = errorDescription(error);
+        }
+        if (!self) {
+            co_return;
+        }
+        if (saved || retried) {
+            break;
+        }
+        auto pausing = SettlingWrites::pauseForAnother(m_settling.deadline(), fileWriteLimit);
+        const bool again = co_await pausing;
+        if (!self) {
+            co_return;
+        }
+        if (!again) {
+            break;
+        }
+        AppLog::data().warning(QStringLiteral("GlobalLibraryStore write [%1] failed: %2; trying again").arg(label, failure));
     }
     if (saved) {
         setLastWriteError(std::nullopt);
@@ -118,6 +134,7 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
     }
     setLastWriteError(writeFailureText(label));
     AppLog::app().error(QStringLiteral("GlobalLibraryStore write failed [%1]: %2").arg(label, failure));
+    m_settling.failed(QStringLiteral("library [%1]").arg(label));
     // The published change is not stored: show what is.
     auto reading = readStore();
     co_await reading;

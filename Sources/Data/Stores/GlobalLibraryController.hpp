@@ -4,6 +4,7 @@
 #include "Data/Stores/GlobalLibraryStoring.hpp"
 #include "Data/Stores/SetupCheck.hpp"
 #include "Utilities/SerialSection.hpp"
+#include "Utilities/SettlingWrites.hpp"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,12 @@ class GlobalLibraryController : public QObject {
 public:
     // True while an edit is under way or waits for its turn.
     bool editing() const { return m_section.busy(); }
+    // The quit lets the edits settle until `deadline`: a failed write is made once more, after a
+    // pause, when it fits; what fails meanwhile is kept in `failedWhileSettling`.
+    void settleWritesUntil(QDeadlineTimer deadline) { m_settling.until(deadline); }
+    const QStringList& failedWhileSettling() const { return m_settling.failures(); }
+    // What one write of the library's file is given before the deadline.
+    static constexpr std::chrono::milliseconds fileWriteLimit{1000};
     explicit GlobalLibraryController(QObject* parent = nullptr);
     ~GlobalLibraryController() override;
 
@@ -73,6 +80,7 @@ private:
     std::optional<QString> m_lastWriteError;
     std::shared_ptr<GlobalLibraryStoring> m_store;
     bool m_loaded = false; // the library was read from the store at least once
+    SettlingWrites m_settling;
     SerialSection m_section;
     SetupCheck m_setupCheck{"GlobalLibraryController"};
 };

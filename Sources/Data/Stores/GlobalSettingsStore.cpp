@@ -1,5 +1,7 @@
 #include "Data/Stores/GlobalSettingsStore.hpp"
 
+#include "Utilities/Logging/AppLog.hpp"
+
 #include <qcoro/qcorofuture.h>
 
 #include <optional>
@@ -190,16 +192,37 @@ QCoro::Task<GlobalSettings> GlobalSettingsStore::update(Mutation mutation) {
     auto taking = current();
     GlobalSettings copy = co_await taking;
     mutation(copy); // back on the caller's thread
-    auto writing = m_executor.call([this, copy = std::move(copy)] {
-        auto [stored, failure] = persist(copy);
-        m_cached = stored;
-        if (failure) {
-            throw WriteFailed(*failure, std::move(stored));
+    // While the quit settles, a failed write is made once more after a pause: the file may have been
+    // in the way only for a moment. The store stays until the quit has settled.
+    for (bool retried = false;; retried = true) {
+        std::exception_ptr failure;
+        QString reason;
+        try {
+            auto writing = m_executor.call([this, copy] {
+                auto [stored, failure] = persist(copy);
+                m_cached = stored;
+                if (failure) {
+                    throw WriteFailed(*failure, std::move(stored));
+                }
+                return stored;
+            });
+            const GlobalSettings stored = co_await writing;
+            co_return stored;
+        } catch (const SettingsPersistenceError& error) {
+            failure = std::current_exception();
+            reason = error.message();
         }
-        return stored;
-    });
-    const GlobalSettings stored = co_await writing;
-    co_return stored;
+        bool again = false;
+        if (!retried) {
+            auto pausing = SettlingWrites::pauseForAnother(m_settling.deadline(), fileWriteLimit);
+            again = co_await pausing;
+        }
+        if (!again) {
+            m_settling.failed(QStringLiteral("settings (%1)").arg(reason));
+            std::rethrow_exception(failure);
+        }
+        AppLog::data().warning(QStringLiteral("GlobalSettingsStore write failed: %1; trying again").arg(reason));
+    }
 }
 
 } // namespace tessarune

@@ -4,6 +4,7 @@
 #include "Data/Persistence/SettingsFile.hpp"
 #include "Utilities/SerialExecutor.hpp"
 #include "Utilities/SerialSection.hpp"
+#include "Utilities/SettlingWrites.hpp"
 #include "Utilities/UserDefaults.hpp"
 
 #include <QString>
@@ -27,6 +28,12 @@ class GlobalSettingsStore {
 public:
     // True while an edit is under way or waits for its turn.
     bool editing() const { return m_updates.busy(); }
+    // The quit lets the edits settle until `deadline`: a failed write is made once more, after a
+    // pause, when it fits; what fails meanwhile is kept in `failedWhileSettling`.
+    void settleWritesUntil(QDeadlineTimer deadline) { m_settling.until(deadline); }
+    const QStringList& failedWhileSettling() const { return m_settling.failures(); }
+    // What one write of the settings is given before the deadline.
+    static constexpr std::chrono::milliseconds fileWriteLimit{1000};
     using Mutation = std::function<void(GlobalSettings&)>;
 
     // The names of the two files in the program's data folder.
@@ -82,6 +89,7 @@ private:
     Written m_onDisk; // as far as this store knows
     bool m_loaded = false;
     SerialSection m_updates; // on the calling thread
+    SettlingWrites m_settling; // on the calling thread
     SerialExecutor m_executor; // last: finishes its queued jobs before the state above goes
 };
 

@@ -1,5 +1,6 @@
 #include "Data/Stores/MenusController.hpp"
 
+#include "Data/Database/DatabaseConnection.hpp"
 #include "Data/Database/DatabaseError.hpp"
 #include "Data/Models/MenuItemEdit.hpp"
 #include "Data/Models/MenuRemoval.hpp"
@@ -114,7 +115,16 @@ QCoro::Task<bool> MenusController::runWrite(QString label, Body body) {
             co_return succeeded;
         }
         // The failed write was rolled back whole, so the same write can be made again.
-        if (succeeded || !heldElsewhere || !m_retryHeldUntil || m_retryHeldUntil->hasExpired()) {
+        if (succeeded || !heldElsewhere) {
+            break;
+        }
+        auto pausing = SettlingWrites::pauseForAnother(m_settling.deadline(),
+                                                       std::chrono::milliseconds(DatabaseConnection::busyTimeoutMs));
+        const bool again = co_await pausing;
+        if (!self) {
+            co_return false;
+        }
+        if (!again) {
             break;
         }
         AppLog::data().warning(
@@ -125,6 +135,7 @@ QCoro::Task<bool> MenusController::runWrite(QString label, Body body) {
     } else {
         setLastWriteError(writeFailureText(label));
         AppLog::app().error(QStringLiteral("MenuStore write failed [%1]: %2").arg(label, failure));
+        m_settling.failed(QStringLiteral("menus [%1]").arg(label));
     }
     co_return succeeded;
 }
@@ -182,13 +193,10 @@ QCoro::Task<bool> MenusController::writeOrRestore(QString label, Body body) {
         const QStringList lost = unstored(heldProfiles, m_profiles, describeProfile) + unstored(*heldMenus, *m_menus, describeMenu);
         if (!lost.isEmpty()) {
             AppLog::data().error(QStringLiteral("MenuStore [%1] not stored: %2").arg(label, lost.join(QStringLiteral("; "))));
+            m_settling.nameLast(lost);
         }
     }
     co_return false;
-}
-
-void MenusController::retryHeldWritesUntil(QDeadlineTimer deadline) {
-    m_retryHeldUntil = deadline;
 }
 
 QCoro::Task<> MenusController::readSnapshot(bool keepOnFailure) {

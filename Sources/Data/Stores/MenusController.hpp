@@ -7,6 +7,7 @@
 #include "Data/Stores/MenuStoring.hpp"
 #include "Data/Stores/SetupCheck.hpp"
 #include "Utilities/SerialSection.hpp"
+#include "Utilities/SettlingWrites.hpp"
 #include "Utilities/UserDefaults.hpp"
 
 #include <QDeadlineTimer>
@@ -52,10 +53,11 @@ class MenusController : public QObject {
 public:
     // True while an edit is under way or waits for its turn.
     bool editing() const { return m_section.busy(); }
-    // Until `deadline`, a write that another program's hold on the store file refused (past the
-    // store's busy timeout) is made again instead of given up: the quit lets the edits settle for that
-    // long, and the edit would otherwise be lost.
-    void retryHeldWritesUntil(QDeadlineTimer deadline);
+    // The quit lets the edits settle until `deadline`: a write that another program's hold on the
+    // store file refused (past the store's busy timeout) is made again, after a pause, while a whole
+    // attempt still fits; what fails meanwhile is kept in `failedWhileSettling`.
+    void settleWritesUntil(QDeadlineTimer deadline) { m_settling.until(deadline); }
+    const QStringList& failedWhileSettling() const { return m_settling.failures(); }
     using IDProvider = std::function<QUuid()>;
     // Maps the identifier of an application as the starter content names it to the one to store.
     using AppIDResolver = std::function<QString(const QString&)>;
@@ -238,7 +240,7 @@ private:
     QStringList m_heldSeedMarks;
     std::shared_ptr<MenuStoring> m_store;
     bool m_snapshotComplete = false; // the last load or reload read both lists
-    std::optional<QDeadlineTimer> m_retryHeldUntil;
+    SettlingWrites m_settling;
     SerialSection m_section;
     SetupCheck m_setupCheck{"MenusController"};
 };

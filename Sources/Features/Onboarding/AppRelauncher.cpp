@@ -25,10 +25,10 @@ AppRelauncher::AppRelauncher(std::shared_ptr<ProcessRunner> processes, QString p
     , m_quit(std::move(quit))
     , m_alert(std::move(alert)) {}
 
-std::shared_ptr<AppRelauncher> AppRelauncher::forThisProcess(std::shared_ptr<ProcessRunner> processes) {
+std::shared_ptr<AppRelauncher> AppRelauncher::forThisProcess(std::shared_ptr<ProcessRunner> processes, Quit quit) {
     return std::make_shared<AppRelauncher>(
         std::move(processes), QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
-        QCoreApplication::applicationPid(), [] { QCoreApplication::quit(); },
+        QCoreApplication::applicationPid(), std::move(quit),
         [](const QString& message) {
             // The message holds the system's reason and a path: the box never reads it as markup.
             auto* box = MessageBoxes::make(QMessageBox::Warning, L("再起動できませんでした", "relaunch failed title"),

@@ -28,9 +28,9 @@ public:
     AppRelauncher(std::shared_ptr<ProcessRunner> processes, QString program, QStringList arguments, qint64 pid,
                   Quit quit, Alert alert);
 
-    // For this process: its executable, its arguments, its id, quitting the application and a
-    // non-blocking alert box.
-    static std::shared_ptr<AppRelauncher> forThisProcess(std::shared_ptr<ProcessRunner> processes);
+    // For this process: its executable, its arguments, its id, the program's own way out (`quit`) and
+    // a non-blocking alert box.
+    static std::shared_ptr<AppRelauncher> forThisProcess(std::shared_ptr<ProcessRunner> processes, Quit quit);
 
     // Starts the new copy and, when it started, quits. When it could not start, this copy stays, the
     // reason is logged and shown. Answers whether the new copy started.

@@ -132,30 +132,24 @@ public:
     // True while the quit ends the runs: a run that one of them leads to does not start.
     static bool quitting() { return s_quitting; }
 
+    // Taken by the program's own quit: the aboutToQuit leaves the runs alone, and once the quit has
+    // ended them no run starts again. Given back, both as before.
+    static void takeIntoTheProgramsQuit(bool taken) {
+        s_takenByTheProgram = taken;
+        s_quitting = false;
+    }
+    static int endForTheProgramsQuit() {
+        const int count = endAll();
+        s_quitting = s_takenByTheProgram;
+        return count;
+    }
+
 private:
-    static QList<PendingRun*>& all() {
-        static QList<PendingRun*> runs;
-        return runs;
-    }
-
-    static void endWithTheQuit() {
-        static QPointer<QCoreApplication> connected;
-        if (QCoreApplication* application = QCoreApplication::instance(); application && connected != application) {
-            connected = application;
-            QObject::connect(application, &QCoreApplication::aboutToQuit, application, &PendingRun::endAll);
-        }
-    }
-
-    void cancel() {
-        m_cancelled = true;
-        m_group.kill();
-        m_process.kill();
-    }
-
     // Kills every run's process and lets the runs resume, in an event loop of their own, until the
-    // last has its (cancelled) result.
-    static void endAll() {
-        if (!all().isEmpty()) {
+    // last has its (cancelled) result; answers how many there were.
+    static int endAll() {
+        const int count = int(all().size());
+        if (count > 0) {
             s_quitting = true;
             for (PendingRun* run : QList<PendingRun*>(all())) {
                 run->cancel();
@@ -170,6 +164,30 @@ private:
             }
         }
         s_quitting = false;
+        return count;
+    }
+
+    static QList<PendingRun*>& all() {
+        static QList<PendingRun*> runs;
+        return runs;
+    }
+
+    static void endWithTheQuit() {
+        static QPointer<QCoreApplication> connected;
+        if (QCoreApplication* application = QCoreApplication::instance(); application && connected != application) {
+            connected = application;
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] {
+                if (!s_takenByTheProgram) {
+                    endAll();
+                }
+            });
+        }
+    }
+
+    void cancel() {
+        m_cancelled = true;
+        m_group.kill();
+        m_process.kill();
     }
 
     QProcess& m_process;
@@ -177,6 +195,7 @@ private:
     bool m_cancelled = false;
     static inline bool s_quitting = false;
     static inline QEventLoop* s_draining = nullptr;
+    static inline bool s_takenByTheProgram = false;
 };
 
 } // namespace
@@ -290,6 +309,14 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, st
 
 QtProcessRunner::QtProcessRunner()
     : m_groups(std::make_shared<ProcessGroups>()) {}
+
+void QtProcessRunner::takeRunsIntoTheProgramsQuit(bool taken) {
+    PendingRun::takeIntoTheProgramsQuit(taken);
+}
+
+int QtProcessRunner::endRunsForTheProgramsQuit() {
+    return PendingRun::endForTheProgramsQuit();
+}
 
 QtProcessRunner::~QtProcessRunner() {
     // The runs resume (and end) on their own once their processes are gone; they never touch the runner.

@@ -27,6 +27,14 @@ public:
     // Defined in QtHeldProcess.cpp.
     QCoro::Task<HeldStart> startHeld(QString program, QStringList arguments) override;
 
+    // The application's aboutToQuit ends every run under way. A program whose quit takes that step
+    // itself, at its own place, takes the runs into it (and gives them back when that quit goes).
+    static void takeRunsIntoTheProgramsQuit(bool taken);
+    // The quit's step: ends every run under way (waiting at most ten seconds), each awaiting
+    // coroutine resumed with a cancelled result, and starts none from then on; answers how many
+    // there were.
+    static int endRunsForTheProgramsQuit();
+
 private:
     std::shared_ptr<ProcessGroups> m_groups; // of the runs under way
 };

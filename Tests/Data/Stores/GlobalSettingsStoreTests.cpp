@@ -2,6 +2,7 @@
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
 #include "Utilities/AppPaths.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,32 @@ TEST(GlobalSettingsStore, APartThatCannotBeWrittenIsNotKept) {
     EXPECT_TRUE(stored.excludedBundleIDs.empty());
     EXPECT_FALSE(QFile::exists(f.excluded)) << "the failed exclusion is not written later";
     EXPECT_EQ(awaitTask(f.store()->current()), stored) << "what is on disk is what the store holds";
+}
+
+// While the quit lets the edits settle, a write that fails is made once more after a pause; one that
+// still fails is kept for the quit's line. Otherwise a failed write is not made again.
+TEST(GlobalSettingsStore, AWriteThatFailsWhileTheQuitSettlesIsMadeOnceMoreAndNamed) {
+    for (const bool settling : {false, true}) {
+        SCOPED_TRACE(settling ? "settling" : "running");
+        Fixture f;
+        const QString blocked = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked-at-quit");
+        test::writeFile(blocked, "a file where the folder belongs");
+        f.excluded = blocked + u'/' + GlobalSettingsStore::excludedAppsFileName;
+        f.hotkey = blocked + u'/' + GlobalSettingsStore::globalHotkeyFileName;
+        auto store = f.store();
+        if (settling) {
+            store->settleWritesUntil(QDeadlineTimer(std::chrono::seconds(30)));
+        }
+        LogCapture log;
+        EXPECT_THROW(awaitTask(store->update([](GlobalSettings& s) { s.excludedBundleIDs = {QStringLiteral("org.example.A")}; })),
+                     GlobalSettingsStore::WriteFailed);
+        EXPECT_EQ(log.countContaining(QStringLiteral("; trying again")), settling ? 1 : 0);
+        ASSERT_EQ(store->failedWhileSettling().size(), settling ? 1 : 0);
+        if (settling) {
+            EXPECT_TRUE(store->failedWhileSettling().front().startsWith(QStringLiteral("settings ("))) << qPrintable(store->failedWhileSettling().front());
+        }
+        QFile::remove(blocked);
+    }
 }
 
 // The keys' file cannot be written (a folder stands where it belongs): the look stays as stored, in

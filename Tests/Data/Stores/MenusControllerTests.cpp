@@ -3,6 +3,8 @@
 #include "Support/TestEnvironment.hpp"
 #include "ScriptableMenuStore.hpp"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -222,8 +224,10 @@ TEST(MenusController, FailedWriteRestoresTheStoredMenuBeforeTheNextEditApplies) 
     EXPECT_EQ(awaitTask(f.store->inner->menu(uuid(2)))->triggers, (std::vector{trigger(1), trigger(3)}));
 }
 
-// A write refused because another program holds the store: at the quit it is made again while the
-// edits may settle, and what still cannot be written is named in the log (not the actions' contents).
+// A write refused because another program holds the store: at the quit it is made again, after a
+// pause each time (a refusal given at once does not spin), while a whole attempt (the store's busy
+// timeout) still fits before the quit's deadline; what still cannot be written is named in the log
+// and kept for the quit's line (not the actions' contents).
 TEST(MenusController, AWriteRefusedByAHeldStoreIsMadeAgainWhileTheQuitAllows) {
     const MenuItem item(uuid(50), QStringLiteral("コピー"), QStringLiteral("star"), Action::text(QStringLiteral("secret")), 0);
     struct Case {
@@ -234,26 +238,34 @@ TEST(MenusController, AWriteRefusedByAHeldStoreIsMadeAgainWhileTheQuitAllows) {
     };
     for (const Case& c : {Case{"running: given up at once", std::nullopt, 1, false},
                           Case{"quitting: made again until it goes through", std::chrono::seconds(10), 3, true},
+                          Case{"quitting, no whole attempt fits: given up", std::chrono::seconds(3), 1, false},
                           Case{"quitting, bound passed: given up", std::chrono::milliseconds(0), 1, false}}) {
         SCOPED_TRACE(c.name);
         Fixture f;
         f.put({Profile(uuid(1), QStringLiteral("p"))}, {Menu(uuid(2), uuid(1), QStringLiteral("m"))});
         LogCapture log;
         if (c.retryFor) {
-            f.controller.retryHeldWritesUntil(QDeadlineTimer(*c.retryFor));
+            f.controller.settleWritesUntil(QDeadlineTimer(*c.retryFor));
         }
         f.store->heldElsewhereWrites = c.refusals;
+        QElapsedTimer elapsed;
+        elapsed.start();
         awaitTask(f.controller.updateMenu(Menu(uuid(2), uuid(1), QStringLiteral("changed"), MenuType::pie, std::nullopt, {item})));
         EXPECT_EQ(f.store->count("updateMenu"), c.stored ? c.refusals + 1 : 1);
+        if (c.stored) {
+            EXPECT_GE(elapsed.elapsed(), c.refusals * SettlingWrites::pause.count()) << "a pause before each new attempt";
+        }
         EXPECT_EQ(awaitTask(f.store->inner->menu(uuid(2)))->name, c.stored ? QStringLiteral("changed") : QStringLiteral("m"));
         EXPECT_EQ(f.controller.lastWriteError().has_value(), !c.stored);
         EXPECT_EQ(log.countContaining(QStringLiteral("another program holds the store; trying again")), c.stored ? c.refusals : 0);
+        const QString described = QStringLiteral("menu \"changed\" 00000000-0000-0000-0000-000000000002 site - items [\"コピー\"]");
         if (!c.stored) {
-            EXPECT_EQ(log.countContaining(QStringLiteral("MenuStore [メニュー更新] not stored: menu \"changed\" "
-                                                         "00000000-0000-0000-0000-000000000002 site - items [\"コピー\"]")),
-                      1);
+            EXPECT_EQ(log.countContaining(QStringLiteral("MenuStore [メニュー更新] not stored: ") + described), 1);
             EXPECT_EQ(log.countContaining(QStringLiteral("secret")), 0);
         }
+        const QStringList failed = c.retryFor && !c.stored ? QStringList{QStringLiteral("menus [メニュー更新] (%1)").arg(described)}
+                                                           : QStringList{};
+        EXPECT_EQ(f.controller.failedWhileSettling(), failed);
     }
 }
 

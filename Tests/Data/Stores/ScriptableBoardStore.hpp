@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Data/Database/DatabaseError.hpp"
 #include "Data/Stores/BoardStoring.hpp"
+
+#include <QSqlError>
 
 #include <QFuture>
 #include <QPromise>
@@ -23,6 +26,9 @@ public:
     bool failReads = false;
     bool failWrites = false;
     bool holdWrites = false;
+    // The next this many adds or updates fail as when another program holds the store file past the
+    // busy timeout (SQLite's "database is locked").
+    int heldElsewhereWrites = 0;
 
     int heldWrites() const { return int(m_held.size()); }
     void release(int index) { m_held.at(size_t(index))->finish(); }
@@ -76,6 +82,12 @@ private:
     std::vector<std::shared_ptr<QPromise<void>>> m_held;
 
     void upsert(const Board& board) {
+        if (heldElsewhereWrites > 0) {
+            --heldElsewhereWrites;
+            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, QStringLiteral("committing"),
+                                         QSqlError(QString(), QStringLiteral("database is locked"),
+                                                   QSqlError::TransactionError, QStringLiteral("5")));
+        }
         if (failWrites) {
             throw std::runtime_error("disk full");
         }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace tessarune {
+
+// Bounds the way out once the event loop has ended: nothing else does, and signals are read only in
+// the loops the quit runs. Armed, a thread of its own waits for `limit`; if the quit has not ended by
+// then, it says the last step reached and ends the process. Disarmed (or destroyed) before that, it
+// does nothing.
+class QuitWatchdog {
+public:
+    // What ends the process, given the last step reached; the default writes nothing more and ends
+    // at once with status 1, running no exit handler (they could be what hangs).
+    using Overrun = std::function<void(const QString& lastStep)>;
+
+    QuitWatchdog() = default;
+    ~QuitWatchdog();
+    QuitWatchdog(const QuitWatchdog&) = delete;
+    QuitWatchdog& operator=(const QuitWatchdog&) = delete;
+
+    void arm(std::chrono::milliseconds limit, Overrun overrun = endAtOnce);
+    void disarm();
+    // The step the quit has reached, said if the limit passes.
+    void reached(const QString& step);
+
+    static void endAtOnce(const QString& lastStep);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_disarmed = false;
+    QString m_lastStep;
+    std::thread m_thread;
+};
+
+} // namespace tessarune
