@@ -4,6 +4,7 @@
 #include "Platform/DesktopAppIndex.hpp"
 #include "Platform/Linux/AtspiBusTabReader.hpp"
 #include "Platform/WindowSystem.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QCoreApplication>
 
@@ -50,10 +51,15 @@ BrowserScriptRunner::Read AccessibilityBrowserScriptRunner::browserRead(const QS
     std::vector<std::uint32_t> pids = m_processes ? m_processes(script) : std::vector<std::uint32_t>{};
     // Whether reading is allowed is known on the worker: the allowing queued before this read runs there first.
     return [this, pids = std::move(pids)](std::stop_token stop) -> std::optional<QString> {
-        if (!allowed() || pids.empty()) {
-            return std::nullopt;
+        std::optional<QString> address;
+        if (allowed() && !pids.empty()) {
+            address = m_reader->readTopWindowOf(pids, QDeadlineTimer(QDeadlineTimer::Forever), std::move(stop));
         }
-        return m_reader->readTopWindowOf(pids, QDeadlineTimer(QDeadlineTimer::Forever), std::move(stop));
+        // Not the address: the log is no record of where the user browses.
+        static const Logger log = AppLog::make(QStringLiteral("browser"));
+        log.info(address ? QStringLiteral("The asked read of the browser found a page")
+                         : QStringLiteral("The asked read of the browser found none"));
+        return address;
     };
 }
 

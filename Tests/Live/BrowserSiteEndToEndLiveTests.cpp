@@ -268,6 +268,28 @@ void openMenuOfFirefoxProfile(ProgramUnderTest& program, AccessibilityBus& bus, 
     }
 }
 
+// Waits until one of the named elements of the program shows and answers its name; empty when none
+// does within the client's 15 s.
+QString shownOf(AccessibilityBus& bus, const QStringList& names) {
+    static constexpr const char* script = R"PY(
+app_name, names = sys.argv[1], sys.argv[2:]
+def shown(found):
+    for (node, name, role, _) in found:
+        try:
+            if name in names and node.getState().contains(pyatspi.STATE_SHOWING):
+                return name
+        except Exception:
+            pass
+    return None
+print("SHOWN[%s]" % shown(poll(app_name, lambda found: shown(found) is not None)))
+)PY";
+    QString output;
+    bus.run(script, QStringList{u"Tessarune"_s} + names, output);
+    const qsizetype at = output.indexOf(u"SHOWN["_s);
+    const QString name = at < 0 ? QString() : output.mid(at + 6).section(u']', 0, 0);
+    return name == u"None"_s ? QString() : name;
+}
+
 // Firefox ESR on a page of the test server, the program beside it with a Firefox profile of two menus:
 // the browser's own and `siteMenu`, which has no site yet. Accessibility is on before the browser
 // starts, as after the first read on a desktop.
@@ -315,6 +337,28 @@ protected:
         ASSERT_FALSE(activeWindowTitle().startsWith(u"alpha"_s)) << "Settings is in front";
     }
 
+    // Presses the read button and waits for that read to end (the program logs it, whatever it took);
+    // answers which of `outcomes` the read row shows then, empty when none.
+    QString pressRead(const QStringList& outcomes) {
+        const QRect button = locate(u"いま開いてるサイトを読む"_s);
+        const qsizetype mark = program->logMark();
+        input.click(button.center());
+        if (!program->waitForLogSince(mark, u"The asked read of the browser found"_s, 120000)) {
+            return {};
+        }
+        return shownOf(bus, outcomes);
+    }
+
+    // Presses until the read offers `wanted`: a browser may still be building its accessible tree
+    // (the user presses again). Answers what the last read showed.
+    QString pressReadUntil(const QString& wanted) {
+        QString shown;
+        for (int attempt = 0; attempt < 4 && shown != wanted; ++attempt) {
+            shown = pressRead({apply, failed});
+        }
+        return shown;
+    }
+
     QRect locate(const QString& name) {
         QString output;
         const QRect at = bus.locate(u"Tessarune"_s, {name}, output).value(name);
@@ -323,6 +367,7 @@ protected:
     }
 
     const QString siteMenu = u"Local Site"_s;
+    const QString apply = u"127.0.0.1 に設定"_s, failed = u"読めませんでした（ブラウザ未起動 / 許可されず）"_s;
     QString firefox;
     AccessibilityBus bus;
     std::unique_ptr<ProgramUnderTest> program;
@@ -346,14 +391,9 @@ using settings_site::SettingsSiteTest;
 // applying it stores the site.
 TEST_F(SettingsSiteTest, TheReadButtonReadsTheBrowserBehindSettings) {
     ASSERT_NO_FATAL_FAILURE(openSiteMenu());
-    const QString read = u"いま開いてるサイトを読む"_s, apply = u"127.0.0.1 に設定"_s;
+    const QString shown = pressReadUntil(apply);
     QString output;
-    QRect found;
-    // Firefox may still be building its accessible tree for the page: the user presses again.
-    for (int attempt = 0; attempt < 4 && found.isNull(); ++attempt) {
-        input.click(locate(read).center());
-        found = bus.locate(u"Tessarune"_s, {apply}, output).value(apply);
-    }
+    const QRect found = bus.locate(u"Tessarune"_s, {apply}, output).value(apply);
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"read"_s));
     ASSERT_FALSE(found.isNull()) << "the button offers the page's site\n" << qPrintable(output) << qPrintable(program->log());
     EXPECT_FALSE(activeWindowTitle().startsWith(u"alpha"_s)) << "Settings stayed in front";
@@ -363,28 +403,6 @@ TEST_F(SettingsSiteTest, TheReadButtonReadsTheBrowserBehindSettings) {
     EXPECT_EQ(settings_site::fieldText(bus).toStdString(), "127.0.0.1");
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"applied"_s));
     EXPECT_TRUE(program->running()) << qPrintable(program->log());
-}
-
-// Waits until one of the named elements of the program shows and answers its name; empty when none
-// does within the client's 15 s.
-QString shownOf(AccessibilityBus& bus, const QStringList& names) {
-    static constexpr const char* script = R"PY(
-app_name, names = sys.argv[1], sys.argv[2:]
-def shown(found):
-    for (node, name, role, _) in found:
-        try:
-            if name in names and node.getState().contains(pyatspi.STATE_SHOWING):
-                return name
-        except Exception:
-            pass
-    return None
-print("SHOWN[%s]" % shown(poll(app_name, lambda found: shown(found) is not None)))
-)PY";
-    QString output;
-    bus.run(script, QStringList{u"Tessarune"_s} + names, output);
-    const qsizetype at = output.indexOf(u"SHOWN["_s);
-    const QString name = at < 0 ? QString() : output.mid(at + 6).section(u']', 0, 0);
-    return name == u"None"_s ? QString() : name;
 }
 
 // Firefox ESR and Chromium open, Chromium's window on top (a second Firefox ESR whose windows carry
@@ -405,14 +423,12 @@ TEST_F(SettingsSiteTest, TheReadTakesTheProfilesOwnBrowser) {
     ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"beta"_s); }, 120000)) << activeWindowTitle().toStdString();
     ASSERT_NO_FATAL_FAILURE(openSiteMenu());
 
-    const QString read = u"いま開いてるサイトを読む"_s, firefoxSite = u"127.0.0.1 に設定"_s,
-                  chromiumSite = u"localhost に設定"_s, failed = u"読めませんでした（ブラウザ未起動 / 許可されず）"_s;
+    const QString firefoxSite = apply, chromiumSite = u"localhost に設定"_s;
     // A browser may still be building its accessible tree: the user presses again.
     const auto pressUntil = [&](const QString& wanted) {
         QString shown;
         for (int attempt = 0; attempt < 6 && shown != wanted && shown != chromiumSite; ++attempt) {
-            input.click(locate(read).center());
-            shown = shownOf(bus, {firefoxSite, chromiumSite, failed});
+            shown = pressRead({firefoxSite, chromiumSite, failed});
         }
         return shown;
     };
@@ -423,6 +439,77 @@ TEST_F(SettingsSiteTest, TheReadTakesTheProfilesOwnBrowser) {
     ASSERT_TRUE(browser.waitForFinished(30000));
     EXPECT_EQ(pressUntil(failed).toStdString(), failed.toStdString()) << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"no-firefox-window"_s));
+    EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "a read stores nothing";
+    EXPECT_TRUE(program->running()) << qPrintable(program->log());
+}
+
+// A browser that answers slowly (stopped and let run in short turns, as on a crowded machine) is
+// waited for: the read a user asked for offers its page, where the trigger's short budget would give up.
+TEST_F(SettingsSiteTest, TheReadWaitsForABrowserThatAnswersSlowly) {
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    // Once read while it runs freely, Firefox has built its accessible tree: how long that takes is
+    // no part of this test.
+    const QString shown = pressReadUntil(apply);
+    ASSERT_EQ(shown.toStdString(), apply.toStdString()) << qPrintable(program->log());
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        StoppedInTurns slow(browser.processId(), std::chrono::milliseconds(180), std::chrono::milliseconds(20));
+        EXPECT_EQ(pressRead({apply, failed}).toStdString(), apply.toStdString()) << qPrintable(program->log());
+    }
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"slow-browser"_s));
+    EXPECT_TRUE(program->running()) << qPrintable(program->log());
+}
+
+// Two windows of Firefox on one page, then a private window of it on that page too: the read takes
+// the topmost window whatever the others' titles, and a private window on top gives nothing.
+TEST_F(SettingsSiteTest, TheReadTakesTheTopmostOfTwoWindowsOnOnePage) {
+    const QString page = u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port());
+    const QString first = activeWindowId();
+    // A new window of the browser, brought to the page; answers its X window.
+    const auto newWindow = [&](const QString& keys, const QString& title) -> QString {
+        const QString before = activeWindowId();
+        pressBrowserKeys(keys);
+        if (!waitUntil([&] { return activeWindowId() != before && !activeWindowId().isEmpty(); }, 60000) ||
+            !openInFront(page, [&] { return activeWindowTitle() == title; })) {
+            return {};
+        }
+        return activeWindowId();
+    };
+    const QString title = activeWindowTitle();
+    ASSERT_TRUE(title.startsWith(u"alpha"_s)) << title.toStdString();
+    const QString second = newWindow(u"ctrl+n"_s, title);
+    ASSERT_FALSE(second.isEmpty()) << activeWindowTitle().toStdString();
+    ASSERT_NE(second, first);
+    // Apart, so that the private window below can be told from the one above it by its place.
+    for (const auto& [window, x] : {std::pair{first, 0}, std::pair{second, 700}}) {
+        QProcess::execute(u"xdotool"_s, {u"windowsize"_s, window, u"1000"_s, u"700"_s});
+        QProcess::execute(u"xdotool"_s, {u"windowmove"_s, window, QString::number(x), u"200"_s});
+    }
+
+    const auto readWithSettingsInFront = [&](const QString& shotName) {
+        ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+        const QString shown = pressReadUntil(apply);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(shotName));
+        EXPECT_EQ(shown.toStdString(), apply.toStdString()) << qPrintable(program->log());
+        pressBrowserKeys(u"alt+F4"_s); // Settings closes; the browser's windows keep their order
+        ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); })) << activeWindowTitle().toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(readWithSettingsInFront(u"two-windows"_s));
+
+    const QString privateWindow = newWindow(u"ctrl+shift+p"_s, u"alpha — Mozilla Firefox Private Browsing"_s);
+    ASSERT_FALSE(privateWindow.isEmpty()) << activeWindowTitle().toStdString();
+    QProcess::execute(u"xdotool"_s, {u"windowsize"_s, privateWindow, u"1000"_s, u"700"_s});
+    QProcess::execute(u"xdotool"_s, {u"windowmove"_s, privateWindow, u"300"_s, u"300"_s});
+    ASSERT_TRUE(activateWindow(second));
+    ASSERT_NO_FATAL_FAILURE(readWithSettingsInFront(u"normal-above-private"_s));
+
+    // The private window on top: nothing, not the page of a window below it.
+    ASSERT_TRUE(activateWindow(privateWindow));
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(pressRead({apply, failed}).toStdString(), failed.toStdString()) << qPrintable(program->log());
+    }
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"private-on-top"_s));
     EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "a read stores nothing";
     EXPECT_TRUE(program->running()) << qPrintable(program->log());
 }

@@ -27,6 +27,10 @@
 #include <memory>
 #include <vector>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -85,6 +89,40 @@ inline QString activeWindowTitle() {
     xdotool.waitForFinished(5000);
     return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
 }
+
+// What xdotool prints for `arguments`, trimmed.
+inline QString xdotoolOutput(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    xdotool.waitForFinished(30000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+inline QString activeWindowId() { return xdotoolOutput({QStringLiteral("getactivewindow")}); }
+
+// Brings the window to the front and waits until it is there.
+inline bool activateWindow(const QString& window) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+    return waitUntil([&] { return activeWindowId() == window; }, 30000);
+}
+
+// Makes a process slow as a busy machine does: stopped, then let run a moment, in turns, until the
+// object goes (the process is left running).
+class StoppedInTurns {
+public:
+    StoppedInTurns(qint64 pid, std::chrono::milliseconds stopped, std::chrono::milliseconds running)
+        : m_turns([=](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  ::kill(pid_t(pid), SIGSTOP);
+                  std::this_thread::sleep_for(stopped);
+                  ::kill(pid_t(pid), SIGCONT);
+                  std::this_thread::sleep_for(running);
+              }
+          }) {}
+
+private:
+    std::jthread m_turns;
+};
 
 // Goes to `address` in the window in front, through its address bar, until `arrived` holds: keys
 // sent while a new window still builds itself are lost, so they are sent again.

@@ -16,6 +16,7 @@
 #include "Utilities/UserDefaults.hpp"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -721,30 +723,36 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
     // The self-test gives the editor 3 s to come to the front and then 1 s to open its second window.
     // A sanitizer build of it on a saturated machine can take longer for either, which the self-test
     // rightly reports (BLOCKED, or FAIL with the window not opened); a window that opens later shows
-    // the keys did arrive. Only then is it run again, from no editor, so that the road to PASS is what
-    // is checked.
+    // the keys did arrive. Only then is it run again, from no editor, until a ceiling of time, so that
+    // the road to PASS is what is checked; it fails at once only when the keys never arrive.
     QString log;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    int slowRuns = 0;
+    const QDeadlineTimer ceiling(std::chrono::minutes(10));
+    do {
         RunningProgram program({QStringLiteral("--self-test-keystroke")});
         ASSERT_TRUE(program.waitForExit());
         log = program.log();
         if (program.process().exitCode() == 2 && log.contains(QStringLiteral("reason=textedit_not_frontmost"))) {
+            ++slowRuns;
             ASSERT_TRUE(endEditors());
             continue;
         }
         if (program.process().exitCode() == 1 && log.contains(QStringLiteral("reason=keystroke_did_not_open_window"))) {
             ASSERT_TRUE(live::waitUntil([&] { return editors().size() >= 2; })) << "Ctrl+N never reached the editor\n"
                                                                                   << qPrintable(log);
+            ++slowRuns;
             ASSERT_TRUE(endEditors());
             continue;
         }
+        RecordProperty("slow_runs", slowRuns);
         EXPECT_TRUE(log.contains(QStringLiteral("SELFTEST keystroke=cmdN target=TextEdit windows_before=1 windows_after=2 result=PASS")))
             << qPrintable(log);
         EXPECT_EQ(program.process().exitCode(), 0);
         EXPECT_TRUE(program.process().readAllStandardOutput().isEmpty()) << "the result is on stderr only";
         return;
-    }
-    ADD_FAILURE() << "the editor was too slow for the self-test's time three times\n" << qPrintable(log);
+    } while (!ceiling.hasExpired());
+    ADD_FAILURE() << "the editor was too slow for the self-test's time in every run (" << slowRuns
+                  << ") for ten minutes\n" << qPrintable(log);
 }
 
 // What a power cut and a hostile applications folder can leave: a zeroed lock file nobody holds and

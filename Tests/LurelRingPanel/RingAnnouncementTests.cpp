@@ -39,18 +39,24 @@ std::vector<ReaderElement> readerElements(QWidget* view) {
     return found;
 }
 
+// A panel controller over fake devices.
+struct AnnouncingPanel {
+    FakeKeyboardCapture keyboard;
+    FakeScreenLayout screens;
+    FakeGlobalMouseMonitor mouse;
+    FakeFloatingWindowSupport window;
+    FloatingLurelPanelController controller{FloatingLurelPanelServices::over(keyboard, screens, mouse, &window)};
+};
+
 } // namespace
 
 // The ring never takes the window system's focus; readers hear it as their focus while it is open,
 // named and described after its menu, each item tells the key that chooses it, and the item a key
 // chose is the one they hear.
 TEST(RingAnnouncement, TheOpenMenuIsNamedAndCountedAndItsItemsTellTheirKeys) {
-    FakeKeyboardCapture keyboard;
-    FakeScreenLayout screens;
-    FakeGlobalMouseMonitor mouse;
-    FakeFloatingWindowSupport window;
-    FloatingLurelPanelServices services = FloatingLurelPanelServices::over(keyboard, screens, mouse, &window);
-    FloatingLurelPanelController controller(services);
+    AnnouncingPanel rig;
+    FakeKeyboardCapture& keyboard = rig.keyboard;
+    FloatingLurelPanelController& controller = rig.controller;
     Menu root{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Root")};
     Menu list{QUuid::createUuid(), root.profileID, QStringLiteral("Letters"), MenuType::list};
     root.items = {announcedItem(0, QStringLiteral("r0")), announcedItem(1, QStringLiteral("r1")),
@@ -101,4 +107,41 @@ TEST(RingAnnouncement, TheOpenMenuIsNamedAndCountedAndItsItemsTellTheirKeys) {
     EXPECT_TRUE(rows[2].focused);
     controller.hideImmediately();
     EXPECT_FALSE(windowAccessible->state().focused);
+}
+
+// A reader fetches the chosen item's name and key after the event that tells it of the choice. A key
+// that chooses while the start-up warm-up still has menus to paint closes the ring; the warm-up does
+// not then take the chosen item away from under the reader, and still ends.
+TEST(RingAnnouncement, TheItemAKeyChoseStaysReadableWhenTheWarmUpWasGoingOn) {
+    AnnouncingPanel rig;
+    FakeKeyboardCapture& keyboard = rig.keyboard;
+    FloatingLurelPanelController& controller = rig.controller;
+    bool warmedUp = false;
+    controller.onWarmedUp = [&] { warmedUp = true; };
+    Menu root{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Root")};
+    root.items = {announcedItem(0, QStringLiteral("r0")), announcedItem(1, QStringLiteral("r1"))};
+    std::vector<SharedMenu> toWarm;
+    for (const QString& name : {QStringLiteral("Other"), QStringLiteral("Third")}) {
+        Menu other{QUuid::createUuid(), root.profileID, name};
+        other.items = {announcedItem(0, name + QStringLiteral(" item"))};
+        toWarm.push_back(std::make_shared<const Menu>(other));
+    }
+    controller.prewarm(toWarm);
+    controller.showMenu(ShowMenuRequest{std::make_shared<const Menu>(root), nullptr, OperationMode::click, 200,
+                                        RingAppearance(), QStringLiteral("Global"), std::nullopt, std::nullopt, false,
+                                        std::nullopt});
+    ASSERT_TRUE(controller.isWarmingMenus()) << "the ring opened before the warm-up was done";
+    QAccessibleInterface* ring = QAccessible::queryAccessibleInterface(&controller.panel().ringView());
+    ASSERT_GE(ring->childCount(), 2);
+    const QAccessible::Id chosen = QAccessible::uniqueId(ring->child(1));
+
+    keyboard.press(19, QStringLiteral("2")); // chooses and closes
+    ASSERT_FALSE(controller.panel().isVisible() && !controller.panel().isPrewarming());
+    ASSERT_TRUE(test::spinUntil([&] { return warmedUp; }));
+    QAccessibleInterface* heard = QAccessible::accessibleInterface(chosen);
+    ASSERT_NE(heard, nullptr) << "the chosen item is gone before a reader could read it";
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("r1"));
+    ASSERT_NE(heard->actionInterface(), nullptr);
+    EXPECT_EQ(heard->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).value(0),
+              QStringLiteral("2"));
 }

@@ -57,6 +57,24 @@ std::vector<AtspiRef> readRefs(const QDBusArgument& argument) {
     return refs;
 }
 
+// A call that waits `limitMs` at most for its reply, and less when a stop is asked for meanwhile.
+QDBusMessage callUntil(const QDBusConnection& connection, const QDBusMessage& message, int limitMs,
+                       const std::stop_token& stop) {
+    const QDBusPendingCall pending = connection.asyncCall(message, limitMs);
+    // The reply, or the time-out, is filled in on QtDBus's own thread.
+    const QDeadlineTimer ceiling(limitMs + 50);
+    while (!pending.isFinished()) {
+        if (stop.stop_requested() || ceiling.hasExpired()) {
+            return QDBusMessage::createError(QDBusError::Timeout, QStringLiteral("Given up"));
+        }
+        QThread::msleep(1);
+    }
+    return pending.reply();
+}
+
+// Calls up to this long block the reading thread: a stop waits for them.
+constexpr int shortCallMs = 100;
+
 class DbusAtspiTree final : public AtspiTree {
 public:
     DbusAtspiTree(QDBusConnection connection, QDeadlineTimer deadline, int callLimitMs, std::stop_token stop)
@@ -151,6 +169,21 @@ public:
             .toString();
     }
 
+    QRect extents(const AtspiRef& object) override {
+        constexpr std::uint32_t screenCoordinates = 0;
+        const QVariant answer = call(object.bus, object.path, QStringLiteral("org.a11y.atspi.Component"),
+                                     QStringLiteral("GetExtents"), {screenCoordinates});
+        if (!answer.canConvert<QDBusArgument>()) {
+            return {};
+        }
+        int x = 0, y = 0, width = 0, height = 0;
+        const QDBusArgument argument = answer.value<QDBusArgument>();
+        argument.beginStructure();
+        argument >> x >> y >> width >> height;
+        argument.endStructure();
+        return width > 0 && height > 0 ? QRect(x, y, width, height) : QRect();
+    }
+
     bool pause(int ms) override {
         if (m_stop.stop_requested() || m_deadline.remainingTime() <= ms + m_callLimitMs / 4) {
             return false;
@@ -185,8 +218,10 @@ private:
         }
         QDBusMessage message = QDBusMessage::createMethodCall(bus, path, interface, method);
         message.setArguments(arguments);
-        const QDBusMessage reply =
-            m_connection.call(message, QDBus::Block, int(std::min<qint64>(left, m_callLimitMs)));
+        const int limit = int(std::min<qint64>(left, m_callLimitMs));
+        // A call that may wait long is waited for in turns, so that a stop ends it at once.
+        const QDBusMessage reply = limit <= shortCallMs ? m_connection.call(message, QDBus::Block, limit)
+                                                        : callUntil(m_connection, message, limit, m_stop);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return {};
         }
@@ -198,21 +233,6 @@ private:
     int m_callLimitMs;
     std::stop_token m_stop;
 };
-
-// A call that waits `limitMs` at most for its reply, and less when a stop is asked for meanwhile.
-QDBusMessage callUntil(const QDBusConnection& connection, const QDBusMessage& message, int limitMs,
-                       const std::stop_token& stop) {
-    const QDBusPendingCall pending = connection.asyncCall(message, limitMs);
-    // The reply, or the time-out, is filled in on QtDBus's own thread.
-    const QDeadlineTimer ceiling(limitMs + 50);
-    while (!pending.isFinished()) {
-        if (stop.stop_requested() || ceiling.hasExpired()) {
-            return QDBusMessage::createError(QDBusError::Timeout, QStringLiteral("Given up"));
-        }
-        QThread::msleep(1);
-    }
-    return pending.reply();
-}
 
 int limitOf(const QDeadlineTimer& deadline, std::chrono::milliseconds otherwise) {
     const qint64 left = deadline.remainingTime();
@@ -255,8 +275,8 @@ QString nextConnectionName() {
 } // namespace
 
 struct AtspiBusTabReader::State {
-    std::chrono::milliseconds budget;
-    std::chrono::milliseconds callLimit;
+    Limits trigger{};
+    Limits asked{};
     QString sessionAddress;
     QString sessionName;
     std::optional<QDBusConnection> bus;
@@ -308,7 +328,22 @@ struct AtspiBusTabReader::State {
             title = property(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 1024);
         }
         facts.title = QString::fromUtf8(title);
+        facts.place = placeOf(window);
         return facts;
+    }
+
+    // The window's rectangle in the root's coordinates; null when the server does not tell.
+    QRect placeOf(xcb_window_t window) {
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
+        xcb_translate_coordinates_reply_t* origin =
+            xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root(), 0, 0), nullptr);
+        QRect place;
+        if (geometry != nullptr && origin != nullptr) {
+            place = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        }
+        std::free(geometry);
+        std::free(origin);
+        return place;
     }
 
     bool display() {
@@ -383,7 +418,7 @@ struct AtspiBusTabReader::State {
         }
         const QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusMessage reply = callUntil(*sessionBus, ask, limitOf(deadline, budget), stop);
+        const QDBusMessage reply = callUntil(*sessionBus, ask, limitOf(deadline, trigger.whole), stop);
         const QString address = reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
         if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty()) {
             log().info(QStringLiteral("No accessibility bus: %1").arg(reply.errorMessage()));
@@ -393,25 +428,26 @@ struct AtspiBusTabReader::State {
         return bus;
     }
 
-    // Runs `readTree` against the accessibility bus, within `limit`, the budget and `stop`.
+    // Runs `readTree` against the accessibility bus, within `limit`, the read's limits and `stop`.
     template <class ReadTree>
-    std::optional<QString> readWith(QDeadlineTimer limit, const std::stop_token& stop, ReadTree readTree) {
-        const QDeadlineTimer budgetLeft(budget);
+    std::optional<QString> readWith(QDeadlineTimer limit, const Limits& limits, const std::stop_token& stop,
+                                    ReadTree readTree) {
+        const QDeadlineTimer budgetLeft(limits.whole);
         const QDeadlineTimer deadline = limit.deadlineNSecs() < budgetLeft.deadlineNSecs() ? limit : budgetLeft;
         const std::optional<QDBusConnection> connection = accessibilityBus(deadline, stop);
         if (!connection) {
             return std::nullopt;
         }
-        DbusAtspiTree tree(*connection, deadline, int(callLimit.count()), stop);
+        DbusAtspiTree tree(*connection, deadline, int(limits.call.count()), stop);
         return readTree(tree);
     }
 };
 
 AtspiBusTabReader::AtspiBusTabReader(std::chrono::milliseconds budget, std::chrono::milliseconds callLimit,
-                                     QString sessionBus)
+                                     QString sessionBus, Limits askedRead)
     : m_state(std::make_unique<State>()) {
-    m_state->budget = budget;
-    m_state->callLimit = callLimit;
+    m_state->trigger = {budget, callLimit};
+    m_state->asked = askedRead;
     m_state->sessionAddress = std::move(sessionBus);
 }
 
@@ -464,7 +500,7 @@ std::optional<QString> AtspiBusTabReader::read(QDeadlineTimer limit, std::stop_t
     if (!front) {
         return std::nullopt;
     }
-    return m_state->readWith(limit, stop, [&](AtspiTree& tree) { return readFrontTab(tree, *front); });
+    return m_state->readWith(limit, m_state->trigger, stop, [&](AtspiTree& tree) { return readFrontTab(tree, *front); });
 }
 
 std::optional<QString> AtspiBusTabReader::readTopWindowOf(const std::vector<std::uint32_t>& pids, QDeadlineTimer limit,
@@ -473,7 +509,8 @@ std::optional<QString> AtspiBusTabReader::readTopWindowOf(const std::vector<std:
     if (windows.empty()) {
         return std::nullopt;
     }
-    return m_state->readWith(limit, stop, [&](AtspiTree& tree) { return readTopBrowserTab(tree, windows); });
+    return m_state->readWith(limit, m_state->asked, stop,
+                             [&](AtspiTree& tree) { return readTopBrowserTab(tree, windows); });
 }
 
 } // namespace tessarune

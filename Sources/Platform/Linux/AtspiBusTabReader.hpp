@@ -16,18 +16,26 @@ namespace tessarune {
 
 // Reads the address of the front browser tab through the session's accessibility bus, and which
 // window is in front or on top through a display connection of its own. Blocking: one thread at a
-// time, never the main thread. Each bus call waits `callLimit` at most and a whole read `budget`, so
-// a hung browser costs one budget; a bus that never answers is not connected to at all. A stop asked
-// for through a call's `stop` ends its waits within a bus call's limit.
+// time, never the main thread. A trigger's read (read()) waits `callLimit` at most for each bus call
+// and `budget` for the whole, so a hung browser costs one budget; the read a user asked for and waits
+// on (readTopWindowOf()) has limits of its own, of seconds, so that a busy browser still answers it.
+// A bus that never answers is not connected to at all. A stop asked for through a call's `stop` ends
+// its waits at once, or within a trigger's bus call's limit.
 class AtspiBusTabReader {
 public:
     enum class Access { alreadyOn, turnedOn, failed };
+
+    struct Limits {
+        std::chrono::milliseconds whole;
+        std::chrono::milliseconds call;
+    };
+    static constexpr Limits askedReadLimits{std::chrono::seconds(10), std::chrono::seconds(5)};
 
     // `sessionBus`: the address of the session bus to find the accessibility bus on; the
     // process's own session bus when empty.
     explicit AtspiBusTabReader(std::chrono::milliseconds budget = std::chrono::milliseconds(200),
                                std::chrono::milliseconds callLimit = std::chrono::milliseconds(100),
-                               QString sessionBus = {});
+                               QString sessionBus = {}, Limits askedRead = askedReadLimits);
     ~AtspiBusTabReader();
     AtspiBusTabReader(const AtspiBusTabReader&) = delete;
     AtspiBusTabReader& operator=(const AtspiBusTabReader&) = delete;
@@ -40,7 +48,7 @@ public:
     // whichever comes first.
     std::optional<QString> read(QDeadlineTimer limit = QDeadlineTimer(QDeadlineTimer::Forever), std::stop_token stop = {});
     // The front tab of the topmost window of the processes `pids` (a browser's), whichever window is
-    // in front; none when they have no window.
+    // in front; none when they have no window. Within the asked read's limits.
     std::optional<QString> readTopWindowOf(const std::vector<std::uint32_t>& pids,
                                            QDeadlineTimer limit = QDeadlineTimer(QDeadlineTimer::Forever),
                                            std::stop_token stop = {});

@@ -1,13 +1,15 @@
 #include "Platform/Linux/AtspiTabReader.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <map>
 
 namespace tessarune {
 
 namespace AtspiTabRules {
 
-std::optional<size_t> frontFrame(const std::vector<Frame>& frames, const QString& xTitle) {
+std::vector<size_t> windowFrames(const std::vector<Frame>& frames, const QString& xTitle, const QRect& xPlace) {
     std::optional<size_t> active;
     for (size_t i = 0; i < frames.size(); ++i) {
         if (hasState(frames[i].states, atspi::stateActive)) {
@@ -19,20 +21,35 @@ std::optional<size_t> frontFrame(const std::vector<Frame>& frames, const QString
         }
     }
     if (active) {
-        return active;
+        return {*active};
     }
     if (xTitle.isEmpty()) {
-        return std::nullopt;
+        return {};
     }
-    std::optional<size_t> titled;
+    std::vector<size_t> titled;
     for (size_t i = 0; i < frames.size(); ++i) {
         if (frames[i].name.startsWith(xTitle)) {
-            if (titled) {
-                return std::nullopt;
-            }
-            titled = i;
+            titled.push_back(i);
         }
     }
+    if (titled.size() < 2 || xPlace.isNull()) {
+        return titled;
+    }
+    // The frame's extents and the X window's place may differ by the decorations of either: the
+    // nearest frames are taken, not an exact match.
+    const auto distance = [&](size_t i) -> qint64 {
+        const QRect& at = frames[i].extents;
+        if (at.isNull()) {
+            return std::numeric_limits<qint64>::max();
+        }
+        return qint64(std::abs(at.x() - xPlace.x())) + std::abs(at.y() - xPlace.y()) +
+               std::abs(at.width() - xPlace.width()) + std::abs(at.height() - xPlace.height());
+    };
+    qint64 nearest = std::numeric_limits<qint64>::max();
+    for (const size_t i : titled) {
+        nearest = std::min(nearest, distance(i));
+    }
+    std::erase_if(titled, [&](size_t i) { return distance(i) != nearest; });
     return titled;
 }
 
@@ -92,12 +109,13 @@ std::optional<AtspiRef> applicationOf(AtspiTree& tree, std::uint32_t pid) {
     return std::nullopt;
 }
 
-struct WindowFrame {
-    std::optional<AtspiRef> frame; // none for a private window too
+// The frames that may be the window, or that one of them is a private window's.
+struct WindowFrames {
+    std::vector<AtspiRef> frames;
     bool isPrivate = false;
 };
 
-WindowFrame frameOf(AtspiTree& tree, const AtspiRef& application, const QString& xTitle) {
+WindowFrames framesOf(AtspiTree& tree, const AtspiRef& application, const FrontWindow& window) {
     std::vector<AtspiRef> refs;
     std::vector<AtspiTabRules::Frame> frames;
     for (const AtspiRef& child : tree.children(application)) {
@@ -105,23 +123,27 @@ WindowFrame frameOf(AtspiTree& tree, const AtspiRef& application, const QString&
             continue;
         }
         refs.push_back(child);
-        frames.push_back({tree.name(child), tree.states(child)});
+        frames.push_back({tree.name(child), tree.states(child), {}});
     }
-    const std::optional<size_t> index = AtspiTabRules::frontFrame(frames, xTitle);
-    if (!index) {
-        return {};
+    std::vector<size_t> picked = AtspiTabRules::windowFrames(frames, window.title, {});
+    if (picked.size() > 1 && !window.place.isNull()) {
+        // Only frames of one title are asked where they lie: a call each.
+        for (const size_t i : picked) {
+            frames[i].extents = tree.extents(refs[i]);
+        }
+        picked = AtspiTabRules::windowFrames(frames, window.title, window.place);
     }
-    if (AtspiTabRules::isPrivate(frames[*index].name,
-                                 !tree.matchAttribute(refs[*index], QStringLiteral("class"),
-                                                      QStringLiteral("private-browsing-indicator-icon"))
-                                      .empty())) {
-        return {std::nullopt, true};
+    WindowFrames found;
+    for (const size_t i : picked) {
+        if (AtspiTabRules::isPrivate(frames[i].name,
+                                     !tree.matchAttribute(refs[i], QStringLiteral("class"),
+                                                          QStringLiteral("private-browsing-indicator-icon"))
+                                          .empty())) {
+            return {{}, true};
+        }
+        found.frames.push_back(refs[i]);
     }
-    return {refs[*index], false};
-}
-
-std::optional<AtspiRef> frontFrameOf(AtspiTree& tree, const AtspiRef& application, const QString& xTitle) {
-    return frameOf(tree, application, xTitle).frame;
+    return found;
 }
 
 // The documents showing in the frame with their addresses; none when one has not told its address yet.
@@ -157,7 +179,7 @@ std::optional<QString> addressBar(AtspiTree& tree, const AtspiRef& frame) {
 
 namespace {
 
-std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, const QString& xTitle);
+std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, const FrontWindow& window);
 
 } // namespace
 
@@ -170,7 +192,7 @@ std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front) {
         return std::nullopt;
     }
     tree.wake(*application);
-    return readWindow(tree, *application, front.title);
+    return readWindow(tree, *application, front);
 }
 
 std::optional<QString> readTopBrowserTab(AtspiTree& tree, const std::vector<FrontWindow>& windows) {
@@ -190,12 +212,14 @@ std::optional<QString> readTopBrowserTab(AtspiTree& tree, const std::vector<Fron
             if (application == applications.end()) {
                 continue;
             }
-            const WindowFrame frame = frameOf(tree, application->second, window.title);
-            if (frame.isPrivate) {
+            const WindowFrames found = framesOf(tree, application->second, window);
+            if (found.isPrivate) {
                 return std::nullopt;
             }
-            if (frame.frame && !tree.matchRole(*frame.frame, atspi::roleDocumentWeb, 0).empty()) {
-                return readWindow(tree, application->second, window.title);
+            if (std::any_of(found.frames.begin(), found.frames.end(), [&](const AtspiRef& frame) {
+                    return !tree.matchRole(frame, atspi::roleDocumentWeb, 0).empty();
+                })) {
+                return readWindow(tree, application->second, window);
             }
         }
     } while (tree.pause(retryPauseMs));
@@ -204,20 +228,10 @@ std::optional<QString> readTopBrowserTab(AtspiTree& tree, const std::vector<Fron
 
 namespace {
 
-std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, const QString& xTitle) {
-    // Right after the wake the frames, their documents or the documents' addresses may not be there
-    // yet: asked again after a short pause while the read's time lasts.
-    std::optional<AtspiRef> frame;
-    std::optional<std::vector<Shown>> documents;
-    do {
-        frame = frontFrameOf(tree, application, xTitle);
-        documents = frame ? shownDocuments(tree, *frame) : std::nullopt;
-    } while (!documents && tree.pause(retryPauseMs));
-    if (!frame) {
-        return std::nullopt;
-    }
+// The page in front in one frame, from the documents it shows (none when they did not all tell).
+std::optional<QString> readFrame(AtspiTree& tree, const AtspiRef& frame, std::optional<std::vector<Shown>> documents) {
     if (!documents) {
-        return addressBar(tree, *frame); // what it shows may be typed, not loaded: only as a last resort
+        return addressBar(tree, frame); // what it shows may be typed, not loaded: only as a last resort
     }
     std::erase_if(*documents, [](const Shown& shown) { return AtspiTabRules::isBrowserPage(shown.address); });
     if (documents->empty()) {
@@ -226,7 +240,7 @@ std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, 
     std::vector<AtspiTabRules::Document> facts;
     std::vector<AtspiRef> selectedPanelDocuments;
     if (documents->size() > 1) {
-        for (const AtspiRef& tab : tree.matchRole(*frame, atspi::rolePageTab, AtspiStates(1) << atspi::stateSelected)) {
+        for (const AtspiRef& tab : tree.matchRole(frame, atspi::rolePageTab, AtspiStates(1) << atspi::stateSelected)) {
             for (const AtspiRef& panel : tree.labelFor(tab)) {
                 selectedPanelDocuments.push_back(panel); // the panel may be the document itself
                 const auto inside = tree.matchRole(panel, atspi::roleDocumentWeb, AtspiStates(1) << atspi::stateShowing);
@@ -243,6 +257,36 @@ std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, 
         facts.push_back(std::move(fact));
     }
     return AtspiTabRules::pageAddress(facts);
+}
+
+std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, const FrontWindow& window) {
+    // Right after the wake the frames, their documents or the documents' addresses may not be there
+    // yet: asked again after a short pause while the read's time lasts. A private window is not.
+    WindowFrames found;
+    std::vector<std::optional<std::vector<Shown>>> documents;
+    const auto allShown = [&] {
+        return !found.frames.empty() && std::all_of(documents.begin(), documents.end(), [](const auto& d) { return d.has_value(); });
+    };
+    do {
+        found = framesOf(tree, application, window);
+        documents.clear();
+        for (const AtspiRef& frame : found.frames) {
+            documents.push_back(shownDocuments(tree, frame));
+        }
+    } while (!found.isPrivate && !allShown() && tree.pause(retryPauseMs));
+    if (found.isPrivate || found.frames.empty()) {
+        return std::nullopt;
+    }
+    // Frames the rules could not tell apart: their page only when they all show the same one.
+    std::optional<QString> address;
+    for (size_t i = 0; i < found.frames.size(); ++i) {
+        const std::optional<QString> page = readFrame(tree, found.frames[i], std::move(documents[i]));
+        if (!page || (address && *address != *page)) {
+            return std::nullopt;
+        }
+        address = page;
+    }
+    return address;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QMap>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessarune {
@@ -55,14 +57,20 @@ public:
     // The targets of the object's LABEL_FOR relations.
     virtual std::vector<AtspiRef> labelFor(const AtspiRef& object) = 0;
     virtual QString text(const AtspiRef& object) = 0;
+    // Where the object lies on the screen; null when it does not say.
+    virtual QRect extents(const AtspiRef& object) = 0;
     // Waits `ms` when the read's time allows it; false (without waiting) when it does not.
     virtual bool pause(int ms) = 0;
 };
 
 // The window in front as the X server tells it.
 struct FrontWindow {
+    FrontWindow() = default;
+    FrontWindow(std::uint32_t pid, QString title, QRect place = {}) : pid(pid), title(std::move(title)), place(place) {}
+
     std::uint32_t pid = 0;
     QString title;
+    QRect place; // on the screen; null when unknown
 };
 
 // The decisions of a read, free of the bus.
@@ -71,10 +79,13 @@ namespace AtspiTabRules {
 struct Frame {
     QString name;
     AtspiStates states = 0;
+    QRect extents; // null when not asked for or not told
 };
-// The frame whose state is active; else the only one whose name equals or starts with the X title;
-// else none: a wrong window's address is worse than none.
-std::optional<size_t> frontFrame(const std::vector<Frame>& frames, const QString& xTitle);
+// The frames that may be the X window: the one whose state is active; else those whose name equals
+// or starts with the X title, and of several such the ones nearest the window's place (when the
+// place and their extents are known). Several left (one title, one place) can be told apart only by
+// what they show. None when no frame fits: a wrong window's address is worse than none.
+std::vector<size_t> windowFrames(const std::vector<Frame>& frames, const QString& xTitle, const QRect& xPlace);
 
 // Chromium names an incognito window's frame so; Firefox puts an indicator icon in it.
 bool isPrivate(const QString& frameName, bool hasPrivateIndicator);
@@ -96,7 +107,9 @@ std::optional<QString> pageAddress(const std::vector<Document>& documents);
 } // namespace AtspiTabRules
 
 // The address of the page in the front tab of the browser window in front, read through the tree.
-// None for a private window, and whenever the rules cannot tell which page is in front.
+// None for a private window, and whenever the rules cannot tell which page is in front. Frames the
+// rules cannot tell apart are all read: their page is the window's when they all show the same one
+// and none of them is private.
 std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front);
 
 // The same for the topmost browser window of `windows` (nearest the user first), whichever window is

@@ -23,6 +23,7 @@ struct TabFakeNode {
     std::vector<QString> children = {};     // paths
     std::vector<QString> labelFor = {};     // paths
     QString text = {};
+    QRect extents = {};
 };
 
 // A browser's tree as the bus gave it, one application per bus name. Chromium's frames show no
@@ -82,6 +83,7 @@ public:
         return refs;
     }
     QString text(const AtspiRef& object) override { return find(object) ? find(object)->text : QString(); }
+    QRect extents(const AtspiRef& object) override { return find(object) ? find(object)->extents : QRect(); }
     bool pause(int) override { return pausesLeft-- > 0; }
 
     static QString root() { return QStringLiteral("/org/a11y/atspi/accessible/root"); }
@@ -151,6 +153,20 @@ RecordedTabTree chromiumTree() {
         {u"/c1/doc"_s, {.role = atspi::roleDocumentWeb, .document = {{u"URI"_s, u"https://www.example.com/a"_s}}}},
     };
     return tree;
+}
+
+struct TopWindowCase {
+    const char* name;
+    std::function<RecordedTabTree()> tree;
+    std::vector<FrontWindow> windows;
+    std::optional<QString> address;
+};
+
+void expectTopWindowReads(const std::vector<TopWindowCase>& cases) {
+    for (const TopWindowCase& c : cases) {
+        RecordedTabTree tree = c.tree();
+        EXPECT_EQ(readTopBrowserTab(tree, c.windows), c.address) << c.name;
+    }
 }
 
 } // namespace
@@ -270,12 +286,7 @@ TEST(AtspiTabReader, ReadsTheTopmostBrowserWindowWhateverIsInFront) {
     const FrontWindow first{4242, QStringLiteral("Example Domain — Mozilla Firefox")};
     const FrontWindow second{4242, QStringLiteral("Second — Mozilla Firefox")};
     const FrontWindow terminal{1, QStringLiteral("xterm")}, unknown{99, QStringLiteral("Editor")};
-    const struct {
-        const char* name;
-        std::function<RecordedTabTree()> tree;
-        std::vector<FrontWindow> windows;
-        std::optional<QString> address;
-    } cases[] = {
+    expectTopWindowReads({
         {"the browser's top window under others", inactive, {terminal, unknown, first, second},
          QStringLiteral("https://www.example.com/a")},
         {"its other window on top", inactive, {second, terminal, first}, QStringLiteral("file:///tmp/second.html")},
@@ -294,9 +305,61 @@ TEST(AtspiTabReader, ReadsTheTopmostBrowserWindowWhateverIsInFront) {
              return t;
          },
          {terminal, {777, QStringLiteral("Example Domain - Chromium")}}, QStringLiteral("https://www.example.com/a")},
+    });
+}
+
+// Two windows of the browser under one title (or a title the other's starts, as a private window's
+// does): the topmost is told by where it lies. Windows still alike are read only when they show the
+// same page and none is private.
+TEST(AtspiTabReader, TellsWindowsOfOneTitleApartByTheirPlace) {
+    const QString title = QStringLiteral("Example Domain — Mozilla Firefox");
+    const QString privateTitle = title + QStringLiteral(" Private Browsing");
+    const QRect left(0, 0, 800, 600), right(400, 300, 800, 600);
+    const QString example = QStringLiteral("https://www.example.com/a"), second = QStringLiteral("file:///tmp/second.html");
+    // The frames tell where they lie a little off the X windows' places (decorations).
+    const auto twoWindows = [=](const QString& secondName, const QRect& secondPlace, const QString& secondPage,
+                                bool secondPrivate) {
+        return [=] {
+            auto t = firefoxTree();
+            t.at(u"/f1"_s).states = tabShowing;
+            t.at(u"/f1"_s).extents = left.adjusted(0, 24, 0, 0);
+            t.at(u"/f2"_s).name = secondName;
+            t.at(u"/f2"_s).extents = secondPlace.adjusted(0, 24, 0, 0);
+            t.at(u"/f2/doc"_s).document = {{u"DocURL"_s, secondPage}};
+            if (secondPrivate) {
+                t.at(u"/f2"_s).children.push_back(u"/f2/private"_s);
+                t.nodes[u"/f2/private"_s] = {.role = 27, .attributes = {{u"class"_s, u"private-browsing-indicator-icon"_s}}};
+            }
+            return t;
+        };
     };
-    for (const auto& c : cases) {
-        RecordedTabTree tree = c.tree();
-        EXPECT_EQ(readTopBrowserTab(tree, c.windows), c.address) << c.name;
-    }
+    const FrontWindow terminal{1, QStringLiteral("xterm"), QRect(0, 0, 1920, 1080)};
+    expectTopWindowReads({
+        {"one title, the top window on the right", twoWindows(title, right, second, false),
+         {terminal, {4242, title, right}, {4242, title, left}}, second},
+        {"one title, the top window on the left", twoWindows(title, right, second, false),
+         {terminal, {4242, title, left}, {4242, title, right}}, example},
+        {"one title, one place, one page", twoWindows(title, left, example, false),
+         {terminal, {4242, title, left}, {4242, title, left}}, example},
+        {"one title, one place, two pages: none", twoWindows(title, left, second, false),
+         {terminal, {4242, title, left}, {4242, title, left}}, std::nullopt},
+        {"the X place unknown: as one place", twoWindows(title, right, example, false),
+         {terminal, {4242, title, {}}, {4242, title, {}}}, example},
+        {"a normal window above a private one of the same page", twoWindows(privateTitle, right, example, true),
+         {terminal, {4242, title, left}, {4242, privateTitle, right}}, example},
+        {"the private window on top: none", twoWindows(privateTitle, right, example, true),
+         {terminal, {4242, privateTitle, right}, {4242, title, left}}, std::nullopt},
+        {"a normal window above a private one in the same place: none, as they cannot be told apart",
+         twoWindows(privateTitle, left, example, true), {terminal, {4242, title, left}, {4242, privateTitle, left}},
+         std::nullopt},
+    });
+}
+
+// A private window is given up on at once, not asked again until the read's time is out.
+TEST(AtspiTabReader, GivesUpOnAPrivateWindowAtOnce) {
+    RecordedTabTree firefox = firefoxTree();
+    firefox.at(u"/f1/tabs"_s).children.push_back(u"/f1/private"_s);
+    firefox.nodes[u"/f1/private"_s] = {.role = 27, .attributes = {{u"class"_s, u"private-browsing-indicator-icon"_s}}};
+    EXPECT_EQ(readFrontTab(firefox, {4242, {}}), std::nullopt);
+    EXPECT_EQ(firefox.pausesLeft, 20);
 }

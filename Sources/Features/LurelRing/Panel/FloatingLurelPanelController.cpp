@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace tessarune {
 
@@ -180,6 +181,10 @@ void FloatingLurelPanelController::prewarmNextStep() {
         scheduleWarmStep();
         return;
     }
+    warmUpDone();
+}
+
+void FloatingLurelPanelController::warmUpDone() {
     TimingMarks::mark("warm-up: done");
     if (onWarmedUp) {
         onWarmedUp();
@@ -464,6 +469,7 @@ bool FloatingLurelPanelController::handleKeyDown(std::uint16_t keyCode, const QS
     }
     if (const auto item = MenuItem::itemForSelectionKey(characters, *m_currentItems)) {
         m_panel.announceChosen(item->id());
+        m_choiceAnnounced = true; // whether or not a reader listens: the event has gone out if one does
         m_navStack ? activate(*item) : activateFromFlatRing(*item);
     }
     // Every key is the ring's while it is shown.
@@ -755,9 +761,16 @@ void FloatingLurelPanelController::hide() {
 void FloatingLurelPanelController::orderOut() {
     m_closeTimer.stop();
     m_panel.hide();
-    if (isWarmingMenus()) {
+    if (isWarmingMenus() && std::exchange(m_choiceAnnounced, false)) {
+        // A reader fetches the chosen item's name and key after the event: painting the menus left
+        // to warm would take the ring's items away from under it. Those menus open cold instead.
+        m_panelStepsToWarm.clear();
+        m_menusToWarm.clear();
+        warmUpDone();
+    } else if (isWarmingMenus()) {
         scheduleWarmStep();
     }
+    m_choiceAnnounced = false;
     if (onOrderedOut) {
         onOrderedOut();
     }

@@ -112,7 +112,8 @@ public:
     void prewarm(const std::vector<SharedMenu>& menus = {});
     // Whether steps of the warm-up are still to run.
     bool isWarmingMenus() const { return !m_panelStepsToWarm.empty() || !m_menusToWarm.empty(); }
-    // Called once the warm-up has run every step it was given.
+    // Called once the warm-up has run every step it was given, or has given up the rest of them (an
+    // item chosen by key meanwhile was announced to readers, who read it after the close).
     std::function<void()> onWarmedUp;
     // Called once a close has ended and the panel is off the screen.
     std::function<void()> onOrderedOut;
@@ -160,6 +161,7 @@ private:
     void scheduleWarmStep();
     // Runs the warm-up's next step, and schedules the one after it.
     void prewarmNextStep();
+    void warmUpDone();
     void renderFlatRing(const std::vector<MenuItem>& items, const QString& currentMode);
     void renderCurrentMenu();
     void rerenderCurrentMenu();
@@ -199,6 +201,7 @@ private:
     bool m_panelWarmUpQueued = false;
     std::deque<SharedMenu> m_menusToWarm;
     QTimer m_warmTimer;
+    bool m_choiceAnnounced = false; // an item chosen by key in the ring shown last was announced to readers
     RingAppearance m_ringAppearance;
     SharedMenuItems m_currentItems;
     std::optional<QString> m_rootCoreText;
