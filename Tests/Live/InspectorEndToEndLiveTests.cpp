@@ -12,6 +12,8 @@
 #include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/Choosers/AppPickerPopover.hpp"
 #include "Platform/KeyCodeMap.hpp"
+#include "Platform/Linux/EwmhWindowSystem.hpp"
+#include "Platform/Linux/X11Connection.hpp"
 #include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -115,6 +117,44 @@ protected:
     LiveInput input;
     QString output;
 };
+
+// The inspector's popovers whose buttons lie by the Settings window's right edge (the library and
+// the icon picker) open inside the window, moved to the left of their centred place.
+TEST_F(InspectorEndToEnd, PopoversByTheWindowsRightEdgeOpenInsideIt) {
+    ASSERT_NO_FATAL_FAILURE(startAndOpenSettings());
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"コピー"_s}));
+    // The Settings window (the program's one managed window) as the server has it on the screen.
+    std::optional<xcb_window_t> settings;
+    for (const WindowInfo& shown : EwmhWindowSystem(std::make_shared<X11Connection>()).clientWindows()) {
+        if (shown.pid == std::int32_t(program->process().processId())) {
+            settings = xcb_window_t(shown.id);
+        }
+    }
+    ASSERT_TRUE(settings.has_value());
+    xcb_connection_t* server = input.client().xcb();
+    auto* geometry = xcb_get_geometry_reply(server, xcb_get_geometry(server, *settings), nullptr);
+    ASSERT_NE(geometry, nullptr);
+    const QRect window(input.client().screenPosition(*settings).value_or(QPoint()), QSize(geometry->width, geometry->height));
+    free(geometry);
+    const std::pair<QString, int> popovers[] = {{u"ライブラリから選ぶ"_s, ActionLibraryPicker::panelWidth},
+                                                {u"アイコンを変更…"_s, 360}};
+    for (const auto& [button, width] : popovers) {
+        ASSERT_NO_FATAL_FAILURE(clickEach({button}));
+        input.warpPointer(QPoint(1, 1)); // a tooltip raised by a resting pointer would pass for a popover
+        std::optional<QRect> popover;
+        ASSERT_TRUE(waitUntil([&, width = width] { return (popover = popoverOfWidth(input.client(), width)).has_value(); }))
+            << qPrintable(button);
+        waitUntilStill([&] {
+            return QGuiApplication::primaryScreen()->grabWindow(0, popover->x(), popover->y(), popover->width(), popover->height()).toImage();
+        });
+        saveScreen(u"popover-"_s + QString::number(width));
+        EXPECT_GE(popover->left(), window.left()) << qPrintable(button);
+        EXPECT_LE(popover->right(), window.right()) << qPrintable(button) << " ends at " << popover->right()
+                                                    << ", the window at " << window.right();
+        input.chord({KeyCodeMap::xKeycode(macEscape).value_or(0)});
+        ASSERT_TRUE(waitUntil([&, width = width] { return !popoverOfWidth(input.client(), width); })) << qPrintable(button);
+    }
+}
 
 // A new item takes a saved action from the library: the action's icon becomes the item's, in the
 // store and on the ring, though the pick changes the kind of an item whose icon followed its kind.

@@ -161,7 +161,7 @@ TEST(ChooserDropdown, ThePopoverTakesItsPlaceAgainWhenTheRowsArrive) {
     EXPECT_LT(popover->geometry().bottom(), anchor.top()) << "moved above the face";
 }
 
-TEST(PopoverFrame, OpensBelowItsAnchorElseAboveAndStaysOnTheScreen) {
+TEST(PopoverFrame, OpensBelowItsAnchorElseAboveInsideItsWindowAndStaysOnTheScreen) {
     const QRect screen(0, 0, 800, 600);
     const QSize size(250, 200);
     const struct {
@@ -176,6 +176,23 @@ TEST(PopoverFrame, OpensBelowItsAnchorElseAboveAndStaysOnTheScreen) {
     };
     for (const auto& row : rows) {
         EXPECT_EQ(PopoverFrame::placement(row.anchor, size, screen), row.expected) << row.anchor.y();
+    }
+    // In the anchor's window: kept inside it where it fits (by its right edge it opens to the left),
+    // then on the screen.
+    const QRect window(200, 50, 500, 500);
+    const struct {
+        QRect anchor;
+        QRect window;
+        QPoint expected;
+    } inWindow[] = {
+        {QRect(400, 100, 60, 30), window, QPoint(304, 134)},                // centred: inside already
+        {QRect(640, 100, 50, 30), window, QPoint(450, 134)},                // by the right edge: to the left
+        {QRect(210, 100, 50, 30), window, QPoint(200, 134)},                // by the left edge: to the right
+        {QRect(640, 100, 50, 30), QRect(600, 50, 150, 300), QPoint(539, 134)}, // wider than its window: centred
+        {QRect(740, 100, 50, 30), QRect(500, 50, 400, 300), QPoint(550, 134)}, // a window off the screen's edge
+    };
+    for (const auto& row : inWindow) {
+        EXPECT_EQ(PopoverFrame::placement(row.anchor, size, screen, row.window), row.expected) << row.anchor.x();
     }
 }
 

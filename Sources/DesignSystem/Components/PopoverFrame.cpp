@@ -15,8 +15,12 @@
 
 namespace tessarune {
 
-QPoint PopoverFrame::placement(const QRect& anchor, const QSize& size, const QRect& screen) {
+QPoint PopoverFrame::placement(const QRect& anchor, const QSize& size, const QRect& screen, const QRect& window) {
     int x = anchor.center().x() - size.width() / 2;
+    if (!window.isEmpty() && size.width() <= window.width()) {
+        // Within the anchor's window where it fits: by the window's right edge it opens to the left.
+        x = std::clamp(x, window.left(), window.right() + 1 - size.width());
+    }
     int y = anchor.bottom() + 1 + anchorGap;
     const int above = anchor.top() - anchorGap - size.height();
     if (y + size.height() > screen.bottom() + 1 && above >= screen.top()) {
@@ -100,7 +104,8 @@ void PopoverFrame::reposition() {
     const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     QScreen* screen = m_anchor->screen() ? m_anchor->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), size());
-    move(placement(anchor, size(), area));
+    const QWidget* window = m_anchor->window();
+    move(placement(anchor, size(), area, QRect(window->mapToGlobal(QPoint(0, 0)), window->size())));
 }
 
 void PopoverFrame::paintEvent(QPaintEvent*) {
