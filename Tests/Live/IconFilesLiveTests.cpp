@@ -467,6 +467,25 @@ TEST(ToolkitIconFilesLive, ARightClickOnATextFieldOpensItsMenuWhateverTheThemeHo
     endsOnSigterm(program);
 }
 
+// Settings opened by a second launch, then the icon import's file dialog as a screen reader reaches it
+// (the menu's icon button, the custom tab, the image button): the program's second window.
+void openIconImportDialog(live::AccessibilityBus& bus, live::ProgramUnderTest& program) {
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    const qint64 pid = program.process().processId();
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; })) << "the Settings window";
+    QString output;
+    ASSERT_EQ(bus.run(popoverStepsScript,
+                      {u"Tessarune"_s, u"push button=このメニューのアイコンを変更"_s, u"radio button=カスタム"_s,
+                       u"push button=画像を取り込む…"_s},
+                      output),
+              0)
+        << qPrintable(output);
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; }))
+        << "the file dialog did not open\n" << qPrintable(program.log());
+}
+
 // FIFOs named like the toolkit's icons: the icon import's file dialog, reached as a screen reader
 // reaches it, opens, the program answers, and SIGTERM ends it.
 TEST(ToolkitIconFilesLive, TheIconImportsFileDialogOpensWhateverTheThemeHolds) {
@@ -476,21 +495,7 @@ TEST(ToolkitIconFilesLive, TheIconImportsFileDialogOpensWhateverTheThemeHolds) {
     ASSERT_TRUE(bus.ready());
     live::ProgramUnderTest program(bus.environment());
     ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
-    const qint64 pid = program.process().processId();
-    auto connection = std::make_shared<X11Connection>();
-    EwmhWindowSystem windows(connection);
-    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; })) << "the Settings window";
-
-    QString output;
-    ASSERT_EQ(bus.run(popoverStepsScript,
-                      {u"Tessarune"_s, u"push button=このメニューのアイコンを変更"_s, u"radio button=カスタム"_s,
-                       u"push button=画像を取り込む…"_s},
-                      output),
-              0)
-        << qPrintable(output);
-    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; }))
-        << "the file dialog did not open\n" << qPrintable(program.log());
+    ASSERT_NO_FATAL_FAILURE(openIconImportDialog(bus, program));
     saveScreen(u"file-dialog"_s);
     EXPECT_TRUE(answers(program)) << qPrintable(program.log());
     endsOnSigterm(program);
@@ -507,20 +512,7 @@ TEST(ToolkitIconFilesLive, TheFileDialogsOwnWarningComesUpThoughItsIconCameAsAFi
     ASSERT_TRUE(bus.ready());
     live::ProgramUnderTest program(bus.environment());
     ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
-    const qint64 pid = program.process().processId();
-    auto connection = std::make_shared<X11Connection>();
-    EwmhWindowSystem windows(connection);
-    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; })) << "the Settings window";
-    QString output;
-    ASSERT_EQ(bus.run(popoverStepsScript,
-                      {u"Tessarune"_s, u"push button=このメニューのアイコンを変更"_s, u"radio button=カスタム"_s,
-                       u"push button=画像を取り込む…"_s},
-                      output),
-              0)
-        << qPrintable(output);
-    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; }))
-        << "the file dialog did not open\n" << qPrintable(program.log());
+    ASSERT_NO_FATAL_FAILURE(openIconImportDialog(bus, program));
     saveScreen(u"file-dialog-before-fifos"_s);
     ASSERT_NO_FATAL_FAILURE(plantToolkitIconFifos(false, "status"));
 
@@ -529,7 +521,9 @@ TEST(ToolkitIconFilesLive, TheFileDialogsOwnWarningComesUpThoughItsIconCameAsAFi
         input.fakeKey(XCB_KEY_PRESS, KeyCodeMap::xKeycode(key).value_or(0));
         input.fakeKey(XCB_KEY_RELEASE, KeyCodeMap::xKeycode(key).value_or(0));
     }
-    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 3; }))
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, program.process().processId()) == 3; }))
         << "the file dialog's warning did not come up\n" << qPrintable(program.log());
     saveScreen(u"file-dialog-warning"_s);
     EXPECT_TRUE(answers(program)) << qPrintable(program.log());
