@@ -18,8 +18,10 @@ namespace PictureDecodes {
 // a pixel, never fewer than four (drawn, every picture becomes 32-bit pixels).
 constexpr qint64 mostStatedBytes = qint64(256) * 1024 * 1024;
 // The same for a format that is decoded whole whatever size is asked (every one but JPEG: PNG, GIF,
-// BMP, PPM, XPM and the like): it takes that memory. Such decodes take turns, one at a time.
+// BMP, PPM, XPM and the like): it takes that memory. Such decodes take turns, one at a time, but for
+// small ones (an application's icon), which decode side by side.
 constexpr qint64 mostWholeBytes = qint64(64) * 1024 * 1024;
+constexpr qint64 mostBytesWithoutTurn = qint64(4) * 1024 * 1024;
 
 // What a picture of `size` with pixels of `bitsPerPixel` bits states it takes decoded.
 qint64 statedBytes(const QSize& size, int bitsPerPixel);

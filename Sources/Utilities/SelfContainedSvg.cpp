@@ -185,11 +185,14 @@ QImage read(QIODevice& device, const QByteArray& format, int largestSide, QStrin
     // its reader takes a scaled size) is decoded whole and then scaled, taking that memory: a smaller
     // bound, and such decodes take turns.
     const bool whole = !vector && format != "jpeg" && format != "jpg";
+    bool takesTurns = false;
     if (!vector) {
         const QSize said = std::max(stated, screen, [](const QSize& a, const QSize& b) {
             return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
         });
         const qint64 bytes = PictureDecodes::statedBytes(said, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
+        // Small ones, the usual icons, decode side by side.
+        takesTurns = whole && (!said.isValid() || bytes > PictureDecodes::mostBytesWithoutTurn);
         const qint64 most = whole ? PictureDecodes::mostWholeBytes : PictureDecodes::mostStatedBytes;
         if (bytes > most) {
             return refused(failure, QStringLiteral("the picture states %1 x %2 pixels, more than %3 MiB decoded")
@@ -203,7 +206,7 @@ QImage read(QIODevice& device, const QByteArray& format, int largestSide, QStrin
         reader.setScaledSize(QSize(std::max(1, scaled.width()), std::max(1, scaled.height())));
     }
     std::optional<PictureDecodes::WholeDecodeTurn> turn;
-    if (whole) {
+    if (takesTurns) {
         turn.emplace();
         if (!turn->granted()) {
             return refused(failure, QStringLiteral("the program is ending"));

@@ -8,6 +8,7 @@
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Support/FakeIconFileChooser.hpp"
 #include "Support/HostileFiles.hpp"
+#include "Support/PictureBombs.hpp"
 #include "Support/ManualAppClock.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -63,6 +64,11 @@ TEST(IconImport, ChecksTheFileBeforeItIsCopied) {
         {"over 10 MB", IconFileKind::svg, big, "the file is larger than 10 MB"},
         {"malformed svg", IconFileKind::svg, writeFile(source, QStringLiteral("bad.svg"), "<svg"), "not a readable SVG file"},
         {"malformed image", IconFileKind::image, writeFile(source, QStringLiteral("bad.png"), "\x89PNG nope"), "not a readable image file"},
+        // Pictures that state far more than they hold are refused before their rows.
+        {"PNG bomb stating 30000 x 30000", IconFileKind::image,
+         writeFile(source, QStringLiteral("bomb.png"), test::pngBomb(30000, 30000, 0, 1)), "not a readable image file"},
+        {"GIF stating 5000 x 5000", IconFileKind::image,
+         writeFile(source, QStringLiteral("bomb.gif"), test::gifStating(5000, 5000)), "not a readable image file"},
         {"FIFO", IconFileKind::svg, fifo.path(), "not a regular file"},
         {"link to /dev/zero", IconFileKind::svg, source.filePath(QStringLiteral("zero.svg")), "not a regular file"},
         {"terminal", IconFileKind::image, QStringLiteral("/dev/ptmx"), "not a regular file"},

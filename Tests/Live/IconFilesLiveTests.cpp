@@ -9,6 +9,7 @@
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Support/HostileFiles.hpp"
+#include "Support/MacKeyCodes.hpp"
 #include "Support/PictureBombs.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -266,10 +268,10 @@ void fifoAt(const QString& path) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << qPrintable(path);
 }
 
-// Under $XDG_DATA_HOME/icons/hicolor: a FIFO for each of the toolkit's icons in every folder an
-// index there lists, or the theme's cache alone as a FIFO. Nobody ever writes them: a reader waits
-// for good.
-void plantToolkitIconFifos(bool cacheOnly) {
+// Under $XDG_DATA_HOME/icons/hicolor: a FIFO for each of the toolkit's icons (of `onlyContext`, when
+// given) in every folder an index there lists, or the theme's cache alone as a FIFO. Nobody ever writes
+// them: a reader waits for good.
+void plantToolkitIconFifos(bool cacheOnly, const char* onlyContext = nullptr) {
     const QString hicolor = qEnvironmentVariable("XDG_DATA_HOME") + u"/icons/hicolor"_s;
     QDir().mkpath(hicolor);
     if (cacheOnly) {
@@ -292,6 +294,9 @@ void plantToolkitIconFifos(bool cacheOnly) {
             index += folder + ',';
             groups += "\n[" + folder + "]\nSize=" + QByteArray(size).split('x').first() + "\nType=Threshold\n";
             for (const char* name : names) {
+                if (onlyContext != nullptr && std::strcmp(context, onlyContext) != 0) {
+                    continue;
+                }
                 fifoAt(hicolor + u'/' + QString::fromLatin1(folder) + u'/' + QString::fromLatin1(name) + u".png"_s);
             }
         }
@@ -462,6 +467,25 @@ TEST(ToolkitIconFilesLive, ARightClickOnATextFieldOpensItsMenuWhateverTheThemeHo
     endsOnSigterm(program);
 }
 
+// Settings opened by a second launch, then the icon import's file dialog as a screen reader reaches it
+// (the menu's icon button, the custom tab, the image button): the program's second window.
+void openIconImportDialog(live::AccessibilityBus& bus, live::ProgramUnderTest& program) {
+    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
+    const qint64 pid = program.process().processId();
+    auto connection = std::make_shared<X11Connection>();
+    EwmhWindowSystem windows(connection);
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; })) << "the Settings window";
+    QString output;
+    ASSERT_EQ(bus.run(popoverStepsScript,
+                      {u"Tessarune"_s, u"push button=このメニューのアイコンを変更"_s, u"radio button=カスタム"_s,
+                       u"push button=画像を取り込む…"_s},
+                      output),
+              0)
+        << qPrintable(output);
+    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; }))
+        << "the file dialog did not open\n" << qPrintable(program.log());
+}
+
 // FIFOs named like the toolkit's icons: the icon import's file dialog, reached as a screen reader
 // reaches it, opens, the program answers, and SIGTERM ends it.
 TEST(ToolkitIconFilesLive, TheIconImportsFileDialogOpensWhateverTheThemeHolds) {
@@ -471,22 +495,37 @@ TEST(ToolkitIconFilesLive, TheIconImportsFileDialogOpensWhateverTheThemeHolds) {
     ASSERT_TRUE(bus.ready());
     live::ProgramUnderTest program(bus.environment());
     ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
-    ASSERT_TRUE(program.launchAgain()) << qPrintable(program.log());
-    const qint64 pid = program.process().processId();
+    ASSERT_NO_FATAL_FAILURE(openIconImportDialog(bus, program));
+    saveScreen(u"file-dialog"_s);
+    EXPECT_TRUE(answers(program)) << qPrintable(program.log());
+    endsOnSigterm(program);
+}
+
+// The icon import's file dialog opens while the theme is plain; FIFOs named like the toolkit's status
+// icons come after it is shown, then a name that is not there is typed and Return pressed: the file
+// dialog's own warning box comes up (the folders are looked at as it is made), the program answers,
+// and SIGTERM ends it.
+TEST(ToolkitIconFilesLive, TheFileDialogsOwnWarningComesUpThoughItsIconCameAsAFifoMeanwhile) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME") + u"/icons/hicolor"_s);
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready());
+    live::ProgramUnderTest program(bus.environment());
+    ASSERT_TRUE(program.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program.log());
+    ASSERT_NO_FATAL_FAILURE(openIconImportDialog(bus, program));
+    saveScreen(u"file-dialog-before-fifos"_s);
+    ASSERT_NO_FATAL_FAILURE(plantToolkitIconFifos(false, "status"));
+
+    live::OtherClient input;
+    for (const std::uint16_t key : {test::macKeys::macX, test::macKeys::macReturn}) {
+        input.fakeKey(XCB_KEY_PRESS, KeyCodeMap::xKeycode(key).value_or(0));
+        input.fakeKey(XCB_KEY_RELEASE, KeyCodeMap::xKeycode(key).value_or(0));
+    }
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);
-    ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 1; })) << "the Settings window";
-
-    QString output;
-    ASSERT_EQ(bus.run(popoverStepsScript,
-                      {u"Tessarune"_s, u"push button=このメニューのアイコンを変更"_s, u"radio button=カスタム"_s,
-                       u"push button=画像を取り込む…"_s},
-                      output),
-              0)
-        << qPrintable(output);
-    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; }))
-        << "the file dialog did not open\n" << qPrintable(program.log());
-    saveScreen(u"file-dialog"_s);
+    EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, program.process().processId()) == 3; }))
+        << "the file dialog's warning did not come up\n" << qPrintable(program.log());
+    saveScreen(u"file-dialog-warning"_s);
     EXPECT_TRUE(answers(program)) << qPrintable(program.log());
     endsOnSigterm(program);
 }

@@ -262,7 +262,7 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
 }
 
 // Decodes that cannot decode at a smaller size take turns: one waits while another has the turn and
-// decodes once it is free. The stop lets a waiting decode go, ends one under way at its next read and
+// decodes once it is free; a small one (an application's icon) does not wait. The stop lets a waiting decode go, ends one under way at its next read and
 // refuses new ones, each as unreadable.
 TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     const QByteArray gif = test::gifStating(2000, 2000);
@@ -278,6 +278,8 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
         auto waiting = QtConcurrent::run(decode, gif);
         ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() == 1; }));
         EXPECT_FALSE(waiting.isFinished());
+        auto small = QtConcurrent::run(decode, test::gifStating(16, 16));
+        EXPECT_TRUE(test::spinUntil([&] { return small.isFinished(); })) << "a small picture waited for the turn";
         held.reset();
         waiting.waitForFinished();
         EXPECT_EQ(waiting.result().first.size(), QSize(64, 64)) << waiting.result().second.toStdString();
