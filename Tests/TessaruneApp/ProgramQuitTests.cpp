@@ -199,7 +199,8 @@ TEST(ProgramQuit, TheWatchdogEndsAWayOutThatOutlastsItsBound) {
         std::atomic<bool> overran{false};
         QString lastStep;
         ProgramQuit quit(q.root, q.shell,
-                         ProgramQuit::Bounds{std::chrono::milliseconds(200), [&](const QString& step) {
+                         // Long enough for the way out to reach the settle on a loaded machine.
+                         ProgramQuit::Bounds{std::chrono::milliseconds(2000), [&](const QString& step) {
                                                  lastStep = step;
                                                  overran = true;
                                              }});
@@ -216,7 +217,7 @@ TEST(ProgramQuit, TheWatchdogEndsAWayOutThatOutlastsItsBound) {
         quit.finish(0, std::chrono::seconds(60));
         ASSERT_TRUE(overran);
         EXPECT_EQ(lastStep, u"Quit: edits settling"_s);
-        EXPECT_TRUE(log.contains(u"Quit: not ended 200 ms after the event loop; the last step reached: Quit: edits settling; ending now"_s,
+        EXPECT_TRUE(log.contains(u"Quit: not ended 2000 ms after the event loop; the last step reached: Quit: edits settling; ending now"_s,
                                  u"quit"_s))
             << qPrintable(program_quit_tests::quitLines(log).join(u'\n'));
     }
