@@ -239,3 +239,23 @@ TEST(QuitEndToEnd, AThirdSigtermEndsTheProgramAtOnceWhileItsQuitWaits) {
     EXPECT_TRUE(program.log().contains(u"signalled again; ending at once"_s)) << qPrintable(program.log());
     EXPECT_FALSE(program.log().contains(u"Quit: edits"_s)) << "ended before the edits settled\n" << qPrintable(program.log());
 }
+
+// Another program holds the menus' store for the whole quit: the program still ends by itself, and
+// the write the store refused is named as failed (its store and label), never called settled.
+TEST(QuitEndToEnd, AWriteAHeldStoreRefusesForTheWholeQuitIsNamedNotSettled) {
+    live::StartedProgram started;
+    live::LiveInput input;
+    std::optional<quit_e2e::StoreHeldElsewhere> other;
+    ASSERT_NO_FATAL_FAILURE(quit_e2e::typeATitleBehindAHeldStore(started, input, other));
+    live::ProgramUnderTest& program = *started.program;
+    const qsizetype mark = program.logMark();
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForLogSince(mark, u"Ending on signal 15"_s)) << qPrintable(program.log());
+    ASSERT_TRUE(program.waitForExit()) << qPrintable(program.log());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
+    const QString log = program.log();
+    EXPECT_FALSE(log.contains(u"Quit: edits settled"_s)) << qPrintable(log);
+    EXPECT_TRUE(log.contains(u"failed writes: menus [メニュー更新]"_s)) << qPrintable(log);
+    EXPECT_TRUE(log.contains(u"Tessarune ended"_s)) << qPrintable(log);
+}

@@ -618,7 +618,9 @@ TEST(ShellLive, FiveLaunchesAtOnceMakeOneCopyThatTheOthersReach) {
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);
     EXPECT_TRUE(live::waitUntil([&] { return windowsOf(windows, runs->process().processId()) == 1; })) << "one Settings window";
-    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + QStringLiteral("/five-launches-one-copy.png"));
+    const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+    live::waitUntilStill(screen);
+    screen().save(test::artifactsDir() + QStringLiteral("/five-launches-one-copy.png"));
     runs->process().terminate();
     ASSERT_TRUE(runs->waitForExit());
     EXPECT_EQ(runs->process().exitCode(), 0) << qPrintable(runs->log());

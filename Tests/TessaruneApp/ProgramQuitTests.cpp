@@ -6,11 +6,14 @@
 #include "TessaruneApp/ShellFakes.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
+#include "Platform/Linux/QtProcessRunner.hpp"
+#include "Support/HangingTool.hpp"
 #include "Support/ScriptableLibraryStore.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
 
@@ -196,7 +199,8 @@ TEST(ProgramQuit, TheWatchdogEndsAWayOutThatOutlastsItsBound) {
         std::atomic<bool> overran{false};
         QString lastStep;
         ProgramQuit quit(q.root, q.shell,
-                         ProgramQuit::Bounds{std::chrono::milliseconds(200), [&](const QString& step) {
+                         // Long enough for the way out to reach the settle on a loaded machine.
+                         ProgramQuit::Bounds{std::chrono::milliseconds(2000), [&](const QString& step) {
                                                  lastStep = step;
                                                  overran = true;
                                              }});
@@ -213,7 +217,7 @@ TEST(ProgramQuit, TheWatchdogEndsAWayOutThatOutlastsItsBound) {
         quit.finish(0, std::chrono::seconds(60));
         ASSERT_TRUE(overran);
         EXPECT_EQ(lastStep, u"Quit: edits settling"_s);
-        EXPECT_TRUE(log.contains(u"Quit: not ended 200 ms after the event loop; the last step reached: Quit: edits settling; ending now"_s,
+        EXPECT_TRUE(log.contains(u"Quit: not ended 2000 ms after the event loop; the last step reached: Quit: edits settling; ending now"_s,
                                  u"quit"_s))
             << qPrintable(program_quit_tests::quitLines(log).join(u'\n'));
     }
@@ -240,4 +244,35 @@ TEST(ProgramQuitDeathTest, TheThirdSignalEndsTheProcessAtOnce) {
             std::_Exit(heard == QuitSignals::endAtOnceAfter - 1 ? 0 : 5);
         },
         testing::KilledBySignal(SIGTERM), "signalled again; ending at once");
+}
+
+// A desktop tool's run under way when the loop ends is left to the quit, which ends it as a step of
+// its own once the inputs have stopped (the ring can start no new one by then).
+TEST(ProgramQuit, EndsTheDesktopToolsRunsAsAStepAfterTheInputsStop) {
+    using namespace std::chrono_literals;
+    program_quit_tests::QuitParts q;
+    LogCapture log;
+    ProgramQuit quit(q.root, q.shell);
+    test::HangingTool tool(test::TemporaryXdgFolders::root() + u"/quit-tool/tool"_s);
+    QtProcessRunner runner;
+    std::optional<ProcessResult> result;
+    QObject owner;
+    startDetached(&owner, runner.run(tool.path(), {}, 60s), u"a run at the quit"_s,
+                  [&](ProcessResult answer) { result = std::move(answer); });
+    QTimer::singleShot(0, qApp, [&] {
+        ASSERT_TRUE(test::spinUntil([&] { return tool.started(); }));
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    EXPECT_FALSE(result.has_value()) << "the loop's end leaves the run to the quit";
+
+    quit.finish(0, 1s);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->cancelled);
+    const QStringList lines = program_quit_tests::quitLines(log);
+    const qsizetype stopped = lines.indexOf(QRegularExpression(u"Quit: inputs stopped.*"_s));
+    const qsizetype ended = lines.indexOf(u"Quit: desktop tools' runs ended (1)"_s);
+    EXPECT_GE(stopped, 0) << qPrintable(lines.join(u'\n'));
+    EXPECT_GT(ended, stopped) << qPrintable(lines.join(u'\n'));
+    EXPECT_TRUE(test::spinUntil([&] { return tool.allGone(); }));
 }
