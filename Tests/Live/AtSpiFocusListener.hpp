@@ -89,6 +89,18 @@ public:
     }
     // Waits until the last element to take the focus, after the first `skip` ones, is `element`
     // ("[role] name").
+    // Waits until an element whose line starts with `prefix` (a role: "[list item] ") takes the focus
+    // after the first `skip` ones, however slowly it is heard; answers the last line heard then, empty
+    // when none comes.
+    QString waitForNextOf(const QString& prefix, qsizetype skip, int timeoutMs = 60000) {
+        QString last;
+        waitUntil([&] {
+            const QStringList lines = heard();
+            last = lines.size() > skip ? lines.last() : QString();
+            return last.startsWith(prefix);
+        }, timeoutMs);
+        return last.startsWith(prefix) ? last : QString();
+    }
     bool waitForLast(const QString& element, qsizetype skip = 0, int timeoutMs = 15000) {
         return waitUntil([&] {
             const QStringList lines = heard();

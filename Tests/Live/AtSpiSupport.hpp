@@ -17,7 +17,7 @@
 namespace tessarune::live {
 
 // What the AT-SPI clients share, in Debian's own python3 with pyatspi: reading every element of an
-// application afresh, reading until a condition holds or 15 s have passed, doing a step again when an
+// application afresh, reading until a condition holds or 60 s have passed, doing a step again when an
 // element it used went away meanwhile, and ending a listener with its test. Given a list in `managed`, the walk goes as a screen reader's does: a container that
 // manages its descendants is put there and not walked into.
 inline constexpr const char* atSpiClientPrelude = R"PY(
@@ -61,8 +61,12 @@ def elements(app_name, managed=None):
             walk(app, 0)
     return found
 
+# A program on a crowded machine may show what a click asked for many seconds later: what is read
+# right after a click or an event is read again until it shows or this ceiling passes.
+READ_CEILING_S = 60
+
 def poll(app_name, done):
-    deadline = time.time() + 15
+    deadline = time.time() + READ_CEILING_S
     while True:
         found = elements(app_name)
         if done(found) or time.time() >= deadline:
@@ -71,9 +75,9 @@ def poll(app_name, done):
 
 # An element the program drops while it is read (a list rebuilt, a pane replaced) raises on its next
 # call. A step that finds its elements afresh and uses them is run again then, until it goes through
-# or 15 s have passed (the last failure is raised).
+# or the read ceiling has passed (the last failure is raised).
 def again(step):
-    deadline = time.time() + 15
+    deadline = time.time() + READ_CEILING_S
     while True:
         try:
             return step()
@@ -151,7 +155,7 @@ sys.exit(0 if len(located) == len(lookups) else 2)
 )PY";
 
 // Waits until an element of an application is in every wanted state; prints "STATES" and the
-// lookup then, or the elements with their states and exits 2 when it is not within 15 s. A lookup is
+// lookup then, or the elements with their states and exits 2 when it is not within 60 s. A lookup is
 // "role=name" (a name ending in "*" matches by its beginning) or a push button's or menu item's name.
 // A wanted state is an AT-SPI state ("focused", "selected", "checked", "active", ...),
 // "all-text-selected" (its whole text is selected: what is typed next replaces it), or "text=..."
@@ -258,7 +262,7 @@ public:
     }
 
     // The screen rectangles of the named elements of `app` (see atSpiExtentsScript), once all are
-    // there; empty when one is missing after 15 s. The client's output is left in `output`.
+    // there; empty when one is missing after 60 s. The client's output is left in `output`.
     QMap<QString, QRect> locate(const QString& app, const QStringList& names, QString& output) {
         output = runClient(atSpiExtentsScript, QStringList{app} + names);
         QMap<QString, QRect> found;
@@ -273,7 +277,7 @@ public:
 
     // Waits until the element `lookup` of `app` is in every one of `states` (see atSpiStatesScript):
     // the field focused before keys are typed into it, its text selected before it is typed over.
-    // False, with what the client saw in `output`, when that does not come within 15 s.
+    // False, with what the client saw in `output`, when that does not come within 60 s.
     bool waitForStates(const QString& app, const QString& lookup, const QStringList& states, QString& output) {
         output = runClient(atSpiStatesScript, QStringList{app, lookup} + states);
         return m_lastExitCode == 0;

@@ -269,7 +269,7 @@ void openMenuOfFirefoxProfile(ProgramUnderTest& program, AccessibilityBus& bus, 
 }
 
 // Waits until one of the named elements of the program shows and answers its name; empty when none
-// does within the client's 15 s.
+// does within the client's read ceiling.
 QString shownOf(AccessibilityBus& bus, const QStringList& names) {
     static constexpr const char* script = R"PY(
 app_name, names = sys.argv[1], sys.argv[2:]

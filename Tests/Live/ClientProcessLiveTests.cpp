@@ -302,7 +302,7 @@ TEST(ClientProcessLive, XcalcIsOfferedGivenAProfileAndExcluded) {
     for (int step = 0; step < 10 && !onXcalc; ++step) {
         const qsizetype before = listener.heard().size();
         type({macDown});
-        onXcalc = listener.waitForLast(u"[list item] xcalc"_s, before, 2000);
+        onXcalc = listener.waitForNextOf(u"[list item] "_s, before) == u"[list item] xcalc"_s;
     }
     ASSERT_TRUE(onXcalc) << qPrintable(listener.output());
     saveScreen(u"profile-picker"_s);

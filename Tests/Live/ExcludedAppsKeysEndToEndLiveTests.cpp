@@ -36,7 +36,7 @@ std::vector<QString> storedExclusions() {
 }
 
 // Waits until the elements with the keyboard focus are others than `previous` and prints them as
-// "FOCUS role=name | ..." (the same as before when nothing moved in 15 s). An item of a list may
+// "FOCUS role=name | ..." (the same as before when nothing moved in 60 s). An item of a list may
 // keep its focused state beside the widget that has the focus now. Arguments: application name,
 // previous.
 constexpr const char* focusScript = R"PY(
@@ -57,7 +57,7 @@ print("FOCUS %s" % focused(found))
 )PY";
 
 // Waits until every named element is there, whatever its role; exits 2 when one is missing after
-// 15 s. Arguments: application name, the names.
+// 60 s. Arguments: application name, the names.
 constexpr const char* namesShownScript = R"PY(
 app_name, wanted = sys.argv[1], set(sys.argv[2:])
 found = poll(app_name, lambda f: wanted <= {name for (_, name, _, _) in f})

@@ -251,7 +251,7 @@ TEST_F(InspectorEndToEnd, TheStarterApplicationItemsShowTheDesktopsApplications)
     // Each item, once selected, shows the application's name and desktop id and no stored identifier.
     const auto showsOnly = [&](const QString& name, const QString& id, const QString& screenshot) {
         // The inspector shows the item a while after the click on a loaded machine: the tree is read
-        // again (each read waits its own 15 s) until it shows it or the ceiling passes.
+        // again (each read waits its own 60 s) until it shows it or the ceiling passes.
         QString tree;
         ASSERT_TRUE(waitUntil([&] { return bus.run(treeScript, {u"Tessarune"_s, name, id}, tree) == 0; }, 180000))
             << qPrintable(tree);

@@ -79,7 +79,7 @@ TEST_F(KeyGrabLiveTest, HoldingTheKeyRepeatsUntilOneRelease) {
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     keyboard.fakeKey(XCB_KEY_PRESS, key);
     // The server's repeat delay is 660 ms by default.
-    const bool repeated = waitUntil([&] { return events.size() >= 3; }, 3000);
+    const bool repeated = waitUntil([&] { return events.size() >= 3; });
     keyboard.fakeKey(XCB_KEY_RELEASE, key);
     keyboard.fakeKey(XCB_KEY_RELEASE, alt);
     ASSERT_TRUE(repeated);

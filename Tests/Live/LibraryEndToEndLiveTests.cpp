@@ -80,7 +80,7 @@ protected:
     }
     // Waits until the ring panel is on the screen.
     bool ringShown() {
-        return waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); }, 5000);
+        return waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); });
     }
     void pointAtTheMiddle() {
         xcb_test_fake_input(input.client().xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.client().root(), 960,

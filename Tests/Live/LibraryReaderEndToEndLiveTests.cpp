@@ -25,7 +25,7 @@ GlobalLibraryStore readerLibraryStore() {
 }
 
 // What a reader does to the first element of `role` whose name starts with `prefix`: runs its first
-// action, or ("focused") waits until it has the focus. Exits 2 when it does not come in 15 s.
+// action, or ("focused") waits until it has the focus. Exits 2 when it does not come in 60 s.
 // Arguments: application name, role, name prefix, verb.
 constexpr const char* readerRowScript = R"PY(
 app_name, want_role, prefix, verb = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]

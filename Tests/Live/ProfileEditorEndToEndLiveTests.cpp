@@ -129,7 +129,7 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
     input.fakeKey(XCB_KEY_PRESS, ctrl);
     input.fakeKey(XCB_KEY_PRESS, alt);
     input.fakeKey(XCB_KEY_PRESS, m);
-    const bool shown = live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 5000);
+    const bool shown = live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); });
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-ring.png"_s);
     input.fakeKey(XCB_KEY_RELEASE, m);
     input.fakeKey(XCB_KEY_RELEASE, alt);

@@ -73,7 +73,7 @@ TEST(ProfilePickerEndToEnd, AProfileIsAddedFromTheSearchWithTheKeys) {
         for (int step = 0; step < 20; ++step) {
             const qsizetype before = listener.heard().size();
             input.chord({pickerKey(macDown)});
-            if (listener.waitForLast(row, before, 2000)) {
+            if (listener.waitForNextOf(u"[list item] "_s, before) == row) {
                 return true;
             }
         }

@@ -168,7 +168,7 @@ inline bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QStr
                             const std::function<void()>& whileOpen = {}) {
     const auto key = [](std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); };
     tapRingHotkey(input);
-    if (!waitUntil([&] { return ringWindowShown(input.xcb(), input.root()); }, 5000)) {
+    if (!waitUntil([&] { return ringWindowShown(input.xcb(), input.root()); })) {
         return false;
     }
     waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);

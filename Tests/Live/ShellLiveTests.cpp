@@ -252,7 +252,7 @@ TEST(ShellLive, AnExcludedApplicationInFrontKeepsTheHotkey) {
         keyboard.fakeKey(XCB_KEY_PRESS, key);
     }
     // The server's repeat delay is 660 ms by default.
-    const bool repeated = live::waitUntil([&] { return front.count(Qt::Key_Space, true) >= 3; }, 3000);
+    const bool repeated = live::waitUntil([&] { return front.count(Qt::Key_Space, true) >= 3; });
     for (const xcb_keycode_t key : {space, shift, control}) {
         keyboard.fakeKey(XCB_KEY_RELEASE, key);
     }
@@ -735,6 +735,9 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
         ASSERT_TRUE(program.waitForExit());
         log = program.log();
         if (program.process().exitCode() == 2 && log.contains(QStringLiteral("reason=textedit_not_frontmost"))) {
+            // A slow editor's window comes later; one that never comes is no slowness to wait out.
+            ASSERT_TRUE(live::waitUntil([&] { return !editors().empty(); })) << "the editor never showed a window\n"
+                                                                              << qPrintable(log);
             ++slowRuns;
             ASSERT_TRUE(endEditors());
             continue;

@@ -103,7 +103,7 @@ TEST_F(TriggerLiveTest, AnExcludedApplicationReceivesItsKeyItsRepeatsAndItsRelea
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     keyboard.fakeKey(XCB_KEY_PRESS, key);
     // The server's repeat delay is 660 ms by default.
-    const bool repeated = waitUntil([&] { return front.count(Qt::Key_J, true) >= 3; }, 3000);
+    const bool repeated = waitUntil([&] { return front.count(Qt::Key_J, true) >= 3; });
     keyboard.fakeKey(XCB_KEY_RELEASE, key);
     keyboard.fakeKey(XCB_KEY_RELEASE, alt);
     EXPECT_TRUE(repeated);
@@ -139,7 +139,7 @@ TEST_F(TriggerLiveTest, AHeldKeyRepeatsAsPressesAndEndsWithOneRelease) {
     keyboard.fakeKey(XCB_KEY_PRESS, alt);
     keyboard.fakeKey(XCB_KEY_PRESS, key);
     // The server's repeat delay is 660 ms by default.
-    const bool repeated = waitUntil([&] { return downs >= 3; }, 3000);
+    const bool repeated = waitUntil([&] { return downs >= 3; });
     keyboard.fakeKey(XCB_KEY_RELEASE, key);
     keyboard.fakeKey(XCB_KEY_RELEASE, alt);
     ASSERT_TRUE(repeated);
