@@ -106,17 +106,16 @@ void AccessibilityBusGreeting::beforeTheToolkit(std::chrono::milliseconds bound)
     }
     QElapsedTimer took;
     took.start();
-    const std::optional<QString> silent = unanswered(ofThisProcess(), QDeadlineTimer(bound));
-    if (!silent) {
-        return;
+    if (const std::optional<QString> silent = unanswered(ofThisProcess(), QDeadlineTimer(bound))) {
+        keepTheBridgeOff(QStringLiteral("%1 did not answer within %2 ms").arg(*silent).arg(took.elapsed()));
     }
-    AppLog::app().warning(QStringLiteral("%1 did not answer within %2 ms: the toolkit's accessibility bridge stays off "
-                                         "for this run, and screen readers find Tessarune once it starts again")
-                              .arg(*silent)
-                              .arg(took.elapsed()));
-    if (qEnvironmentVariableIsSet(variable)) {
-        userValue = qgetenv(variable);
-    }
+}
+
+void AccessibilityBusGreeting::keepTheBridgeOff(const QString& why) {
+    AppLog::app().warning(QStringLiteral("%1: the toolkit's accessibility bridge stays off for this run, and screen "
+                                         "readers find Tessarune once it starts again")
+                              .arg(why));
+    userValue = qEnvironmentVariableIsSet(variable) ? std::optional<QByteArray>(qgetenv(variable)) : std::nullopt;
     qputenv(variable, nowhere);
     qAddPreRoutine(giveBackTheEnvironment);
 }

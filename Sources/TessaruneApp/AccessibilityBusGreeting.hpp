@@ -30,6 +30,10 @@ std::optional<QString> unanswered(const Addresses& addresses, QDeadlineTimer dea
 // The addresses of this process: its environment and, on an X display, the root window's property.
 Addresses ofThisProcess();
 
+// Points the bridge, once it is made, at an address where it fails at once, logging `why` once; the
+// environment is given back as it was right after (at once when the application object is there).
+void keepTheBridgeOff(const QString& why);
+
 // Runs before the application object is made. Greets within `bound`; when a bus does not answer, the
 // bridge stays off for this run (logged once) and the environment is given back as it was once the
 // bridge is made, so that the programs started later see the user's own.
