@@ -1,7 +1,9 @@
 #include "TessaruneApp/QuitSignals.hpp"
 
+#include "TessaruneApp/UntakenSignalGuard.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -56,9 +58,15 @@ QuitSignals::QuitSignals(QObject* parent)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    // Longer than any turn of a loop that is not held, on a loaded machine too.
+    m_untaken = std::make_unique<UntakenSignalGuard>(signalSockets[1], std::chrono::seconds(10));
+    if (QCoreApplication::instance() != nullptr) {
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_untaken.reset(); });
+    }
 }
 
 QuitSignals::~QuitSignals() {
+    m_untaken.reset();
     if (!m_notifier) {
         return;
     }

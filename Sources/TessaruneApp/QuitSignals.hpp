@@ -2,7 +2,13 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QSocketNotifier;
+
+namespace tessarune {
+class UntakenSignalGuard;
+}
 
 namespace tessarune {
 
@@ -23,6 +29,8 @@ signals:
 
 private:
     QSocketNotifier* m_notifier = nullptr;
+    // Ends the process on a signal the event loop does not take in time, until the loop has ended.
+    std::unique_ptr<UntakenSignalGuard> m_untaken;
 };
 
 } // namespace tessarune

@@ -6,6 +6,7 @@
 #include "DesignSystem/MemoryRelief.hpp"
 #include "Distribution/UpdateChannel.hpp"
 #include "Features/Onboarding/AppRelauncher.hpp"
+#include "TessaruneApp/AccessibilityBusGreeting.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/CommandLine.hpp"
 #include "TessaruneApp/DisplayCheck.hpp"
@@ -77,6 +78,8 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
         }
     }
 
+    // The toolkit joins the accessibility bus with no time limit: each bus it would join is greeted first.
+    tessarune::AccessibilityBusGreeting::beforeTheToolkit(std::chrono::seconds(2));
     QApplication app(argc, argv);
     tessarune::TimingMarks::mark("application made");
     QApplication::setApplicationName(QStringLiteral("Tessarune"));

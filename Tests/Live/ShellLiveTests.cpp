@@ -111,6 +111,21 @@ void expectCopyRan(const live::KeyRecorder& front, live::OtherClient& client, Ru
     EXPECT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(client.xcb(), client.root()); }));
 }
 
+// The ring's hotkey tapped with the pointer at the screen's centre: the ring opens there.
+void tapHotkeyAtCentre(live::OtherClient& keyboard, RunningProgram& program) {
+    xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
+    keyboard.sync();
+    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
+    for (xcb_keycode_t key : {control, shift, space}) {
+        keyboard.fakeKey(XCB_KEY_PRESS, key);
+    }
+    for (xcb_keycode_t key : {space, shift, control}) {
+        keyboard.fakeKey(XCB_KEY_RELEASE, key);
+    }
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }))
+        << qPrintable(program.log());
+}
+
 } // namespace
 
 TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFront) {
@@ -168,17 +183,7 @@ TEST(ShellLive, AScreenReaderFindsTheOpenRingsItemsAndRunsOneByItsAction) {
     ASSERT_TRUE(live::showFocused(front));
 
     live::OtherClient keyboard;
-    xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
-    keyboard.sync();
-    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
-    for (xcb_keycode_t key : {control, shift, space}) {
-        keyboard.fakeKey(XCB_KEY_PRESS, key);
-    }
-    for (xcb_keycode_t key : {space, shift, control}) {
-        keyboard.fakeKey(XCB_KEY_RELEASE, key);
-    }
-    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }))
-        << qPrintable(program.log());
+    ASSERT_NO_FATAL_FAILURE(tapHotkeyAtCentre(keyboard, program));
 
     QString found;
     const int status = bus.press(QStringLiteral("Tessarune"), QStringLiteral("コピー"),
@@ -191,6 +196,59 @@ TEST(ShellLive, AScreenReaderFindsTheOpenRingsItemsAndRunsOneByItsAction) {
 
     program.process().terminate();
     ASSERT_TRUE(program.waitForExit());
+}
+
+namespace {
+
+// The process of the accessibility bus's daemon, as the bus itself says; none when it does not.
+std::optional<pid_t> accessibilityBusDaemon(const live::AccessibilityBus& bus) {
+    QProcess ask;
+    ask.setProcessEnvironment(bus.clientEnvironment());
+    ask.start(QStringLiteral("dbus-send"),
+              {QStringLiteral("--bus=") + bus.clientEnvironment().value(QStringLiteral("AT_SPI_BUS_ADDRESS")),
+               QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("--print-reply=literal"),
+               QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+               QStringLiteral("string:org.freedesktop.DBus")});
+    if (!ask.waitForFinished(30000) || ask.exitCode() != 0) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const pid_t pid = pid_t(QString::fromUtf8(ask.readAllStandardOutput()).simplified().section(QLatin1Char(' '), -1).toInt(&ok));
+    return ok && pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+} // namespace
+
+// The accessibility bus's daemon is stopped before the program starts (it takes connections and
+// never speaks): the program still gets ready, says once that the toolkit's bridge stays off, opens
+// the ring on the hotkey and ends on SIGTERM.
+TEST(ShellLive, AStoppedAccessibilityBusHoldsNoStart) {
+    markOnboardingFinished();
+    live::AccessibilityBus bus;
+    ASSERT_TRUE(bus.ready()) << "no session or accessibility bus could be started";
+    const std::optional<pid_t> daemon = accessibilityBusDaemon(bus);
+    ASSERT_TRUE(daemon.has_value()) << "the accessibility bus named no daemon";
+    // This process's own toolkit joins the bus (which the display names) when its first window is
+    // shown: before the daemon stops.
+    live::KeyRecorder front;
+    ASSERT_TRUE(live::showFocused(front));
+    ASSERT_EQ(::kill(*daemon, SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(*daemon, SIGCONT); });
+
+    RunningProgram program({}, bus.environment());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("TriggerRegistry active"))) << qPrintable(program.log());
+    EXPECT_EQ(program.log().count(QStringLiteral("the toolkit's accessibility bridge stays off")), 1) << qPrintable(program.log());
+
+    live::OtherClient keyboard;
+    ASSERT_NO_FATAL_FAILURE(tapHotkeyAtCentre(keyboard, program));
+    EXPECT_TRUE(live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() +
+                                                         QStringLiteral("/stopped-accessibility-bus-ring.png"));
+
+    program.process().terminate();
+    ASSERT_TRUE(program.waitForExit()) << qPrintable(program.log());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
 }
 
 // A stopped program (a debugger, Ctrl+Z on its terminal) never holds the keyboard: a hotkey pressed
