@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 
 #include <cstdlib>
-#include <cstring>
 
 #include <xcb/xcb.h>
 
@@ -33,16 +32,12 @@ void giveBackTheEnvironment() {
     }
 }
 
-QString busNamed(const QString& address) {
-    return QStringLiteral("the accessibility bus at %1").arg(address);
-}
-
 // The bridge joins `address` unless connecting fails at once.
 std::optional<QString> unansweredBus(const QString& address, const QDeadlineTimer& deadline, const std::stop_token& stop) {
     if (address.isEmpty() || DBusPeerProbe::greet(address, deadline, stop) != DBusPeerProbe::Greeting::silent) {
         return std::nullopt;
     }
-    return busNamed(address);
+    return QStringLiteral("the accessibility bus at %1").arg(address);
 }
 
 } // namespace
@@ -52,7 +47,8 @@ std::optional<QString> AccessibilityBusGreeting::unanswered(const Addresses& add
     if (!addresses.environment.isEmpty()) {
         return unansweredBus(addresses.environment, deadline, stop);
     }
-    // Asked for the address only while the launcher runs (the bridge starts none), and then joined.
+    // The launcher's address, asked for only while it runs (the bridge starts none), then the
+    // display's: the bridge joins both.
     if (!addresses.session.isEmpty()) {
         const DBusPeerProbe::MethodCall getAddress{QByteArrayLiteral("org.a11y.Bus"), QByteArrayLiteral("/org/a11y/bus"),
                                                    QByteArrayLiteral("org.a11y.Bus"), QByteArrayLiteral("GetAddress")};
