@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/DBusPeerProbe.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -105,6 +106,7 @@ void AccessibilityBusGreeting::beforeTheToolkit(std::chrono::milliseconds bound)
     if (const std::optional<QString> silent = unanswered(ofThisProcess(), QDeadlineTimer(bound))) {
         keepTheBridgeOff(QStringLiteral("%1 did not answer within %2 ms").arg(*silent).arg(took.elapsed()));
     }
+    TimingMarks::mark("accessibility bus greeted");
 }
 
 void AccessibilityBusGreeting::keepTheBridgeOff(const QString& why) {
