@@ -2,13 +2,13 @@
 
 #include "Platform/Linux/DBusPeerProbe.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdlib>
-#include <cstring>
 
 #include <xcb/xcb.h>
 
@@ -33,16 +33,12 @@ void giveBackTheEnvironment() {
     }
 }
 
-QString busNamed(const QString& address) {
-    return QStringLiteral("the accessibility bus at %1").arg(address);
-}
-
 // The bridge joins `address` unless connecting fails at once.
 std::optional<QString> unansweredBus(const QString& address, const QDeadlineTimer& deadline, const std::stop_token& stop) {
     if (address.isEmpty() || DBusPeerProbe::greet(address, deadline, stop) != DBusPeerProbe::Greeting::silent) {
         return std::nullopt;
     }
-    return busNamed(address);
+    return QStringLiteral("the accessibility bus at %1").arg(address);
 }
 
 } // namespace
@@ -52,7 +48,8 @@ std::optional<QString> AccessibilityBusGreeting::unanswered(const Addresses& add
     if (!addresses.environment.isEmpty()) {
         return unansweredBus(addresses.environment, deadline, stop);
     }
-    // Asked for the address only while the launcher runs (the bridge starts none), and then joined.
+    // The launcher's address, asked for only while it runs (the bridge starts none), then the
+    // display's: the bridge joins both.
     if (!addresses.session.isEmpty()) {
         const DBusPeerProbe::MethodCall getAddress{QByteArrayLiteral("org.a11y.Bus"), QByteArrayLiteral("/org/a11y/bus"),
                                                    QByteArrayLiteral("org.a11y.Bus"), QByteArrayLiteral("GetAddress")};
@@ -109,6 +106,7 @@ void AccessibilityBusGreeting::beforeTheToolkit(std::chrono::milliseconds bound)
     if (const std::optional<QString> silent = unanswered(ofThisProcess(), QDeadlineTimer(bound))) {
         keepTheBridgeOff(QStringLiteral("%1 did not answer within %2 ms").arg(*silent).arg(took.elapsed()));
     }
+    TimingMarks::mark("accessibility bus greeted");
 }
 
 void AccessibilityBusGreeting::keepTheBridgeOff(const QString& why) {
