@@ -22,6 +22,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
