@@ -30,7 +30,7 @@ public:
     struct Bounds {
         // From the loop's end to the process's: past it the watchdog ends the process.
         std::chrono::milliseconds wayOut = std::chrono::seconds(30);
-        QuitWatchdog::Overrun overrun = QuitWatchdog::endAtOnce;
+        QuitWatchdog::Overrun overrun; // none: the process ends
     };
 
     // The owners of the shell and the root, which `finish()` empties. The quit ends the desktop

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace tessarune {
 
 QuitWatchdog::~QuitWatchdog() {
@@ -24,10 +26,18 @@ void QuitWatchdog::arm(std::chrono::milliseconds limit, Overrun overrun) {
         }
         const QString step = m_lastStep;
         lock.unlock();
+        const bool endsHere = !overrun;
+        if (endsHere) {
+            ::alarm(5);
+        }
         ProgramQuit::log().error(QStringLiteral("Quit: not ended %1 ms after the event loop; the last step reached: %2; "
                                                 "ending now")
                                      .arg(limit.count())
                                      .arg(step.isEmpty() ? QStringLiteral("none") : step));
+        if (endsHere) {
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
         overrun(step);
     });
 }
@@ -46,11 +56,6 @@ void QuitWatchdog::disarm() {
 void QuitWatchdog::reached(const QString& step) {
     std::lock_guard lock(m_mutex);
     m_lastStep = step;
-}
-
-void QuitWatchdog::endAtOnce(const QString&) {
-    std::fflush(stderr);
-    std::_Exit(1);
 }
 
 } // namespace tessarune

@@ -17,8 +17,9 @@ namespace tessarune {
 // does nothing.
 class QuitWatchdog {
 public:
-    // What ends the process, given the last step reached; the default writes nothing more and ends
-    // at once with status 1, running no exit handler (they could be what hangs).
+    // Told the last step reached instead of ending the process (tests). Without one the process
+    // ends at once with status 1, running no exit handler (they could be what hangs), and within
+    // seconds by SIGALRM should even the line that says so hang (a standard error nobody reads).
     using Overrun = std::function<void(const QString& lastStep)>;
 
     QuitWatchdog() = default;
@@ -26,12 +27,10 @@ public:
     QuitWatchdog(const QuitWatchdog&) = delete;
     QuitWatchdog& operator=(const QuitWatchdog&) = delete;
 
-    void arm(std::chrono::milliseconds limit, Overrun overrun = endAtOnce);
+    void arm(std::chrono::milliseconds limit, Overrun overrun = {});
     void disarm();
     // The step the quit has reached, said if the limit passes.
     void reached(const QString& step);
-
-    static void endAtOnce(const QString& lastStep);
 
 private:
     std::mutex m_mutex;

@@ -240,8 +240,9 @@ TEST(QuitEndToEnd, AThirdSigtermEndsTheProgramAtOnceWhileItsQuitWaits) {
     EXPECT_FALSE(program.log().contains(u"Quit: edits"_s)) << "ended before the edits settled\n" << qPrintable(program.log());
 }
 
-// Another program holds the menus' store for the whole quit: the program still ends by itself, and
-// the write the store refused is named as failed (its store and label), never called settled.
+// Another program holds the menus' store for the whole quit: the program still ends by itself and
+// never calls the edits settled. The write is named as failed (its store and label) or, when a new
+// attempt still fitted and the store's reads back wait too, the menus as still under way.
 TEST(QuitEndToEnd, AWriteAHeldStoreRefusesForTheWholeQuitIsNamedNotSettled) {
     live::StartedProgram started;
     live::LiveInput input;
@@ -256,6 +257,6 @@ TEST(QuitEndToEnd, AWriteAHeldStoreRefusesForTheWholeQuitIsNamedNotSettled) {
     EXPECT_EQ(program.process().exitCode(), 0) << qPrintable(program.log());
     const QString log = program.log();
     EXPECT_FALSE(log.contains(u"Quit: edits settled"_s)) << qPrintable(log);
-    EXPECT_TRUE(log.contains(u"failed writes: menus [メニュー更新]"_s)) << qPrintable(log);
+    EXPECT_TRUE(log.contains(u"failed writes: menus [メニュー更新]"_s) || log.contains(u"still under way: menus"_s)) << qPrintable(log);
     EXPECT_TRUE(log.contains(u"Tessarune ended"_s)) << qPrintable(log);
 }

@@ -22,6 +22,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+
+#include <unistd.h>
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
@@ -275,4 +278,20 @@ TEST(ProgramQuit, EndsTheDesktopToolsRunsAsAStepAfterTheInputsStop) {
     EXPECT_GE(stopped, 0) << qPrintable(lines.join(u'\n'));
     EXPECT_GT(ended, stopped) << qPrintable(lines.join(u'\n'));
     EXPECT_TRUE(test::spinUntil([&] { return tool.allGone(); }));
+}
+
+// Without a test's stand-in, the watchdog ends the process itself, with status 1, wherever the main
+// thread waits.
+TEST(ProgramQuitDeathTest, TheWatchdogEndsTheProcessWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QuitWatchdog watchdog;
+            watchdog.reached(u"Quit: a step that hangs"_s);
+            watchdog.arm(std::chrono::milliseconds(50));
+            for (;;) {
+                ::pause();
+            }
+        },
+        testing::ExitedWithCode(1), "");
 }

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <exception>
 #include <optional>
 
 namespace tessarune {
