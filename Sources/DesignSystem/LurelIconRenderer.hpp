@@ -66,11 +66,13 @@ struct IconFileContent {
 // until one is in, its kind's fallback is drawn, and the file-loaded handler is called once it is.
 // What was asked for meanwhile is then drawn into the cache at once, so that the next paint of it
 // (a hidden ring's first showing) only copies pixels.
-// A picture is decoded at about the size it is drawn (see decodedSide), never at the size its file
-// states: a 4,000 pixel photo drawn as a 28 point icon costs what a small one does. Decoded files are
-// kept by path and modification time, so a changed or deleted file is noticed the next time it is
-// drawn; what a file holds (whether it is readable, its proportions) outlives its decoded pixels, so
-// that pixels given up for others are decoded again only when a paint needs them. Main thread only.
+// A picture is kept at about the size it is drawn (see decodedSide), never at the size its file
+// states: a 4,000 pixel photo drawn as a 28 point icon keeps what a small one does (a JPEG is decoded
+// at that size, other formats whole and then scaled; past the bounds of PictureDecodes, not at all
+// and drawn as unreadable). Decoded files are kept by path and modification time, so a changed or
+// deleted file is noticed the next time it is drawn; what a file holds (whether it is readable, its
+// proportions) outlives its decoded pixels, so that pixels given up for others are decoded again only
+// when a paint needs them. Main thread only.
 class LurelIconRenderer {
 public:
     // A symbol is drawn in a square this many times its font's size.

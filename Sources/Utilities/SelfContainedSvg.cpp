@@ -183,7 +183,7 @@ QImage read(QIODevice& device, const QByteArray& format, int largestSide, QStrin
     // A raster decoder does the work its header states: read before any row, and refused beyond the
     // bounds. Only JPEG decodes straight at a smaller size; any other format (PNG among them, though
     // its reader takes a scaled size) is decoded whole and then scaled, taking that memory: a smaller
-    // bound, and such decodes take turns.
+    // bound, and the larger of such decodes take turns.
     const bool whole = !vector && format != "jpeg" && format != "jpg";
     bool takesTurns = false;
     if (!vector) {

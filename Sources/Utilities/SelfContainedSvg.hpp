@@ -20,10 +20,11 @@ std::optional<QByteArray> from(const QByteArray& data);
 
 // Decodes image bytes in whatever format their content shows (a file's name or a named type is no
 // guarantee): SVG content is drawn from the filtered document only, never as it stands. A picture
-// larger than a square of `largestSide` pixels is decoded to fit in it, keeping its proportions, so
-// that what it costs is bounded by what it is drawn at, not by what its data states. `natural` is
-// given the picture's own size, turned as its data says. A null image, and the reason in `failure`,
-// when the bytes are no readable image.
+// larger than a square of `largestSide` pixels comes out fitted in it, keeping its proportions, so
+// that what it keeps is bounded by what it is drawn at; a raster picture whose data states more than
+// the bounds of PictureDecodes is refused before it is decoded. `natural` is given the picture's own
+// size, turned as its data says. A null image, and the reason in `failure`, when the bytes are no
+// readable image (or the decodes are stopped).
 QImage image(const QByteArray& data, int largestSide, QString* failure = nullptr, QSize* natural = nullptr);
 
 } // namespace SelfContainedSvg
