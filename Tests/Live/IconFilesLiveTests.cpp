@@ -394,7 +394,7 @@ if not tops:
     print("NO POPUP")
     sys.exit(2)
 for step in steps:
-    deadline, target = time.time() + 15, None
+    deadline, target = time.time() + READ_CEILING_S, None
     while target is None and time.time() < deadline:
         target = first(below(tops[0]), step)
         if target is None:

@@ -32,7 +32,7 @@ void writeLongListStore() {
 // A screen reader listing an application's controls: it walks the tree, but not into a container
 // that manages its descendants; of those it asks the table for its size and its selected rows.
 // Walks again until a managed list of the wanted size is showing (and, when named, the wanted row selected
-// and focused), or 25 s have passed. Prints the last walk. Arguments: application name, rows, row name.
+// and focused), or the read ceiling has passed. Prints the last walk. Arguments: application name, rows, row name.
 constexpr const char* managedWalkScript = R"PY(
 app_name, wanted_rows = sys.argv[1], int(sys.argv[2])
 wanted_row = sys.argv[3] if len(sys.argv) > 3 else ""
@@ -57,7 +57,7 @@ def showing(node):
     except Exception:
         return False
 
-deadline = time.time() + 25
+deadline = time.time() + max(25, READ_CEILING_S)
 while True:
     started = time.time()
     lists = []

@@ -60,7 +60,7 @@ def target(found):
                 None)
 
 def wait_for(done):
-    deadline = time.time() + 15
+    deadline = time.time() + READ_CEILING_S
     while True:
         try:
             if done():

@@ -141,7 +141,7 @@ def checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
 
 def wait_for(done):
-    deadline = time.time() + 15
+    deadline = time.time() + READ_CEILING_S
     while not done() and time.time() < deadline:
         time.sleep(0.1)
     return done()

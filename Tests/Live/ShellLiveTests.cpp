@@ -974,7 +974,7 @@ def extents():
 
 # A list the program rebuilds meanwhile (the sidebar, when start-up's side work seeds a starter)
 # drops the objects just found: an element that went away is looked for again.
-deadline = time.time() + 15
+deadline = time.time() + READ_CEILING_S
 while time.time() < deadline:
     try:
         box = extents()
