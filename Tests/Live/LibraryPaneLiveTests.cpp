@@ -11,19 +11,24 @@
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderSession.hpp"
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderView.hpp"
 #include "Features/Settings/Library/LibraryRows.hpp"
+#include "Support/HostileFiles.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Support/TestFiles.hpp"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -310,4 +315,34 @@ TEST_F(LibraryPaneLiveTest, TriggerSheetAndNewGroupDialogScreens) {
     shot(*dialog, "new-group-dialog");
     m_input.click(buttonTitled(dialog, QStringLiteral("作成")));
     ASSERT_TRUE(waitUntil([&] { return stored().savedActions[0].group() == QStringLiteral("new"); }));
+}
+
+// The dissolve box takes its warning sign from the desktop's theme as it is made; the sign there is a
+// FIFO nobody writes. The box comes up at once, never opening the FIFO (its maker looks at the icon
+// folders first), and cancelling it keeps the group.
+TEST_F(LibraryPaneLiveTest, TheDissolveBoxComesUpThoughTheThemesWarningSignIsAFifo) {
+    QTemporaryDir icons;
+    test::writeFile(icons.filePath(QStringLiteral("hicolor/index.theme")),
+                    "[Icon Theme]\nName=Hicolor\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Threshold\n");
+    QDir().mkpath(icons.filePath(QStringLiteral("hicolor/48x48/status")));
+    test::UnwrittenFifo sign(icons.filePath(QStringLiteral("hicolor/48x48/status/dialog-warning.png")));
+    const QStringList formerPaths = QIcon::themeSearchPaths();
+    const QString formerTheme = QIcon::themeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(formerPaths);
+        QIcon::setThemeName(formerTheme);
+    });
+    QIcon::setThemeSearchPaths({icons.path()});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+
+    open(GlobalLibrary{{}, {action(1, QStringLiteral("A"), Action::text(QStringLiteral("a")), QStringLiteral("Work"))}, {}});
+    ASSERT_NO_FATAL_FAILURE(pointAt(header(QStringLiteral("Work"))));
+    m_input.click(at(header(QStringLiteral("Work")), LibraryListView::Part::dissolve));
+    QWidget* confirm = dialogShown();
+    ASSERT_TRUE(qobject_cast<QMessageBox*>(confirm));
+    EXPECT_EQ(sign.rescues(), 0) << "the box waited on the FIFO";
+    shot(*confirm, "dissolve-dialog-fifo-sign");
+    m_input.click(buttonTitled(confirm, QStringLiteral("キャンセル")));
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(stored().savedActions[0].group(), QStringLiteral("Work"));
 }
