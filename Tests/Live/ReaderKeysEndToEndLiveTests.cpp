@@ -230,6 +230,11 @@ TEST_F(ReaderKeysSettings, TheItemListIsAListAndTheIconPickersStopsAreNamed) {
     const QStringList round = trail.heard().mid(inside);
     EXPECT_TRUE(round.contains(u"[push button] "_s + SymbolKeywords::readableName(u"star.fill"_s))) << "the recent icon";
     EXPECT_TRUE(round.contains(u"[radio button] よく使う"_s)) << "a category chip";
+    // Tab into the grid is heard as the grid, then the cell the keys land on.
+    const qsizetype grid = round.indexOf(u"[panel] シンボル"_s);
+    ASSERT_GE(grid, 1) << qPrintable(round.join(u'\n'));
+    EXPECT_TRUE(round.value(grid - 1).startsWith(u"[radio button] "_s)) << qPrintable(round.join(u'\n'));
+    EXPECT_TRUE(round.value(grid + 1).startsWith(u"[push button] "_s)) << qPrintable(round.join(u'\n'));
     EXPECT_EQ(nameless(trail), QStringList()) << qPrintable(trail.heard().join(u'\n'));
 }
 

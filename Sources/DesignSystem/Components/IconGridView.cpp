@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/FocusRing.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -36,7 +37,7 @@ void IconGridView::setCount(int count, bool resetScroll) {
         m_cursor = m_count - 1;
     }
     if (m_cursor < 0 && hasFocus() && m_count > 0) {
-        focusInEvent(nullptr);
+        enterCursor();
     }
     viewport()->update();
     paintedElementsChanged();
@@ -177,6 +178,9 @@ void IconGridView::moveCursor(int index) {
     m_cursor = index;
     scrollToCell(index);
     viewport()->update();
+    if (m_entering) {
+        return;
+    }
     if (previous >= 0 && previous != index && previous < m_count) {
         paintedElementStateChanged(previous);
     }
@@ -220,9 +224,19 @@ void IconGridView::keyPressEvent(QKeyEvent* event) {
 }
 
 void IconGridView::focusInEvent(QFocusEvent* event) {
-    if (event != nullptr) {
-        QAbstractScrollArea::focusInEvent(event);
-    }
+    QAbstractScrollArea::focusInEvent(event);
+    // Readers hear the grid, then the cell the keys are on.
+    m_entering = true;
+    enterCursor();
+    m_entering = false;
+    tellRowAfterEntry(this, [this] {
+        if (m_cursor >= 0 && m_cursor < m_count) {
+            paintedElementStateChanged(m_cursor);
+        }
+    });
+}
+
+void IconGridView::enterCursor() {
     if (m_count == 0) {
         return;
     }

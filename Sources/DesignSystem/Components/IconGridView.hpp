@@ -73,6 +73,8 @@ protected:
 
 private:
     void moveCursor(int index);
+    // The cursor onto the chosen cell (else the first) when the grid gets the keys.
+    void enterCursor();
     int rows() const;
     void updateScrollBar();
     double columnWidth() const;
@@ -85,6 +87,7 @@ private:
     int m_count = 0;
     int m_lastPainted = 0;
     int m_cursor = -1;
+    bool m_entering = false; // the focus is coming in: the cell is told after the grid
 };
 
 } // namespace tessarune
