@@ -458,6 +458,58 @@ TEST(InspectorPanel, AMacroPickedFromTheLibraryIsWhatTheNextStepEditBuildsOn) {
     EXPECT_EQ(steps->cardCount(), 4);
 }
 
+// The next Tab stop after a widget, or null.
+QWidget* nextStop(QWidget* from) {
+    for (QWidget* next = from->nextInFocusChain(); next != from; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isVisibleTo(next->window())) {
+            return next;
+        }
+    }
+    return nullptr;
+}
+
+// After a kind is picked, Tab from the kind reaches the new kind's first field, named by its caption
+// (the placeholder is only an example), and then the library row; a macro's cards are reached in the
+// order they are drawn, a card added later before "ステップを追加".
+TEST(InspectorPanel, TheNewKindsFieldsFollowTheKindOnTheTabChain) {
+    Host host;
+    host.open(MenuItem(pid(100), QStringLiteral("コピー"), QStringLiteral("command"), Action::keystroke(KeyCombo(8, EventFlags::maskCommand)), 0));
+    DropdownChrome* face = host.panel().kindPicker()->face();
+    struct Case {
+        Action::Kind kind;
+        QString firstStop; // accessible name
+    };
+    for (const Case& c : {Case{Action::Kind::text, QStringLiteral("送るテキスト")}, Case{Action::Kind::urlOpen, QStringLiteral("開く URL")}}) {
+        host.editor().setActionKind(c.kind);
+        test::drainEvents();
+        QWidget* field = nextStop(face);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->accessibleName(), c.firstStop) << ActionKinds::label(c.kind).toStdString();
+        EXPECT_TRUE(host.panel().valueEditor()->isAncestorOf(field));
+    }
+    host.editor().setActionKind(Action::Kind::macro);
+    test::drainEvents();
+    auto* steps = host.panel().valueEditor()->findChild<MacroStepEditor*>();
+    ASSERT_NE(steps, nullptr);
+    click(steps->addButton());
+    click(steps->addButton());
+    ASSERT_EQ(steps->cardCount(), 2);
+    // The stops in chain order from the kind until the add button: card by card, each card's
+    // delay after its value.
+    QStringList order;
+    for (QWidget* stop = nextStop(face); stop != nullptr && stop != steps->addButton(); stop = nextStop(stop)) {
+        order << stop->objectName();
+        if (order.size() > 40) {
+            break;
+        }
+    }
+    const qsizetype firstDelay = order.indexOf(QStringLiteral("settings.inspector.macro.delay.0"));
+    const qsizetype secondDelete = order.indexOf(QStringLiteral("settings.inspector.macro.delete.1"));
+    const qsizetype secondDelay = order.indexOf(QStringLiteral("settings.inspector.macro.delay.1"));
+    EXPECT_TRUE(firstDelay >= 0 && firstDelay < secondDelete && secondDelete < secondDelay) << qPrintable(order.join(u' '));
+    EXPECT_EQ(order.value(order.size() - 1), QStringLiteral("settings.inspector.macro.delay.1")) << qPrintable(order.join(u' '));
+}
+
 // In the inspector's column at any height, each step's card keeps its rows: the delay field lies
 // inside its card, every card above the next, the last above "ステップを追加" (also after a step is
 // added and when the column is made shorter or taller). The cards would rather be wider than the
