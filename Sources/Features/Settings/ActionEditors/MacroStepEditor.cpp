@@ -197,13 +197,7 @@ public:
     QSize sizeHint() const override { return {m_widthHint, m_height}; }
     // As narrow as the narrowest a card can be: a host narrower than the cards' preferred width
     // asks for the height at the width it gives (a card's height follows its width), not at that one.
-    QSize minimumSizeHint() const override {
-        int width = 0;
-        for (const Item& item : m_items) {
-            width = std::max(width, item.widget->minimumSizeHint().width());
-        }
-        return {width, m_height};
-    }
+    QSize minimumSizeHint() const override { return {m_minimumWidth, m_height}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
         if (width == this->width()) {
@@ -257,13 +251,16 @@ private:
             y += wanted.height() + spacing;
         }
         int widthHint = 0;
+        int minimumWidth = 0;
         for (const Item& item : m_items) {
             widthHint = std::max(widthHint, item.widget->sizeHint().width());
+            minimumWidth = std::max(minimumWidth, item.widget->minimumSizeHint().width());
         }
         const int height = m_items.empty() ? 0 : y - spacing;
-        if (height != m_height || widthHint != m_widthHint) {
+        if (height != m_height || widthHint != m_widthHint || minimumWidth != m_minimumWidth) {
             m_height = height;
             m_widthHint = widthHint;
+            m_minimumWidth = minimumWidth;
             updateGeometry();
         }
     }
@@ -272,6 +269,7 @@ private:
     int m_firstChanged = std::numeric_limits<int>::max();
     int m_height = 0;
     int m_widthHint = 0;
+    int m_minimumWidth = 0;
 };
 
 // One step's card. It shows whatever step is at its position.
