@@ -1,10 +1,13 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -94,4 +97,60 @@ TEST(DropdownOptionRow, HoverFillWinsOverSelectionAndOnlyTheSelectedRowHasACheck
     test::hover(&row, true);
     EXPECT_TRUE(row.hovering());
     EXPECT_TRUE(DropdownOptionRow::shownTitle(row.option(), 238).endsWith(u'…'));
+}
+
+// A reader meets the face as a combo box named by its label, the choice as its value and text (by
+// its title while it has no label); pressing it, or Return or Alt+Down on it, opens as a click does.
+TEST(DropdownChrome, IsAComboBoxNamedByItsLabelWithTheChoiceAsValueAndOpensByKeys) {
+    DropdownChrome face;
+    face.setTitle(u"ショートカット"_s, false);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&face);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::ComboBox);
+    EXPECT_EQ(reader->text(QAccessible::Name), u"ショートカット"_s);
+    face.setLabel(u"実行内容"_s);
+    face.setTitle(u"テキスト"_s, false);
+    EXPECT_EQ(reader->text(QAccessible::Name), u"実行内容"_s);
+    EXPECT_EQ(reader->text(QAccessible::Value), u"テキスト"_s);
+    ASSERT_NE(reader->textInterface(), nullptr);
+    EXPECT_EQ(reader->textInterface()->text(0, -1), u"テキスト"_s);
+
+    int clicks = 0;
+    QObject::connect(&face, &DropdownChrome::clicked, [&clicks] { ++clicks; });
+    ASSERT_NE(reader->actionInterface(), nullptr);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 1);
+    for (const auto& [key, modifiers] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
+             {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Down, Qt::AltModifier}}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&face, &press);
+    }
+    EXPECT_EQ(clicks, 4);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&face, &down);
+    EXPECT_EQ(clicks, 4) << "a plain Down does not open";
+}
+
+// The open list takes the keys on the current choice (the first that can be picked when there is
+// none), is named as given, and Space or Return picks the cursor's row.
+TEST(DropdownOptionList, TakesTheKeysOnTheCurrentChoiceAndPicksBySpaceOrReturn) {
+    QWidget window;
+    auto* list = new DropdownOptionList(&window);
+    list->setOptions({{std::nullopt, u"一"_s, false, u"使えません"_s}, {std::nullopt, u"二"_s, false}, {std::nullopt, u"三"_s, true}});
+    window.show();
+    list->takeKeys(u"実行内容"_s);
+    EXPECT_EQ(list->accessibleName(), u"実行内容"_s);
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    std::vector<int> picked;
+    QObject::connect(list, &DropdownOptionList::picked, [&picked](int row) { picked.push_back(row); });
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
+    QApplication::sendEvent(list, &space);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_EQ(picked, (std::vector<int>{2, 1}));
+
+    list->setOptions({{std::nullopt, u"一"_s, false, u"使えません"_s}, {std::nullopt, u"二"_s, false}});
+    list->takeKeys(u"実行内容"_s);
+    EXPECT_EQ(list->currentIndex().row(), 1);
 }

@@ -94,6 +94,15 @@ MenuItem textItem(QString title = QStringLiteral("挨拶"), int64_t order = 0) {
                     order);
 }
 
+MacroStep keyStep(std::uint16_t code, std::int64_t delay) {
+    return MacroStep{Action::keystroke(KeyCombo(code, EventFlags::maskCommand)), delay};
+}
+
+// A macro of Ctrl+S after 10 ms, then Ctrl+D after 20 ms.
+MenuItem twoStepMacro() {
+    return MenuItem(pid(100), QStringLiteral("手順"), QStringLiteral("command"), Action::macro({keyStep(1, 10), keyStep(2, 20)}), 0);
+}
+
 } // namespace inspector_panel_tests
 
 using namespace inspector_panel_tests;
@@ -430,15 +439,12 @@ TEST(InspectorPanel, AKeystrokePickedFromTheLibraryIsWhatTheRecorderShowsAndAnno
 // and the next step edit builds on them, not on the steps the item had before.
 TEST(InspectorPanel, AMacroPickedFromTheLibraryIsWhatTheNextStepEditBuildsOn) {
     Host host;
-    const auto key = [](std::uint16_t code, std::int64_t delay) {
-        return MacroStep{Action::keystroke(KeyCombo(code, EventFlags::maskCommand)), delay};
-    };
-    host.open(MenuItem(pid(100), QStringLiteral("手順"), QStringLiteral("command"), Action::macro({key(1, 10), key(2, 20)}), 0));
+    host.open(twoStepMacro());
     auto* steps = host.panel().valueEditor()->findChild<MacroStepEditor*>();
     ASSERT_NE(steps, nullptr);
     ASSERT_EQ(steps->cardCount(), 2);
 
-    const std::vector<MacroStep> picked{key(7, 70), key(8, 80), key(9, 90)};
+    const std::vector<MacroStep> picked{keyStep(7, 70), keyStep(8, 80), keyStep(9, 90)};
     host.editor().pickSavedAction(SavedAction(QUuid::createUuid(), QStringLiteral("三手"), Action::macro(picked)));
     test::drainEvents();
     ASSERT_EQ(host.panel().valueEditor()->findChild<MacroStepEditor*>(), steps);
@@ -450,6 +456,102 @@ TEST(InspectorPanel, AMacroPickedFromTheLibraryIsWhatTheNextStepEditBuildsOn) {
     expected.push_back(MacroStep{Action::keystroke(KeyCombo(0, 0)), 0});
     EXPECT_EQ(host.editor().state().macroSteps, expected);
     EXPECT_EQ(steps->cardCount(), 4);
+}
+
+// The next Tab stop after a widget, or null.
+QWidget* nextStop(QWidget* from) {
+    for (QWidget* next = from->nextInFocusChain(); next != from; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isVisibleTo(next->window())) {
+            return next;
+        }
+    }
+    return nullptr;
+}
+
+// After a kind is picked, Tab from the kind reaches the new kind's first field, named by its caption
+// (the placeholder is only an example), and then the library row; a macro's cards are reached in the
+// order they are drawn, a card added later before "ステップを追加".
+TEST(InspectorPanel, TheNewKindsFieldsFollowTheKindOnTheTabChain) {
+    Host host;
+    host.open(MenuItem(pid(100), QStringLiteral("コピー"), QStringLiteral("command"), Action::keystroke(KeyCombo(8, EventFlags::maskCommand)), 0));
+    DropdownChrome* face = host.panel().kindPicker()->face();
+    struct Case {
+        Action::Kind kind;
+        QString firstStop; // accessible name
+    };
+    for (const Case& c : {Case{Action::Kind::text, QStringLiteral("送るテキスト")}, Case{Action::Kind::urlOpen, QStringLiteral("開く URL")}}) {
+        host.editor().setActionKind(c.kind);
+        test::drainEvents();
+        QWidget* field = nextStop(face);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->accessibleName(), c.firstStop) << ActionKinds::label(c.kind).toStdString();
+        EXPECT_TRUE(host.panel().valueEditor()->isAncestorOf(field));
+    }
+    host.editor().setActionKind(Action::Kind::macro);
+    test::drainEvents();
+    auto* steps = host.panel().valueEditor()->findChild<MacroStepEditor*>();
+    ASSERT_NE(steps, nullptr);
+    click(steps->addButton());
+    click(steps->addButton());
+    ASSERT_EQ(steps->cardCount(), 2);
+    // The stops in chain order from the kind until the add button: card by card, each card's
+    // delay after its value.
+    QStringList order;
+    for (QWidget* stop = nextStop(face); stop != nullptr && stop != steps->addButton(); stop = nextStop(stop)) {
+        order << stop->objectName();
+        if (order.size() > 40) {
+            break;
+        }
+    }
+    const qsizetype firstDelay = order.indexOf(QStringLiteral("settings.inspector.macro.delay.0"));
+    const qsizetype secondDelete = order.indexOf(QStringLiteral("settings.inspector.macro.delete.1"));
+    const qsizetype secondDelay = order.indexOf(QStringLiteral("settings.inspector.macro.delay.1"));
+    EXPECT_TRUE(firstDelay >= 0 && firstDelay < secondDelete && secondDelete < secondDelay) << qPrintable(order.join(u' '));
+    EXPECT_EQ(order.value(order.size() - 1), QStringLiteral("settings.inspector.macro.delay.1")) << qPrintable(order.join(u' '));
+}
+
+// In the inspector's column at any height, each step's card keeps its rows: the delay field lies
+// inside its card, every card above the next, the last above "ステップを追加" (also after a step is
+// added and when the column is made shorter or taller). The cards would rather be wider than the
+// column, so their height is the one their width in the column needs.
+TEST(InspectorPanel, EveryMacroCardShowsItsDelayRowAboveWhatFollows) {
+    Host host;
+    host.open(twoStepMacro());
+    auto* steps = host.panel().valueEditor()->findChild<MacroStepEditor*>();
+    ASSERT_NE(steps, nullptr);
+    // Where a card's rows are not where they should be, or nothing.
+    const auto misplaced = [&]() -> QString {
+        const QRect add = steps->addButton()->geometry();
+        for (int i = 0; i < steps->cardCount(); ++i) {
+            QWidget* card = steps->card(i);
+            auto* delay = card->findChild<QLineEdit*>(QStringLiteral("settings.inspector.macro.delay.%1").arg(i));
+            if (delay == nullptr) {
+                return QStringLiteral("card %1 has no delay field").arg(i);
+            }
+            const QRect field(delay->mapTo(steps, QPoint(0, 0)), delay->size());
+            const QRect frame(card->mapTo(steps, QPoint(0, 0)), card->size());
+            const int next = i + 1 < steps->cardCount() ? steps->card(i + 1)->mapTo(steps, QPoint(0, 0)).y() : add.top();
+            if (!frame.contains(field) || frame.bottom() >= next) {
+                return QStringLiteral("card %1 at %2..%3, its delay at %4..%5, next at %6")
+                    .arg(i).arg(frame.top()).arg(frame.bottom()).arg(field.top()).arg(field.bottom()).arg(next);
+            }
+        }
+        return {};
+    };
+    test::drainEvents();
+    EXPECT_EQ(misplaced(), QString()) << "opened";
+    click(steps->addButton());
+    ASSERT_EQ(steps->cardCount(), 3);
+    EXPECT_TRUE(test::spinUntil([&] { return misplaced().isEmpty(); }, 10000)) << qPrintable(misplaced());
+    host.screenshot(QStringLiteral("macro-three-steps"));
+    for (const int height : {400, 1400, 700}) {
+        host.inspector->resize(ItemInspector::columnWidth, height);
+        EXPECT_TRUE(test::spinUntil([&] { return misplaced().isEmpty(); }, 10000)) << height << " " << qPrintable(misplaced());
+    }
+    // A decorative glyph (the delay row's timer) is no button: every button of a card is named.
+    for (const QAbstractButton* button : steps->card(2)->findChildren<QAbstractButton*>()) {
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->metaObject()->className();
+    }
 }
 
 // No Shortcuts tool here: the kind picker offers the two Shortcut kinds disabled with the reason and

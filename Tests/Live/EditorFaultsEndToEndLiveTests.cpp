@@ -11,7 +11,9 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
+
 
 #include <gtest/gtest.h>
 
@@ -52,9 +54,115 @@ protected:
     QString output;
 };
 
+QString xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The active window (Settings) made `size` by the window manager; its place on the screen then, or
+// an empty rectangle when it does not become so.
+QRect resizeActiveWindow(QSize size) {
+    const QString window = xdotool({QStringLiteral("getactivewindow")}).trimmed();
+    if (window.isEmpty()) {
+        return {};
+    }
+    QRect placed;
+    waitUntil([&] {
+        xdotool({QStringLiteral("windowsize"), window, QString::number(size.width()), QString::number(size.height())});
+        return waitUntil([&] {
+            QMap<QString, int> shell;
+            for (const QString& line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(u'\n')) {
+                shell.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+            }
+            placed = QRect(shell.value(QStringLiteral("X")), shell.value(QStringLiteral("Y")), shell.value(QStringLiteral("WIDTH")),
+                           shell.value(QStringLiteral("HEIGHT")));
+            return placed.size() == size;
+        }, 3000);
+    });
+    return placed.size() == size ? placed : QRect();
+}
+
+// The elements of the application on the screen that a reader finds as push buttons without a name.
+inline constexpr const char* unnamedButtonsScript = R"PY(
+for (node, name, role, depth) in elements(sys.argv[1]):
+    if role == "push button" and not name and node.getState().contains(pyatspi.STATE_SHOWING):
+        states = ",".join(getattr(s, "value_nick", str(s)) for s in node.getState().getStates())
+        print("UNNAMED {%s}" % states)
+)PY";
+
 } // namespace editor_faults_e2e
 
 using namespace editor_faults_e2e;
+
+// A macro of three steps at the Settings window's opening size and at its minimum: every card's
+// delay row lies above the next card and the last one above "ステップを追加", where a click reaches
+// it; the timer glyph before each delay is no button a reader meets.
+TEST_F(EditorFaultsEndToEnd, EveryMacroStepsDelayRowShowsAtTheOpeningAndTheMinimumSize) {
+    ASSERT_NO_FATAL_FAILURE(clickFound(QStringLiteral("全選択してコピー")));
+    ASSERT_NO_FATAL_FAILURE(clickFound(QStringLiteral("ステップを追加")));
+    const QString add = QStringLiteral("ステップを追加");
+    QStringList lookups{add};
+    for (int step = 1; step <= 3; ++step) {
+        lookups << QStringLiteral("text=ステップ %1 のディレイ (ms)").arg(step);
+    }
+    QRect window;
+    for (const QSize size : {QSize(920, 600), QSize(1080, 700)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window = resizeActiveWindow(size);
+        ASSERT_FALSE(window.isEmpty());
+        QMap<QString, QRect> found;
+        // Placed once the window's new size is laid out: each row above what follows it.
+        const bool placed = waitUntil([&] {
+            found = bus.locate(QStringLiteral("Tessarune"), lookups, output);
+            if (found.size() != lookups.size()) {
+                return false;
+            }
+            for (int step = 1; step <= 3; ++step) {
+                const QRect delay = found[lookups[step]];
+                const QRect next = step < 3 ? found[lookups[step + 1]] : found[add];
+                if (delay.isEmpty() || delay.bottom() >= next.top() - (step < 3 ? 20 : 0)) {
+                    return false;
+                }
+            }
+            return true;
+        }, 20000);
+        EXPECT_TRUE(placed) << qPrintable(output);
+        // Scrolled to the end with the wheel, as a person would: the last card and the add button show.
+        const QRect second = found.value(lookups[2]);
+        ASSERT_FALSE(second.isEmpty()) << qPrintable(output);
+        input->warpPointer(second.center() - QPoint(60, 0));
+        const bool shown = waitUntil([&] {
+            input->client().fakeKey(XCB_BUTTON_PRESS, 5);
+            input->client().fakeKey(XCB_BUTTON_RELEASE, 5);
+            const QRect button = bus.locate(QStringLiteral("Tessarune"), {add}, output).value(add);
+            return !button.isEmpty() && button.bottom() < window.bottom();
+        }, 30000);
+        EXPECT_TRUE(shown) << qPrintable(output);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            faultShot(QStringLiteral("macro-three-steps-%1x%2").arg(size.width()).arg(size.height())));
+    }
+
+    // The last step's delay takes a click and typed digits.
+    const QString last = lookups.last();
+    const QMap<QString, QRect> field = bus.locate(QStringLiteral("Tessarune"), {last}, output);
+    ASSERT_EQ(field.size(), 1) << qPrintable(output);
+    EXPECT_TRUE(window.contains(field.first())) << "the field shows";
+    ASSERT_TRUE(focusAndSelectAll(bus, *input, QStringLiteral("Tessarune"), last, field.first().center(), output))
+        << qPrintable(output);
+    input->chord({key(macFour)});
+    input->chord({key(macTwo)});
+    input->chord({key(macTab)});
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<Action> action = storedMainMenuAction(started.menus(), QStringLiteral("全選択してコピー"));
+        const auto* macro = action ? action->as<Action::Macro>() : nullptr;
+        return macro && macro->steps.size() == 3 && macro->steps[2].delayMS == 42;
+    })) << qPrintable(program->log());
+
+    EXPECT_EQ(bus.run(unnamedButtonsScript, {QStringLiteral("Tessarune")}, output), 0) << qPrintable(output);
+    EXPECT_FALSE(output.contains(QStringLiteral("UNNAMED"))) << qPrintable(output);
+}
 
 // A screen reader user types a delay into a macro step and presses that step's delete button (the
 // press action, which leaves the focus in the field): the step goes, the typed delay with it, and

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -103,6 +104,54 @@ void openSettingsListening(StartedProgram& started, std::optional<FocusListener>
 class KeyboardFocusSettings : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input)); }
+
+    // Clicks the named element once a screen reader finds it.
+    void clickFound(const QString& name) {
+        QString output;
+        const QRect found = started.bus.locate(u"Tessarune"_s, {name}, output).value(name);
+        ASSERT_FALSE(found.isEmpty()) << qPrintable(name) << "\n" << qPrintable(output);
+        input.click(found.center());
+    }
+    // Presses `keys` and waits until the reader hears `element` ("[role] name") take the focus last:
+    // inside a popover, which a walk from the application does not reach.
+    bool pressAndHearLast(const std::vector<xcb_keycode_t>& keys, const QString& element) {
+        const qsizetype before = heard->heard().size();
+        input.chord(keys);
+        return heard->waitForLast(element, before, 30000);
+    }
+    // Presses `keys` and waits until the element `lookup` ("role=name") has the focus, as a reader
+    // finds it.
+    bool pressUntilFocused(const std::vector<xcb_keycode_t>& keys, const QString& lookup, QString& output) {
+        input.chord(keys);
+        return started.bus.waitForStates(u"Tessarune"_s, lookup, {u"focused"_s}, output);
+    }
+    // The item's kind dropdown with the keyboard focus: a click in the title field, then Tab past
+    // "アイコンを変更…", each step waited for.
+    void focusKindDropdown() {
+        QString output;
+        const QRect title = started.bus.locate(u"Tessarune"_s, {u"text=タイトル"_s}, output).value(u"text=タイトル"_s);
+        ASSERT_FALSE(title.isEmpty()) << qPrintable(output);
+        input.click(title.center());
+        ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=タイトル"_s, {u"focused"_s}, output)) << qPrintable(output);
+        ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"push button=アイコンを変更…"_s, output)) << qPrintable(output);
+        ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"combo box=実行内容"_s, output)) << qPrintable(output);
+    }
+    // The action of the starter menu's item `title`, once the store holds one that `done` accepts.
+    std::optional<MenuItem> storedItemOnce(const QString& title, const std::function<bool(const MenuItem&)>& done) {
+        std::optional<MenuItem> found;
+        waitUntil([&] {
+            found.reset();
+            if (const std::optional<Menu> menu = storedMainMenu(started.menus())) {
+                for (const MenuItem& item : menu->items) {
+                    if (item.title == title) {
+                        found = item;
+                    }
+                }
+            }
+            return found && done(*found);
+        });
+        return found;
+    }
 
     StartedProgram started;
     std::optional<FocusListener> heard;
@@ -230,6 +279,95 @@ TEST_F(KeyboardFocusSettings, EveryPaneIsWalkedWithTabAndEachStopIsNamed) {
         }
     }
     std::cout << qPrintable(listener.heard().join(u'\n')) << std::endl;
+}
+
+// A kind chosen for an item by keyboard puts the new kind's field on the Tab chain where it is
+// drawn: Tab from the kind reaches the text field, named by its caption, and the text typed there,
+// spaces and all, is the item's text (no button elsewhere is pressed, no popover opens).
+TEST_F(KeyboardFocusSettings, AfterAKindChangeTabReachesTheNewKindsFieldAndTypedSpacesStayThere) {
+    FocusListener& listener = *heard;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
+    ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
+    input.chord({key(macSpace)});
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] テキスト"_s)) << qPrintable(listener.heard().join(u'\n'));
+    input.chord({key(macReturn)});
+    QString output;
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box=実行内容"_s, {u"focused"_s, u"text=テキスト"_s}, output))
+        << qPrintable(output);
+    saveScreen(u"kind-text-chosen"_s);
+
+    EXPECT_TRUE(pressUntilFocused({key(macTab)}, u"text=送るテキスト"_s, output)) << qPrintable(output);
+    saveScreen(u"kind-text-field"_s);
+    for (const std::uint16_t letter : {macA, macSpace, macB, macSpace, macC}) {
+        input.chord({key(letter)});
+    }
+    const std::optional<MenuItem> item =
+        storedItemOnce(u"コピー"_s, [](const MenuItem& i) { return i.action == Action::text(u"a b c"_s); });
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->action, Action::text(u"a b c"_s)) << qPrintable(started.log());
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=送るテキスト"_s, {u"focused"_s, u"text=a b c"_s}, output))
+        << "the keys stayed in the field\n" << qPrintable(output);
+    EXPECT_FALSE(listener.heard().contains(u"[text] 名前"_s)) << "no save popover opened\n" << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"kind-text-typed"_s);
+}
+
+// The kind dropdown by keyboard: a reader meets a combo box named "実行内容" whose text is the kind;
+// Space, Return or Alt+Down give its list, named as the dropdown is, the keys at once on the current
+// kind (heard as the row, then the list); Up and Down move; Escape closes and the dropdown has the
+// keys again; Return picks.
+TEST_F(KeyboardFocusSettings, TheKindDropdownIsDrivenByKeysAndNamedByItsLabel) {
+    FocusListener& listener = *heard;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
+    ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
+    const QString face = u"combo box=実行内容"_s;
+    QString output;
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"text=ショートカット"_s}, output)) << qPrintable(output);
+
+    for (const std::vector<xcb_keycode_t>& opening :
+         {std::vector{key(macSpace)}, std::vector{key(macReturn)}, std::vector{key(macOption), key(macDown)}}) {
+        const qsizetype before = listener.heard().size();
+        ASSERT_TRUE(pressAndHearLast(opening, u"[list] 実行内容"_s)) << qPrintable(listener.heard().join(u'\n'));
+        EXPECT_TRUE(listener.heard().mid(before).contains(u"[list item] ショートカット"_s)) << qPrintable(listener.heard().join(u'\n'));
+        EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] テキスト"_s)) << qPrintable(listener.heard().join(u'\n'));
+        EXPECT_TRUE(pressAndHearLast({key(macUp)}, u"[list item] ショートカット"_s)) << qPrintable(listener.heard().join(u'\n'));
+        input.chord({key(macEscape)});
+        EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=ショートカット"_s}, output)) << qPrintable(output);
+    }
+    saveScreen(u"kind-list-closed"_s);
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] 実行内容"_s)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] テキスト"_s)) << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"kind-list-cursor"_s);
+    input.chord({key(macReturn)});
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=テキスト"_s}, output)) << qPrintable(output);
+    const std::optional<MenuItem> item =
+        storedItemOnce(u"コピー"_s, [](const MenuItem& i) { return i.action.kind() == Action::Kind::text; });
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->action.kind(), Action::Kind::text) << qPrintable(started.log());
+}
+
+// A dropdown of option rows (the item's "表示") by keyboard: named by its label, Space opens it on
+// the current choice, Down moves, Space picks and the store holds the choice.
+TEST_F(KeyboardFocusSettings, TheLabelDisplayDropdownIsDrivenByKeys) {
+    FocusListener& listener = *heard;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
+    QString output;
+    const QRect selectionKey = started.bus.locate(u"Tessarune"_s, {u"text=選択キー"_s}, output).value(u"text=選択キー"_s);
+    ASSERT_FALSE(selectionKey.isEmpty()) << qPrintable(output);
+    input.click(selectionKey.center());
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=選択キー"_s, {u"focused"_s}, output)) << qPrintable(output);
+    const QString face = u"combo box=表示"_s;
+    ASSERT_TRUE(pressUntilFocused({key(macTab)}, face, output)) << qPrintable(output);
+    EXPECT_TRUE(pressAndHearLast({key(macSpace)}, u"[push button] 全体に合わせる（アイコンのみ）"_s))
+        << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[push button] アイコンのみ"_s)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[push button] アイコンとタイトル"_s)) << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"label-display-cursor"_s);
+    input.chord({key(macSpace)});
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=アイコンとタイトル"_s}, output))
+        << qPrintable(output);
+    const std::optional<MenuItem> item = storedItemOnce(u"コピー"_s, [](const MenuItem& i) { return i.labelDisplay.has_value(); });
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->labelDisplay, RingAppearance::LabelDisplay::iconAndText) << qPrintable(started.log());
 }
 
 } // namespace keyboard_focus_e2e

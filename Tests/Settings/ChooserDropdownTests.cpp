@@ -5,6 +5,9 @@
 #include "Settings/ChooserTestSupport.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPromise>
 #include <QScrollBar>
 
@@ -137,6 +140,33 @@ TEST(ChooserDropdown, FirstOpeningShowsLoadingThenRowsAndLaterOpeningsShowTheLas
     chooser->setSelected(u"Home"_s); // a stored value that is no longer listed
     EXPECT_EQ(chooser->face()->title(), u"Home"_s);
     EXPECT_EQ(marks(*chooser), (std::vector<bool>{false}));
+}
+
+// Opened while its list loads, the popover holds the keys; the rows, once there, take them on the
+// current value, named by the dropdown's label as the face is, and Return picks the cursor's row.
+TEST(ChooserDropdown, RowsThatArriveTakeTheKeysOnTheCurrentValue) {
+    PendingNames names;
+    auto chooser = wifiChooser(names);
+    chooser->face()->setLabel(u"つなぐ Wi-Fi"_s);
+    chooser->setSelected(u"Office"_s);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(chooser->face());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), u"つなぐ Wi-Fi"_s);
+    EXPECT_EQ(face->text(QAccessible::Value), u"Office"_s);
+    openFace(*chooser);
+    ASSERT_TRUE(chooser->popover());
+    EXPECT_EQ(chooser->popover()->accessibleName(), u"つなぐ Wi-Fi"_s);
+    names.answer(0, {u"Home"_s, u"Office"_s, u"Cafe"_s});
+    ASSERT_TRUE(chooser->list());
+    EXPECT_TRUE(test::spinUntil([&] { return chooser->list()->hasFocus(); }, 5000));
+    EXPECT_EQ(chooser->list()->accessibleName(), u"つなぐ Wi-Fi"_s);
+    EXPECT_EQ(chooser->list()->currentIndex().row(), 1);
+    chooser->list()->setCurrentIndex(chooser->list()->model()->index(2, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(chooser->list(), &enter);
+    test::drainEvents();
+    EXPECT_EQ(chooser->selected(), u"Cafe"_s);
+    EXPECT_FALSE(chooser->state().showing());
 }
 
 TEST(ChooserDropdown, ThePopoverTakesItsPlaceAgainWhenTheRowsArrive) {

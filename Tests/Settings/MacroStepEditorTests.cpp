@@ -463,7 +463,9 @@ TEST_F(MacroStepEditorTest, CardsStayStackedAtTheirHeightsThroughEdits) {
             const QWidget* card = editor->card(i);
             EXPECT_TRUE(card->isVisible()) << when << " " << i;
             EXPECT_EQ(card->y(), top) << when << " " << i;
-            EXPECT_EQ(card->height(), card->sizeHint().height()) << when << " " << i;
+            // As tall as it asks at its width (a recorder's texts wrap in a narrow card).
+            const int wanted = card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height();
+            EXPECT_EQ(card->height(), wanted) << when << " " << i;
             EXPECT_EQ(card->width(), card->parentWidget()->width()) << when << " " << i;
             top = card->geometry().bottom() + 1 + 6;
         }

@@ -5,11 +5,14 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace tessarune {
 
@@ -19,6 +22,73 @@ constexpr double chevronWidth = 12;
 // The parts stand in one line of this height (the symbol frame and the title's line).
 constexpr double contentHeight = 16;
 const QString chevronSymbol = QStringLiteral("chevron.up.chevron.down");
+
+// The face as a screen reader meets it: a combo box named by its label, whose value (and read-only
+// text) is the shown choice; pressing it or showing its menu opens the list, as a click does.
+class DropdownFaceAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit DropdownFaceAccessible(DropdownChrome* face)
+        : QAccessibleWidget(face, QAccessible::ComboBox) {}
+
+    DropdownChrome* face() const { return static_cast<DropdownChrome*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text type) const override {
+        switch (type) {
+        case QAccessible::Name:
+            return face()->spokenName();
+        case QAccessible::Value:
+            return face()->title();
+        default:
+            return QAccessibleWidget::text(type);
+        }
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction(), showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() || action == showMenuAction()) {
+            face()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    // The shown choice, read only.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const QString value = face()->title();
+        start = std::clamp(start, 0, int(value.size()));
+        end = end < 0 ? int(value.size()) : std::clamp(end, start, int(value.size()));
+        return value.mid(start, end - start);
+    }
+    int characterCount() const override { return int(face()->title().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+};
+
+QAccessibleInterface* dropdownFaceFactory(const QString&, QObject* object) {
+    if (auto* face = qobject_cast<DropdownChrome*>(object)) {
+        return new DropdownFaceAccessible(face);
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -65,6 +135,8 @@ QFont DropdownChrome::chevronFont() {
 
 DropdownChrome::DropdownChrome(QWidget* parent)
     : HoverButton(parent) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(dropdownFaceFactory); });
     setFocusPolicy(Qt::StrongFocus);
     FocusRing::setShape(this, radius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -78,9 +150,26 @@ void DropdownChrome::setSystemImage(std::optional<QString> systemImage) {
 void DropdownChrome::setTitle(const QString& title, bool isPlaceholder) {
     m_title = title;
     m_isPlaceholder = isPlaceholder;
-    setAccessibleName(title);
     updateGeometry();
     update();
+}
+
+void DropdownChrome::setLabel(const QString& label) {
+    m_label = label;
+}
+
+void DropdownChrome::keyPressEvent(QKeyEvent* event) {
+    // Alt+Down opens a list from the keyboard, as in any combo box; Space and Return press the face.
+    if (event->key() == Qt::Key_Down && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        click();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    HoverButton::keyPressEvent(event);
 }
 
 QString DropdownChrome::shownTitle() const {

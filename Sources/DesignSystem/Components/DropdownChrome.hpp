@@ -12,9 +12,10 @@
 namespace tessarune {
 
 // The closed face of every Settings dropdown: an optional symbol, the current choice (or a
-// placeholder), and the up-down chevron behind a hairline. The face is the dropdown's button: a click
-// emits clicked(), and it draws its hover look while the pointer is over it. It shows its texts as
-// given.
+// placeholder), and the up-down chevron behind a hairline. The face is the dropdown's button: a click,
+// Space, Return or Alt+Down emits clicked(), and it draws its hover look while the pointer is over
+// it. It shows its texts as given. A screen reader meets a combo box named by the dropdown's label,
+// with the shown choice as its value.
 class DropdownChrome : public HoverButton {
     Q_OBJECT
 public:
@@ -53,6 +54,12 @@ public:
 
     void setSystemImage(std::optional<QString> systemImage);
     void setTitle(const QString& title, bool isPlaceholder);
+    // What the dropdown chooses (the caption above it): the name a screen reader gives the face and
+    // its open list. Without one the face is named by its title.
+    void setLabel(const QString& label);
+    const QString& label() const { return m_label; }
+    // The name of the face and of its open list.
+    QString spokenName() const { return m_label.isEmpty() ? m_title : m_label; }
     const std::optional<QString>& systemImage() const { return m_systemImage; }
     const QString& title() const { return m_title; }
     bool isPlaceholder() const { return m_isPlaceholder; }
@@ -64,10 +71,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::optional<QString> m_systemImage;
     QString m_title;
+    QString m_label;
     bool m_isPlaceholder = false;
 };
 

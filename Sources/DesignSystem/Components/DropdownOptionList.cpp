@@ -63,9 +63,10 @@ double rowPitch() {
 
 class OptionDelegate : public QStyledItemDelegate {
 public:
-    OptionDelegate(const DropdownOptionModel& model, QObject* parent)
+    OptionDelegate(const DropdownOptionModel& model, const QAbstractItemView& view, QObject* parent)
         : QStyledItemDelegate(parent)
-        , m_model(model) {}
+        , m_model(model)
+        , m_view(view) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (index.row() >= int(m_model.options.size())) {
@@ -73,8 +74,10 @@ public:
         }
         QRectF frame(option.rect);
         frame.setHeight(DropdownOptionRow::rowHeight());
+        // The keyboard's cursor row looks as the pointer's row does.
+        const bool cursor = option.state.testFlag(QStyle::State_HasFocus) && m_view.hasFocus();
         DropdownOptionRow::paint(*painter, frame, m_model.options[size_t(index.row())],
-                                 option.state.testFlag(QStyle::State_MouseOver));
+                                 option.state.testFlag(QStyle::State_MouseOver) || cursor);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         return {option.rect.width(), int(std::ceil(rowPitch()))};
@@ -82,6 +85,7 @@ public:
 
 private:
     const DropdownOptionModel& m_model;
+    const QAbstractItemView& m_view;
 };
 
 } // namespace
@@ -90,7 +94,7 @@ DropdownOptionList::DropdownOptionList(QWidget* parent)
     : QListView(parent)
     , m_model(new DropdownOptionModel(this)) {
     setModel(m_model);
-    setItemDelegate(new OptionDelegate(*m_model, this));
+    setItemDelegate(new OptionDelegate(*m_model, *this, this));
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -106,6 +110,12 @@ DropdownOptionList::DropdownOptionList(QWidget* parent)
     clear.setColor(QPalette::Base, Qt::transparent);
     setPalette(clear);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The keyboard's cursor follows the pointer, so one row is lit.
+    connect(this, &QListView::entered, this, [this](const QModelIndex& index) {
+        if (isPickable(index.row())) {
+            setCurrentIndex(index);
+        }
+    });
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (isPickable(index.row())) {
             emit picked(index.row());
@@ -150,8 +160,25 @@ QSize DropdownOptionList::sizeHint() const {
     return {QListView::sizeHint().width(), height()};
 }
 
+void DropdownOptionList::takeKeys(const QString& name) {
+    setAccessibleName(name);
+    const auto& options = m_model->options;
+    int row = int(std::find_if(options.begin(), options.end(), [](const auto& o) { return o.isSelected; }) - options.begin());
+    for (int i = 0; row >= int(options.size()) && i < int(options.size()); ++i) {
+        if (isPickable(i)) {
+            row = i;
+        }
+    }
+    if (row < int(options.size())) {
+        setCurrentIndex(m_model->index(row));
+        scrollTo(currentIndex());
+    }
+    setFocus(Qt::PopupFocusReason);
+}
+
 void DropdownOptionList::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+    const bool pick = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (pick && currentIndex().isValid()) {
         if (isPickable(currentIndex().row())) {
             emit picked(currentIndex().row());
         }

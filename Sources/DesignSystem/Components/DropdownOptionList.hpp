@@ -12,7 +12,9 @@ class DropdownOptionModel;
 
 // The option rows of an open dropdown as one list view: rows are drawn as DropdownOptionRow draws
 // them, 2 pt apart, and only those in view, so a list of thousands opens as fast as a short one.
-// A click on a row (or Return on the current one) emits picked() with the row's position.
+// A click on a row (or Return or Space on the current one) emits picked() with the row's position.
+// Opened from the keyboard it takes the keys on the current choice: Up and Down move a cursor row
+// drawn as the pointer's row is, Escape is left to the popover, which closes.
 class DropdownOptionList : public QListView {
     Q_OBJECT
 public:
@@ -29,6 +31,9 @@ public:
     QRect rowRect(int row) const;
     // The row under the pointer, or -1.
     int hoveredRow() const;
+    // Named `name` (its dropdown's), the list takes the keyboard focus with its cursor on the
+    // current choice (else the first row that can be picked).
+    void takeKeys(const QString& name);
 
     QSize sizeHint() const override;
 

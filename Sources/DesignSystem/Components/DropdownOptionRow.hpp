@@ -14,9 +14,10 @@ class QPainter;
 namespace tessarune {
 
 // One option of an open Settings dropdown: an optional symbol, the title on one line, and a check
-// mark on the current choice. A click emits clicked(); the row is highlighted while the pointer is
-// over it. Long lists draw their rows through `paint` (see DropdownOptionList) instead of one widget
-// per row.
+// mark on the current choice. A click, Space or Return emits clicked(); the row is highlighted while
+// the pointer is over it or it has the keyboard focus, and Up and Down move the focus to the row
+// above or below. Long lists draw their rows through `paint` (see DropdownOptionList) instead of one
+// widget per row.
 class DropdownOptionRow : public HoverButton {
     Q_OBJECT
 public:
@@ -55,12 +56,19 @@ public:
 
     explicit DropdownOptionRow(Option option, QWidget* parent = nullptr);
 
+    // The rows in `list` (their parent in an open popover) become a list named `name` for a screen
+    // reader, and the current choice's row (else the first) takes the keyboard focus.
+    static void takeKeys(QWidget* list, const QString& name);
+
     const Option& option() const { return m_option; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     Option m_option;

@@ -61,7 +61,6 @@ void LabelDisplayDropdown::setInherited(LabelDisplay inherited) { m_inherited = 
 void LabelDisplayDropdown::refreshFace() {
     m_face->setSystemImage(choiceSymbol(m_selection));
     m_face->setTitle(faceTitle(m_selection), false);
-    m_face->setAccessibleName(faceTitle(m_selection));
 }
 
 QList<DropdownOptionRow*> LabelDisplayDropdown::rows() const {
@@ -106,10 +105,12 @@ void LabelDisplayDropdown::open() {
     for (const LabelDisplay value : allCases<LabelDisplay>()) {
         addRow(value, label(value));
     }
+    content->setAccessibleName(m_face->spokenName());
     m_popover = new PopoverFrame(content, width, popoverPadding, m_face);
     m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
     connect(m_popover, &PopoverFrame::closed, this, [this] { m_showing = false; });
     m_popover->open();
+    DropdownOptionRow::takeKeys(content, m_face->spokenName());
 }
 
 } // namespace tessarune

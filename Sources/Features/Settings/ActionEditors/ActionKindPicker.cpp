@@ -47,6 +47,7 @@ void ActionKindPicker::open() {
     }
     m_list = new DropdownOptionList;
     m_list->setOptions(std::move(options));
+    m_list->setAccessibleName(m_face->spokenName());
     connect(m_list, &DropdownOptionList::picked, this, [this, kinds](int row) {
         if (row < 0 || row >= int(kinds.size())) {
             return;
@@ -61,6 +62,7 @@ void ActionKindPicker::open() {
     m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
     connect(m_popover, &PopoverFrame::closed, this, [this] { m_showing = false; });
     m_popover->open();
+    m_list->takeKeys(m_face->spokenName());
 }
 
 } // namespace tessarune

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppBundleIcon.hpp"
+#include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/FilledPanel.hpp"
 #include "DesignSystem/Components/HoverButton.hpp"
@@ -346,7 +347,8 @@ void ActionValueEditor::addTextField(QVBoxLayout* column, QString ActionDraft::*
     switch (m_host) {
     case Host::inspector:
         m_edit = FieldBacking::plainLineEdit(12.5, false, placeholder);
-        m_edit->setAccessibleName(placeholder);
+        // Named as the caption above it names it; the placeholder is only an example.
+        m_edit->setAccessibleName(ActionKinds::valueLabel(kind()));
         box = backing = new FieldBacking(m_edit, 8, QMargins(9, 7, 9, 7), this);
         break;
     case Host::macroStep:
@@ -697,6 +699,12 @@ void ActionValueEditor::build() {
         addMessageLabel(column);
         break;
     }
+    }
+    // A dropdown is named by what it chooses, as the caption above the editor names it.
+    for (DropdownChrome* face : findChildren<DropdownChrome*>()) {
+        if (face->label().isEmpty()) {
+            face->setLabel(ActionKinds::valueLabel(kind()));
+        }
     }
 }
 

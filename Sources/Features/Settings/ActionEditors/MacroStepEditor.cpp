@@ -4,8 +4,10 @@
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SymbolGlyph.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/FocusChain.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
@@ -161,7 +163,11 @@ public:
 
     explicit Column(QWidget* parent)
         : QWidget(parent) {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // A card's height follows its width (the recorder wraps its texts), so the column's does too:
+        // its host asks for the height at the width it will give, not the one it had before.
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         // It paints nothing of its own, so growing or shrinking repaints no card that stays put.
         setAttribute(Qt::WA_StaticContents);
     }
@@ -189,7 +195,20 @@ public:
     }
 
     QSize sizeHint() const override { return {m_widthHint, m_height}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // As narrow as the narrowest a card can be: a host narrower than the cards' preferred width
+    // asks for the height at the width it gives (a card's height follows its width), not at that one.
+    QSize minimumSizeHint() const override { return {m_minimumWidth, m_height}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (width == this->width()) {
+            return m_height;
+        }
+        int height = 0;
+        for (const Item& item : m_items) {
+            height += heightOf(item.widget, width) + spacing;
+        }
+        return m_items.empty() ? 0 : height - spacing;
+    }
 
 protected:
     bool event(QEvent* event) override {
@@ -212,8 +231,8 @@ private:
         QRect placed; // where this column last put it
     };
 
-    int heightOf(const QWidget* item) const {
-        const int height = item->hasHeightForWidth() ? item->heightForWidth(width()) : item->sizeHint().height();
+    int heightOf(const QWidget* item, int width) const {
+        const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
         return std::clamp(height, item->minimumHeight(), item->maximumHeight());
     }
     // Puts the cards from `from` on in their places; those already there are not touched.
@@ -221,7 +240,7 @@ private:
         int y = from > 0 ? m_items[size_t(from - 1)].placed.bottom() + 1 + spacing : 0;
         for (size_t i = size_t(from); i < m_items.size(); ++i) {
             Item& item = m_items[i];
-            const QRect wanted(0, y, width(), heightOf(item.widget));
+            const QRect wanted(0, y, width(), heightOf(item.widget, width()));
             if (wanted != item.placed || item.widget->geometry() != wanted) {
                 item.widget->setGeometry(wanted);
                 item.placed = wanted;
@@ -232,13 +251,16 @@ private:
             y += wanted.height() + spacing;
         }
         int widthHint = 0;
+        int minimumWidth = 0;
         for (const Item& item : m_items) {
             widthHint = std::max(widthHint, item.widget->sizeHint().width());
+            minimumWidth = std::max(minimumWidth, item.widget->minimumSizeHint().width());
         }
         const int height = m_items.empty() ? 0 : y - spacing;
-        if (height != m_height || widthHint != m_widthHint) {
+        if (height != m_height || widthHint != m_widthHint || minimumWidth != m_minimumWidth) {
             m_height = height;
             m_widthHint = widthHint;
+            m_minimumWidth = minimumWidth;
             updateGeometry();
         }
     }
@@ -247,6 +269,7 @@ private:
     int m_firstChanged = std::numeric_limits<int>::max();
     int m_height = 0;
     int m_widthHint = 0;
+    int m_minimumWidth = 0;
 };
 
 // One step's card. It shows whatever step is at its position.
@@ -303,9 +326,7 @@ public:
 
         auto* delayRow = new QHBoxLayout;
         delayRow->setSpacing(Gap::item);
-        auto* timer = new GlyphButton(QStringLiteral("timer"), 9.5, ink(0.45), this);
-        timer->setEnabled(false);
-        delayRow->addWidget(timer);
+        delayRow->addWidget(new SymbolGlyph(QStringLiteral("timer"), 9.5, ink(0.45), this));
         delayRow->addWidget(oneLineLabel(L("ディレイ", "macro step: delay"), TextSize::hint, 0.50, this));
         m_delay = FieldBacking::plainLineEdit(11, true, QStringLiteral("0"));
         auto* delayField = new FieldBacking(m_delay, 6, QMargins(6, 3, 6, 3), this);
@@ -397,6 +418,8 @@ public:
                 }
             });
             m_valueArea->addWidget(m_value);
+            // Tab reaches the value between the header's buttons and the delay, as it is drawn.
+            FocusChain::placeAfter(m_delete, m_value);
         } else {
             m_value->setDraft(draft);
         }
@@ -532,6 +555,8 @@ void MacroStepEditor::syncCards(int from, int to) {
         auto* card = new Card(*this, cardCount());
         m_cards.push_back(card);
         m_column->insert(m_column->count(), card);
+        // A card made later is still reached by Tab after the cards above it, before the add button.
+        FocusChain::placeBefore(m_add, card);
     }
     const int end = to < 0 ? count : std::min(to, count);
     for (int i = std::max(0, from); i < count; ++i) {

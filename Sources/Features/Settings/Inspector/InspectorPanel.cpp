@@ -15,6 +15,7 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Components/WrapRow.hpp"
+#include "DesignSystem/FocusChain.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -256,6 +257,7 @@ QWidget* InspectorPanel::buildAction() {
     column->setSpacing(Gap::group);
 
     m_kindPicker = new ActionKindPicker(m_editor->state().kind, content);
+    m_kindPicker->face()->setLabel(group->label()->text());
     column->addWidget(m_kindPicker);
     connect(m_kindPicker, &ActionKindPicker::kindPicked, this, [this](Action::Kind kind) { m_editor->setActionKind(kind); });
 
@@ -305,6 +307,8 @@ void InspectorPanel::rebuildValueEditor() {
         m_editor->setActionFields(draft, m_valueEditor->appName());
     });
     m_valueHost->addWidget(m_valueEditor);
+    // The new kind's fields are reached by Tab where they are drawn, right after the kind.
+    FocusChain::placeAfter(m_kindPicker->face(), m_valueEditor);
     m_valueCaption->setText(ActionKinds::valueLabel(m_editor->state().kind).toUpper());
 }
 
@@ -389,6 +393,7 @@ QWidget* InspectorPanel::buildLabelDisplay() {
     column->setContentsMargins(Insets::none);
     column->setSpacing(Gap::caption);
     m_labelDisplay = new LabelDisplayDropdown(content);
+    m_labelDisplay->face()->setLabel(group->label()->text());
     column->addWidget(m_labelDisplay);
     m_labelCaption = plainLabel(QString(), TextSize::hint, 0.45, content);
     column->addWidget(m_labelCaption);

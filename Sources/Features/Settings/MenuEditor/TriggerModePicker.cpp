@@ -28,6 +28,7 @@ TriggerModePicker::TriggerModePicker(OperationMode mode, QWidget* parent)
         m_widest = std::max(m_widest, m_face->sizeHint().width());
     }
     m_face->setMaximumWidth(m_widest);
+    m_face->setLabel(L("操作モード", "mode picker: accessible name"));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setMode(mode);
     connect(m_face, &DropdownChrome::clicked, this, &TriggerModePicker::open);
@@ -44,7 +45,6 @@ void TriggerModePicker::setMode(OperationMode mode) {
     m_mode = mode;
     const QString title = OperationNames::displayName(mode);
     m_face->setTitle(title, false);
-    m_face->setAccessibleName(L("操作モード: ", "mode picker: accessible name prefix") + title);
 }
 
 PopoverFrame* TriggerModePicker::popover() const { return m_popover; }
@@ -73,9 +73,11 @@ void TriggerModePicker::open() {
             emit modePicked(each);
         });
     }
+    content->setAccessibleName(m_face->spokenName());
     m_popover = new PopoverFrame(content, popoverWidth, popoverPadding, m_face);
     m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
     m_popover->open();
+    DropdownOptionRow::takeKeys(content, m_face->spokenName());
 }
 
 } // namespace tessarune

@@ -68,7 +68,6 @@ ChooserDropdown::~ChooserDropdown() {
 void ChooserDropdown::setCurrentName(const QString& name) {
     m_current = name;
     m_face->setTitle(name.isEmpty() ? m_texts.placeholder : name, name.isEmpty());
-    m_face->setAccessibleName(m_face->title());
     if (m_list) {
         fillPopover();
     }
@@ -80,6 +79,7 @@ ChooserListState::Provider ChooserDropdown::namesProvider(NamesProvider names, Q
 
 void ChooserDropdown::showPopover() {
     auto* content = new QWidget;
+    content->setAccessibleName(m_face->spokenName());
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(Insets::none);
     stack->setSpacing(stackSpacing);
@@ -97,6 +97,9 @@ void ChooserDropdown::showPopover() {
     connect(m_popover, &PopoverFrame::closed, &m_state, &ChooserListState::dismiss);
     fillPopover();
     m_popover->open();
+    if (m_list->isVisibleTo(m_popover)) {
+        m_list->takeKeys(m_face->spokenName());
+    }
 }
 
 void ChooserDropdown::fillPopover() {
@@ -122,6 +125,11 @@ void ChooserDropdown::fillPopover() {
     }
     m_list->setOptions(std::move(options));
     m_popover->reposition();
+    // Rows that come while the popover holds the keys itself (it opened on the loading text) take them.
+    if (content == ChooserListState::Content::rows && m_popover->isVisible() &&
+        (m_popover->focusWidget() == nullptr || m_popover->focusWidget() == m_popover)) {
+        m_list->takeKeys(m_face->spokenName());
+    }
 }
 
 } // namespace tessarune

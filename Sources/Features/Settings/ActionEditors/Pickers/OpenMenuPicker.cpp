@@ -68,7 +68,6 @@ void OpenMenuPicker::refreshFace() {
     const Menu* selected = selectedMenu();
     m_face->setSystemImage(selected ? symbolFor(*selected) : pieSymbol);
     m_face->setTitle(selected ? selected->name : placeholder, !m_selectedID);
-    m_face->setAccessibleName(selected ? selected->name : placeholder);
 }
 
 void OpenMenuPicker::open() {
@@ -90,6 +89,7 @@ void OpenMenuPicker::open() {
         }
         m_list = new DropdownOptionList;
         m_list->setOptions(std::move(options));
+        m_list->setAccessibleName(m_face->spokenName());
         connect(m_list, &DropdownOptionList::picked, this, [this](int row) {
             if (row < 0 || row >= int(m_candidates.size())) {
                 return;
@@ -107,6 +107,9 @@ void OpenMenuPicker::open() {
     m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
     connect(m_popover, &PopoverFrame::closed, this, [this] { m_showing = false; });
     m_popover->open();
+    if (m_list) {
+        m_list->takeKeys(m_face->spokenName());
+    }
 }
 
 } // namespace tessarune
