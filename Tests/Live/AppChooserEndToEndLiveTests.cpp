@@ -115,8 +115,8 @@ protected:
     // In the chooser just opened (the reader hears its search field take the focus): narrows the grid
     // to the application by typing the start of its id, Tabs on until a reader hears the application's
     // cell by its Japanese name (past the search's button; the list may still be loading on a first
-    // opening), and picks it with Return. Each Tab must be heard landing on a named element: the grid
-    // itself has no name, so entering it must be heard as the cell under the cursor. What is heard after
+    // opening), and picks it with Return. Each Tab must be heard landing on a named element: entering
+    // the grid must be heard as the cell under the cursor, after the grid itself. What is heard after
     // that (focus news of the popover's own may come late under load) does not move the keys, and
     // whether Return picked the cell is checked through what is stored.
     void pickTheApplicationWithKeys(const QString& screenshot) {
@@ -127,9 +127,13 @@ protected:
         for (int step = 0; step < 8 && !onTheCell; ++step) {
             const qsizetype before = listener->heard().size();
             typeKeys({macTab});
+            // The grid is heard first, then the cell under its cursor: a Tab that lands on the grid
+            // is done once its cell is heard.
             const auto namedSinceTab = [&] {
                 const QStringList since = listener->heard().mid(before);
-                return std::any_of(since.begin(), since.end(), [](const QString& line) { return !line.endsWith(u"] "_s); });
+                return std::any_of(since.begin(), since.end(), [](const QString& line) {
+                    return !line.endsWith(u"] "_s) && !line.startsWith(u"[panel] "_s);
+                });
             };
             ASSERT_TRUE(waitUntil(namedSinceTab)) << qPrintable(listener->output());
             onTheCell = listener->heard().mid(before).contains(cell);
