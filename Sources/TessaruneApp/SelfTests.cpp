@@ -13,6 +13,8 @@
 #include "Utilities/AppClock.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 
+#include <qcoro/qcorofuture.h>
+
 namespace tessarune {
 
 namespace {
@@ -119,13 +121,25 @@ int SelfTests::windowCount(WindowSystem& windows, int32_t pid) {
 
 QCoro::Task<QString> SelfTests::performKeystrokeSelfTest() {
     Environment& env = m_environment;
+    // The test starts with the program: the desktop entries may still be being read, and an editor
+    // not found in them yet would be reported as missing.
+    QFuture<void> loaded = env.apps.loaded();
+    if (!loaded.isFinished()) {
+        co_await loaded;
+    }
     const std::optional<QString> editor = MenusStartup::installedAppID(textEditorBundleID, env.apps);
-    if (editor) {
+    if (!editor) {
+        AppLog::app().warning(QStringLiteral("The keystroke self-test found no text editor installed"));
+    } else {
         try {
             auto launching = env.execute(Action::appLaunch(*editor), std::nullopt);
             co_await launching;
+        } catch (const std::exception& error) {
+            // A failed launch shows as the editor not coming to the front; the log says why.
+            AppLog::app().warning(QStringLiteral("The keystroke self-test could not start the text editor: %1")
+                                      .arg(QString::fromUtf8(error.what())));
         } catch (...) {
-            // A failed launch shows as the editor not coming to the front.
+            AppLog::app().warning(QStringLiteral("The keystroke self-test could not start the text editor"));
         }
     }
 

@@ -12,6 +12,9 @@
 #include "TessaruneApp/ShellFakes.hpp"
 #include "Utilities/TestAppClock.hpp"
 
+#include <QPromise>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -157,6 +160,25 @@ TEST(SelfTests, KeystrokeResultLinesAndStatuses) {
     ASSERT_EQ(editor.executed.size(), 2u);
     EXPECT_EQ(editor.executed[0], Action::appLaunch(QStringLiteral("org.gnome.TextEditor")));
     EXPECT_EQ(editor.executed[1], Action::keystroke(KeyCombo(45, 0x100000)));
+}
+
+// Run at start-up, the test meets desktop entries still being read: it looks the editor up once they are.
+TEST(SelfTests, TheEditorIsLookedUpOnceTheDesktopEntriesAreRead) {
+    Editor editor;
+    const std::vector<DesktopEntry> entries = editor.apps.scriptedEntries;
+    editor.apps.scriptedEntries.clear();
+    QPromise<void> reading;
+    reading.start();
+    editor.apps.firstReading = reading.future();
+    QObject reader; // goes before what the reading touches
+    QTimer::singleShot(20, &reader, [&] {
+        editor.apps.scriptedEntries = entries;
+        reading.finish();
+    });
+    SelfTests tests = editor.tests();
+    EXPECT_EQ(test::awaitTask(tests.run(SelfTestChoice{Kind::keystroke})), 0);
+    EXPECT_EQ(editor.lines, QStringList{QStringLiteral("SELFTEST keystroke=cmdN target=TextEdit windows_before=1 "
+                                                       "windows_after=2 result=PASS")});
 }
 
 TEST(SelfTests, SeedingTheBoardAndTheRing) {
