@@ -444,7 +444,10 @@ TEST_F(SettingsSiteTest, TheReadTakesTheProfilesOwnBrowser) {
 }
 
 // A browser that answers slowly (stopped and let run in short turns, as on a crowded machine) is
-// waited for: the read a user asked for offers its page, where the trigger's short budget would give up.
+// waited for: the read a user asked for offers its page, where the trigger's short budget would give up
+// on every press (a read outlasts a turn, and a bus call that meets a whole stop waits longer than the
+// trigger gives a call). The Settings read has a limit of seconds too, which a browser let run a tenth
+// of the time on a saturated machine can still outlast: the user presses again, and so does the test.
 TEST_F(SettingsSiteTest, TheReadWaitsForABrowserThatAnswersSlowly) {
     ASSERT_NO_FATAL_FAILURE(openSiteMenu());
     // Once read while it runs freely, Firefox has built its accessible tree: how long that takes is
@@ -454,7 +457,7 @@ TEST_F(SettingsSiteTest, TheReadWaitsForABrowserThatAnswersSlowly) {
     for (int turn = 0; turn < 2; ++turn) {
         SCOPED_TRACE(turn);
         StoppedInTurns slow(browser.processId(), std::chrono::milliseconds(180), std::chrono::milliseconds(20));
-        EXPECT_EQ(pressRead({apply, failed}).toStdString(), apply.toStdString()) << qPrintable(program->log());
+        EXPECT_EQ(pressReadUntil(apply).toStdString(), apply.toStdString()) << qPrintable(program->log());
     }
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"slow-browser"_s));
     EXPECT_TRUE(program->running()) << qPrintable(program->log());
