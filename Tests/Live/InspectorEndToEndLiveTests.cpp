@@ -177,11 +177,14 @@ TEST_F(InspectorEndToEnd, APickedSavedActionsIconIsTheItemsIconInTheStoreAndOnTh
     ASSERT_TRUE(settings);
     const QString window = QString::number(*settings);
     QProcess::execute(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s, u"windowsize"_s, window, u"1600"_s, u"1040"_s});
+    // The move and the size come to the window one after the other, and its layout follows: the button
+    // is clicked where two readings in a row find it, not where the first reading after the size did.
+    QRect add;
     ASSERT_TRUE(waitUntil([&] {
-        const QRect add = locate(u"アクションを追加"_s);
-        return !add.isNull() && add.bottom() < 1040;
+        const QRect previous = std::exchange(add, locate(u"アクションを追加"_s));
+        return !add.isNull() && add.bottom() < 1040 && add == previous;
     })) << qPrintable(output);
-    ASSERT_NO_FATAL_FAILURE(clickEach({u"アクションを追加"_s}));
+    input.click(add.center());
     std::optional<MenuItem> added;
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<Menu> now = storedMainMenu(started.menus());
