@@ -63,6 +63,21 @@ bool tabUntil(LiveInput& input, FocusListener& listener, const QString& element,
     return false;
 }
 
+// Tabs until the reader has heard `element` ("[role] name") take the focus at any point since the
+// first press; false after `limit` presses. For a walk that only shows Tab reaches it: on a loaded
+// machine a press's event can come after the wait for it ended on an earlier one, and the next press
+// does not answer with it.
+bool tabReaches(LiveInput& input, FocusListener& listener, const QString& element, int limit) {
+    const qsizetype start = listener.heard().size();
+    for (int presses = 0; presses < limit; ++presses) {
+        pressAndHear(input, listener, {key(macTab)});
+        if (listener.heard().mid(start).contains(element)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<Menu> storedGlobalMenu(MenuStore& store, const QString& name) {
     for (const Profile& profile : test::awaitTask(store.allProfiles())) {
         if (profile.appBundleID) {
@@ -245,14 +260,14 @@ TEST_F(KeyboardFocusSettings, TabReachesTheInspectorsLibraryButtonAndTheReloadBu
     const QRect copy = started.bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).value(u"コピー"_s);
     ASSERT_FALSE(copy.isEmpty()) << qPrintable(output);
     input.click(copy.center());
-    EXPECT_TRUE(tabUntil(input, listener, u"[push button] ライブラリから選ぶ"_s, 40)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(tabReaches(input, listener, u"[push button] ライブラリから選ぶ"_s, 40)) << qPrintable(listener.heard().join(u'\n'));
     saveScreen(u"inspector-library-button"_s);
 
     const QRect excluded =
         started.bus.locate(u"Tessarune"_s, {u"list item=除外アプリ 0"_s}, output).value(u"list item=除外アプリ 0"_s);
     ASSERT_FALSE(excluded.isEmpty()) << qPrintable(output);
     input.click(excluded.center());
-    EXPECT_TRUE(tabUntil(input, listener, u"[push button] 一覧を更新"_s, 20)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(tabReaches(input, listener, u"[push button] 一覧を更新"_s, 20)) << qPrintable(listener.heard().join(u'\n'));
     saveScreen(u"excluded-reload-button"_s);
 
     for (const QString& stop : listener.heard()) {
