@@ -45,12 +45,19 @@ start_display() {
     done
     Xvfb ":${display_number}" "${screens[@]}" -nolisten tcp +extension XTEST +extension XInputExtension >/dev/null 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 1 100); do
+    # The lock file comes before the server answers; on a loaded machine answering can take seconds,
+    # and a window manager started before it would find no display and end.
+    local answers=0
+    for _ in $(seq 1 1200); do
       kill -0 "$xvfb_pid" 2>/dev/null || break
-      xdpyinfo -display ":${display_number}" >/dev/null 2>&1 && break
+      if xdpyinfo -display ":${display_number}" >/dev/null 2>&1; then
+        answers=1
+        break
+      fi
       sleep 0.05
     done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ "$(tr -d ' \n' < "/tmp/.X${display_number}-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+    if [ "$answers" = 1 ] && kill -0 "$xvfb_pid" 2>/dev/null &&
+       [ "$(tr -d ' \n' < "/tmp/.X${display_number}-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
       break
     fi
     kill "$xvfb_pid" 2>/dev/null || true
@@ -69,13 +76,25 @@ start_display() {
     xrandr -display "$display" --setmonitor left 1280/338x1024/270+0+0 screen >/dev/null
     xrandr -display "$display" --setmonitor right 1024/270x768/203+1280+256 none >/dev/null
   fi
-  DISPLAY="$display" openbox --sm-disable >/dev/null 2>&1 &
-  pids+=("$!")
-  # Wait until the window manager has taken the screen (it announces itself on the root window).
-  for _ in $(seq 1 100); do
-    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  # Wait until the window manager has taken the screen (it announces itself on the root window);
+  # one that ended first is started again. Tests on a display without one would all fail.
+  local wm_pid= managed=0
+  for _ in $(seq 1 1200); do
+    if [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+      DISPLAY="$display" openbox --sm-disable >/dev/null 2>&1 &
+      wm_pid=$!
+      pids+=("$wm_pid")
+    fi
+    if xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      managed=1
+      break
+    fi
     sleep 0.05
   done
+  if [ "$managed" = 0 ]; then
+    echo "with-xvfb: openbox did not take display $display" >&2
+    exit 1
+  fi
 }
 
 numbers=()
