@@ -77,13 +77,13 @@ start_display() {
     xrandr -display "$display" --setmonitor right 1024/270x768/203+1280+256 none >/dev/null
   fi
   # Wait until the window manager has taken the screen (it announces itself on the root window);
-  # one that ended first is started again. Tests on a display without one would all fail.
+  # one that ended first is started again. Tests on a display without one would all fail. Only the
+  # last one is kept for the cleanup: an ended one's pid may belong to another process by then.
   local wm_pid= managed=0
   for _ in $(seq 1 1200); do
     if [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
       DISPLAY="$display" openbox --sm-disable >/dev/null 2>&1 &
       wm_pid=$!
-      pids+=("$wm_pid")
     fi
     if xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
       managed=1
@@ -91,6 +91,7 @@ start_display() {
     fi
     sleep 0.05
   done
+  pids+=("$wm_pid")
   if [ "$managed" = 0 ]; then
     echo "with-xvfb: openbox did not take display $display" >&2
     exit 1
