@@ -94,7 +94,23 @@ public:
 
     // Presses or releases a key as a keyboard would (through XTest) and waits until the server has it.
     void fakeKey(std::uint8_t type, xcb_keycode_t keycode) {
+        queueKey(type, keycode);
+        sync();
+    }
+    // The same, left in the connection's buffer until the next sync() sends it.
+    void queueKey(std::uint8_t type, xcb_keycode_t keycode) {
         xcb_test_fake_input(m_connection, type, keycode, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    }
+    // X keycodes pressed in order, then released in reverse, as fingers type a combination. They
+    // reach the server in one write: a busy machine could otherwise stall this process between a
+    // press and its release past the server's repeat delay (660 ms), and the held key would repeat.
+    void tap(const std::vector<xcb_keycode_t>& keycodes) {
+        for (const xcb_keycode_t keycode : keycodes) {
+            queueKey(XCB_KEY_PRESS, keycode);
+        }
+        for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode) {
+            queueKey(XCB_KEY_RELEASE, *keycode);
+        }
         sync();
     }
     bool keyIsDown(xcb_keycode_t keycode) {
@@ -556,15 +572,9 @@ public:
             ADD_FAILURE() << "no click reached " << qPrintable(widget->objectName());
         }
     }
-    // X keycodes pressed in order, then released in reverse: a combination as fingers type it; taken
-    // in as a click is.
+    // A tap of the X keycodes, as OtherClient::tap sends it, taken in as a click is.
     void chord(const std::vector<xcb_keycode_t>& keycodes) {
-        for (const xcb_keycode_t keycode : keycodes) {
-            m_client.fakeKey(XCB_KEY_PRESS, keycode);
-        }
-        for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode) {
-            m_client.fakeKey(XCB_KEY_RELEASE, *keycode);
-        }
+        m_client.tap(keycodes);
         takeInInput();
     }
     OtherClient& client() { return m_client; }

@@ -154,12 +154,7 @@ inline void tapRingHotkey(OtherClient& input) {
     using namespace test::macKeys;
     xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
     input.sync();
-    for (const std::uint16_t k : {macCommand, macShift, macSpace}) {
-        input.fakeKey(XCB_KEY_PRESS, key(k));
-    }
-    for (const std::uint16_t k : {macSpace, macShift, macCommand}) {
-        input.fakeKey(XCB_KEY_RELEASE, key(k));
-    }
+    input.tap({key(macCommand), key(macShift), key(macSpace)});
 }
 
 // Opens the ring of the global hotkey at the middle of the screen, saves what it shows, and picks
@@ -176,8 +171,7 @@ inline bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QStr
     if (whileOpen) {
         whileOpen();
     }
-    input.fakeKey(XCB_KEY_PRESS, key(macKey));
-    input.fakeKey(XCB_KEY_RELEASE, key(macKey));
+    input.tap({key(macKey)});
     return true;
 }
 

@@ -58,10 +58,7 @@ public:
         const xcb_keycode_t ctrl = KeyCodeMap::xKeycode(test::macKeys::macCommand).value_or(0),
                             comma = KeyCodeMap::xKeycode(test::macKeys::macComma).value_or(0);
         ASSERT_TRUE(waitUntil([&] {
-            input.fakeKey(XCB_KEY_PRESS, ctrl);
-            input.fakeKey(XCB_KEY_PRESS, comma);
-            input.fakeKey(XCB_KEY_RELEASE, comma);
-            input.fakeKey(XCB_KEY_RELEASE, ctrl);
+            input.tap({ctrl, comma});
             return waitUntil([&] {
                 const std::optional<xcb_window_t> active = ourActiveWindow(input);
                 return active && *active != *firstRun;
