@@ -154,3 +154,29 @@ TEST(DropdownOptionList, TakesTheKeysOnTheCurrentChoiceAndPicksBySpaceOrReturn) 
     list->takeKeys(u"実行内容"_s);
     EXPECT_EQ(list->currentIndex().row(), 1);
 }
+
+// The key that opened the list, held on, repeats into it: the repeats pick nothing, while a held
+// arrow still moves the cursor row by row.
+TEST(DropdownOptionList, RepeatsOfAHeldKeyPickNothing) {
+    QWidget window;
+    auto* list = new DropdownOptionList(&window);
+    list->setOptions({{std::nullopt, u"一"_s, true}, {std::nullopt, u"二"_s, false}, {std::nullopt, u"三"_s, false}});
+    window.show();
+    list->takeKeys(u"実行内容"_s);
+    std::vector<int> picked;
+    QObject::connect(list, &DropdownOptionList::picked, [&picked](int row) { picked.push_back(row); });
+    for (const auto& [key, text] : std::vector<std::pair<int, QString>>{
+             {Qt::Key_Space, u" "_s}, {Qt::Key_Return, u"\r"_s}, {Qt::Key_Enter, u"\r"_s}}) {
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+        QApplication::sendEvent(list, &repeat);
+    }
+    EXPECT_TRUE(picked.empty());
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(list, &down);
+    }
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+    QApplication::sendEvent(list, &press);
+    EXPECT_EQ(picked, std::vector<int>{2});
+}

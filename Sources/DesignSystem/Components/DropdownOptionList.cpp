@@ -179,7 +179,8 @@ void DropdownOptionList::takeKeys(const QString& name) {
 void DropdownOptionList::keyPressEvent(QKeyEvent* event) {
     const bool pick = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
     if (pick && currentIndex().isValid()) {
-        if (isPickable(currentIndex().row())) {
+        // A key held since it opened the list repeats here; only a fresh press picks, as on a button.
+        if (!event->isAutoRepeat() && isPickable(currentIndex().row())) {
             emit picked(currentIndex().row());
         }
         return;

@@ -12,7 +12,8 @@ class DropdownOptionModel;
 
 // The option rows of an open dropdown as one list view: rows are drawn as DropdownOptionRow draws
 // them, 2 pt apart, and only those in view, so a list of thousands opens as fast as a short one.
-// A click on a row (or Return or Space on the current one) emits picked() with the row's position.
+// A click on a row (or a press of Return or Space, not its repeats, on the current one) emits
+// picked() with the row's position.
 // Opened from the keyboard it takes the keys on the current choice: Up and Down move a cursor row
 // drawn as the pointer's row is, Escape is left to the popover, which closes.
 class DropdownOptionList : public QListView {
