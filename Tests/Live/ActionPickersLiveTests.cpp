@@ -115,8 +115,7 @@ protected:
     }
     void press(std::uint16_t macKeyCode) {
         const xcb_keycode_t keycode = *KeyCodeMap::xKeycode(macKeyCode);
-        m_input.fakeKey(XCB_KEY_PRESS, keycode);
-        m_input.fakeKey(XCB_KEY_RELEASE, keycode);
+        m_input.tap({keycode});
         takeInInput();
     }
     // What the screen shows over the window and its open popover, once it has stopped moving.

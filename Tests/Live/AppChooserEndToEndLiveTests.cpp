@@ -93,8 +93,7 @@ protected:
     }
     void typeKeys(const std::vector<std::uint16_t>& macKeyCodes) {
         for (const std::uint16_t code : macKeyCodes) {
-            input.client().fakeKey(XCB_KEY_PRESS, key(code));
-            input.client().fakeKey(XCB_KEY_RELEASE, key(code));
+            input.client().tap({key(code)});
         }
     }
     // A menu just opened: Down until a reader hears `item` focused, then Return. Each Down focuses

@@ -90,8 +90,7 @@ std::optional<QString> ringNameInFront(LiveInput& input, const AccessibilityBus&
     }
     const QString name = heardRingName(bus);
     QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot);
-    client.fakeKey(XCB_KEY_PRESS, key(macEscape));
-    client.fakeKey(XCB_KEY_RELEASE, key(macEscape));
+    client.tap({key(macEscape)});
     waitUntil([&] { return !ringWindowShown(client.xcb(), client.root()); }, 10000);
     return name;
 }

@@ -83,8 +83,7 @@ protected:
     void type(const std::vector<std::uint16_t>& macKeyCodes) {
         for (std::uint16_t code : macKeyCodes) {
             const xcb_keycode_t keycode = *KeyCodeMap::xKeycode(code);
-            m_input.fakeKey(XCB_KEY_PRESS, keycode);
-            m_input.fakeKey(XCB_KEY_RELEASE, keycode);
+            m_input.tap({keycode});
         }
         takeInInput();
     }

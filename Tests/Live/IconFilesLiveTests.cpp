@@ -461,8 +461,7 @@ TEST(ToolkitIconFilesLive, ARightClickOnATextFieldOpensItsMenuWhateverTheThemeHo
         << "the field's menu did not open\n" << qPrintable(program.log());
     saveScreen(u"text-field-menu"_s);
     EXPECT_TRUE(program.log().contains(u"is not a regular file"_s)) << qPrintable(program.log());
-    input.fakeKey(XCB_KEY_PRESS, KeyCodeMap::xKeycode(53).value_or(0)); // Escape
-    input.fakeKey(XCB_KEY_RELEASE, KeyCodeMap::xKeycode(53).value_or(0));
+    input.tap({KeyCodeMap::xKeycode(53).value_or(0)}); // Escape
     EXPECT_TRUE(answers(program)) << qPrintable(program.log());
     endsOnSigterm(program);
 }
@@ -518,8 +517,7 @@ TEST(ToolkitIconFilesLive, TheFileDialogsOwnWarningComesUpThoughItsIconCameAsAFi
 
     live::OtherClient input;
     for (const std::uint16_t key : {test::macKeys::macX, test::macKeys::macReturn}) {
-        input.fakeKey(XCB_KEY_PRESS, KeyCodeMap::xKeycode(key).value_or(0));
-        input.fakeKey(XCB_KEY_RELEASE, KeyCodeMap::xKeycode(key).value_or(0));
+        input.tap({KeyCodeMap::xKeycode(key).value_or(0)});
     }
     auto connection = std::make_shared<X11Connection>();
     EwmhWindowSystem windows(connection);

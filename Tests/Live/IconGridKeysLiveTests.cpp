@@ -30,8 +30,7 @@ using namespace test::macKeys;
 void typeKeys(OtherClient& input, const std::vector<std::uint16_t>& macKeyCodes) {
     for (std::uint16_t code : macKeyCodes) {
         const xcb_keycode_t keycode = KeyCodeMap::xKeycode(code).value_or(0);
-        input.fakeKey(XCB_KEY_PRESS, keycode);
-        input.fakeKey(XCB_KEY_RELEASE, keycode);
+        input.tap({keycode});
     }
     takeInInput();
 }

@@ -54,13 +54,11 @@ TEST_F(KeyGrabLiveTest, AGrabbedCombinationDeliversPressAndReleaseWhateverTheLoc
     // With Caps Lock on, the Lock variant of the grab answers.
     OtherClient keyboard;
     const xcb_keycode_t capsLock = *KeyCodeMap::xKeycode(macCapsLock);
-    keyboard.fakeKey(XCB_KEY_PRESS, capsLock);
-    keyboard.fakeKey(XCB_KEY_RELEASE, capsLock);
+    keyboard.tap({capsLock});
     events.clear();
     ASSERT_TRUE(poster.post(macSpace, commandShift));
     EXPECT_TRUE(waitUntil([&] { return events.size() == 2; }));
-    keyboard.fakeKey(XCB_KEY_PRESS, capsLock);
-    keyboard.fakeKey(XCB_KEY_RELEASE, capsLock);
+    keyboard.tap({capsLock});
 
     // Another combination of the same key is not the grabbed one.
     events.clear();
@@ -218,22 +216,13 @@ std::uint16_t modifierState(OtherClient& client) {
 
 void setNumLock(OtherClient& keyboard, std::uint16_t numLockMask, bool on) {
     if (((modifierState(keyboard) & numLockMask) != 0) != on) {
-        keyboard.fakeKey(XCB_KEY_PRESS, numLockKey);
-        keyboard.fakeKey(XCB_KEY_RELEASE, numLockKey);
+        keyboard.tap({numLockKey});
     }
 }
 
 // Command-Shift-Space typed on the keyboard.
 void typeCommandShiftSpace(OtherClient& keyboard) {
-    const xcb_keycode_t ctrl = *KeyCodeMap::xKeycode(macCommand);
-    const xcb_keycode_t shift = *KeyCodeMap::xKeycode(macShift);
-    const xcb_keycode_t key = *KeyCodeMap::xKeycode(macSpace);
-    for (xcb_keycode_t keycode : {ctrl, shift, key}) {
-        keyboard.fakeKey(XCB_KEY_PRESS, keycode);
-    }
-    for (xcb_keycode_t keycode : {key, shift, ctrl}) {
-        keyboard.fakeKey(XCB_KEY_RELEASE, keycode);
-    }
+    keyboard.tap({*KeyCodeMap::xKeycode(macCommand), *KeyCodeMap::xKeycode(macShift), *KeyCodeMap::xKeycode(macSpace)});
 }
 
 class KeyboardChangeLiveTest : public KeyGrabLiveTest {
@@ -303,8 +292,7 @@ TEST_F(KeyboardChangeLiveTest, HotkeysKeepWorkingWithScrollLockOrModeSwitchOn) {
         }
         keyboard.fakeKey(XCB_KEY_RELEASE, row.key);
         if ((modifierState(keyboard) & row.mask) != 0) { // a locking key: unlock it for the next tests
-            keyboard.fakeKey(XCB_KEY_PRESS, row.key);
-            keyboard.fakeKey(XCB_KEY_RELEASE, row.key);
+            keyboard.tap({row.key});
         }
         ASSERT_TRUE(on) << "holding the key sets its modifier";
         EXPECT_TRUE(waitUntil([&] { return events.size() == 2; }));
@@ -337,8 +325,7 @@ TEST_F(KeyGrabLiveTest, APressAfterALostReleaseBeginsANewHold) {
 
     // Pressing another grabbed key finds the first one up: its hold ends.
     pressThenLoseRelease();
-    keyboard.fakeKey(XCB_KEY_PRESS, b);
-    keyboard.fakeKey(XCB_KEY_RELEASE, b);
+    keyboard.tap({b});
     ASSERT_TRUE(waitUntil([&] { return other.size() == 2; }));
     EXPECT_EQ(events, (std::vector<KeyGrabEvent>{KeyGrabEvent::press, KeyGrabEvent::release}));
 
@@ -346,8 +333,7 @@ TEST_F(KeyGrabLiveTest, APressAfterALostReleaseBeginsANewHold) {
     events.clear();
     pressThenLoseRelease();
     pump(1000); // the time itself is what is tested: longer than the server's repeat delay
-    keyboard.fakeKey(XCB_KEY_PRESS, key);
-    keyboard.fakeKey(XCB_KEY_RELEASE, key);
+    keyboard.tap({key});
     keyboard.fakeKey(XCB_KEY_RELEASE, shift);
     keyboard.fakeKey(XCB_KEY_RELEASE, ctrl);
     ASSERT_TRUE(waitUntil([&] { return events.size() == 4; }));

@@ -169,8 +169,7 @@ TEST(KeyPostingLiveTest, AModifierPressedAgainIsLetGoWhenThePersonLetsGoOfIt) {
     EXPECT_EQ(poster.pressedAgain(), std::vector<xcb_keycode_t>{alt});
 
     // The person lets go on their keyboard: the Alt that posting pressed again goes up too.
-    person.client().fakeKey(XCB_KEY_PRESS, alt);
-    person.client().fakeKey(XCB_KEY_RELEASE, alt);
+    person.client().tap({alt});
     EXPECT_TRUE(waitUntil([&] { return !keyboard.keyIsDown(alt); }));
     EXPECT_TRUE(poster.pressedAgain().empty());
 }

@@ -90,8 +90,7 @@ TEST_F(KeyRecorderLiveTest, CtrlShiftVIsRecordedAndNeverReachesTheFocusedWindow)
     input.client().fakeKey(XCB_KEY_PRESS, x(macShift));
     ASSERT_TRUE(waitUntil([&] { return view->session().liveModifiers() == (command | shift); }));
     shoot(QStringLiteral("modifiers"));
-    input.client().fakeKey(XCB_KEY_PRESS, x(macV));
-    input.client().fakeKey(XCB_KEY_RELEASE, x(macV));
+    input.client().tap({x(macV)});
     input.client().fakeKey(XCB_KEY_RELEASE, x(macShift));
     input.client().fakeKey(XCB_KEY_RELEASE, x(macCommand));
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
@@ -159,8 +158,7 @@ TEST_F(KeyRecorderLiveTest, AKeyTypedAsSoonAsTheCombinationIsRecordedReachesTheF
     ASSERT_TRUE(view->session().holdsKeyboard());
     onStored = [&] {
         connection->sync();
-        input.client().fakeKey(XCB_KEY_PRESS, x(macA));
-        input.client().fakeKey(XCB_KEY_RELEASE, x(macA));
+        input.client().tap({x(macA)});
     };
     input.chord({x(macCommand), x(macShift), x(macV)});
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));

@@ -64,8 +64,7 @@ TEST(LargeStoresEndToEnd, TheLongListOpensOnItsHotkeyAndSettingsCountsTheWholeLi
     ASSERT_TRUE(waitUntil([&] { return ringWindowShown(input.client().xcb(), input.client().root()); }))
         << qPrintable(started.log());
     const xcb_keycode_t escape = 9;
-    input.client().fakeKey(XCB_KEY_PRESS, escape);
-    input.client().fakeKey(XCB_KEY_RELEASE, escape);
+    input.client().tap({escape});
     ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(input.client().xcb(), input.client().root()); }));
 
     ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));

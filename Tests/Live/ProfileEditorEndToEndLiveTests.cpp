@@ -92,28 +92,20 @@ TEST(ProfileEditorEndToEnd, AMenuCreatedWithARecordedTriggerOpensItsRingAtOnce) 
 
     live::OtherClient input;
     const xcb_keycode_t ctrl = key(macCommand), alt = key(macOption), m = key(macM), e = key(macE);
-    const auto chord = [&](std::initializer_list<xcb_keycode_t> keys) {
-        for (const xcb_keycode_t k : keys) {
-            input.fakeKey(XCB_KEY_PRESS, k);
-        }
-        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) {
-            input.fakeKey(XCB_KEY_RELEASE, *k);
-        }
-    };
     ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input));
     QString output;
     const QString app = u"Tessarune"_s, name = u"text=名前"_s;
     ASSERT_EQ(bus.press(app, u"メニューを追加"_s, {}, output), 0) << qPrintable(output);
     ASSERT_TRUE(bus.waitForStates(app, name, {u"focused"_s}, output)) << "the sheet's name field takes the keys\n"
                                                                          << qPrintable(output);
-    chord({e});
-    chord({e});
+    input.tap({e});
+    input.tap({e});
     ASSERT_TRUE(bus.waitForStates(app, name, {u"text=ee"_s}, output)) << qPrintable(output);
     ASSERT_EQ(bus.press(app, u"ショートカット / マウスボタンを録る"_s, {}, output), 0) << qPrintable(output);
     ASSERT_EQ(bus.press(app, u"トリガーを録音"_s, {}, output), 0) << qPrintable(output);
     ASSERT_TRUE(bus.waitForStates(app, u"キー / マウスボタンを押してください…（Esc で取消）"_s, {}, output))
         << "the recorder is armed\n" << qPrintable(output);
-    chord({ctrl, alt, m});
+    input.tap({ctrl, alt, m});
     ASSERT_TRUE(bus.waitForStates(app, u"label=Ctrl+Alt+M"_s, {u"showing"_s}, output)) << "the trigger is recorded\n"
                                                                                        << qPrintable(output);
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-e2e-sheet.png"_s);

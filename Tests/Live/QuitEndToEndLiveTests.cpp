@@ -48,10 +48,7 @@ void quitWithASheetOpen(Way way) {
     const qsizetype mark = program.logMark();
     if (way == Way::ctrlQ) {
         const xcb_keycode_t ctrl = keyFor(55), q = keyFor(12);
-        input.fakeKey(XCB_KEY_PRESS, ctrl);
-        input.fakeKey(XCB_KEY_PRESS, q);
-        input.fakeKey(XCB_KEY_RELEASE, q);
-        input.fakeKey(XCB_KEY_RELEASE, ctrl);
+        input.tap({ctrl, q});
         ASSERT_TRUE(program.waitForLogSince(mark, u"Quit from a window (Ctrl+Q)"_s)) << qPrintable(program.log());
     } else {
         program.process().terminate();

@@ -183,8 +183,7 @@ protected:
 
     void typeKey(std::uint16_t macKeyCode) {
         const xcb_keycode_t keycode = *KeyCodeMap::xKeycode(macKeyCode);
-        other.fakeKey(XCB_KEY_PRESS, keycode);
-        other.fakeKey(XCB_KEY_RELEASE, keycode);
+        other.tap({keycode});
     }
 
     void click(QPoint at, std::uint8_t button = 1) {

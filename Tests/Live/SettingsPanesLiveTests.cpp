@@ -195,8 +195,7 @@ TEST_F(SettingsPanesLiveTest, DraggingASliderRedrawsThePreviewAndStoresTheValue)
     ASSERT_TRUE(waitUntil([&] { return slider->hasFocus(); }));
     for (const std::uint16_t key : {test::macKeys::macLeft, test::macKeys::macPageDown}) {
         const xcb_keycode_t code = KeyCodeMap::xKeycode(key).value_or(0);
-        m_input.fakeKey(XCB_KEY_PRESS, code);
-        m_input.fakeKey(XCB_KEY_RELEASE, code);
+        m_input.tap({code});
     }
     EXPECT_TRUE(waitUntil([&] { return stored().ringAppearance.ringScale() == 1.09; }))
         << stored().ringAppearance.ringScale();

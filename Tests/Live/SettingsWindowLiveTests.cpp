@@ -187,8 +187,7 @@ TEST_F(SettingsWindowLiveTest, AddsAndDeletesTheProfileOfARunningApplication) {
     // Keys typed right after the click search, and the search finds the running editor.
     for (const std::uint16_t macKeyCode : {17, 14}) { // t e
         const xcb_keycode_t keycode = *KeyCodeMap::xKeycode(macKeyCode);
-        m_input.fakeKey(XCB_KEY_PRESS, keycode);
-        m_input.fakeKey(XCB_KEY_RELEASE, keycode);
+        m_input.tap({keycode});
     }
     ASSERT_TRUE(waitUntil([&] { return picker->searchField()->text() == QStringLiteral("te"); }))
         << picker->searchField()->text().toStdString();

@@ -118,13 +118,7 @@ void expectCopyRan(const live::KeyRecorder& front, live::OtherClient& client, Ru
 void tapHotkeyAtCentre(live::OtherClient& keyboard, RunningProgram& program) {
     xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
     keyboard.sync();
-    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
-    for (xcb_keycode_t key : {control, shift, space}) {
-        keyboard.fakeKey(XCB_KEY_PRESS, key);
-    }
-    for (xcb_keycode_t key : {space, shift, control}) {
-        keyboard.fakeKey(XCB_KEY_RELEASE, key);
-    }
+    keyboard.tap({xKey(macCommand), xKey(macShift), xKey(macSpace)});
     ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }))
         << qPrintable(program.log());
 }
@@ -158,8 +152,7 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     live::pump(100); // proves that the release closes nothing
     EXPECT_TRUE(live::ringWindowShown(keyboard.xcb(), keyboard.root()));
     EXPECT_EQ(front.count(Qt::Key_Space, true), 0) << "the hotkey never reached the window in front";
-    keyboard.fakeKey(XCB_KEY_PRESS, two);
-    keyboard.fakeKey(XCB_KEY_RELEASE, two);
+    keyboard.tap({two});
 
     ASSERT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_C, true) == 1; })) << qPrintable(program.log());
     const auto copy = std::find_if(front.keys.begin(), front.keys.end(), [](const auto& k) { return k.key == Qt::Key_C; });
@@ -509,12 +502,7 @@ TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
 
     live::OtherClient keyboard;
     const xcb_keycode_t control = xKey(macCommand) /* the Ctrl key */, comma = xKey(macComma), q = xKey(macQ);
-    const auto chord = [&](xcb_keycode_t key) {
-        keyboard.fakeKey(XCB_KEY_PRESS, control);
-        keyboard.fakeKey(XCB_KEY_PRESS, key);
-        keyboard.fakeKey(XCB_KEY_RELEASE, key);
-        keyboard.fakeKey(XCB_KEY_RELEASE, control);
-    };
+    const auto chord = [&](xcb_keycode_t key) { keyboard.tap({control, key}); };
     chord(comma);
     ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; })) << "the Settings window opened";
     ASSERT_TRUE(live::waitUntil([&] {

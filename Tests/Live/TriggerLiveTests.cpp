@@ -266,8 +266,7 @@ TEST_F(TriggerLiveTest, ABoundButtonWithModifiersFiresAndNeverReachesTheWindowUn
         SCOPED_TRACE(capsLockOn ? "Caps Lock on" : "Caps Lock off");
         const xcb_keycode_t capsLock = *KeyCodeMap::xKeycode(macCapsLock);
         if (capsLockOn) {
-            input.fakeKey(XCB_KEY_PRESS, capsLock);
-            input.fakeKey(XCB_KEY_RELEASE, capsLock);
+            input.tap({capsLock});
         }
         const int shown = panel.count(Call::showMenu);
         input.fakeKey(XCB_KEY_PRESS, ctrl);
@@ -276,8 +275,7 @@ TEST_F(TriggerLiveTest, ABoundButtonWithModifiersFiresAndNeverReachesTheWindowUn
         EXPECT_TRUE(waitUntil([&] { return panel.count(Call::showMenu) == shown + 1; }));
         panel.close();
         if (capsLockOn) {
-            input.fakeKey(XCB_KEY_PRESS, capsLock);
-            input.fakeKey(XCB_KEY_RELEASE, capsLock);
+            input.tap({capsLock});
         }
     }
     pump(100); // proves that no further opening comes
