@@ -129,6 +129,12 @@ TEST(DropdownChrome, IsAComboBoxNamedByItsLabelWithTheChoiceAsValueAndOpensByKey
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(&face, &down);
     EXPECT_EQ(clicks, 4) << "a plain Down does not open";
+    for (const auto& [key, modifiers] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
+             {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Down, Qt::AltModifier}}) {
+        QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
+        QApplication::sendEvent(&face, &repeat);
+    }
+    EXPECT_EQ(clicks, 4) << "a held key's repeats do not open it again";
 }
 
 // The open list takes the keys on the current choice (the first that can be picked when there is
@@ -153,6 +159,13 @@ TEST(DropdownOptionList, TakesTheKeysOnTheCurrentChoiceAndPicksBySpaceOrReturn) 
     list->setOptions({{std::nullopt, u"一"_s, false, u"使えません"_s}, {std::nullopt, u"二"_s, false}});
     list->takeKeys(u"実行内容"_s);
     EXPECT_EQ(list->currentIndex().row(), 1);
+
+    // The current choice is no longer offered: the cursor starts on the first row that can be picked.
+    list->setOptions({{std::nullopt, u"一"_s, false}, {std::nullopt, u"二"_s, true, u"使えません"_s}, {std::nullopt, u"三"_s, false}});
+    list->takeKeys(u"実行内容"_s);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_EQ(picked, (std::vector<int>{2, 1, 0}));
 }
 
 // The key that opened the list, held on, repeats into it: the repeats pick nothing, while a held

@@ -160,13 +160,13 @@ void DropdownChrome::setLabel(const QString& label) {
 
 void DropdownChrome::keyPressEvent(QKeyEvent* event) {
     // Alt+Down opens a list from the keyboard, as in any combo box; Space and Return press the face.
-    if (event->key() == Qt::Key_Down && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
-        click();
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        click();
+    // Only a fresh press does: a held key repeating here would open the list again each time it closes.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Down && modifiers == Qt::AltModifier) ||
+        ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier)) {
+        if (!event->isAutoRepeat()) {
+            click();
+        }
         return;
     }
     HoverButton::keyPressEvent(event);

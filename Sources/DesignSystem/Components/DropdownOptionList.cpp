@@ -164,6 +164,11 @@ void DropdownOptionList::takeKeys(const QString& name) {
     setAccessibleName(name);
     const auto& options = m_model->options;
     int row = int(std::find_if(options.begin(), options.end(), [](const auto& o) { return o.isSelected; }) - options.begin());
+    // A current choice that cannot be picked again (no longer offered) holds no cursor: the keys
+    // would have nowhere to go from it.
+    if (!isPickable(row)) {
+        row = int(options.size());
+    }
     for (int i = 0; row >= int(options.size()) && i < int(options.size()); ++i) {
         if (isPickable(i)) {
             row = i;
