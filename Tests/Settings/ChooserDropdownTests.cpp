@@ -220,6 +220,11 @@ TEST(PopoverFrame, OpensBelowItsAnchorElseAboveInsideItsWindowAndStaysOnTheScree
         {QRect(210, 100, 50, 30), window, QPoint(200, 134)},                // by the left edge: to the right
         {QRect(640, 100, 50, 30), QRect(600, 50, 150, 300), QPoint(539, 134)}, // wider than its window: centred
         {QRect(740, 100, 50, 30), QRect(500, 50, 400, 300), QPoint(550, 134)}, // a window off the screen's edge
+        // Up and down the same: below the anchor, else above it, else as low as the window lets it,
+        // though the screen has room below.
+        {QRect(400, 380, 60, 30), window, QPoint(304, 176)},                // by the bottom edge: above
+        {QRect(400, 200, 60, 200), window, QPoint(304, 350)},               // room on neither side: kept inside
+        {QRect(400, 200, 60, 30), QRect(200, 50, 500, 150), QPoint(304, 234)}, // taller than its window: below
     };
     for (const auto& row : inWindow) {
         EXPECT_EQ(PopoverFrame::placement(row.anchor, size, screen, row.window), row.expected) << row.anchor.x();

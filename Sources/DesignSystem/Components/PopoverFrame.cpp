@@ -21,9 +21,15 @@ QPoint PopoverFrame::placement(const QRect& anchor, const QSize& size, const QRe
         // Within the anchor's window where it fits: by the window's right edge it opens to the left.
         x = std::clamp(x, window.left(), window.right() + 1 - size.width());
     }
-    int y = anchor.bottom() + 1 + anchorGap;
+    const int below = anchor.bottom() + 1 + anchorGap;
     const int above = anchor.top() - anchorGap - size.height();
-    if (y + size.height() > screen.bottom() + 1 && above >= screen.top()) {
+    int y = below;
+    if (!window.isEmpty() && size.height() <= window.height()) {
+        // Within the window too: below, else above, else as low as the window lets it (over the anchor).
+        if (below + size.height() > window.bottom() + 1) {
+            y = above >= window.top() ? above : window.bottom() + 1 - size.height();
+        }
+    } else if (below + size.height() > screen.bottom() + 1 && above >= screen.top()) {
         y = above;
     }
     x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));

@@ -20,8 +20,9 @@ public:
 
     // Where a popover of `size` goes for an anchor at `anchor` (global coordinates) on a screen whose
     // usable area is `screen`, in the anchor's `window`: centred under the anchor, else above it when
-    // only there it fits, moved sideways as far as needed to stay inside the window when it is not
-    // wider, then sideways and up or down as far as needed to stay on the screen.
+    // only there it fits. Inside the window where it fits: moved sideways as far as needed, and below
+    // the anchor, else above it, else as low as the window lets it; then moved sideways and up or
+    // down as far as needed to stay on the screen.
     static QPoint placement(const QRect& anchor, const QSize& size, const QRect& screen, const QRect& window = QRect());
 
     // `content` is laid out with `padding` on every side, the frame `width` wide.
