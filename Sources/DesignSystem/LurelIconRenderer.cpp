@@ -6,6 +6,7 @@
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Platform/DesktopAppIndex.hpp"
+#include "Utilities/PictureDecodes.hpp"
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
@@ -196,7 +197,7 @@ const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& key, i
         watcher->deleteLater();
         fileRead(key, side, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(std::move(read)));
+    watcher->setFuture(QtConcurrent::run(&PictureDecodes::pool(), std::move(read)));
     return found;
 }
 

@@ -5,6 +5,7 @@
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/TimingMarks.hpp"
+#include "Utilities/PictureDecodes.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,6 +137,11 @@ void ProgramQuit::finish(int status, std::chrono::milliseconds settleLimit) {
         step(QStringLiteral("Quit: stores closed"));
     }
     TimingMarks::mark("root gone");
+    // A picture decode ends at its next read once stopped; one that does not is left behind rather
+    // than waited for as the application object goes.
+    step(PictureDecodes::stopAndWait(std::chrono::seconds(1))
+             ? QStringLiteral("Quit: picture decodes ended")
+             : QStringLiteral("Quit: a picture decode is still under way; it is left behind"));
     m_watchdog.disarm();
     log().info(QStringLiteral("Tessarune ended"));
 }

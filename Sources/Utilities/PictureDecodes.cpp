@@ -1,11 +1,17 @@
 #include "Utilities/PictureDecodes.hpp"
 
 #include <QCoreApplication>
+#include <QImageReader>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
+#include <limits>
 #include <mutex>
+
+#include <time.h>
 
 namespace tessarune::PictureDecodes {
 
@@ -19,11 +25,17 @@ std::condition_variable turnFree;
 bool turnTaken = false;
 int waiting = 0;
 
-// The global pool is waited for as the application object goes, after its post routines: the stop
-// comes first, so that the wait is for decodes that end at their next read.
+// The stop comes as the application object goes, if the program's quit has not stopped them before.
 void stopAtTheEnd() {
     allowAgain();
+    QImageReader::setAllocationLimit(int(mostWholeBytes / (1024 * 1024)));
     qAddPostRoutine(&stop);
+}
+
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 } // namespace
@@ -34,8 +46,23 @@ qint64 statedBytes(const QSize& size, int bitsPerPixel) {
     if (size.width() <= 0 || size.height() <= 0) {
         return 0;
     }
-    const qint64 bytesPerPixel = std::max<qint64>(4, (qint64(bitsPerPixel) + 7) / 8);
-    return qint64(size.width()) * qint64(size.height()) * bytesPerPixel;
+    const qint64 bytesPerPixel = std::max<qint64>(4, (qint64(std::max(0, bitsPerPixel)) + 7) / 8);
+    qint64 bytes = 0;
+    if (qMulOverflow(qint64(size.width()), qint64(size.height()), &bytes) || qMulOverflow(bytes, bytesPerPixel, &bytes)) {
+        return std::numeric_limits<qint64>::max();
+    }
+    return bytes;
+}
+
+QThreadPool& pool() {
+    // Never destroyed: its destructor would wait for a decode the quit has left behind.
+    static QThreadPool* const decodes = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setObjectName(QStringLiteral("picture decodes"));
+        return made;
+    }();
+    return *decodes;
 }
 
 void stop() {
@@ -52,6 +79,11 @@ bool stopped() {
 
 void allowAgain() {
     stopping = false;
+}
+
+bool stopAndWait(std::chrono::milliseconds bound) {
+    stop();
+    return pool().waitForDone(int(bound.count()));
 }
 
 int waitingForTurn() {
@@ -81,11 +113,32 @@ WholeDecodeTurn::~WholeDecodeTurn() {
     turnFree.notify_one();
 }
 
+StoppableBuffer::StoppableBuffer(std::chrono::milliseconds budget)
+    : m_started(threadTime())
+    , m_budget(budget) {}
+
+bool StoppableBuffer::open(OpenMode mode) {
+    return QIODevice::open(mode | QIODevice::Unbuffered);
+}
+
 qint64 StoppableBuffer::readData(char* data, qint64 maxSize) {
     if (stopped()) {
         return -1;
     }
-    return QBuffer::readData(data, maxSize);
+    if (threadTime() - m_started > m_budget) {
+        m_overran = true;
+        return -1;
+    }
+    const qint64 at = pos();
+    qint64 count = std::min(maxSize, qint64(m_data.size()) - at);
+    if (m_mostPerRead > 0) {
+        count = std::min(count, m_mostPerRead);
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    std::memcpy(data, m_data.constData() + at, size_t(count));
+    return count;
 }
 
 } // namespace tessarune::PictureDecodes

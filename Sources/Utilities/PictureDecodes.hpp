@@ -1,36 +1,56 @@
 #pragma once
 
-#include <QBuffer>
+#include <QByteArray>
+#include <QIODevice>
 #include <QSize>
 #include <QtGlobal>
 
+#include <chrono>
+
+class QThreadPool;
+
 namespace tessarune {
 
-// What bounds the decoding of a raster picture, which runs on the global thread pool. A file's header
-// states its size; a small file can state billions of pixels, and the decoder does the work (and, for
-// a format that cannot decode at a smaller size, takes the memory) that the header states, whatever
-// size is asked for. So a picture is refused before its first row when its header states more than
-// these bounds, and decodes check a stop that is set as the application object goes: the pool is
-// waited for there, and a decode under way ends at its next read of the data. Any thread.
+// What bounds the decoding of a raster picture, which runs on a pool of its own (see pool()). A file's
+// header states its size; a small file can state billions of pixels, and the decoder does the work
+// (and, for a format that cannot decode at a smaller size, takes the memory) that the header states,
+// whatever size is asked for. So a picture is refused before its first row when its header states
+// more than these bounds. A header can also state little and cost much (a stream that inflates far
+// past its rows, a scan repeated thousands of times): each decode has a budget of its own thread's
+// time, and ends at its next read once that is spent or once the decodes are stopped, which comes
+// as the program ends. Any thread.
 namespace PictureDecodes {
 
 // The most a picture may take decoded at the size its header states: width x height x the bytes of
 // a pixel, never fewer than four (drawn, every picture becomes 32-bit pixels).
 constexpr qint64 mostStatedBytes = qint64(256) * 1024 * 1024;
-// The same for a format that is decoded whole whatever size is asked (every one but JPEG: PNG, GIF,
-// BMP, PPM, XPM and the like): it takes that memory. Such decodes take turns, one at a time, but for
-// small ones (an application's icon), which decode side by side.
+// The same for a format that is decoded whole whatever size is asked (every one but a JPEG of one
+// scan: PNG, GIF, BMP, ICO and the like, and a JPEG of several scans, whose coefficients are kept
+// whole): it takes that memory. Such decodes take turns, one at a time, but for small ones (an
+// application's icon), which decode side by side. The image reader's own allocation limit is this
+// bound too, so that a decode nested in another (the picture an ICO holds, one inside an SVG) is
+// held by it as well.
 constexpr qint64 mostWholeBytes = qint64(64) * 1024 * 1024;
 constexpr qint64 mostBytesWithoutTurn = qint64(4) * 1024 * 1024;
+// The time of its own thread that one decode may take.
+constexpr std::chrono::milliseconds budget{3000};
 
-// What a picture of `size` with pixels of `bitsPerPixel` bits states it takes decoded.
+// What a picture of `size` with pixels of `bitsPerPixel` bits states it takes decoded; counted
+// without overflow (the most a qint64 holds when it would not fit).
 qint64 statedBytes(const QSize& size, int bitsPerPixel);
+
+// The pool the decodes run on: two threads, apart from the toolkit's global pool, whose threads
+// the toolkit's own painting and scaling wait for.
+QThreadPool& pool();
 
 // Decodes under way end at their next read, waiting ones give up their turn, and new ones are refused.
 void stop();
 bool stopped();
 // Decodes run again (a new application object).
 void allowAgain();
+// Stops the decodes and waits for the pool at most `bound`; false when a decode is still under way
+// then (it is left behind: nothing waits for it afterwards).
+bool stopAndWait(std::chrono::milliseconds bound);
 
 // How many decodes wait for their turn now.
 int waitingForTurn();
@@ -50,13 +70,35 @@ private:
     bool m_granted = false;
 };
 
-// Picture data in memory that reads as ended once the decodes are stopped.
-class StoppableBuffer : public QBuffer {
+// Picture data in memory for one decode: it reads as ended once the decodes are stopped or once the
+// thread that reads it has spent `budget` since it was made. Made on the thread that decodes. Not a
+// QBuffer: a reader that meets one takes its bytes straight from memory, never through its reads.
+class StoppableBuffer : public QIODevice {
 public:
-    using QBuffer::QBuffer;
+    explicit StoppableBuffer(std::chrono::milliseconds budget = PictureDecodes::budget);
+
+    void setData(const QByteArray& data) { m_data = data; }
+    const QByteArray& data() const { return m_data; }
+    // Opened unbuffered, whatever `mode` says: every read meets the stop.
+    bool open(OpenMode mode) override;
+    qint64 size() const override { return m_data.size(); }
+
+    // Reads give at most this many bytes each, so that a decoder that does much with few bytes
+    // meets the stop often; only for a reader that takes what a read gives and asks again.
+    void setMostPerRead(qint64 bytes) { m_mostPerRead = bytes; }
+    // Whether the budget ended the reading.
+    bool overran() const { return m_overran; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    std::chrono::nanoseconds m_started;
+    std::chrono::milliseconds m_budget;
+    qint64 m_mostPerRead = 0;
+    bool m_overran = false;
 };
 
 } // namespace PictureDecodes

@@ -9,6 +9,8 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace tessarune::SelfContainedSvg {
 
@@ -146,18 +148,107 @@ QByteArray builtInFormat(const QByteArray& data) {
     return {};
 }
 
-// A GIF's logical screen, which its reader makes whole whatever its frames are, though the size it
-// tells may be a frame's; an invalid size for other data.
-QSize statedScreen(QIODevice& device, const QByteArray& format) {
-    if (format != "gif") {
-        return {};
+quint32 littleEndian(const QByteArray& data, qsizetype at, int bytes) {
+    quint32 value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        value = (value << 8) | quint8(data[at + i]);
     }
-    const QByteArray header = device.peek(10);
-    if (header.size() < 10 || !header.startsWith("GIF")) {
-        return {};
+    return value;
+}
+
+quint32 bigEndian16(const QByteArray& data, qsizetype at) {
+    return (quint32(quint8(data[at])) << 8) | quint8(data[at + 1]);
+}
+
+qint64 area(const QSize& size) {
+    return size.isValid() ? qint64(size.width()) * size.height() : 0;
+}
+
+// What picture data holds beyond the size its reader tells, read from the data itself.
+struct Inside {
+    // The size the decoder makes whole, when larger than the reader tells: a GIF's logical screen,
+    // the size an ICO's picture states in its own header.
+    QSize size;
+    // The bits a pixel costs when more than the decoded pixel takes: a JPEG of several scans keeps
+    // the coefficients of every component whole until its last scan.
+    int bitsPerPixel = 0;
+    // Decoded whole, though its format could decode at a smaller size.
+    bool whole = false;
+    // The PNG an ICO holds as its picture: decoded as a PNG in its own right.
+    QByteArray png;
+};
+
+// A JPEG's frame (size and components) and whether it comes in more than one scan.
+Inside jpegInside(const QByteArray& data) {
+    Inside inside;
+    qsizetype at = 2;
+    while (at + 4 <= data.size() && quint8(data[at]) == 0xFF) {
+        const quint8 marker = quint8(data[at + 1]);
+        if (marker == 0xFF) {
+            ++at; // fill
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) {
+            break;
+        }
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && at + 10 <= data.size()) {
+            const int components = quint8(data[at + 9]);
+            const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            // Entropy-coded data never holds 0xFF 0xDA: a second one is a second scan.
+            const qsizetype firstScan = data.indexOf("\xFF\xDA", at);
+            const bool scans = progressive || (firstScan >= 0 && data.indexOf("\xFF\xDA", firstScan + 2) >= 0);
+            if (scans) {
+                inside.size = QSize(int(bigEndian16(data, at + 7)), int(bigEndian16(data, at + 5)));
+                inside.bitsPerPixel = 16 * std::max(1, components); // a 16-bit coefficient a component
+                inside.whole = true;
+            }
+            break;
+        }
+        at += 2 + bigEndian16(data, at + 2);
     }
-    const auto little = [&](int at) { return int(quint8(header[at])) | (int(quint8(header[at + 1])) << 8); };
-    return QSize(little(6), little(8));
+    return inside;
+}
+
+// The first picture of an ICO or CUR file, the one its reader decodes: a PNG is handed over whole,
+// the bitmap's own header states its size.
+Inside iconInside(const QByteArray& data) {
+    Inside inside;
+    if (data.size() < 22 || littleEndian(data, 0, 2) != 0 || littleEndian(data, 4, 2) == 0) {
+        return inside;
+    }
+    const qint64 length = littleEndian(data, 14, 4);
+    const qint64 offset = littleEndian(data, 18, 4);
+    if (offset + 16 > data.size()) {
+        return inside;
+    }
+    if (data.mid(offset, 8) == QByteArrayLiteral("\x89PNG\r\n\x1a\n")) {
+        inside.png = data.mid(offset, length);
+        return inside;
+    }
+    const QSize listed(quint8(data[6]) ? quint8(data[6]) : 256, quint8(data[7]) ? quint8(data[7]) : 256);
+    const qint64 width = std::abs(qint64(qint32(littleEndian(data, offset + 4, 4))));
+    const qint64 height = std::abs(qint64(qint32(littleEndian(data, offset + 8, 4)))) / 2; // colours and mask
+    const QSize own(int(std::min<qint64>(width, INT_MAX)), int(std::min<qint64>(height, INT_MAX)));
+    inside.size = area(own) > area(listed) ? own : listed;
+    return inside;
+}
+
+Inside insideOf(const QByteArray& data, const QByteArray& format) {
+    if (format == "gif") {
+        Inside inside;
+        if (data.size() >= 10 && data.startsWith("GIF")) {
+            inside.size = QSize(int(littleEndian(data, 6, 2)), int(littleEndian(data, 8, 2)));
+        }
+        return inside;
+    }
+    if (format == "jpeg" || format == "jpg") {
+        return jpegInside(data);
+    }
+    if (format == "ico" || format == "cur") {
+        return iconInside(data);
+    }
+    return {};
 }
 
 QImage refused(QString* failure, const QString& why) {
@@ -167,30 +258,45 @@ QImage refused(QString* failure, const QString& why) {
     return {};
 }
 
-QImage read(QIODevice& device, const QByteArray& format, int largestSide, QString* failure, QSize* natural) {
+// Formats whose readers take what a read gives and ask again; their reads are kept short, so that a
+// decoder that does much with few bytes (a scan repeated thousands of times) meets the stop often.
+bool readsInPieces(const QByteArray& format) {
+    return format == "jpeg" || format == "jpg";
+}
+
+QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, int largestSide, QString* failure,
+            QSize* natural, std::chrono::milliseconds budget) {
     if (PictureDecodes::stopped()) {
         return refused(failure, QStringLiteral("the program is ending"));
     }
-    const QSize screen = statedScreen(device, format); // before the reader moves in the data
-    QImageReader reader(&device, format);
+    const bool vector = format.startsWith("svg");
+    const Inside inside = vector ? Inside{} : insideOf(buffer.data(), format);
+    if (!inside.png.isEmpty()) {
+        // Judged by its own header and decoded under the same stop and budget, never by the ICO's
+        // reader, which would decode it whole whatever its entry lists.
+        PictureDecodes::StoppableBuffer held(budget);
+        held.setData(inside.png);
+        held.open(QIODevice::ReadOnly);
+        return read(held, QByteArrayLiteral("png"), largestSide, failure, natural, budget);
+    }
+    buffer.setMostPerRead(readsInPieces(format) ? 256 : 0);
+    QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false); // else plugins are still asked about the named format
     reader.setAutoTransform(true);
     const QSize bound(std::max(1, largestSide), std::max(1, largestSide));
     // The size the data states, as stored (before it is turned): a reader that knows it decodes (or
     // draws, for SVG) straight at the bounded size.
     const QSize stated = reader.size();
-    const bool vector = format.startsWith("svg");
     // A raster decoder does the work its header states: read before any row, and refused beyond the
-    // bounds. Only JPEG decodes straight at a smaller size; any other format (PNG among them, though
-    // its reader takes a scaled size) is decoded whole and then scaled, taking that memory: a smaller
-    // bound, and the larger of such decodes take turns.
-    const bool whole = !vector && format != "jpeg" && format != "jpg";
+    // bounds. Only a JPEG of one scan decodes straight at a smaller size; any other (PNG among them,
+    // though its reader takes a scaled size) is decoded whole and then scaled, taking that memory: a
+    // smaller bound, and the larger of such decodes take turns.
+    const bool whole = !vector && ((format != "jpeg" && format != "jpg") || inside.whole);
     bool takesTurns = false;
     if (!vector) {
-        const QSize said = std::max(stated, screen, [](const QSize& a, const QSize& b) {
-            return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
-        });
-        const qint64 bytes = PictureDecodes::statedBytes(said, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
+        const QSize said = area(inside.size) > area(stated) ? inside.size : stated;
+        const int bits = std::max(int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()), inside.bitsPerPixel);
+        const qint64 bytes = PictureDecodes::statedBytes(said, bits);
         // Small ones, the usual icons, decode side by side.
         takesTurns = whole && (!said.isValid() || bytes > PictureDecodes::mostBytesWithoutTurn);
         const qint64 most = whole ? PictureDecodes::mostWholeBytes : PictureDecodes::mostStatedBytes;
@@ -213,6 +319,9 @@ QImage read(QIODevice& device, const QByteArray& format, int largestSide, QStrin
         }
     }
     QImage image = reader.read();
+    if (buffer.overran()) {
+        return refused(failure, QStringLiteral("the picture took more than %1 ms to decode").arg(budget.count()));
+    }
     if (image.isNull()) {
         return refused(failure, PictureDecodes::stopped() ? QStringLiteral("the program is ending") : reader.errorString());
     }
@@ -232,29 +341,32 @@ QImage read(QIODevice& device, const QByteArray& format, int largestSide, QStrin
 
 } // namespace
 
-QImage image(const QByteArray& data, int largestSide, QString* failure, QSize* natural) {
-    PictureDecodes::StoppableBuffer buffer;
+QImage image(const QByteArray& data, int largestSide, QString* failure, QSize* natural,
+             std::chrono::milliseconds budget) {
+    PictureDecodes::StoppableBuffer buffer(budget);
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     // Unnamed data makes the reader load every image-format plugin to ask whether it can read it; a
     // format the toolkit decodes itself is named, so that none is loaded for the usual icons.
     if (const QByteArray format = builtInFormat(data); !format.isEmpty()) {
-        if (QImage decoded = read(buffer, format, largestSide, failure, natural); !decoded.isNull()) {
+        if (QImage decoded = read(buffer, format, largestSide, failure, natural, budget); !decoded.isNull()) {
             return decoded;
+        }
+        if (buffer.overran() || PictureDecodes::stopped()) {
+            return {};
         }
         buffer.seek(0); // damaged under its signature: told by its content, as any other
     }
     // Told once, then decoded as told: the reader never guesses again on its own.
+    buffer.setMostPerRead(0);
     const QByteArray format = QImageReader::imageFormat(&buffer);
     buffer.seek(0);
     if (format.isEmpty()) {
-        if (failure) {
-            *failure = QStringLiteral("not a readable image file");
-        }
-        return {};
+        return refused(failure, PictureDecodes::stopped() ? QStringLiteral("the program is ending")
+                                                          : QStringLiteral("not a readable image file"));
     }
     if (!format.startsWith("svg")) {
-        return read(buffer, format, largestSide, failure, natural);
+        return read(buffer, format, largestSide, failure, natural, budget);
     }
     const std::optional<QByteArray> own = from(data);
     if (!own) {
@@ -263,10 +375,10 @@ QImage image(const QByteArray& data, int largestSide, QString* failure, QSize* n
         }
         return {};
     }
-    PictureDecodes::StoppableBuffer ownBuffer;
+    PictureDecodes::StoppableBuffer ownBuffer(budget);
     ownBuffer.setData(*own);
     ownBuffer.open(QIODevice::ReadOnly);
-    return read(ownBuffer, QByteArrayLiteral("svg"), largestSide, failure, natural);
+    return read(ownBuffer, QByteArrayLiteral("svg"), largestSide, failure, natural, budget);
 }
 
 } // namespace tessarune::SelfContainedSvg

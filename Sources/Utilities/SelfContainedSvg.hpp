@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Utilities/PictureDecodes.hpp"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace tessarune {
@@ -24,8 +27,10 @@ std::optional<QByteArray> from(const QByteArray& data);
 // that what it keeps is bounded by what it is drawn at; a raster picture whose data states more than
 // the bounds of PictureDecodes is refused before it is decoded. `natural` is given the picture's own
 // size, turned as its data says. A null image, and the reason in `failure`, when the bytes are no
-// readable image (or the decodes are stopped).
-QImage image(const QByteArray& data, int largestSide, QString* failure = nullptr, QSize* natural = nullptr);
+// readable image, when the decode takes more of its thread's time than `budget`, or when the decodes
+// are stopped.
+QImage image(const QByteArray& data, int largestSide, QString* failure = nullptr, QSize* natural = nullptr,
+             std::chrono::milliseconds budget = PictureDecodes::budget);
 
 } // namespace SelfContainedSvg
 

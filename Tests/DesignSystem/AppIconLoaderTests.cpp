@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
+#include "DesignSystem/LurelIconRenderer.hpp"
 #include "Settings/ChooserTestSupport.hpp"
 #include "Support/HostileFiles.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -9,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -131,4 +136,39 @@ TEST(AppIconLoader, IconsThatWouldBlockAreNeverWaitedOn) {
     EXPECT_NE(loader.pixmap(fifo.path(), 22, 1), nullptr);
     EXPECT_EQ(log.countContaining(fifo.path()), 1) << "told once, as a damaged file is";
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
+}
+
+// Pictures are decoded on a pool of their own: with every thread of the toolkit's global pool taken
+// (which the toolkit's own painting waits for, and which long decodes used to fill), an application
+// icon and an item's picture still come in.
+TEST(AppIconLoader, PicturesDecodeWhileTheToolkitsOwnPoolIsFull) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(u"picture.png"_s);
+    write(picture, test::gradientPng());
+    QThreadPool& toolkits = *QThreadPool::globalInstance();
+    const int threads = toolkits.maxThreadCount();
+    QSemaphore held;
+    for (int i = 0; i < threads; ++i) {
+        toolkits.start([&held] { held.acquire(); });
+    }
+    const auto letGo = qScopeGuard([&] {
+        held.release(threads);
+        toolkits.waitForDone();
+    });
+    ASSERT_TRUE(test::spinUntil([&] { return toolkits.activeThreadCount() == threads; }));
+
+    IconPixmapCache cache;
+    AppIconLoader loader(cache);
+    loader.pixmap(picture, 34, 1);
+    LurelIconRenderer renderer([&](const LurelIcon&) { return std::optional<QString>(picture); }, nullptr, &cache);
+    QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&canvas);
+        renderer.paint(painter, QRectF(0, 0, 64, 64), LurelIcon::image(u"picture.png"_s), IconStyle{});
+    }
+    EXPECT_TRUE(test::spinUntil([&] { return loader.pendingCount() == 0 && !renderer.loadingFiles(); }, 10000))
+        << "a decode waited for the toolkit's pool";
+    ASSERT_NE(loader.pixmap(picture, 34, 1), nullptr);
+    EXPECT_GT(centre(*loader.pixmap(picture, 34, 1)).red(), 150);
+    EXPECT_EQ(renderer.resolve(LurelIcon::image(u"picture.png"_s)).kind, ResolvedIcon::Kind::image);
 }

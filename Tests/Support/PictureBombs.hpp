@@ -101,6 +101,20 @@ inline QByteArray zlibZeros(qint64 count) {
     return stream;
 }
 
+// A PNG of `width` x `height` (colour type and bit depth as PNG numbers them) whose image data is
+// the zlib stream `zlib`.
+inline QByteArray pngAround(quint32 width, quint32 height, quint8 colourType, quint8 bitDepth, const QByteArray& zlib) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBigEndian(header, width);
+    appendBigEndian(header, height);
+    header.append(char(bitDepth)).append(char(colourType)).append('\0').append('\0').append('\0');
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", zlib);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
 } // namespace bombs
 
 // A real PNG of `width` x `height` black pixels (colour type and bit depth as PNG numbers them:
@@ -109,15 +123,7 @@ inline QByteArray zlibZeros(qint64 count) {
 inline QByteArray pngBomb(quint32 width, quint32 height, quint8 colourType = 0, quint8 bitDepth = 8) {
     const int channels = colourType == 6 ? 4 : colourType == 2 ? 3 : colourType == 4 ? 2 : 1;
     const qint64 rowBytes = 1 + (qint64(width) * channels * bitDepth + 7) / 8;
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header;
-    bombs::appendBigEndian(header, width);
-    bombs::appendBigEndian(header, height);
-    header.append(char(bitDepth)).append(char(colourType)).append('\0').append('\0').append('\0');
-    bombs::appendChunk(png, "IHDR", header);
-    bombs::appendChunk(png, "IDAT", bombs::zlibZeros(rowBytes * height));
-    bombs::appendChunk(png, "IEND", {});
-    return png;
+    return bombs::pngAround(width, height, colourType, bitDepth, bombs::zlibZeros(rowBytes * height));
 }
 
 // A GIF of a few dozen bytes: one pixel in a logical screen of `width` x `height`, which a decoder

@@ -1,3 +1,4 @@
+#include "Support/CostlyPictures.hpp"
 #include "Support/HostileFiles.hpp"
 #include "Support/PictureBombs.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -16,9 +17,13 @@
 #include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <limits>
 
 using namespace tessarune;
 
@@ -304,4 +309,70 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     EXPECT_TRUE(afterwards.first.isNull());
     PictureDecodes::allowAgain();
     EXPECT_EQ(decode(test::gifStating(16, 16)).first.size(), QSize(16, 16));
+}
+
+// Pictures that state little and cost much are bounded by what they really cost: a PNG stating 64 x 64
+// whose stream inflates to a gigabyte, and a progressive JPEG within the bounds whose last scan comes
+// 20,000 times, each end once their decode has spent its budget; a progressive JPEG stating 8,192 x
+// 8,192 keeps that many coefficients whole and is refused by its header, and so is an ICO whose
+// 256 x 256 entry holds a PNG of 5,000 x 5,000, by the PNG's own. The ICO's picture, when within the
+// bounds, is decoded at the size asked. The toolkit's own reader, which decodes what a picture holds
+// inside another, is held by the same bound.
+TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
+    EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostWholeBytes);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* failure; // empty: decoded
+    } cases[] = {
+        {"PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), "ms to decode"},
+        {"progressive JPEG of 2048 x 2048, its last scan 20000 times",
+         test::progressiveJpegRepeatingItsLastScan({2048, 2048}, 20000), "ms to decode"},
+        {"progressive JPEG stating 8192 x 8192", test::progressiveJpegRepeatingItsLastScan({8192, 8192}, 2000),
+         "MiB decoded"},
+        {"ICO listing 256 x 256 holding a PNG of 5000 x 5000", test::icoHolding(test::pngOf(5000, 5000)), "MiB decoded"},
+        {"ICO holding a PNG of 300 x 150", test::icoHolding(test::pngOf(300, 150)), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        EXPECT_LT(c.bytes.size(), 10 * 1024 * 1024);
+        QString failure;
+        QSize natural;
+        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural);
+        if (*c.failure) {
+            EXPECT_TRUE(image.isNull());
+            EXPECT_TRUE(failure.contains(QLatin1String(c.failure))) << failure.toStdString();
+        } else {
+            EXPECT_EQ(image.size(), QSize(64, 32)) << failure.toStdString();
+            EXPECT_EQ(natural, QSize(300, 150));
+        }
+    }
+}
+
+// What a header states is counted without overflow, however wide its pixels.
+TEST(SelfContainedSvg, StatedBytesNeverOverflow) {
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(PictureDecodes::statedBytes({64, 64}, 8), 64 * 64 * 4);
+    EXPECT_EQ(PictureDecodes::statedBytes({3000, 3000}, 64), qint64(3000) * 3000 * 8);
+    EXPECT_EQ(PictureDecodes::statedBytes({INT_MAX, INT_MAX}, 64), most);
+    EXPECT_EQ(PictureDecodes::statedBytes({INT_MAX, INT_MAX}, INT_MAX), most);
+    EXPECT_EQ(PictureDecodes::statedBytes({0, 5}, 32), 0);
+}
+
+// The decodes run on a pool of their own, which the quit stops and waits for within its bound: a
+// decode under way, whatever its budget, ends with the stop.
+TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
+    const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
+    EXPECT_NE(&PictureDecodes::pool(), QThreadPool::globalInstance());
+    const QByteArray costly = test::progressiveJpegRepeatingItsLastScan({2048, 2048}, 50000);
+    auto underWay = QtConcurrent::run(&PictureDecodes::pool(), [costly] {
+        QString failure;
+        const QImage image = SelfContainedSvg::image(costly, 64, &failure, nullptr, std::chrono::minutes(5));
+        return image.isNull() ? failure : QStringLiteral("decoded");
+    });
+    ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::pool().activeThreadCount() == 1; }));
+    EXPECT_TRUE(PictureDecodes::stopAndWait(std::chrono::seconds(20)));
+    ASSERT_TRUE(underWay.isFinished());
+    EXPECT_EQ(underWay.result(), QStringLiteral("the program is ending"));
 }

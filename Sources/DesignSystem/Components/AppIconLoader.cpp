@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/PictureDecodes.hpp"
 
 #include <QFutureWatcher>
 #include <QPainter>
@@ -82,7 +83,7 @@ const QPixmap* AppIconLoader::pixmap(const QString& icon, int side, qreal device
         watcher->deleteLater();
         finished(watcher->result(), side, devicePixelRatio);
     });
-    watcher->setFuture(QtConcurrent::run([icon, key, pixels, themes = m_themes, bases = m_bases] {
+    watcher->setFuture(QtConcurrent::run(&PictureDecodes::pool(), [icon, key, pixels, themes = m_themes, bases = m_bases] {
         Decoded decoded{key, {}, {}};
         std::optional<QString> path = locate(icon, themes, bases);
         if (path) {

@@ -7,6 +7,7 @@
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
+#include "Utilities/PictureDecodes.hpp"
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
@@ -227,7 +228,7 @@ void reportFailure(const QString& prefix, const QString& failure, const QPointer
 
 QCoro::Task<> importChosen(IconFileKind kind, QString path, QPointer<QObject> receiver, SVGIconStore icons,
                            QString prefix, std::function<void(const LurelIcon&)> onIcon, QPointer<QWidget> anchor) {
-    QFuture<Checked> work = QtConcurrent::run([kind, path]() -> Checked {
+    QFuture<Checked> work = QtConcurrent::run(&PictureDecodes::pool(), [kind, path]() -> Checked {
         try {
             return {checkedContent(kind, path), QString()};
         } catch (const std::exception& error) {

@@ -10,6 +10,7 @@
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Utilities/Localization.hpp"
+#include "Utilities/PictureDecodes.hpp"
 
 #include <QApplication>
 #include <QHash>
@@ -65,7 +66,7 @@ public:
             waiting.append(QPointer<QWidget>(row));
         }
         if (first) {
-            QtConcurrent::run([icon, pixels, tint, svg] {
+            QtConcurrent::run(&PictureDecodes::pool(), [icon, pixels, tint, svg] {
                 const std::optional<QString> path = SVGIconStore().url(icon);
                 QImage image = path ? AppIconLoader::decode(*path, pixels) : QImage();
                 if (svg && !image.isNull()) {

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Support/PictureBombs.hpp"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+#include <QColor>
+#include <QSize>
+
+namespace tessarune::test {
+
+// Pictures that state little and cost much: small files whose headers pass every bound, made here
+// from their parts.
+
+namespace costly {
+
+// A zlib stream of `count` zero bytes as dense as deflate goes (about a thousand to one): one block
+// of its own codes, where a copy of 258 bytes from one byte back takes two bits.
+inline QByteArray zlibZeros(qint64 count) {
+    bombs::BitWriter deflate;
+    deflate.bits(1, 1);  // the last block
+    deflate.bits(2, 2);  // codes of its own
+    deflate.bits(29, 5); // 286 literal and length codes
+    deflate.bits(0, 5);  // one distance code
+    deflate.bits(14, 4); // 18 code length code lengths, in their order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1
+    for (const int length : {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2}) {
+        deflate.bits(quint32(length), 3);
+    }
+    // Code lengths, with the codes 18 = "0", 1 = "10", 2 = "11": literal 0 and the end take two bits,
+    // length 258 (code 285) one, distance 1 (code 0) one.
+    deflate.code(3, 2);                        // literal 0: 2
+    deflate.code(0, 1), deflate.bits(127, 7); // 138 zeros
+    deflate.code(0, 1), deflate.bits(106, 7); // 117 zeros
+    deflate.code(3, 2);                        // 256 (the end): 2
+    deflate.code(0, 1), deflate.bits(17, 7);  // 28 zeros
+    deflate.code(2, 2);                        // 285: 1
+    deflate.code(2, 2);                        // distance 0: 1
+    // Literal 0 is "10", the end "11", length 258 "0", distance 1 "0".
+    qint64 left = count;
+    if (left > 0) {
+        deflate.code(2, 2);
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        deflate.code(0, 2); // length and distance, each one bit
+    }
+    for (; left > 0; --left) {
+        deflate.code(2, 2);
+    }
+    deflate.code(3, 2);
+    QByteArray stream("\x78\x01", 2);
+    stream.append(deflate.finish());
+    const quint32 b = quint32(count % 65521); // Adler-32 of zeros
+    bombs::appendBigEndian(stream, (b << 16) | 1u);
+    return stream;
+}
+
+} // namespace costly
+
+// A PNG of `width` x `height` (colour type and bit depth as PNG numbers them) whose image data
+// inflates to `bytes` zeros: rows that keep going far past the last one when `bytes` is larger.
+inline QByteArray pngInflatingTo(quint32 width, quint32 height, qint64 bytes, quint8 colourType = 0, quint8 bitDepth = 8) {
+    return bombs::pngAround(width, height, colourType, bitDepth, costly::zlibZeros(bytes));
+}
+
+// A honest PNG of `width` x `height` RGBA pixels, all transparent black.
+inline QByteArray pngOf(quint32 width, quint32 height) {
+    return pngInflatingTo(width, height, (qint64(width) * 4 + 1) * height, 6, 8);
+}
+
+// A progressive JPEG whose frame states `stated` and whose last scan comes `repeats` times more: made
+// from a small one the toolkit writes, its frame's size raised (the scans then run out of data, and a
+// decoder goes through every block of the stated size for each of them).
+inline QByteArray progressiveJpegRepeatingItsLastScan(QSize stated, int repeats) {
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(QColor(90, 140, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(small)) {
+        return {};
+    }
+    const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    if (frame < 0 || lastScan < 0 || !jpeg.endsWith("\xFF\xD9")) {
+        return {};
+    }
+    jpeg[frame + 5] = char(stated.height() >> 8), jpeg[frame + 6] = char(stated.height());
+    jpeg[frame + 7] = char(stated.width() >> 8), jpeg[frame + 8] = char(stated.width());
+    const QByteArray scan = jpeg.mid(lastScan, jpeg.size() - 2 - lastScan);
+    jpeg.chop(2);
+    jpeg.append(scan.repeated(repeats));
+    jpeg.append("\xFF\xD9");
+    return jpeg;
+}
+
+// An ICO of one entry, listed as 256 x 256, that holds `picture` (a PNG, or a bitmap's header and
+// pixels).
+inline QByteArray icoHolding(const QByteArray& picture) {
+    QByteArray ico("\x00\x00\x01\x00\x01\x00", 6);
+    ico.append("\x00\x00\x00\x00\x01\x00\x20\x00", 8); // 256 x 256, one plane, 32 bits
+    const auto little = [&](quint32 value) {
+        for (int i = 0; i < 4; ++i) {
+            ico.append(char(value >> (8 * i)));
+        }
+    };
+    little(quint32(picture.size()));
+    little(22); // where the picture starts
+    ico.append(picture);
+    return ico;
+}
+
+} // namespace tessarune::test
