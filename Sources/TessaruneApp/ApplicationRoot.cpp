@@ -214,8 +214,8 @@ ApplicationRoot::Settled ApplicationRoot::settleEdits(std::chrono::milliseconds 
         check.start();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    return {unsettled(), m_menus->failedWhileSettling() + m_boards->failedWhileSettling() +
-                             m_library->failedWhileSettling() + m_settings->failedWhileSettling()};
+    return {unsettled(), m_menus->failedWrites() + m_boards->failedWrites() +
+                             m_library->failedWrites() + m_settings->failedWrites()};
 }
 
 void ApplicationRoot::shutdown() {

@@ -56,15 +56,15 @@ public:
     // Ends what must not outlive the program (the keep-awake child); also done by the destructor.
     void shutdown();
     // How the edits settled: the stores whose edits were still under way at the end, and each write
-    // that failed meanwhile (its store, its label and the names of what it held). Settled when both
-    // are empty.
+    // that failed since its store's last good one, before the quit too (its store, its label and the
+    // names of what it held). Settled when both are empty.
     struct Settled {
         QStringList unsettled;
         QStringList failedWrites;
     };
     // After the event loop has ended, lets the edits under way, and those waiting for their turn,
-    // reach their stores: nothing else would resume them. Bounded by `limit`, within which a write
-    // refused because another program holds the store is made again.
+    // reach their stores: nothing else would resume them. Bounded by `limit`, which each write may
+    // wait out for a store another program holds.
     Settled settleEdits(std::chrono::milliseconds limit);
 
     const PlatformServices& platform() const { return m_platform; }

@@ -20,7 +20,7 @@ class TessaruneShell;
 //   2. every shown window closes and the event loop ends;
 //   3. after the loop: a watchdog is armed; the desktop tools' runs under way end; the Settings
 //      window goes (its editors hand over what they hold); the edits under way settle in a loop of
-//      their own, bounded, and a write that failed meanwhile is named;
+//      their own, bounded, and every write that failed since its store's last good one is named;
 //   4. the shell goes, then the root: its stores close and the keep-awake child ends.
 // Each step is one line under the "quit" log category, so a quit that does not end says where it
 // waits, and the watchdog ends one that outlasts its limit, naming the last step. Main thread only;

@@ -4,11 +4,20 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
+
 namespace tessarune {
 
-QCoro::Task<bool> SettlingWrites::pauseForAnother(std::optional<QDeadlineTimer> deadline,
-                                                  std::chrono::milliseconds attemptLimit) {
-    if (!deadline || deadline->remainingTimeAsDuration() < pause + attemptLimit) {
+std::chrono::milliseconds SettlingWrites::attemptWait(std::chrono::milliseconds usual) const {
+    if (!settling()) {
+        return usual;
+    }
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(m_state->deadline->remainingTimeAsDuration()));
+}
+
+QCoro::Task<bool> SettlingWrites::pauseForAnother(std::optional<QDeadlineTimer> deadline, std::chrono::milliseconds least) {
+    if (!deadline || deadline->remainingTimeAsDuration() < pause + least) {
         co_return false;
     }
     // Never shorter than said: a coarse timer may fire a twentieth early.
@@ -21,15 +30,9 @@ QCoro::Task<bool> SettlingWrites::pauseForAnother(std::optional<QDeadlineTimer> 
     co_return true;
 }
 
-void SettlingWrites::failed(const QString& what) {
-    if (settling()) {
-        m_failures << what;
-    }
-}
-
 void SettlingWrites::nameLast(const QStringList& names) {
-    if (settling() && !m_failures.isEmpty() && !names.isEmpty()) {
-        m_failures.last() += QStringLiteral(" (%1)").arg(names.join(QStringLiteral(", ")));
+    if (!m_state->failures.isEmpty() && !names.isEmpty()) {
+        m_state->failures.last() += QStringLiteral(" (%1)").arg(names.join(QStringLiteral(", ")));
     }
 }
 

@@ -193,6 +193,28 @@ TEST(ProgramQuit, AWriteThatFailsWhileTheEditsSettleIsNamedNotSettled) {
     }
 }
 
+// A write that failed while the program ran (a full disk, Settings open) is named at the quit, which
+// then does not call the edits settled; a write of that store stored since puts it behind.
+TEST(ProgramQuit, AWriteThatFailedBeforeTheQuitIsNamedUntilOneIsStored) {
+    for (const bool storedSince : {false, true}) {
+        SCOPED_TRACE(storedSince ? "a write stored since" : "nothing stored since");
+        program_quit_tests::QuitParts q;
+        LogCapture log;
+        ProgramQuit quit(q.root, q.shell);
+        q.library->failingWrites = 1;
+        test::awaitTask(q.root->library().addAction(SavedAction(QUuid::createUuid(), u"lost"_s, Action::text(u"secret"_s))));
+        EXPECT_EQ(q.library->saves, 1) << "made once while the program runs";
+        if (storedSince) {
+            test::awaitTask(q.root->library().addAction(SavedAction(QUuid::createUuid(), u"kept"_s, Action::text(u"secret"_s))));
+        }
+        quit.finish(0, std::chrono::seconds(30));
+        const QString lines = program_quit_tests::quitLines(log).join(u'\n');
+        EXPECT_EQ(lines.contains(u"Quit: edits settled"_s), storedSince) << qPrintable(lines);
+        EXPECT_EQ(lines.contains(u"(1 failed writes: library [アクション保存])"_s), !storedSince) << qPrintable(lines);
+        EXPECT_FALSE(lines.contains(u"secret"_s));
+    }
+}
+
 // A way out that outlasts its bound is ended by the watchdog, which names the last step reached; one
 // disarmed in time does nothing.
 TEST(ProgramQuit, TheWatchdogEndsAWayOutThatOutlastsItsBound) {

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +40,15 @@ std::shared_ptr<const DatabaseContainer> DatabaseContainer::open(DatabaseSchema 
 
 DatabaseContainer::~DatabaseContainer() {
     flushIfNew();
+}
+
+void DatabaseContainer::setWriteBusyWait(std::chrono::milliseconds wait) const {
+    m_writeBusyWaitMs.store(int(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, std::numeric_limits<int>::max())));
+}
+
+std::chrono::milliseconds DatabaseContainer::writeBusyWait() const {
+    const int wait = m_writeBusyWaitMs.load();
+    return std::chrono::milliseconds(wait < 0 ? DatabaseConnection::busyTimeoutMs : wait);
 }
 
 void DatabaseContainer::flushIfNew() const {

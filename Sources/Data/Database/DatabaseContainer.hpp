@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace tessarune {
@@ -46,6 +47,11 @@ public:
     bool awaitsFlush() const { return m_awaitsFlush.load(); }
     void flushIfNew() const; // any thread; a failed flush is tried again at the next call
 
+    // How long a save waits at most for another connection's lock (another program holding the
+    // file); set from any thread, taken by each save as it begins. Absent: the connection's own.
+    void setWriteBusyWait(std::chrono::milliseconds wait) const;
+    std::chrono::milliseconds writeBusyWait() const;
+
 private:
     DatabaseContainer(DatabaseSchema schema, DatabaseConfiguration configuration)
         : m_schema(std::move(schema))
@@ -54,6 +60,7 @@ private:
     DatabaseSchema m_schema;
     DatabaseConfiguration m_configuration;
     mutable std::atomic<bool> m_awaitsFlush{false};
+    mutable std::atomic<int> m_writeBusyWaitMs{-1};
 };
 
 } // namespace tessarune

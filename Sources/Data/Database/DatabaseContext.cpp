@@ -143,6 +143,7 @@ void DatabaseContext::open() {
 DatabaseConnection& DatabaseContext::connection() {
     if (!m_connection) {
         m_connection = std::make_unique<DatabaseConnection>(*m_container);
+        m_busyWaitMs = -1;
     }
     return *m_connection;
 }
@@ -301,6 +302,16 @@ void DatabaseContext::save() {
     std::vector<Change> changes;
     changes.swap(m_pending); // whatever happens below, these are not retried by a later save
     QSqlDatabase db = connection().database();
+    const int busyWaitMs = int(m_container->writeBusyWait().count());
+    if (busyWaitMs != m_busyWaitMs) {
+        // A number of our own, never outside input.
+        const QString pragma = QStringLiteral("PRAGMA busy_timeout=%1").arg(busyWaitMs);
+        QSqlQuery query(db);
+        if (!query.exec(pragma)) {
+            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, pragma, query.lastError());
+        }
+        m_busyWaitMs = busyWaitMs;
+    }
     if (!db.transaction()) {
         throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, QStringLiteral("beginning a transaction"),
                                      db.lastError());

@@ -65,7 +65,8 @@ public:
     void remove(const QString& table, const QVariant& uniqueValue);
     bool hasChanges() const { return !m_pending.empty(); }
 
-    // Writes every pending change in one transaction. On failure nothing of it stays: the transaction
+    // Writes every pending change in one transaction, waiting for another connection's lock at most
+    // the container's write busy wait. On failure nothing of it stays: the transaction
     // is rolled back, the pending changes are dropped (a later save never writes them), and the error
     // is thrown.
     void save();
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<DatabaseConnection> m_connection;
     std::map<QString, QSqlQuery> m_statements; // after the connection: dropped before it closes
     std::vector<Change> m_pending;
+    int m_busyWaitMs = -1; // as last set on the connection; -1: its own
 };
 
 } // namespace tessarune

@@ -29,6 +29,8 @@ public:
 
     const std::shared_ptr<const DatabaseContainer>& modelContainer() const { return m_container; }
 
+    void setWriteBusyWait(std::chrono::milliseconds wait) override { m_container->setWriteBusyWait(wait); }
+
     QCoro::Task<> addBoard(Board board) override;
     QCoro::Task<> updateBoard(Board board) override;
     QCoro::Task<> removeBoard(QUuid id) override;

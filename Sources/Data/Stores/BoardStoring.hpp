@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace tessarune {
 class BoardStoring {
 public:
     virtual ~BoardStoring() = default;
+    // How long each write from now on waits at most for another program's hold on the store.
+    virtual void setWriteBusyWait(std::chrono::milliseconds wait) = 0;
 
     // Stores the board: changes the stored board with its id, or adds it.
     virtual QCoro::Task<> addBoard(Board board) = 0;

@@ -9,6 +9,7 @@
 #include "Data/Models/BoardResolver.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/NameOrderedList.hpp"
+#include "Data/Stores/StoreWriteRunner.hpp"
 #include "Utilities/TextNormalization.hpp"
 
 #include <QPointer>
@@ -118,41 +119,23 @@ QCoro::Task<> BoardsController::runWrite(QString label, QString board, Write wri
 
 QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QString board, Write write, bool restoreOnFailure) {
     QPointer<BoardsController> self(this);
-    std::exception_ptr failure;
-    for (;;) {
-        failure = nullptr;
-        bool heldElsewhere = false;
-        try {
-            auto writing = write();
-            co_await writing;
-        } catch (const DatabaseError& error) {
-            failure = std::current_exception();
-            heldElsewhere = error.heldElsewhere();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self) {
-            co_return !failure;
-        }
-        // A failed save leaves nothing pending, so the same write can be made again.
-        if (!failure || !heldElsewhere) {
-            break;
-        }
-        auto pausing = SettlingWrites::pauseForAnother(m_settling.deadline(),
-                                                       std::chrono::milliseconds(DatabaseConnection::busyTimeoutMs));
-        const bool again = co_await pausing;
-        if (!self) {
-            co_return false;
-        }
-        if (!again) {
-            break;
-        }
-        AppLog::data().warning(QStringLiteral("BoardStore write [%1]: another program holds the store; trying again").arg(label));
-    }
+    const auto store = m_store;
+    auto writing = runStoreWrite(m_settling,
+                                 {QStringLiteral("BoardStore"), label, std::chrono::milliseconds(DatabaseConnection::busyTimeoutMs),
+                                  SettlingWrites::pause},
+                                 [store, write = std::move(write)](std::chrono::milliseconds wait) {
+                                     if (store) {
+                                         store->setWriteBusyWait(wait);
+                                     }
+                                     return write();
+                                 });
+    const StoreWriteOutcome outcome = co_await writing;
+    const std::exception_ptr failure = outcome.error;
     if (!self) {
         co_return !failure;
     }
     if (!failure) {
+        m_settling.stored();
         // A read failure's message stays until a read succeeds; while the boards are unread, each
         // write that works tries the read again.
         setLastWriteError(m_loadPending ? m_readFailure : std::nullopt);

@@ -5,6 +5,7 @@
 #include "Utilities/Logging/AppLog.hpp"
 #include "Data/Stores/WriteFailure.hpp"
 #include "Data/Stores/GlobalLibraryEdits.hpp"
+#include "Data/Stores/StoreWriteRunner.hpp"
 
 #include <QPointer>
 
@@ -100,40 +101,23 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
     }
     setLibrary(library);
     const auto store = m_store;
-    QString failure;
-    bool saved = false;
     // While the quit settles, a failed write is made once more after a pause: the file may have
     // been in the way only for a moment.
-    for (bool retried = false;; retried = true) {
-        try {
-            auto writing = store->save(*library);
-            co_await writing;
-            saved = true;
-        } catch (const std::exception& error) {
-            failure = errorDescription(error);
-        }
-        if (!self) {
-            co_return;
-        }
-        if (saved || retried) {
-            break;
-        }
-        auto pausing = SettlingWrites::pauseForAnother(m_settling.deadline(), fileWriteLimit);
-        const bool again = co_await pausing;
-        if (!self) {
-            co_return;
-        }
-        if (!again) {
-            break;
-        }
-        AppLog::data().warning(QStringLiteral("GlobalLibraryStore write [%1] failed: %2; trying again").arg(label, failure));
+    auto writing = runStoreWrite(m_settling,
+                                 {QStringLiteral("GlobalLibraryStore"), label, fileWriteLimit, fileWriteLimit,
+                                  StoreWrite::Passing::anyFailure, 2},
+                                 [store, library](std::chrono::milliseconds) { return store->save(*library); });
+    const StoreWriteOutcome outcome = co_await writing;
+    if (!self) {
+        co_return;
     }
-    if (saved) {
+    if (outcome.stored()) {
+        m_settling.stored();
         setLastWriteError(std::nullopt);
         co_return;
     }
     setLastWriteError(writeFailureText(label));
-    AppLog::app().error(QStringLiteral("GlobalLibraryStore write failed [%1]: %2").arg(label, failure));
+    AppLog::app().error(QStringLiteral("GlobalLibraryStore write failed [%1]: %2").arg(label, outcome.failure));
     m_settling.failed(QStringLiteral("library [%1]").arg(label));
     // The published change is not stored: show what is.
     auto reading = readStore();

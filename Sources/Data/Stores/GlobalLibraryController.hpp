@@ -32,9 +32,9 @@ public:
     // True while an edit is under way or waits for its turn.
     bool editing() const { return m_section.busy(); }
     // The quit lets the edits settle until `deadline`: a failed write is made once more, after a
-    // pause, when it fits; what fails meanwhile is kept in `failedWhileSettling`.
+    // pause, when it fits. `failedWrites` names each write that failed since the last one stored.
     void settleWritesUntil(QDeadlineTimer deadline) { m_settling.until(deadline); }
-    const QStringList& failedWhileSettling() const { return m_settling.failures(); }
+    const QStringList& failedWrites() const { return m_settling.failures(); }
     // What one write of the library's file is given before the deadline.
     static constexpr std::chrono::milliseconds fileWriteLimit{1000};
     explicit GlobalLibraryController(QObject* parent = nullptr);

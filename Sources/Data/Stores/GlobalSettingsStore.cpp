@@ -1,6 +1,6 @@
 #include "Data/Stores/GlobalSettingsStore.hpp"
 
-#include "Utilities/Logging/AppLog.hpp"
+#include "Data/Stores/StoreWriteRunner.hpp"
 
 #include <qcoro/qcorofuture.h>
 
@@ -195,35 +195,35 @@ QCoro::Task<GlobalSettings> GlobalSettingsStore::update(Mutation mutation) {
     mutation(copy); // back on the caller's thread
     // While the quit settles, a failed write is made once more after a pause: the file may have been
     // in the way only for a moment. The store stays until the quit has settled.
-    for (bool retried = false;; retried = true) {
-        std::exception_ptr failure;
-        QString reason;
+    GlobalSettings stored;
+    auto writing = runStoreWrite(m_settling,
+                                 {QStringLiteral("GlobalSettingsStore"), QStringLiteral("settings"), fileWriteLimit,
+                                  fileWriteLimit, StoreWrite::Passing::anyFailure, 2},
+                                 [this, copy, &stored](std::chrono::milliseconds) -> QCoro::Task<> {
+                                     auto persisting = m_executor.call([this, copy] {
+                                         auto [kept, failure] = persist(copy);
+                                         m_cached = kept;
+                                         if (failure) {
+                                             throw WriteFailed(*failure, std::move(kept));
+                                         }
+                                         return kept;
+                                     });
+                                     stored = co_await persisting;
+                                 });
+    const StoreWriteOutcome outcome = co_await writing;
+    if (!outcome.stored()) {
+        QString reason = outcome.failure;
         try {
-            auto writing = m_executor.call([this, copy] {
-                auto [stored, failure] = persist(copy);
-                m_cached = stored;
-                if (failure) {
-                    throw WriteFailed(*failure, std::move(stored));
-                }
-                return stored;
-            });
-            const GlobalSettings stored = co_await writing;
-            co_return stored;
+            std::rethrow_exception(outcome.error);
         } catch (const SettingsPersistenceError& error) {
-            failure = std::current_exception();
             reason = error.message();
+        } catch (...) {
         }
-        bool again = false;
-        if (!retried) {
-            auto pausing = SettlingWrites::pauseForAnother(m_settling.deadline(), fileWriteLimit);
-            again = co_await pausing;
-        }
-        if (!again) {
-            m_settling.failed(QStringLiteral("settings (%1)").arg(reason));
-            std::rethrow_exception(failure);
-        }
-        AppLog::data().warning(QStringLiteral("GlobalSettingsStore write failed: %1; trying again").arg(reason));
+        m_settling.failed(QStringLiteral("settings (%1)").arg(reason));
+        std::rethrow_exception(outcome.error);
     }
+    m_settling.stored();
+    co_return stored;
 }
 
 } // namespace tessarune

@@ -41,6 +41,8 @@ public:
 
     const std::shared_ptr<const DatabaseContainer>& modelContainer() const { return m_container; }
 
+    void setWriteBusyWait(std::chrono::milliseconds wait) override { m_container->setWriteBusyWait(wait); }
+
     QCoro::Task<> addProfile(Profile profile) override;
     QCoro::Task<> updateProfile(Profile profile) override;
     QCoro::Task<> addProfiles(std::vector<Profile> profiles) override;

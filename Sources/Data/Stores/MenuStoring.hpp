@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct MenuSnapshot {
 class MenuStoring {
 public:
     virtual ~MenuStoring() = default;
+    // How long each write from now on waits at most for another program's hold on the store.
+    virtual void setWriteBusyWait(std::chrono::milliseconds wait) = 0;
 
     virtual QCoro::Task<> addProfile(Profile profile) = 0;
     virtual QCoro::Task<> updateProfile(Profile profile) = 0;

@@ -5,6 +5,7 @@
 #include "Data/Models/MenuItemEdit.hpp"
 #include "Data/Models/MenuRemoval.hpp"
 #include "Data/Stores/NameOrderedList.hpp"
+#include "Data/Stores/StoreWriteRunner.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/RootInstance.hpp"
 #include "Data/Stores/WriteFailure.hpp"
@@ -97,47 +98,26 @@ QCoro::Task<bool> MenusController::runWrite(QString label, Body body) {
         co_return false;
     }
     QPointer<MenusController> self(this);
-    bool succeeded = false;
-    QString failure;
-    for (;;) {
-        bool heldElsewhere = false;
-        try {
-            auto writing = body(*store);
-            co_await writing;
-            succeeded = true;
-        } catch (const DatabaseError& error) {
-            failure = errorDescription(error);
-            heldElsewhere = error.heldElsewhere();
-        } catch (const std::exception& error) {
-            failure = errorDescription(error);
-        }
-        if (!self) {
-            co_return succeeded;
-        }
-        // The failed write was rolled back whole, so the same write can be made again.
-        if (succeeded || !heldElsewhere) {
-            break;
-        }
-        auto pausing = SettlingWrites::pauseForAnother(m_settling.deadline(),
-                                                       std::chrono::milliseconds(DatabaseConnection::busyTimeoutMs));
-        const bool again = co_await pausing;
-        if (!self) {
-            co_return false;
-        }
-        if (!again) {
-            break;
-        }
-        AppLog::data().warning(
-            QStringLiteral("MenuStore write [%1]: another program holds the store; trying again").arg(label));
+    auto writing = runStoreWrite(m_settling,
+                                 {QStringLiteral("MenuStore"), label, std::chrono::milliseconds(DatabaseConnection::busyTimeoutMs),
+                                  SettlingWrites::pause},
+                                 [store, body = std::move(body)](std::chrono::milliseconds wait) {
+                                     store->setWriteBusyWait(wait);
+                                     return body(*store);
+                                 });
+    const StoreWriteOutcome outcome = co_await writing;
+    if (!self) {
+        co_return outcome.stored();
     }
-    if (succeeded) {
+    if (outcome.stored()) {
+        m_settling.stored();
         setLastWriteError(std::nullopt);
     } else {
         setLastWriteError(writeFailureText(label));
-        AppLog::app().error(QStringLiteral("MenuStore write failed [%1]: %2").arg(label, failure));
+        AppLog::app().error(QStringLiteral("MenuStore write failed [%1]: %2").arg(label, outcome.failure));
         m_settling.failed(QStringLiteral("menus [%1]").arg(label));
     }
-    co_return succeeded;
+    co_return outcome.stored();
 }
 
 namespace {

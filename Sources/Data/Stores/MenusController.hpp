@@ -53,11 +53,11 @@ class MenusController : public QObject {
 public:
     // True while an edit is under way or waits for its turn.
     bool editing() const { return m_section.busy(); }
-    // The quit lets the edits settle until `deadline`: a write that another program's hold on the
-    // store file refused (past the store's busy timeout) is made again, after a pause, while a whole
-    // attempt still fits; what fails meanwhile is kept in `failedWhileSettling`.
+    // The quit lets the edits settle until `deadline`: each write waits for the store as long as the
+    // deadline allows, and one refused because another program holds the store is made again, after a
+    // pause, while time is left. `failedWrites` names each write that failed since the last one stored.
     void settleWritesUntil(QDeadlineTimer deadline) { m_settling.until(deadline); }
-    const QStringList& failedWhileSettling() const { return m_settling.failures(); }
+    const QStringList& failedWrites() const { return m_settling.failures(); }
     using IDProvider = std::function<QUuid()>;
     // Maps the identifier of an application as the starter content names it to the one to store.
     using AppIDResolver = std::function<QString(const QString&)>;

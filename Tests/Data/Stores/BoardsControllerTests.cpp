@@ -143,8 +143,8 @@ TEST_F(BoardsControllerTest, FailedWritesCarryTheirLabelAndTheNextSuccessfulWrit
 }
 
 // A write refused because another program holds the store is made again while the quit lets the
-// edits settle and a whole attempt still fits; one given up is kept by its label and board for the
-// quit's line.
+// edits settle and time for another attempt is left; one given up is kept by its label and board for
+// the quit's line, at the quit or before it.
 TEST_F(BoardsControllerTest, AWriteRefusedByAHeldStoreIsMadeAgainWhileTheQuitAllows) {
     struct Case {
         const char* name;
@@ -154,7 +154,7 @@ TEST_F(BoardsControllerTest, AWriteRefusedByAHeldStoreIsMadeAgainWhileTheQuitAll
     };
     for (const Case& c : {Case{"running: given up at once", std::nullopt, 1, false},
                           Case{"quitting: made again until it goes through", std::chrono::seconds(10), 2, true},
-                          Case{"quitting, no whole attempt fits: given up", std::chrono::seconds(3), 1, false}}) {
+                          Case{"quitting, no time left for another attempt: given up", std::chrono::milliseconds(400), 1, false}}) {
         SCOPED_TRACE(c.name);
         auto fake = std::make_shared<test::ScriptableBoardStore>();
         const Board app = makeBoard(QStringLiteral("App"), QStringLiteral("org.example.App"));
@@ -170,9 +170,9 @@ TEST_F(BoardsControllerTest, AWriteRefusedByAHeldStoreIsMadeAgainWhileTheQuitAll
         EXPECT_EQ(fake->calls.count(QStringLiteral("update")), c.stored ? c.refusals + 1 : 1);
         EXPECT_EQ(fake->stored.back().items.size(), c.stored ? 1u : 0u);
         EXPECT_EQ(ctl->lastWriteError().has_value(), !c.stored);
-        const QStringList failed = c.settleFor && !c.stored ? QStringList{QStringLiteral("boards [項目保存] (board \"App\")")}
+        const QStringList failed = !c.stored ? QStringList{QStringLiteral("boards [項目保存] (board \"App\")")}
                                                             : QStringList{};
-        EXPECT_EQ(ctl->failedWhileSettling(), failed);
+        EXPECT_EQ(ctl->failedWrites(), failed);
     }
 }
 

@@ -181,13 +181,14 @@ TEST(GlobalSettingsStore, APartThatCannotBeWrittenIsNotKept) {
     EXPECT_EQ(awaitTask(f.store()->current()), stored) << "what is on disk is what the store holds";
 }
 
-// While the quit lets the edits settle, a write that fails is made once more after a pause; one that
-// still fails is kept for the quit's line. Otherwise a failed write is not made again.
+// While the quit lets the edits settle, a write that fails is made once more after a pause; otherwise
+// a failed write is not made again. One that still fails is kept for the quit's line until a write
+// is stored.
 TEST(GlobalSettingsStore, AWriteThatFailsWhileTheQuitSettlesIsMadeOnceMoreAndNamed) {
     for (const bool settling : {false, true}) {
         SCOPED_TRACE(settling ? "settling" : "running");
         Fixture f;
-        const QString blocked = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked-at-quit");
+        const QString blocked = test::TemporaryXdgFolders::root() + QStringLiteral("/blocked-at-quit-") + QString::number(settling);
         test::writeFile(blocked, "a file where the folder belongs");
         f.excluded = blocked + u'/' + GlobalSettingsStore::excludedAppsFileName;
         f.hotkey = blocked + u'/' + GlobalSettingsStore::globalHotkeyFileName;
@@ -199,11 +200,11 @@ TEST(GlobalSettingsStore, AWriteThatFailsWhileTheQuitSettlesIsMadeOnceMoreAndNam
         EXPECT_THROW(awaitTask(store->update([](GlobalSettings& s) { s.excludedBundleIDs = {QStringLiteral("org.example.A")}; })),
                      GlobalSettingsStore::WriteFailed);
         EXPECT_EQ(log.countContaining(QStringLiteral("; trying again")), settling ? 1 : 0);
-        ASSERT_EQ(store->failedWhileSettling().size(), settling ? 1 : 0);
-        if (settling) {
-            EXPECT_TRUE(store->failedWhileSettling().front().startsWith(QStringLiteral("settings ("))) << qPrintable(store->failedWhileSettling().front());
-        }
+        ASSERT_EQ(store->failedWrites().size(), 1);
+        EXPECT_TRUE(store->failedWrites().front().startsWith(QStringLiteral("settings ("))) << qPrintable(store->failedWrites().front());
         QFile::remove(blocked);
+        awaitTask(store->update([](GlobalSettings& s) { s.excludedBundleIDs = {QStringLiteral("org.example.B")}; }));
+        EXPECT_EQ(store->failedWrites(), QStringList{}) << "a write stored since";
     }
 }
 

@@ -6,9 +6,11 @@
 #include "Support/TestFiles.hpp"
 #include "Utilities/UuidText.hpp"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,56 @@ TEST(MenuStore, FailedWriteLeavesNothingBehindForALaterSave) {
     awaitTask(store.addMenu(Menu(uuid(12), uuid(1), QStringLiteral("later"))));
     EXPECT_TRUE(awaitTask(store.menu(uuid(10))).has_value()) << "the failed removal is not saved by a later write";
     EXPECT_EQ(awaitTask(store.menu(uuid(11)))->items.size(), 1u);
+}
+
+// A write waits for another program's hold on the file as long as it was told, not the usual busy
+// time: refused (as held elsewhere) once a short wait is over, stored when the hold ends within a
+// long one.
+TEST(MenuStore, AWriteWaitsForAHeldFileAsLongAsItWasTold) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds wait;
+        std::optional<std::chrono::milliseconds> releasedAfter;
+    };
+    int n = 0;
+    for (const Case& c : {Case{"a short wait: refused", std::chrono::milliseconds(300), std::nullopt},
+                          Case{"a long wait: stored once the hold ends", std::chrono::milliseconds(4000), std::chrono::milliseconds(600)}}) {
+        SCOPED_TRACE(c.name);
+        MenuStore store(fileContainer());
+        awaitTask(store.addMenu(Menu(uuid(10), uuid(1), QStringLiteral("before"))));
+        const QString name = QStringLiteral("holder") + QString::number(++n);
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            holder.setDatabaseName(storePath());
+            ASSERT_TRUE(holder.open());
+            QSqlQuery lock(holder);
+            ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            if (c.releasedAfter) {
+                QTimer::singleShot(*c.releasedAfter, [&lock] { lock.exec(QStringLiteral("ROLLBACK")); });
+            }
+            store.setWriteBusyWait(c.wait);
+            QElapsedTimer elapsed;
+            elapsed.start();
+            bool heldElsewhere = false;
+            try {
+                awaitTask(store.updateMenu(Menu(uuid(10), uuid(1), QStringLiteral("after"))));
+            } catch (const DatabaseError& error) {
+                heldElsewhere = error.heldElsewhere();
+            }
+            const qint64 took = elapsed.elapsed();
+            EXPECT_EQ(heldElsewhere, !c.releasedAfter);
+            if (!c.releasedAfter) {
+                EXPECT_GE(took, c.wait.count() - 50);
+                EXPECT_LT(took, 3000) << "not the usual busy time";
+            } else {
+                EXPECT_GE(took, c.releasedAfter->count() - 50);
+            }
+            lock.exec(QStringLiteral("ROLLBACK"));
+            lock = QSqlQuery();
+        }
+        QSqlDatabase::removeDatabase(name);
+        EXPECT_EQ(awaitTask(store.menu(uuid(10)))->name, c.releasedAfter ? QStringLiteral("after") : QStringLiteral("before"));
+    }
 }
 
 // A leading U+FEFF is a character of the text like any other: it survives the store's columns and

@@ -238,7 +238,7 @@ TEST(MenusController, AWriteRefusedByAHeldStoreIsMadeAgainWhileTheQuitAllows) {
     };
     for (const Case& c : {Case{"running: given up at once", std::nullopt, 1, false},
                           Case{"quitting: made again until it goes through", std::chrono::seconds(10), 3, true},
-                          Case{"quitting, no whole attempt fits: given up", std::chrono::seconds(3), 1, false},
+                          Case{"quitting, no time left for another attempt: given up", std::chrono::milliseconds(400), 1, false},
                           Case{"quitting, bound passed: given up", std::chrono::milliseconds(0), 1, false}}) {
         SCOPED_TRACE(c.name);
         Fixture f;
@@ -263,9 +263,53 @@ TEST(MenusController, AWriteRefusedByAHeldStoreIsMadeAgainWhileTheQuitAllows) {
             EXPECT_EQ(log.countContaining(QStringLiteral("MenuStore [メニュー更新] not stored: ") + described), 1);
             EXPECT_EQ(log.countContaining(QStringLiteral("secret")), 0);
         }
-        const QStringList failed = c.retryFor && !c.stored ? QStringList{QStringLiteral("menus [メニュー更新] (%1)").arg(described)}
+        const QStringList failed = !c.stored ? QStringList{QStringLiteral("menus [メニュー更新] (%1)").arg(described)}
                                                            : QStringList{};
-        EXPECT_EQ(f.controller.failedWhileSettling(), failed);
+        EXPECT_EQ(f.controller.failedWrites(), failed);
+    }
+}
+
+// While the quit settles, an attempt waits for a held store as long as the deadline allows, however
+// short the store's usual busy time: an edit handed over as Settings closes, while another program
+// holds the store past that busy time, is stored once the hold ends; one held past the deadline is
+// refused only at the deadline and not tried again. The usual busy time stands at 300 ms here.
+TEST(MenusController, WhileTheQuitSettlesAnAttemptWaitsForAHeldStoreUntilTheDeadline) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::optional<milliseconds> settleFor; // absent: not quitting
+        milliseconds heldFor;
+        bool stored;
+    };
+    for (const Case& c : {Case{"running: the usual busy time", std::nullopt, milliseconds(100), true},
+                          Case{"quitting, held past the busy time, released before the deadline", milliseconds(1500),
+                               milliseconds(700), true},
+                          Case{"quitting, held past the deadline: refused at it", milliseconds(600), milliseconds(10000), false}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.put({Profile(uuid(1), QStringLiteral("p"))}, {Menu(uuid(2), uuid(1), QStringLiteral("m"))});
+        f.store->busyWait = milliseconds(300);
+        if (c.settleFor) {
+            f.controller.settleWritesUntil(QDeadlineTimer(*c.settleFor));
+        }
+        f.store->heldElsewhereUntil = QDeadlineTimer(c.heldFor);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        awaitTask(f.controller.updateMenu(Menu(uuid(2), uuid(1), QStringLiteral("changed"))));
+        const qint64 took = elapsed.elapsed();
+        EXPECT_EQ(f.store->count("updateMenu"), 1) << "one attempt, never a second that cannot fit";
+        ASSERT_EQ(f.store->busyWaits.size(), 1u);
+        if (c.settleFor) {
+            EXPECT_GT(f.store->busyWaits.front(), *c.settleFor - milliseconds(200)) << "the attempt waits the time left";
+            EXPECT_LE(f.store->busyWaits.front(), *c.settleFor);
+        } else {
+            EXPECT_EQ(f.store->busyWaits.front(), milliseconds(5000));
+        }
+        if (!c.stored) {
+            EXPECT_GE(took, c.settleFor->count() - 200) << "refused at the deadline, not before";
+        }
+        EXPECT_EQ(awaitTask(f.store->inner->menu(uuid(2)))->name, c.stored ? QStringLiteral("changed") : QStringLiteral("m"));
+        EXPECT_EQ(f.controller.failedWrites().size(), c.stored ? 0 : 1);
     }
 }
 

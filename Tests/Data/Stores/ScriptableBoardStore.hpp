@@ -5,6 +5,8 @@
 
 #include <QSqlError>
 
+#include <chrono>
+
 #include <QFuture>
 #include <QPromise>
 #include <QStringList>
@@ -29,6 +31,8 @@ public:
     // The next this many adds or updates fail as when another program holds the store file past the
     // busy timeout (SQLite's "database is locked").
     int heldElsewhereWrites = 0;
+
+    void setWriteBusyWait(std::chrono::milliseconds) override {}
 
     int heldWrites() const { return int(m_held.size()); }
     void release(int index) { m_held.at(size_t(index))->finish(); }

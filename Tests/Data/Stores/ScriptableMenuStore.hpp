@@ -5,13 +5,17 @@
 
 #include <QSqlError>
 
+#include <QDeadlineTimer>
 #include <QFuture>
+#include <QTimer>
 #include <QPromise>
 #include <QStringList>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +42,18 @@ public:
     // timeout (SQLite's "database is locked").
     int heldElsewhereWrites = 0;
     bool holdWrites = false;
+    // Another program holds the store until then: a write waits for it as long as its busy wait
+    // allows, and is refused when the wait ends first, as SQLite does.
+    std::optional<QDeadlineTimer> heldElsewhereUntil;
+    // How long a write waits for that hold: the store's usual busy time until the controller sets one.
+    std::chrono::milliseconds busyWait{5000};
+    // Each busy wait the controller gave, in order.
+    std::vector<std::chrono::milliseconds> busyWaits;
+
+    void setWriteBusyWait(std::chrono::milliseconds wait) override {
+        busyWaits.push_back(wait);
+        busyWait = wait;
+    }
 
     int count(const char* call) const { return int(calls.count(QLatin1String(call))); }
     int heldWrites() const { return int(m_held.size()); }
@@ -112,6 +128,8 @@ public:
         calls << QStringLiteral("updateMenu");
         auto holding = hold();
         co_await holding;
+        auto waiting = waitOutHoldElsewhere();
+        co_await waiting;
         failIf(failMenuWrites || withTrigger({menu}));
         auto done = inner->updateMenu(std::move(menu));
         co_await done;
@@ -145,6 +163,24 @@ public:
 
 private:
     std::vector<std::shared_ptr<QPromise<void>>> m_held;
+
+    QCoro::Task<> waitOutHoldElsewhere() {
+        if (!heldElsewhereUntil || heldElsewhereUntil->hasExpired()) {
+            co_return;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(heldElsewhereUntil->remainingTimeAsDuration());
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setSingleShot(true);
+        timer.start(std::min(left, busyWait));
+        auto waiting = qCoro(timer).waitForTimeout();
+        co_await waiting;
+        if (!heldElsewhereUntil->hasExpired()) {
+            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, QStringLiteral("committing"),
+                                         QSqlError(QString(), QStringLiteral("database is locked"),
+                                                   QSqlError::TransactionError, QStringLiteral("5")));
+        }
+    }
 
     QCoro::Task<> hold() {
         if (!holdWrites) {
