@@ -15,9 +15,6 @@ public:
 
     // Its desktop-entry id (without ".desktop"); absent when none is set or it cannot be told.
     virtual QCoro::Task<std::optional<QString>> defaultBrowserID() = 0;
-
-    // The id named by a tool's answer such as "firefox.desktop\n"; absent for anything else.
-    static std::optional<QString> desktopIDFromAnswer(const QByteArray& answer);
 };
 
 } // namespace tessarune

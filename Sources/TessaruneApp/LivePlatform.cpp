@@ -38,7 +38,6 @@ PlatformServices makeLivePlatform(std::function<void()> displayLost) {
     platform.windows = std::make_shared<EwmhWindowSystem>(connection);
     platform.activeWindowWatch = std::make_shared<X11ActiveWindowWatch>(connection);
     auto applications = std::make_shared<XdgDesktopAppIndex>();
-    applications->holdToolQuestions();
     platform.applications = applications;
     platform.keyPoster = std::make_shared<XTestKeyEventPoster>(connection);
     platform.clipboard = std::make_shared<QtClipboardAccess>();
@@ -48,7 +47,7 @@ PlatformServices makeLivePlatform(std::function<void()> displayLost) {
     platform.bluetooth = std::make_shared<BluezBluetoothDevices>();
     // The audio tool runner is held by `platform.processes`, which goes after `audio`.
     platform.audio = std::make_shared<PactlAudioDevices>(*processes);
-    platform.defaultBrowser = std::make_shared<XdgDefaultBrowser>(QString(), processes);
+    platform.defaultBrowser = std::make_shared<XdgDefaultBrowser>(applications);
     platform.clock = std::make_shared<LiveAppClock>();
     platform.placement = std::make_shared<EwmhWindowPlacement>(connection);
 
@@ -61,10 +60,7 @@ PlatformServices makeLivePlatform(std::function<void()> displayLost) {
     auto motion = std::make_shared<GsettingsMotionSettings>(QString(), processes);
     platform.motion = motion;
     platform.screenSaver = std::make_shared<DBusScreenSaverWatch>();
-    platform.startDesktopTools = [weakApplications = std::weak_ptr(applications), weakMotion = std::weak_ptr(motion)] {
-        if (const auto held = weakApplications.lock()) {
-            held->releaseToolQuestions();
-        }
+    platform.startDesktopTools = [weakMotion = std::weak_ptr(motion)] {
         if (const auto reading = weakMotion.lock()) {
             reading->start();
         }

@@ -59,8 +59,8 @@ struct PlatformServices {
     // Optional: the ring closes when the screensaver comes on.
     std::shared_ptr<ScreenSaverWatch> screenSaver;
 
-    // Optional: lets the desktop's tools be asked (the default applications, the animation
-    // setting). Called once the triggers are bound, so that the tools do not slow the start down.
+    // Optional: lets the desktop's tools be asked (the animation setting). Called once the triggers
+    // are bound, so that the tools do not slow the start down.
     std::function<void()> startDesktopTools;
 };
 

@@ -235,7 +235,7 @@ TEST_F(InspectorEndToEnd, APickedSavedActionsIconIsTheItemsIconInTheStoreAndOnTh
 // Nothing anywhere shows the stored identifiers, which stay as the starter wrote them.
 TEST_F(InspectorEndToEnd, TheStarterApplicationItemsShowTheDesktopsApplications) {
     ASSERT_TRUE(bus.ready());
-    // The first usual application of each part, in the test's own folder: found before the system's.
+    // The applications of each part, in the test's own folder: found before the system's.
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
     ASSERT_TRUE(QDir().mkpath(applications));
     const QList<std::pair<QString, QByteArray>> entries{
@@ -247,6 +247,12 @@ TEST_F(InspectorEndToEnd, TheStarterApplicationItemsShowTheDesktopsApplications)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Desktop Entry]\nType=Application\nExec=true\n" + fields);
     }
+    // The desktop's defaults are these, whatever browsers the machine has.
+    QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/mimeapps.list"_s);
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[Default Applications]\nx-scheme-handler/http=firefox-esr.desktop\n"
+                   "inode/directory=org.gnome.Nautilus.desktop\n");
+    defaults.close();
     ASSERT_NO_FATAL_FAILURE(startAndOpenSettings());
     FocusListener listener(bus);
     ASSERT_TRUE(listener.ready()) << qPrintable(listener.output());

@@ -48,20 +48,19 @@ private:
 
 } // namespace
 
-// SIGKILL gives the program no turn to end what it started: the desktop's tools it asked at launch,
-// each in a session of its own and blocked on a read, end with it anyway.
+// SIGKILL gives the program no turn to end what it started: the desktop's tool it asked at launch,
+// in a session of its own and blocked on a read, ends with it anyway.
 TEST(ToolsAfterKillLive, ToolsBlockedOnAReadEndWhenTheProgramIsKilled) {
     const QString tools = test::TemporaryXdgFolders::root() + QStringLiteral("/bin");
-    ReadBlockedTool settings(tools + QStringLiteral("/xdg-settings"));
-    ReadBlockedTool mime(tools + QStringLiteral("/xdg-mime"));
+    ReadBlockedTool settings(tools + QStringLiteral("/gsettings"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
 
     live::ProgramUnderTest program(environment);
-    ASSERT_TRUE(live::waitUntil([&] { return settings.running() && mime.running(); })) << qPrintable(program.log());
+    ASSERT_TRUE(live::waitUntil([&] { return settings.running(); })) << qPrintable(program.log());
     program.process().kill();
     ASSERT_TRUE(program.process().waitForFinished(60000));
     // Nothing else would end them: the ceiling only bounds a failure.
-    EXPECT_TRUE(live::waitUntil([&] { return !settings.running() && !mime.running(); }))
+    EXPECT_TRUE(live::waitUntil([&] { return !settings.running(); }))
         << "a tool outlives the program";
 }

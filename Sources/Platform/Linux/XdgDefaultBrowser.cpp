@@ -1,27 +1,28 @@
 #include "Platform/Linux/XdgDefaultBrowser.hpp"
 
-#include "Utilities/Logging/AppLog.hpp"
-#include "Platform/Linux/QtProcessRunner.hpp"
+#include "Platform/Linux/XdgDesktopAppIndex.hpp"
+
+#include <qcoro/qcorofuture.h>
 
 namespace tessarune {
 
-XdgDefaultBrowser::XdgDefaultBrowser(QString program, std::shared_ptr<ProcessRunner> runner)
-    : m_program(program.isEmpty() ? ProcessRunner::findProgram(QStringLiteral("xdg-settings")) : std::move(program))
-    , m_runner(runner ? std::move(runner) : std::make_shared<QtProcessRunner>()) {}
+XdgDefaultBrowser::XdgDefaultBrowser(std::weak_ptr<XdgDesktopAppIndex> index)
+    : m_index(std::move(index)) {}
 
 QCoro::Task<std::optional<QString>> XdgDefaultBrowser::defaultBrowserID() {
-    if (m_program.isEmpty()) {
-        AppLog::app().info(QStringLiteral("xdg-settings is not installed; the default browser is unknown"));
+    const std::weak_ptr<XdgDesktopAppIndex> weak = m_index;
+    QFuture<void> loaded;
+    if (const auto index = weak.lock()) {
+        loaded = index->loaded();
+    } else {
         co_return std::nullopt;
     }
-    // The runner logs a program that cannot start or gives no answer in time.
-    auto asking = m_runner->run(m_program, {QStringLiteral("get"), QStringLiteral("default-web-browser")},
-                                std::chrono::milliseconds(timeLimitMs));
-    const ProcessResult result = co_await asking;
-    if (!result.succeeded()) {
+    co_await loaded;
+    const auto index = weak.lock();
+    if (!index || index->generation() == 0) {
         co_return std::nullopt;
     }
-    co_return desktopIDFromAnswer(result.standardOutput);
+    co_return index->desktopDefaults().webBrowser;
 }
 
 } // namespace tessarune

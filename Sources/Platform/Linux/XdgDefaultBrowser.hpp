@@ -1,25 +1,23 @@
 #pragma once
 
 #include "Platform/DefaultBrowser.hpp"
-#include "Platform/ProcessRunner.hpp"
 
 #include <memory>
 
 namespace tessarune {
 
-// Asks `xdg-settings get default-web-browser` (no shell, with a time limit).
+class XdgDesktopAppIndex;
+
+// The default browser the applications index reads with its entries (XdgDefaultApplications): the
+// answer waits for the index's first reading, and is absent when the index goes first.
 class XdgDefaultBrowser final : public DefaultBrowser {
 public:
-    static constexpr int timeLimitMs = 5000;
-
-    // Without a program: xdg-settings found in PATH. Without a runner: processes of our own.
-    explicit XdgDefaultBrowser(QString program = {}, std::shared_ptr<ProcessRunner> runner = nullptr);
+    explicit XdgDefaultBrowser(std::weak_ptr<XdgDesktopAppIndex> index);
 
     QCoro::Task<std::optional<QString>> defaultBrowserID() override;
 
 private:
-    QString m_program;
-    std::shared_ptr<ProcessRunner> m_runner;
+    std::weak_ptr<XdgDesktopAppIndex> m_index;
 };
 
 } // namespace tessarune

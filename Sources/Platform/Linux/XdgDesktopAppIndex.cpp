@@ -1,7 +1,5 @@
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
 
-#include "Platform/Linux/QtProcessRunner.hpp"
-#include "Utilities/DetachedTask.hpp"
 
 #include <QDir>
 #include <QDirIterator>
@@ -213,13 +211,8 @@ const XdgDesktopAppIndex::Snapshot::Indexed* XdgDesktopAppIndex::Snapshot::find(
 }
 
 XdgDesktopAppIndex::XdgDesktopAppIndex(QObject* parent)
-    : XdgDesktopAppIndex(XdgDefaultApplications::Tools::found(), parent) {}
-
-XdgDesktopAppIndex::XdgDesktopAppIndex(XdgDefaultApplications::Tools tools, QObject* parent)
     : QObject(parent)
-    , m_snapshot(std::make_shared<const Snapshot>())
-    , m_tools(std::move(tools))
-    , m_runner(std::make_unique<QtProcessRunner>()) {
+    , m_snapshot(std::make_shared<const Snapshot>()) {
     m_firstReading.start();
     m_settle.setSingleShot(true);
     m_settle.setInterval(changeSettleMs);
@@ -232,8 +225,6 @@ XdgDesktopAppIndex::~XdgDesktopAppIndex() {
     // Stopped and joined here, so that no thread is left to run into the end of the program. What
     // a thread posted to this object is dropped with it.
     m_workers.clear();
-    // Ends the tools still running, with whatever they started.
-    m_runner.reset();
 }
 
 void XdgDesktopAppIndex::startWorker(std::function<void(std::stop_token)> work) {
@@ -293,50 +284,24 @@ void XdgDesktopAppIndex::startReading() {
     m_reading = true;
     // The thread gets the folders, nothing of this object but its address to post the result to;
     // the index joins it before it goes.
-    startWorker([folders = applicationFolders(), index = this](std::stop_token stop) {
+    startWorker([folders = applicationFolders(), sources = XdgDefaultApplications::sourcesFromEnvironment(),
+                 index = this](std::stop_token stop) {
         std::shared_ptr<const Snapshot> snapshot = Snapshot::read(folders, stop);
-        if (snapshot) {
-            QMetaObject::invokeMethod(index, [index, snapshot] { index->publish(snapshot); }, Qt::QueuedConnection);
+        if (!snapshot || stop.stop_requested()) {
+            return;
         }
+        DesktopDefaults defaults = XdgDefaultApplications::read(
+            sources, [&snapshot](const QString& id) { return snapshot->find(id) != nullptr; });
+        QMetaObject::invokeMethod(
+            index, [index, snapshot, defaults = std::move(defaults)] { index->publish(snapshot, defaults); },
+            Qt::QueuedConnection);
     });
 }
 
-void XdgDesktopAppIndex::holdToolQuestions() {
-    m_toolsHeld = true;
-}
-
-void XdgDesktopAppIndex::releaseToolQuestions() {
-    m_toolsHeld = false;
-    if (std::exchange(m_askWhenReleased, false)) {
-        askTools();
-    }
-}
-
-void XdgDesktopAppIndex::askTools() {
-    if (m_toolsHeld) {
-        m_askWhenReleased = true;
-        return;
-    }
-    // One question at a time; a reading published meanwhile asks once more when it is answered.
-    if (m_asking) {
-        m_askAgain = true;
-        return;
-    }
-    m_asking = true;
-    startDetached(this, XdgDefaultApplications::read(*m_runner, m_tools),
-                  QStringLiteral("Asking the desktop for its default applications"), [this](DesktopDefaults defaults) {
-                      m_asking = false;
-                      m_defaults = std::move(defaults);
-                      emit desktopDefaultsPublished();
-                      if (std::exchange(m_askAgain, false)) {
-                          askTools();
-                      }
-                  });
-}
-
-void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot) {
+void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot, DesktopDefaults defaults) {
     m_reading = false;
     m_snapshot = std::move(snapshot);
+    m_defaults = std::move(defaults);
     ++m_generation;
     const QStringList watched = m_watcher.directories();
     QStringList gone;
@@ -364,8 +329,6 @@ void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot) {
         m_readAgain = false;
         startReading();
     }
-    // The entries are in without waiting for the tools, which may take their time limit.
-    askTools();
     emit snapshotPublished();
 }
 

@@ -38,8 +38,6 @@ public:
     static constexpr int changeSettleMs = 500;
 
     explicit XdgDesktopAppIndex(QObject* parent = nullptr);
-    // Asks these tools for the desktop's defaults (the found ones by default).
-    explicit XdgDesktopAppIndex(XdgDefaultApplications::Tools tools, QObject* parent = nullptr);
     ~XdgDesktopAppIndex() override;
 
     std::vector<DesktopEntry> entries() override;
@@ -75,18 +73,13 @@ public:
     };
 
     std::shared_ptr<const Snapshot> snapshot() const { return m_snapshot; }
-    // The defaults of the last answer of the tools; empty until the first is in.
+    // The defaults read with the last published reading; empty until the first is in.
     const DesktopDefaults& desktopDefaults() const { return m_defaults; }
     // How many readings have been published.
     int generation() const { return m_generation; }
-    // While held, the tools are not asked; a question due meanwhile is asked once they are released.
-    // The program holds them until its triggers are bound: the tools would slow its start down.
-    void holdToolQuestions();
-    void releaseToolQuestions();
 
 signals:
     void snapshotPublished();
-    void desktopDefaultsPublished();
 
 private:
     // A thread of the index's, and whether its work is done.
@@ -96,16 +89,13 @@ private:
     };
 
     void startReading();
-    void publish(std::shared_ptr<const Snapshot> snapshot);
+    void publish(std::shared_ptr<const Snapshot> snapshot, DesktopDefaults defaults);
     void folderChanged();
-    void askTools();
     // Runs `work` on a thread that is stopped and joined when the index goes.
     void startWorker(std::function<void(std::stop_token)> work);
 
     std::shared_ptr<const Snapshot> m_snapshot;
-    XdgDefaultApplications::Tools m_tools;
     DesktopDefaults m_defaults;
-    std::unique_ptr<ProcessRunner> m_runner;
     std::vector<Worker> m_workers;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
@@ -113,10 +103,6 @@ private:
     int m_generation = 0;
     bool m_reading = false;
     bool m_readAgain = false;
-    bool m_asking = false;
-    bool m_askAgain = false;
-    bool m_toolsHeld = false;
-    bool m_askWhenReleased = false;
 };
 
 } // namespace tessarune

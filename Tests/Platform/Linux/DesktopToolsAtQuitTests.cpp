@@ -1,6 +1,4 @@
 #include "Platform/Linux/QtProcessRunner.hpp"
-#include "Platform/Linux/XdgDefaultApplications.hpp"
-#include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Support/HangingTool.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Utilities/DetachedTask.hpp"
@@ -16,46 +14,35 @@
 using namespace tessarune;
 using namespace std::chrono_literals;
 
-// The program quits while the desktop's tools have not answered: every question ends then, with a
-// cancelled result, and what the tools started goes with them. A question left suspended would keep
-// its coroutine frames (and the processes they hold) until the process exits.
+// The program quits while a tool has not answered: every question ends then, with a cancelled
+// result, and what the tool started goes with it. A question left suspended would keep its coroutine
+// frames (and the processes they hold) until the process exits.
 TEST(DesktopToolsAtQuit, AQuitEndsEveryPendingQuestionAndWhatItsToolsStarted) {
     const QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/at-quit");
-    test::HangingTool settingsTool(folder + QStringLiteral("/xdg-settings"));
-    test::HangingTool mimeTool(folder + QStringLiteral("/xdg-mime"));
     test::HangingTool otherTool(folder + QStringLiteral("/other-tool"));
 
-    XdgDesktopAppIndex index(XdgDefaultApplications::Tools{settingsTool.path(), mimeTool.path()});
-    int published = 0;
-    QObject::connect(&index, &XdgDesktopAppIndex::desktopDefaultsPublished, [&] { ++published; });
+    QObject owner;
     QtProcessRunner runner;
     std::optional<ProcessResult> direct;
-    startDetached(&index, runner.run(otherTool.path(), {}, 60s), QStringLiteral("A question at quit"),
+    startDetached(&owner, runner.run(otherTool.path(), {}, 60s), QStringLiteral("A question at quit"),
                   [&](ProcessResult result) { direct = std::move(result); });
 
-    int publishedAtQuit = -1;
     QTimer quitOnceAsked;
     QObject::connect(&quitOnceAsked, &QTimer::timeout, [&] {
-        if (settingsTool.started() && mimeTool.started() && otherTool.started()) {
+        if (otherTool.started()) {
             quitOnceAsked.stop();
-            publishedAtQuit = published;
             QCoreApplication::quit();
         }
     });
     quitOnceAsked.start(5);
     QCoreApplication::exec();
 
-    ASSERT_EQ(publishedAtQuit, 0) << "quit while the index was still asking";
-    EXPECT_EQ(published, 1) << "the index's question ended with the quit";
-    EXPECT_EQ(index.desktopDefaults(), DesktopDefaults{}) << "no answer stands in for one";
-    ASSERT_TRUE(direct.has_value()) << "the direct question ended with the quit";
+    ASSERT_TRUE(direct.has_value()) << "the question ended with the quit";
     EXPECT_TRUE(direct->cancelled);
     EXPECT_TRUE(direct->started);
     EXPECT_FALSE(direct->timedOut);
     EXPECT_FALSE(direct->succeeded());
-    for (const test::HangingTool* tool : {&settingsTool, &mimeTool, &otherTool}) {
-        EXPECT_TRUE(test::spinUntil([&] { return tool->allGone(); })) << qPrintable(tool->path());
-    }
+    EXPECT_TRUE(test::spinUntil([&] { return otherTool.allGone(); })) << qPrintable(otherTool.path());
 
     // The application goes on (as a test does): questions are asked and answered again.
     const ProcessResult later = test::awaitTask(runner.run(ProcessRunner::findProgram(QStringLiteral("true")), {}, 5s));

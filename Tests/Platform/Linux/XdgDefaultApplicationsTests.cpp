@@ -1,137 +1,181 @@
 #include "Platform/Linux/XdgDefaultApplications.hpp"
+#include "Platform/Linux/XdgDefaultBrowser.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
-#include "Platform/Linux/QtProcessRunner.hpp"
 #include "Support/FakeTool.hpp"
-#include "Support/HangingTool.hpp"
 #include "Support/TestEnvironment.hpp"
-#include "Utilities/Logging/LogSink.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace tessarune;
-using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-// Stand-ins for the two tools: each prints its answer and exits with its status, and only for the
-// question the program must ask.
-XdgDefaultApplications::Tools tools(const QByteArray& browserAnswer, const QByteArray& folderAnswer,
-                                    int browserStatus = 0, const QByteArray& folderDelay = "0") {
-    static int made = 0; // a folder for each pair: several pairs live side by side
-    const QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/tools%1").arg(++made);
-    QDir().mkpath(folder);
-    return {test::writeScript(folder + QStringLiteral("/xdg-settings"),
-                              "[ \"$*\" = \"get default-web-browser\" ] || exit 9\nprintf '%s' '" + browserAnswer +
-                                  "'\nexit " + QByteArray::number(browserStatus) + "\n"),
-            test::writeScript(folder + QStringLiteral("/xdg-mime"),
-                              "[ \"$*\" = \"query default inode/directory\" ] || exit 9\nsleep " + folderDelay +
-                                  "\nprintf '%s' '" + folderAnswer + "'\n")};
+// Restores the variables a test sets.
+class SetVariables {
+public:
+    explicit SetVariables(std::initializer_list<std::pair<const char*, QString>> values) {
+        for (const auto& [name, value] : values) {
+            m_saved.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
+            qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~SetVariables() {
+        for (const auto& [name, value, wasSet] : m_saved) {
+            if (wasSet) {
+                qputenv(name, value);
+            } else {
+                qunsetenv(name);
+            }
+        }
+    }
+
+private:
+    std::vector<std::tuple<const char*, QByteArray, bool>> m_saved;
+};
+
+QString folder(const QString& name) {
+    const QString path = test::TemporaryXdgFolders::root() + u'/' + name;
+    QDir().mkpath(path);
+    return path;
 }
 
 } // namespace
 
-TEST(XdgDefaultApplications, ReadsBothDefaultsAndFallsBackWithALineWhenAToolFails) {
+// The files, in the order the XDG MIME Applications specification gives: config folders before
+// data folders, the desktop's own lists (lower-cased, in the order the desktops are named) before the
+// plain one, and the cache only in the applications folders.
+TEST(XdgDefaultApplications, TheFilesComeInTheOrderOfPrecedence) {
+    const SetVariables set{{"XDG_CONFIG_HOME", u"/c/home"_s},
+                           {"XDG_CONFIG_DIRS", u"/c/one:relative:/c/two/"_s},
+                           {"XDG_DATA_HOME", u"/d/home"_s},
+                           {"XDG_DATA_DIRS", u"/d/one:/d/one/"_s},
+                           {"XDG_CURRENT_DESKTOP", u"ubuntu:GNOME"_s}};
+    const auto lists = [](const QString& base) {
+        return QStringList{base + u"/ubuntu-mimeapps.list"_s, base + u"/gnome-mimeapps.list"_s, base + u"/mimeapps.list"_s};
+    };
+    const XdgDefaultApplications::Sources expected{
+        {lists(u"/c/home"_s), {}},
+        {lists(u"/c/one"_s), {}},
+        {lists(u"/c/two"_s), {}},
+        {lists(u"/d/home/applications"_s), u"/d/home/applications/mimeinfo.cache"_s},
+        {lists(u"/d/one/applications"_s), u"/d/one/applications/mimeinfo.cache"_s},
+    };
+    EXPECT_EQ(XdgDefaultApplications::sourcesFromEnvironment(), expected);
+}
+
+// Which entry is the default, for files laid out in a config folder, a user's and a system's
+// applications folder.
+TEST(XdgDefaultApplications, TheDefaultIsTheFirstInstalledOneOfTheMostPreferredFile) {
+    const QByteArray http = "x-scheme-handler/http";
     const struct {
         const char* name;
-        XdgDefaultApplications::Tools tools;
-        DesktopDefaults expected;
-        const char* logged;
-        // A tool that answers may take long to start on a loaded machine: only a hanging one meets a
-        // short limit.
-        int limitMs = 60000;
+        std::map<QString, QByteArray> files; // relative to the test's folder
+        std::optional<QString> expected;
     } cases[] = {
-        {"both answer", tools("firefox-esr.desktop\n", "org.gnome.Nautilus.desktop\n"),
-         {QStringLiteral("firefox-esr"), QStringLiteral("org.gnome.Nautilus")}, nullptr},
-        {"several entries: the first", tools("firefox.desktop", "org.kde.dolphin.desktop;code.desktop\n"),
-         {QStringLiteral("firefox"), QStringLiteral("org.kde.dolphin")}, nullptr},
-        {"a failing tool", tools("firefox.desktop", "thunar.desktop", 2),
-         {std::nullopt, QStringLiteral("thunar")}, "The default web browser cannot be told (xdg-settings get default-web-browser: it failed with status 2)"},
-        {"no entry named", tools("", "inode/directory"), {},
-         "The default file manager cannot be told (xdg-mime query default inode/directory: it named no application)"},
-        {"past the time limit", tools("firefox.desktop", "thunar.desktop", 0, "60"), {QStringLiteral("firefox"), std::nullopt},
-         "no answer within 1000 ms", 1000},
-        {"not installed", {QString(), QString()}, {}, nullptr}, // said once per process
+        {"nothing set", {}, std::nullopt},
+        {"config over data",
+         {{u"config/mimeapps.list"_s, "[Default Applications]\n" + http + "=firefox-esr.desktop\n"},
+          {u"user/mimeapps.list"_s, "[Default Applications]\n" + http + "=chromium.desktop\n"}},
+         u"firefox-esr"_s},
+        {"the desktop's own list first",
+         {{u"config/mimeapps.list"_s, "[Default Applications]\n" + http + "=firefox-esr.desktop\n"},
+          {u"config/lxde-mimeapps.list"_s, "# comment\n[Default Applications]\n" + http + " = chromium.desktop;\n"}},
+         u"chromium"_s},
+        {"a default not installed gives way",
+         {{u"config/mimeapps.list"_s, "[Default Applications]\n" + http + "=missing.desktop;chromium.desktop\n"},
+          {u"user/mimeapps.list"_s, "[Default Applications]\n" + http + "=firefox-esr.desktop\n"}},
+         u"chromium"_s},
+        {"other types and groups are not read",
+         {{u"config/mimeapps.list"_s,
+           "[Default Applications]\nx-scheme-handler/https=chromium.desktop\n[Other]\n" + http + "=chromium.desktop\n"},
+          {u"system/mimeinfo.cache"_s, "[MIME Cache]\n" + http + "=firefox-esr.desktop;\n"}},
+         u"firefox-esr"_s},
+        {"no default: an added association before the cache",
+         {{u"system/mimeinfo.cache"_s, "[MIME Cache]\n" + http + "=chromium.desktop;\n"},
+          {u"system/mimeapps.list"_s, "[Added Associations]\n" + http + "=firefox-esr.desktop;\n"}},
+         u"firefox-esr"_s},
+        {"a preferred folder removes an association further on",
+         {{u"config/mimeapps.list"_s, "[Removed Associations]\n" + http + "=chromium.desktop;\n"},
+          {u"system/mimeinfo.cache"_s, "[MIME Cache]\n" + http + "=chromium.desktop;missing.desktop;firefox-esr.desktop;\n"}},
+         u"firefox-esr"_s},
+        {"a preferred cache first",
+         {{u"user/mimeinfo.cache"_s, "[MIME Cache]\n" + http + "=chromium.desktop;\n"},
+          {u"system/mimeinfo.cache"_s, "[MIME Cache]\n" + http + "=firefox-esr.desktop;\n"}},
+         u"chromium"_s},
+        {"a damaged file counts for nothing",
+         {{u"config/mimeapps.list"_s, QByteArray("\0\xff", 2) + "[Default Applications]\n=x\n" + http + "=/bin/sh;.desktop;../firefox-esr.desktop\n"},
+          {u"system/mimeinfo.cache"_s, "[MIME Cache]\n" + http + "=firefox-esr.desktop;\n"}},
+         u"firefox-esr"_s},
     };
-    QtProcessRunner runner;
+    const auto installed = [](const QString& id) { return id == u"firefox-esr"_s || id == u"chromium"_s; };
+    int made = 0;
     for (const auto& c : cases) {
-        LogCapture capture;
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(test::awaitTask(XdgDefaultApplications::read(runner, c.tools, std::chrono::milliseconds(c.limitMs))),
-                  c.expected)
-            << c.name;
-        EXPECT_LT(clock.elapsed(), 30000) << c.name << ": a tool that hangs is given up";
-        if (c.logged) {
-            EXPECT_EQ(capture.countContaining(QString::fromUtf8(c.logged)), 1) << c.name;
+        const QString base = folder(QStringLiteral("case%1").arg(++made));
+        for (const QString& sub : {u"config"_s, u"user"_s, u"system"_s}) {
+            QDir().mkpath(base + u'/' + sub);
         }
+        for (const auto& [path, content] : c.files) {
+            test::writeFile(base + u'/' + path, content);
+        }
+        const XdgDefaultApplications::Sources sources{
+            {{base + u"/config/lxde-mimeapps.list"_s, base + u"/config/mimeapps.list"_s}, {}},
+            {{base + u"/user/mimeapps.list"_s}, base + u"/user/mimeinfo.cache"_s},
+            {{base + u"/system/mimeapps.list"_s}, base + u"/system/mimeinfo.cache"_s},
+        };
+        EXPECT_EQ(XdgDefaultApplications::defaultFor(sources, QString::fromLatin1(http), installed), c.expected) << c.name;
+        EXPECT_EQ(XdgDefaultApplications::read(sources, installed).webBrowser, c.expected) << c.name;
     }
 }
 
 // The other platform's browser and file manager, named by starter items, are looked up as what the
-// desktop names as default; until the tools have answered, and where the default is not installed,
-// the first installed of the usual ones stands in.
+// desktop names as default, read with the entries; where the default is not installed the first
+// installed of the usual ones stands in. The default browser is the index's, once it has read.
 TEST(XdgDesktopAppIndexDefaults, TheDesktopsDefaultsStandInForTheOtherPlatformsApplications) {
+    const SetVariables set{{"XDG_CONFIG_DIRS", folder(u"no-config"_s)}, {"XDG_CURRENT_DESKTOP", u"LXDE"_s}};
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
     QDir().mkpath(applications);
     for (const char* id : {"firefox-esr", "chromium", "org.kde.dolphin", "org.gnome.Nautilus", "org.gnome.Settings"}) {
         test::writeFile(applications + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".desktop"),
                         QByteArray("[Desktop Entry]\nType=Application\nName=") + id + "\nExec=" + id + "\nIcon=" + id + "\n");
     }
-    XdgDesktopAppIndex index(tools("chromium.desktop", "org.kde.dolphin.desktop"));
-    QElapsedTimer clock;
-    clock.start();
-    while (index.generation() == 0 && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    ASSERT_EQ(index.generation(), 1);
+    test::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/lxde-mimeapps.list"_s,
+                    "[Default Applications]\nx-scheme-handler/http=chromium.desktop\ninode/directory=org.kde.dolphin.desktop\n");
+    auto index = std::make_shared<XdgDesktopAppIndex>();
+    XdgDefaultBrowser browser(index);
+    EXPECT_EQ(test::awaitTask(browser.defaultBrowserID()), u"chromium"_s) << "waits for the first reading";
+    ASSERT_EQ(index->generation(), 1);
+    EXPECT_EQ(index->desktopDefaults(), (DesktopDefaults{u"chromium"_s, u"org.kde.dolphin"_s}));
     const auto idOf = [&](const char* named) {
-        const std::optional<DesktopEntry> entry = index.entry(QString::fromLatin1(named));
+        const std::optional<DesktopEntry> entry = index->entry(QString::fromLatin1(named));
         return entry ? entry->id : QStringLiteral("(none)");
     };
-    if (index.desktopDefaults() == DesktopDefaults{}) {
-        EXPECT_EQ(idOf("com.apple.Safari"), QStringLiteral("firefox-esr")) << "before the answer: the usual browser";
-    }
-    while (index.desktopDefaults() == DesktopDefaults{} && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    EXPECT_EQ(index.desktopDefaults(), (DesktopDefaults{QStringLiteral("chromium"), QStringLiteral("org.kde.dolphin")}));
-
     EXPECT_EQ(idOf("com.apple.Safari"), QStringLiteral("chromium"));
-    EXPECT_EQ(index.entry(QStringLiteral("com.apple.Safari"))->icon, QStringLiteral("chromium")) << "the icon follows";
+    EXPECT_EQ(index->entry(QStringLiteral("com.apple.Safari"))->icon, QStringLiteral("chromium")) << "the icon follows";
     EXPECT_EQ(idOf("com.apple.finder"), QStringLiteral("org.kde.dolphin"));
     EXPECT_EQ(idOf("com.apple.systempreferences"), QStringLiteral("org.gnome.Settings"));
     EXPECT_EQ(idOf("org.gnome.Nautilus"), QStringLiteral("org.gnome.Nautilus")) << "an installed id is itself";
     EXPECT_EQ(idOf("thunar"), QStringLiteral("org.kde.dolphin")) << "a missing file manager: the desktop's";
     EXPECT_EQ(idOf("com.apple.Music"), QStringLiteral("(none)")) << "only the desktop's own parts stand in";
     EXPECT_EQ(idOf("google-chrome"), QStringLiteral("(none)")) << "a named browser is that browser";
-}
 
-// A tool that hangs (with a child blocked on a FIFO) is ended, with everything it started, on the
-// time limit and when the index that asked it goes.
-TEST(XdgDesktopAppIndexDefaults, AToolThatHangsEndsWithWhatItStartedOnTheDeadlineAndWithTheIndex) {
-    {
-        SCOPED_TRACE("the deadline");
-        test::HangingTool hanging(test::TemporaryXdgFolders::root() + QStringLiteral("/deadline/xdg-mime"));
-        QtProcessRunner runner;
-        const DesktopDefaults defaults =
-            test::awaitTask(XdgDefaultApplications::read(runner, {tools("firefox.desktop", "").xdgSettings, hanging.path()}, 3s));
-        EXPECT_EQ(defaults, (DesktopDefaults{QStringLiteral("firefox"), std::nullopt}));
-        ASSERT_TRUE(hanging.started());
-        EXPECT_TRUE(test::spinUntil([&] { return hanging.allGone(); }));
-    }
-    {
-        SCOPED_TRACE("the index goes");
-        test::HangingTool hanging(test::TemporaryXdgFolders::root() + QStringLiteral("/index/xdg-mime"));
-        auto index = std::make_unique<XdgDesktopAppIndex>(
-            XdgDefaultApplications::Tools{tools("firefox.desktop", "").xdgSettings, hanging.path()});
-        ASSERT_TRUE(test::spinUntil([&] { return hanging.started(); }, 20000));
-        index.reset();
-        EXPECT_TRUE(test::spinUntil([&] { return hanging.allGone(); }));
-    }
+    // A default that is no longer installed: the usual browser stands in, read again with the entries.
+    QFile::remove(applications + u"/chromium.desktop"_s);
+    index->reload();
+    ASSERT_TRUE(test::spinUntil([&] { return index->generation() == 2; }));
+    EXPECT_EQ(index->desktopDefaults().webBrowser, std::nullopt);
+    EXPECT_EQ(idOf("com.apple.Safari"), QStringLiteral("firefox-esr"));
+
+    // The index gone before its first reading: no answer.
+    auto gone = std::make_shared<XdgDesktopAppIndex>();
+    XdgDefaultBrowser orphan(gone);
+    QCoro::Task<std::optional<QString>> asking = orphan.defaultBrowserID();
+    gone.reset();
+    EXPECT_EQ(test::awaitTask(std::move(asking)), std::nullopt);
 }
 
 // Where none of the known settings applications is installed, the desktop's own settings tool (an
@@ -151,14 +195,10 @@ TEST(XdgDesktopAppIndexDefaults, TheDesktopsSettingsToolStandsInForTheSystemSett
         test::writeFile(applications + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".desktop"),
                         QByteArray("[Desktop Entry]\nType=Application\nName=") + id + "\nExec=" + id + "\n" + extra);
     }
-    XdgDesktopAppIndex index(tools("", ""));
-    QElapsedTimer clock;
-    clock.start();
-    while (index.generation() == 0 && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    XdgDesktopAppIndex index;
+    const bool read = test::spinUntil([&] { return index.generation() > 0; }, 10000);
     qputenv("XDG_DATA_DIRS", dataDirs);
-    ASSERT_EQ(index.generation(), 1);
+    ASSERT_TRUE(read);
     const auto idOf = [&](const char* named) {
         const std::optional<DesktopEntry> entry = index.entry(QString::fromLatin1(named));
         return entry ? entry->id : QStringLiteral("(none)");
