@@ -27,7 +27,7 @@ ProgramQuit::ProgramQuit(std::unique_ptr<ApplicationRoot>& root, std::unique_ptr
     : ProgramQuit(root, shell, Bounds{}) {}
 
 ProgramQuit::~ProgramQuit() {
-    m_watchdog.disarm();
+    m_watchdog.ended();
     QtProcessRunner::takeRunsIntoTheProgramsQuit(false);
 }
 
@@ -86,7 +86,7 @@ void ProgramQuit::stopInputs() {
 void ProgramQuit::finish(int status, std::chrono::milliseconds settleLimit) {
     TimingMarks::mark("loop ended");
     m_loopEnded = true;
-    m_watchdog.arm(m_bounds.wayOut, m_bounds.overrun);
+    m_watchdog.loopEnded(m_bounds.wayOut, m_bounds.overrun);
     if (!m_requested) {
         step(QStringLiteral("Quit: the event loop ended with status %1").arg(status));
     }
@@ -136,7 +136,7 @@ void ProgramQuit::finish(int status, std::chrono::milliseconds settleLimit) {
         step(QStringLiteral("Quit: stores closed"));
     }
     TimingMarks::mark("root gone");
-    m_watchdog.disarm();
+    m_watchdog.ended();
     log().info(QStringLiteral("Tessarune ended"));
 }
 
