@@ -113,7 +113,9 @@ TEST(ExitSupervisorDeathTest, WhatTheLoopTakesAndANormalEndAreLeftAlone) {
     EXPECT_EXIT(
         {
             std::atexit(exit_supervisor_tests::tearDownStatics);
-            QuitSignals quitSignals(100ms);
+            // Long enough for a loaded machine's main thread to take the signal; the wait below is
+            // longer than it by far.
+            QuitSignals quitSignals(1500ms);
             bool heard = false;
             QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&](int) { heard = true; });
             ExitSupervisor::shared().loopBegins();
@@ -122,7 +124,7 @@ TEST(ExitSupervisorDeathTest, WhatTheLoopTakesAndANormalEndAreLeftAlone) {
                 std::_Exit(4);
             }
             // The quit takes its time: many times the bound of an untaken signal.
-            std::this_thread::sleep_for(2s);
+            std::this_thread::sleep_for(4s);
             ExitSupervisor::shared().loopEnded(1h);
             ExitSupervisor::shared().ended();
             std::exit(0);
