@@ -28,7 +28,7 @@ ProgramQuit::ProgramQuit(std::unique_ptr<ApplicationRoot>& root, std::unique_ptr
     : ProgramQuit(root, shell, Bounds{}) {}
 
 ProgramQuit::~ProgramQuit() {
-    m_watchdog.disarm();
+    m_watchdog.ended();
     QtProcessRunner::takeRunsIntoTheProgramsQuit(false);
 }
 
@@ -87,7 +87,7 @@ void ProgramQuit::stopInputs() {
 void ProgramQuit::finish(int status, std::chrono::milliseconds settleLimit) {
     TimingMarks::mark("loop ended");
     m_loopEnded = true;
-    m_watchdog.arm(m_bounds.wayOut, m_bounds.overrun);
+    m_watchdog.loopEnded(m_bounds.wayOut, m_bounds.overrun);
     if (!m_requested) {
         step(QStringLiteral("Quit: the event loop ended with status %1").arg(status));
     }
@@ -142,7 +142,7 @@ void ProgramQuit::finish(int status, std::chrono::milliseconds settleLimit) {
     step(PictureDecodes::stopAndWait(std::chrono::seconds(1))
              ? QStringLiteral("Quit: picture decodes ended")
              : QStringLiteral("Quit: a picture decode is still under way; it is left behind"));
-    m_watchdog.disarm();
+    m_watchdog.ended();
     log().info(QStringLiteral("Tessarune ended"));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TessaruneApp/QuitWatchdog.hpp"
+#include "TessaruneApp/ExitSupervisor.hpp"
 
 #include <QString>
 
@@ -18,19 +18,19 @@ class TessaruneShell;
 //   1. asked - the inputs stop: the triggers' grabs are given back and an open ring closes, the
 //      reopen channel closes, start-up's later steps learn that the program ends;
 //   2. every shown window closes and the event loop ends;
-//   3. after the loop: a watchdog is armed; the desktop tools' runs under way end; the Settings
+//   3. after the loop: the supervisor's bound starts; the desktop tools' runs under way end; the Settings
 //      window goes (its editors hand over what they hold); the edits under way settle in a loop of
 //      their own, bounded, and every write that failed since its store's last good one is named;
 //   4. the shell goes, then the root: its stores close and the keep-awake child ends.
 // Each step is one line under the "quit" log category, so a quit that does not end says where it
-// waits, and the watchdog ends one that outlasts its limit, naming the last step. Main thread only;
+// waits, and the supervisor ends one that outlasts its bound, naming the last step. Main thread only;
 // one per program, made once the shell is.
 class ProgramQuit {
 public:
     struct Bounds {
-        // From the loop's end to the process's: past it the watchdog ends the process.
-        std::chrono::milliseconds wayOut = std::chrono::seconds(30);
-        QuitWatchdog::Overrun overrun; // none: the process ends
+        // From the loop's end to the process's: past it the supervisor ends the process.
+        std::chrono::milliseconds wayOut = ExitSupervisor::limits.wayOut;
+        ExitSupervisor::Overrun overrun; // none: the process ends
     };
 
     // The owners of the shell and the root, which `finish()` empties. The quit ends the desktop
@@ -56,13 +56,13 @@ public:
 
 private:
     void stopInputs();
-    // Logs a step and tells the watchdog it was reached.
+    // Logs a step and tells the supervisor it was reached.
     void step(const QString& line);
 
     std::unique_ptr<ApplicationRoot>& m_root;
     std::unique_ptr<TessaruneShell>& m_shell;
     Bounds m_bounds;
-    QuitWatchdog m_watchdog;
+    ExitSupervisor& m_watchdog = ExitSupervisor::shared(); // bounds the way out
     bool m_requested = false;
     bool m_inputsStopped = false;
     bool m_loopEnded = false;

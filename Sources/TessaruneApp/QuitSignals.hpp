@@ -2,26 +2,22 @@
 
 #include <QObject>
 
-#include <memory>
+#include <chrono>
 
 class QSocketNotifier;
 
 namespace tessarune {
-class UntakenSignalGuard;
-}
 
-namespace tessarune {
-
-// Turns SIGTERM and SIGINT into a signal of the event loop (through a socket pair written by the
-// handler), so that the program ends by the same path as a normal quit: stores closed, grabs
-// released. The third of them ends the process at once, as the signal itself would: for someone who
-// will not wait for the quit to settle. Make one, after the application object.
+// Turns SIGTERM and SIGINT into a signal of the event loop, so that the program ends by the same
+// path as a normal quit: stores closed, grabs released. The handler and what happens to a signal the
+// loop does not take, or to one heard once too often, are the ExitSupervisor's. Make one, after the
+// application object.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
-    static constexpr int endAtOnceAfter = 3;
-
     explicit QuitSignals(QObject* parent = nullptr);
+    // `untaken`: how long a signal may wait unread while the loop runs (tests).
+    QuitSignals(std::chrono::milliseconds untaken, QObject* parent = nullptr);
     ~QuitSignals() override;
 
 signals:
@@ -29,8 +25,6 @@ signals:
 
 private:
     QSocketNotifier* m_notifier = nullptr;
-    // Ends the process on a signal the event loop does not take in time, until the loop has ended.
-    std::unique_ptr<UntakenSignalGuard> m_untaken;
 };
 
 } // namespace tessarune

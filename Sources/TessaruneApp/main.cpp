@@ -10,12 +10,12 @@
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/CommandLine.hpp"
 #include "TessaruneApp/DisplayCheck.hpp"
+#include "TessaruneApp/ExitSupervisor.hpp"
 #include "TessaruneApp/LivePlatform.hpp"
 #include "TessaruneApp/ProgramQuit.hpp"
 #include "TessaruneApp/QuitSignals.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
-#include "TessaruneApp/ToolkitExitGuard.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "TessaruneApp/FirstRunOnboarding.hpp"
@@ -63,9 +63,7 @@ QCoro::Task<> startShell(tessarune::TessaruneShell& shell, tessarune::RingRuntim
 }
 
 void writeResultLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    tessarune::LogSink::writeRaw(line.toUtf8() + '\n');
 }
 
 // This copy runs: the toolkit, the display and the whole program, the lock held for it.
@@ -73,7 +71,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     // Without a reachable display the toolkit would abort; say so in one line instead.
     if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb")).startsWith(QStringLiteral("xcb"))) {
         if (const std::optional<QString> reason = tessarune::DisplayCheck::unreachableReason(qgetenv("DISPLAY"))) {
-            std::fprintf(stderr, "tessarune: %s; it needs an X11 desktop\n", qUtf8Printable(*reason));
+            tessarune::LogSink::writeRaw("tessarune: " + reason->toUtf8() + "; it needs an X11 desktop\n");
             return 1;
         }
     }
@@ -109,7 +107,8 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
         // Without its display the program has no trigger left: it ends instead of living on.
         root = std::make_unique<tessarune::ApplicationRoot>(tessarune::makeLivePlatform([endProgram] {
             tessarune::AppLog::app().error(QStringLiteral("The connection to the X display was lost; Tessarune ends"));
-            tessarune::ToolkitExitGuard::arm(); // before what the toolkit has set up since the loop began
+            // Before what the toolkit has set up since the loop began.
+            tessarune::ExitSupervisor::shared().guardExitAgain();
             QMetaObject::invokeMethod(
                 qApp, [endProgram] { endProgram(QStringLiteral("Ending: the X display is gone"), 1); }, Qt::QueuedConnection);
         }));
@@ -147,13 +146,12 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     std::optional<QCoro::Task<>> starting;
     QMetaObject::invokeMethod(&app, [&] { starting.emplace(startShell(*shell, ring, QCoreApplication::arguments(), quit)); },
                               Qt::QueuedConnection);
-    tessarune::ToolkitExitGuard::arm();
+    tessarune::ExitSupervisor::shared().loopBegins();
     const int status = app.exec();
     // The bound is twice the time a store's write waits for a file another program holds: a write
     // refused that way is made once more within it.
     quit.finish(status, std::chrono::seconds(10));
     quitting = nullptr;
-    tessarune::ToolkitExitGuard::disarm();
     return status;
 }
 
@@ -174,6 +172,8 @@ int main(int argc, char* argv[]) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     tessarune::LogSink::install();
+    // Every end of the process goes through it, the normal one included (ProgramQuit).
+    tessarune::ExitSupervisor::shared();
 
     // A copy started by a relaunch lets the copy that started it finish first.
     tessarune::AppRelauncher::waitForPreviousCopy(arguments);

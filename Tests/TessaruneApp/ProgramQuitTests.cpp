@@ -247,9 +247,8 @@ TEST(ProgramQuit, TheWatchdogEndsAWayOutThatOutlastsItsBound) {
             << qPrintable(program_quit_tests::quitLines(log).join(u'\n'));
     }
     std::atomic<bool> fired{false};
-    QuitWatchdog watchdog;
-    watchdog.arm(std::chrono::hours(1), [&](const QString&) { fired = true; });
-    watchdog.disarm();
+    ExitSupervisor::shared().loopEnded(std::chrono::hours(1), [&](const QString&) { fired = true; });
+    ExitSupervisor::shared().ended();
     EXPECT_FALSE(fired);
 }
 
@@ -262,11 +261,11 @@ TEST(ProgramQuitDeathTest, TheThirdSignalEndsTheProcessAtOnce) {
             QuitSignals quitSignals;
             int heard = 0;
             QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&](int) { ++heard; });
-            for (int i = 0; i < QuitSignals::endAtOnceAfter; ++i) {
+            for (int i = 0; i < ExitSupervisor::limits.endAtOnceAfter; ++i) {
                 ::raise(SIGTERM);
-                test::spinUntil([&] { return heard > i || i + 1 == QuitSignals::endAtOnceAfter; }, 10000);
+                test::spinUntil([&] { return heard > i || i + 1 == ExitSupervisor::limits.endAtOnceAfter; }, 10000);
             }
-            std::_Exit(heard == QuitSignals::endAtOnceAfter - 1 ? 0 : 5);
+            std::_Exit(heard == ExitSupervisor::limits.endAtOnceAfter - 1 ? 0 : 5);
         },
         testing::KilledBySignal(SIGTERM), "signalled again; ending at once");
 }
@@ -308,9 +307,8 @@ TEST(ProgramQuitDeathTest, TheWatchdogEndsTheProcessWithStatusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            QuitWatchdog watchdog;
-            watchdog.reached(u"Quit: a step that hangs"_s);
-            watchdog.arm(std::chrono::milliseconds(50));
+            ExitSupervisor::shared().reached(u"Quit: a step that hangs"_s);
+            ExitSupervisor::shared().loopEnded(std::chrono::milliseconds(50));
             for (;;) {
                 ::pause();
             }

@@ -1,9 +1,16 @@
 #include "Utilities/Logging/LogSink.hpp"
 
+#include "Utilities/Logging/AppLog.hpp"
+#include "Utilities/Logging/LogWriter.hpp"
+
 #include <QMutex>
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#include <unistd.h>
 
 namespace tessarune {
 
@@ -22,6 +29,25 @@ std::vector<LogCapture*>& captures() {
 bool quietStderr() {
     static const bool quiet = qEnvironmentVariableIsSet("TESSARUNE_QUIET_LOG");
     return quiet;
+}
+
+// Standard error's writer: made once and never released, so that it outlives every static
+// destructor that logs and a last line written from a signal handler finds it.
+std::atomic<LogWriter*> standardError{nullptr};
+std::atomic<long long> exitFlushMs{1000};
+
+LogWriter& stream() {
+    static std::once_flag made;
+    std::call_once(made, [] {
+        auto* writer = new LogWriter(STDERR_FILENO, LogSink::queueBytes, [](std::uint64_t dropped) {
+            return (AppLog::subsystem() + QStringLiteral(".app [warning] %1 log lines dropped: standard error took none of them in time\n")
+                                            .arg(dropped))
+                .toStdString();
+        });
+        standardError.store(writer);
+        std::atexit([] { LogSink::flush(LogSink::exitFlushLimit()); });
+    });
+    return *standardError.load();
 }
 
 const char* levelName(QtMsgType type) {
@@ -49,13 +75,12 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
         }
     }
     if (!quietStderr() || type == QtFatalMsg) {
-        const QByteArray line = (category + QStringLiteral(" [") + QLatin1String(levelName(type)) +
-                                 QStringLiteral("] ") + message + u'\n')
-                                    .toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        std::fflush(stderr);
+        LogSink::writeRaw((category + QStringLiteral(" [") + QLatin1String(levelName(type)) + QStringLiteral("] ") +
+                           message + u'\n')
+                              .toUtf8());
     }
     if (type == QtFatalMsg) {
+        LogSink::flush(LogSink::exitFlushLimit());
         std::abort();
     }
 }
@@ -63,7 +88,30 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 } // namespace
 
 void LogSink::install() {
+    stream();
     qInstallMessageHandler(handler);
+}
+
+void LogSink::writeRaw(const QByteArray& bytes) {
+    stream().write(bytes.toStdString());
+}
+
+bool LogSink::flush(std::chrono::milliseconds limit) {
+    return stream().flush(limit);
+}
+
+void LogSink::setExitFlushLimit(std::chrono::milliseconds limit) {
+    exitFlushMs.store(limit.count());
+}
+
+std::chrono::milliseconds LogSink::exitFlushLimit() {
+    return std::chrono::milliseconds(exitFlushMs.load());
+}
+
+void LogSink::writeAtOnce(const char* bytes, std::size_t size) {
+    if (const LogWriter* writer = standardError.load()) {
+        writer->writeAtOnce(bytes, size);
+    }
 }
 
 LogCapture::LogCapture() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+#include <cstddef>
 #include <vector>
 
 namespace tessarune {
@@ -13,10 +16,23 @@ struct LogEntry {
     QString message;
 };
 
-// The process's message handler: every line goes to stderr, and to each live LogCapture.
+// The process's message handler: every line goes to stderr, and to each live LogCapture. Standard
+// error is written by a LogWriter of its own (a queue of `queueBytes`), so that a log line never
+// waits for its reader; what is queued is flushed as the process exits, at most for the exit's limit.
 class LogSink {
 public:
+    static constexpr std::size_t queueBytes = 256 * 1024;
+
     static void install();
+    // Queues bytes as they stand (a result line, a timing mark) behind the log lines before them.
+    static void writeRaw(const QByteArray& bytes);
+    // Waits until what is queued has been written, at most `limit`; false when it was not.
+    static bool flush(std::chrono::milliseconds limit);
+    // How long the exit waits for the queued lines (a normal end, exit(), a fatal message).
+    static void setExitFlushLimit(std::chrono::milliseconds limit);
+    static std::chrono::milliseconds exitFlushLimit();
+    // One attempt that never waits, async-signal-safe: the last line of a process that ends at once.
+    static void writeAtOnce(const char* bytes, std::size_t size);
 };
 
 // Records the log lines written while it lives (tests assert on them).

@@ -1,7 +1,10 @@
 #include "Utilities/Logging/TimingMarks.hpp"
 
+#include "Utilities/Logging/LogSink.hpp"
+
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -19,8 +22,11 @@ void TimingMarks::mark(const char* name) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     const double ms = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
-    std::fprintf(stderr, "timing %s %.1f\n", name, ms);
-    std::fflush(stderr);
+    char line[256];
+    const int size = std::snprintf(line, sizeof(line), "timing %s %.1f\n", name, ms);
+    if (size > 0) {
+        LogSink::writeRaw(QByteArray(line, std::min(size, int(sizeof(line)) - 1)));
+    }
 }
 
 } // namespace tessarune

@@ -1,0 +1,146 @@
+#include "Live/LiveSupport.hpp"
+#include "Live/ProgramUnderTest.hpp"
+#include "Platform/KeyCodeMap.hpp"
+#include "Support/HeldStreams.hpp"
+#include "Support/MacKeyCodes.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Utilities/UserDefaults.hpp"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace log_stream_live {
+
+// The real program with its standard error on `stream` (a terminal or a pipe the test holds); its
+// log is read from the stream's other end by the test, when the test reads it at all.
+class ProgramOnAStream {
+public:
+    explicit ProgramOnAStream(int stream) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"TESSARUNE_QUIET_LOG"_s);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setChildProcessModifier([stream] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // ends with the test
+            ::dup2(stream, STDERR_FILENO);
+        });
+        m_process.start(live::ProgramUnderTest::executable(), {});
+    }
+    ~ProgramOnAStream() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    QProcess& process() { return m_process; }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    QProcess m_process;
+};
+
+// The program's window the window manager has made active.
+bool ownWindowActive(live::OtherClient& client, qint64 pid) {
+    const std::optional<xcb_window_t> active = client.activeWindow();
+    return active && *active != XCB_WINDOW_NONE && client.windowPid(*active) == std::uint32_t(pid);
+}
+
+QString text(test::HeldStream& stream) {
+    return QString::fromStdString(stream.read());
+}
+
+// A second launch, as from the desktop's launcher: the running copy shows its Settings window.
+void launchAgainForSettings(live::OtherClient& client, qint64 pid, const QString& screenshot) {
+    QProcess second;
+    second.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    second.start(live::ProgramUnderTest::executable(), {});
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second launch did not end";
+    EXPECT_EQ(second.exitCode(), 0) << qPrintable(QString::fromUtf8(second.readAllStandardError()));
+    ASSERT_TRUE(live::waitUntil([&] { return ownWindowActive(client, pid); })) << "the Settings window";
+    live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/"_s + screenshot + u".png"_s);
+}
+
+// SIGTERM, and the program's own end by its quit: status 0 within five seconds. `meanwhile` runs
+// while it is waited for.
+void endBySigterm(ProgramOnAStream& running, const std::function<void()>& meanwhile = [] {}) {
+    QElapsedTimer ending;
+    ending.start();
+    running.process().terminate();
+    ASSERT_TRUE(live::waitUntil([&] {
+        meanwhile();
+        return !running.running();
+    })) << "SIGTERM did not end it";
+    ::testing::Test::RecordProperty("sigterm_ms", int(ending.elapsed()));
+    EXPECT_LT(ending.elapsed(), 5000) << "the quit waited for its log";
+    EXPECT_EQ(running.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.process().exitCode(), 0);
+}
+
+} // namespace log_stream_live
+
+// Started from a terminal whose output the user then pauses with Ctrl+S: the program still answers a
+// second launch with its Settings window, and SIGTERM ends it by its quit within five seconds.
+TEST(LogStreamLive, APausedTerminalHoldsNeitherTheProgramNorItsQuit) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    test::PausableTerminal terminal;
+    ASSERT_TRUE(terminal.made());
+    log_stream_live::ProgramOnAStream running(terminal.writeEnd());
+    ASSERT_TRUE(live::waitUntil([&] { return log_stream_live::text(terminal).contains(u"TriggerRegistry active"_s) || !running.running(); }))
+        << terminal.read();
+    ASSERT_TRUE(running.running()) << terminal.read();
+    ASSERT_TRUE(terminal.pause());
+
+    live::OtherClient client;
+    ASSERT_NO_FATAL_FAILURE(log_stream_live::launchAgainForSettings(client, running.process().processId(), u"log-paused-terminal"_s));
+    ASSERT_NO_FATAL_FAILURE(log_stream_live::endBySigterm(running));
+    terminal.resume();
+}
+
+// Standard error a pipe that is full from the start and nobody reads: the program gets ready (the
+// hotkey opens the ring), answers a second launch, and once the pipe is read its log comes whole and
+// in order; SIGTERM then ends it by its quit, its last line included.
+TEST(LogStreamLive, AFullPipeFromTheStartHoldsNothing) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    test::FullPipe pipe;
+    ASSERT_TRUE(pipe.made());
+    log_stream_live::ProgramOnAStream running(pipe.writeEnd());
+    live::OtherClient input;
+    // Ready once the hotkey opens the ring; a tap before the triggers are bound opens nothing.
+    ASSERT_TRUE(live::waitUntil([&] {
+        live::tapRingHotkey(input);
+        return live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 3000) || !running.running();
+    })) << "the ring never opened";
+    ASSERT_TRUE(running.running());
+    live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/log-full-pipe-ring.png"_s);
+    input.tap({KeyCodeMap::xKeycode(test::macKeys::macEscape).value_or(0)});
+    ASSERT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(input.xcb(), input.root()); }));
+
+    ASSERT_NO_FATAL_FAILURE(log_stream_live::launchAgainForSettings(input, running.process().processId(), u"log-full-pipe-settings"_s));
+
+    ASSERT_TRUE(live::waitUntil([&] { return log_stream_live::text(pipe).contains(u"Reopen requested by another launch"_s); }))
+        << pipe.read();
+    const QString log = log_stream_live::text(pipe);
+    const qsizetype launched = log.indexOf(u"com.varnock.tessarune.app [info] Tessarune launched\n"_s);
+    const qsizetype active = log.indexOf(u"TriggerRegistry active"_s);
+    EXPECT_GE(launched, 0) << qPrintable(log);
+    EXPECT_GT(active, launched) << "the lines in the order they were logged\n" << qPrintable(log);
+    ASSERT_NO_FATAL_FAILURE(log_stream_live::endBySigterm(running, [&] { pipe.read(); }));
+    EXPECT_TRUE(log_stream_live::text(pipe).contains(u"com.varnock.tessarune.quit [info] Tessarune ended\n"_s)) << pipe.read();
+}
