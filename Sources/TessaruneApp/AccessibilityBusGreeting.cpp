@@ -152,7 +152,13 @@ void AccessibilityBusGreeting::beforeTheToolkit(std::chrono::milliseconds bound)
     if (!qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb")).startsWith(QStringLiteral("xcb"))) {
         return; // only the X11 platform makes the bridge
     }
-    const Verdict verdict = greet(ofThisProcess(), bound);
+    const Addresses addresses = ofThisProcess();
+    // Without the session bus the bridge joins nothing but the environment's bus: the session bus is
+    // not waited for twice.
+    const Verdict verdict =
+        SessionBusJoin::unjoined() && addresses.environment.isEmpty()
+            ? Verdict{QStringLiteral("the session bus at %1 did not answer").arg(addresses.session), std::nullopt}
+            : greet(addresses, bound);
     if (verdict.unanswered) {
         keepTheBridgeOff(*verdict.unanswered);
     } else if (verdict.handOver) {

@@ -16,6 +16,7 @@ namespace {
 constexpr char variable[] = "DBUS_SESSION_BUS_ADDRESS";
 
 bool greeted = false;
+bool unanswered = false;
 
 // The address the bus library joins: the environment's, else the user's runtime folder's socket.
 QString sessionAddress() {
@@ -47,8 +48,8 @@ void greet(std::chrono::milliseconds bound) {
         return;
     }
     const DBusPeerProbe::Reached reached = DBusPeerProbe::reach(address, QDeadlineTimer(bound));
-    const bool unanswered = reached.greeting == DBusPeerProbe::Greeting::unchecked ||
-                            (reached.greeting == DBusPeerProbe::Greeting::silent && !reached.entry.startsWith(QStringLiteral("tcp:")));
+    unanswered = reached.greeting == DBusPeerProbe::Greeting::unchecked ||
+                 (reached.greeting == DBusPeerProbe::Greeting::silent && !reached.entry.startsWith(QStringLiteral("tcp:")));
     if (!unanswered) {
         return;
     }
@@ -66,6 +67,10 @@ void SessionBusJoin::greetBeforeTheToolkit(std::chrono::milliseconds bound) {
     if (!greeted) {
         greet(bound);
     }
+}
+
+bool SessionBusJoin::unjoined() {
+    return unanswered;
 }
 
 QDBusConnection SessionBusJoin::within(std::chrono::milliseconds bound) {

@@ -17,6 +17,9 @@ namespace tessarune::SessionBusJoin {
 // with the application object then finds the outcome.
 void greetBeforeTheToolkit(std::chrono::milliseconds bound);
 
+// Whether the session bus was greeted and did not answer: it stays unjoined for this run.
+bool unjoined();
+
 // The process's session bus, greeted within `bound` unless that was done already.
 QDBusConnection within(std::chrono::milliseconds bound);
 
