@@ -1,12 +1,12 @@
 #include "TessaruneApp/AccessibilityBusGreeting.hpp"
 
 #include "Platform/Linux/DBusPeerProbe.hpp"
+#include "Platform/Linux/SessionBusJoin.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 
@@ -24,7 +24,8 @@ constexpr char nowhere[] = "unix:path=/dev/null/accessibility-bus";
 std::optional<QByteArray> userValue;
 
 void giveBackTheEnvironment() {
-    // Made now, the bridge reads the stand-in and fails at once; it reads it only this once.
+    // Made now, the bridge reads the stand-in (the entry that answered, or one where it fails at
+    // once); it reads it only this once.
     QAccessible::isActive();
     if (userValue) {
         qputenv(variable, *userValue);
@@ -33,43 +34,91 @@ void giveBackTheEnvironment() {
     }
 }
 
-// The bridge joins `address` unless connecting fails at once.
-std::optional<QString> unansweredBus(const QString& address, const QDeadlineTimer& deadline, const std::stop_token& stop) {
-    if (address.isEmpty() || DBusPeerProbe::greet(address, deadline, stop) != DBusPeerProbe::Greeting::silent) {
-        return std::nullopt;
+void pointTheBridgeAt(const QByteArray& address) {
+    userValue = qEnvironmentVariableIsSet(variable) ? std::optional<QByteArray>(qgetenv(variable)) : std::nullopt;
+    qputenv(variable, address);
+    qAddPreRoutine(giveBackTheEnvironment);
+}
+
+// How an accessibility bus met the greeting: the entry the bridge is to join, or why it would wait.
+struct BusGreeted {
+    DBusPeerProbe::Greeting greeting;
+    QString entry;
+    std::optional<QString> unanswered;
+};
+
+// The bridge joins the bus and then calls its registry, starting it when it is not running: the
+// registry is asked the bridge's own question, without being started (one not running answers at once).
+BusGreeted greetBus(const QString& address, std::chrono::milliseconds bound, const std::stop_token& stop) {
+    const DBusPeerProbe::MethodCall registeredEvents{
+        QByteArrayLiteral("org.a11y.atspi.Registry"), QByteArrayLiteral("/org/a11y/atspi/registry"),
+        QByteArrayLiteral("org.a11y.atspi.Registry"), QByteArrayLiteral("GetRegisteredEvents")};
+    const DBusPeerProbe::CallAnswer answer = DBusPeerProbe::callForString(address, registeredEvents, QDeadlineTimer(bound), stop);
+    BusGreeted greeted{answer.bus, answer.entry, std::nullopt};
+    switch (answer.bus) {
+    case DBusPeerProbe::Greeting::unreachable:
+        break;
+    case DBusPeerProbe::Greeting::silent:
+        greeted.unanswered = QStringLiteral("the accessibility bus at %1 did not answer within %2 ms").arg(answer.entry).arg(bound.count());
+        break;
+    case DBusPeerProbe::Greeting::unchecked:
+        greeted.unanswered = QStringLiteral("the accessibility bus address %1 names first %2, which a client would run or "
+                                            "look up before connecting")
+                                 .arg(address, answer.entry);
+        break;
+    case DBusPeerProbe::Greeting::answered:
+        if (!answer.replied) {
+            greeted.unanswered = QStringLiteral("the accessibility registry on the bus at %1 did not answer within %2 ms")
+                                     .arg(answer.entry)
+                                     .arg(bound.count());
+        }
+        break;
     }
-    return QStringLiteral("the accessibility bus at %1").arg(address);
+    return greeted;
 }
 
 } // namespace
 
-std::optional<QString> AccessibilityBusGreeting::unanswered(const Addresses& addresses, QDeadlineTimer deadline,
-                                                             std::stop_token stop) {
+AccessibilityBusGreeting::Verdict AccessibilityBusGreeting::greet(const Addresses& addresses, std::chrono::milliseconds bound,
+                                                                  std::stop_token stop) {
     if (!addresses.environment.isEmpty()) {
-        return unansweredBus(addresses.environment, deadline, stop);
+        // The only bus the bridge joins: handed over as the entry that answered, or where it fails at once.
+        const BusGreeted bus = greetBus(addresses.environment, bound, stop);
+        if (bus.unanswered) {
+            return {bus.unanswered, std::nullopt};
+        }
+        return {std::nullopt, bus.greeting == DBusPeerProbe::Greeting::answered ? bus.entry : QString::fromLatin1(nowhere)};
     }
     // The launcher's address, asked for only while it runs (the bridge starts none), then the
-    // display's: the bridge joins both.
+    // display's: the bridge joins both. It reads them itself: each is greeted as the bus library tries
+    // its entries, so that the one greeted is the one the bridge lands on.
     if (!addresses.session.isEmpty()) {
         const DBusPeerProbe::MethodCall getAddress{QByteArrayLiteral("org.a11y.Bus"), QByteArrayLiteral("/org/a11y/bus"),
                                                    QByteArrayLiteral("org.a11y.Bus"), QByteArrayLiteral("GetAddress")};
-        const DBusPeerProbe::CallAnswer answer = DBusPeerProbe::callForString(addresses.session, getAddress, deadline, stop);
-        if (answer.bus == DBusPeerProbe::Greeting::silent) {
-            return QStringLiteral("the session bus at %1").arg(addresses.session);
+        const DBusPeerProbe::CallAnswer answer =
+            DBusPeerProbe::callForString(addresses.session, getAddress, QDeadlineTimer(bound), stop);
+        if (answer.bus == DBusPeerProbe::Greeting::silent || answer.bus == DBusPeerProbe::Greeting::unchecked) {
+            return {QStringLiteral("the session bus at %1 did not answer within %2 ms").arg(addresses.session).arg(bound.count()),
+                    std::nullopt};
         }
         if (answer.bus == DBusPeerProbe::Greeting::answered && !answer.replied) {
-            return QStringLiteral("the accessibility bus's launcher on the session bus");
+            return {QStringLiteral("the accessibility bus's launcher on the session bus did not answer within %1 ms")
+                        .arg(bound.count()),
+                    std::nullopt};
         }
-        if (answer.value) {
-            if (std::optional<QString> silent = unansweredBus(*answer.value, deadline, stop)) {
-                return silent;
+        if (answer.value && !answer.value->isEmpty()) {
+            if (std::optional<QString> unanswered = greetBus(*answer.value, bound, stop).unanswered) {
+                return {unanswered, std::nullopt};
             }
             if (*answer.value == addresses.display) {
-                return std::nullopt;
+                return {};
             }
         }
     }
-    return unansweredBus(addresses.display, deadline, stop);
+    if (!addresses.display.isEmpty()) {
+        return {greetBus(addresses.display, bound, stop).unanswered, std::nullopt};
+    }
+    return {};
 }
 
 AccessibilityBusGreeting::Addresses AccessibilityBusGreeting::ofThisProcess() {
@@ -98,13 +147,22 @@ AccessibilityBusGreeting::Addresses AccessibilityBusGreeting::ofThisProcess() {
 }
 
 void AccessibilityBusGreeting::beforeTheToolkit(std::chrono::milliseconds bound) {
+    // What the toolkit makes with the application object may join the session bus too.
+    SessionBusJoin::greetBeforeTheToolkit(bound);
     if (!qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb")).startsWith(QStringLiteral("xcb"))) {
         return; // only the X11 platform makes the bridge
     }
-    QElapsedTimer took;
-    took.start();
-    if (const std::optional<QString> silent = unanswered(ofThisProcess(), QDeadlineTimer(bound))) {
-        keepTheBridgeOff(QStringLiteral("%1 did not answer within %2 ms").arg(*silent).arg(took.elapsed()));
+    const Addresses addresses = ofThisProcess();
+    // Without the session bus the bridge joins nothing but the environment's bus: the session bus is
+    // not waited for twice.
+    const Verdict verdict =
+        SessionBusJoin::unjoined() && addresses.environment.isEmpty()
+            ? Verdict{QStringLiteral("the session bus at %1 did not answer").arg(addresses.session), std::nullopt}
+            : greet(addresses, bound);
+    if (verdict.unanswered) {
+        keepTheBridgeOff(*verdict.unanswered);
+    } else if (verdict.handOver) {
+        handTheBridge(*verdict.handOver);
     }
     TimingMarks::mark("accessibility bus greeted");
 }
@@ -113,9 +171,11 @@ void AccessibilityBusGreeting::keepTheBridgeOff(const QString& why) {
     AppLog::app().warning(QStringLiteral("%1: the toolkit's accessibility bridge stays off for this run, and screen "
                                          "readers find Tessarune once it starts again")
                               .arg(why));
-    userValue = qEnvironmentVariableIsSet(variable) ? std::optional<QByteArray>(qgetenv(variable)) : std::nullopt;
-    qputenv(variable, nowhere);
-    qAddPreRoutine(giveBackTheEnvironment);
+    pointTheBridgeAt(nowhere);
+}
+
+void AccessibilityBusGreeting::handTheBridge(const QString& address) {
+    pointTheBridgeAt(address.toUtf8());
 }
 
 } // namespace tessarune

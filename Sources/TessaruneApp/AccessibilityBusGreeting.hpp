@@ -10,10 +10,13 @@
 namespace tessarune {
 
 // The toolkit's own accessibility bridge joins the accessibility bus on the main thread with no time
-// limit, at the first turn of the event loop: a stopped bus daemon, or a stopped launcher that hands
-// out its address, would hold the program before its triggers are bound, and SIGTERM with it. So
-// before the application object is made, every bus the bridge would join is greeted within a bound;
-// when one does not answer, the bridge is pointed at an address where it fails at once, for this run.
+// limit, and then waits up to 25 s for each of two calls to the bus's registry: a stopped bus daemon,
+// a stopped launcher that hands out its address, or a hung registry, would hold the program before
+// its triggers are bound, and SIGTERM with it. So before the application object is made, every bus
+// the bridge would join is greeted (and its registry called) within a bound of its own, its entries
+// tried as the bus library tries them. When one does not answer, the bridge is pointed at an address
+// where it fails at once, for this run; when the environment's bus answers, the bridge is handed only
+// the entry of its address that answered, so that it never tries what was not greeted.
 namespace AccessibilityBusGreeting {
 
 // Where the bridge looks for the accessibility bus.
@@ -23,9 +26,16 @@ struct Addresses {
     QString display;     // the X root window's AT_SPI_BUS property
 };
 
-// What the bridge would wait on for good: a bus that does not answer in time, named for the log;
-// none when every bus it would join answers or fails at once.
-std::optional<QString> unanswered(const Addresses& addresses, QDeadlineTimer deadline, std::stop_token stop = {});
+// What the bridge is to be given.
+struct Verdict {
+    // What would hold the bridge, said for the log: it stays off for this run.
+    std::optional<QString> unanswered;
+    // The one address the bridge is handed in place of the environment's.
+    std::optional<QString> handOver;
+};
+
+// Greets each bus the bridge would join, each within `bound`.
+Verdict greet(const Addresses& addresses, std::chrono::milliseconds bound, std::stop_token stop = {});
 
 // The addresses of this process: its environment and, on an X display, the root window's property.
 Addresses ofThisProcess();
@@ -34,9 +44,12 @@ Addresses ofThisProcess();
 // environment is given back as it was right after (at once when the application object is there).
 void keepTheBridgeOff(const QString& why);
 
-// Runs before the application object is made. Greets within `bound`; when a bus does not answer, the
-// bridge stays off for this run (logged once) and the environment is given back as it was once the
-// bridge is made, so that the programs started later see the user's own.
+// Has the bridge, once it is made, join `address` alone; the environment is given back as above.
+void handTheBridge(const QString& address);
+
+// Runs before the application object is made. Greets each bus within `bound`; when one does not
+// answer, the bridge stays off for this run (logged once). Either way the environment is given back as
+// it was once the bridge is made, so that the programs started later see the user's own.
 void beforeTheToolkit(std::chrono::milliseconds bound);
 
 } // namespace AccessibilityBusGreeting

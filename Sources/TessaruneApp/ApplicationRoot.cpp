@@ -33,6 +33,7 @@
 #include "Core/Catalogs/ShortcutFolderCatalog.hpp"
 #include "Core/Catalogs/WifiCatalog.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
+#include "Platform/Linux/SessionBusJoin.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/MainThread.hpp"
@@ -113,7 +114,8 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     }
     m_library = std::make_shared<GlobalLibraryController>();
     m_library->setup(m_libraryStore);
-    m_notifications = std::make_shared<NotificationService>(QDBusConnection::sessionBus());
+    // Joined within a bound: a session bus that takes the connection and never answers holds no start.
+    m_notifications = std::make_shared<NotificationService>(SessionBusJoin::within(std::chrono::seconds(2)));
     m_hotkeys = std::make_shared<GrabTableGlobalHotkeys>(*m_platform.keyGrabs);
     m_practiceGate = std::make_shared<HotkeyPracticeGate>();
     m_frontmost = std::make_shared<FrontmostAppTracker>(m_platform.windows, m_platform.applications,

@@ -1,5 +1,6 @@
 #include "TessaruneApp/LaunchGate.hpp"
 
+#include "TessaruneApp/ReopenRequest.hpp"
 #include "TessaruneApp/SelfTests.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/Logging/TimingMarks.hpp"
@@ -9,17 +10,30 @@
 #include <QFile>
 #include <QThread>
 
+#include <future>
+
 namespace tessarune {
 
-bool LaunchGate::isCopyOfThisProgram(qint64 pid) {
-    // The program names its main thread so (in main), as ps and killall show it.
+namespace {
+
+// The name the program gives its main thread (in main), as ps and killall show it.
+constexpr char copyName[] = "tessarune";
+
+} // namespace
+
+std::optional<QString> LaunchGate::processNameOf(qint64 pid) {
     QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
-    return pid > 0 && name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "tessarune";
+    if (pid <= 0 || !name.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(name.readAll().trimmed());
 }
 
 int LaunchGate::launch(const QStringList& arguments, SingleInstanceLock& lock, const Steps& steps) {
     QElapsedTimer waiting;
-    bool waitSaid = false;
+    // The launcher says it first when it has waited already.
+    bool waitSaid = qEnvironmentVariableIsSet(ReopenRequest::waitSaidVariable);
+    qunsetenv(ReopenRequest::waitSaidVariable);
     for (;;) {
         switch (lock.acquire()) {
         case SingleInstanceLock::Outcome::acquired:
@@ -38,28 +52,45 @@ int LaunchGate::launch(const QStringList& arguments, SingleInstanceLock& lock, c
                 QStringLiteral("A self-test cannot run while another copy of Tessarune runs on the same data folder"));
             return 2;
         }
-        const qint64 holder = lock.holderPid();
-        const QString running = holder > 0 ? QStringLiteral("Tessarune is already running (process %1)").arg(holder)
-                                           : QStringLiteral("Tessarune is already running");
         if (!waiting.isValid()) {
             TimingMarks::mark("asking the running copy");
             waiting.start();
         }
-        if (steps.askRunningCopy(lock.path())) {
+        const qint64 holder = lock.holderPid();
+        // A copy that has just taken the lock may not have written its process id yet; a holder that
+        // has ended since lets the lock go.
+        const std::optional<QString> holderName = holder > 0 ? steps.processName(holder) : std::nullopt;
+        if (holderName && *holderName != QLatin1String(copyName)) {
+            AppLog::app().error(QStringLiteral("The lock file %1 is held by another program (process %2, \"%3\"), not by a "
+                                               "copy of Tessarune; this copy exits")
+                                    .arg(lock.path())
+                                    .arg(holder)
+                                    .arg(*holderName));
+            return 1;
+        }
+        const QString running = holder > 0 ? QStringLiteral("Tessarune is already running (process %1)").arg(holder)
+                                           : QStringLiteral("Tessarune is already running");
+        const auto sayWaiting = [&] {
+            if (!waitSaid) {
+                waitSaid = true;
+                AppLog::app().notice(running + QStringLiteral(" and does not answer yet (starting or ending); waiting for it"));
+            }
+        };
+        // Asked aside, so that a copy slow to answer is said to be waited for while the ask goes on.
+        std::future<bool> asking = std::async(std::launch::async, [&] { return steps.askRunningCopy(lock.path()); });
+        if (asking.wait_for(steps.sayWaitingAfter) != std::future_status::ready) {
+            sayWaiting();
+        }
+        if (asking.get()) {
             TimingMarks::mark("running copy answered");
             AppLog::app().notice(running + QStringLiteral("; it opens its Settings window"));
             return 0;
         }
-        // A copy that has just taken the lock may not have written its process id yet.
-        const bool mayBeACopy = holder <= 0 || steps.isCopy(holder);
-        if (!mayBeACopy || waiting.elapsed() >= steps.waitLimit.count()) {
+        if (waiting.elapsed() >= steps.waitLimit.count()) {
             AppLog::app().error(running + QStringLiteral(" but did not answer"));
             return 1;
         }
-        if (!waitSaid) {
-            waitSaid = true;
-            AppLog::app().notice(running + QStringLiteral(" and does not answer yet (starting or ending); waiting for it"));
-        }
+        sayWaiting();
         QThread::msleep(static_cast<unsigned long>(steps.pause.count()));
     }
 }

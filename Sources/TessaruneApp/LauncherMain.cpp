@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int answerTimeoutMs = 3000;
+constexpr int sayWaitingAfterMs = 1000;
 constexpr char programName[] = "tessarune-program";
 
 // Appends `part` to the absolute path `path`, leaving out empty and "." segments; false on a ".."
@@ -77,28 +78,37 @@ long holderPid(const char* lock) {
     return count > 0 ? std::strtol(text, nullptr, 10) : 0;
 }
 
+void sayRunningLine(long pid, const char* rest) {
+    if (std::getenv("TESSARUNE_QUIET_LOG") != nullptr) {
+        return;
+    }
+    if (pid > 0) {
+        std::fprintf(stderr, "com.varnock.tessarune.app [info] Tessarune is already running (process %ld)%s\n", pid, rest);
+    } else {
+        std::fprintf(stderr, "com.varnock.tessarune.app [info] Tessarune is already running%s\n", rest);
+    }
+}
+
+// Said by the program too while it waits; the program is told that it has been said.
+constexpr char waitingLine[] = " and does not answer yet (starting or ending); waiting for it";
+
+void sayWaiting(void* lock) {
+    sayRunningLine(holderPid(static_cast<const char*>(lock)), waitingLine);
+    ::setenv(tessarune::ReopenRequest::waitSaidVariable, "1", 1);
+}
+
 // True once a running copy has the request. Only its answer tells: the lock is not taken here, even
-// for a moment, since a copy starting at the same time would then find it held and give up.
+// for a moment, since a copy starting at the same time would then find it held and give up. A copy
+// that does not answer within a second is said to be waited for, on this terminal.
 bool askRunningCopy() {
     char lock[PATH_MAX];
     char socket[tessarune::ReopenRequest::pathCapacity];
     if (!lockPath(lock) || !tessarune::ReopenRequest::socketPath(lock, false, socket) ||
-        !tessarune::ReopenRequest::send(socket, answerTimeoutMs)) {
+        !tessarune::ReopenRequest::send(socket, answerTimeoutMs, {sayWaitingAfterMs, sayWaiting, lock})) {
         return false;
     }
     // The line the program writes when it asks the running copy itself.
-    if (std::getenv("TESSARUNE_QUIET_LOG") == nullptr) {
-        const long pid = holderPid(lock);
-        if (pid > 0) {
-            std::fprintf(stderr,
-                         "com.varnock.tessarune.app [info] Tessarune is already running (process %ld); it opens its "
-                         "Settings window\n",
-                         pid);
-        } else {
-            std::fprintf(stderr, "com.varnock.tessarune.app [info] Tessarune is already running; it opens its Settings "
-                                 "window\n");
-        }
-    }
+    sayRunningLine(holderPid(lock), "; it opens its Settings window");
     return true;
 }
 

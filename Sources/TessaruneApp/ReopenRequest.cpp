@@ -1,14 +1,16 @@
 #include "TessaruneApp/ReopenRequest.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
+#include <time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,6 +23,12 @@ bool userOnlyFolder(const char* path) {
     struct stat info {};
     return ::lstat(path, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
            (info.st_mode & 0077) == 0;
+}
+
+long long nowMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
 // FNV-1a: the name only has to tell data folders apart inside a folder of the user's own.
@@ -57,34 +65,70 @@ bool socketPath(const char* lockPath, bool makeFolder, char (&out)[pathCapacity]
     return length > 0 && std::size_t(length) < pathCapacity;
 }
 
-bool send(const char* socketPath, int timeoutMs) {
+bool send(const char* socketPath, int timeoutMs, WhenSlow slow) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (std::strlen(socketPath) >= sizeof(address.sun_path)) {
         return false;
     }
     std::strcpy(address.sun_path, socketPath);
-    // Blocking, each step bounded: a connect waits while the running copy's queue is full.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return false;
     }
-    const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    const long long start = nowMs();
+    bool said = false;
+    // The time left, having said once, on the way, that the copy is slow; 0 once it is up.
+    const auto left = [&]() -> long long {
+        const long long elapsed = nowMs() - start;
+        if (!said && slow.afterMs >= 0 && slow.say != nullptr && elapsed >= slow.afterMs) {
+            said = true;
+            slow.say(slow.context);
+        }
+        const long long until = !said && slow.afterMs >= 0 && slow.say != nullptr ? std::min<long long>(slow.afterMs, timeoutMs)
+                                                                                  : timeoutMs;
+        return elapsed >= timeoutMs ? 0 : std::max<long long>(1, until - elapsed);
+    };
+    // Waits for `events` while time is left.
+    const auto waitFor = [&](short events) {
+        for (long long wait = left(); wait > 0; wait = left()) {
+            pollfd entry{fd, events, 0};
+            const int ready = ::poll(&entry, 1, int(wait));
+            if (ready > 0) {
+                return true;
+            }
+            if (ready < 0 && errno != EINTR) {
+                return false;
+            }
+        }
+        return false;
+    };
+    bool connected = false;
+    // A connect is refused with EAGAIN while the running copy's queue is full: tried again.
+    for (long long wait = left(); wait > 0 && !connected; wait = left()) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+            connected = true;
+        } else if (errno == EAGAIN) {
+            ::poll(nullptr, 0, int(std::min<long long>(wait, 5)));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
     bool answered = false;
     const std::size_t requestSize = sizeof(request) - 1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::send(fd, request, requestSize, MSG_NOSIGNAL) == ssize_t(requestSize)) {
+    if (connected && ::send(fd, request, requestSize, MSG_NOSIGNAL) == ssize_t(requestSize)) {
         char line[65];
         std::size_t size = 0;
         while (size < sizeof(line) - 1 && std::memchr(line, '\n', size) == nullptr) {
+            if (!waitFor(POLLIN)) {
+                break; // no answer in time
+            }
             const ssize_t count = ::recv(fd, line + size, sizeof(line) - 1 - size, 0);
-            if (count < 0 && errno == EINTR) {
+            if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
             }
             if (count <= 0) {
-                break; // closed, or no answer in time
+                break; // closed
             }
             size += std::size_t(count);
         }

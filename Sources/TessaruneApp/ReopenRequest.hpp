@@ -10,6 +10,9 @@ namespace tessarune::ReopenRequest {
 
 inline constexpr char request[] = "reopen\n";
 inline constexpr char answer[] = "ok\n";
+// Set by the launcher for the program it becomes once it has said on the terminal that it waits
+// for the running copy.
+inline constexpr char waitSaidVariable[] = "TESSARUNE_WAITING_SAID";
 // Room for a socket path, its terminating zero included (sockaddr_un's path).
 inline constexpr std::size_t pathCapacity = 108;
 
@@ -19,8 +22,15 @@ inline constexpr std::size_t pathCapacity = 108;
 // false when no such folder exists or the path does not fit.
 bool socketPath(const char* lockPath, bool makeFolder, char (&out)[pathCapacity]);
 
-// Sends the request to the socket and waits, a bounded time, for the answer; true once the running
-// copy has received it.
-bool send(const char* socketPath, int timeoutMs);
+// Said once when the running copy has not answered `afterMs` into a request.
+struct WhenSlow {
+    int afterMs = -1; // never, when negative
+    void (*say)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// Sends the request to the socket and waits, at most `timeoutMs` in all, for the answer; true once
+// the running copy has received it.
+bool send(const char* socketPath, int timeoutMs, WhenSlow slow = {});
 
 } // namespace tessarune::ReopenRequest

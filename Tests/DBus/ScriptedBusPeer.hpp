@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -22,15 +23,16 @@
 namespace tessarune::test {
 
 // A socket that takes one connection and plays a daemon's part by a script: each time it hears from
-// the client it says its next turn, piece by piece, each piece read by the client before the next is
-// sent. Once its turns are said it is silent, or, `floods`, sends bytes without a line end for as
-// long as the client listens.
+// the client it says its next turn (`pause` later), piece by piece, each piece read by the client
+// before the next is sent. Once its turns are said it is silent, or, `floods`, sends bytes without a
+// line end for as long as the client listens.
 class ScriptedPeer {
 public:
     using Turn = std::vector<QByteArray>;
 
-    explicit ScriptedPeer(std::vector<Turn> turns = {}, bool floods = false)
-        : m_turns(std::move(turns)), m_floods(floods) {
+    explicit ScriptedPeer(std::vector<Turn> turns = {}, bool floods = false,
+                          std::chrono::milliseconds pause = std::chrono::milliseconds(0))
+        : m_turns(std::move(turns)), m_floods(floods), m_pause(pause) {
         const QByteArray path = QFile::encodeName(m_folder.filePath(QStringLiteral("peer")));
         m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -74,6 +76,10 @@ private:
             }
             m_heard = true;
             if (turn < m_turns.size()) {
+                for (const auto until = std::chrono::steady_clock::now() + m_pause;
+                     !m_ending && std::chrono::steady_clock::now() < until;) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
                 say(client, m_turns[turn++]);
             } else if (m_floods) {
                 flood(client);
@@ -107,6 +113,7 @@ private:
     QTemporaryDir m_folder;
     std::vector<Turn> m_turns;
     bool m_floods;
+    std::chrono::milliseconds m_pause;
     int m_listener = -1;
     QString m_address;
     std::thread m_thread;

@@ -675,8 +675,8 @@ TEST(ShellLive, FiveLaunchesAtOnceMakeOneCopyThatTheOthersReach) {
     EXPECT_EQ(runs->process().exitCode(), 0) << qPrintable(runs->log());
 }
 
-// A lock held by something that never answers: the second launch says so and fails instead of
-// starting a copy beside it.
+// A lock held by another program (here the test): the second launch names it as such and fails
+// instead of starting a copy beside it or waiting for it.
 TEST(ShellLive, ASecondLaunchWhoseLockHolderDoesNotAnswerFailsWithAClearLine) {
     const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessarune");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -691,9 +691,13 @@ TEST(ShellLive, ASecondLaunchWhoseLockHolderDoesNotAnswerFailsWithAClearLine) {
     RunningProgram second;
     ASSERT_TRUE(second.waitForExit());
     EXPECT_EQ(second.process().exitCode(), 1);
-    EXPECT_TRUE(second.log().contains(
-        QStringLiteral("Tessarune is already running (process %1) but did not answer").arg(::getpid())))
+    QFile ownName(QStringLiteral("/proc/self/comm"));
+    ASSERT_TRUE(ownName.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(second.log().contains(QStringLiteral("is held by another program (process %1, \"%2\"), not by a copy of Tessarune")
+                                          .arg(::getpid())
+                                          .arg(QString::fromUtf8(ownName.readAll().trimmed()))))
         << qPrintable(second.log());
+    EXPECT_FALSE(second.log().contains(QStringLiteral("already running"))) << qPrintable(second.log());
 }
 
 // --help and --version print and end at once, as Linux programs do: no display, no lock, no start,

@@ -1,5 +1,6 @@
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/LaunchGate.hpp"
+#include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/SingleInstanceLock.hpp"
 
 #include <QCoreApplication>
@@ -7,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <optional>
 
 using namespace tessarune;
@@ -29,7 +35,9 @@ LaunchGate::Steps recordingSteps(GateRecord& record, bool answers, int runStatus
                 SingleInstanceLock other(lock.path());
                 record.lockSeenWhileRunning = other.acquire();
                 return runStatus;
-            }};
+            },
+            // The holder (this test) plays a copy of the program.
+            [](qint64) { return std::optional<QString>(QStringLiteral("tessarune")); }};
 }
 
 QString gateLockPath() { return test::TemporaryXdgFolders::root() + QStringLiteral("/gate/tessarune.lock"); }
@@ -63,7 +71,9 @@ TEST(LaunchGate, AHeldLockOnlyAsksTheRunningCopy) {
     for (const Case& c : cases) {
         GateRecord record;
         SingleInstanceLock lock(gateLockPath());
-        EXPECT_EQ(LaunchGate::launch(c.arguments, lock, recordingSteps(record, c.answers, 7)), c.status) << c.name;
+        LaunchGate::Steps steps = recordingSteps(record, c.answers, 7);
+        steps.waitLimit = std::chrono::milliseconds(0); // a silent copy is given up on at its first ask
+        EXPECT_EQ(LaunchGate::launch(c.arguments, lock, steps), c.status) << c.name;
         EXPECT_EQ(record.runs, 0) << c.name;
         EXPECT_EQ(record.asked, c.asks ? QStringList{lock.path()} : QStringList{}) << c.name;
     }
@@ -72,22 +82,26 @@ TEST(LaunchGate, AHeldLockOnlyAsksTheRunningCopy) {
 // The lock's holder is a copy of the program that does not answer yet: one still starting (not yet
 // listening), or one ending (no longer listening, the lock held until its quit has settled). The
 // launch asks again until that copy answers, or runs once it has ended; a copy silent past the bound
-// fails the launch.
+// fails the launch. Another program holding the lock is named as such and not asked at all.
 TEST(LaunchGate, ACopyThatDoesNotAnswerYetIsWaitedFor) {
     struct Case {
         const char* name;
         int answersAtAsk;    // 0: never
         int endsAtAsk;       // 0: never
-        bool isCopy;
+        std::optional<QString> holderName;
         int status;
         int asks;            // -1: as many as fit the bound
         int runs;
+        const char* said;
     };
     const Case cases[] = {
-        {"a copy starting answers at the third ask", 3, 0, true, 0, 3, 0},
-        {"a copy ending lets go of the lock at the third ask", 0, 3, true, 7, 3, 1},
-        {"a copy that stays silent: given up at the bound", 0, 0, true, 1, -1, 0},
-        {"another program holding the lock: not waited for", 0, 0, false, 1, 1, 0},
+        {"a copy starting answers at the third ask", 3, 0, QStringLiteral("tessarune"), 0, 3, 0, "waiting for it"},
+        {"a copy ending lets go of the lock at the third ask", 0, 3, QStringLiteral("tessarune"), 7, 3, 1,
+         "The copy that held the lock has ended; this one runs"},
+        {"a copy that stays silent: given up at the bound", 0, 0, QStringLiteral("tessarune"), 1, -1, 0, "but did not answer"},
+        {"a holder that has just ended: asked until the lock is free", 0, 2, std::nullopt, 7, 2, 1, "this one runs"},
+        {"another program holding the lock: named, not waited for", 0, 0, QStringLiteral("flock"), 1, 0, 0,
+         "is held by another program (process %1, \"flock\"), not by a copy of Tessarune"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,13 +117,14 @@ TEST(LaunchGate, ACopyThatDoesNotAnswerYetIsWaitedFor) {
             return int(record.asked.size()) == c.answersAtAsk;
         };
         std::optional<qint64> holderAsked;
-        steps.isCopy = [&](qint64 pid) {
+        steps.processName = [&](qint64 pid) {
             holderAsked = pid;
-            return c.isCopy;
+            return c.holderName;
         };
         steps.waitLimit = std::chrono::milliseconds(300);
         steps.pause = std::chrono::milliseconds(10);
         SingleInstanceLock lock(gateLockPath());
+        LogCapture log;
         EXPECT_EQ(LaunchGate::launch({QStringLiteral("tessarune")}, lock, steps), c.status);
         if (c.asks >= 0) {
             EXPECT_EQ(record.asked.size(), c.asks);
@@ -118,7 +133,49 @@ TEST(LaunchGate, ACopyThatDoesNotAnswerYetIsWaitedFor) {
         }
         EXPECT_EQ(record.runs, c.runs);
         EXPECT_EQ(holderAsked, QCoreApplication::applicationPid()) << "the holder is judged by the process it names";
+        const QString said = QString::fromUtf8(c.said).replace(QStringLiteral("%1"), QString::number(QCoreApplication::applicationPid()));
+        EXPECT_EQ(log.countContaining(said), 1) << qPrintable(said);
     }
+}
+
+std::atomic<bool> waitingSaid = false;
+QtMessageHandler previousHandler = nullptr;
+
+void noteWaiting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QStringLiteral("waiting for it"))) {
+        waitingSaid = true;
+    }
+    previousHandler(type, context, message);
+}
+
+// A copy that takes long to answer: the launch says what it waits for while the ask is still under
+// way, then that the copy opens Settings; once said, the waiting is not said again.
+TEST(LaunchGate, ALaunchWaitingOnASlowAnswerSaysSoWhileItWaits) {
+    SingleInstanceLock running(gateLockPath());
+    ASSERT_EQ(running.acquire(), SingleInstanceLock::Outcome::acquired);
+    GateRecord record;
+    LaunchGate::Steps steps = recordingSteps(record, false, 7);
+    steps.processName = [](qint64) { return std::optional<QString>(QStringLiteral("tessarune")); };
+    steps.sayWaitingAfter = std::chrono::milliseconds(10);
+    LogCapture log;
+    waitingSaid = false;
+    previousHandler = qInstallMessageHandler(noteWaiting);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
+    // Answered only once the launch has said that it waits.
+    steps.askRunningCopy = [](const QString&) {
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+             !waitingSaid && std::chrono::steady_clock::now() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return waitingSaid.load();
+    };
+    SingleInstanceLock lock(gateLockPath());
+    EXPECT_EQ(LaunchGate::launch({QStringLiteral("tessarune")}, lock, steps), 0);
+    const QString waiting = QStringLiteral("Tessarune is already running (process %1) and does not answer yet (starting or "
+                                           "ending); waiting for it")
+                                .arg(QCoreApplication::applicationPid());
+    EXPECT_EQ(log.count(waiting), 1);
+    EXPECT_EQ(log.countContaining(QStringLiteral("; it opens its Settings window")), 1);
 }
 
 TEST(LaunchGate, ALockThatCannotBeTakenEndsTheLaunch) {

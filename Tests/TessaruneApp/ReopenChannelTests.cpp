@@ -1,5 +1,6 @@
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/ReopenChannel.hpp"
+#include "TessaruneApp/ReopenRequest.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace tessarune;
@@ -135,4 +140,54 @@ TEST(ReopenChannel, SilentConnectionsAreCappedAndTimedOut) {
         return std::all_of(silent.begin(), silent.end(),
                            [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
     }));
+}
+
+namespace {
+
+struct SlowNote {
+    int said = 0;
+};
+
+void noteSlow(void* context) {
+    ++static_cast<SlowNote*>(context)->said;
+}
+
+} // namespace
+
+// A running copy that takes the request and never answers (a stopped one): the request says once,
+// on the way, that it is slow, and gives up at its bound; one that answers at once is never called slow.
+TEST(ReopenRequest, ARequestLeftUnansweredSaysOnceThatItIsSlow) {
+    const auto listening = [](const QString& path) {
+        QFile::remove(path);
+        const QByteArray name = QFile::encodeName(path);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const bool ok = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                        ::listen(listener, 4) == 0;
+        return ok ? listener : -1;
+    };
+    const QByteArray stopped = QFile::encodeName(test::TemporaryXdgFolders::root() + QStringLiteral("/stopped.socket"));
+    const QByteArray answering = QFile::encodeName(test::TemporaryXdgFolders::root() + QStringLiteral("/answering.socket"));
+    const int stoppedCopy = listening(QFile::decodeName(stopped)), answeringCopy = listening(QFile::decodeName(answering));
+    ASSERT_GE(stoppedCopy, 0);
+    ASSERT_GE(answeringCopy, 0);
+    SlowNote note;
+    EXPECT_FALSE(ReopenRequest::send(stopped.constData(), 300, {20, noteSlow, &note}));
+    EXPECT_EQ(note.said, 1);
+
+    std::thread answer([answeringCopy] {
+        const int client = ::accept(answeringCopy, nullptr, nullptr);
+        char request[16];
+        ::recv(client, request, sizeof request, 0);
+        ::send(client, ReopenRequest::answer, sizeof(ReopenRequest::answer) - 1, MSG_NOSIGNAL);
+        ::close(client);
+    });
+    SlowNote quick;
+    EXPECT_TRUE(ReopenRequest::send(answering.constData(), 60000, {60000, noteSlow, &quick}));
+    answer.join();
+    EXPECT_EQ(quick.said, 0);
+    ::close(stoppedCopy);
+    ::close(answeringCopy);
 }

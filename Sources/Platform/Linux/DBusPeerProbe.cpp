@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -42,10 +45,21 @@ enum class Outcome {
     done,
     gone, // the peer is not there or hung up
     held, // the time is up, a stop was asked for, or the peer said what no daemon says
+    unchecked, // the first entry a client would try is not tried here
 };
 
 DBusPeerProbe::Greeting greetingOf(Outcome outcome) {
-    return outcome == Outcome::gone ? DBusPeerProbe::Greeting::unreachable : DBusPeerProbe::Greeting::silent;
+    switch (outcome) {
+    case Outcome::done:
+        return DBusPeerProbe::Greeting::answered;
+    case Outcome::gone:
+        return DBusPeerProbe::Greeting::unreachable;
+    case Outcome::unchecked:
+        return DBusPeerProbe::Greeting::unchecked;
+    case Outcome::held:
+        break;
+    }
+    return DBusPeerProbe::Greeting::silent;
 }
 
 // Waits for `events` on the socket in short slices; false when the time is up or a stop was asked for.
@@ -94,10 +108,10 @@ Outcome whenReady(int fd, short events, Step step, ssize_t& moved, const QDeadli
 
 // A listener whose queue is full refuses a non-blocking connect with EAGAIN: tried again while the
 // time lasts.
-Outcome connectTo(int fd, const sockaddr_un& address, socklen_t length, const QDeadlineTimer& deadline,
+Outcome connectTo(int fd, const sockaddr* address, socklen_t length, const QDeadlineTimer& deadline,
                   const std::stop_token& stop) {
     for (;;) {
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        if (::connect(fd, address, length) == 0) {
             return Outcome::done;
         }
         if (errno == EINTR) {
@@ -122,24 +136,186 @@ Outcome connectTo(int fd, const sockaddr_un& address, socklen_t length, const QD
     }
 }
 
-// A D-Bus address value with its %XX escapes undone; none when an escape is broken.
-std::optional<QByteArray> unescaped(const QString& value) {
-    const QByteArray bytes = value.toUtf8();
+// The bytes an address value may hold as they are; any other is written %XX.
+bool plainInAddress(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '/' || c == '\\' || c == '*' || c == '.';
+}
+
+// An address value with its %XX escapes undone; none when it holds what the bus library refuses.
+std::optional<QByteArray> unescaped(QByteArrayView value) {
     QByteArray out;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '%') {
-            out.append(bytes[i]);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (plainInAddress(value[i])) {
+            out.append(value[i]);
             continue;
         }
-        bool ok = false;
-        const int byte = i + 2 < bytes.size() ? bytes.mid(i + 1, 2).toInt(&ok, 16) : 0;
-        if (!ok) {
+        const auto digit = [&value](qsizetype at) {
+            const char c = at < value.size() ? value[at] : '\0';
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        };
+        const int high = digit(i + 1), low = digit(i + 2);
+        if (value[i] != '%' || high < 0 || low < 0) {
             return std::nullopt;
         }
-        out.append(char(byte));
+        out.append(char(high * 16 + low));
         i += 2;
     }
     return out;
+}
+
+QString escaped(const QByteArray& value) {
+    QString out;
+    for (const char c : value) {
+        out += plainInAddress(c) ? QString(QLatin1Char(c)) : QLatin1Char('%') + QString::number(quint8(c), 16).rightJustified(2, QLatin1Char('0'));
+    }
+    return out;
+}
+
+// One entry of a parsed address: its transport and its keys, the first of a key counting.
+struct Entry {
+    QByteArray method;
+    std::vector<std::pair<QByteArray, QByteArray>> pairs;
+    QByteArray raw;
+
+    // The value as the bus library reads it: a C string, so ending at a NUL byte.
+    std::optional<QByteArray> value(const char* key) const {
+        for (const auto& [name, value] : pairs) {
+            if (name == key) {
+                const qsizetype end = value.indexOf('\0');
+                return end < 0 ? value : value.left(end);
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+// The entries of an address, parsed as the bus library parses them; none when it refuses the whole.
+std::optional<std::vector<Entry>> parsedAddress(const QByteArray& address) {
+    if (address.isEmpty()) {
+        return std::nullopt;
+    }
+    std::vector<Entry> entries;
+    for (qsizetype at = 0; at < address.size();) {
+        qsizetype end = address.indexOf(';', at);
+        end = end < 0 ? address.size() : end;
+        const QByteArrayView text = QByteArrayView(address).sliced(at, end - at);
+        const qsizetype colon = text.indexOf(':');
+        if (colon < 0) {
+            return std::nullopt;
+        }
+        Entry entry{text.first(colon).toByteArray(), {}, text.toByteArray()};
+        for (qsizetype pair = colon + 1; pair < text.size();) {
+            qsizetype comma = text.indexOf(',', pair);
+            comma = comma < 0 ? text.size() : comma;
+            const QByteArrayView piece = text.sliced(pair, comma - pair);
+            const qsizetype equals = piece.indexOf('=');
+            if (equals <= 0 || equals + 1 == piece.size()) {
+                return std::nullopt;
+            }
+            std::optional<QByteArray> value = unescaped(piece.sliced(equals + 1));
+            if (!value) {
+                return std::nullopt;
+            }
+            entry.pairs.emplace_back(piece.first(equals).toByteArray(), std::move(*value));
+            pair = comma + 1;
+        }
+        entries.push_back(std::move(entry));
+        at = end + 1;
+    }
+    return entries;
+}
+
+// The longest socket name the bus library connects to.
+constexpr qsizetype longestSocketName = 99;
+
+// What a client connects to for one entry: its normal form and its socket's address.
+struct Target {
+    DBusPeerProbe::Attempt attempt;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
+Target unixTarget(const QByteArray& name, bool abstract) {
+    Target target{{(abstract ? QStringLiteral("unix:abstract=") : QStringLiteral("unix:path=")) + escaped(name)}};
+    auto* socket = reinterpret_cast<sockaddr_un*>(&target.address);
+    socket->sun_family = AF_UNIX;
+    // An abstract name starts with a NUL byte and has none at its end.
+    std::memcpy(socket->sun_path + (abstract ? 1 : 0), name.constData(), size_t(name.size()));
+    target.length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name.size()) + 1);
+    return target;
+}
+
+// How a client tries one entry: what it connects to, in order, or one entry not tried here; none
+// when the entry fails at once.
+std::vector<Target> targetsOf(const Entry& entry) {
+    const Target notTried{{QString::fromUtf8(entry.raw), false}};
+    if (entry.method == "unix") {
+        const std::optional<QByteArray> path = entry.value("path"), abstract = entry.value("abstract");
+        if (entry.value("tmpdir") || path.has_value() == abstract.has_value()) {
+            return {};
+        }
+        const QByteArray& name = path ? *path : *abstract;
+        if (name.size() > longestSocketName) {
+            return {};
+        }
+        return {unixTarget(name, abstract.has_value())};
+    }
+    if (entry.method == "tcp") {
+        const std::optional<QByteArray> port = entry.value("port"), family = entry.value("family");
+        if (!port || (family && *family != "ipv4" && *family != "ipv6")) {
+            return {};
+        }
+        bool numeric = false;
+        const uint number = port->toUInt(&numeric);
+        const QByteArray host = entry.value("host").value_or(QByteArrayLiteral("localhost"));
+        const QList<QByteArray> hosts = host == "localhost" ? QList<QByteArray>{"::1", "127.0.0.1"} : QList<QByteArray>{host};
+        std::vector<Target> targets;
+        for (const QByteArray& candidate : hosts) {
+            Target target;
+            auto* v6 = reinterpret_cast<sockaddr_in6*>(&target.address);
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&target.address);
+            const bool isV6 = ::inet_pton(AF_INET6, candidate.constData(), &v6->sin6_addr) == 1;
+            const bool isV4 = !isV6 && ::inet_pton(AF_INET, candidate.constData(), &v4->sin_addr) == 1;
+            if (!numeric || number > 65535 || port->startsWith('+') || (!isV4 && !isV6)) {
+                return {notTried}; // a name, or a service, to look up first
+            }
+            if (family && *family != (isV4 ? "ipv4" : "ipv6")) {
+                continue;
+            }
+            if (isV6) {
+                v6->sin6_family = AF_INET6;
+                v6->sin6_port = htons(quint16(number));
+                target.length = sizeof(sockaddr_in6);
+            } else {
+                v4->sin_family = AF_INET;
+                v4->sin_port = htons(quint16(number));
+                target.length = sizeof(sockaddr_in);
+            }
+            target.attempt.entry = QStringLiteral("tcp:host=%1,port=%2,family=%3")
+                                       .arg(QString::fromLatin1(candidate))
+                                       .arg(number)
+                                       .arg(isV4 ? QStringLiteral("ipv4") : QStringLiteral("ipv6"));
+            targets.push_back(std::move(target));
+        }
+        return targets;
+    }
+    // These run a command, read the X display's selection or a file before connecting.
+    if ((entry.method == "unixexec" && entry.value("path")) || entry.method == "autolaunch" ||
+        (entry.method == "nonce-tcp" && entry.value("port") && entry.value("noncefile"))) {
+        return {notTried};
+    }
+    return {};
+}
+
+std::vector<Target> targetsOf(const QString& address) {
+    std::vector<Target> targets;
+    for (const Entry& entry : parsedAddress(address.toUtf8()).value_or(std::vector<Entry>{})) {
+        for (Target& target : targetsOf(entry)) {
+            targets.push_back(std::move(target));
+        }
+    }
+    return targets;
 }
 
 QByteArray methodCall(quint32 serial, char flags, const DBusPeerProbe::MethodCall& call) {
@@ -284,22 +460,34 @@ public:
     Conversation(const QDeadlineTimer& deadline, const std::stop_token& stop)
         : m_deadline(deadline), m_stop(stop) {}
 
+    // Connects as a client does: the first entry of `address` that takes the connection.
+    Outcome open(const QString& address) {
+        for (const Target& target : targetsOf(address)) {
+            if (!target.attempt.tried) {
+                m_entry = target.attempt.entry;
+                return Outcome::unchecked;
+            }
+            m_socket = std::make_unique<Descriptor>(
+                ::socket(target.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            if (m_socket->get() < 0) {
+                continue;
+            }
+            const Outcome connected =
+                connectTo(m_socket->get(), reinterpret_cast<const sockaddr*>(&target.address), target.length, m_deadline, m_stop);
+            if (connected != Outcome::gone) {
+                m_entry = target.attempt.entry;
+                return connected;
+            }
+        }
+        return Outcome::gone;
+    }
+
+    // The entry open() connected to, or the one it would not try.
+    const QString& entry() const { return m_entry; }
+
     // Connects and authenticates as this user: done once the daemon said OK.
     Outcome authenticate(const QString& address) {
-        const std::optional<QByteArray> name = DBusPeerProbe::socketName(address);
-        sockaddr_un socketAddress{};
-        if (!name || size_t(name->size()) >= sizeof socketAddress.sun_path) {
-            return Outcome::gone;
-        }
-        socketAddress.sun_family = AF_UNIX;
-        std::memcpy(socketAddress.sun_path, name->constData(), size_t(name->size()));
-        const bool abstract = name->startsWith('\0');
-        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name->size()) + (abstract ? 0 : 1));
-        if (m_socket.get() < 0) {
-            return Outcome::gone;
-        }
-        if (const Outcome connected = connectTo(m_socket.get(), socketAddress, length, m_deadline, m_stop);
-            connected != Outcome::done) {
+        if (const Outcome connected = open(address); connected != Outcome::done) {
             return connected;
         }
         // The credentials byte, then EXTERNAL authentication as this user (the uid's digits, in hex).
@@ -327,8 +515,8 @@ public:
     Outcome send(const QByteArray& bytes) {
         for (qsizetype sent = 0; sent < bytes.size();) {
             ssize_t moved = 0;
-            const Outcome step = whenReady(m_socket.get(), POLLOUT, [&] {
-                return ::send(m_socket.get(), bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            const Outcome step = whenReady(m_socket->get(), POLLOUT, [&] {
+                return ::send(m_socket->get(), bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
             }, moved, m_deadline, m_stop);
             if (step != Outcome::done) {
                 return step;
@@ -374,8 +562,8 @@ private:
             return Outcome::held;
         }
         ssize_t moved = 0;
-        const Outcome step = whenReady(m_socket.get(), POLLIN, [&] {
-            return ::recv(m_socket.get(), buffer, size_t(std::min<qsizetype>(qsizetype(sizeof buffer), budget)), 0);
+        const Outcome step = whenReady(m_socket->get(), POLLIN, [&] {
+            return ::recv(m_socket->get(), buffer, size_t(std::min<qsizetype>(qsizetype(sizeof buffer), budget)), 0);
         }, moved, m_deadline, m_stop);
         if (step == Outcome::done) {
             m_received.append(buffer, moved);
@@ -386,7 +574,8 @@ private:
 
     const QDeadlineTimer m_deadline;
     const std::stop_token m_stop;
-    const Descriptor m_socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    std::unique_ptr<Descriptor> m_socket;
+    QString m_entry;
     QByteArray m_received;
 };
 
@@ -395,34 +584,19 @@ const DBusPeerProbe::MethodCall hello{QByteArrayLiteral("org.freedesktop.DBus"),
 
 } // namespace
 
-std::optional<QByteArray> DBusPeerProbe::socketName(const QString& address) {
-    for (const QString& entry : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (!entry.startsWith(QStringLiteral("unix:"))) {
-            continue;
-        }
-        for (const QString& pair : entry.mid(5).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString key = pair.section(QLatin1Char('='), 0, 0);
-            const std::optional<QByteArray> value = unescaped(pair.section(QLatin1Char('='), 1));
-            if (!value || value->isEmpty() || value->contains('\0')) {
-                continue;
-            }
-            if (key == QStringLiteral("path")) {
-                return value;
-            }
-            if (key == QStringLiteral("abstract")) {
-                return QByteArray(1, '\0') + *value;
-            }
-        }
-        return std::nullopt; // the first unix entry is the one a client takes
+std::vector<DBusPeerProbe::Attempt> DBusPeerProbe::attempts(const QString& address) {
+    std::vector<Attempt> attempts;
+    for (const Target& target : targetsOf(address)) {
+        attempts.push_back(target.attempt);
     }
-    return std::nullopt;
+    return attempts;
 }
 
 QByteArray DBusPeerProbe::helloMessage() {
     return methodCall(helloSerial, 0, hello);
 }
 
-DBusPeerProbe::Greeting DBusPeerProbe::greet(const QString& address, QDeadlineTimer deadline, std::stop_token stop) {
+DBusPeerProbe::Reached DBusPeerProbe::reach(const QString& address, QDeadlineTimer deadline, std::stop_token stop) {
     Conversation talk(deadline, stop);
     Outcome step = talk.authenticate(address);
     if (step == Outcome::done) {
@@ -433,7 +607,11 @@ DBusPeerProbe::Greeting DBusPeerProbe::greet(const QString& address, QDeadlineTi
     if (step == Outcome::done) {
         step = talk.replyTo(helloSerial, reply, [](quint32) {});
     }
-    return step == Outcome::done ? Greeting::answered : greetingOf(step);
+    return {greetingOf(step), talk.entry()};
+}
+
+DBusPeerProbe::Greeting DBusPeerProbe::greet(const QString& address, QDeadlineTimer deadline, std::stop_token stop) {
+    return reach(address, deadline, std::move(stop)).greeting;
 }
 
 bool DBusPeerProbe::answers(const QString& address, QDeadlineTimer deadline, std::stop_token stop) {
@@ -457,6 +635,7 @@ DBusPeerProbe::CallAnswer DBusPeerProbe::callForString(const QString& address, c
             }
         });
     }
+    answer.entry = talk.entry();
     if (step != Outcome::done) {
         if (answer.bus != Greeting::answered) {
             answer.bus = greetingOf(step);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace tessarune {
 
@@ -25,11 +26,36 @@ enum class Greeting {
     unreachable, // nothing listens there, or it hung up: a client fails at once too
     silent,      // it took the connection and then did not answer in time, refused this user, or
                  // said what no daemon says: a client could wait there for good
+    unchecked,   // a client would first try an entry that is not tried here (a command to run, an
+                 // X11 autolaunch, a nonce file, a host name to look up): it could wait there too
 };
 
-// Connects to the first unix-socket entry of `address`, authenticates as this user, says Hello and
-// waits for the daemon's reply, until `deadline` passes or `stop` is asked for. An address that names
-// no unix socket is unreachable.
+// One entry of an address that a client tries, in the order it tries them.
+struct Attempt {
+    // The entry in a form that names its socket alone ("unix:path=...", "unix:abstract=...",
+    // "tcp:host=<address>,port=<n>,family=ipv4|ipv6"); an entry not tried here as it is written.
+    QString entry;
+    bool tried = true;
+};
+
+// The entries of `address` as the bus library tries them: in order, those that fail at once left
+// out (a key it does not know of, a transport it does not have, "tmpdir=", which only a server
+// takes), none at all when the address does not parse. "localhost" stands for the loopback
+// addresses; a connection by TCP is refused the EXTERNAL authentication, so no daemon answers there.
+std::vector<Attempt> attempts(const QString& address);
+
+// Where a client of an address lands: the first entry it connects to, and how the daemon there met it.
+struct Reached {
+    Greeting greeting = Greeting::unreachable;
+    QString entry; // that entry as attempts() names it; empty when none was connected to
+};
+
+// Tries the entries of `address` as a client does, without ever running a command, until one takes
+// the connection; then authenticates as this user, says Hello and waits for the daemon's reply, until
+// `deadline` passes or `stop` is asked for.
+Reached reach(const QString& address, QDeadlineTimer deadline, std::stop_token stop = {});
+
+// How the daemon a client of `address` lands at meets the greeting (reach()).
 Greeting greet(const QString& address, QDeadlineTimer deadline, std::stop_token stop = {});
 
 // True when greet() says answered: a refusal is no answer, since a client goes on to other ways of
@@ -47,6 +73,7 @@ struct MethodCall {
 // What a bus said to a call.
 struct CallAnswer {
     Greeting bus = Greeting::silent; // how the daemon met the greeting
+    QString entry;                   // the entry of the address it was reached at (reach())
     bool replied = false;            // the reply (a value or an error) came in time
     std::optional<QString> value;    // the reply's string, when it was one
 };
@@ -56,10 +83,6 @@ struct CallAnswer {
 // replies with an error at once.
 CallAnswer callForString(const QString& address, const MethodCall& call, QDeadlineTimer deadline,
                          std::stop_token stop = {});
-
-// The socket the first "unix:" entry of a D-Bus address names, its value unescaped: the file of
-// "path=", or "abstract=" as a name that starts with a NUL byte. None for other transports.
-std::optional<QByteArray> socketName(const QString& address);
 
 // The bytes of the bus's Hello call (serial 1), as a client sends it right after "BEGIN".
 QByteArray helloMessage();

@@ -2,11 +2,15 @@
 
 #include "DBus/BusServiceDouble.hpp"
 #include "DBus/ScriptedBusPeer.hpp"
+#include "Platform/Linux/DBusPeerProbe.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
 #include <future>
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <memory>
 
 using namespace tessarune;
@@ -14,21 +18,29 @@ using namespace tessarune::test;
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 // The buses of one case: each one plays its part when it is named.
 enum class Bus {
-    none,      // not set
-    answering, // a daemon that answers (the test's own session bus)
-    silent,    // takes the connection and never speaks, as a stopped daemon
-    helloOnly, // a daemon that answers Hello and never the call made after it, as one whose launcher is stopped
-    gone,      // nothing listens there
+    none,         // not set
+    answering,    // a daemon that answers (the test's own session bus)
+    silent,       // takes the connection and never speaks, as a stopped daemon
+    helloOnly,    // a daemon that answers Hello and never the call made after it: a stopped launcher, a hung registry
+    gone,         // nothing listens there
+    behindAGone,  // a silent one named after an entry where nothing listens
+    behindATmpdir, // a silent one named after "unix:tmpdir=", which only a server takes
+    behindACommand, // the answering one named after a command to run
 };
 
 } // namespace
 
 // Each bus the toolkit's bridge would join is greeted as the bridge would find it: the environment's
 // alone when it is set; otherwise the one the launcher hands out (asked only while it runs) and the
-// one the display names. A bus that takes the connection and never answers, a launcher or a session
-// bus that never answers, hold the bridge; one that answers, or is not there at all, does not.
+// display's. A bus that takes the connection and never answers, whichever entry of its address it is,
+// a registry, a launcher or a session bus that never answers, hold the bridge; an entry that would run
+// a command is never run and holds it too. The environment's bus that answers is handed over as the
+// entry that answered, one that is not there as an address that fails at once; elsewhere a bus that
+// is not there at all holds nothing.
 TEST(AccessibilityBusGreeting, ABusTheBridgeWouldWaitOnIsNamed) {
     struct Case {
         const char* name;
@@ -36,45 +48,80 @@ TEST(AccessibilityBusGreeting, ABusTheBridgeWouldWaitOnIsNamed) {
         Bus session;
         Bus launcherHandsOut; // none: no launcher runs
         Bus display;
-        std::optional<QString> heldBy; // the start of what is named, with "%1" for the silent bus
+        std::optional<QString> heldBy; // with "%1" for the entry reached, "%2" for the session's address
+        std::optional<QString> handOver; // "answering": the session's entry
     };
+    const QString nowhere = u"unix:path=/dev/null/accessibility-bus"_s;
     const Case cases[] = {
-        {"no launcher, no display", Bus::none, Bus::answering, Bus::none, Bus::none, std::nullopt},
-        {"the launcher's bus answers", Bus::none, Bus::answering, Bus::answering, Bus::none, std::nullopt},
+        {"no launcher, no display", Bus::none, Bus::answering, Bus::none, Bus::none, std::nullopt, std::nullopt},
+        {"the launcher's bus answers", Bus::none, Bus::answering, Bus::answering, Bus::none, std::nullopt, std::nullopt},
         {"the launcher's bus is silent", Bus::none, Bus::answering, Bus::silent, Bus::none,
-         QStringLiteral("the accessibility bus at %1")},
+         u"the accessibility bus at %1 did not answer"_s, std::nullopt},
+        {"the launcher's bus is silent behind an entry that fails", Bus::none, Bus::answering, Bus::behindATmpdir, Bus::none,
+         u"the accessibility bus at %1 did not answer"_s, std::nullopt},
+        {"the launcher's bus has a hung registry", Bus::none, Bus::answering, Bus::helloOnly, Bus::none,
+         u"the accessibility registry on the bus at %1 did not answer"_s, std::nullopt},
         {"the launcher does not answer", Bus::none, Bus::helloOnly, Bus::none, Bus::none,
-         QStringLiteral("the accessibility bus's launcher on the session bus")},
-        {"the session bus is silent", Bus::none, Bus::silent, Bus::none, Bus::none, QStringLiteral("the session bus at %1")},
-        {"the session bus is not there", Bus::none, Bus::gone, Bus::none, Bus::none, std::nullopt},
-        {"the display names a silent bus", Bus::none, Bus::answering, Bus::none, Bus::silent,
-         QStringLiteral("the accessibility bus at %1")},
-        {"the display names a bus that is gone", Bus::none, Bus::answering, Bus::answering, Bus::gone, std::nullopt},
-        {"the environment names a silent bus", Bus::silent, Bus::answering, Bus::answering, Bus::none,
-         QStringLiteral("the accessibility bus at %1")},
-        {"the environment's bus answers, nothing else is asked", Bus::answering, Bus::silent, Bus::none, Bus::silent,
+         u"the accessibility bus's launcher on the session bus did not answer"_s, std::nullopt},
+        {"the session bus is silent", Bus::none, Bus::silent, Bus::none, Bus::none, u"the session bus at %2 did not answer"_s,
          std::nullopt},
+        {"the session bus is not there", Bus::none, Bus::gone, Bus::none, Bus::none, std::nullopt, std::nullopt},
+        {"the display names a silent bus", Bus::none, Bus::answering, Bus::none, Bus::silent,
+         u"the accessibility bus at %1 did not answer"_s, std::nullopt},
+        {"the display names a silent bus behind one that is gone", Bus::none, Bus::answering, Bus::none, Bus::behindAGone,
+         u"the accessibility bus at %1 did not answer"_s, std::nullopt},
+        {"the display names a command", Bus::none, Bus::answering, Bus::none, Bus::behindACommand,
+         u"the accessibility bus address %3 names first %1, which a client would run or look up before connecting"_s,
+         std::nullopt},
+        {"the display's bus answers", Bus::none, Bus::answering, Bus::none, Bus::answering, std::nullopt, std::nullopt},
+        {"the display names a bus that is gone", Bus::none, Bus::answering, Bus::answering, Bus::gone, std::nullopt,
+         std::nullopt},
+        {"the environment names a silent bus", Bus::silent, Bus::answering, Bus::answering, Bus::none,
+         u"the accessibility bus at %1 did not answer"_s, std::nullopt},
+        {"the environment names a silent bus behind one that is gone", Bus::behindAGone, Bus::answering, Bus::none,
+         Bus::none, u"the accessibility bus at %1 did not answer"_s, std::nullopt},
+        {"the environment's registry is hung", Bus::helloOnly, Bus::answering, Bus::none, Bus::none,
+         u"the accessibility registry on the bus at %1 did not answer"_s, std::nullopt},
+        {"the environment's bus answers: handed over, nothing else is asked", Bus::answering, Bus::silent, Bus::none,
+         Bus::silent, std::nullopt, u"answering"_s},
+        {"the environment's bus is not there: the bridge fails at once", Bus::gone, Bus::answering, Bus::none, Bus::none,
+         std::nullopt, nowhere},
     };
     const QString session = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     ASSERT_FALSE(session.isEmpty());
+    const QString sessionEntry = DBusPeerProbe::attempts(session).at(0).entry;
+    QTemporaryDir folder;
+    const QString marker = folder.filePath(u"ran"_s);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::unique_ptr<ScriptedPeer>> peers;
-        QString silentAddress;
+        QString reachedEntry, heldAddress;
         const auto address = [&](Bus bus) -> QString {
+            const auto silentPeer = [&] {
+                peers.push_back(std::make_unique<ScriptedPeer>());
+                reachedEntry = DBusPeerProbe::attempts(peers.back()->address()).at(0).entry;
+                return peers.back()->address();
+            };
             switch (bus) {
             case Bus::none:
                 return {};
             case Bus::answering:
                 return session;
             case Bus::gone:
-                return QStringLiteral("unix:path=/nonexistent/bus");
+                return u"unix:path=/nonexistent/bus"_s;
             case Bus::silent:
-                peers.push_back(std::make_unique<ScriptedPeer>());
-                silentAddress = peers.back()->address();
-                return silentAddress;
+                return silentPeer();
+            case Bus::behindAGone:
+                return u"unix:path=/nonexistent/bus;"_s + silentPeer();
+            case Bus::behindATmpdir:
+                return u"unix:tmpdir=/tmp;"_s + silentPeer();
+            case Bus::behindACommand:
+                reachedEntry = u"unixexec:path=/bin/touch,argv1="_s + marker;
+                heldAddress = reachedEntry + u";"_s + session;
+                return heldAddress;
             case Bus::helloOnly:
                 peers.push_back(std::make_unique<ScriptedPeer>(std::vector<ScriptedPeer::Turn>{{authenticated}, {helloReply}}));
+                reachedEntry = DBusPeerProbe::attempts(peers.back()->address()).at(0).entry;
                 return peers.back()->address();
             }
             return {};
@@ -87,19 +134,35 @@ TEST(AccessibilityBusGreeting, ABusTheBridgeWouldWaitOnIsNamed) {
         }
         const AccessibilityBusGreeting::Addresses addresses{address(c.environment), address(c.session), address(c.display)};
         // A bus that answers is waited for as long as a loaded machine needs; one that does not, briefly.
-        const QDeadlineTimer deadline(c.heldBy ? 500 : 60000);
-        std::future<std::optional<QString>> greeting =
-            std::async(std::launch::async, [&] { return AccessibilityBusGreeting::unanswered(addresses, deadline); });
+        const std::chrono::milliseconds bound(c.heldBy ? 500 : 60000);
+        std::future<AccessibilityBusGreeting::Verdict> greeting =
+            std::async(std::launch::async, [&] { return AccessibilityBusGreeting::greet(addresses, bound); });
         ASSERT_TRUE(spinUntil([&] { return greeting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-        const std::optional<QString> heldBy = greeting.get();
+        const AccessibilityBusGreeting::Verdict verdict = greeting.get();
         if (c.heldBy) {
-            ASSERT_TRUE(heldBy.has_value());
-            EXPECT_EQ(*heldBy, c.heldBy->contains(QStringLiteral("%1"))
-                                   ? c.heldBy->arg(c.heldBy->startsWith(QStringLiteral("the session")) ? addresses.session
-                                                                                                         : silentAddress)
-                                   : *c.heldBy);
+            ASSERT_TRUE(verdict.unanswered.has_value());
+            QString expected = *c.heldBy;
+            expected.replace(u"%1"_s, reachedEntry).replace(u"%2"_s, addresses.session).replace(u"%3"_s, heldAddress);
+            EXPECT_TRUE(verdict.unanswered->startsWith(expected)) << qPrintable(*verdict.unanswered);
         } else {
-            EXPECT_EQ(heldBy, std::nullopt);
+            EXPECT_EQ(verdict.unanswered, std::nullopt) << qPrintable(verdict.unanswered.value_or(QString()));
         }
+        EXPECT_EQ(verdict.handOver, c.handOver == u"answering"_s ? std::optional(sessionEntry) : c.handOver);
     }
+    EXPECT_FALSE(QFile::exists(marker)) << "the greeting ran a command";
+}
+
+// Each bus has a bound of its own: a session bus and a launcher that answer slowly, within the bound,
+// leave the whole of it to the bus the launcher hands out, which answers slowly too.
+TEST(AccessibilityBusGreeting, EachBusHasABoundOfItsOwn) {
+    const std::chrono::milliseconds pause(600), bound(2000);
+    ScriptedPeer accessibility({{authenticated}, {helloReply + replyMessage(2, std::nullopt)}}, false, pause);
+    ScriptedPeer session({{authenticated}, {helloReply + replyMessage(2, accessibility.address().toUtf8())}}, false, pause);
+    std::future<AccessibilityBusGreeting::Verdict> greeting = std::async(std::launch::async, [&] {
+        return AccessibilityBusGreeting::greet({QString(), session.address(), QString()}, bound);
+    });
+    ASSERT_TRUE(spinUntil([&] { return greeting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const AccessibilityBusGreeting::Verdict verdict = greeting.get();
+    EXPECT_EQ(verdict.unanswered, std::nullopt) << qPrintable(verdict.unanswered.value_or(QString()));
+    EXPECT_TRUE(accessibility.heardFrom());
 }

@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,12 @@
 #include <future>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 using namespace tessarune;
 using namespace tessarune::test;
+using namespace Qt::StringLiterals;
 using Greeting = DBusPeerProbe::Greeting;
 
 namespace {
@@ -163,22 +169,98 @@ TEST(DBusPeerProbe, ACallAnswersItsStringOrSaysWhyNot) {
     }
 }
 
-TEST(DBusPeerProbe, FindsTheSocketOfAnAddress) {
+// The entries of an address as the bus library tries them, each named as the socket it connects to:
+// those that fail at once (a transport it does not have, a key only a server takes, a malformed
+// value) are left out, an address it refuses as a whole has none, and an entry that runs a command or
+// looks a name up first is not tried.
+TEST(DBusPeerProbe, ListsTheEntriesAClientTries) {
+    using Attempts = std::vector<std::pair<QString, bool>>;
     struct Case {
         QString address;
-        std::optional<QByteArray> socket;
+        Attempts attempts;
     };
     const Case cases[] = {
-        {QStringLiteral("unix:path=/run/user/1000/at-spi/bus_0,guid=abc"), QByteArrayLiteral("/run/user/1000/at-spi/bus_0")},
-        {QStringLiteral("unix:abstract=/tmp/dbus-XYZ,guid=abc"), QByteArray("\0/tmp/dbus-XYZ", 14)},
-        {QStringLiteral("unix:guid=abc,path=/tmp/a%2cb%20c"), QByteArrayLiteral("/tmp/a,b c")},
-        {QStringLiteral("tcp:host=localhost,port=4000;unix:path=/tmp/second"), QByteArrayLiteral("/tmp/second")},
-        {QStringLiteral("tcp:host=localhost,port=4000"), std::nullopt},
-        {QStringLiteral("unix:path=/tmp/broken%2"), std::nullopt},
-        {QStringLiteral("unix:path=/tmp/nul%00"), std::nullopt},
-        {QString(), std::nullopt},
+        {u"unix:path=/run/user/1000/at-spi/bus_0,guid=abc"_s, {{u"unix:path=/run/user/1000/at-spi/bus_0"_s, true}}},
+        {u"unix:abstract=/tmp/dbus-XYZ,guid=abc"_s, {{u"unix:abstract=/tmp/dbus-XYZ"_s, true}}},
+        {u"unix:guid=abc,path=/tmp/a%2cb%20c"_s, {{u"unix:path=/tmp/a%2cb%20c"_s, true}}},
+        {u"unix:path=/tmp/cut%00off"_s, {{u"unix:path=/tmp/cut"_s, true}}},
+        {u"unix:tmpdir=/tmp;unix:path=/tmp/second"_s, {{u"unix:path=/tmp/second"_s, true}}},
+        {u"unix:path=/a,abstract=b;unix:runtime=yes;foo:bar=baz;unix:path=/tmp/third"_s, {{u"unix:path=/tmp/third"_s, true}}},
+        {u"tcp:host=127.0.0.1,port=4000"_s, {{u"tcp:host=127.0.0.1,port=4000,family=ipv4"_s, true}}},
+        {u"tcp:port=4000"_s,
+         {{u"tcp:host=::1,port=4000,family=ipv6"_s, true}, {u"tcp:host=127.0.0.1,port=4000,family=ipv4"_s, true}}},
+        {u"tcp:host=localhost,port=4000,family=ipv4"_s, {{u"tcp:host=127.0.0.1,port=4000,family=ipv4"_s, true}}},
+        {u"tcp:host=127.0.0.1"_s, {}},
+        {u"tcp:host=bus.example,port=4000;unix:path=/tmp/after"_s,
+         {{u"tcp:host=bus.example,port=4000"_s, false}, {u"unix:path=/tmp/after"_s, true}}},
+        {u"unixexec:path=/bin/true;unix:path=/tmp/after"_s,
+         {{u"unixexec:path=/bin/true"_s, false}, {u"unix:path=/tmp/after"_s, true}}},
+        {u"unixexec:argv0=x;autolaunch:"_s, {{u"autolaunch:"_s, false}}},
+        {u"unix:path=/tmp/broken%2"_s, {}},
+        {u"unix:path=/tmp/a b;unix:path=/tmp/c"_s, {}},
+        {u"unix:path=/tmp/a;;unix:path=/tmp/c"_s, {}},
+        {u"unix:path=/tmp/"_s + QString(100, u'x'), {}},
+        {QString(), {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DBusPeerProbe::socketName(c.address), c.socket) << qPrintable(c.address);
+        Attempts attempts;
+        for (const DBusPeerProbe::Attempt& attempt : DBusPeerProbe::attempts(c.address)) {
+            attempts.emplace_back(attempt.entry, attempt.tried);
+        }
+        EXPECT_EQ(attempts, c.attempts) << qPrintable(c.address);
     }
+}
+
+// A client lands on the first entry that takes its connection, whatever fails before it: there the
+// greeting is judged, and that entry is named. An entry that would run a command is never run.
+TEST(DBusPeerProbe, ReachesTheEntryAClientWouldLandOn) {
+    const QString session = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_FALSE(session.isEmpty());
+    ScriptedPeer silent;
+    const QString silentEntry = DBusPeerProbe::attempts(silent.address()).at(0).entry;
+    // A port that takes connections and never speaks, and one nothing listens on.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeBoth = qScopeGuard([&] {
+        ::close(listener);
+        ::close(closed);
+    });
+    const auto bound = [](int fd) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    };
+    const int silentPort = bound(listener), closedPort = bound(closed);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    QTemporaryDir folder;
+    const QString marker = folder.filePath(u"ran"_s);
+
+    struct Case {
+        QString address;
+        Greeting greeting;
+        QString entry;
+    };
+    const QString silentTcp = u"tcp:host=127.0.0.1,port=%1,family=ipv4"_s.arg(silentPort);
+    const Case cases[] = {
+        {u"unix:path=/nonexistent/bus;"_s + silent.address(), Greeting::silent, silentEntry},
+        {u"unix:tmpdir=/tmp;"_s + silent.address(), Greeting::silent, silentEntry},
+        {u"tcp:host=127.0.0.1,port=%1"_s.arg(silentPort), Greeting::silent, silentTcp},
+        {u"tcp:host=127.0.0.1,port=%1;"_s.arg(closedPort) + silent.address(), Greeting::silent, silentEntry},
+        {u"unixexec:path=/bin/sh,argv1=-c,argv2=touch%20"_s + marker + u";"_s + session, Greeting::unchecked,
+         u"unixexec:path=/bin/sh,argv1=-c,argv2=touch%20"_s + marker},
+        {u"unix:path=/nonexistent/bus;"_s + session, Greeting::answered, DBusPeerProbe::attempts(session).at(0).entry},
+        {u"unix:path=/nonexistent/bus;unix:abstract=nonexistent-bus"_s, Greeting::unreachable, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.address));
+        const bool answering = c.greeting == Greeting::answered;
+        const DBusPeerProbe::Reached reached =
+            DBusPeerProbe::reach(c.address, answering ? QDeadlineTimer(std::chrono::minutes(1)) : QDeadlineTimer(300));
+        EXPECT_EQ(reached.greeting, c.greeting);
+        EXPECT_EQ(reached.entry, c.entry);
+    }
+    EXPECT_FALSE(QFile::exists(marker)) << "the command was run";
 }
