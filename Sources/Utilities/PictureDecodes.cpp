@@ -32,15 +32,15 @@ void stopAtTheEnd() {
     qAddPostRoutine(&stop);
 }
 
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(stopAtTheEnd)
+
 std::chrono::nanoseconds threadTime() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(stopAtTheEnd)
 
 qint64 statedBytes(const QSize& size, int bitsPerPixel) {
     if (size.width() <= 0 || size.height() <= 0) {
