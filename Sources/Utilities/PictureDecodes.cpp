@@ -59,6 +59,8 @@ QThreadPool& pool() {
     static QThreadPool* const decodes = [] {
         auto* made = new QThreadPool;
         made->setMaxThreadCount(2);
+        // Decodes come in bursts (a window opening): their threads need not wait half a minute for more.
+        made->setExpiryTimeout(2000);
         made->setObjectName(QStringLiteral("picture decodes"));
         return made;
     }();
