@@ -139,9 +139,9 @@ void ProgramQuit::finish(int status, std::chrono::milliseconds settleLimit) {
     TimingMarks::mark("root gone");
     // A picture decode ends at its next read once stopped; one that does not is left behind rather
     // than waited for as the application object goes.
-    step(PictureDecodes::stopAndWait(std::chrono::seconds(1))
-             ? QStringLiteral("Quit: picture decodes ended")
-             : QStringLiteral("Quit: a picture decode is still under way; it is left behind"));
+    if (!PictureDecodes::stopAndWait(std::chrono::seconds(1))) {
+        log().warning(QStringLiteral("Quit: a picture decode is still under way; it is left behind"));
+    }
     m_watchdog.ended();
     log().info(QStringLiteral("Tessarune ended"));
 }

@@ -32,15 +32,15 @@ void stopAtTheEnd() {
     qAddPostRoutine(&stop);
 }
 
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(stopAtTheEnd)
+
 std::chrono::nanoseconds threadTime() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(stopAtTheEnd)
 
 qint64 statedBytes(const QSize& size, int bitsPerPixel) {
     if (size.width() <= 0 || size.height() <= 0) {
@@ -59,6 +59,8 @@ QThreadPool& pool() {
     static QThreadPool* const decodes = [] {
         auto* made = new QThreadPool;
         made->setMaxThreadCount(2);
+        // Decodes come in bursts (a window opening): their threads need not wait half a minute for more.
+        made->setExpiryTimeout(2000);
         made->setObjectName(QStringLiteral("picture decodes"));
         return made;
     }();

@@ -39,6 +39,9 @@ constexpr std::chrono::milliseconds budget{3000};
 // without overflow (the most a qint64 holds when it would not fit).
 qint64 statedBytes(const QSize& size, int bitsPerPixel);
 
+// The time the calling thread has spent so far.
+std::chrono::nanoseconds threadTime();
+
 // The pool the decodes run on: two threads, apart from the toolkit's global pool, whose threads
 // the toolkit's own painting and scaling wait for.
 QThreadPool& pool();

@@ -18,16 +18,34 @@ namespace {
 
 // Documents inside documents deeper than this are dropped rather than followed.
 constexpr int deepestNesting = 4;
+// A picture held inline is kept at most this large: the renderer decodes what it holds whole, on
+// whichever thread draws the document.
+constexpr int largestInlineSide = 1024;
 
-std::optional<QByteArray> filtered(const QByteArray& data, int depth);
+// The time of its thread that the pictures held inline by one document may take to decode together.
+class InlineBudget {
+public:
+    std::chrono::milliseconds left() const {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(PictureDecodes::threadTime() - m_started);
+        return std::max(std::chrono::milliseconds(0), PictureDecodes::budget - spent);
+    }
+
+private:
+    std::chrono::nanoseconds m_started = PictureDecodes::threadTime();
+};
+
+std::optional<QByteArray> filtered(const QByteArray& data, int depth, const InlineBudget& budget);
 
 // What an <image>'s inline "data:" reference becomes. The renderer decodes the text after its last
 // "base64," and reads those bytes as whatever format their content shows, whatever type the reference
 // names: an SVG document there would load the files its own <image>s name. So the bytes are told apart
 // the same way, an SVG document is filtered like the outer one, and the reference is written back
-// holding exactly what was checked. Nothing when it is better dropped (no inline bytes, bytes of no
-// known format, a document that cannot be filtered or lies too deep).
-std::optional<QString> inlineImage(QStringView value, int depth) {
+// holding exactly what was checked. A raster picture is decoded here, under the bounds and the time
+// of PictureDecodes, since the renderer decodes it with neither: one larger than a square of
+// largestInlineSide is written back at that size, as a PNG. Nothing when it is better dropped (no
+// inline bytes, bytes of no known format or past the bounds, a document that cannot be filtered or
+// lies too deep).
+std::optional<QString> inlineImage(QStringView value, int depth, const InlineBudget& budget) {
     const qsizetype marker = value.lastIndexOf(u"base64,");
     if (marker < 0) {
         return std::nullopt; // the renderer draws nothing for it
@@ -41,12 +59,26 @@ std::optional<QString> inlineImage(QStringView value, int depth) {
         return std::nullopt;
     }
     if (!format.startsWith("svg")) {
-        return QStringLiteral("data:image/%1;base64,%2").arg(QString::fromLatin1(format), QString::fromLatin1(bytes.toBase64()));
+        QSize natural;
+        const QImage checked = image(bytes, largestInlineSide, nullptr, &natural, budget.left());
+        if (checked.isNull()) {
+            return std::nullopt;
+        }
+        if (checked.size() == natural) {
+            return QStringLiteral("data:image/%1;base64,%2").arg(QString::fromLatin1(format), QString::fromLatin1(bytes.toBase64()));
+        }
+        QByteArray smaller;
+        QBuffer out(&smaller);
+        out.open(QIODevice::WriteOnly);
+        if (!checked.save(&out, "png")) {
+            return std::nullopt;
+        }
+        return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(smaller.toBase64());
     }
     if (depth >= deepestNesting) {
         return std::nullopt;
     }
-    const std::optional<QByteArray> own = filtered(bytes, depth + 1);
+    const std::optional<QByteArray> own = filtered(bytes, depth + 1, budget);
     if (!own) {
         return std::nullopt;
     }
@@ -54,19 +86,20 @@ std::optional<QString> inlineImage(QStringView value, int depth) {
 }
 
 // The value an attribute keeps, or nothing when it goes.
-std::optional<QString> kept(QStringView element, const QXmlStreamAttribute& attribute, int depth) {
+std::optional<QString> kept(QStringView element, const QXmlStreamAttribute& attribute, int depth,
+                            const InlineBudget& budget) {
     if (attribute.name() != u"href") {
         return attribute.value().toString();
     }
     const QStringView value = attribute.value().trimmed();
     if (element == u"image") {
         // An image's "#fragment" is read as a file name: only inline data stays.
-        return value.startsWith(u"data:") ? inlineImage(value, depth) : std::nullopt;
+        return value.startsWith(u"data:") ? inlineImage(value, depth, budget) : std::nullopt;
     }
     return value.startsWith(u'#') ? std::optional<QString>(attribute.value().toString()) : std::nullopt;
 }
 
-std::optional<QByteArray> filtered(const QByteArray& data, int depth) {
+std::optional<QByteArray> filtered(const QByteArray& data, int depth, const InlineBudget& budget) {
     if (data.startsWith("\x1f\x8b")) {
         return std::nullopt;
     }
@@ -94,7 +127,7 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth) {
                                       declaration.namespaceUri().toString());
             }
             for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-                if (const std::optional<QString> value = kept(reader.name(), attribute, depth)) {
+                if (const std::optional<QString> value = kept(reader.name(), attribute, depth, budget)) {
                     writer.writeAttribute(attribute.qualifiedName().toString(), *value);
                 }
             }
@@ -131,7 +164,7 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth) {
 } // namespace
 
 std::optional<QByteArray> from(const QByteArray& data) {
-    return filtered(data, 0);
+    return filtered(data, 0, InlineBudget());
 }
 
 namespace {

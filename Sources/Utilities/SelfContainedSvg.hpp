@@ -17,7 +17,9 @@ namespace SelfContainedSvg {
 
 // `data` rewritten with every reference to something outside it dropped (an href or xlink:href that
 // is neither a "#fragment" nor, on an <image>, an inline "data:" URL). An SVG document held inline is
-// filtered the same way, at any depth (one nested too deep is dropped). Nothing when `data` is not
+// filtered the same way, at any depth (one nested too deep is dropped); a raster picture held inline
+// is decoded under the bounds of PictureDecodes, all of them within one budget, and dropped past
+// them, or written back smaller when it is larger than the renderer needs. Nothing when `data` is not
 // plain SVG XML (a compressed file is refused too: its content cannot be checked here).
 std::optional<QByteArray> from(const QByteArray& data);
 

@@ -1,6 +1,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/RingItemIcons.hpp"
 
 #include "Data/Database/DatabaseContainer.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
@@ -46,36 +47,11 @@ QString program() {
     return QDir(QCoreApplication::applicationDirPath() + u"/.."_s).absoluteFilePath(u"tessarune"_s);
 }
 
-int windowsOf(EwmhWindowSystem& windows, qint64 pid) {
-    int count = 0;
-    for (const WindowInfo& window : windows.clientWindows()) {
-        count += window.pid && *window.pid == pid ? 1 : 0;
-    }
-    return count;
-}
+using live::makeStarterMenus;
+using live::windowsOf;
 
-// A first start makes the starter menus.
-void makeStarterMenus() {
-    live::ProgramUnderTest first(QProcessEnvironment::systemEnvironment());
-    ASSERT_TRUE(first.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(first.log());
-    first.process().terminate();
-    ASSERT_TRUE(first.process().waitForFinished(60000));
-}
-
-// Gives the first items of the menu that the global hotkey opens (the one the ring draws at start)
-// the icons named.
 void setIcons(const std::vector<LurelIcon>& icons) {
-    MenuStore store(DatabaseContainer::open(MenuStore::schema(),
-                                            DatabaseConfiguration::file(LurelStoreLocation::url(u"menus.store"_s))));
-    std::vector<Menu> menus = test::awaitTask(store.allMenus());
-    const auto ringMenu = std::find_if(menus.begin(), menus.end(), [&](const Menu& m) {
-        return !m.triggers.empty() && m.items.size() >= icons.size();
-    });
-    ASSERT_NE(ringMenu, menus.end());
-    for (size_t i = 0; i < icons.size(); ++i) {
-        ringMenu->items[i].icon = icons[i];
-    }
-    test::awaitTask(store.updateMenu(*ringMenu));
+    live::setRingItemIcons(icons);
 }
 
 } // namespace icon_files_live

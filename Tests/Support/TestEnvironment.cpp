@@ -1,5 +1,7 @@
 #include "Support/TestEnvironment.hpp"
 
+#include "Utilities/PictureDecodes.hpp"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -57,7 +59,8 @@ bool spinUntil(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 bool awaitPoolWork(int timeoutMs) {
-    const bool done = QThreadPool::globalInstance()->waitForDone(timeoutMs);
+    const bool done =
+        PictureDecodes::pool().waitForDone(timeoutMs) && QThreadPool::globalInstance()->waitForDone(timeoutMs);
     drainEvents(5);
     return done;
 }

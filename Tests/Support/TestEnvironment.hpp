@@ -70,8 +70,8 @@ void drainEvents(int rounds = 3);
 // Runs the event loop until `condition` holds; false when it did not within `timeoutMs`. The ceiling
 // only bounds a failure, so it is generous: a loaded machine can take seconds for what is quick.
 bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
-// Waits until the work queued on the global thread pool (file reads and imports off the main thread)
-// has finished, then lets what awaited it resume; false when it did not finish within `timeoutMs`.
+// Waits until the work queued on the global thread pool and on the picture decodes' own (file reads
+// and imports off the main thread) has finished, then lets what awaited it resume; false when it did not finish within `timeoutMs`.
 bool awaitPoolWork(int timeoutMs = 60000);
 
 } // namespace tessarune::test

@@ -376,3 +376,38 @@ TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
     ASSERT_TRUE(underWay.isFinished());
     EXPECT_EQ(underWay.result(), QStringLiteral("the program is ending"));
 }
+
+// The renderer decodes a picture an SVG holds inline with none of the program's bounds, on the thread
+// that draws the document: such pictures are decoded as the document is filtered, under the bounds
+// and the time of the decodes, and a costly one is dropped (the document still draws), a large one
+// written back at most 1,024 pixels a side, a small one kept as it stands.
+TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
+    const auto holding = [](const QByteArray& picture) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"4\" height=\"4\"/>"
+               "<image width=\"16\" height=\"16\" href=\"data:image/png;base64," + picture.toBase64() + "\"/></svg>";
+    };
+    const QByteArray small = test::pngOf(3, 2);
+    const struct {
+        const char* what;
+        QByteArray picture;
+        std::optional<QSize> kept; // the size held inline afterwards; nothing: dropped
+    } cases[] = {
+        {"a PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), std::nullopt},
+        {"a PNG of 5000 x 5000", test::pngOf(5000, 5000), std::nullopt},
+        {"a PNG of 2000 x 1000", test::pngOf(2000, 1000), QSize(1024, 512)},
+        {"a PNG of 3 x 2", small, QSize(3, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QByteArray> own = SelfContainedSvg::from(holding(c.picture));
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(QSvgRenderer(*own).isValid());
+        const qsizetype at = own->indexOf("base64,");
+        EXPECT_EQ(at >= 0, c.kept.has_value()) << own->left(300).constData();
+        if (at >= 0 && c.kept) {
+            const QByteArray held = QByteArray::fromBase64(own->mid(at + 7, own->indexOf('"', at) - at - 7));
+            EXPECT_EQ(QImage::fromData(held).size(), *c.kept);
+        }
+    }
+    EXPECT_TRUE(SelfContainedSvg::from(holding(small))->contains(small.toBase64())) << "kept as it stands";
+}
