@@ -1,5 +1,6 @@
 #include "Live/AtSpiFocusListener.hpp"
 #include "Live/AtSpiSupport.hpp"
+#include "Live/HeldKeys.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
 #include "Live/StartedProgram.hpp"
@@ -383,6 +384,37 @@ TEST_F(KeyboardFocusSettings, TheLabelDisplayDropdownIsDrivenByKeys) {
     const std::optional<MenuItem> item = storedItemOnce(u"コピー"_s, [](const MenuItem& i) { return i.labelDisplay.has_value(); });
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->labelDisplay, RingAppearance::LabelDisplay::iconAndText) << qPrintable(started.log());
+}
+
+// Space or Return held on the item's kind dropdown, repeating the while, opens its list once and
+// picks nothing: a reader hears the list open once (no focus of a row already gone), Escape gives
+// the dropdown back the keys with its kind unchanged, and the store keeps the kind.
+TEST_F(KeyboardFocusSettings, AKeyHeldOnADropdownOpensItsListOnceAndPicksNothing) {
+    FocusListener& reader = *heard;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
+    ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
+    const QString face = u"combo box=実行内容"_s;
+    QString output;
+    for (const std::uint16_t held : {macSpace, macReturn}) {
+        SCOPED_TRACE(held == macSpace ? "Space" : "Return");
+        const qsizetype before = reader.heard().size();
+        const qsizetype lostBefore = reader.lost().size();
+        ASSERT_TRUE(holdKey(input.client(), key(held), 20)) << "the key was held past 20 repeats and let go";
+        ASSERT_TRUE(reader.waitForLast(u"[list] 実行内容"_s, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
+        saveScreen(held == macSpace ? u"held-space-open"_s : u"held-return-open"_s);
+        // Escape closes the list; once the dropdown is heard again, all the hold did has been heard.
+        input.chord({key(macEscape)});
+        ASSERT_TRUE(reader.waitForLast(u"[combo box] 実行内容"_s, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
+        const QStringList since = reader.heard().mid(before);
+        EXPECT_EQ(since.count(u"[list] 実行内容"_s), 1) << "opened once\n" << qPrintable(since.join(u'\n'));
+        EXPECT_EQ(since.count(u"[combo box] 実行内容"_s), 1) << "never closed before Escape\n" << qPrintable(since.join(u'\n'));
+        EXPECT_EQ(reader.lost().size(), lostBefore) << qPrintable(reader.output());
+        EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=ショートカット"_s}, output))
+            << qPrintable(output);
+    }
+    const std::optional<Action> action = storedMainMenuAction(started.menus(), u"コピー"_s);
+    ASSERT_TRUE(action.has_value());
+    EXPECT_EQ(action->kind(), Action::Kind::keystroke) << qPrintable(started.log());
 }
 
 } // namespace keyboard_focus_e2e
