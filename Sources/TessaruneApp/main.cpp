@@ -17,6 +17,7 @@
 #include "TessaruneApp/ReopenChannel.hpp"
 #include "TessaruneApp/StartupSequence.hpp"
 #include "TessaruneApp/RingRuntime.hpp"
+#include "TessaruneApp/TessaruneApplication.hpp"
 #include "TessaruneApp/TessaruneShell.hpp"
 #include "TessaruneApp/FirstRunOnboarding.hpp"
 #include "TessaruneApp/LaunchGate.hpp"
@@ -78,7 +79,8 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
 
     // The toolkit joins the accessibility bus with no time limit: each bus it would join is greeted first.
     tessarune::AccessibilityBusGreeting::beforeTheToolkit(std::chrono::seconds(2));
-    QApplication app(argc, argv);
+    // Held keys' repeats reach every window marked as such.
+    tessarune::TessaruneApplication app(argc, argv);
     tessarune::TimingMarks::mark("application made");
     QApplication::setApplicationName(QStringLiteral("Tessarune"));
     QApplication::setDesktopFileName(QStringLiteral("tessarune"));

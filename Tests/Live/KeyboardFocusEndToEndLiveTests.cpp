@@ -1,5 +1,6 @@
 #include "Live/AtSpiFocusListener.hpp"
 #include "Live/AtSpiSupport.hpp"
+#include "Live/HeldKeys.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
 #include "Live/StartedProgram.hpp"
@@ -383,6 +384,82 @@ TEST_F(KeyboardFocusSettings, TheLabelDisplayDropdownIsDrivenByKeys) {
     const std::optional<MenuItem> item = storedItemOnce(u"コピー"_s, [](const MenuItem& i) { return i.labelDisplay.has_value(); });
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->labelDisplay, RingAppearance::LabelDisplay::iconAndText) << qPrintable(started.log());
+}
+
+// Space or Return held on the item's kind dropdown, repeating the while, opens its list once and
+// picks nothing: a reader hears the list open once (no focus of a row already gone), Escape gives
+// the dropdown back the keys with its kind unchanged, and the store keeps the kind.
+TEST_F(KeyboardFocusSettings, AKeyHeldOnADropdownOpensItsListOnceAndPicksNothing) {
+    FocusListener& reader = *heard;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
+    ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
+    const QString face = u"combo box=実行内容"_s;
+    QString output;
+    for (const std::uint16_t held : {macSpace, macReturn}) {
+        SCOPED_TRACE(held == macSpace ? "Space" : "Return");
+        const qsizetype before = reader.heard().size();
+        const qsizetype lostBefore = reader.lost().size();
+        ASSERT_TRUE(holdKey(input.client(), key(held), 20)) << "the key was held past 20 repeats and let go";
+        ASSERT_TRUE(reader.waitForLast(u"[list] 実行内容"_s, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
+        saveScreen(held == macSpace ? u"held-space-open"_s : u"held-return-open"_s);
+        // Escape closes the list; once the dropdown is heard again, all the hold did has been heard.
+        input.chord({key(macEscape)});
+        ASSERT_TRUE(reader.waitForLast(u"[combo box] 実行内容"_s, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
+        const QStringList since = reader.heard().mid(before);
+        EXPECT_EQ(since.count(u"[list] 実行内容"_s), 1) << "opened once\n" << qPrintable(since.join(u'\n'));
+        EXPECT_EQ(since.count(u"[combo box] 実行内容"_s), 1) << "never closed before Escape\n" << qPrintable(since.join(u'\n'));
+        EXPECT_EQ(reader.lost().size(), lostBefore) << qPrintable(reader.output());
+        EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=ショートカット"_s}, output))
+            << qPrintable(output);
+    }
+    const std::optional<Action> action = storedMainMenuAction(started.menus(), u"コピー"_s);
+    ASSERT_TRUE(action.has_value());
+    EXPECT_EQ(action->kind(), Action::Kind::keystroke) << qPrintable(started.log());
+}
+
+// 開き方を追加 by keyboard: Space opens its list, and Space on 新しいトリガーを録る there gives the keys
+// to the recorder as it appears, in the place of the add button it stands for: Shift+Tab from it
+// reaches the last trigger row. Space arms it, a combination is recorded, and the keys stay in the
+// section, on 開き方を追加, with the new trigger's row just before it; the store holds the trigger.
+TEST_F(KeyboardFocusSettings, TheTriggerRecorderTakesTheKeysAsItAppearsAndGivesThemBackToTheAddButton) {
+    FocusListener& reader = *heard;
+    const QStringList rowStops{u"[push button] ライブラリに保存"_s, u"[push button] トリガーを削除"_s, u"[combo box] 操作モード"_s};
+    ASSERT_TRUE(tabUntil(input, reader, u"[push button] 開き方を追加"_s)) << qPrintable(reader.heard().join(u'\n'));
+    // The list has no saved trigger yet: its first control is the one that records a new one.
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[push button] 新しいトリガーを録る"_s)) << qPrintable(reader.heard().join(u'\n'));
+    saveScreen(u"trigger-add-list"_s);
+    const qsizetype chosen = reader.heard().size();
+    EXPECT_TRUE(pressAndHearLast({key(macSpace)}, u"[push button] トリガーを録音"_s)) << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_FALSE(reader.heard().mid(chosen).contains(u"[push button] 開き方を追加"_s))
+        << "the hidden add button never has the keys\n" << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_TRUE(reader.hidden().isEmpty()) << qPrintable(reader.output());
+    saveScreen(u"trigger-recorder"_s);
+
+    const qsizetype back = reader.heard().size();
+    input.chord({key(macShift), key(macTab)});
+    ASSERT_TRUE(waitUntil([&] { return reader.heard().size() > back; }));
+    EXPECT_TRUE(rowStops.contains(reader.heard().last())) << "the stop before the recorder is a trigger row's\n"
+                                                          << qPrintable(reader.heard().join(u'\n'));
+    ASSERT_TRUE(pressAndHearLast({key(macTab)}, u"[push button] トリガーを録音"_s)) << qPrintable(reader.heard().join(u'\n'));
+
+    input.chord({key(macSpace)}); // arms it: the face says so once it listens
+    ASSERT_TRUE(waitUntil([&] {
+        return reader.named().contains(u"[push button] キー / マウスボタンを押してください…（Esc で取消）"_s);
+    })) << qPrintable(reader.output());
+    EXPECT_TRUE(pressAndHearLast({key(macCommand), key(macOption), key(macK)}, u"[push button] 開き方を追加"_s))
+        << "after a recording the keys stay in the section\n" << qPrintable(reader.heard().join(u'\n'));
+    saveScreen(u"trigger-recorded"_s);
+    std::optional<Menu> menu;
+    ASSERT_TRUE(waitUntil([&] { return (menu = storedMainMenu(started.menus())) && menu->triggers.size() == 3; }))
+        << qPrintable(started.log());
+    EXPECT_TRUE(menu->triggers[2].kind().isHotkey());
+    EXPECT_TRUE(menu->triggers[2].kind().displayLabel().contains(u"K"_s)) << qPrintable(menu->triggers[2].kind().displayLabel());
+
+    const qsizetype after = reader.heard().size();
+    input.chord({key(macShift), key(macTab)});
+    ASSERT_TRUE(waitUntil([&] { return reader.heard().size() > after; }));
+    EXPECT_TRUE(rowStops.contains(reader.heard().last())) << "the new row comes just before the add button\n"
+                                                          << qPrintable(reader.heard().join(u'\n'));
 }
 
 } // namespace keyboard_focus_e2e

@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusChain.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -101,6 +102,7 @@ void TriggerSection::syncRows() {
     const std::vector<Trigger>& triggers = m_model->triggers();
     std::vector<TriggerRow*> rows;
     rows.reserve(triggers.size());
+    std::vector<TriggerRow*> made;
     for (const Trigger& trigger : triggers) {
         // A row keeps its identity (and its hover) as long as its trigger stays.
         const auto kept = std::find_if(m_rows.begin(), m_rows.end(),
@@ -114,6 +116,7 @@ void TriggerSection::syncRows() {
             }
         } else {
             row = new TriggerRow(trigger, this);
+            made.push_back(row);
             const QUuid id = trigger.id();
             connect(row, &TriggerRow::modePicked, m_model, [this, id](OperationMode mode) { m_model->setMode(id, mode); });
             connect(row, &TriggerRow::deleteRequested, m_model, [this, id] { m_model->remove(id); });
@@ -132,8 +135,13 @@ void TriggerSection::syncRows() {
     }
     m_rows = std::move(rows);
     for (int i = 0; i < int(m_rows.size()); ++i) {
-        m_rowLayout->insertWidget(i, m_rows[size_t(i)]);
-        m_rows[size_t(i)]->show();
+        TriggerRow* row = m_rows[size_t(i)];
+        m_rowLayout->insertWidget(i, row);
+        if (std::find(made.begin(), made.end(), row) != made.end()) {
+            // A new row's controls are reached where it is drawn, before the add button.
+            FocusChain::placeBefore(m_add, row);
+        }
+        row->show();
     }
     m_count->setText(QString::number(triggers.size()));
     m_explanation->setVisible(triggers.empty() && !m_model->recording());
@@ -148,17 +156,31 @@ void TriggerSection::syncState() {
 
 void TriggerSection::syncRecorder() {
     const bool recording = m_model->recording();
-    m_addHost->setVisible(!recording);
     if (recording && !m_recorder) {
-        // At rest: the person starts capturing with the recorder's own face.
+        m_addHost->setVisible(false);
+        // At rest: the person starts capturing with the recorder's own face, which has the keyboard
+        // in place of the add button it stands for (once the add list, if open, has closed).
         m_recorder = new TriggerRecorderView(m_recording, this);
         connect(m_recorder, &TriggerRecorderView::recorded, m_model, &TriggerSectionModel::recorded);
         m_recorderLayout->addWidget(m_recorder);
+        FocusChain::placeAfter(m_add, m_recorder);
         m_recorder->show(); // at once, not on the next turn of the event loop
+        m_recorder->face()->setFocus(Qt::OtherFocusReason);
     } else if (!recording && m_recorder) {
+        // The window's focus, not the application's: the window is inactive while the recorder
+        // holds the keyboard grab.
+        const QWidget* focused = window()->focusWidget();
+        const bool hadFocus = focused != nullptr && (focused == m_recorder || m_recorder->isAncestorOf(focused));
+        // The add button shows first, so that the keyboard stays in the section, on it.
+        m_addHost->setVisible(true);
+        if (hadFocus) {
+            m_add->setFocus(Qt::OtherFocusReason);
+        }
         m_recorder->hide(); // stops any capture and gives the ring's hotkey back
         m_recorder->deleteLater();
         m_recorder = nullptr;
+    } else {
+        m_addHost->setVisible(!recording);
     }
 }
 

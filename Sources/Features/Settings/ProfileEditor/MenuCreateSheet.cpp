@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SheetButton.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Components/SymbolTile.hpp"
+#include "DesignSystem/FocusChain.hpp"
 #include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -277,6 +278,7 @@ void MenuCreateSheet::setStep(bool recording) {
         // A fresh recorder at rest each time the step starts recording.
         m_recorder = new TriggerRecorderView(m_recording, m_recorderHost);
         m_recorderHost->layout()->addWidget(m_recorder);
+        FocusChain::placeAfter(m_record, m_recorder); // reached where it is drawn, not after the footer
         connect(m_recorder, &TriggerRecorderView::recorded, this, [this](const TriggerKind& kind) {
             m_recordedKind = kind;
             setStep(false);
