@@ -157,7 +157,7 @@ QString describeMenu(const Menu& menu) {
 
 } // namespace
 
-QCoro::Task<bool> MenusController::writeOrRestore(QString label, Body body) {
+QCoro::Task<bool> MenusController::writeOrRestore(QString label, Body body, std::optional<Published> before) {
     QPointer<MenusController> self(this);
     auto writing = runWrite(label, std::move(body));
     const bool succeeded = co_await writing;
@@ -168,7 +168,13 @@ QCoro::Task<bool> MenusController::writeOrRestore(QString label, Body body) {
     const std::vector<Profile> heldProfiles = m_profiles;
     const MenusSnapshot heldMenus = m_menus;
     auto reading = readSnapshot(true);
-    co_await reading;
+    const ReadLists read = co_await reading;
+    if (self && before && (!read.profiles || !read.menus)) {
+        // The store cannot say what it holds: it holds what it held before this edit.
+        publish(read.profiles ? std::nullopt : std::optional(std::move(before->profiles)),
+                read.menus ? std::nullopt : std::optional(std::move(before->menus)));
+        notifyMenusChanged();
+    }
     if (self) {
         const QStringList lost = unstored(heldProfiles, m_profiles, describeProfile) + unstored(*heldMenus, *m_menus, describeMenu);
         if (!lost.isEmpty()) {
@@ -179,10 +185,10 @@ QCoro::Task<bool> MenusController::writeOrRestore(QString label, Body body) {
     co_return false;
 }
 
-QCoro::Task<> MenusController::readSnapshot(bool keepOnFailure) {
+QCoro::Task<MenusController::ReadLists> MenusController::readSnapshot(bool keepOnFailure) {
     const auto store = m_store;
     if (!store) {
-        co_return;
+        co_return ReadLists{};
     }
     QPointer<MenusController> self(this);
     MenuSnapshot snapshot;
@@ -193,7 +199,7 @@ QCoro::Task<> MenusController::readSnapshot(bool keepOnFailure) {
         snapshot.profilesError = snapshot.menusError = errorDescription(error);
     }
     if (!self) {
-        co_return;
+        co_return ReadLists{};
     }
     if (!snapshot.profiles) {
         AppLog::data().error(QStringLiteral("MenuStore: the profiles cannot be read: %1").arg(snapshot.profilesError));
@@ -201,7 +207,8 @@ QCoro::Task<> MenusController::readSnapshot(bool keepOnFailure) {
     if (!snapshot.menus) {
         AppLog::data().error(QStringLiteral("MenuStore: the menus cannot be read: %1").arg(snapshot.menusError));
     }
-    m_snapshotComplete = snapshot.profiles && snapshot.menus;
+    const ReadLists read{snapshot.profiles.has_value(), snapshot.menus.has_value()};
+    m_snapshotComplete = read.profiles && read.menus;
     if (!keepOnFailure) {
         if (!snapshot.profiles) {
             snapshot.profiles.emplace();
@@ -212,6 +219,7 @@ QCoro::Task<> MenusController::readSnapshot(bool keepOnFailure) {
     }
     publish(std::move(snapshot.profiles), std::move(snapshot.menus));
     notifyMenusChanged();
+    co_return read;
 }
 
 QCoro::Task<> MenusController::load() {
@@ -236,12 +244,13 @@ QCoro::Task<bool> MenusController::edit(const char* operation, QString label, Ap
     if (!turn) {
         co_return false;
     }
+    Published before{m_profiles, *m_menus};
     std::optional<Body> body = apply();
     if (!body) {
         co_return false;
     }
     notifyMenusChanged();
-    auto writing = writeOrRestore(std::move(label), std::move(*body));
+    auto writing = writeOrRestore(std::move(label), std::move(*body), std::move(before));
     const bool written = co_await writing;
     co_return written;
 }

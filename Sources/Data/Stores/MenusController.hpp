@@ -207,9 +207,21 @@ private:
     // The following run inside a turn only.
     // True when the body succeeded; records the outcome in `lastWriteError` and the log.
     QCoro::Task<bool> runWrite(QString label, Body body);
-    // runWrite, then on failure the snapshot is read back from the store.
-    QCoro::Task<bool> writeOrRestore(QString label, Body body);
-    QCoro::Task<> readSnapshot(bool keepOnFailure);
+    // The lists as published before an edit applied: copies, so the edit still changes an unheld
+    // snapshot in place.
+    struct Published {
+        std::vector<Profile> profiles;
+        std::vector<Menu> menus;
+    };
+    // runWrite, then on failure the snapshot is read back from the store; a list that cannot be read
+    // back is put back as it was `before` the edit, so a failed edit never stays applied.
+    QCoro::Task<bool> writeOrRestore(QString label, Body body, std::optional<Published> before = std::nullopt);
+    // Answers whether both lists were read.
+    struct ReadLists {
+        bool profiles = false;
+        bool menus = false;
+    };
+    QCoro::Task<ReadLists> readSnapshot(bool keepOnFailure);
     // The profiles of the store, or absent (logged) when they cannot be read.
     QCoro::Task<std::optional<std::vector<Profile>>> readProfilesForSeeding(QString step);
     // The profiles with their menus, in one transaction; once they are in, `seededKey` (when given)

@@ -105,6 +105,22 @@ TEST(MenusController, FailedWriteIsReportedReloadedAndClearedByTheNextSuccess) {
     EXPECT_EQ(f.controller.lastWriteError(), std::nullopt);
 }
 
+// A write that fails while the store cannot be read back either (a full disk, the file held): the
+// edit does not stay applied; the lists show what they held before it, with the error.
+TEST(MenusController, AFailedEditWhoseStoreCannotBeReadBackIsUndone) {
+    Fixture f;
+    f.put({Profile(uuid(1), QStringLiteral("p"))}, {Menu(uuid(2), uuid(1), QStringLiteral("m"))});
+    f.store->failMenuWrites = f.store->failProfileWrites = true;
+    f.store->failMenuReads = f.store->failProfileReads = true;
+    awaitTask(f.controller.updateMenu(Menu(uuid(2), uuid(1), QStringLiteral("changed"))));
+    EXPECT_EQ(f.controller.menus().front().name, QStringLiteral("m"));
+    EXPECT_EQ(f.lastNotified.front().name, QStringLiteral("m")) << "the listener is told too";
+    awaitTask(f.controller.updateProfile(Profile(uuid(1), QStringLiteral("renamed"))));
+    EXPECT_EQ(f.controller.profiles().front().name, QStringLiteral("p"));
+    EXPECT_EQ(f.controller.lastWriteError(), QStringLiteral("保存に失敗しました（プロファイル更新）"));
+    EXPECT_EQ(f.controller.failedWrites().size(), 2);
+}
+
 TEST(MenusController, LookUps) {
     Fixture f;
     const QUuid high(QStringLiteral("F0000000-0000-0000-0000-000000000000"));
