@@ -115,11 +115,17 @@ TEST(MenuDomainFieldModel, ReturnCommitsTheNormalisedSiteAndShowsIt) {
         EXPECT_EQ(f.model->text(), c.committed.value_or(QString())) << c.what;
     }
 
-    // Ten thousand characters normalise and commit like any other text.
-    Field f;
-    f.model->setText(u"HTTPS://"_s + tenThousand.toUpper() + u"/x"_s);
-    f.model->commit();
-    EXPECT_EQ(f.commits.back(), tenThousand);
+    // No host is longer than 253 characters: a longer site is refused, as any other that is no host.
+    const QString longest = QString(u"a"_s).repeated(245) + u".example"_s;
+    for (const auto& [typed, committed] : {std::pair{u"HTTPS://www."_s + longest.toUpper() + u"/x"_s, std::optional(longest)},
+                                           std::pair{u"b"_s + longest, std::optional<QString>()},
+                                           std::pair{u"HTTPS://"_s + tenThousand.toUpper() + u"/x"_s, std::optional<QString>()}}) {
+        Field f(u"stored.example"_s);
+        f.model->setText(typed);
+        f.model->commit();
+        EXPECT_EQ(f.commits, (std::vector<std::optional<QString>>{committed})) << typed.size();
+        EXPECT_EQ(f.model->text(), committed.value_or(QString()));
+    }
 }
 
 TEST(MenuDomainFieldModel, ClearCommitsNoSiteEvenWhenNoneWasStored) {

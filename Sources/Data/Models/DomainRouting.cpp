@@ -29,8 +29,8 @@ std::optional<Preview> previewIn(const QString& domain, const Menus& menus, cons
         if (!menu.urlDomain) {
             continue;
         }
-        const auto menuDomain = Menu::normalizedDomain(*menu.urlDomain);
-        if (menuDomain && nfcEquals(*menuDomain, *normalized)) {
+        // A menu's site is normalised when the menu is made.
+        if (*menu.urlDomain == *normalized) {
             if (matches++ == 0) {
                 result.siteMenuName = menu.name;
             }

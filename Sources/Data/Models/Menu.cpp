@@ -242,11 +242,16 @@ std::optional<QString> tabHost(const QString& text) {
     probe.setHost(text, QUrl::StrictMode);
     const QString ascii = probe.isValid() ? probe.host(QUrl::EncodeUnicode) : QString();
     if (ascii.isEmpty()) {
-        // QUrl holds to the DNS limits (a label of 63 characters, no hyphen at either end) that a
-        // browser's address does not: a plain host of letters, digits, hyphens and underscores stays,
-        // unless it has a punycode label QUrl could not read.
-        const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-            return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u'.';
+        // QUrl holds to the DNS limits (a label of 63 characters, or one whose punycode is longer, no
+        // hyphen at either end) that a browser's address does not: a plain host of letters (of any
+        // script, already folded), digits, hyphens and underscores stays, unless it has a punycode
+        // label QUrl could not read.
+        const QList<uint> codePoints = text.toUcs4();
+        const bool plain = std::all_of(codePoints.cbegin(), codePoints.cend(), [](uint c) {
+            if (c < 0x80) {
+                return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+            }
+            return (QChar::isLetterOrNumber(char32_t(c)) || QChar::isMark(char32_t(c))) && QChar::toLower(char32_t(c)) == c;
         });
         const bool badPunycode = text.startsWith(QLatin1String("xn--")) || text.contains(QLatin1String(".xn--"));
         if (plain && !badPunycode && !text.contains(QLatin1String(".."))) {
@@ -336,6 +341,14 @@ std::optional<QString> Menu::normalizedDomain(const QString& text) {
     return bare.isEmpty() ? std::nullopt : tabHost(bare);
 }
 
+std::optional<QString> Menu::storedSite(const std::optional<QString>& site) {
+    if (!site) {
+        return std::nullopt;
+    }
+    std::optional<QString> normalized = normalizedDomain(*site);
+    return normalized ? std::move(normalized) : site;
+}
+
 const Profile* Menu::firstProfile(const QString& bundleID, const std::vector<Profile>& profiles) {
     for (const Profile& profile : profiles) {
         if (profile.appBundleID && nfcEquals(*profile.appBundleID, bundleID)) {
@@ -359,8 +372,7 @@ std::optional<Menu> Menu::domainMenu(const std::optional<QString>& frontmostBund
         if (menu.profileID != profile->id() || !menu.urlDomain) {
             continue;
         }
-        const auto menuDomain = normalizedDomain(*menu.urlDomain);
-        if (menuDomain && nfcEquals(*menuDomain, *domain)) {
+        if (*menu.urlDomain == *domain) {
             return menu;
         }
     }

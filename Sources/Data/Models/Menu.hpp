@@ -44,7 +44,8 @@ public:
     std::optional<LurelIcon> icon;
     std::vector<MenuItem> items; // stored order; an item's ring position is its own `order`
     std::vector<Trigger> triggers;
-    std::optional<QString> urlDomain; // kept as typed; compared through normalizedDomain
+    // The site: normalised as the store keeps it (storedSite) and compared as it stands.
+    std::optional<QString> urlDomain;
 
     // The menu's icon, or the symbol of its type.
     LurelIcon displayIcon() const;
@@ -72,7 +73,14 @@ public:
     // form), an IPv6 address in brackets, so that a stored site and a tab's address give the same
     // text. A result normalises to itself.
     static std::optional<QString> normalizedDomain(const QString& text);
-    // The per-site menu of the application's profile; `domain` must already be normalised.
+    // The longest site a user may type: the longest a host can be.
+    static constexpr qsizetype longestTypedSite = 253;
+    // A site as the store keeps it, normalised once when it is stored or loaded rather than at every
+    // trigger; one that normalises to nothing stays as it came (an older version stored it so) and
+    // never matches a tab.
+    static std::optional<QString> storedSite(const std::optional<QString>& site);
+    // The per-site menu of the application's profile; `domain` must already be normalised, and the
+    // menus' sites too (as the store keeps them).
     static std::optional<Menu> domainMenu(const std::optional<QString>& frontmostBundleID,
                                           const std::optional<QString>& domain,
                                           const std::vector<Profile>& profiles,

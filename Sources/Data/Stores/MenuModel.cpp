@@ -59,7 +59,7 @@ MenuModel MenuModel::make(const Menu& menu) {
     QByteArray items = encodeItems(menu.items);
     QByteArray triggers = encodeTriggers(menu.triggers);
     return MenuModel(menu.id(), menu.profileID, menu.name, typeRawOf(menu.type), std::move(icon), std::move(items),
-                     std::move(triggers), menu.urlDomain);
+                     std::move(triggers), Menu::storedSite(menu.urlDomain));
 }
 
 void MenuModel::update(const Menu& menu) {
@@ -69,14 +69,14 @@ void MenuModel::update(const Menu& menu) {
     iconData = encodeIcon(menu.icon);
     itemsData = encodeItems(menu.items);
     triggersData = encodeTriggers(menu.triggers);
-    urlDomain = menu.urlDomain;
+    urlDomain = Menu::storedSite(menu.urlDomain);
 }
 
 Menu MenuModel::toMenu() const {
     // Exactly "list" is a list; anything else is a ring.
     const MenuType type = typeRaw == QLatin1String("list") ? MenuType::list : MenuType::pie;
     return Menu(m_id, profileID, name, type, decodeIcon(iconData), decodeItems(itemsData),
-                decodeTriggers(triggersData), urlDomain);
+                decodeTriggers(triggersData), Menu::storedSite(urlDomain));
 }
 
 std::optional<QByteArray> MenuModel::encodeIcon(const std::optional<LurelIcon>& icon) {

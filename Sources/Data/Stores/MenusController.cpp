@@ -18,6 +18,20 @@
 
 namespace tessarune {
 
+namespace {
+
+// A menu's site as the store keeps it, so that what the ring compares is what a reload would give:
+// normalised once, when it comes in; a site the held menu already has is not normalised again.
+Menu withStoredSite(Menu menu, const std::vector<Menu>& held) {
+    const auto same = std::find_if(held.begin(), held.end(), [&](const Menu& m) { return m.id() == menu.id(); });
+    if (same == held.end() || same->urlDomain != menu.urlDomain) {
+        menu.urlDomain = Menu::storedSite(menu.urlDomain);
+    }
+    return menu;
+}
+
+} // namespace
+
 MenusController::MenusController(QObject* parent)
     : QObject(parent) {}
 
@@ -320,6 +334,7 @@ QCoro::Task<std::optional<Menu>> MenusController::addMenu(Menu menu) {
     if (!ready("addMenu")) {
         co_return std::nullopt;
     }
+    menu = withStoredSite(std::move(menu), *m_menus);
     auto editing = edit("addMenu", L("メニュー作成"), [this, menu]() -> std::optional<Body> {
         announce(false, upsertInNameOrder(editableMenus(), menu));
         return [menu](MenuStoring& s) { return s.addMenu(menu); };
@@ -329,6 +344,7 @@ QCoro::Task<std::optional<Menu>> MenusController::addMenu(Menu menu) {
 }
 
 QCoro::Task<bool> MenusController::addMenuToProfile(Menu menu) {
+    menu = withStoredSite(std::move(menu), *m_menus);
     auto editing = edit("addMenuToProfile", L("メニュー作成"), [this, menu]() -> std::optional<Body> {
         const auto owner = std::find_if(m_profiles.begin(), m_profiles.end(),
                                         [&](const Profile& p) { return p.id() == menu.profileID; });
@@ -367,7 +383,8 @@ QCoro::Task<> MenusController::changeProfile(QUuid profileID, ProfileChange chan
 }
 
 QCoro::Task<> MenusController::updateMenu(Menu menu) {
-    auto editing = edit("updateMenu", L("メニュー更新"), [this, menu = std::move(menu)]() -> std::optional<Body> {
+    auto editing = edit("updateMenu", L("メニュー更新"), [this, menu = std::move(menu)]() mutable -> std::optional<Body> {
+        menu = withStoredSite(std::move(menu), *m_menus);
         announce(false, upsertInNameOrder(editableMenus(), menu));
         return [menu](MenuStoring& s) { return s.updateMenu(menu); };
     });
@@ -386,6 +403,7 @@ QCoro::Task<> MenusController::changeMenuAs(const char* operation, QUuid menuID,
         if (!changed || !change(*changed)) {
             return std::nullopt;
         }
+        changed = withStoredSite(std::move(*changed), *m_menus);
         announce(false, upsertInNameOrder(editableMenus(), *changed));
         return [menu = std::move(*changed)](MenuStoring& s) { return s.updateMenu(menu); };
     });

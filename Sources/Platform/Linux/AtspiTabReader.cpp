@@ -9,6 +9,12 @@ namespace tessarune {
 
 namespace AtspiTabRules {
 
+namespace {
+// How far apart (the sum of the four edges' distances) two frames may lie and still be taken for
+// one place: a window's decorations, which a frame's extents may or may not hold.
+constexpr qint64 samePlaceTolerance = 64;
+} // namespace
+
 std::vector<size_t> windowFrames(const std::vector<Frame>& frames, const QString& xTitle, const QRect& xPlace) {
     std::optional<size_t> active;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -36,7 +42,7 @@ std::vector<size_t> windowFrames(const std::vector<Frame>& frames, const QString
         return titled;
     }
     // The frame's extents and the X window's place may differ by the decorations of either: the
-    // nearest frames are taken, not an exact match.
+    // nearest frames are taken, not an exact match, with those as near give or take the decorations.
     const auto distance = [&](size_t i) -> qint64 {
         const QRect& at = frames[i].extents;
         if (at.isNull()) {
@@ -49,7 +55,9 @@ std::vector<size_t> windowFrames(const std::vector<Frame>& frames, const QString
     for (const size_t i : titled) {
         nearest = std::min(nearest, distance(i));
     }
-    std::erase_if(titled, [&](size_t i) { return distance(i) != nearest; });
+    std::erase_if(titled, [&](size_t i) {
+        return distance(i) == std::numeric_limits<qint64>::max() || distance(i) > nearest + samePlaceTolerance;
+    });
     return titled;
 }
 
@@ -109,39 +117,68 @@ std::optional<AtspiRef> applicationOf(AtspiTree& tree, std::uint32_t pid) {
     return std::nullopt;
 }
 
-// The frames that may be the window, or that one of them is a private window's.
+// The frames that may be the window: the active one, or those of its title. Several of one title
+// (windows on one another, as maximised ones are) are told apart first by what shows: a covered
+// window's document does not. Those still alike, by where they lie. Empty when none shows yet.
 struct WindowFrames {
     std::vector<AtspiRef> frames;
-    bool isPrivate = false;
+    bool isPrivate = false; // one of them is a private window's: nothing is read then
 };
 
-WindowFrames framesOf(AtspiTree& tree, const AtspiRef& application, const FrontWindow& window) {
+bool showsADocument(AtspiTree& tree, const AtspiRef& frame) {
+    return !tree.matchRole(frame, atspi::roleDocumentWeb, AtspiStates(1) << atspi::stateShowing).empty();
+}
+
+bool isPrivateFrame(AtspiTree& tree, const AtspiRef& frame, const QString& name) {
+    return AtspiTabRules::isPrivate(
+        name, !tree.matchAttribute(frame, QStringLiteral("class"), QStringLiteral("private-browsing-indicator-icon")).empty());
+}
+
+struct FrameList {
     std::vector<AtspiRef> refs;
-    std::vector<AtspiTabRules::Frame> frames;
+    std::vector<AtspiTabRules::Frame> facts;
+};
+
+FrameList frameChildren(AtspiTree& tree, const AtspiRef& application) {
+    FrameList list;
     for (const AtspiRef& child : tree.children(application)) {
         if (tree.role(child) != atspi::roleFrame) {
             continue;
         }
-        refs.push_back(child);
-        frames.push_back({tree.name(child), tree.states(child), {}});
+        list.refs.push_back(child);
+        list.facts.push_back({tree.name(child), tree.states(child), {}});
     }
-    std::vector<size_t> picked = AtspiTabRules::windowFrames(frames, window.title, {});
+    return list;
+}
+
+WindowFrames framesOf(AtspiTree& tree, const AtspiRef& application, const FrontWindow& window) {
+    FrameList all = frameChildren(tree, application);
+    std::vector<size_t> picked = AtspiTabRules::windowFrames(all.facts, window.title, {});
+    if (picked.size() > 1) {
+        std::erase_if(picked, [&](size_t i) { return !showsADocument(tree, all.refs[i]); });
+    }
     if (picked.size() > 1 && !window.place.isNull()) {
-        // Only frames of one title are asked where they lie: a call each.
+        // Only the frames still alike are asked where they lie: a call each.
+        FrameList alike;
         for (const size_t i : picked) {
-            frames[i].extents = tree.extents(refs[i]);
+            alike.refs.push_back(all.refs[i]);
+            alike.facts.push_back(all.facts[i]);
+            alike.facts.back().extents = tree.extents(all.refs[i]);
         }
-        picked = AtspiTabRules::windowFrames(frames, window.title, window.place);
+        const std::vector<size_t> near = AtspiTabRules::windowFrames(alike.facts, window.title, window.place);
+        std::vector<size_t> kept;
+        for (const size_t j : near) {
+            kept.push_back(picked[j]);
+        }
+        picked = std::move(kept);
     }
+    // A private frame among those left is a doubt that gives nothing, whichever the others are.
     WindowFrames found;
     for (const size_t i : picked) {
-        if (AtspiTabRules::isPrivate(frames[i].name,
-                                     !tree.matchAttribute(refs[i], QStringLiteral("class"),
-                                                          QStringLiteral("private-browsing-indicator-icon"))
-                                          .empty())) {
+        if (isPrivateFrame(tree, all.refs[i], all.facts[i].name)) {
             return {{}, true};
         }
-        found.frames.push_back(refs[i]);
+        found.frames.push_back(all.refs[i]);
     }
     return found;
 }
@@ -212,12 +249,11 @@ std::optional<QString> readTopBrowserTab(AtspiTree& tree, const std::vector<Fron
             if (application == applications.end()) {
                 continue;
             }
-            const WindowFrames found = framesOf(tree, application->second, window);
-            if (found.isPrivate) {
-                return std::nullopt;
-            }
-            if (std::any_of(found.frames.begin(), found.frames.end(), [&](const AtspiRef& frame) {
-                    return !tree.matchRole(frame, atspi::roleDocumentWeb, 0).empty();
+            // A window of the browser's is one whose frames hold a document, showing or not yet.
+            const FrameList all = frameChildren(tree, application->second);
+            const std::vector<size_t> picked = AtspiTabRules::windowFrames(all.facts, window.title, {});
+            if (std::any_of(picked.begin(), picked.end(), [&](size_t i) {
+                    return !tree.matchRole(all.refs[i], atspi::roleDocumentWeb, 0).empty();
                 })) {
                 return readWindow(tree, application->second, window);
             }

@@ -82,9 +82,10 @@ struct Frame {
     QRect extents; // null when not asked for or not told
 };
 // The frames that may be the X window: the one whose state is active; else those whose name equals
-// or starts with the X title, and of several such the ones nearest the window's place (when the
-// place and their extents are known). Several left (one title, one place) can be told apart only by
-// what they show. None when no frame fits: a wrong window's address is worse than none.
+// or starts with the X title, and of several such the ones nearest the window's place, give or take
+// a window's decorations (when the place is known; a frame that does not tell where it lies is none
+// of them then). Several left (one title, one place) can be told apart only by what they show. None
+// when no frame fits: a wrong window's address is worse than none.
 std::vector<size_t> windowFrames(const std::vector<Frame>& frames, const QString& xTitle, const QRect& xPlace);
 
 // Chromium names an incognito window's frame so; Firefox puts an indicator icon in it.
@@ -107,14 +108,16 @@ std::optional<QString> pageAddress(const std::vector<Document>& documents);
 } // namespace AtspiTabRules
 
 // The address of the page in the front tab of the browser window in front, read through the tree.
-// None for a private window, and whenever the rules cannot tell which page is in front. Frames the
-// rules cannot tell apart are all read: their page is the window's when they all show the same one
-// and none of them is private.
+// None for a private window, and whenever the rules cannot tell which page is in front. Frames of one
+// title are told apart by what shows (a covered window's document does not), then by where they
+// lie; those still alike are all read: their page is the window's when they all show the same one.
+// Any private frame among those left gives none.
 std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front);
 
-// The same for the topmost browser window of `windows` (nearest the user first), whichever window is
-// in front of it: windows that are no browser's are passed over. A private window on top gives none,
-// never the window below it.
+// The same for the topmost browser window of `windows` (the X stacking order, nearest the user
+// first), whichever window is in front of it: windows that are no browser's are passed over. A
+// private window on top gives none, never the window below it; one below a normal window on top
+// hides nothing.
 std::optional<QString> readTopBrowserTab(AtspiTree& tree, const std::vector<FrontWindow>& windows);
 
 } // namespace tessarune

@@ -1,4 +1,5 @@
 #include "Data/Models/DomainRouting.hpp"
+#include "Data/Stores/MenuModel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,11 @@ QUuid uuid(int n) {
 
 const QString browser = QStringLiteral("org.example.browser");
 
+// A menu with a site, as the store gives it back.
 Menu siteMenu(int n, const QUuid& profile, const QString& domain) {
-    return Menu(uuid(n), profile, QStringLiteral("menu %1").arg(n), MenuType::pie, std::nullopt, {}, {},
-                domain);
+    return MenuModel::make(Menu(uuid(n), profile, QStringLiteral("menu %1").arg(n), MenuType::pie, std::nullopt, {}, {},
+                                domain))
+        .toMenu();
 }
 
 Profile appProfile(int n, const QString& bundleID, std::vector<QUuid> menuIDs = {},
@@ -96,6 +99,11 @@ TEST(DomainRouting, ASiteIsAHostATabCanHave) {
         {"a label longer than DNS allows", QStringLiteral("https://") + QString(70, u'a') + QStringLiteral(".test/"),
          QString(70, u'a') + QStringLiteral(".test")},
         {"a hyphen at a label's end", QStringLiteral("shop-.test"), QStringLiteral("shop-.test")},
+        {"a Unicode label longer than DNS allows", QStringLiteral("https://") + QString(70, u'\u00DC') + QStringLiteral(".de/"),
+         QString(70, u'\u00FC') + QStringLiteral(".de")},
+        {"a long label of another script", QString(40, u'\u0434') + QStringLiteral(".test"),
+         QString(40, u'\u0434') + QStringLiteral(".test")},
+        {"a long Unicode label with a symbol", QString(70, u'\u00FC') + QStringLiteral("\u2665.de"), std::nullopt},
         {"zero-width space, ignored as a URL's host ignores it", QStringLiteral("shop\u200B.test"), QStringLiteral("shop.test")},
         {"fullwidth letters", QStringLiteral("\uFF53\uFF48\uFF4F\uFF50.test"), QStringLiteral("shop.test")},
         {"fullwidth www and dots", QStringLiteral("\uFF37\uFF37\uFF37\uFF0Eshop\uFF0Etest"), QStringLiteral("shop.test")},
@@ -132,18 +140,23 @@ TEST(DomainRouting, ASiteIsAHostATabCanHave) {
 }
 
 // A site that older versions stored as typed still loads and routes: one that no tab can have never
-// matches, the others match the tab's site.
+// matches, and is kept as it was; the others match the tab's site, normalised once as they load.
 TEST(DomainRouting, OddSitesStoredEarlierNeverMatchAndCrashNothing) {
     const std::vector<Profile> profiles = {appProfile(100, browser)};
+    const QString longUnicode = QString(70, u'\u00FC') + QStringLiteral(".de");
     const std::vector<Menu> menus = {siteMenu(1, uuid(100), QStringLiteral("shop test.com")),
                                      siteMenu(2, uuid(100), QStringLiteral("shop") + QChar(0) + QStringLiteral(".test")),
                                      siteMenu(3, uuid(100), QStringLiteral("::1")),
-                                     siteMenu(4, uuid(100), QStringLiteral("\uFF53\uFF48\uFF4F\uFF50.test"))};
+                                     siteMenu(4, uuid(100), QStringLiteral("\uFF53\uFF48\uFF4F\uFF50.test")),
+                                     siteMenu(5, uuid(100), longUnicode)};
     const auto tab = [&](const QString& url) {
         return menuNumber(Menu::domainMenu(browser, Menu::normalizedDomain(url), profiles, menus));
     };
+    EXPECT_EQ(menus[0].urlDomain, QStringLiteral("shop test.com")) << "kept as stored";
+    EXPECT_EQ(menus[3].urlDomain, QStringLiteral("shop.test")) << "normalised as it loads";
     EXPECT_EQ(tab(QStringLiteral("https://shop.test/")), 4);
     EXPECT_EQ(tab(QStringLiteral("http://[::1]:8080/")), 3);
+    EXPECT_EQ(tab(QStringLiteral("https://") + longUnicode.toUpper() + QStringLiteral("/x")), 5);
     EXPECT_EQ(tab(QStringLiteral("https://shoptest.com/")), std::nullopt);
     EXPECT_FALSE(DomainRouting::preview(QStringLiteral("shop test.com"), menus, std::nullopt));
 }

@@ -363,3 +363,56 @@ TEST(AtspiTabReader, GivesUpOnAPrivateWindowAtOnce) {
     EXPECT_EQ(readFrontTab(firefox, {4242, {}}), std::nullopt);
     EXPECT_EQ(firefox.pausesLeft, 20);
 }
+
+// Maximised windows lie on one another: the topmost of one title is the one whose document shows (a
+// covered window's does not), whatever page the covered ones show, and any doubt that involves a
+// private frame gives nothing.
+TEST(AtspiTabReader, TellsMaximisedWindowsApartByWhatShows) {
+    const QRect full(0, 0, 1920, 1080);
+    const QString title = QStringLiteral("Example Domain - Chromium");
+    const QString example = QStringLiteral("https://www.example.com/a"), second = QStringLiteral("http://127.0.0.5/");
+    struct Window {
+        QString name;
+        QString page;
+        bool showing;
+        QRect extents;
+    };
+    // One frame per window, on the X window's place unless told otherwise.
+    const auto browser = [=](std::vector<Window> windows) {
+        return [=] {
+            RecordedTabTree t;
+            t.bus = QStringLiteral(":1.77");
+            t.pid = 777;
+            t.nodes[RecordedTabTree::root()] = {.role = 75, .name = QStringLiteral("Chromium")};
+            for (size_t i = 0; i < windows.size(); ++i) {
+                const QString frame = QStringLiteral("/w%1").arg(i), document = frame + QStringLiteral("/doc");
+                t.at(RecordedTabTree::root()).children.push_back(frame);
+                t.nodes[frame] = {.role = atspi::roleFrame, .name = windows[i].name, .states = tabShowing,
+                                  .children = {document},
+                                  .extents = windows[i].extents.isNull() ? full : windows[i].extents};
+                t.nodes[document] = {.role = atspi::roleDocumentWeb, .states = windows[i].showing ? tabShowing : 0,
+                                     .document = {{u"URI"_s, windows[i].page}}};
+            }
+            t.pausesLeft = 5;
+            return t;
+        };
+    };
+    const QString incognito = title + QStringLiteral(" (Incognito)");
+    const QRect incognitoPlace(0, 0, 1919, 1079);
+    const FrontWindow terminal{1, QStringLiteral("xterm"), full}, top{777, title, full};
+    expectTopWindowReads({
+        {"two windows of one page", browser({{title, example, false, {}}, {title, example, true, {}}}),
+         {terminal, top, top}, example},
+        {"two pages of one title: the one that shows", browser({{title, second, true, {}}, {title, example, false, {}}}),
+         {terminal, top, top}, second},
+        {"a private window below a normal one", browser({{incognito, second, false, incognitoPlace}, {title, example, true, {}}}),
+         {terminal, top, top}, example},
+        {"a private window on top, the normal ones at the X place",
+         browser({{title, example, false, {}}, {incognito, second, true, incognitoPlace}, {title, example, false, {}}}),
+         {terminal, top, top, top}, std::nullopt},
+        {"a private window on top while a covered one still says it shows",
+         browser({{title, example, true, {}}, {incognito, second, true, incognitoPlace}}), {terminal, top, top},
+         std::nullopt},
+        {"none shows", browser({{title, example, false, {}}, {title, second, false, {}}}), {top, top}, std::nullopt},
+    });
+}

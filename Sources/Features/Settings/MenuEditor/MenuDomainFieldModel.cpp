@@ -37,7 +37,11 @@ void MenuDomainFieldModel::setText(const QString& text) {
 }
 
 void MenuDomainFieldModel::commit() {
-    const std::optional<QString> domain = Menu::normalizedDomain(m_text);
+    std::optional<QString> domain = Menu::normalizedDomain(m_text);
+    // No host is longer: a longer text is refused as any other that is no host.
+    if (domain && domain->toUcs4().size() > Menu::longestTypedSite) {
+        domain.reset();
+    }
     m_text = domain.value_or(QString());
     m_edited = false;
     emit changed();

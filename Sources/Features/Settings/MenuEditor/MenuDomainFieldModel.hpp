@@ -42,7 +42,8 @@ public:
 
     // Typing: changes the text only.
     void setText(const QString& text);
-    // Return: the normalised text is committed and shown.
+    // Return: the normalised text is committed and shown; nothing where it is no host, or is longer
+    // than a host can be.
     void commit();
     // Leaving the field: commits as Return does when the text was typed since the last commit, so
     // that what the field shows is what is stored.
