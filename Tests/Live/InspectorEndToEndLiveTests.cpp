@@ -119,8 +119,16 @@ protected:
 };
 
 // The inspector's popovers whose buttons lie by the Settings window's right edge (the library and
-// the icon picker) open inside the window, moved to the left of their centred place.
+// the icon picker) open inside the window, moved to the left of their centred place, and above their
+// button, or as low as the window lets them, where below it they would hang out of the window (the
+// library's list full).
 TEST_F(InspectorEndToEnd, PopoversByTheWindowsRightEdgeOpenInsideIt) {
+    // Enough saved actions for the library's list to be as tall as it grows.
+    GlobalLibrary library;
+    for (int i = 0; i < 8; ++i) {
+        library.savedActions.emplace_back(QUuid::createUuid(), u"Saved %1"_s.arg(i), Action::text(u"text %1"_s.arg(i)));
+    }
+    test::awaitTask(GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))).save(library));
     ASSERT_NO_FATAL_FAILURE(startAndOpenSettings());
     ASSERT_NO_FATAL_FAILURE(clickEach({u"コピー"_s}));
     // The Settings window (the program's one managed window) as the server has it on the screen.
@@ -151,6 +159,9 @@ TEST_F(InspectorEndToEnd, PopoversByTheWindowsRightEdgeOpenInsideIt) {
         EXPECT_GE(popover->left(), window.left()) << qPrintable(button);
         EXPECT_LE(popover->right(), window.right()) << qPrintable(button) << " ends at " << popover->right()
                                                     << ", the window at " << window.right();
+        EXPECT_GE(popover->top(), window.top()) << qPrintable(button);
+        EXPECT_LE(popover->bottom(), window.bottom()) << qPrintable(button) << " hangs down to " << popover->bottom()
+                                                      << ", the window ends at " << window.bottom();
         input.chord({KeyCodeMap::xKeycode(macEscape).value_or(0)});
         ASSERT_TRUE(waitUntil([&, width = width] { return !popoverOfWidth(input.client(), width); })) << qPrintable(button);
     }
