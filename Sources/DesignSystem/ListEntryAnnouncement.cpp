@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,6 +23,15 @@ void tellFocus(QAccessibleInterface* element) {
     if (element != nullptr && QAccessible::isActive()) {
         QAccessibleEvent focus(element, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void tellNewName(QAccessibleInterface* element, QString& told) {
+    const QString name = element->text(QAccessible::Name);
+    if (name != told) {
+        told = name;
+        QAccessibleEvent named(element, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 class QAccessibleInterface;
+class QString;
 class QWidget;
 
 namespace tessarune {
@@ -14,5 +15,9 @@ namespace tessarune {
 void tellRowAfterEntry(QWidget* list, std::function<void()> tellRow);
 // Tells readers that `element` has the focus; nothing for null.
 void tellFocus(QAccessibleInterface* element);
+// A reader keeps the name it was once told of an element that stays (a row whose item changed):
+// tells readers the element's name when it differs from `told`, the one they were last told, and
+// keeps it there.
+void tellNewName(QAccessibleInterface* element, QString& told);
 
 } // namespace tessarune

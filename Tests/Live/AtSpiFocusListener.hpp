@@ -14,7 +14,8 @@ namespace tessarune::live {
 // Prints, as a screen reader hears it, every element of the application that takes the focus, and
 // "HIDDEN" with it when that element says it is not showing (scrolled away); an element that is gone
 // before the reader can ask about it is printed as "GONE" and the error. An element that tells its new
-// name is printed as "NAMED". Argument: application name.
+// name is printed as "NAMED", a notification shown as "ANNOUNCED" and its text (lines joined by " / ").
+// Argument: application name.
 inline constexpr const char* focusListenerScript = R"PY(
 from gi.repository import GLib
 app_name = sys.argv[1]
@@ -42,8 +43,20 @@ def on_name(event):
     except Exception:
         pass  # a name told by an element that is gone by now is no focus a reader misses
 
+def on_shown(event):
+    if event.detail1 != 1:
+        return
+    source = event.source
+    try:
+        if source.getApplication().name == app_name and source.getRoleName() == "notification":
+            print("ANNOUNCED %s" % source.name.replace("\n", " / "))
+            sys.stdout.flush()
+    except Exception:
+        pass
+
 pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused")
 pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+pyatspi.Registry.registerEventListener(on_shown, "object:state-changed:showing")
 stop_with_the_test()
 GLib.timeout_add(300, lambda: (print("READY"), sys.stdout.flush(), False)[2])
 pyatspi.Registry.start()
@@ -79,6 +92,8 @@ public:
     QStringList hidden() { return linesAfter(QStringLiteral("HIDDEN ")); }
     // The elements that told a new name, with the name they have when the reader asks.
     QStringList named() { return linesAfter(QStringLiteral("NAMED ")); }
+    // What the program announced, in order.
+    QStringList announced() { return linesAfter(QStringLiteral("ANNOUNCED ")); }
     // The focus events of elements that were gone before they could be read.
     QStringList lost() {
         return output().split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^GONE ")));

@@ -363,7 +363,9 @@ TEST(MenuDomainFieldView, ShowsEachStateOfTheReadRow) {
     EXPECT_EQ(edit->text(), u"example.org"_s);
 
     (read)->click();
-    EXPECT_FALSE(read->isEnabled());
+    // It keeps the keys while the site is read; a second press starts no second read.
+    EXPECT_TRUE(read->isEnabled());
+    (read)->click();
     EXPECT_EQ(read->accessibleName(), u"読み取り中…"_s);
     b.shot("reading");
     b.browser->answer(std::nullopt);

@@ -106,6 +106,9 @@ TextStyle textStyle(Kind kind) {
 // Spacer, hero, title and text, the page's own element, spacer.
 QWidget* page(Kind kind, const QString& title, const QString& text, QWidget* element, QWidget* parent) {
     auto* result = new PageSurface(parent);
+    // What a reader is told when the page comes (the view announces it).
+    result->setAccessibleName(title);
+    result->setAccessibleDescription(text);
     const TextStyle style = textStyle(kind);
     auto* layout = new QVBoxLayout(result);
     layout->setContentsMargins(Insets::onboardingPage);

@@ -2,6 +2,7 @@
 
 #include "Core/KeyBindings/HotkeyPracticeGate.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
@@ -171,6 +172,7 @@ void OnboardingView::finish() {
 
 void OnboardingView::showPage(int page, bool animated) {
     m_page = page;
+    const bool hadPage = m_pageWidget != nullptr;
     if (m_pageWidget && m_right && m_pageWidget->isAncestorOf(QApplication::focusWidget())) {
         m_right->setFocus(Qt::OtherFocusReason); // not lost with the page that had it
     }
@@ -226,6 +228,10 @@ void OnboardingView::showPage(int page, bool animated) {
     }
     next->show();
     m_dots->moveTo(page);
+    // The keys stay on the buttons, so a reader is told of the new page as it appears.
+    if (hadPage) {
+        A11y::announce(this, next->accessibleName() + QLatin1Char('\n') + next->accessibleDescription());
+    }
     emit pageChanged(page);
 }
 

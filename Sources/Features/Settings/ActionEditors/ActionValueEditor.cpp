@@ -354,6 +354,7 @@ void ActionValueEditor::addTextField(QVBoxLayout* column, QString ActionDraft::*
     case Host::macroStep:
         m_edit = FieldBacking::plainLineEdit(11.5, false, placeholder);
         m_edit->setMaxLength(std::numeric_limits<int>::max()); // long texts are kept whole
+        m_edit->setAccessibleName(ActionKinds::valueLabel(kind())); // the placeholder is only an example
         box = new FieldBacking(m_edit, stepFieldRadius, QMargins(8, 5, 8, 5), this);
         break;
     case Host::library:

@@ -329,6 +329,9 @@ public:
         delayRow->addWidget(new SymbolGlyph(QStringLiteral("timer"), 9.5, ink(0.45), this));
         delayRow->addWidget(oneLineLabel(L("ディレイ", "macro step: delay"), TextSize::hint, 0.50, this));
         m_delay = FieldBacking::plainLineEdit(11, true, QStringLiteral("0"));
+        // The unit beside it; without a description of its own, readers would take the placeholder's
+        // "0" for one, whatever the field holds.
+        m_delay->setAccessibleDescription(QStringLiteral("ms"));
         auto* delayField = new FieldBacking(m_delay, 6, QMargins(6, 3, 6, 3), this);
         constexpr int delayFieldWidth = 48 + 12; // four digits and the padding
         delayField->setFixedWidth(delayFieldWidth);
@@ -344,6 +347,14 @@ public:
 
     int index() const { return m_index; }
     std::uint64_t stepID() const { return m_stepID; }
+    // Whether the keys are on one of the card's move buttons.
+    bool moveButtonFocused() const { return m_up->hasFocus() || m_down->hasFocus(); }
+    // The keys go to the button that moves the step `by` again, or to the other one where the step
+    // reached that end.
+    void focusMoveButton(int by) {
+        GlyphButton* same = by < 0 ? m_up : m_down;
+        (same->isEnabled() ? same : (by < 0 ? m_down : m_up))->setFocus(Qt::OtherFocusReason);
+    }
     ActionValueEditor* valueEditor() const { return m_value; }
     // Made on first use: a long macro opens without building a menu per card.
     QMenu* menu() {
@@ -602,9 +613,14 @@ void MacroStepEditor::moveStep(int index, int by) {
         return;
     }
     endRecordings();
+    // The keys follow the step: a reader hears where it went, and the next press moves it on.
+    const bool follow = index < cardCount() && m_cards[size_t(index)]->moveButtonFocused();
     std::swap(m_stepIDs[size_t(index)], m_stepIDs[size_t(index + by)]);
     write(std::move(changed));
     syncCards(std::min(index, index + by), std::max(index, index + by) + 1);
+    if (follow && index + by < cardCount()) {
+        m_cards[size_t(index + by)]->focusMoveButton(by);
+    }
 }
 
 void MacroStepEditor::deleteStep(int index) {

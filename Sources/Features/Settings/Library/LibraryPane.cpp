@@ -3,6 +3,7 @@
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/DesignButton.hpp"
@@ -188,6 +189,16 @@ void LibraryPane::rebuild() {
 
 // MARK: - Rows
 
+// A sighted user sees the entry come or go in its list; a reader hears it once, when it is stored (a
+// failed write shows its error instead).
+void LibraryPane::changeAndTell(QCoro::Task<> change, const QString& what, const QString& told) {
+    startDetached(this, std::move(change), what, [this, told] {
+        if (!m_controller.lastWriteError()) {
+            A11y::announce(this, told);
+        }
+    });
+}
+
 void LibraryPane::activateRow(LibraryListView* list, int row) {
     const LibraryListModel& model = *list->libraryModel();
     if (const SavedTrigger* trigger = model.trigger(row)) {
@@ -202,10 +213,13 @@ void LibraryPane::activateRow(LibraryListView* list, int row) {
 void LibraryPane::deleteRow(LibraryListView* list, int row) {
     const LibraryListEntry& entry = list->libraryModel()->entry(row);
     // As the rows' delete buttons: an entry goes at once, a group asks first.
-    if (entry.kind == LibraryListEntry::Kind::trigger) {
-        startDetached(&m_controller, m_controller.removeTrigger(entry.id), QStringLiteral("library: remove a trigger"));
-    } else if (entry.kind == LibraryListEntry::Kind::action) {
-        startDetached(&m_controller, m_controller.removeAction(entry.id), QStringLiteral("library: remove an action"));
+    const QString removed = L("「%1」を削除しました");
+    if (const SavedTrigger* trigger = list->libraryModel()->trigger(row)) {
+        changeAndTell(m_controller.removeTrigger(entry.id), QStringLiteral("library: remove a trigger"),
+                      removed.arg(trigger->name()));
+    } else if (const SavedAction* action = list->libraryModel()->action(row)) {
+        changeAndTell(m_controller.removeAction(entry.id), QStringLiteral("library: remove an action"),
+                      removed.arg(action->name()));
     } else {
         requestDissolve(entry.group);
     }
@@ -388,7 +402,8 @@ void LibraryPane::openTriggerSheet(const std::optional<SavedTrigger>& trigger) {
     }
     auto* editor = new SavedTriggerEditor(trigger, *m_recording, this);
     connect(editor, &SavedTriggerEditor::saved, this, [this](const SavedTrigger& saved) {
-        startDetached(&m_controller, m_controller.addTrigger(saved), QStringLiteral("library: save a trigger"));
+        changeAndTell(m_controller.addTrigger(saved), QStringLiteral("library: save a trigger"),
+                      L("「%1」を保存しました").arg(saved.name()));
         closeSheet(); // closes before the write begins
     });
     showSheet(editor, key);
@@ -402,7 +417,8 @@ void LibraryPane::openActionSheet(const std::optional<SavedAction>& action) {
     auto* editor = new SavedActionEditor(action, LibraryGroups::existingActionGroups(m_controller.library()),
                                          m_editorServices, this);
     connect(editor, &SavedActionEditor::saved, this, [this](const SavedAction& saved) {
-        startDetached(&m_controller, m_controller.addAction(saved), QStringLiteral("library: save an action"));
+        changeAndTell(m_controller.addAction(saved), QStringLiteral("library: save an action"),
+                      L("「%1」を保存しました").arg(saved.name()));
         closeSheet();
     });
     showSheet(editor, key);

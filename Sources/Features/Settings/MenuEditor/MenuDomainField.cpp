@@ -1,6 +1,7 @@
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 
 #include "Data/Stores/MenusController.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessarune {
 
@@ -341,7 +343,9 @@ void MenuDomainField::refresh() {
     m_clear->setVisible(m_model->showsClear());
     const bool reading = m_model->reading();
     m_read->setContent(reading ? L("読み取り中…") : L("いま開いてるサイトを読む"), reading);
-    m_read->setEnabled(m_model->canRead());
+    // While a read runs the button keeps the keys (a disabled one hands them on to a control far
+    // away); the model takes no second press meanwhile.
+    m_read->setEnabled(m_model->canRead() || reading);
     m_read->setVisible(m_model->readsSites());
     const auto state = m_model->readState();
     m_apply->setVisible(state == MenuDomainFieldModel::ReadState::found);
@@ -351,6 +355,26 @@ void MenuDomainField::refresh() {
     m_failure->setVisible(state == MenuDomainFieldModel::ReadState::failed);
     m_restartNotice->setVisible(m_model->showsRestartNotice());
     placeApply();
+    if (state != m_shownState) {
+        tellReadResult(std::exchange(m_shownState, state));
+    }
+}
+
+// A read that ended is heard once, as it shows: the keys that pressed the read button go on to the
+// site's apply button, which readers hear with its text; otherwise the site or the failure is told.
+void MenuDomainField::tellReadResult(MenuDomainFieldModel::ReadState was) {
+    if (was != MenuDomainFieldModel::ReadState::reading) {
+        return;
+    }
+    if (m_shownState == MenuDomainFieldModel::ReadState::found) {
+        if (m_read->hasFocus()) {
+            m_apply->setFocus(Qt::OtherFocusReason);
+        } else {
+            A11y::announce(this, m_apply->text());
+        }
+    } else if (m_shownState == MenuDomainFieldModel::ReadState::failed) {
+        A11y::announce(this, m_failure->text());
+    }
 }
 
 void MenuDomainField::resizeEvent(QResizeEvent* event) {

@@ -40,6 +40,7 @@ protected:
 private:
     void refresh();
     void placeApply();
+    void tellReadResult(MenuDomainFieldModel::ReadState was);
 
     MenuDomainFieldModel* m_model;
     QLineEdit* m_edit = nullptr;
@@ -50,6 +51,7 @@ private:
     QHBoxLayout* m_applyRow = nullptr; // the apply button's, when it does not fit beside the read button
     QLabel* m_failure = nullptr;
     QLabel* m_restartNotice = nullptr;
+    MenuDomainFieldModel::ReadState m_shownState = MenuDomainFieldModel::ReadState::idle;
 };
 
 // The card under the site block: which menu a site opens, which opens everywhere else, and a warning

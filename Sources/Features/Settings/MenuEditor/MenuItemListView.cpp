@@ -1,6 +1,7 @@
 #include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 
 #include "DesignSystem/Components/GlyphButton.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
 #include "Features/Settings/MenuEditor/EmptySlotRow.hpp"
@@ -91,7 +92,12 @@ class ItemListRowAccessible final : public QAccessibleInterface,
 public:
     ItemListRowAccessible(MenuItemListView* view, std::function<int()> row)
         : m_view(view)
-        , m_row(std::move(row)) {}
+        , m_row(std::move(row))
+        , m_told(text(QAccessible::Name)) {}
+
+    // A reader keeps the name it was once told of a row: a row whose item changed (retitled, another
+    // action) tells its new one.
+    void tellNewName() { tessarune::tellNewName(this, m_told); }
 
     bool isValid() const override { return m_view && row() >= 0; }
     QObject* object() const override { return nullptr; }
@@ -176,6 +182,7 @@ public:
 private:
     QPointer<MenuItemListView> m_view;
     std::function<int()> m_row;
+    QString m_told; // the name readers were last told
 };
 
 // The rows, then the cross while it shows. A list of one column as readers expect of a long one:
@@ -324,6 +331,7 @@ MenuItemListView::MenuItemListView(MenuItemListModel& model, const LurelIconRend
     connect(&model, &QAbstractItemModel::modelReset, this, &MenuItemListView::rowsChanged);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &MenuItemListView::rowsChanged);
     connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+        tellNewNames(first.row(), last.row());
         syncSelection();
         viewport()->update(rowFrame(first.row()).united(rowFrame(last.row())).adjusted(0, -rowSpacing, 0, rowSpacing));
         syncCross();
@@ -688,6 +696,21 @@ QAccessibleInterface* MenuItemListView::accessibleRow(int row) const {
     auto* made = new ItemListRowAccessible(self, [self, key] { return self->rowOfKey(key); });
     m_accessibleRows.insert(key, QAccessible::registerAccessibleInterface(made));
     return made;
+}
+
+void MenuItemListView::tellNewNames(int first, int last) {
+    if (m_accessibleRows.isEmpty()) {
+        return; // no reader has asked about a row
+    }
+    for (int row = std::max(first, 0); row <= last && row < m_model.rowCount(); ++row) {
+        const auto known = m_accessibleRows.constFind(keys()[size_t(row)]);
+        if (known == m_accessibleRows.cend()) {
+            continue;
+        }
+        if (auto* shown = static_cast<ItemListRowAccessible*>(QAccessible::accessibleInterface(*known))) {
+            shown->tellNewName();
+        }
+    }
 }
 
 void MenuItemListView::dropAccessibleRows() {

@@ -146,6 +146,8 @@ private:
     int dropRowAt(const QPoint& viewportPoint) const;
     void setDropRow(std::optional<int> row);
     void dropAccessibleRows();
+    // Rows [first, last] that readers know tell them their names again where those changed.
+    void tellNewNames(int first, int last);
 
     MenuItemListModel& m_model;
     const LurelIconRenderer& m_icons;

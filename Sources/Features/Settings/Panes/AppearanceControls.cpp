@@ -11,11 +11,13 @@
 #include "Features/Settings/Panes/AppearancePaneModel.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSize>
 #include <QSlider>
 #include <QTextLayout>
@@ -88,6 +90,45 @@ protected:
 private:
     std::function<void(int)> m_step;
 };
+
+// The track as a screen reader sees it: a slider whose value, range and step are those its readout
+// shows, not the track's positions; a value set by the reader is stored as the keys store it.
+class AppearanceSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AppearanceSliderAccessible(QWidget* track)
+        : QAccessibleWidget(track, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                   : QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value && owner() != nullptr) {
+            return owner()->valueText();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return owner() ? owner()->shown().value : QVariant(); }
+    void setCurrentValue(const QVariant& value) override {
+        if (owner() != nullptr && value.canConvert<double>()) {
+            owner()->setShown(value.toDouble());
+        }
+    }
+    QVariant maximumValue() const override { return owner() ? owner()->shown().high : QVariant(); }
+    QVariant minimumValue() const override { return owner() ? owner()->shown().low : QVariant(); }
+    QVariant minimumStepSize() const override { return owner() ? owner()->shown().step : QVariant(); }
+
+private:
+    AppearanceSlider* owner() const { return qobject_cast<AppearanceSlider*>(widget()->parentWidget()); }
+};
+
+QAccessibleInterface* sliderTrackFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QSlider") && dynamic_cast<AppearanceSliderTrack*>(object) != nullptr) {
+        return new AppearanceSliderAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -333,6 +374,8 @@ double AppearanceSlider::stepped(double value, RingAppearance::Range range, doub
 AppearanceSlider::AppearanceSlider(const QString& title, Binding<double> value, RingAppearance::Range range,
                                    std::function<QString(double)> format, double keyStep, QWidget* parent)
     : QWidget(parent), m_value(std::move(value)), m_range(range), m_format(std::move(format)), m_keyStep(keyStep) {
+    static const bool readerView = (QAccessible::installFactory(sliderTrackFactory), true);
+    Q_UNUSED(readerView);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
     layout->setSpacing(Gap::small);
@@ -377,6 +420,33 @@ void AppearanceSlider::refresh() {
 
 QString AppearanceSlider::valueText() const {
     return m_readout->text();
+}
+
+double AppearanceSlider::shownNumber(double value) const {
+    static const QRegularExpression number(QStringLiteral("[-+]?[0-9]+(\\.[0-9]+)?"));
+    const QRegularExpressionMatch found = number.match(m_format(value));
+    return found.hasMatch() ? found.captured().toDouble() : value;
+}
+
+AppearanceSlider::Shown AppearanceSlider::shown() const {
+    const double low = shownNumber(m_range.low);
+    return {shownNumber(m_value.read()), low, shownNumber(m_range.high),
+            m_keyStep > 0 ? shownNumber(m_range.low + m_keyStep) - low : 0};
+}
+
+void AppearanceSlider::setShown(double number) {
+    const Shown now = shown();
+    const double span = now.high - now.low;
+    if (!std::isfinite(number) || span == 0) {
+        return;
+    }
+    // The texts are linear in the value: the readout's ends stand for the range's.
+    const double value = m_range.low + (number - now.low) / span * (m_range.high - m_range.low);
+    const double units = m_keyStep > 0 ? std::round((value - m_range.low) / m_keyStep) : 0;
+    constexpr double grain = 1e9; // as stepped(): no binary remainder in what is stored
+    const double snapped = m_keyStep > 0 ? std::round((m_range.low + units * m_keyStep) * grain) / grain : value;
+    m_value.write(m_range.clamp(snapped));
+    refresh();
 }
 
 // MARK: Toggle

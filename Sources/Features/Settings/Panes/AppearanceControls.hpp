@@ -140,7 +140,21 @@ public:
     QSlider* slider() const { return m_slider; }
     QString valueText() const;
 
+    // The value as its text reads (1.00 for "1.00×", 80 for "80%"), with the range and the key step
+    // in the same numbers: what a screen reader is told in place of the slider's positions.
+    struct Shown {
+        double value;
+        double low;
+        double high;
+        double step;
+    };
+    Shown shown() const;
+    // Sets the value whose text reads `number` (the nearest step within the range), as a key would.
+    void setShown(double number);
+
 private:
+    double shownNumber(double value) const;
+
     Binding<double> m_value;
     RingAppearance::Range m_range;
     std::function<QString(double)> m_format;

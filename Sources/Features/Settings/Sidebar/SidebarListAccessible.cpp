@@ -1,5 +1,6 @@
 #include "Features/Settings/Sidebar/SidebarListAccessible.hpp"
 
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/PaintedElements.hpp"
 #include "Features/Settings/Sidebar/SidebarList.hpp"
 #include "Utilities/Localization.hpp"
@@ -57,6 +58,7 @@ public:
         } else if (shown.kind == SidebarRow::Kind::add) {
             m_identity.setObjectName(QStringLiteral("settings.addAppProfile"));
         }
+        m_told = text(QAccessible::Name);
     }
 
     bool isValid() const override { return m_list && m_row < static_cast<int>(m_list->rows().size()); }
@@ -129,6 +131,9 @@ public:
     const ItemKey& key() const { return m_key; }
     // The row it stands for moved to `row` in the list's new rows.
     void moveTo(int row) { m_row = row; }
+    // A reader keeps the name it was once told of an item: a kept row whose title or count changed
+    // (an application excluded, an entry saved to the library) tells its new one.
+    void tellNewName() { tessarune::tellNewName(this, m_told); }
 
 private:
     QPointer<SidebarList> m_list;
@@ -136,6 +141,7 @@ private:
     bool m_delete;
     ItemKey m_key;
     mutable QObject m_identity;
+    QString m_told; // the name readers were last told
 };
 
 QAccessibleInterface* factory(const QString& className, QObject* object) {
@@ -187,6 +193,7 @@ void SidebarListAccessible::rowsChanged() const {
         const auto found = kept.find(keyOf(list(), items[i]));
         if (found != kept.end()) {
             found->second->moveTo(items[i].first);
+            found->second->tellNewName();
             m_items[i] = found->second;
             kept.erase(found);
         }
