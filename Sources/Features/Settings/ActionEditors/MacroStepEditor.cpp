@@ -414,9 +414,8 @@ public:
         ActionDraft draft = ActionDraft::of(step.action);
         draft.kind = kind;
         if (m_value == nullptr || m_value->kind() != kind) {
-            delete m_value;
-            m_value = new ActionValueEditor(ActionValueEditor::Host::macroStep, m_editor.m_services, draft, {}, {}, this);
-            QObject::connect(m_value, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& edited) {
+            auto* fresh = new ActionValueEditor(ActionValueEditor::Host::macroStep, m_editor.m_services, draft, {}, {}, this);
+            QObject::connect(fresh, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& edited) {
                 std::optional<Action> action = stepAction(edited);
                 std::vector<MacroStep> steps = m_editor.steps();
                 // What forms no action (an unreadable URL being typed) stays in the field only.
@@ -428,9 +427,9 @@ public:
                     m_editor.syncCards(m_index, m_index + 1);
                 }
             });
-            m_valueArea->addWidget(m_value);
             // Tab reaches the value between the header's buttons and the delay, as it is drawn.
-            FocusChain::placeAfter(m_delete, m_value);
+            FocusChain::replace(m_valueArea, m_value, fresh, m_delete);
+            m_value = fresh;
         } else {
             m_value->setDraft(draft);
         }

@@ -294,21 +294,17 @@ QWidget* InspectorPanel::buildAction() {
 }
 
 void InspectorPanel::rebuildValueEditor() {
-    if (m_valueEditor) {
-        m_valueHost->removeWidget(m_valueEditor);
-        delete m_valueEditor;
-    }
     const ActionEditorServices services{m_services,
                                         [editor = m_editor.get()] { return editor->openMenuCandidates(); }};
     const InspectorEditor::State& s = m_editor->state();
-    m_valueEditor = new ActionValueEditor(ActionValueEditor::Host::inspector, services, s, s.appDisplayName, {},
-                                          m_valueCaption->parentWidget());
-    connect(m_valueEditor, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& draft) {
+    auto* fresh = new ActionValueEditor(ActionValueEditor::Host::inspector, services, s, s.appDisplayName, {},
+                                        m_valueCaption->parentWidget());
+    connect(fresh, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& draft) {
         m_editor->setActionFields(draft, m_valueEditor->appName());
     });
-    m_valueHost->addWidget(m_valueEditor);
     // The new kind's fields are reached by Tab where they are drawn, right after the kind.
-    FocusChain::placeAfter(m_kindPicker->face(), m_valueEditor);
+    FocusChain::replace(m_valueHost, m_valueEditor, fresh, m_kindPicker->face());
+    m_valueEditor = fresh;
     m_valueCaption->setText(ActionKinds::valueLabel(m_editor->state().kind).toUpper());
 }
 

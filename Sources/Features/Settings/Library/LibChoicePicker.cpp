@@ -47,8 +47,14 @@ void LibChoicePicker::setSelected(int index) {
     m_selected = std::clamp(index, 0, std::max(0, int(m_choices.size()) - 1));
     const QString label = m_choices.empty() ? QString() : m_choices[size_t(m_selected)].label;
     setText(label);
-    setAccessibleName(label);
+    setAccessibleName(m_label.isEmpty() ? label : m_label);
+    setAccessibleDescription(m_label.isEmpty() ? QString() : label);
     update();
+}
+
+void LibChoicePicker::setLabel(const QString& label) {
+    m_label = label;
+    setSelected(m_selected);
 }
 
 QSize LibChoicePicker::sizeHint() const {

@@ -21,6 +21,9 @@ public:
     LibChoicePicker(std::vector<Choice> choices, bool showSymbol, QWidget* parent = nullptr);
     int selected() const { return m_selected; }
     void setSelected(int index);
+    // What the drop-down chooses: a reader hears it as the name, and the choice shown as the
+    // description. Unset: the choice shown is the name.
+    void setLabel(const QString& label);
     const std::vector<Choice>& choices() const { return m_choices; }
     QSize sizeHint() const override;
 
@@ -35,6 +38,7 @@ private:
     std::vector<Choice> m_choices;
     bool m_showSymbol;
     int m_selected = 0;
+    QString m_label;
 };
 
 } // namespace tessarune

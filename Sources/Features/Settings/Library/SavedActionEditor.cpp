@@ -6,6 +6,7 @@
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusChain.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
@@ -138,6 +139,8 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     addField(L("名前"), m_name);
 
     m_kind = new LibChoicePicker(kindChoices(), true, this);
+    // Named by its label, as the inspector's kind is; the kind chosen is its value.
+    m_kind->setLabel(L("種類"));
     const auto& kinds = ActionKinds::stepKinds();
     m_kind->setSelected(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
     connect(m_kind, &LibChoicePicker::chosen, this, [this](int index) {
@@ -239,18 +242,19 @@ void SavedActionEditor::chooseIcon(const std::optional<LurelIcon>& icon) {
 }
 
 void SavedActionEditor::rebuildValueEditor() {
-    delete m_value;
     const ActionEditorServices services{m_services, {}};
-    m_value = new ActionValueEditor(ActionValueEditor::Host::library, services, m_state, m_state.appName,
-                                    {libraryChoice, &LibrarySheet::lineField}, m_valueHost->parentWidget());
-    connect(m_value, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& draft) {
+    auto* fresh = new ActionValueEditor(ActionValueEditor::Host::library, services, m_state, m_state.appName,
+                                        {libraryChoice, &LibrarySheet::lineField}, m_valueHost->parentWidget());
+    connect(fresh, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& draft) {
         if (draft.appBundleID != m_state.appBundleID) {
             m_state.appName = m_value->appName();
         }
         static_cast<ActionDraft&>(m_state) = draft;
         refresh();
     });
-    m_valueHost->addWidget(m_value);
+    // The new kind's fields are reached by Tab where they are drawn, right after the kind.
+    FocusChain::replace(m_valueHost, m_value, fresh, m_kind);
+    m_value = fresh;
 }
 
 KeyRecorderView* SavedActionEditor::keystrokeField() const {
@@ -285,19 +289,35 @@ void SavedActionEditor::chooseApplication(const QString& bundleID, const QString
 
 void SavedActionEditor::rebuildChips() {
     auto* layout = static_cast<QHBoxLayout*>(m_chips->layout());
+    QString focusedGroup;
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* chip = item->widget()) {
+            if (chip->hasFocus()) {
+                focusedGroup = static_cast<QAbstractButton*>(chip)->text();
+            }
+            // Later, not now: the click that rebuilds may come from this very chip.
+            chip->setFocusPolicy(Qt::NoFocus);
             chip->deleteLater();
         }
         delete item;
     }
     const QString typed = trimBlanks(m_state.group);
+    QWidget* focusNext = nullptr;
     for (const QString& group : m_existingGroups) {
         auto* chip = new GroupSuggestChip(group, group == typed, m_chips);
         connect(chip, &QAbstractButton::clicked, this, [this, group] { m_group->setText(group); });
         layout->addWidget(chip);
+        if (!focusedGroup.isEmpty() && group == focusedGroup) {
+            focusNext = chip;
+        }
     }
     layout->addStretch(1);
+    // The chips are reached by Tab right after the group field, as they are drawn; a chip picked by
+    // the keyboard keeps the focus in its new self.
+    FocusChain::placeAfter(m_group, m_chips);
+    if (focusNext != nullptr) {
+        focusNext->setFocus(Qt::OtherFocusReason);
+    }
     m_chipRow->setVisible(!m_existingGroups.empty());
     m_chipRow->updateGeometry();
 }

@@ -1,9 +1,11 @@
 #include "Features/Settings/ActionEditors/Pickers/OperationColumn.hpp"
 
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/Pickers/OptionGroupKeys.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -38,14 +40,13 @@ OperationRow::OperationRow(QString glyph, QString name, QWidget* parent)
     , m_glyph(std::move(glyph))
     , m_name(std::move(name)) {
     setAccessibleName(m_name);
-    setFocusPolicy(Qt::NoFocus);
+    FocusRing::setShape(this, radius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void OperationRow::setSelected(bool selected) {
-    if (m_selected != selected) {
-        m_selected = selected;
-        update();
+    if (isChecked() != selected) {
+        setChecked(selected);
     }
 }
 
@@ -56,23 +57,24 @@ QSize OperationRow::sizeHint() const {
 }
 
 void OperationRow::paintEvent(QPaintEvent*) {
+    const bool chosen = isSelected();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    paintBacking(painter, bounds, radius, m_selected ? LurelColors::glassSelectionFill : LurelColors::glassControlFill);
+    paintBacking(painter, bounds, radius, chosen ? LurelColors::glassSelectionFill : LurelColors::glassControlFill);
     const double height = bounds.height() - 2 * paddingY;
     const QRectF glyphFrame(paddingX, paddingY, glyphFrameWidth, height);
     paintSymbol(painter, glyphFrame, m_glyph, textSize,
-                m_selected ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.55));
+                chosen ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.55));
     double right = bounds.width() - paddingX;
-    if (m_selected) {
+    if (chosen) {
         const QRectF check(right - checkmarkWidth, paddingY, checkmarkWidth, height);
         paintSymbol(painter, check, checkmarkSymbol, checkmarkSize, withOpacity(LurelColors::brass, 0.95));
         right = check.left() - spacing;
     }
     const QRectF nameFrame(glyphFrame.right() + spacing, paddingY, std::max(0.0, right - glyphFrame.right() - spacing),
                            height);
-    const QFont font = nameFont(m_selected);
+    const QFont font = nameFont(chosen);
     painter.setFont(font);
     painter.setPen(LurelColors::textOnLight);
     painter.drawText(nameFrame, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -95,6 +97,7 @@ OperationColumn::OperationColumn(const std::vector<Entry>& entries, int selected
         column->addWidget(row);
         m_rows.push_back(row);
     }
+    OptionGroupKeys::install({m_rows.begin(), m_rows.end()});
     setSelectedRow(selectedRow);
 }
 

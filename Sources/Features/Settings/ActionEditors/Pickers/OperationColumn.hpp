@@ -8,14 +8,15 @@
 namespace tessarune {
 
 // One row of an operation column: the glyph, the name and, on the chosen row, a check mark, on a
-// rounded backing whose whole rectangle takes clicks. No hover look.
+// rounded backing whose whole rectangle takes clicks. No hover look. Read as a radio button, checked
+// when chosen.
 class OperationRow : public QAbstractButton {
     Q_OBJECT
 public:
     OperationRow(QString glyph, QString name, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const { return isChecked(); }
     QSize sizeHint() const override;
 
 protected:
@@ -24,11 +25,11 @@ protected:
 private:
     QString m_glyph;
     QString m_name;
-    bool m_selected = false;
 };
 
-// A column of operation rows, one of which is chosen; a click on a row (the chosen one too) emits
-// rowPicked with its position. The system and device operation pickers are columns.
+// A column of operation rows, one of which is chosen; a click on a row (the chosen one too), or Space
+// or Return on it, emits rowPicked with its position. The column is one Tab stop; the arrows move
+// between its rows (OptionGroupKeys). The system and device operation pickers are columns.
 class OperationColumn : public QWidget {
     Q_OBJECT
 public:

@@ -2,10 +2,12 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/Pickers/OptionGroupKeys.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Utilities/Localization.hpp"
 
@@ -55,14 +57,13 @@ WindowOpTile::WindowOpTile(WindowOp op, QWidget* parent)
     setObjectName(A11y::actionPickers::windowOp(toText(op)));
     setToolTip(OperationNames::displayName(op));
     setAccessibleName(OperationNames::displayName(op));
-    setFocusPolicy(Qt::NoFocus);
+    FocusRing::setShape(this, tileRadius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void WindowOpTile::setSelected(bool selected) {
-    if (m_selected != selected) {
-        m_selected = selected;
-        update();
+    if (isChecked() != selected) {
+        setChecked(selected);
     }
 }
 
@@ -84,10 +85,11 @@ QSize WindowOpTile::minimumSizeHint() const {
 }
 
 void WindowOpTile::paintEvent(QPaintEvent*) {
+    const bool chosen = isSelected();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    if (m_selected) {
+    if (chosen) {
         paintBacking(painter, bounds, tileRadius, LurelColors::glassSelectionFill, LurelColors::ringLimeEdge,
                      selectedBorder);
     } else {
@@ -96,13 +98,13 @@ void WindowOpTile::paintEvent(QPaintEvent*) {
     const double side = glyphSide();
     const QRectF glyphFrame(0, tilePaddingY, bounds.width(), side);
     paintSymbol(painter, glyphFrame, OperationNames::glyph(m_op), glyphSize,
-                m_selected ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.62));
+                chosen ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.62));
     const QString caption = OperationNames::shortName(m_op);
     const double size = captionSize(caption, bounds.width());
-    const QFont font = captionFont(size, m_selected);
+    const QFont font = captionFont(size, chosen);
     const QRectF captionFrame(0, glyphFrame.bottom() + tileSpacing, bounds.width(), captionLineHeight());
     painter.setFont(font);
-    painter.setPen(m_selected ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.55));
+    painter.setPen(chosen ? LurelColors::textOnLight : withOpacity(LurelColors::textOnLight, 0.55));
     painter.drawText(captionFrame, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(caption, Qt::ElideRight, bounds.width()));
 }
@@ -161,6 +163,7 @@ WindowOpPicker::WindowOpPicker(WindowOp selected, QWidget* parent)
         block->addLayout(grid);
         column->addLayout(block);
     }
+    OptionGroupKeys::install({m_tiles.begin(), m_tiles.end()});
     setSelected(selected);
 }
 

@@ -10,7 +10,8 @@
 namespace tessarune {
 
 // One tile of the window grid: the operation's glyph over its short name; the full name is its
-// tooltip, which tells apart the tiles that share a short name.
+// tooltip, which tells apart the tiles that share a short name. Read as a radio button named by the
+// full name, checked when chosen.
 class WindowOpTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -18,7 +19,7 @@ public:
 
     WindowOp op() const { return m_op; }
     void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const { return isChecked(); }
     // The caption's point size in a tile of `width`: shrunk down to 0.8 of 8.5 before it is cut.
     static double captionSize(const QString& caption, double width);
 
@@ -30,11 +31,11 @@ protected:
 
 private:
     WindowOp m_op;
-    bool m_selected = false;
 };
 
 // Chooses a window operation from a grid of tiles in four sections (halves, corners, thirds, the
-// rest), four columns wide. A click on a tile writes its operation.
+// rest), four columns wide. A click on a tile, or Space or Return on it, writes its operation. The
+// grid is one Tab stop; the arrows move between its tiles as they are drawn (OptionGroupKeys).
 class WindowOpPicker : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,169 @@
+#include "Features/Settings/ActionEditors/Pickers/OptionGroupKeys.hpp"
+
+#include "DesignSystem/Components/ClickChoice.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <cmath>
+#include <limits>
+
+namespace tessarune::OptionGroupKeys {
+
+namespace {
+
+class Keys final : public QObject {
+public:
+    Keys(const QList<QAbstractButton*>& options, QObject* parent) : QObject(parent) {
+        for (QAbstractButton* option : options) {
+            m_options.push_back(option);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            restoreStop();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        auto* option = qobject_cast<QAbstractButton*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        if (option == nullptr || modifiers != Qt::NoModifier) {
+            return false;
+        }
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            leaveFrom(option);
+            return false; // Qt's own Tab moves on from here
+        case Qt::Key_Left:
+            moveTo(step(option, -1));
+            return true;
+        case Qt::Key_Right:
+            moveTo(step(option, 1));
+            return true;
+        case Qt::Key_Up:
+            moveTo(vertical(option, -1));
+            return true;
+        case Qt::Key_Down:
+            moveTo(vertical(option, 1));
+            return true;
+        case Qt::Key_Home:
+            moveTo(reachable().value(0));
+            return true;
+        case Qt::Key_End:
+            moveTo(reachable().value(reachable().size() - 1));
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QList<QAbstractButton*> reachable() const {
+        QList<QAbstractButton*> shown;
+        for (const QPointer<QAbstractButton>& option : m_options) {
+            if (option && option->isVisible() && option->isEnabled()) {
+                shown.push_back(option);
+            }
+        }
+        return shown;
+    }
+
+    QAbstractButton* step(QAbstractButton* from, int by) const {
+        const QList<QAbstractButton*> shown = reachable();
+        const qsizetype at = shown.indexOf(from);
+        return at < 0 ? nullptr : shown.value(at + by);
+    }
+
+    // The option in the nearest row above (-1) or below (1) whose middle is closest to `from`'s.
+    QAbstractButton* vertical(QAbstractButton* from, int direction) const {
+        const QRect origin = from->geometry();
+        QAbstractButton* best = nullptr;
+        int bestRowDistance = std::numeric_limits<int>::max();
+        int bestSideways = std::numeric_limits<int>::max();
+        for (QAbstractButton* option : reachable()) {
+            const QRect place = option->geometry();
+            const int rowDistance = direction < 0 ? origin.top() - place.bottom() : place.top() - origin.bottom();
+            if (rowDistance <= 0) {
+                continue;
+            }
+            const int sideways = std::abs(place.center().x() - origin.center().x());
+            if (rowDistance < bestRowDistance || (rowDistance == bestRowDistance && sideways < bestSideways)) {
+                best = option;
+                bestRowDistance = rowDistance;
+                bestSideways = sideways;
+            }
+        }
+        return best;
+    }
+
+    static void moveTo(QAbstractButton* target) {
+        // The ends hold the focus.
+        if (target != nullptr) {
+            target->setFocus(Qt::TabFocusReason);
+        }
+    }
+
+    // The group is one Tab stop on its chosen option; the option with the focus is made that stop for
+    // this press, so Tab and Shift+Tab leave the group from wherever the arrows left the focus.
+    void leaveFrom(QAbstractButton* focused) const {
+        if ((focused->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            return;
+        }
+        for (const QPointer<QAbstractButton>& option : m_options) {
+            if (option) {
+                option->setFocusPolicy(option == focused ? Qt::StrongFocus : Qt::ClickFocus);
+            }
+        }
+    }
+
+    // Once the focus has left the group, it is entered on its chosen option again.
+    void restoreStop() const {
+        QWidget* now = QApplication::focusWidget();
+        QAbstractButton* chosen = nullptr;
+        for (const QPointer<QAbstractButton>& option : m_options) {
+            if (option && option == now) {
+                return;
+            }
+            if (option && option->isChecked() && option->isVisible() && option->isEnabled()) {
+                chosen = option;
+            }
+        }
+        if (chosen == nullptr) {
+            return;
+        }
+        for (const QPointer<QAbstractButton>& option : m_options) {
+            if (option) {
+                option->setFocusPolicy(option == chosen ? Qt::StrongFocus : Qt::ClickFocus);
+            }
+        }
+    }
+
+    QList<QPointer<QAbstractButton>> m_options;
+};
+
+} // namespace
+
+void install(const QList<QAbstractButton*>& options) {
+    if (options.isEmpty()) {
+        return;
+    }
+    auto* keys = new Keys(options, options.front()->parentWidget());
+    for (QAbstractButton* option : options) {
+        // A click gives the focus too, so that the group's stop stays in the window's chain.
+        option->setFocusPolicy(Qt::StrongFocus);
+        ClickChoice::make(option, ClickChoice::Kind::radio);
+        // After the radio's own keys, so these come first.
+        option->installEventFilter(keys);
+    }
+}
+
+} // namespace tessarune::OptionGroupKeys

@@ -1,0 +1,63 @@
+#include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
+#include "Features/Settings/Library/LibChoicePicker.hpp"
+#include "Features/Settings/Library/SavedActionEditor.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace library_sheet_tab_order {
+
+// The widget Tab moves the focus to from `from`, as Qt finds it: the next one on the window's chain
+// that takes Tab and is shown and enabled.
+QWidget* nextStop(QWidget* from) {
+    for (QWidget* widget = from->nextInFocusChain(); widget != from; widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisibleTo(from->window()) &&
+            widget->isEnabled()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace library_sheet_tab_order
+
+using namespace library_sheet_tab_order;
+
+// What the sheet builds again stands on the Tab chain where it is drawn: after a kind change the
+// kind's next stop is the new value's field, and after typing in the group field its next stop is
+// the first of the remade chips. The kind drop-down is named by its label, its value described.
+TEST(LibrarySheetTabOrder, RebuiltValueAndChipsFollowWhatIsDrawnBeforeThem) {
+    SavedActionEditor sheet(std::nullopt, {u"仕事"_s, u"家"_s}, ChooserServices{}, nullptr);
+    sheet.setWindowModality(Qt::NonModal);
+    sheet.show();
+    test::drainEvents();
+
+    const auto& kinds = ActionKinds::stepKinds();
+    const int text = int(std::find(kinds.begin(), kinds.end(), Action::Kind::text) - kinds.begin());
+    sheet.kindPicker()->menu()->actions().at(text)->trigger();
+    test::drainEvents();
+    ASSERT_EQ(sheet.state().kind, Action::Kind::text);
+    auto* field = qobject_cast<QLineEdit*>(nextStop(sheet.kindPicker()));
+    EXPECT_NE(field, nullptr);
+    EXPECT_TRUE(sheet.isAncestorOf(field) && field != sheet.nameField() && field != sheet.groupField());
+    QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(sheet.kindPicker());
+    EXPECT_EQ(kind->text(QAccessible::Name), u"種類"_s);
+    EXPECT_EQ(kind->text(QAccessible::Description), ActionKinds::libraryLabel(Action::Kind::text));
+
+    sheet.groupField()->setText(u"仕"_s);
+    test::drainEvents();
+    auto* chip = qobject_cast<QAbstractButton*>(nextStop(sheet.groupField()));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(sheet.groupChips()->isAncestorOf(chip));
+    EXPECT_EQ(chip->text(), u"仕事"_s);
+}
