@@ -20,6 +20,7 @@ class ScriptableLibraryStore final : public GlobalLibraryStoring {
 public:
     GlobalLibrary stored;
     bool failWrites = false;
+    bool failReads = false;
     // The next this many writes fail (after any hold).
     int failingWrites = 0;
     bool holdWrites = false;
@@ -32,6 +33,9 @@ public:
 
     QCoro::Task<GlobalLibrary> load() override {
         ++loads;
+        if (failReads) {
+            throw std::runtime_error("unreadable");
+        }
         GlobalLibrary copy = stored;
         co_return copy;
     }

@@ -48,7 +48,7 @@ void GlobalLibraryController::setLastWriteError(const std::optional<QString>& te
     emit lastWriteErrorChanged();
 }
 
-QCoro::Task<> GlobalLibraryController::readStore() {
+QCoro::Task<bool> GlobalLibraryController::readStore() {
     const auto store = m_store;
     QPointer<GlobalLibraryController> self(this);
     std::optional<GlobalLibrary> library;
@@ -62,6 +62,7 @@ QCoro::Task<> GlobalLibraryController::readStore() {
         m_loaded = true;
         setLibrary(std::make_shared<const GlobalLibrary>(*std::move(library)));
     }
+    co_return library.has_value();
 }
 
 QCoro::Task<> GlobalLibraryController::load() {
@@ -95,6 +96,7 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
             co_return;
         }
     }
+    const LibrarySnapshot before = m_library;
     auto library = std::make_shared<GlobalLibrary>(*m_library);
     if (!change(*library)) {
         co_return;
@@ -119,9 +121,13 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
     setLastWriteError(writeFailureText(label));
     AppLog::app().error(QStringLiteral("GlobalLibraryStore write failed [%1]: %2").arg(label, outcome.failure));
     m_settling.failed(QStringLiteral("library [%1]").arg(label));
-    // The published change is not stored: show what is.
+    // The published change is not stored: show what is, or, when the store cannot say, what it held
+    // before this change.
     auto reading = readStore();
-    co_await reading;
+    const bool read = co_await reading;
+    if (self && !read) {
+        setLibrary(before);
+    }
 }
 
 QCoro::Task<> GlobalLibraryController::addTrigger(SavedTrigger trigger) {

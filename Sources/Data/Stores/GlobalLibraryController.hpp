@@ -71,8 +71,8 @@ private:
     // Edits the library it is given; false when there is nothing to write.
     using Change = std::function<bool(GlobalLibrary&)>;
     QCoro::Task<> edit(const char* operation, QString label, Change change);
-    // Inside a turn: publishes what the store holds.
-    QCoro::Task<> readStore();
+    // Inside a turn: publishes what the store holds; false when it cannot be read.
+    QCoro::Task<bool> readStore();
     void setLibrary(LibrarySnapshot library);
     void setLastWriteError(const std::optional<QString>& text);
 

@@ -113,6 +113,12 @@ TEST(GlobalLibraryController, PublishesBeforeTheWriteAndRestoresWhatIsStoredWhen
     awaitTask(std::move(removing));
     EXPECT_EQ(controller.library(), store->stored) << "the stored library is shown again";
     EXPECT_TRUE(controller.lastWriteError().has_value());
+
+    // The store cannot be read back either (a full disk): the library as it was before the change.
+    store->holdWrites = false;
+    store->failReads = true;
+    awaitTask(controller.addAction(action(2, QStringLiteral("B"))));
+    EXPECT_EQ(controller.library(), store->stored) << "the failed change does not stay applied";
 }
 
 TEST(GlobalLibraryController, QuickEditsApplyToTheLatestLibraryAndNoneIsLost) {
