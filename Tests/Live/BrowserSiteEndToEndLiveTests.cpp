@@ -516,6 +516,72 @@ TEST_F(SettingsSiteTest, TheReadTakesTheTopmostOfTwoWindowsOnOnePage) {
     EXPECT_TRUE(program->running()) << qPrintable(program->log());
 }
 
+// Firefox's windows maximised, on one another: of two windows on one page, and of two pages of one
+// title, the read takes the topmost; a private window below a normal one hides nothing, and a private
+// window on top gives nothing.
+TEST_F(SettingsSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
+    SiteTestServer otherHost(QHostAddress(u"127.0.0.3"_s));
+    ASSERT_NE(otherHost.port(), 0);
+    const QString title = activeWindowTitle();
+    ASSERT_TRUE(title.startsWith(u"alpha"_s)) << title.toStdString();
+    const auto fillScreen = [](const QString& window) {
+        QProcess::execute(u"xdotool"_s, {u"windowsize"_s, window, u"100%"_s, u"100%"_s});
+        QProcess::execute(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s});
+    };
+    // A new window of the browser, on the whole screen, brought to `page`; answers its X window.
+    const auto newWindow = [&](const QString& keys, const QString& page, const QString& windowTitle) -> QString {
+        const QString before = activeWindowId();
+        pressBrowserKeys(keys);
+        if (!waitUntil([&] { return activeWindowId() != before && !activeWindowId().isEmpty(); }, 60000) ||
+            !openInFront(page, [&] { return activeWindowTitle() == windowTitle; })) {
+            return {};
+        }
+        fillScreen(activeWindowId());
+        return activeWindowId();
+    };
+    const auto readWithSettingsInFront = [&](const QStringList& outcomes, const QString& shotName) -> QString {
+        [&] { ASSERT_NO_FATAL_FAILURE(openSiteMenu()); }();
+        QString shown;
+        for (int attempt = 0; attempt < 4 && shown != outcomes.front(); ++attempt) {
+            shown = pressRead(outcomes);
+        }
+        QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(shotName));
+        pressBrowserKeys(u"alt+F4"_s); // Settings closes; the browser's windows keep their order
+        waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); });
+        return shown;
+    };
+    const QString first = activeWindowId();
+    fillScreen(first);
+    const QString otherSite = u"127.0.0.3 に設定"_s;
+
+    const QString second = newWindow(u"ctrl+n"_s, u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port()), title);
+    ASSERT_FALSE(second.isEmpty()) << activeWindowTitle().toStdString();
+    EXPECT_EQ(readWithSettingsInFront({apply, failed}, u"one-place-one-page"_s).toStdString(), apply.toStdString())
+        << qPrintable(program->log());
+
+    // The top window on another host's page of the same title.
+    ASSERT_TRUE(activateWindow(second));
+    ASSERT_TRUE(openInFront(u"http://127.0.0.3:%1/alpha.html"_s.arg(otherHost.port()),
+                            [&] { return otherHost.served(u"alpha"_s) > 0 && activeWindowTitle() == title; }));
+    EXPECT_EQ(readWithSettingsInFront({otherSite, apply, failed}, u"one-place-two-pages"_s).toStdString(), otherSite.toStdString())
+        << qPrintable(program->log());
+
+    const QString privateWindow = newWindow(u"ctrl+shift+p"_s, u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port()),
+                                            u"alpha — Mozilla Firefox Private Browsing"_s);
+    ASSERT_FALSE(privateWindow.isEmpty()) << activeWindowTitle().toStdString();
+    ASSERT_TRUE(activateWindow(second));
+    EXPECT_EQ(readWithSettingsInFront({otherSite, apply, failed}, u"one-place-private-below"_s).toStdString(),
+              otherSite.toStdString())
+        << qPrintable(program->log());
+
+    ASSERT_TRUE(activateWindow(privateWindow));
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    EXPECT_EQ(pressRead({otherSite, apply, failed}).toStdString(), failed.toStdString()) << qPrintable(program->log());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"one-place-private-on-top"_s));
+    EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "a read stores nothing";
+    EXPECT_TRUE(program->running()) << qPrintable(program->log());
+}
+
 // A site typed in the field and left with Tab is stored: Settings opened again shows it, and the
 // hotkey over the browser's page opens that menu.
 TEST_F(SettingsSiteTest, ASiteTypedAndLeftWithTabIsStored) {

@@ -37,17 +37,17 @@
 
 namespace tessarune::live {
 
-// Pages on 127.0.0.1 whose title is their name; counts what it served.
+// Pages on 127.0.0.1 (or another loopback address) whose title is their name; counts what it served.
 class SiteTestServer {
 public:
-    SiteTestServer() {
+    explicit SiteTestServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost)) {
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.listen(address, 0);
     }
     quint16 port() const { return m_server.serverPort(); }
     int served(const QString& name) const {

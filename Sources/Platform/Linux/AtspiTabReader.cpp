@@ -38,6 +38,15 @@ std::vector<size_t> windowFrames(const std::vector<Frame>& frames, const QString
             titled.push_back(i);
         }
     }
+    // Where a frame has the X title itself, a longer name is another window's (Firefox's private
+    // window has its mark in the X title too), unless what follows is Chromium's incognito mark, which
+    // its X title leaves out.
+    if (std::any_of(titled.begin(), titled.end(), [&](size_t i) { return frames[i].name == xTitle; })) {
+        std::erase_if(titled, [&](size_t i) {
+            return frames[i].name != xTitle &&
+                   QStringView(frames[i].name).mid(xTitle.size()).trimmed() != QStringLiteral("(Incognito)");
+        });
+    }
     if (titled.size() < 2 || xPlace.isNull()) {
         return titled;
     }

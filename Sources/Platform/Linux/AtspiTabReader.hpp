@@ -82,7 +82,8 @@ struct Frame {
     QRect extents; // null when not asked for or not told
 };
 // The frames that may be the X window: the one whose state is active; else those whose name equals
-// or starts with the X title, and of several such the ones nearest the window's place, give or take
+// or starts with the X title (where one equals it, only those and the ones with Chromium's incognito
+// mark, which its X title leaves out), and of several such the ones nearest the window's place, give or take
 // a window's decorations (when the place is known; a frame that does not tell where it lies is none
 // of them then). Several left (one title, one place) can be told apart only by what they show. None
 // when no frame fits: a wrong window's address is worse than none.

@@ -309,8 +309,8 @@ TEST(AtspiTabReader, ReadsTheTopmostBrowserWindowWhateverIsInFront) {
 }
 
 // Two windows of the browser under one title (or a title the other's starts, as a private window's
-// does): the topmost is told by where it lies. Windows still alike are read only when they show the
-// same page and none is private.
+// does): the topmost is told by where it lies, or by the private window's mark in its X title.
+// Windows still alike are read only when they show the same page and none is private.
 TEST(AtspiTabReader, TellsWindowsOfOneTitleApartByTheirPlace) {
     const QString title = QStringLiteral("Example Domain — Mozilla Firefox");
     const QString privateTitle = title + QStringLiteral(" Private Browsing");
@@ -349,9 +349,12 @@ TEST(AtspiTabReader, TellsWindowsOfOneTitleApartByTheirPlace) {
          {terminal, {4242, title, left}, {4242, privateTitle, right}}, example},
         {"the private window on top: none", twoWindows(privateTitle, right, example, true),
          {terminal, {4242, privateTitle, right}, {4242, title, left}}, std::nullopt},
-        {"a normal window above a private one in the same place: none, as they cannot be told apart",
-         twoWindows(privateTitle, left, example, true), {terminal, {4242, title, left}, {4242, privateTitle, left}},
-         std::nullopt},
+        {"a normal window above a private one in the same place: the private one's X title has its mark",
+         twoWindows(privateTitle, left, second, true), {terminal, {4242, title, left}, {4242, privateTitle, left}},
+         example},
+        {"Chromium's incognito frame in the same place, its X title without the mark: none",
+         twoWindows(title + QStringLiteral(" (Incognito)"), left, example, false),
+         {terminal, {4242, title, left}, {4242, title, left}}, std::nullopt},
     });
 }
 

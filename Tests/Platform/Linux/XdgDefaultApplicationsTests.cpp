@@ -136,7 +136,10 @@ TEST(XdgDefaultApplications, TheDefaultIsTheFirstInstalledOneOfTheMostPreferredF
 // desktop names as default, read with the entries; where the default is not installed the first
 // installed of the usual ones stands in. The default browser is the index's, once it has read.
 TEST(XdgDesktopAppIndexDefaults, TheDesktopsDefaultsStandInForTheOtherPlatformsApplications) {
-    const SetVariables set{{"XDG_CONFIG_DIRS", folder(u"no-config"_s)}, {"XDG_CURRENT_DESKTOP", u"LXDE"_s}};
+    // The machine's own entries and defaults stay out: they differ from one machine to the next.
+    const SetVariables set{{"XDG_CONFIG_DIRS", folder(u"no-config"_s)},
+                           {"XDG_DATA_DIRS", folder(u"no-system-entries"_s)},
+                           {"XDG_CURRENT_DESKTOP", u"LXDE"_s}};
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
     QDir().mkpath(applications);
     for (const char* id : {"firefox-esr", "chromium", "org.kde.dolphin", "org.gnome.Nautilus", "org.gnome.Settings"}) {
