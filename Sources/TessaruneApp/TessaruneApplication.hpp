@@ -30,9 +30,11 @@ private:
 };
 
 // The program's application object: every key event reaches its window, and so every event filter
-// and widget, with a held key's repeats marked as such (KeyRepeatMarks).
+// and widget, with a held key's repeats marked as such (KeyRepeatMarks). Not an event filter: the
+// filters installed after it (the accessibility bridge's among them) would see the repeats first. No
+// Q_OBJECT either: under a class name of its own, the application made the bridge stop telling
+// readers that an element was shown.
 class TessaruneApplication final : public QApplication {
-    Q_OBJECT
 public:
     TessaruneApplication(int& argc, char** argv);
     ~TessaruneApplication() override;
