@@ -2,6 +2,7 @@
 #include "Data/Models/TriggerKind.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
 #include "DesignSystem/Components/CopyToast.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/Recording/TriggerRecorderSession.hpp"
@@ -313,4 +314,38 @@ TEST(ProfileEditorPane, TheTriggerStepKeepsTheKeyboardFocusThroughItsPages) {
     ASSERT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::none);
     EXPECT_EQ(QApplication::focusWidget(), sheet->recordButton());
     sheet->cancelButton()->click();
+}
+
+// A failed write of the menu list's edits is told in the column while no menu's detail (which has its
+// own banner) shows, with the error as the text a reader hears; the next good write hides it.
+TEST(ProfileEditorPane, AFailedWriteShowsTheColumnBannerUntilAWriteSucceeds) {
+    PaneFixture f;
+    f.put({f.appProfile()}, {});
+    f.open();
+    SettingsWriteErrorBanner* banner = f.column().banner();
+    EXPECT_TRUE(banner->isHidden());
+
+    f.store->failProfileWrites = true;
+    f.store->failMenuWrites = true;
+    f.pane->model().addMenu(u"New"_s, MenuType::pie, std::nullopt);
+    f.settle(3);
+    test::drainEvents();
+    ASSERT_TRUE(f.controller.lastWriteError().has_value());
+    EXPECT_EQ(f.column().rowCount(), 0) << "the menu that was not stored is gone";
+    EXPECT_EQ(f.pane->detailColumn(), nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->message(), *f.controller.lastWriteError());
+    EXPECT_TRUE(banner->message().startsWith(u"保存に失敗しました"_s)) << banner->message().toStdString();
+    const auto texts = banner->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](QLabel* l) { return l->accessibleName() == banner->message(); }))
+        << "a reader hears the error";
+    f.shot("profile-pane-write-error");
+
+    f.store->failProfileWrites = false;
+    f.store->failMenuWrites = false;
+    f.column().findChild<QAbstractButton*>(u"settings.profile.ringEntry.direct"_s)->click();
+    f.settle();
+    test::drainEvents();
+    EXPECT_FALSE(f.controller.lastWriteError().has_value());
+    EXPECT_TRUE(banner->isHidden());
 }

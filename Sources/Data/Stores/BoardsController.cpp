@@ -113,11 +113,11 @@ void BoardsController::announceGlobalBoard() {
 }
 
 QCoro::Task<> BoardsController::runWrite(QString label, QString board, Write write) {
-    auto writing = writeOrRestore(std::move(label), std::move(board), std::move(write), false);
+    auto writing = writeOrRestore(std::move(label), std::move(board), std::move(write), std::nullopt);
     co_await writing;
 }
 
-QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QString board, Write write, bool restoreOnFailure) {
+QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QString board, Write write, std::optional<Published> before) {
     QPointer<BoardsController> self(this);
     const auto store = m_store;
     auto writing = runStoreWrite(m_settling,
@@ -139,7 +139,7 @@ QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QString board,
         // A read failure's message stays until a read succeeds; while the boards are unread, each
         // write that works tries the read again.
         setLastWriteError(m_loadPending ? m_readFailure : std::nullopt);
-        if (m_loadPending && restoreOnFailure) {
+        if (m_loadPending && before) {
             auto reload = reloadBoardsSnapshot();
             co_await reload;
         }
@@ -148,21 +148,29 @@ QCoro::Task<bool> BoardsController::writeOrRestore(QString label, QString board,
     setLastWriteError(L("保存に失敗しました（%1）").arg(label));
     AppLog::app().error(QStringLiteral("BoardStore write failed [%1]: %2").arg(label, describe(failure)));
     m_settling.failed(QStringLiteral("boards [%1] (board \"%2\")").arg(label, board));
-    if (restoreOnFailure) {
+    if (before) {
         // What was published is not stored: show what is.
         auto reload = reloadBoardsSnapshot();
-        co_await reload;
-        if (self) {
+        const bool read = co_await reload;
+        if (self && !read) {
+            // The store cannot say what it holds: it holds what it held before this edit.
+            const bool globalChanged = !(m_globalBoard == before->global);
+            setBoards(std::move(before->boards));
+            setGlobalBoard(before->global);
+            if (globalChanged) {
+                announceGlobalBoard();
+            }
+        } else if (self) {
             syncGlobalFromSnapshot();
         }
     }
     co_return false;
 }
 
-QCoro::Task<> BoardsController::reloadBoardsSnapshot() {
+QCoro::Task<bool> BoardsController::reloadBoardsSnapshot() {
     const auto store = m_store;
     if (!store) {
-        co_return;
+        co_return false;
     }
     QPointer<BoardsController> self(this);
     std::vector<Board> list;
@@ -170,17 +178,18 @@ QCoro::Task<> BoardsController::reloadBoardsSnapshot() {
         auto read = store->allBoards();
         list = co_await read;
     } catch (...) {
-        co_return; // the snapshot stays as it was
+        co_return false; // the snapshot stays as it was
     }
     if (!self) {
-        co_return;
+        co_return true;
     }
     if (m_loadPending) {
         auto adopt = adoptLoadedBoards(std::move(list), std::move(m_pendingDefaultItems));
         co_await adopt;
-        co_return;
+        co_return true;
     }
     setBoards(std::move(list));
+    co_return true;
 }
 
 void BoardsController::syncGlobalFromSnapshot() {
@@ -303,6 +312,7 @@ QCoro::Task<> BoardsController::editItems(const char* operation, Board board, It
     }
     // Decided in the turn: no other change of the global board can come between this and the write.
     const bool isGlobal = updated.id() == m_globalBoard.id();
+    Published before = published();
     publishBoard(updated);
     if (isGlobal) {
         setGlobalBoard(updated);
@@ -311,7 +321,8 @@ QCoro::Task<> BoardsController::editItems(const char* operation, Board board, It
     const auto store = m_store;
     const bool refused = m_loadPending && isGlobal;
     auto write = writeOrRestore(labelSaveItems, updated.name,
-                                [store, updated, refused] { return refused ? refusedWrite() : store->updateBoard(updated); }, true);
+                                [store, updated, refused] { return refused ? refusedWrite() : store->updateBoard(updated); },
+                                std::move(before));
     co_await write;
 }
 
@@ -398,12 +409,15 @@ QCoro::Task<std::optional<Board>> BoardsController::addAppBoard(QString bundleID
     const Board created(QUuid::createUuid(), std::move(name), std::move(bundleID), std::move(icon), {}, std::nullopt);
     // Without the stored boards it is unknown whether the application already has one.
     const bool refused = m_loadPending;
+    std::optional<Published> before;
     if (!refused) {
+        before = published();
         publishBoard(created);
     }
     const auto store = m_store;
     auto write = writeOrRestore(labelAddAppBoard, created.name,
-                                [store, created, refused] { return refused ? refusedWrite() : store->addBoard(created); }, !refused);
+                                [store, created, refused] { return refused ? refusedWrite() : store->addBoard(created); },
+                                std::move(before));
     co_await write;
     co_return created;
 }
@@ -417,6 +431,7 @@ QCoro::Task<> BoardsController::removeBoard(QUuid id) {
     if (!turn || id == m_globalBoard.id()) {
         co_return;
     }
+    Published before = published();
     std::vector<Board> boards = m_boards;
     const std::optional<Board> removed = latest(id);
     if (std::erase_if(boards, [&](const Board& b) { return b.id() == id; }) > 0) {
@@ -424,7 +439,7 @@ QCoro::Task<> BoardsController::removeBoard(QUuid id) {
     }
     const auto store = m_store;
     auto write = writeOrRestore(labelRemoveBoard, removed ? removed->name : QString(), [store, id] { return store->removeBoard(id); },
-                                true);
+                                std::move(before));
     co_await write;
 }
 
@@ -443,13 +458,15 @@ QCoro::Task<> BoardsController::renameBoard(QUuid id, QString name) {
     }
     Board updated = *found;
     updated.name = std::move(name);
+    Published before = published();
     publishBoard(updated);
     if (id == m_globalBoard.id()) {
         setGlobalBoard(updated);
         announceGlobalBoard();
     }
     const auto store = m_store;
-    auto write = writeOrRestore(labelRenameBoard, updated.name, [store, updated] { return store->updateBoard(updated); }, true);
+    auto write = writeOrRestore(labelRenameBoard, updated.name, [store, updated] { return store->updateBoard(updated); },
+                                std::move(before));
     co_await write;
 }
 

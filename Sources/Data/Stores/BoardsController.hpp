@@ -83,12 +83,18 @@ private:
 
     using ItemsChange = std::function<bool(std::vector<MenuItem>&)>;
 
+    // The boards as published before an edit.
+    struct Published {
+        Board global;
+        std::vector<Board> boards;
+    };
     // Makes the write; one refused because another program holds the store is made again while the
-    // quit lets the edits settle. A failure becomes `lastWriteError` and a log line (and, when asked,
-    // the stored boards are read back), success clears it. True on success. `board` names the board
-    // written.
+    // quit lets the edits settle. A failure becomes `lastWriteError` and a log line, success clears
+    // it. True on success. `board` names the board written. With `before`, a failed write reads the
+    // stored boards back, and when they cannot be read either, `before` is published again.
     using Write = std::function<QCoro::Task<>()>;
-    QCoro::Task<bool> writeOrRestore(QString label, QString board, Write write, bool restoreOnFailure);
+    QCoro::Task<bool> writeOrRestore(QString label, QString board, Write write, std::optional<Published> before);
+    Published published() const { return {m_globalBoard, m_boards}; }
     QCoro::Task<> runWrite(QString label, QString board, Write write);
     // An item edit of one board in its turn; `change` answers false when there is nothing to save.
     QCoro::Task<> editItems(const char* operation, Board board, ItemsChange change);
@@ -96,7 +102,8 @@ private:
     std::optional<Board> latest(const QUuid& id) const;
     void publishBoard(const Board& board);
     bool ready(const char* operation) { return m_setupCheck.passes(m_store != nullptr, operation); }
-    QCoro::Task<> reloadBoardsSnapshot();
+    // False when the store could not be read (the snapshot stays as it was).
+    QCoro::Task<bool> reloadBoardsSnapshot();
     void syncGlobalFromSnapshot();
     // Takes the global board from a successfully read list, or writes a new one when it has none.
     QCoro::Task<> adoptLoadedBoards(std::vector<Board> list, std::vector<MenuItem> defaultItems);

@@ -103,29 +103,53 @@ TEST_F(BoardsControllerTest, AStoreFoundEmptyAfterAFailedReadGetsItsGlobalBoardW
     EXPECT_EQ(controller->globalBoard(), store->stored.front());
 }
 
-TEST_F(BoardsControllerTest, FailedWritesCarryTheirLabelAndTheNextSuccessfulWriteClearsIt) {
-    struct Case {
-        const char* label;
-        std::function<QCoro::Task<>(BoardsController&, const Board& app)> run;
-    };
-    const std::vector<Case> cases = {
-        {"ボード名変更", [](BoardsController& c, const Board& app) { return c.renameBoard(app.id(), QString()); }},
-        {"ボード削除", [](BoardsController& c, const Board& app) { return c.removeBoard(app.id()); }},
-        {"項目保存", [](BoardsController& c, const Board& app) { return c.addItem(boardItem(0), app); }},
-        {"アプリ別ボード作成",
+namespace {
+
+// Each edit of a loaded store of the global board and "App", with the label of its write.
+struct EditCase {
+    const char* name;
+    const char* label;
+    std::function<QCoro::Task<>(BoardsController&, const Board& app)> run;
+};
+
+std::vector<EditCase> boardEdits() {
+    return {
+        {"rename", "ボード名変更", [](BoardsController& c, const Board& app) { return c.renameBoard(app.id(), QStringLiteral("x")); }},
+        {"rename the global board", "ボード名変更",
+         [](BoardsController& c, const Board&) { return c.renameBoard(c.globalBoard().id(), QStringLiteral("x")); }},
+        {"remove", "ボード削除", [](BoardsController& c, const Board& app) { return c.removeBoard(app.id()); }},
+        {"app items", "項目保存", [](BoardsController& c, const Board& app) { return c.addItem(boardItem(0), app); }},
+        {"global items", "項目保存", [](BoardsController& c, const Board&) { return c.addItem(boardItem(0)); }},
+        {"add an app board", "アプリ別ボード作成",
          [](BoardsController& c, const Board&) -> QCoro::Task<> {
              auto add = c.addAppBoard(QStringLiteral("new.app"), QStringLiteral("New"), std::nullopt);
              co_await add;
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        auto fake = std::make_shared<test::ScriptableBoardStore>();
-        const Board app = makeBoard(QStringLiteral("App"), QStringLiteral("org.example.App"));
+}
+
+// A controller that has loaded a fake store holding the global board and `app`.
+struct LoadedBoards {
+    std::shared_ptr<test::ScriptableBoardStore> fake = std::make_shared<test::ScriptableBoardStore>();
+    Board app = makeBoard(QStringLiteral("App"), QStringLiteral("org.example.App"));
+    std::unique_ptr<BoardsController> ctl = BoardsController::preview({});
+
+    LoadedBoards() {
         fake->stored = {makeBoard(QStringLiteral("Global")), app};
-        auto ctl = BoardsController::preview({});
         ctl->setup(fake);
         awaitTask(ctl->loadBoards({}));
+    }
+};
+
+} // namespace
+
+TEST_F(BoardsControllerTest, FailedWritesCarryTheirLabelAndTheNextSuccessfulWriteClearsIt) {
+    for (const EditCase& c : boardEdits()) {
+        SCOPED_TRACE(c.name);
+        LoadedBoards loaded;
+        auto& fake = loaded.fake;
+        auto& ctl = loaded.ctl;
+        const Board& app = loaded.app;
         int errorSignals = 0;
         QObject::connect(ctl.get(), &BoardsController::lastWriteErrorChanged, [&] { ++errorSignals; });
         fake->failWrites = true;
@@ -369,4 +393,27 @@ TEST_F(BoardsControllerTest, AReadFailureMessageStaysUntilAReadSucceeds) {
     store->failReads = false;
     load();
     EXPECT_EQ(controller->lastWriteError(), std::nullopt) << "cleared once the boards were read";
+}
+
+// A failed edit whose store cannot be read back either is taken back: the store holds what it held
+// before the edit.
+TEST_F(BoardsControllerTest, AFailedEditThatCannotBeReadBackIsTakenBack) {
+    for (const EditCase& c : boardEdits()) {
+        SCOPED_TRACE(c.name);
+        LoadedBoards loaded;
+        BoardsController& ctl = *loaded.ctl;
+        const std::vector<Board> boards = ctl.boards();
+        const Board global = ctl.globalBoard();
+        std::vector<Board> heard;
+        QObject::connect(&ctl, &BoardsController::globalBoardAnnounced, [&](const Board& b) { heard.push_back(b); });
+        loaded.fake->failWrites = true;
+        loaded.fake->failReads = true;
+        awaitTask(c.run(ctl, loaded.app));
+        EXPECT_EQ(ctl.boards(), boards);
+        EXPECT_EQ(ctl.globalBoard(), global);
+        if (!heard.empty()) {
+            EXPECT_EQ(heard.back(), global) << "the taken-back global board is announced";
+        }
+        EXPECT_TRUE(ctl.lastWriteError().has_value());
+    }
 }

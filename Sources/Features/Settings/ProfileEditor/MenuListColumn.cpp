@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/AddPill.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -256,6 +257,10 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     m_add->setObjectName(A11y::settings::menuColumnAdd);
     connect(m_add, &QAbstractButton::clicked, this, &MenuListColumn::addRequested);
     headerLayout->addWidget(m_add, 0, Qt::AlignLeft);
+    m_banner = new SettingsWriteErrorBanner(header);
+    m_banner->setObjectName(QStringLiteral("settings.menuColumn.writeError"));
+    m_banner->hide();
+    headerLayout->addWidget(m_banner);
     column->addWidget(header);
 
     auto* divider = makeDivider(Qt::Horizontal, this);
@@ -301,6 +306,11 @@ const MenuListModel::Row* MenuListColumn::row(const QUuid& menuID) const { retur
 bool MenuListColumn::showsEmptyState() const { return !m_emptyBox->isHidden(); }
 
 QString MenuListColumn::countText() const { return m_count->text(); }
+
+void MenuListColumn::setWriteError(const std::optional<QString>& error) {
+    m_banner->setMessage(error.value_or(QString()));
+    m_banner->setVisible(error.has_value());
+}
 
 void MenuListColumn::refresh() {
     const std::optional<Profile> profile = m_model.profile();

@@ -14,6 +14,7 @@ namespace tessarune {
 
 class AddPill;
 class MenuListView;
+class SettingsWriteErrorBanner;
 class ProfileEditorModel;
 
 // The left column of the profile editor, 220 wide: the profile's name and menu count, for an
@@ -42,6 +43,9 @@ public:
     int rowCount() const;
     bool showsEmptyState() const;
     QString countText() const;
+    // The banner under the add pill: shown with the text while a write failed, hidden without one.
+    void setWriteError(const std::optional<QString>& error);
+    SettingsWriteErrorBanner* banner() const { return m_banner; }
 
 signals:
     void addRequested();
@@ -60,6 +64,7 @@ private:
     QLabel* m_ringEntryExplanation;
     QLineEdit* m_coreField;
     AddPill* m_add;
+    SettingsWriteErrorBanner* m_banner;
     QWidget* m_emptyBox;
     QWidget* m_empty;
     MenuListModel* m_menus;

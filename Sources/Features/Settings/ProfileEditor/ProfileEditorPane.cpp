@@ -1,5 +1,6 @@
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 
+#include "Data/Stores/MenusController.hpp"
 #include "DesignSystem/Components/CopyToast.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -47,6 +48,7 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
         m_toast->setNotice(m_model->copyNotice(), m_services.motion != nullptr && m_services.motion->reduceMotion());
     });
     connect(m_column, &MenuListColumn::addRequested, this, &ProfileEditorPane::openCreateSheet);
+    connect(&services.menus, &MenusController::lastWriteErrorChanged, this, &ProfileEditorPane::showWriteError);
     refresh();
 }
 
@@ -61,6 +63,11 @@ MenuDetailColumn* ProfileEditorPane::detailColumn() const { return m_detailColum
 void ProfileEditorPane::refresh() {
     m_column->refresh();
     showDetail(m_model->selectedMenu());
+    showWriteError();
+}
+
+void ProfileEditorPane::showWriteError() {
+    m_column->setWriteError(m_detailColumn ? std::nullopt : m_services.menus.lastWriteError());
 }
 
 void ProfileEditorPane::showDetail(const SharedMenu& shown) {

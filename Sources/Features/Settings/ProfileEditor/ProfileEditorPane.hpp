@@ -47,6 +47,8 @@ public:
 
 private:
     void refresh();
+    // The menu list's banner tells of a failed write while no menu's detail (which has its own) shows.
+    void showWriteError();
     void showDetail(const SharedMenu& shown);
     void closeSheet();
 

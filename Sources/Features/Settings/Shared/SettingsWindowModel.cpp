@@ -23,9 +23,14 @@ SettingsWindowModel::SettingsWindowModel(Environment environment, QObject* paren
     });
     connect(&m_env.menus, &MenusController::profilesChanged, this, &SettingsWindowModel::sidebarContentChanged);
     connect(&m_env.menus, &MenusController::menusChanged, this, &SettingsWindowModel::sidebarContentChanged);
+    connect(&m_env.menus, &MenusController::lastWriteErrorChanged, this, &SettingsWindowModel::menusWriteErrorChanged);
     connect(&m_env.library, &GlobalLibraryController::libraryChanged, this, &SettingsWindowModel::sidebarContentChanged);
     connect(&m_env.settings, &GlobalSettingsViewModel::excludedBundleIDsChanged, this,
             &SettingsWindowModel::sidebarContentChanged);
+}
+
+const std::optional<QString>& SettingsWindowModel::menusWriteError() const {
+    return m_env.menus.lastWriteError();
 }
 
 void SettingsWindowModel::setSelection(SettingsSelection selection) {

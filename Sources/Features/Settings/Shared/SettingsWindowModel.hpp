@@ -41,6 +41,8 @@ public:
     explicit SettingsWindowModel(Environment environment, QObject* parent = nullptr);
 
     MenusController& menus() const { return m_env.menus; }
+    // The last failed write of the profiles and menus, none once a write succeeded.
+    const std::optional<QString>& menusWriteError() const;
 
     const SettingsSelection& selection() const { return m_selection; }
     bool sidebarVisible() const { return m_sidebarVisible; }
@@ -97,6 +99,7 @@ signals:
     // Profiles, menus, the library or the excluded applications changed.
     void sidebarContentChanged();
     void pendingDeleteChanged();
+    void menusWriteErrorChanged();
 
 private:
     void setSelection(SettingsSelection selection);

@@ -3,6 +3,7 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MessageBoxes.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
@@ -107,6 +108,13 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     contentLayout->addStretch(1);
     m_scroll->setWidget(content);
     column->addWidget(m_scroll, 1);
+    m_bannerBox = new QWidget(m_panel);
+    auto* bannerLayout = new QVBoxLayout(m_bannerBox);
+    bannerLayout->setContentsMargins(inset, 8, inset, 0);
+    m_banner = new SettingsWriteErrorBanner(m_bannerBox);
+    m_banner->setObjectName(QStringLiteral("sidebar.writeError"));
+    bannerLayout->addWidget(m_banner);
+    column->addWidget(m_bannerBox);
     column->addSpacing(8);
 
     auto* section = new QWidget(m_panel);
@@ -135,6 +143,8 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     connect(&m_model, &SettingsWindowModel::sidebarVisibleChanged, this, [this] { showPanel(m_model.sidebarVisible()); });
     connect(&m_model, &SettingsWindowModel::sidebarContentChanged, this, &SettingsSidebar::refreshRows);
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::refreshSelection);
+    connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::showWriteError);
+    connect(&m_model, &SettingsWindowModel::menusWriteErrorChanged, this, &SettingsSidebar::showWriteError);
     connect(&m_model, &SettingsWindowModel::pendingDeleteChanged, this, &SettingsSidebar::openDeleteDialog);
     connect(m_profiles, &SidebarList::rowClicked, this, [this](int index) { rowClicked(m_profiles, index); });
     connect(m_settings, &SidebarList::rowClicked, this, [this](int index) { rowClicked(m_settings, index); });
@@ -146,6 +156,7 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     });
     connect(&m_env.appIcons, &AppIconLoader::iconReady, m_profiles, qOverload<>(&QWidget::update));
     refreshRows();
+    showWriteError();
     m_flyout->setVisible(m_model.sidebarVisible());
     m_flyout->setFixedWidth(m_model.sidebarVisible() ? panelWidthPx : 0);
     m_rail->toggle()->setPanelVisible(m_model.sidebarVisible());
@@ -175,6 +186,13 @@ void SettingsSidebar::refreshSelection() {
         }
         list->setRows(std::move(rows));
     }
+}
+
+void SettingsSidebar::showWriteError() {
+    const std::optional<QString>& error = m_model.menusWriteError();
+    const bool shown = error.has_value() && m_model.selection().kind != SettingsSelection::Kind::profile;
+    m_banner->setMessage(shown ? *error : QString());
+    m_bannerBox->setVisible(shown);
 }
 
 void SettingsSidebar::rowClicked(SidebarList* list, int index) {

@@ -10,6 +10,7 @@ class QScrollArea;
 namespace tessarune {
 
 class MotionAnimation;
+class SettingsWriteErrorBanner;
 class SettingsWindowModel;
 class SidebarList;
 class SidebarRail;
@@ -35,10 +36,14 @@ public:
     // The confirmation and the picker while they are open, else null.
     QMessageBox* deleteDialog() const { return m_deleteDialog; }
     QFrame* addPopover() const { return m_addPopover; }
+    // Under the profiles: the last failed write of the profiles and menus, while the shown pane is
+    // not a profile's (whose pane tells of it itself).
+    SettingsWriteErrorBanner* banner() const { return m_banner; }
 
 private:
     void refreshRows();
     void refreshSelection();
+    void showWriteError();
     void rowClicked(SidebarList* list, int index);
     void showPanel(bool visible);
     void setPanelOpacity(double opacity);
@@ -53,6 +58,8 @@ private:
     QScrollArea* m_scroll;
     SidebarList* m_profiles;
     SidebarList* m_settings;
+    QWidget* m_bannerBox;
+    SettingsWriteErrorBanner* m_banner;
     MotionAnimation* m_slide;
     QPointer<QMessageBox> m_deleteDialog;
     QPointer<QFrame> m_addPopover;
