@@ -186,7 +186,7 @@ TEST_F(AppChooserEndToEnd, TheSavedActionSheetStoresTheApplicationPickedWithTheK
     ASSERT_NO_FATAL_FAILURE(clickEach({u"list item=ライブラリ 0"_s, u"アクションを保存"_s, u"text=名前"_s}));
     ASSERT_TRUE(bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
     input.chord({key(macA)});
-    ASSERT_NO_FATAL_FAILURE(clickEach({u"ショートカット"_s}));
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"push button=種類"_s}));
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(u"アプリ起動"_s));
     ASSERT_NO_FATAL_FAILURE(clickEach({u"アプリを選択…"_s}));
     ASSERT_NO_FATAL_FAILURE(pickTheApplicationWithKeys(u"library-sheet"_s));
