@@ -19,14 +19,17 @@ class Keys final : public QObject {
 public:
     Keys(const QList<QAbstractButton*>& options, QObject* parent) : QObject(parent) {
         for (QAbstractButton* option : options) {
-            m_options.push_back(option);
+            m_options.push_back(QPointer<QWidget>(option));
         }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusOut) {
-            restoreStop();
+            // An option being destroyed gives its focus up as a plain widget: nothing to restore then.
+            if (qobject_cast<QAbstractButton*>(watched) != nullptr) {
+                restoreStop();
+            }
             return false;
         }
         if (event->type() != QEvent::KeyPress) {
@@ -69,7 +72,8 @@ protected:
 private:
     QList<QAbstractButton*> reachable() const {
         QList<QAbstractButton*> shown;
-        for (const QPointer<QAbstractButton>& option : m_options) {
+        for (const QPointer<QWidget>& held : m_options) {
+            QAbstractButton* option = button(held);
             if (option && option->isVisible() && option->isEnabled()) {
                 shown.push_back(option);
             }
@@ -118,8 +122,8 @@ private:
         if ((focused->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
             return;
         }
-        for (const QPointer<QAbstractButton>& option : m_options) {
-            if (option) {
+        for (const QPointer<QWidget>& held : m_options) {
+            if (QAbstractButton* option = button(held)) {
                 option->setFocusPolicy(option == focused ? Qt::StrongFocus : Qt::ClickFocus);
             }
         }
@@ -129,7 +133,8 @@ private:
     void restoreStop() const {
         QWidget* now = QApplication::focusWidget();
         QAbstractButton* chosen = nullptr;
-        for (const QPointer<QAbstractButton>& option : m_options) {
+        for (const QPointer<QWidget>& held : m_options) {
+            QAbstractButton* option = button(held);
             if (option && option == now) {
                 return;
             }
@@ -140,14 +145,19 @@ private:
         if (chosen == nullptr) {
             return;
         }
-        for (const QPointer<QAbstractButton>& option : m_options) {
-            if (option) {
+        for (const QPointer<QWidget>& held : m_options) {
+            if (QAbstractButton* option = button(held)) {
                 option->setFocusPolicy(option == chosen ? Qt::StrongFocus : Qt::ClickFocus);
             }
         }
     }
 
-    QList<QPointer<QAbstractButton>> m_options;
+    // Held as widgets: while an option is destroyed it is a plain widget, and `button` gives null.
+    QList<QPointer<QWidget>> m_options;
+
+    static QAbstractButton* button(const QPointer<QWidget>& option) {
+        return qobject_cast<QAbstractButton*>(option.data());
+    }
 };
 
 } // namespace
