@@ -1,6 +1,9 @@
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -69,4 +72,34 @@ TEST(A11yTest, ARoleGivenToAWidgetIsWhatAReaderIsTold) {
     EXPECT_EQ(accessible->role(), QAccessible::List);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Items"));
     EXPECT_GT(accessible->childCount(), 0) << "its viewport";
+}
+
+// Two messages of one turn of the event loop (a page that moves on at once) are told once, with the
+// later text: a reader reads the name as it takes each showing, and would hear the later one twice.
+TEST(A11yTest, MessagesOfOneTurnAreToldOnceWithTheLatest) {
+    class ShowCount final : public QObject {
+    public:
+        int shown = 0;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("a11y.announcement")) {
+                ++shown;
+            }
+            return false;
+        }
+    };
+    QWidget window;
+    window.show();
+    ShowCount count;
+    qApp->installEventFilter(&count);
+    A11y::announce(&window, QStringLiteral("first page"));
+    A11y::announce(&window, QStringLiteral("second page"));
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&count);
+    auto* announcer = window.findChild<QWidget*>(QStringLiteral("a11y.announcement"));
+    ASSERT_NE(announcer, nullptr);
+    EXPECT_EQ(count.shown, 1);
+    EXPECT_TRUE(announcer->isVisible());
+    EXPECT_EQ(announcer->accessibleName(), QStringLiteral("second page"));
 }

@@ -147,7 +147,8 @@ TEST(ReaderTruthLiveTest, TheSiteReadKeepsTheKeysNearAndItsResultIsHeardOnce) {
     ASSERT_TRUE(waitUntil([&] { return field->model().reading(); }));
     read.open();
     ASSERT_TRUE(waitUntil([&] { return !field->model().reading(); }));
-    EXPECT_EQ(told(window), QStringLiteral("読めませんでした（ブラウザ未起動 / 許可されず）"));
+    EXPECT_TRUE(waitUntil([&] { return told(window) == QStringLiteral("読めませんでした（ブラウザ未起動 / 許可されず）"); }))
+        << qPrintable(told(window));
     auto* announcer = window.findChild<QWidget*>(QStringLiteral("a11y.announcement"));
     ASSERT_NE(announcer, nullptr);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->role(), QAccessible::Notification);
