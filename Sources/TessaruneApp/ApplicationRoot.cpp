@@ -224,6 +224,13 @@ void ApplicationRoot::shutdown() {
     TESSARUNE_ASSERT_MAIN_THREAD();
     // The keep-awake child must not outlive the program.
     m_keepAwake->stop();
+    // A write still on a store's thread ends before the process does, whoever still holds the store.
+    if (m_menus) {
+        m_menus->finishStoreWork();
+    }
+    if (m_boardStore) {
+        m_boardStore->finishWork();
+    }
 }
 
 } // namespace tessarune
