@@ -15,11 +15,8 @@ namespace {
 const QString announcerName = QStringLiteral("a11y.announcement");
 constexpr const char* pendingMessage = "_tessarune_pendingMessage";
 
-// The window's one notification element: it takes no room, no pointer and no keys.
-QWidget* announcerOf(QWidget* window) {
-    if (auto* found = window->findChild<QWidget*>(announcerName, Qt::FindDirectChildrenOnly)) {
-        return found;
-    }
+// A notification element of the window: it takes no room, no pointer and no keys.
+QWidget* makeAnnouncer(QWidget* window) {
     auto* made = new QWidget(window);
     made->setObjectName(announcerName);
     made->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -28,6 +25,31 @@ QWidget* announcerOf(QWidget* window) {
     made->hide();
     setRole(made, QAccessible::Notification);
     return made;
+}
+
+// Shows `message` on the window's element not shown last, and hides the other: a reader still taking
+// the last message's event reads that element's name unchanged.
+void show(QWidget* window, const QString& message) {
+    const QList<QWidget*> made = window->findChildren<QWidget*>(announcerName, Qt::FindDirectChildrenOnly);
+    QWidget* target = nullptr;
+    for (QWidget* element : made) {
+        if (!element->isVisible()) {
+            target = element;
+            break;
+        }
+    }
+    if (target == nullptr) {
+        target = made.size() < 2 ? makeAnnouncer(window) : made.front();
+    }
+    for (QWidget* element : made) {
+        if (element != target) {
+            element->hide();
+        }
+    }
+    // Hidden while it takes its new name, so that the one event a reader speaks is the showing.
+    target->hide();
+    target->setAccessibleName(message);
+    target->show();
 }
 
 } // namespace
@@ -41,24 +63,20 @@ void announce(QWidget* context, const QString& message) {
     if (window == nullptr || !window->isVisible()) {
         return;
     }
-    QWidget* announcer = announcerOf(window);
     // Told once the event loop turns: a reader reads the name as it takes the event, so two messages
     // of one turn (a page that moves on at once) would both be heard with the second's text. The
     // latest of the turn is told, as a sighted user only sees that one.
-    const bool pending = announcer->property(pendingMessage).isValid();
-    announcer->setProperty(pendingMessage, message);
+    const bool pending = window->property(pendingMessage).isValid();
+    window->setProperty(pendingMessage, message);
     if (pending) {
         return;
     }
     QMetaObject::invokeMethod(
-        announcer,
-        [announcer] {
-            const QString latest = announcer->property(pendingMessage).toString();
-            announcer->setProperty(pendingMessage, QVariant());
-            // Hidden while it takes its new name, so that the one event a reader speaks is the showing.
-            announcer->hide();
-            announcer->setAccessibleName(latest);
-            announcer->show();
+        window,
+        [window] {
+            const QString latest = window->property(pendingMessage).toString();
+            window->setProperty(pendingMessage, QVariant());
+            show(window, latest);
         },
         Qt::QueuedConnection);
 }

@@ -7,9 +7,9 @@ namespace tessarune::A11y {
 
 // Tells readers `message` once, where a sighted user sees something change that takes no focus (a
 // result that appears, an entry saved, a new page). Readers hear it as a notification of `context`'s
-// window: an element of that role (the window's child "a11y.announcement") shown with the message as
-// its name, once the event loop turns (the last message of one turn is told). Nothing while the
-// window is hidden.
+// window: an element of that role (a child "a11y.announcement" of the window; two take turns, so a
+// reader still reading the last one reads it unchanged) shown with the message as its name, once the
+// event loop turns (the last message of one turn is told). Nothing while the window is hidden.
 void announce(QWidget* context, const QString& message);
 
 } // namespace tessarune::A11y

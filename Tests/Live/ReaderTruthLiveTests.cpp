@@ -35,8 +35,12 @@ QString readerText(QObject* object, QAccessible::Text kind) {
 
 // What readers were last told in `window`: the name of its notification element while that shows.
 QString told(QWidget& window) {
-    auto* announcer = window.findChild<QWidget*>(QStringLiteral("a11y.announcement"), Qt::FindDirectChildrenOnly);
-    return announcer != nullptr && announcer->isVisible() ? readerText(announcer, QAccessible::Name) : QString();
+    for (QWidget* announcer : window.findChildren<QWidget*>(QStringLiteral("a11y.announcement"), Qt::FindDirectChildrenOnly)) {
+        if (announcer->isVisible()) {
+            return readerText(announcer, QAccessible::Name);
+        }
+    }
+    return QString();
 }
 
 QAbstractButton* buttonTitled(QWidget* card, const QString& tip) {
