@@ -11,8 +11,8 @@
 
 namespace tessarune {
 
-// Which applications the desktop opens web links and folders with, read in-process as the XDG MIME
-// Applications specification says: the mimeapps.list files of the config folders, then of the data
+// Which applications the desktop opens web links and folders with, read in-process in the order the
+// desktops' own tools read them: the mimeapps.list files of the config folders, then of the data
 // folders' applications folders (in each folder the desktop-specific ones first), then each
 // applications folder's cache of desktop entries (mimeinfo.cache). No tool is started, so the answer
 // is the same at every start whatever the machine's load.

@@ -46,7 +46,7 @@ QString folder(const QString& name) {
 
 } // namespace
 
-// The files, in the order the XDG MIME Applications specification gives: config folders before
+// The files, in the order the desktops' own tools read them: config folders before
 // data folders, the desktop's own lists (lower-cased, in the order the desktops are named) before the
 // plain one, and the cache only in the applications folders.
 TEST(XdgDefaultApplications, TheFilesComeInTheOrderOfPrecedence) {
