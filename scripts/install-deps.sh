@@ -17,8 +17,8 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji
   # Terminal emulators the live tests type into: xterm, and lxterminal as the small VTE one.
   xterm lxterminal
-  # The browser the site-reading live test drives.
-  firefox-esr
+  # The browsers the site-reading live tests drive.
+  firefox-esr chromium
   # xcalc: a program whose window names no process of its own.
   x11-apps
   # A live test whose wait times out prints the stacks of the program it waited for.

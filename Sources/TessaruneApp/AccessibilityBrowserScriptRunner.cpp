@@ -63,6 +63,10 @@ BrowserScriptRunner::Read AccessibilityBrowserScriptRunner::browserRead(const QS
     };
 }
 
+bool AccessibilityBrowserScriptRunner::noteFrontWindow(std::stop_token stop) {
+    return !allowed() || m_reader->noteActiveFrame(std::move(stop));
+}
+
 BrowserReadAccess AccessibilityBrowserScriptRunner::allowReading(std::stop_token stop) {
     if (allowed()) {
         return BrowserReadAccess::unchanged;

@@ -39,6 +39,7 @@ public:
     // browser's site is never offered for it, and without a window of it nothing is read.
     Read browserRead(const QString& script) override;
     BrowserReadAccess allowReading(std::stop_token stop) override;
+    bool noteFrontWindow(std::stop_token stop) override;
 
 private:
     bool allowed() const { return m_allowed.loadAcquire() != 0; }

@@ -12,6 +12,7 @@
 #include "Features/LurelRing/Triggers/LurelTriggerCoordinator.hpp"
 #include "Features/LurelRing/Triggers/TriggerRegistry.hpp"
 #include "Core/Catalogs/ShortcutFolderCatalog.hpp"
+#include "Platform/ActiveWindowWatch.hpp"
 #include "Platform/DesktopAppIndex.hpp"
 #include "Platform/DesktopMotionSettings.hpp"
 #include "Platform/FloatingWindowSupport.hpp"
@@ -21,6 +22,7 @@
 #include "Platform/WindowSystem.hpp"
 #include "TessaruneApp/AccessibilityBrowserScriptRunner.hpp"
 #include "TessaruneApp/ApplicationRoot.hpp"
+#include "TessaruneApp/BrowserWindowNotes.hpp"
 #include "Utilities/Logging/TimingMarks.hpp"
 
 #include <QGuiApplication>
@@ -220,9 +222,15 @@ LiveRingRuntime::LiveRingRuntime(ApplicationRoot& root)
         }));
     QObject::connect(&root.frontmost(), &FrontmostAppTracker::changed, m_registry.get(),
                      &TriggerRegistry::frontmostChanged);
+    if (const std::shared_ptr<ActiveWindowWatch>& watch = root.platform().activeWindowWatch; watch && watch->isWatching()) {
+        m_browserWindowNotes = std::make_unique<BrowserWindowNotes>(*watch, [&root] {
+            return BrowserDomainReader::isKnownBrowser(root.frontmost().current().appKey);
+        });
+    }
 }
 
 LiveRingRuntime::~LiveRingRuntime() {
+    m_browserWindowNotes.reset();
     // The registry and the coordinator drive the panel: they go first.
     m_coordinator.reset();
     m_registry.reset();

@@ -10,6 +10,7 @@
 namespace tessarune {
 
 class ApplicationRoot;
+class BrowserWindowNotes;
 class FloatingLurelPanelController;
 class LurelTriggerCoordinator;
 class TriggerRegistry;
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<PanelOnDemand> m_panelOnDemand;
     std::unique_ptr<TriggerRegistry> m_registry;
     std::unique_ptr<LurelTriggerCoordinator> m_coordinator;
+    std::unique_ptr<BrowserWindowNotes> m_browserWindowNotes; // null without a watch of the active window
     bool m_prewarmed = false;
     bool m_firstFrameDrawn = false;
     bool m_warmedUp = false;

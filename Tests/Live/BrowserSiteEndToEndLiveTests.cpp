@@ -299,6 +299,16 @@ protected:
         if (firefox.isEmpty()) {
             GTEST_SKIP() << "firefox-esr is not installed (scripts/install-deps.sh installs it)";
         }
+        const QString profileDir = home.filePath(u"profile"_s);
+        writeQuietFirefoxProfile(profileDir);
+        ASSERT_NO_FATAL_FAILURE(startWith(u"firefox-esr"_s, firefox,
+                                          {u"-no-remote"_s, u"-profile"_s, profileDir,
+                                           u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port())}));
+    }
+
+    // The program with a profile of `desktopID` holding the site menu, then the browser started as
+    // `executable arguments`, in front on the page alpha.
+    void startWith(const QString& desktopID, const QString& executable, const QStringList& arguments) {
         // Chromium's desktop entry, so that a window of Chromium's class is Chromium's to the program.
         writeDesktopEntry(u"chromium"_s, "Chromium");
         ASSERT_TRUE(bus.ready());
@@ -307,10 +317,7 @@ protected:
             ProgramUnderTest first(bus.environment());
             ASSERT_TRUE(first.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(first.log());
         }
-        storeBrowserMenus(u"firefox-esr"_s, u"Firefox Own"_s, siteMenu, std::nullopt);
-        if (HasFatalFailure()) {
-            return;
-        }
+        ASSERT_NO_FATAL_FAILURE(storeBrowserMenus(desktopID, u"Browser Own"_s, siteMenu, std::nullopt));
         QProcess enable;
         enable.start(u"dbus-send"_s, {u"--bus="_s + bus.environment().value(u"DBUS_SESSION_BUS_ADDRESS"_s),
                                       u"--dest=org.a11y.Bus"_s, u"--print-reply"_s, u"/org/a11y/bus"_s,
@@ -320,12 +327,10 @@ protected:
         program = std::make_unique<ProgramUnderTest>(bus.environment());
         ASSERT_TRUE(program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(program->log());
         ASSERT_NE(server.port(), 0);
-        const QString profileDir = home.filePath(u"profile"_s);
-        writeQuietFirefoxProfile(profileDir);
         QProcessEnvironment environment = bus.environment();
         environment.insert(u"HOME"_s, home.path());
         browser.setProcessEnvironment(environment);
-        browser.start(firefox, {u"-no-remote"_s, u"-profile"_s, profileDir, u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port())});
+        browser.start(executable, arguments);
         ASSERT_TRUE(waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); }, 120000))
             << activeWindowTitle().toStdString();
     }
@@ -578,6 +583,113 @@ TEST_F(SettingsSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
     ASSERT_NO_FATAL_FAILURE(openSiteMenu());
     EXPECT_EQ(pressRead({otherSite, apply, failed}).toStdString(), failed.toStdString()) << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"one-place-private-on-top"_s));
+    EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "a read stores nothing";
+    EXPECT_TRUE(program->running()) << qPrintable(program->log());
+}
+
+namespace settings_site {
+
+// Chromium on a page of the test server, in a fresh profile, with nothing of its own going to the
+// network; the program beside it with a Chromium profile of two menus.
+class ChromiumSiteTest : public SettingsSiteTest {
+protected:
+    void SetUp() override {
+        const QString chromium = QStandardPaths::findExecutable(u"chromium"_s);
+        if (chromium.isEmpty()) {
+            GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+        }
+        QStringList arguments{u"--user-data-dir="_s + home.filePath(u"chromium"_s),
+                              u"--force-renderer-accessibility"_s,
+                              u"--disable-background-networking"_s,
+                              u"--disable-component-update"_s,
+                              u"--disable-sync"_s,
+                              u"--disable-quic"_s,
+                              u"--no-first-run"_s,
+                              u"--no-default-browser-check"_s,
+                              u"--password-store=basic"_s,
+                              u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port())};
+        if (::geteuid() == 0) {
+            arguments.prepend(u"--no-sandbox"_s); // its sandbox refuses to run as root
+        }
+        ASSERT_NO_FATAL_FAILURE(startWith(u"chromium"_s, chromium, arguments));
+    }
+};
+
+} // namespace settings_site
+
+using settings_site::ChromiumSiteTest;
+
+// Chromium's windows on one another all say they show: the program notes which one its browser
+// marks active as each comes to the front. Of two pages of one title the read takes the topmost; an
+// incognito window (whose X title is a normal window's) below a normal one hides nothing, and on top
+// gives nothing, not the site of a window below it.
+TEST_F(ChromiumSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
+    SiteTestServer third(QHostAddress(u"127.0.0.3"_s)), fifth(QHostAddress(u"127.0.0.5"_s));
+    ASSERT_NE(third.port(), 0);
+    ASSERT_NE(fifth.port(), 0);
+    const QString title = activeWindowTitle();
+    const auto fillScreen = [](const QString& window) {
+        QProcess::execute(u"xdotool"_s, {u"windowsize"_s, window, u"100%"_s, u"100%"_s});
+        QProcess::execute(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s});
+    };
+    // Whether the program has noted `window` in front since `mark`.
+    const auto noted = [&](const QString& window, qsizetype mark) {
+        return program->waitForLogSince(mark, u"Noted the accessible frame of window %1 in front"_s.arg(window));
+    };
+    const auto newWindow = [&](const QString& keys, const QString& page, SiteTestServer& host) -> QString {
+        const QString before = activeWindowId();
+        const qsizetype mark = program->logMark();
+        pressBrowserKeys(keys);
+        if (!waitUntil([&] { return activeWindowId() != before && !activeWindowId().isEmpty(); }, 60000) ||
+            !openInFront(page, [&] { return host.served(u"alpha"_s) > 0 && activeWindowTitle() == title; })) {
+            return {};
+        }
+        fillScreen(activeWindowId());
+        return noted(activeWindowId(), mark) ? activeWindowId() : QString();
+    };
+    const auto bringToFront = [&](const QString& window) {
+        const qsizetype mark = program->logMark();
+        return activateWindow(window) && noted(window, mark);
+    };
+    const QString thirdSite = u"127.0.0.3 に設定"_s, fifthSite = u"127.0.0.5 に設定"_s;
+    const QStringList outcomes{thirdSite, fifthSite, apply, failed};
+    const auto readWithSettingsInFront = [&](const QString& wanted, const QString& shotName) -> QString {
+        [&] { ASSERT_NO_FATAL_FAILURE(openSiteMenu()); }();
+        // Chromium builds its tree once asked: the user presses again.
+        QString shown;
+        for (int attempt = 0; attempt < 4 && shown != wanted; ++attempt) {
+            shown = pressRead(outcomes);
+        }
+        QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(shotName));
+        pressBrowserKeys(u"alt+F4"_s); // Settings closes; the browser's windows keep their order
+        waitUntil([&] { return activeWindowTitle() == title; });
+        return shown;
+    };
+    const QString first = activeWindowId();
+    fillScreen(first);
+    // The first press is the go-ahead for reading: windows are noted from then on.
+    EXPECT_EQ(readWithSettingsInFront(apply, u"chromium-one-window"_s).toStdString(), apply.toStdString())
+        << qPrintable(program->log());
+
+    const QString second = newWindow(u"ctrl+n"_s, u"http://127.0.0.3:%1/alpha.html"_s.arg(third.port()), third);
+    ASSERT_FALSE(second.isEmpty()) << activeWindowTitle().toStdString() << qPrintable(program->log());
+    EXPECT_EQ(readWithSettingsInFront(thirdSite, u"chromium-two-pages"_s).toStdString(), thirdSite.toStdString())
+        << qPrintable(program->log());
+
+    ASSERT_TRUE(bringToFront(first)) << qPrintable(program->log());
+    EXPECT_EQ(readWithSettingsInFront(apply, u"chromium-two-pages-other-on-top"_s).toStdString(), apply.toStdString())
+        << qPrintable(program->log());
+
+    const QString incognito = newWindow(u"ctrl+shift+n"_s, u"http://127.0.0.5:%1/alpha.html"_s.arg(fifth.port()), fifth);
+    ASSERT_FALSE(incognito.isEmpty()) << activeWindowTitle().toStdString() << qPrintable(program->log());
+    ASSERT_TRUE(bringToFront(second)) << qPrintable(program->log());
+    EXPECT_EQ(readWithSettingsInFront(thirdSite, u"chromium-incognito-below"_s).toStdString(), thirdSite.toStdString())
+        << qPrintable(program->log());
+
+    ASSERT_TRUE(bringToFront(incognito)) << qPrintable(program->log());
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    EXPECT_EQ(pressRead(outcomes).toStdString(), failed.toStdString()) << qPrintable(program->log());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"chromium-incognito-on-top"_s));
     EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "a read stores nothing";
     EXPECT_TRUE(program->running()) << qPrintable(program->log());
 }

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include <unistd.h>
 
@@ -75,22 +76,35 @@ QDBusMessage callUntil(const QDBusConnection& connection, const QDBusMessage& me
 // Calls up to this long block the reading thread: a stop waits for them.
 constexpr int shortCallMs = 100;
 
+// The process of each application's bus name: a name is never given to another connection while
+// the bus lives, so one answer serves every later read.
+using ProcessIDs = std::map<QString, std::uint32_t>;
+
 class DbusAtspiTree final : public AtspiTree {
 public:
-    DbusAtspiTree(QDBusConnection connection, QDeadlineTimer deadline, int callLimitMs, std::stop_token stop)
-        : m_connection(std::move(connection)), m_deadline(deadline), m_callLimitMs(callLimitMs), m_stop(std::move(stop)) {}
+    DbusAtspiTree(QDBusConnection connection, QDeadlineTimer deadline, int callLimitMs, std::stop_token stop,
+                  ProcessIDs& processIDs)
+        : m_connection(std::move(connection)), m_deadline(deadline), m_callLimitMs(callLimitMs), m_stop(std::move(stop)),
+          m_processIDs(processIDs) {}
 
     std::vector<AtspiRef> applications() override {
         return children({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});
     }
 
     std::optional<std::uint32_t> processID(const QString& bus) override {
+        if (const auto known = m_processIDs.find(bus); known != m_processIDs.end()) {
+            return known->second;
+        }
         const QVariant answer = call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                      QStringLiteral("org.freedesktop.DBus"),
                                      QStringLiteral("GetConnectionUnixProcessID"), {bus});
         bool ok = false;
         const std::uint32_t pid = answer.toUInt(&ok);
-        return ok ? std::optional<std::uint32_t>(pid) : std::nullopt;
+        if (!ok) {
+            return std::nullopt;
+        }
+        m_processIDs.emplace(bus, pid);
+        return pid;
     }
 
     void wake(const AtspiRef& application) override {
@@ -232,6 +246,7 @@ private:
     QDeadlineTimer m_deadline;
     int m_callLimitMs;
     std::stop_token m_stop;
+    ProcessIDs& m_processIDs;
 };
 
 int limitOf(const QDeadlineTimer& deadline, std::chrono::milliseconds otherwise) {
@@ -281,6 +296,14 @@ struct AtspiBusTabReader::State {
     QString sessionName;
     std::optional<QDBusConnection> bus;
     QString busName;
+    ProcessIDs processIDs; // of `bus`'s names
+    // The frame noted for each X window when it was last in front (see noteActiveFrame).
+    struct NotedFrame {
+        std::uint32_t pid = 0;
+        AtspiRef frame;
+    };
+    std::map<xcb_window_t, NotedFrame> notedFrames;
+    static constexpr size_t notedFramesKept = 64;
 
     // Connects to a bus only once its daemon has answered: QtDBus's connecting has no time limit.
     static std::optional<QDBusConnection> connectWhenAnswering(const QString& address, QString& name,
@@ -321,7 +344,11 @@ struct AtspiBusTabReader::State {
 
     FrontWindow windowFacts(xcb_window_t window) {
         FrontWindow facts;
+        facts.id = window;
         facts.pid = firstCardinal(property(x, window, wmPid, XCB_ATOM_CARDINAL, 1));
+        if (const auto noted = notedFrames.find(window); noted != notedFrames.end() && noted->second.pid == facts.pid) {
+            facts.frame = noted->second.frame;
+        }
         // A title longer than this is cut; the frame's name is only compared by its start.
         QByteArray title = property(x, window, wmName, utf8, 1024);
         if (title.isEmpty()) {
@@ -385,17 +412,26 @@ struct AtspiBusTabReader::State {
         return front;
     }
 
+    // The desktop's windows from the top of the stacking order down.
+    std::vector<xcb_window_t> stackedWindows() {
+        // Bottom to top, as many windows as any desktop holds.
+        const QByteArray list = property(x, root(), stacking, XCB_ATOM_WINDOW, 8192);
+        std::vector<xcb_window_t> windows;
+        for (qsizetype at = list.size() - qsizetype(sizeof(xcb_window_t)); at >= 0; at -= qsizetype(sizeof(xcb_window_t))) {
+            xcb_window_t window = XCB_WINDOW_NONE;
+            std::memcpy(&window, list.constData() + at, sizeof window);
+            windows.push_back(window);
+        }
+        return windows;
+    }
+
     // The windows of the processes `pids`, from the top of the stacking order down.
     std::vector<FrontWindow> stackedWindowsOf(const std::vector<std::uint32_t>& pids) {
         std::vector<FrontWindow> windows;
         if (!display()) {
             return windows;
         }
-        // Bottom to top, as many windows as any desktop holds.
-        const QByteArray list = property(x, root(), stacking, XCB_ATOM_WINDOW, 8192);
-        for (qsizetype at = list.size() - qsizetype(sizeof(xcb_window_t)); at >= 0; at -= qsizetype(sizeof(xcb_window_t))) {
-            xcb_window_t window = XCB_WINDOW_NONE;
-            std::memcpy(&window, list.constData() + at, sizeof window);
+        for (const xcb_window_t window : stackedWindows()) {
             FrontWindow facts = windowFacts(window);
             if (facts.pid != 0 && std::find(pids.begin(), pids.end(), facts.pid) != pids.end()) {
                 windows.push_back(std::move(facts));
@@ -425,21 +461,38 @@ struct AtspiBusTabReader::State {
             return std::nullopt;
         }
         bus = connectWhenAnswering(address, busName, deadline, stop);
+        processIDs.clear();
+        notedFrames.clear(); // of another bus's names
         return bus;
     }
 
-    // Runs `readTree` against the accessibility bus, within `limit`, the read's limits and `stop`.
+    // Runs `readTree` against the accessibility bus, within `limit`, the read's limits and `stop`;
+    // what it answers, or none without a bus.
     template <class ReadTree>
-    std::optional<QString> readWith(QDeadlineTimer limit, const Limits& limits, const std::stop_token& stop,
-                                    ReadTree readTree) {
+    auto readWith(QDeadlineTimer limit, const Limits& limits, const std::stop_token& stop, ReadTree readTree)
+        -> decltype(readTree(std::declval<AtspiTree&>())) {
         const QDeadlineTimer budgetLeft(limits.whole);
         const QDeadlineTimer deadline = limit.deadlineNSecs() < budgetLeft.deadlineNSecs() ? limit : budgetLeft;
         const std::optional<QDBusConnection> connection = accessibilityBus(deadline, stop);
         if (!connection) {
             return std::nullopt;
         }
-        DbusAtspiTree tree(*connection, deadline, int(limits.call.count()), stop);
+        DbusAtspiTree tree(*connection, deadline, int(limits.call.count()), stop, processIDs);
         return readTree(tree);
+    }
+
+    void note(xcb_window_t window, NotedFrame noted) {
+        if (notedFrames.size() >= notedFramesKept && !notedFrames.contains(window)) {
+            // Windows closed since are forgotten; a desktop of more windows than that keeps the newest.
+            const std::vector<xcb_window_t> open = stackedWindows();
+            std::erase_if(notedFrames, [&](const auto& entry) {
+                return std::find(open.begin(), open.end(), entry.first) == open.end();
+            });
+            if (notedFrames.size() >= notedFramesKept) {
+                notedFrames.clear();
+            }
+        }
+        notedFrames[window] = std::move(noted);
     }
 };
 
@@ -501,6 +554,21 @@ std::optional<QString> AtspiBusTabReader::read(QDeadlineTimer limit, std::stop_t
         return std::nullopt;
     }
     return m_state->readWith(limit, m_state->trigger, stop, [&](AtspiTree& tree) { return readFrontTab(tree, *front); });
+}
+
+bool AtspiBusTabReader::noteActiveFrame(std::stop_token stop) {
+    const std::optional<FrontWindow> front = m_state->frontWindow();
+    if (!front || front->id == XCB_WINDOW_NONE) {
+        return true; // nothing to note: none, or this program's own
+    }
+    const std::optional<AtspiRef> frame = m_state->readWith(
+        QDeadlineTimer(QDeadlineTimer::Forever), m_state->trigger, stop, [&](AtspiTree& tree) { return activeFrameOf(tree, *front); });
+    if (!frame) {
+        return false;
+    }
+    m_state->note(front->id, {front->pid, *frame});
+    log().debug(QStringLiteral("Noted the accessible frame of window %1 in front").arg(front->id));
+    return true;
 }
 
 std::optional<QString> AtspiBusTabReader::readTopWindowOf(const std::vector<std::uint32_t>& pids, QDeadlineTimer limit,

@@ -53,6 +53,12 @@ public:
                                            QDeadlineTimer limit = QDeadlineTimer(QDeadlineTimer::Forever),
                                            std::stop_token stop = {});
 
+    // Notes which accessible frame the window in front is, as its browser marks it active, so that
+    // readTopWindowOf() tells it from windows lying on the same place later, when another window is
+    // in front. False when that cannot be told yet: the browser marks the frame a moment after its
+    // window comes to the front, so it is worth asking again. Within a trigger's limits.
+    bool noteActiveFrame(std::stop_token stop = {});
+
 private:
     struct State;
     std::unique_ptr<State> m_state;

@@ -163,6 +163,14 @@ FrameList frameChildren(AtspiTree& tree, const AtspiRef& application) {
 WindowFrames framesOf(AtspiTree& tree, const AtspiRef& application, const FrontWindow& window) {
     FrameList all = frameChildren(tree, application);
     std::vector<size_t> picked = AtspiTabRules::windowFrames(all.facts, window.title, {});
+    if (window.frame && picked.size() > 1) {
+        // Chromium's windows on one place all say they show: the frame it marked active when the
+        // window was last in front is the one. One no longer of the title is another window's now.
+        const auto noted = std::find_if(picked.begin(), picked.end(), [&](size_t i) { return all.refs[i] == *window.frame; });
+        if (noted != picked.end()) {
+            picked = {*noted};
+        }
+    }
     if (picked.size() > 1) {
         std::erase_if(picked, [&](size_t i) { return !showsADocument(tree, all.refs[i]); });
     }
@@ -239,6 +247,30 @@ std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front) {
     }
     tree.wake(*application);
     return readWindow(tree, *application, front);
+}
+
+std::optional<AtspiRef> activeFrameOf(AtspiTree& tree, const FrontWindow& front) {
+    if (front.pid == 0 || front.title.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<AtspiRef> application = applicationOf(tree, front.pid);
+    if (!application) {
+        return std::nullopt;
+    }
+    const FrameList all = frameChildren(tree, *application);
+    std::optional<size_t> active;
+    for (size_t i = 0; i < all.facts.size(); ++i) {
+        if (hasState(all.facts[i].states, atspi::stateActive)) {
+            if (active) {
+                return std::nullopt;
+            }
+            active = i;
+        }
+    }
+    if (!active || !all.facts[*active].name.startsWith(front.title)) {
+        return std::nullopt; // the previous window's still, or none yet
+    }
+    return all.refs[*active];
 }
 
 std::optional<QString> readTopBrowserTab(AtspiTree& tree, const std::vector<FrontWindow>& windows) {

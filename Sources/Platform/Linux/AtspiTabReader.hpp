@@ -71,6 +71,10 @@ struct FrontWindow {
     std::uint32_t pid = 0;
     QString title;
     QRect place; // on the screen; null when unknown
+    std::uint32_t id = 0; // the X window; 0 when unknown
+    // The frame its browser marked active when the window was last in front, when that was seen:
+    // the one way to tell windows apart that lie on one another and all say they show.
+    std::optional<AtspiRef> frame;
 };
 
 // The decisions of a read, free of the bus.
@@ -110,10 +114,15 @@ std::optional<QString> pageAddress(const std::vector<Document>& documents);
 
 // The address of the page in the front tab of the browser window in front, read through the tree.
 // None for a private window, and whenever the rules cannot tell which page is in front. Frames of one
-// title are told apart by what shows (a covered window's document does not), then by where they
-// lie; those still alike are all read: their page is the window's when they all show the same one.
-// Any private frame among those left gives none.
+// title are told apart by the frame noted for the window, then by what shows (a covered window's
+// document does not), then by where they lie; those still alike are all read: their page is the
+// window's when they all show the same one. Any private frame among those left gives none.
 std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front);
+
+// The frame the browser marks active for the window in front: the only active frame of its process,
+// when its name starts with the window's title. None while the browser has not marked it (it does a
+// moment after the window comes to the front), or when the process is not on the bus.
+std::optional<AtspiRef> activeFrameOf(AtspiTree& tree, const FrontWindow& front);
 
 // The same for the topmost browser window of `windows` (the X stacking order, nearest the user
 // first), whichever window is in front of it: windows that are no browser's are passed over. A

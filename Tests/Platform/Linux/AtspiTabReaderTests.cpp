@@ -419,3 +419,86 @@ TEST(AtspiTabReader, TellsMaximisedWindowsApartByWhatShows) {
         {"none shows", browser({{title, example, false, {}}, {title, second, false, {}}}), {top, top}, std::nullopt},
     });
 }
+
+// Chromium's windows on one place all say their documents show: the frame it marked active when the
+// window was last in front tells them apart. A noted frame that no longer bears the window's title
+// is another window's now, and tells nothing.
+TEST(AtspiTabReader, TellsWindowsOnOnePlaceApartByTheFrameNotedInFront) {
+    const QRect full(0, 0, 1920, 1080);
+    const QString title = QStringLiteral("alpha - Chromium"), incognito = title + QStringLiteral(" (Incognito)");
+    const QString third = QStringLiteral("http://127.0.0.3/alpha.html"), fifth = QStringLiteral("http://127.0.0.5/alpha.html");
+    // Three windows at one place, every document showing: /w0 on `third`, /w1 on `fifth`, /w2 incognito.
+    const auto browser = [=](QString secondName) {
+        return [=] {
+            RecordedTabTree t;
+            t.bus = QStringLiteral(":1.77");
+            t.pid = 777;
+            t.nodes[RecordedTabTree::root()] = {.role = 75, .name = QStringLiteral("Chromium")};
+            const std::pair<QString, QString> windows[] = {{title, third}, {secondName, fifth}, {incognito, fifth}};
+            for (size_t i = 0; i < std::size(windows); ++i) {
+                const QString frame = QStringLiteral("/w%1").arg(i), document = frame + QStringLiteral("/doc");
+                t.at(RecordedTabTree::root()).children.push_back(frame);
+                t.nodes[frame] = {.role = atspi::roleFrame, .name = windows[i].first, .states = tabShowing,
+                                  .children = {document}, .extents = full};
+                t.nodes[document] = {.role = atspi::roleDocumentWeb, .states = tabShowing,
+                                     .document = {{u"URI"_s, windows[i].second}}};
+            }
+            return t;
+        };
+    };
+    const auto noted = [&](const QString& frame) {
+        FrontWindow window{777, title, full};
+        if (!frame.isEmpty()) {
+            window.frame = AtspiRef{QStringLiteral(":1.77"), frame};
+        }
+        return window;
+    };
+    const FrontWindow terminal{1, QStringLiteral("xterm"), full};
+    expectTopWindowReads({
+        {"nothing noted: the pages differ and one is private", browser(title), {terminal, noted({})}, std::nullopt},
+        {"the first window noted", browser(title), {terminal, noted(u"/w0"_s)}, third},
+        {"the second window noted", browser(title), {terminal, noted(u"/w1"_s)}, fifth},
+        {"the incognito window noted: none", browser(title), {terminal, noted(u"/w2"_s)}, std::nullopt},
+        {"a noted frame of another title now", browser(QStringLiteral("beta - Chromium")),
+         {terminal, noted(u"/w1"_s)}, std::nullopt},
+        {"a noted frame the application no longer has", browser(title), {terminal, noted(u"/w9"_s)}, std::nullopt},
+    });
+}
+
+// The frame noted for the window in front is the one its browser marks active, and only while that
+// frame bears the window's title (the browser marks it a moment after the window comes to the front).
+TEST(AtspiTabReader, TheFrameOfTheWindowInFrontIsTheActiveOneOfItsTitle) {
+    const QString title = QStringLiteral("alpha - Chromium");
+    const auto tree = [=](std::vector<std::pair<QString, bool>> frames) {
+        RecordedTabTree t;
+        t.bus = QStringLiteral(":1.77");
+        t.pid = 777;
+        t.nodes[RecordedTabTree::root()] = {.role = 75, .name = QStringLiteral("Chromium")};
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const QString frame = QStringLiteral("/w%1").arg(i);
+            t.at(RecordedTabTree::root()).children.push_back(frame);
+            t.nodes[frame] = {.role = atspi::roleFrame, .name = frames[i].first,
+                              .states = frames[i].second ? tabActiveShowing : tabShowing};
+        }
+        return t;
+    };
+    const AtspiRef second{QStringLiteral(":1.77"), QStringLiteral("/w1")};
+    const struct {
+        const char* name;
+        RecordedTabTree tree;
+        FrontWindow front;
+        std::optional<AtspiRef> frame;
+    } cases[] = {
+        {"the active frame of the title", tree({{title, false}, {title, true}}), {777, title}, second},
+        {"an incognito frame: its X title leaves the mark out", tree({{title, false}, {title + u" (Incognito)"_s, true}}),
+         {777, title}, second},
+        {"none active yet", tree({{title, false}, {title, false}}), {777, title}, std::nullopt},
+        {"the previous window still active", tree({{title, false}, {u"beta - Chromium"_s, true}}), {777, title}, std::nullopt},
+        {"two active", tree({{title, true}, {title, true}}), {777, title}, std::nullopt},
+        {"another process", tree({{title, true}}), {778, title}, std::nullopt},
+        {"no title", tree({{title, true}}), {777, QString()}, std::nullopt},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(activeFrameOf(c.tree, c.front), c.frame) << c.name;
+    }
+}

@@ -217,6 +217,12 @@ QCoro::Task<std::optional<QString>> BrowserDomainReader::currentDomainAsync(std:
     co_return domainOf(text);
 }
 
+QFuture<bool> BrowserDomainReader::noteFrontWindow() {
+    return enqueue([runner = currentRunner()](std::stop_token stop) {
+        return stop.stop_requested() || runner->noteFrontWindow(stop);
+    });
+}
+
 void BrowserDomainReader::allowReading() {
     enqueue([runner = currentRunner()](std::stop_token stop) {
         if (!stop.stop_requested() && runner->allowReading(stop) == BrowserReadAccess::turnedOn) {

@@ -2,6 +2,7 @@
 
 #include "Features/LurelRing/Browser/BrowserScriptRunner.hpp"
 
+#include <QFuture>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -33,6 +34,11 @@ std::optional<QString> domain(const std::optional<QString>& bundleID, std::chron
 QCoro::Task<std::optional<QString>> currentDomainAsync(std::optional<QString> bundleID);
 // The script that asks the browser; none for an unknown identifier.
 std::optional<QString> script(const QString& bundleID);
+
+// A known browser's window has come to the front: the runner notes it for a later
+// currentDomainAsync() (see BrowserScriptRunner::noteFrontWindow). Returns at once; the future
+// tells false when it is worth asking again a moment later.
+QFuture<bool> noteFrontWindow();
 
 // Lets the runner set up what reading needs (the user has a site menu, or asked to read the site).
 // Returns at once; the set-up runs on the worker before any later read.

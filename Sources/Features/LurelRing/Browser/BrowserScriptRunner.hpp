@@ -49,6 +49,13 @@ public:
     virtual Read browserRead(const QString& script) {
         return [this, script](std::stop_token) { return run(script); };
     }
+    // A browser's window has come to the front: the runner notes what tells it apart from the
+    // browser's other windows for a later browserRead(). False when that cannot be told yet and is
+    // worth asking again a moment later. Called on the worker.
+    virtual bool noteFrontWindow(std::stop_token stop) {
+        Q_UNUSED(stop);
+        return true;
+    }
     // False when no script can ever run here: then nothing waits for one.
     virtual bool isAvailable() const { return true; }
 };
