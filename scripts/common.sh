@@ -3,7 +3,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 ensure_deps() {
   local need=0
-  for tool in cmake ninja g++ ccache qmake6 Xvfb openbox xdotool setxkbmap xrandr xcalc; do
+  for tool in cmake ninja g++ ccache qmake6 Xvfb openbox xdotool setxkbmap xrandr xcalc firefox-esr chromium; do
     command -v "$tool" >/dev/null 2>&1 || need=1
   done
   for header in /usr/include/nlohmann/json.hpp /usr/include/qcoro6/qcoro/qcorotask.h \
