@@ -620,8 +620,8 @@ protected:
 using settings_site::ChromiumSiteTest;
 
 // Chromium's windows on one another all say they show: the program notes which one its browser
-// marks active as each comes to the front. Of two pages of one title the read takes the topmost; an
-// incognito window (whose X title is a normal window's) below a normal one hides nothing, and on top
+// marks active as each comes to the front. Of two pages of one title the read takes the topmost, of
+// two windows on one page that page; an incognito window (whose X title is a normal window's) below a normal one hides nothing, and on top
 // gives nothing, not the site of a window below it.
 TEST_F(ChromiumSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
     SiteTestServer third(QHostAddress(u"127.0.0.3"_s)), fifth(QHostAddress(u"127.0.0.5"_s));
@@ -678,6 +678,13 @@ TEST_F(ChromiumSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
 
     ASSERT_TRUE(bringToFront(first)) << qPrintable(program->log());
     EXPECT_EQ(readWithSettingsInFront(apply, u"chromium-two-pages-other-on-top"_s).toStdString(), apply.toStdString())
+        << qPrintable(program->log());
+
+    // Both windows on one page.
+    const auto servedBefore = third.served(u"alpha"_s);
+    ASSERT_TRUE(openInFront(u"http://127.0.0.3:%1/alpha.html"_s.arg(third.port()),
+                            [&] { return third.served(u"alpha"_s) > servedBefore && activeWindowTitle() == title; }));
+    EXPECT_EQ(readWithSettingsInFront(thirdSite, u"chromium-one-page"_s).toStdString(), thirdSite.toStdString())
         << qPrintable(program->log());
 
     const QString incognito = newWindow(u"ctrl+shift+n"_s, u"http://127.0.0.5:%1/alpha.html"_s.arg(fifth.port()), fifth);
