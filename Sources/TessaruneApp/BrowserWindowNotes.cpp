@@ -6,9 +6,10 @@
 namespace tessarune {
 
 namespace {
+// A loaded machine may hold the browser's marking back for seconds; asked while the window stays in front.
 constexpr int firstAskMs = 50;
-constexpr int askAgainMs = 150;
-constexpr int timesAsked = 5;
+constexpr int askAgainMs = 250;
+constexpr int timesAsked = 20;
 } // namespace
 
 BrowserWindowNotes::BrowserWindowNotes(ActiveWindowWatch& watch, BrowserInFront browserInFront, QObject* parent)

@@ -562,7 +562,7 @@ bool AtspiBusTabReader::noteActiveFrame(std::stop_token stop) {
         return true; // nothing to note: none, or this program's own
     }
     const std::optional<AtspiRef> frame = m_state->readWith(
-        QDeadlineTimer(QDeadlineTimer::Forever), m_state->trigger, stop, [&](AtspiTree& tree) { return activeFrameOf(tree, *front); });
+        QDeadlineTimer(QDeadlineTimer::Forever), noteLimits, stop, [&](AtspiTree& tree) { return activeFrameOf(tree, *front); });
     if (!frame) {
         return false;
     }

@@ -30,6 +30,9 @@ public:
         std::chrono::milliseconds call;
     };
     static constexpr Limits askedReadLimits{std::chrono::seconds(10), std::chrono::seconds(5)};
+    // A note of the window in front holds back the trigger reads after it: a busy browser's late
+    // answers are waited for only this long.
+    static constexpr Limits noteLimits{std::chrono::seconds(1), std::chrono::milliseconds(250)};
 
     // `sessionBus`: the address of the session bus to find the accessibility bus on; the
     // process's own session bus when empty.
@@ -56,7 +59,7 @@ public:
     // Notes which accessible frame the window in front is, as its browser marks it active, so that
     // readTopWindowOf() tells it from windows lying on the same place later, when another window is
     // in front. False when that cannot be told yet: the browser marks the frame a moment after its
-    // window comes to the front, so it is worth asking again. Within a trigger's limits.
+    // window comes to the front, so it is worth asking again. Within `noteLimits`.
     bool noteActiveFrame(std::stop_token stop = {});
 
 private:

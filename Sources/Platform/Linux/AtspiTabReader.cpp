@@ -257,20 +257,20 @@ std::optional<AtspiRef> activeFrameOf(AtspiTree& tree, const FrontWindow& front)
     if (!application) {
         return std::nullopt;
     }
-    const FrameList all = frameChildren(tree, *application);
-    std::optional<size_t> active;
-    for (size_t i = 0; i < all.facts.size(); ++i) {
-        if (hasState(all.facts[i].states, atspi::stateActive)) {
+    // The states alone first: a busy browser answers each call late, and it has several windows.
+    std::optional<AtspiRef> active;
+    for (const AtspiRef& child : tree.children(*application)) {
+        if (hasState(tree.states(child), atspi::stateActive)) {
             if (active) {
                 return std::nullopt;
             }
-            active = i;
+            active = child;
         }
     }
-    if (!active || !all.facts[*active].name.startsWith(front.title)) {
+    if (!active || tree.role(*active) != atspi::roleFrame || !tree.name(*active).startsWith(front.title)) {
         return std::nullopt; // the previous window's still, or none yet
     }
-    return all.refs[*active];
+    return active;
 }
 
 std::optional<QString> readTopBrowserTab(AtspiTree& tree, const std::vector<FrontWindow>& windows) {
