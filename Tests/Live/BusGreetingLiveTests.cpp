@@ -192,15 +192,19 @@ TEST(BusGreetingLive, AHungRegistryHoldsNoStart) {
     ASSERT_NO_FATAL_FAILURE(expectReadyAndEndsOnSigterm(program, u"the accessibility registry on the bus at"_s));
 }
 
-// A session bus that takes the connection and never answers: the program gets ready without it (said
-// once), and ends on SIGTERM by its quit.
+// A session bus that takes the connection and never answers, by a socket file or by TCP: the program
+// gets ready without it (said once), and ends on SIGTERM by its quit.
 TEST(BusGreetingLive, ASilentSessionBusHoldsNoStart) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
-    SilentSocket silent(false);
-    ASSERT_FALSE(silent.address().isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, silent.address());
-    environment.remove(u"AT_SPI_BUS_ADDRESS"_s);
-    live::ProgramUnderTest program(environment);
-    ASSERT_NO_FATAL_FAILURE(expectReadyAndEndsOnSigterm(program, u"The session bus at "_s + silent.address() + u" did not answer"_s));
+    for (const bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "by TCP" : "by a socket file");
+        SilentSocket silent(tcp);
+        ASSERT_FALSE(silent.address().isEmpty());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, silent.address());
+        environment.remove(u"AT_SPI_BUS_ADDRESS"_s);
+        live::ProgramUnderTest program(environment);
+        ASSERT_NO_FATAL_FAILURE(
+            expectReadyAndEndsOnSigterm(program, u"The session bus at "_s + silent.address() + u" did not answer"_s));
+    }
 }

@@ -484,6 +484,7 @@ public:
 
     // The entry open() connected to, or the one it would not try.
     const QString& entry() const { return m_entry; }
+    bool refused() const { return m_refused; }
 
     // Connects and authenticates as this user: done once the daemon said OK.
     Outcome authenticate(const QString& address) {
@@ -508,6 +509,7 @@ public:
         // Anything but OK refuses this user: a client would go on to other ways of authenticating,
         // which such a peer may never answer.
         const bool accepted = m_received.startsWith("OK ");
+        m_refused = !accepted;
         m_received.remove(0, lineEnd + 2);
         return accepted ? Outcome::done : Outcome::held;
     }
@@ -576,6 +578,7 @@ private:
     const std::stop_token m_stop;
     std::unique_ptr<Descriptor> m_socket;
     QString m_entry;
+    bool m_refused = false;
     QByteArray m_received;
 };
 
@@ -607,7 +610,7 @@ DBusPeerProbe::Reached DBusPeerProbe::reach(const QString& address, QDeadlineTim
     if (step == Outcome::done) {
         step = talk.replyTo(helloSerial, reply, [](quint32) {});
     }
-    return {greetingOf(step), talk.entry()};
+    return {greetingOf(step), talk.entry(), talk.refused()};
 }
 
 DBusPeerProbe::Greeting DBusPeerProbe::greet(const QString& address, QDeadlineTimer deadline, std::stop_token stop) {

@@ -48,6 +48,9 @@ std::vector<Attempt> attempts(const QString& address);
 struct Reached {
     Greeting greeting = Greeting::unreachable;
     QString entry; // that entry as attempts() names it; empty when none was connected to
+    // It answered the authentication as this user with a refusal: a daemon is there and speaking
+    // (over TCP every daemon refuses it, and a client goes on to authenticate by a cookie).
+    bool refused = false;
 };
 
 // Tries the entries of `address` as a client does, without ever running a command, until one takes

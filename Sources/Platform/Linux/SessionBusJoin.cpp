@@ -48,8 +48,11 @@ void greet(std::chrono::milliseconds bound) {
         return;
     }
     const DBusPeerProbe::Reached reached = DBusPeerProbe::reach(address, QDeadlineTimer(bound));
+    // A daemon reached by TCP refuses this greeting and takes the client's cookie next: one that
+    // refused is there; one that said nothing is not.
+    const bool refusedByTcp = reached.refused && reached.entry.startsWith(QStringLiteral("tcp:"));
     unanswered = reached.greeting == DBusPeerProbe::Greeting::unchecked ||
-                 (reached.greeting == DBusPeerProbe::Greeting::silent && !reached.entry.startsWith(QStringLiteral("tcp:")));
+                 (reached.greeting == DBusPeerProbe::Greeting::silent && !refusedByTcp);
     if (!unanswered) {
         return;
     }

@@ -107,12 +107,16 @@ TEST(XdgDefaultApplications, TheDefaultIsTheFirstInstalledOneOfTheMostPreferredF
          {{u"user/mimeinfo.cache"_s, "[MIME Cache]\n" + http + "=chromium.desktop;\n"},
           {u"system/mimeinfo.cache"_s, "[MIME Cache]\n" + http + "=firefox-esr.desktop;\n"}},
          u"chromium"_s},
-        {"a damaged file counts for nothing",
-         {{u"config/mimeapps.list"_s, QByteArray("\0\xff", 2) + "[Default Applications]\n=x\n" + http + "=/bin/sh;.desktop;../firefox-esr.desktop\n"},
+        {"damaged lines and ids that are no desktop entry's are passed over",
+         {{u"config/mimeapps.list"_s, QByteArray("\0\xff\n", 3) + "[Default Applications]\n=x\n" + http +
+                                          "=/bin/sh;.desktop;../firefox-esr.desktop;chromium.desktop\n"},
           {u"system/mimeinfo.cache"_s, "[MIME Cache]\n" + http + "=firefox-esr.desktop;\n"}},
-         u"firefox-esr"_s},
+         u"chromium"_s},
     };
-    const auto installed = [](const QString& id) { return id == u"firefox-esr"_s || id == u"chromium"_s; };
+    // A path taken as an id would be found too: only the parser keeps "../firefox-esr" out.
+    const auto installed = [](const QString& id) {
+        return id == u"firefox-esr"_s || id == u"chromium"_s || id == u"../firefox-esr"_s;
+    };
     int made = 0;
     for (const auto& c : cases) {
         const QString base = folder(QStringLiteral("case%1").arg(++made));

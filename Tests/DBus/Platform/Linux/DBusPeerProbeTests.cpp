@@ -49,8 +49,8 @@ TEST(DBusPeerProbe, ABusDaemonAnswers) {
 
 // Only a peer that authenticates this user and answers Hello has answered, however its answers are
 // cut into pieces. One that never speaks, refuses the user, floods bytes without a line end or says
-// a line longer than any daemon's is given up on by the deadline; a socket nobody listens on fails
-// at once.
+// a line longer than any daemon's is given up on by the deadline (one that refused is told apart:
+// it is there); a socket nobody listens on fails at once.
 TEST(DBusPeerProbe, OnlyAPeerThatAnswersHelloHasAnswered) {
     using Turn = ScriptedPeer::Turn;
     struct Case {
@@ -58,13 +58,14 @@ TEST(DBusPeerProbe, OnlyAPeerThatAnswersHelloHasAnswered) {
         std::vector<Turn> turns;
         bool floods;
         Greeting greeting;
+        bool refused = false;
     };
     const Case cases[] = {
         {"silent", {}, false, Greeting::silent},
         {"authenticates only", {{authenticated}}, false, Greeting::silent},
-        {"refuses", {{QByteArrayLiteral("REJECTED EXTERNAL\r\n")}}, false, Greeting::silent},
+        {"refuses", {{QByteArrayLiteral("REJECTED EXTERNAL\r\n")}}, false, Greeting::silent, true},
         {"refuses, then authenticates", {{QByteArrayLiteral("REJECTED EXTERNAL\r\n")}, {authenticated}}, false,
-         Greeting::silent},
+         Greeting::silent, true},
         {"streams without a line end", {}, true, Greeting::silent},
         {"says too long a line", {{QByteArray(5000, 'O') + "\r\n"}}, false, Greeting::silent},
         {"answers at once", {{authenticated}, {helloReply}}, false, Greeting::answered},
@@ -80,14 +81,26 @@ TEST(DBusPeerProbe, OnlyAPeerThatAnswersHelloHasAnswered) {
         // A peer that answers is waited for as long as a loaded machine needs; one that does not, briefly.
         const bool answering = c.greeting == Greeting::answered;
         const QDeadlineTimer deadline = answering ? QDeadlineTimer(std::chrono::minutes(1)) : QDeadlineTimer(300);
-        const std::optional<Greeting> greeting = probed(peer, [&] { return DBusPeerProbe::greet(peer.address(), deadline); });
-        ASSERT_TRUE(greeting.has_value()) << "the probe was still busy long after its deadline";
-        EXPECT_EQ(*greeting, c.greeting);
+        const std::optional<DBusPeerProbe::Reached> reached =
+            probed(peer, [&] { return DBusPeerProbe::reach(peer.address(), deadline); });
+        ASSERT_TRUE(reached.has_value()) << "the probe was still busy long after its deadline";
+        EXPECT_EQ(reached->greeting, c.greeting);
+        EXPECT_EQ(reached->refused, c.refused);
         EXPECT_TRUE(peer.heardFrom()) << "the probe reached the peer";
     }
     EXPECT_EQ(DBusPeerProbe::greet(QStringLiteral("unix:path=/nonexistent/bus"), QDeadlineTimer(std::chrono::minutes(1))),
               Greeting::unreachable);
-    EXPECT_EQ(DBusPeerProbe::greet(QStringLiteral("tcp:host=localhost,port=4000"), QDeadlineTimer(std::chrono::minutes(1))),
+    // A loopback port bound here and never listened on: nothing else on the machine can answer there.
+    const int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeIt = qScopeGuard([&] { ::close(closed); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(closed, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    EXPECT_EQ(DBusPeerProbe::greet(u"tcp:host=127.0.0.1,port=%1"_s.arg(ntohs(address.sin_port)),
+                                   QDeadlineTimer(std::chrono::minutes(1))),
               Greeting::unreachable);
 }
 
@@ -261,6 +274,7 @@ TEST(DBusPeerProbe, ReachesTheEntryAClientWouldLandOn) {
             DBusPeerProbe::reach(c.address, answering ? QDeadlineTimer(std::chrono::minutes(1)) : QDeadlineTimer(300));
         EXPECT_EQ(reached.greeting, c.greeting);
         EXPECT_EQ(reached.entry, c.entry);
+        EXPECT_FALSE(reached.refused) << "none of these said anything but OK";
     }
     EXPECT_FALSE(QFile::exists(marker)) << "the command was run";
 }
