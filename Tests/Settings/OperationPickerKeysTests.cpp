@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -131,4 +132,50 @@ TEST(OperationPickerKeys, TheWindowGridMovesAsDrawnAndSpacePicks) {
     EXPECT_TRUE(form.picker->tile(WindowOp::nextDisplay)->isSelected());
     press(Qt::Key_Tab);
     EXPECT_TRUE(form.after->hasFocus());
+}
+
+// A press on an option never flips the chosen one on its way (a reader would hear it unchecked, or
+// two options checked at once): the picker alone moves the check, from the old option to the new.
+TEST(OperationPickerKeys, APressMovesTheCheckWithoutFlippingTheChosenOne) {
+    Form<WindowOpPicker> form(WindowOp::leftHalf);
+    ASSERT_TRUE(test::spinUntil([&] { return form.before->hasFocus(); }));
+    std::vector<std::pair<WindowOp, bool>> flips;
+    int mostChecked = 0;
+    for (const WindowOp op : {WindowOp::leftHalf, WindowOp::rightHalf}) {
+        WindowOpTile* tile = form.picker->tile(op);
+        QObject::connect(tile, &QAbstractButton::toggled, [&, op](bool on) {
+            flips.emplace_back(op, on);
+            mostChecked = std::max<int>(mostChecked, form.picker->tile(WindowOp::leftHalf)->isChecked() +
+                                                         form.picker->tile(WindowOp::rightHalf)->isChecked());
+        });
+    }
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(form.picker->tile(WindowOp::leftHalf)->hasFocus());
+    press(Qt::Key_Space);
+    EXPECT_TRUE(flips.empty()) << "the chosen tile pressed again stays checked throughout";
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    const std::vector<std::pair<WindowOp, bool>> moved{{WindowOp::leftHalf, false}, {WindowOp::rightHalf, true}};
+    EXPECT_EQ(flips, moved);
+    EXPECT_EQ(mostChecked, 1);
+    EXPECT_TRUE(form.picker->tile(WindowOp::rightHalf)->isSelected());
+}
+
+// The arrows bring the option they reach into view in the scroller the picker lies in, as Tab does.
+TEST(OperationPickerKeys, AnOptionTheArrowsReachIsScrolledIntoView) {
+    QScrollArea area;
+    auto* picker = new WindowOpPicker(WindowOp::leftHalf);
+    area.setWidget(picker);
+    area.setWidgetResizable(true);
+    area.resize(320, 120);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(test::spinUntil([&] { return area.isVisible(); }));
+    picker->tile(WindowOp::leftHalf)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::spinUntil([&] { return picker->tile(WindowOp::leftHalf)->hasFocus(); }));
+    press(Qt::Key_End);
+    WindowOpTile* last = picker->tile(WindowOp::nextDisplay);
+    ASSERT_TRUE(last->hasFocus());
+    const QRect shown(last->mapTo(area.viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(area.viewport()->rect().contains(shown)) << "the focused tile lies outside the scroller's view";
 }

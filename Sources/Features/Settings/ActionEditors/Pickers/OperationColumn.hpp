@@ -21,6 +21,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {} // the column decides, without a flip first
 
 private:
     QString m_glyph;

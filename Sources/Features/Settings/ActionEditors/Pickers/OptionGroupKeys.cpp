@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <cmath>
@@ -111,8 +112,16 @@ private:
 
     static void moveTo(QAbstractButton* target) {
         // The ends hold the focus.
-        if (target != nullptr) {
-            target->setFocus(Qt::TabFocusReason);
+        if (target == nullptr) {
+            return;
+        }
+        target->setFocus(Qt::TabFocusReason);
+        // A scroller brings a child into view on Tab only: an option the arrows reach may lie below it.
+        for (QWidget* above = target->parentWidget(); above != nullptr; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(above)) {
+                area->ensureWidgetVisible(target);
+                break;
+            }
         }
     }
 

@@ -28,6 +28,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {} // the picker decides, without a flip first
 
 private:
     WindowOp m_op;
