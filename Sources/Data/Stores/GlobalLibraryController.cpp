@@ -78,28 +78,28 @@ QCoro::Task<> GlobalLibraryController::load() {
     co_await reading;
 }
 
-QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label, Change change) {
+QCoro::Task<bool> GlobalLibraryController::edit(const char* operation, QString label, Change change) {
     if (!m_setupCheck.passes(m_store != nullptr, operation)) {
-        co_return;
+        co_return false;
     }
     QPointer<GlobalLibraryController> self(this);
     auto entering = m_section.enterFor(this);
     const std::optional<SerialSection::Turn> turn = co_await entering;
     if (!turn) {
-        co_return;
+        co_return false;
     }
     if (!m_loaded) {
         // A change is never written over a library that was not read.
         auto reading = readStore();
         co_await reading;
         if (!self || !m_loaded) {
-            co_return;
+            co_return false;
         }
     }
     const LibrarySnapshot before = m_library;
     auto library = std::make_shared<GlobalLibrary>(*m_library);
     if (!change(*library)) {
-        co_return;
+        co_return true;
     }
     setLibrary(library);
     const auto store = m_store;
@@ -111,12 +111,12 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
                                  [store, library](std::chrono::milliseconds) { return store->save(*library); });
     const StoreWriteOutcome outcome = co_await writing;
     if (!self) {
-        co_return;
+        co_return outcome.stored();
     }
     if (outcome.stored()) {
         m_settling.stored();
         setLastWriteError(std::nullopt);
-        co_return;
+        co_return true;
     }
     setLastWriteError(writeFailureText(label));
     AppLog::app().error(QStringLiteral("GlobalLibraryStore write failed [%1]: %2").arg(label, outcome.failure));
@@ -128,30 +128,31 @@ QCoro::Task<> GlobalLibraryController::edit(const char* operation, QString label
     if (self && !read) {
         setLibrary(before);
     }
+    co_return false;
 }
 
-QCoro::Task<> GlobalLibraryController::addTrigger(SavedTrigger trigger) {
+QCoro::Task<bool> GlobalLibraryController::addTrigger(SavedTrigger trigger) {
     auto done = edit("addTrigger", L("トリガー保存"),
                      [trigger = std::move(trigger)](GlobalLibrary& l) { return GlobalLibraryEdits::addTrigger(l, trigger); });
-    co_await done;
+    co_return co_await done;
 }
 
-QCoro::Task<> GlobalLibraryController::removeTrigger(QUuid id) {
+QCoro::Task<bool> GlobalLibraryController::removeTrigger(QUuid id) {
     auto done = edit("removeTrigger", L("トリガー削除"),
                      [id](GlobalLibrary& l) { return GlobalLibraryEdits::removeTrigger(l, id); });
-    co_await done;
+    co_return co_await done;
 }
 
-QCoro::Task<> GlobalLibraryController::addAction(SavedAction action) {
+QCoro::Task<bool> GlobalLibraryController::addAction(SavedAction action) {
     auto done = edit("addAction", L("アクション保存"),
                      [action = std::move(action)](GlobalLibrary& l) { return GlobalLibraryEdits::addAction(l, action); });
-    co_await done;
+    co_return co_await done;
 }
 
-QCoro::Task<> GlobalLibraryController::removeAction(QUuid id) {
+QCoro::Task<bool> GlobalLibraryController::removeAction(QUuid id) {
     auto done = edit("removeAction", L("アクション削除"),
                      [id](GlobalLibrary& l) { return GlobalLibraryEdits::removeAction(l, id); });
-    co_await done;
+    co_return co_await done;
 }
 
 QCoro::Task<> GlobalLibraryController::setActionGroup(QUuid id, std::optional<QString> group) {

@@ -54,10 +54,12 @@ public:
     void setup(std::shared_ptr<GlobalLibraryStoring> store);
     QCoro::Task<> load();
 
-    QCoro::Task<> addTrigger(SavedTrigger trigger);
-    QCoro::Task<> removeTrigger(QUuid id);
-    QCoro::Task<> addAction(SavedAction action);
-    QCoro::Task<> removeAction(QUuid id);
+    // These answer whether the library holds the change now: false when it could not be read or the
+    // write failed.
+    QCoro::Task<bool> addTrigger(SavedTrigger trigger);
+    QCoro::Task<bool> removeTrigger(QUuid id);
+    QCoro::Task<bool> addAction(SavedAction action);
+    QCoro::Task<bool> removeAction(QUuid id);
     QCoro::Task<> setActionGroup(QUuid id, std::optional<QString> group);
     QCoro::Task<> renameActionGroup(QString from, QString to);
     QCoro::Task<> dissolveActionGroup(QString name);
@@ -70,7 +72,8 @@ signals:
 private:
     // Edits the library it is given; false when there is nothing to write.
     using Change = std::function<bool(GlobalLibrary&)>;
-    QCoro::Task<> edit(const char* operation, QString label, Change change);
+    // True when the library holds the change: stored, or nothing to write.
+    QCoro::Task<bool> edit(const char* operation, QString label, Change change);
     // Inside a turn: publishes what the store holds; false when it cannot be read.
     QCoro::Task<bool> readStore();
     void setLibrary(LibrarySnapshot library);

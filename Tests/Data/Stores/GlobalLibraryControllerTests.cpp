@@ -159,3 +159,28 @@ TEST(GlobalLibraryController, OverlappingWritesAllApplyInOrder) {
     EXPECT_EQ(controller.library().savedActions.size(), 2u);
     EXPECT_EQ(controller.library().actionGroupOrder, (std::vector<QString>{QStringLiteral("B"), QStringLiteral("A")}));
 }
+
+// A save or a deletion answers whether the library holds it now, so that nobody is told of a change
+// that is not stored: not when the library could not be read first, nor when the write failed.
+TEST(GlobalLibraryController, AnEditAnswersWhetherTheLibraryHoldsIt) {
+    auto store = std::make_shared<test::ScriptableLibraryStore>();
+    store->stored = GlobalLibrary{{}, {action(1)}, {}};
+    GlobalLibraryController controller;
+    controller.setup(store);
+
+    store->failReads = true; // never read: nothing is written over it
+    EXPECT_FALSE(awaitTask(controller.addAction(action(2))));
+    EXPECT_FALSE(awaitTask(controller.removeAction(uuid(1))));
+    EXPECT_EQ(store->saves, 0);
+
+    store->failReads = false;
+    EXPECT_TRUE(awaitTask(controller.addAction(action(2))));
+    EXPECT_TRUE(awaitTask(controller.removeAction(uuid(1))));
+    EXPECT_TRUE(awaitTask(controller.removeAction(uuid(1)))) << "already gone: nothing to write";
+
+    store->failWrites = true;
+    EXPECT_FALSE(awaitTask(controller.addTrigger(SavedTrigger(uuid(5), QStringLiteral("t"), TriggerKind::mouse(2, 0),
+                                                              OperationMode::click))));
+    EXPECT_FALSE(awaitTask(controller.removeAction(uuid(2))));
+    EXPECT_EQ(controller.library().savedActions.size(), 1u) << "the failed deletion is not shown done";
+}

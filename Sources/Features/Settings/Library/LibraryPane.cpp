@@ -191,9 +191,9 @@ void LibraryPane::rebuild() {
 
 // A sighted user sees the entry come or go in its list; a reader hears it once, when it is stored (a
 // failed write shows its error instead).
-void LibraryPane::changeAndTell(QCoro::Task<> change, const QString& what, const QString& told) {
-    startDetached(this, std::move(change), what, [this, told] {
-        if (!m_controller.lastWriteError()) {
+void LibraryPane::changeAndTell(QCoro::Task<bool> change, const QString& what, const QString& told) {
+    startDetached(this, std::move(change), what, [this, told](bool stored) {
+        if (stored) {
             A11y::announce(this, told);
         }
     });

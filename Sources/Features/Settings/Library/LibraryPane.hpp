@@ -86,7 +86,7 @@ public:
 private:
     void rebuild();
     // Runs a change of the library and, once it is stored, tells readers `told`.
-    void changeAndTell(QCoro::Task<> change, const QString& what, const QString& told);
+    void changeAndTell(QCoro::Task<bool> change, const QString& what, const QString& told);
     void showBanner();
     LibraryListView* makeList(LibraryListModel* model, LibrarySection* section, const QString& name);
     void showMenu(QMenu* menu, const QPoint& globalPos);
