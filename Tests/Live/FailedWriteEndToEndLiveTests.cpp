@@ -76,7 +76,7 @@ TEST(FailedWriteEndToEnd, AWriteThatFailsBeforeTheQuitIsToldAndNamedAtTheQuit) {
         ASSERT_TRUE(program.waitForLogSince(mark, u"MenuStore write failed [メニュー更新]"_s)) << qPrintable(program.log());
         // Told where the edit was made, as a screen reader reads it.
         EXPECT_TRUE(started.bus.waitForStates(app, u"label=保存に失敗しました（メニュー更新）"_s, {u"showing"_s}, output)) << qPrintable(output);
-        // The store cannot be read back while it is held: the list shows the title it had, not the edit.
+        // The store is read back (its log lets readers past the hold): the list shows the stored title, not the edit.
         EXPECT_TRUE(started.bus.waitForStates(app, copy, {u"showing"_s}, output)) << qPrintable(output) << qPrintable(program.log());
         QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/failed-write-told.png"_s);
     }
