@@ -122,7 +122,7 @@ AccessibilityBusGreeting::Verdict AccessibilityBusGreeting::greet(const Addresse
 }
 
 AccessibilityBusGreeting::Addresses AccessibilityBusGreeting::ofThisProcess() {
-    Addresses addresses{qEnvironmentVariable(variable), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), {}};
+    Addresses addresses{qEnvironmentVariable(variable), SessionBusJoin::address(), {}};
     if (!addresses.environment.isEmpty() ||
         !qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb")).startsWith(QStringLiteral("xcb"))) {
         return addresses;

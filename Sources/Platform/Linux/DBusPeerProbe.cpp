@@ -599,6 +599,10 @@ QByteArray DBusPeerProbe::helloMessage() {
     return methodCall(helloSerial, 0, hello);
 }
 
+QString DBusPeerProbe::escapedValue(const QByteArray& value) {
+    return escaped(value);
+}
+
 DBusPeerProbe::Reached DBusPeerProbe::reach(const QString& address, QDeadlineTimer deadline, std::stop_token stop) {
     Conversation talk(deadline, stop);
     Outcome step = talk.authenticate(address);

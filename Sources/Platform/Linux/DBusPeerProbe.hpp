@@ -44,6 +44,9 @@ struct Attempt {
 // addresses; a connection by TCP is refused the EXTERNAL authentication, so no daemon answers there.
 std::vector<Attempt> attempts(const QString& address);
 
+// `value` as it stands in an address: every byte but the plain ones as %XX.
+QString escapedValue(const QByteArray& value);
+
 // Where a client of an address lands: the first entry it connects to, and how the daemon there met it.
 struct Reached {
     Greeting greeting = Greeting::unreachable;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -17,17 +18,6 @@ constexpr char variable[] = "DBUS_SESSION_BUS_ADDRESS";
 
 bool greeted = false;
 bool unanswered = false;
-
-// The address the bus library joins: the environment's, else the user's runtime folder's socket.
-QString sessionAddress() {
-    const QString set = qEnvironmentVariable(variable);
-    if (!set.isEmpty()) {
-        return set;
-    }
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString socket = runtime + QStringLiteral("/bus");
-    return !runtime.isEmpty() && QFileInfo(socket).exists() ? QStringLiteral("unix:path=") + socket : QString();
-}
 
 // QtDBus keeps the session bus it first made, joined or not: made where joining fails at once.
 void makeTheSessionBusUnjoined() {
@@ -43,7 +33,7 @@ void makeTheSessionBusUnjoined() {
 
 void greet(std::chrono::milliseconds bound) {
     greeted = true;
-    const QString address = sessionAddress();
+    const QString address = SessionBusJoin::address();
     if (address.isEmpty()) {
         return;
     }
@@ -65,6 +55,18 @@ void greet(std::chrono::milliseconds bound) {
 }
 
 } // namespace
+
+QString SessionBusJoin::address() {
+    const QString set = qEnvironmentVariable(variable);
+    if (!set.isEmpty()) {
+        return set;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString socket = runtime + QStringLiteral("/bus");
+    return !runtime.isEmpty() && QFileInfo(socket).exists()
+               ? QStringLiteral("unix:path=") + DBusPeerProbe::escapedValue(QFile::encodeName(socket))
+               : QString();
+}
 
 void SessionBusJoin::greetBeforeTheToolkit(std::chrono::milliseconds bound) {
     if (!greeted) {

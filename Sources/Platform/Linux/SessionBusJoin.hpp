@@ -11,7 +11,12 @@ namespace tessarune::SessionBusJoin {
 // that takes the connection and never answers would hold the program for good. So its daemon is
 // greeted first, within a bound; when it does not answer, the process's session bus is made where
 // joining fails at once (logged once), and every QDBusConnection::sessionBus() answers that at once
-// for this run. Over TCP, where the greeting's authentication is refused, it is joined as before.
+// for this run. Over TCP, where the greeting's authentication is refused, a daemon that refuses it is
+// joined as before; one that says nothing is not.
+
+// The address the bus library joins: the environment's, else the user's runtime folder's socket;
+// empty when there is none.
+QString address();
 
 // Greets the session bus, once per process, before the application object is made: what is made
 // with the application object then finds the outcome.

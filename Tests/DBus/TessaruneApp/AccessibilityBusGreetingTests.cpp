@@ -9,7 +9,9 @@
 
 #include <future>
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -165,4 +167,27 @@ TEST(AccessibilityBusGreeting, EachBusHasABoundOfItsOwn) {
     const AccessibilityBusGreeting::Verdict verdict = greeting.get();
     EXPECT_EQ(verdict.unanswered, std::nullopt) << qPrintable(verdict.unanswered.value_or(QString()));
     EXPECT_TRUE(accessibility.heardFrom());
+}
+
+// Without the environment's address the bus library joins the session bus at the runtime folder's
+// socket: the greeting asks that bus too, at that socket's address written as the library reads it.
+TEST(AccessibilityBusGreeting, TheSessionBusIsTheOneTheLibraryJoins) {
+    QTemporaryDir runtime(QDir::tempPath() + u"/run time,%1 XXXXXX"_s);
+    ASSERT_TRUE(runtime.isValid());
+    const QString socketPath = runtime.filePath(u"bus"_s);
+    QFile socketFile(socketPath);
+    ASSERT_TRUE(socketFile.open(QIODevice::WriteOnly)); // only its being there is looked at
+    socketFile.close();
+    const QByteArray sessionBefore = qgetenv("DBUS_SESSION_BUS_ADDRESS"), runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBefore);
+        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    });
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+
+    const QString session = AccessibilityBusGreeting::ofThisProcess().session;
+    ASSERT_EQ(DBusPeerProbe::attempts(session).size(), 1u) << qPrintable(session);
+    EXPECT_EQ(DBusPeerProbe::attempts(session).front().entry, session);
+    EXPECT_FALSE(session.contains(u' ') || session.mid(5).contains(u',')) << qPrintable(session);
 }
