@@ -1,5 +1,6 @@
 #include "Platform/Linux/XdgDefaultApplications.hpp"
 
+#include "Platform/Linux/XdgDesktopAppIndex.hpp"
 #include "Utilities/SafeFileRead.hpp"
 
 #include <QDir>
@@ -173,9 +174,9 @@ XdgDefaultApplications::Sources XdgDefaultApplications::sourcesFromEnvironment()
     for (const QString& folder : absoluteFolders("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"))) {
         add(folder, false);
     }
-    add(home("XDG_DATA_HOME", "/.local/share") + QStringLiteral("/applications"), true);
-    for (const QString& folder : absoluteFolders("XDG_DATA_DIRS", QStringLiteral("/usr/local/share/:/usr/share/"))) {
-        add(folder + QStringLiteral("/applications"), true);
+    // The folders the desktop entries are read from, each with its cache.
+    for (const QString& folder : XdgDesktopAppIndex::applicationFolders()) {
+        add(folder, true);
     }
     return sources;
 }
