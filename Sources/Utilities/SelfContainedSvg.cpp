@@ -211,6 +211,34 @@ struct Inside {
     QByteArray png;
 };
 
+// Whether another scan follows the one whose marker is at `scan` before the picture ends. Coded data
+// holds 0xFF only before 0x00 or a restart marker, and the segments between scans are passed by
+// their length, so that neither is taken for a marker; what follows the end (a preview or another
+// picture, as cameras append) is not the picture's.
+bool anotherScan(const QByteArray& data, qsizetype scan) {
+    qsizetype at = scan;
+    while (at + 4 <= data.size()) {
+        at += 2 + bigEndian16(data, at + 2);
+        // The next marker, past coded data and stray bytes, as the decoder finds it.
+        for (;; ++at) {
+            if (at + 1 >= data.size()) {
+                return false;
+            }
+            const quint8 next = quint8(data[at + 1]);
+            if (quint8(data[at]) == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) {
+                break;
+            }
+        }
+        if (quint8(data[at + 1]) == 0xDA) {
+            return true;
+        }
+        if (quint8(data[at + 1]) == 0xD9) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // A JPEG's frame (size and components) and whether it comes in more than one scan.
 Inside jpegInside(const QByteArray& data) {
     Inside inside;
@@ -228,9 +256,8 @@ Inside jpegInside(const QByteArray& data) {
         if (frame && at + 10 <= data.size()) {
             const int components = quint8(data[at + 9]);
             const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            // Entropy-coded data never holds 0xFF 0xDA: a second one is a second scan.
             const qsizetype firstScan = data.indexOf("\xFF\xDA", at);
-            const bool scans = progressive || (firstScan >= 0 && data.indexOf("\xFF\xDA", firstScan + 2) >= 0);
+            const bool scans = progressive || (firstScan >= 0 && anotherScan(data, firstScan));
             if (scans) {
                 inside.size = QSize(int(bigEndian16(data, at + 7)), int(bigEndian16(data, at + 5)));
                 inside.bitsPerPixel = 16 * std::max(1, components); // a 16-bit coefficient a component

@@ -231,15 +231,6 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
     const int toolkitLimit = QImageReader::allocationLimit();
     const auto restore = qScopeGuard([toolkitLimit] { QImageReader::setAllocationLimit(toolkitLimit); });
     QImageReader::setAllocationLimit(0);
-    const auto jpeg = [](QSize size) {
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(QColor(40, 120, 200));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(QImageWriter(&buffer, "jpeg").write(picture));
-        return bytes;
-    };
     const struct {
         const char* what;
         QByteArray bytes;
@@ -251,7 +242,7 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
         {"grey PNG stating 4200 x 4200 (counted at 4 bytes a pixel)", test::pngBomb(4200, 4200), true},
         {"grey PNG stating 4000 x 4000, within the bound", test::pngBomb(4000, 4000), false},
         {"GIF stating 2000 x 2000, within the bound", test::gifStating(2000, 2000), false},
-        {"JPEG of 6000 x 3000, decoded at the size asked", jpeg({6000, 3000}), false},
+        {"JPEG of 6000 x 3000, decoded at the size asked", test::jpegOf({6000, 3000}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,13 +308,16 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
 // 8,192 keeps that many coefficients whole and is refused by its header, and so is an ICO whose
 // 256 x 256 entry holds a PNG of 5,000 x 5,000, by the PNG's own. The ICO's picture, when within the
 // bounds, is decoded at the size asked. The toolkit's own reader, which decodes what a picture holds
-// inside another, is held by the same bound.
+// inside another, is held by the same bound. A photo of one scan followed by another picture, as
+// cameras append a preview, is judged by its own scans.
 TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
     EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostWholeBytes);
     const struct {
         const char* what;
         QByteArray bytes;
         const char* failure; // empty: decoded
+        QSize size = {64, 32};
+        QSize natural = {300, 150};
     } cases[] = {
         {"PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), "ms to decode"},
         {"progressive JPEG of 2048 x 2048, its last scan 20000 times",
@@ -332,6 +326,8 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
          "MiB decoded"},
         {"ICO listing 256 x 256 holding a PNG of 5000 x 5000", test::icoHolding(test::pngOf(5000, 5000)), "MiB decoded"},
         {"ICO holding a PNG of 300 x 150", test::icoHolding(test::pngOf(300, 150)), ""},
+        {"baseline JPEG of 4000 x 3000 followed by a JPEG of 16 x 16",
+         test::jpegOf({4000, 3000}) + test::jpegOf({16, 16}), "", {64, 48}, {4000, 3000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,8 +340,8 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
             EXPECT_TRUE(image.isNull());
             EXPECT_TRUE(failure.contains(QLatin1String(c.failure))) << failure.toStdString();
         } else {
-            EXPECT_EQ(image.size(), QSize(64, 32)) << failure.toStdString();
-            EXPECT_EQ(natural, QSize(300, 150));
+            EXPECT_EQ(image.size(), c.size) << failure.toStdString();
+            EXPECT_EQ(natural, c.natural);
         }
     }
 }
