@@ -22,7 +22,16 @@ constexpr int deepestNesting = 4;
 // whichever thread draws the document.
 constexpr int largestInlineSide = 1024;
 
-// The time of its thread that the pictures held inline by one document may take to decode together.
+// What the pictures held inline by one document (and the documents inside it) may take together
+// decoded: the renderer decodes them all as it reads the document. Four of the largest kept.
+constexpr qint64 mostInlineBytes = qint64(16) * 1024 * 1024;
+// A picture whose decode took less of its thread's time than this is kept as its own bytes; a
+// costlier one is written back decoded, so that the renderer, often on the main thread, never
+// repeats the cost.
+constexpr std::chrono::milliseconds cheapDecode{20};
+
+// The time of its thread that the pictures held inline by one document may take to decode together,
+// and the decoded bytes they may keep.
 class InlineBudget {
 public:
     std::chrono::milliseconds left() const {
@@ -30,11 +39,21 @@ public:
         return std::max(std::chrono::milliseconds(0), PictureDecodes::budget - spent);
     }
 
+    // Takes `bytes` from what is left; false, taking nothing, when they do not fit.
+    bool take(qint64 bytes) {
+        if (bytes > m_bytesLeft) {
+            return false;
+        }
+        m_bytesLeft -= bytes;
+        return true;
+    }
+
 private:
     std::chrono::nanoseconds m_started = PictureDecodes::threadTime();
+    qint64 m_bytesLeft = mostInlineBytes;
 };
 
-std::optional<QByteArray> filtered(const QByteArray& data, int depth, const InlineBudget& budget);
+std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudget& budget);
 
 // What an <image>'s inline "data:" reference becomes. The renderer decodes the text after its last
 // "base64," and reads those bytes as whatever format their content shows, whatever type the reference
@@ -42,10 +61,11 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth, const Inli
 // the same way, an SVG document is filtered like the outer one, and the reference is written back
 // holding exactly what was checked. A raster picture is decoded here, under the bounds and the time
 // of PictureDecodes, since the renderer decodes it with neither: one larger than a square of
-// largestInlineSide is written back at that size, as a PNG. Nothing when it is better dropped (no
-// inline bytes, bytes of no known format or past the bounds, a document that cannot be filtered or
+// largestInlineSide, or one that was costly to decode, is written back as decoded (at most that size),
+// as a PNG. Nothing when it is better dropped (no inline bytes, bytes of no known format or past the
+// bounds, past what the document's pictures may take decoded, a document that cannot be filtered or
 // lies too deep).
-std::optional<QString> inlineImage(QStringView value, int depth, const InlineBudget& budget) {
+std::optional<QString> inlineImage(QStringView value, int depth, InlineBudget& budget) {
     const qsizetype marker = value.lastIndexOf(u"base64,");
     if (marker < 0) {
         return std::nullopt; // the renderer draws nothing for it
@@ -60,11 +80,13 @@ std::optional<QString> inlineImage(QStringView value, int depth, const InlineBud
     }
     if (!format.startsWith("svg")) {
         QSize natural;
+        const std::chrono::nanoseconds started = PictureDecodes::threadTime();
         const QImage checked = image(bytes, largestInlineSide, nullptr, &natural, budget.left());
-        if (checked.isNull()) {
+        const bool cheap = PictureDecodes::threadTime() - started < cheapDecode;
+        if (checked.isNull() || !budget.take(PictureDecodes::statedBytes(checked.size(), checked.depth()))) {
             return std::nullopt;
         }
-        if (checked.size() == natural) {
+        if (checked.size() == natural && cheap) {
             return QStringLiteral("data:image/%1;base64,%2").arg(QString::fromLatin1(format), QString::fromLatin1(bytes.toBase64()));
         }
         QByteArray smaller;
@@ -87,7 +109,7 @@ std::optional<QString> inlineImage(QStringView value, int depth, const InlineBud
 
 // The value an attribute keeps, or nothing when it goes.
 std::optional<QString> kept(QStringView element, const QXmlStreamAttribute& attribute, int depth,
-                            const InlineBudget& budget) {
+                            InlineBudget& budget) {
     if (attribute.name() != u"href") {
         return attribute.value().toString();
     }
@@ -99,7 +121,7 @@ std::optional<QString> kept(QStringView element, const QXmlStreamAttribute& attr
     return value.startsWith(u'#') ? std::optional<QString>(attribute.value().toString()) : std::nullopt;
 }
 
-std::optional<QByteArray> filtered(const QByteArray& data, int depth, const InlineBudget& budget) {
+std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudget& budget) {
     if (data.startsWith("\x1f\x8b")) {
         return std::nullopt;
     }
@@ -164,7 +186,8 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth, const Inli
 } // namespace
 
 std::optional<QByteArray> from(const QByteArray& data) {
-    return filtered(data, 0, InlineBudget());
+    InlineBudget budget;
+    return filtered(data, 0, budget);
 }
 
 namespace {

@@ -376,7 +376,10 @@ TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
 // The renderer decodes a picture an SVG holds inline with none of the program's bounds, on the thread
 // that draws the document: such pictures are decoded as the document is filtered, under the bounds
 // and the time of the decodes, and a costly one is dropped (the document still draws), a large one
-// written back at most 1,024 pixels a side, a small one kept as it stands.
+// written back at most 1,024 pixels a side, a small one kept as it stands. One that took long to
+// decode (a JPEG repeating its last scan, some 200 ms, far from both the 20 ms under which a picture is
+// kept as it stands and the budget) is written back decoded, so that the renderer never decodes it
+// again. The pictures of one document keep at most 16 MiB decoded together: the rest are dropped.
 TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     const auto holding = [](const QByteArray& picture) {
         return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"4\" height=\"4\"/>"
@@ -387,11 +390,14 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
         const char* what;
         QByteArray picture;
         std::optional<QSize> kept; // the size held inline afterwards; nothing: dropped
+        bool rewritten = false;    // held as a PNG written while filtering, not as its own bytes
     } cases[] = {
         {"a PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), std::nullopt},
         {"a PNG of 5000 x 5000", test::pngOf(5000, 5000), std::nullopt},
-        {"a PNG of 2000 x 1000", test::pngOf(2000, 1000), QSize(1024, 512)},
+        {"a PNG of 2000 x 1000", test::pngOf(2000, 1000), QSize(1024, 512), true},
         {"a PNG of 3 x 2", small, QSize(3, 2)},
+        {"a progressive JPEG of 1024 x 1024 repeating its last scan 1200 times",
+         test::progressiveJpegRepeatingItsLastScan({1024, 1024}, 1200), QSize(1024, 1024), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -403,7 +409,15 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
         if (at >= 0 && c.kept) {
             const QByteArray held = QByteArray::fromBase64(own->mid(at + 7, own->indexOf('"', at) - at - 7));
             EXPECT_EQ(QImage::fromData(held).size(), *c.kept);
+            EXPECT_EQ(held != c.picture && held.startsWith("\x89PNG"), c.rewritten);
         }
     }
     EXPECT_TRUE(SelfContainedSvg::from(holding(small))->contains(small.toBase64())) << "kept as it stands";
+    QByteArray many = holding(test::pngOf(1024, 1024));
+    const QByteArray oneMore = many.mid(many.indexOf("<image"), many.indexOf("</svg>") - many.indexOf("<image"));
+    many.insert(many.indexOf("</svg>"), oneMore.repeated(9));
+    const std::optional<QByteArray> own = SelfContainedSvg::from(many);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(QSvgRenderer(*own).isValid());
+    EXPECT_EQ(own->count("base64,"), 4) << "10 pictures of 1024 x 1024 within 16 MiB decoded";
 }
