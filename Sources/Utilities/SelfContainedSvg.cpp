@@ -22,7 +22,16 @@ constexpr int deepestNesting = 4;
 // whichever thread draws the document.
 constexpr int largestInlineSide = 1024;
 
-// The time of its thread that the pictures held inline by one document may take to decode together.
+// What the pictures held inline by one document (and the documents inside it) may take together
+// decoded: the renderer decodes them all as it reads the document. Four of the largest kept.
+constexpr qint64 mostInlineBytes = qint64(16) * 1024 * 1024;
+// A picture whose decode took less of its thread's time than this is kept as its own bytes; a
+// costlier one is written back decoded, so that the renderer, often on the main thread, never
+// repeats the cost.
+constexpr std::chrono::milliseconds cheapDecode{20};
+
+// The time of its thread that the pictures held inline by one document may take to decode together,
+// and the decoded bytes they may keep.
 class InlineBudget {
 public:
     std::chrono::milliseconds left() const {
@@ -30,11 +39,21 @@ public:
         return std::max(std::chrono::milliseconds(0), PictureDecodes::budget - spent);
     }
 
+    // Takes `bytes` from what is left; false, taking nothing, when they do not fit.
+    bool take(qint64 bytes) {
+        if (bytes > m_bytesLeft) {
+            return false;
+        }
+        m_bytesLeft -= bytes;
+        return true;
+    }
+
 private:
     std::chrono::nanoseconds m_started = PictureDecodes::threadTime();
+    qint64 m_bytesLeft = mostInlineBytes;
 };
 
-std::optional<QByteArray> filtered(const QByteArray& data, int depth, const InlineBudget& budget);
+std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudget& budget);
 
 // What an <image>'s inline "data:" reference becomes. The renderer decodes the text after its last
 // "base64," and reads those bytes as whatever format their content shows, whatever type the reference
@@ -42,10 +61,11 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth, const Inli
 // the same way, an SVG document is filtered like the outer one, and the reference is written back
 // holding exactly what was checked. A raster picture is decoded here, under the bounds and the time
 // of PictureDecodes, since the renderer decodes it with neither: one larger than a square of
-// largestInlineSide is written back at that size, as a PNG. Nothing when it is better dropped (no
-// inline bytes, bytes of no known format or past the bounds, a document that cannot be filtered or
+// largestInlineSide, or one that was costly to decode, is written back as decoded (at most that size),
+// as a PNG. Nothing when it is better dropped (no inline bytes, bytes of no known format or past the
+// bounds, past what the document's pictures may take decoded, a document that cannot be filtered or
 // lies too deep).
-std::optional<QString> inlineImage(QStringView value, int depth, const InlineBudget& budget) {
+std::optional<QString> inlineImage(QStringView value, int depth, InlineBudget& budget) {
     const qsizetype marker = value.lastIndexOf(u"base64,");
     if (marker < 0) {
         return std::nullopt; // the renderer draws nothing for it
@@ -60,11 +80,13 @@ std::optional<QString> inlineImage(QStringView value, int depth, const InlineBud
     }
     if (!format.startsWith("svg")) {
         QSize natural;
+        const std::chrono::nanoseconds started = PictureDecodes::threadTime();
         const QImage checked = image(bytes, largestInlineSide, nullptr, &natural, budget.left());
-        if (checked.isNull()) {
+        const bool cheap = PictureDecodes::threadTime() - started < cheapDecode;
+        if (checked.isNull() || !budget.take(PictureDecodes::statedBytes(checked.size(), checked.depth()))) {
             return std::nullopt;
         }
-        if (checked.size() == natural) {
+        if (checked.size() == natural && cheap) {
             return QStringLiteral("data:image/%1;base64,%2").arg(QString::fromLatin1(format), QString::fromLatin1(bytes.toBase64()));
         }
         QByteArray smaller;
@@ -87,7 +109,7 @@ std::optional<QString> inlineImage(QStringView value, int depth, const InlineBud
 
 // The value an attribute keeps, or nothing when it goes.
 std::optional<QString> kept(QStringView element, const QXmlStreamAttribute& attribute, int depth,
-                            const InlineBudget& budget) {
+                            InlineBudget& budget) {
     if (attribute.name() != u"href") {
         return attribute.value().toString();
     }
@@ -99,7 +121,7 @@ std::optional<QString> kept(QStringView element, const QXmlStreamAttribute& attr
     return value.startsWith(u'#') ? std::optional<QString>(attribute.value().toString()) : std::nullopt;
 }
 
-std::optional<QByteArray> filtered(const QByteArray& data, int depth, const InlineBudget& budget) {
+std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudget& budget) {
     if (data.startsWith("\x1f\x8b")) {
         return std::nullopt;
     }
@@ -164,7 +186,8 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth, const Inli
 } // namespace
 
 std::optional<QByteArray> from(const QByteArray& data) {
-    return filtered(data, 0, InlineBudget());
+    InlineBudget budget;
+    return filtered(data, 0, budget);
 }
 
 namespace {
@@ -211,6 +234,34 @@ struct Inside {
     QByteArray png;
 };
 
+// Whether another scan follows the one whose marker is at `scan` before the picture ends. Coded data
+// holds 0xFF only before 0x00 or a restart marker, and the segments between scans are passed by
+// their length, so that neither is taken for a marker; what follows the end (a preview or another
+// picture, as cameras append) is not the picture's.
+bool anotherScan(const QByteArray& data, qsizetype scan) {
+    qsizetype at = scan;
+    while (at + 4 <= data.size()) {
+        at += 2 + bigEndian16(data, at + 2);
+        // The next marker, past coded data and stray bytes, as the decoder finds it.
+        for (;; ++at) {
+            if (at + 1 >= data.size()) {
+                return false;
+            }
+            const quint8 next = quint8(data[at + 1]);
+            if (quint8(data[at]) == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) {
+                break;
+            }
+        }
+        if (quint8(data[at + 1]) == 0xDA) {
+            return true;
+        }
+        if (quint8(data[at + 1]) == 0xD9) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // A JPEG's frame (size and components) and whether it comes in more than one scan.
 Inside jpegInside(const QByteArray& data) {
     Inside inside;
@@ -228,9 +279,8 @@ Inside jpegInside(const QByteArray& data) {
         if (frame && at + 10 <= data.size()) {
             const int components = quint8(data[at + 9]);
             const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            // Entropy-coded data never holds 0xFF 0xDA: a second one is a second scan.
             const qsizetype firstScan = data.indexOf("\xFF\xDA", at);
-            const bool scans = progressive || (firstScan >= 0 && data.indexOf("\xFF\xDA", firstScan + 2) >= 0);
+            const bool scans = progressive || (firstScan >= 0 && anotherScan(data, firstScan));
             if (scans) {
                 inside.size = QSize(int(bigEndian16(data, at + 7)), int(bigEndian16(data, at + 5)));
                 inside.bitsPerPixel = 16 * std::max(1, components); // a 16-bit coefficient a component

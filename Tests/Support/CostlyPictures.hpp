@@ -70,6 +70,19 @@ inline QByteArray pngOf(quint32 width, quint32 height) {
     return pngInflatingTo(width, height, (qint64(width) * 4 + 1) * height, 6, 8);
 }
 
+// A baseline JPEG of `size` in one colour, as the toolkit writes it; empty when it cannot.
+inline QByteArray jpegOf(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "jpeg").write(picture)) {
+        return {};
+    }
+    return jpeg;
+}
+
 // A progressive JPEG whose frame states `stated` and whose last scan comes `repeats` times more: made
 // from a small one the toolkit writes, its frame's size raised (the scans then run out of data, and a
 // decoder goes through every block of the stated size for each of them).

@@ -231,15 +231,6 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
     const int toolkitLimit = QImageReader::allocationLimit();
     const auto restore = qScopeGuard([toolkitLimit] { QImageReader::setAllocationLimit(toolkitLimit); });
     QImageReader::setAllocationLimit(0);
-    const auto jpeg = [](QSize size) {
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(QColor(40, 120, 200));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(QImageWriter(&buffer, "jpeg").write(picture));
-        return bytes;
-    };
     const struct {
         const char* what;
         QByteArray bytes;
@@ -251,7 +242,7 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
         {"grey PNG stating 4200 x 4200 (counted at 4 bytes a pixel)", test::pngBomb(4200, 4200), true},
         {"grey PNG stating 4000 x 4000, within the bound", test::pngBomb(4000, 4000), false},
         {"GIF stating 2000 x 2000, within the bound", test::gifStating(2000, 2000), false},
-        {"JPEG of 6000 x 3000, decoded at the size asked", jpeg({6000, 3000}), false},
+        {"JPEG of 6000 x 3000, decoded at the size asked", test::jpegOf({6000, 3000}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,13 +308,16 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
 // 8,192 keeps that many coefficients whole and is refused by its header, and so is an ICO whose
 // 256 x 256 entry holds a PNG of 5,000 x 5,000, by the PNG's own. The ICO's picture, when within the
 // bounds, is decoded at the size asked. The toolkit's own reader, which decodes what a picture holds
-// inside another, is held by the same bound.
+// inside another, is held by the same bound. A photo of one scan followed by another picture, as
+// cameras append a preview, is judged by its own scans.
 TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
     EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostWholeBytes);
     const struct {
         const char* what;
         QByteArray bytes;
         const char* failure; // empty: decoded
+        QSize size = {64, 32};
+        QSize natural = {300, 150};
     } cases[] = {
         {"PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), "ms to decode"},
         {"progressive JPEG of 2048 x 2048, its last scan 20000 times",
@@ -332,6 +326,8 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
          "MiB decoded"},
         {"ICO listing 256 x 256 holding a PNG of 5000 x 5000", test::icoHolding(test::pngOf(5000, 5000)), "MiB decoded"},
         {"ICO holding a PNG of 300 x 150", test::icoHolding(test::pngOf(300, 150)), ""},
+        {"baseline JPEG of 4000 x 3000 followed by a JPEG of 16 x 16",
+         test::jpegOf({4000, 3000}) + test::jpegOf({16, 16}), "", {64, 48}, {4000, 3000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,8 +340,8 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
             EXPECT_TRUE(image.isNull());
             EXPECT_TRUE(failure.contains(QLatin1String(c.failure))) << failure.toStdString();
         } else {
-            EXPECT_EQ(image.size(), QSize(64, 32)) << failure.toStdString();
-            EXPECT_EQ(natural, QSize(300, 150));
+            EXPECT_EQ(image.size(), c.size) << failure.toStdString();
+            EXPECT_EQ(natural, c.natural);
         }
     }
 }
@@ -380,7 +376,10 @@ TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
 // The renderer decodes a picture an SVG holds inline with none of the program's bounds, on the thread
 // that draws the document: such pictures are decoded as the document is filtered, under the bounds
 // and the time of the decodes, and a costly one is dropped (the document still draws), a large one
-// written back at most 1,024 pixels a side, a small one kept as it stands.
+// written back at most 1,024 pixels a side, a small one kept as it stands. One that took long to
+// decode (a JPEG repeating its last scan, some 200 ms, far from both the 20 ms under which a picture is
+// kept as it stands and the budget) is written back decoded, so that the renderer never decodes it
+// again. The pictures of one document keep at most 16 MiB decoded together: the rest are dropped.
 TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     const auto holding = [](const QByteArray& picture) {
         return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"4\" height=\"4\"/>"
@@ -391,11 +390,14 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
         const char* what;
         QByteArray picture;
         std::optional<QSize> kept; // the size held inline afterwards; nothing: dropped
+        bool rewritten = false;    // held as a PNG written while filtering, not as its own bytes
     } cases[] = {
         {"a PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), std::nullopt},
         {"a PNG of 5000 x 5000", test::pngOf(5000, 5000), std::nullopt},
-        {"a PNG of 2000 x 1000", test::pngOf(2000, 1000), QSize(1024, 512)},
+        {"a PNG of 2000 x 1000", test::pngOf(2000, 1000), QSize(1024, 512), true},
         {"a PNG of 3 x 2", small, QSize(3, 2)},
+        {"a progressive JPEG of 1024 x 1024 repeating its last scan 1200 times",
+         test::progressiveJpegRepeatingItsLastScan({1024, 1024}, 1200), QSize(1024, 1024), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -407,7 +409,15 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
         if (at >= 0 && c.kept) {
             const QByteArray held = QByteArray::fromBase64(own->mid(at + 7, own->indexOf('"', at) - at - 7));
             EXPECT_EQ(QImage::fromData(held).size(), *c.kept);
+            EXPECT_EQ(held != c.picture && held.startsWith("\x89PNG"), c.rewritten);
         }
     }
     EXPECT_TRUE(SelfContainedSvg::from(holding(small))->contains(small.toBase64())) << "kept as it stands";
+    QByteArray many = holding(test::pngOf(1024, 1024));
+    const QByteArray oneMore = many.mid(many.indexOf("<image"), many.indexOf("</svg>") - many.indexOf("<image"));
+    many.insert(many.indexOf("</svg>"), oneMore.repeated(9));
+    const std::optional<QByteArray> own = SelfContainedSvg::from(many);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(QSvgRenderer(*own).isValid());
+    EXPECT_EQ(own->count("base64,"), 4) << "10 pictures of 1024 x 1024 within 16 MiB decoded";
 }
