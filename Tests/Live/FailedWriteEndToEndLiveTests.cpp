@@ -54,19 +54,11 @@ private:
 // settled.
 TEST(FailedWriteEndToEnd, AWriteThatFailsBeforeTheQuitIsToldAndNamedAtTheQuit) {
     live::StartedProgram started;
-    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::shown));
-    live::ProgramUnderTest& program = *started.program;
     live::LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
-    ASSERT_TRUE(live::waitUntil([&] { return live::storedMainMenuAction(started.menus(), u"コピー"_s).has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(live::focusCopyItemTitle(started, input));
+    live::ProgramUnderTest& program = *started.program;
     QString output;
-    const QString app = u"Tessarune"_s, copy = u"コピー"_s, title = u"text=タイトル"_s;
-    QMap<QString, QRect> found = started.bus.locate(app, {copy}, output);
-    ASSERT_EQ(found.size(), 1) << qPrintable(output);
-    input.click(found[copy].center());
-    found = started.bus.locate(app, {title}, output);
-    ASSERT_EQ(found.size(), 1) << qPrintable(output);
-    ASSERT_TRUE(live::focusAndSelectAll(started.bus, input, app, title, found[title].center(), output)) << qPrintable(output);
+    const QString app = u"Tessarune"_s, copy = u"コピー"_s;
 
     {
         failed_write_e2e::MenusStoreHeld other;

@@ -95,17 +95,9 @@ QString menusStoreFile() { return LurelStoreLocation::url(u"menus.store"_s); }
 // the first letter's change is applied and its write waits for the file, the rest comes after it.
 void typeATitleBehindAHeldStore(live::StartedProgram& started, live::LiveInput& input,
                                 std::optional<StoreHeldElsewhere>& other) {
-    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::shown));
-    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
-    ASSERT_TRUE(live::waitUntil([&] { return live::storedMainMenuAction(started.menus(), u"コピー"_s).has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(live::focusCopyItemTitle(started, input));
     QString output;
-    const QString app = u"Tessarune"_s, copy = u"コピー"_s, title = u"text=タイトル"_s;
-    QMap<QString, QRect> found = started.bus.locate(app, {copy}, output);
-    ASSERT_EQ(found.size(), 1) << qPrintable(output);
-    input.click(found[copy].center());
-    found = started.bus.locate(app, {title}, output);
-    ASSERT_EQ(found.size(), 1) << qPrintable(output);
-    ASSERT_TRUE(live::focusAndSelectAll(started.bus, input, app, title, found[title].center(), output)) << qPrintable(output);
+    const QString app = u"Tessarune"_s;
 
     other.emplace(menusStoreFile());
     ASSERT_TRUE(other->held()) << qPrintable(menusStoreFile());

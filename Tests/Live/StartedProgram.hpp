@@ -133,6 +133,22 @@ inline std::optional<Action> storedMainMenuAction(MenuStore& store, const QStrin
     return std::nullopt;
 }
 
+// The program started with its first-run window, then Settings opened by keys on the main menu's
+// "コピー" item, and that item's title field focused with its text selected.
+inline void focusCopyItemTitle(StartedProgram& started, LiveInput& input) {
+    ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::shown));
+    ASSERT_NO_FATAL_FAILURE(started.openSettingsWithKeys(input.client()));
+    const QString app = QStringLiteral("Tessarune"), copy = QStringLiteral("コピー"), title = QStringLiteral("text=タイトル");
+    ASSERT_TRUE(waitUntil([&] { return storedMainMenuAction(started.menus(), copy).has_value(); }));
+    QString output;
+    QMap<QString, QRect> found = started.bus.locate(app, {copy}, output);
+    ASSERT_EQ(found.size(), 1) << qPrintable(output);
+    input.click(found[copy].center());
+    found = started.bus.locate(app, {title}, output);
+    ASSERT_EQ(found.size(), 1) << qPrintable(output);
+    ASSERT_TRUE(focusAndSelectAll(started.bus, input, app, title, found[title].center(), output)) << qPrintable(output);
+}
+
 // The library file, as stored now.
 inline GlobalLibrary storedLibrary() {
     return test::awaitTask(GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))).load());
