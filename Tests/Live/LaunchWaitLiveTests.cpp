@@ -2,7 +2,6 @@
 #include "Live/ProgramUnderTest.hpp"
 #include "Utilities/UserDefaults.hpp"
 
-#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -25,11 +24,16 @@ TEST(LaunchWaitLive, ALaunchBehindAStoppedCopySaysWhatItWaitsFor) {
 
     const QString waiting = u"Tessarune is already running (process %1) and does not answer yet (starting or ending); "
                             u"waiting for it"_s.arg(copy);
-    live::ProgramUnderTest second(QProcessEnvironment::systemEnvironment());
+    // The program marks its start in the log: the launcher's lines come before it.
+    QProcessEnvironment timed = QProcessEnvironment::systemEnvironment();
+    timed.insert(u"TESSARUNE_TIMING"_s, u"1"_s);
+    live::ProgramUnderTest second(timed);
     ASSERT_TRUE(second.waitForLog(waiting)) << qPrintable(second.log());
     // Said by the launcher, which asks for three seconds before it becomes the program.
-    const QString running = QFileInfo(u"/proc/%1/exe"_s.arg(second.process().processId())).symLinkTarget();
-    EXPECT_EQ(QFileInfo(running).fileName(), u"tessarune"_s) << "said only once the launch had become the program";
+    ASSERT_TRUE(second.waitForLog(u"timing main "_s)) << qPrintable(second.log());
+    EXPECT_LT(second.log().indexOf(waiting), second.log().indexOf(u"timing main "_s))
+        << "said only once the launch had become the program\n"
+        << qPrintable(second.log());
 
     resume.dismiss();
     ASSERT_EQ(::kill(copy, SIGCONT), 0);
