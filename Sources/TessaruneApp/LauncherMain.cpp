@@ -5,14 +5,18 @@
 // business: this process becomes the program, which decides again.
 #include "TessaruneApp/ReopenRequest.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,23 +82,59 @@ long holderPid(const char* lock) {
     return count > 0 ? std::strtol(text, nullptr, 10) : 0;
 }
 
-void sayRunningLine(long pid, const char* rest) {
-    if (std::getenv("TESSARUNE_QUIET_LOG") != nullptr) {
-        return;
+// Writes one line on standard error, tried once without waiting: a reader that takes nothing (a pipe
+// nobody empties, a terminal paused with Ctrl+S) would otherwise hold the launch in the middle of its
+// bounded ask, and the launch would be lost. A line the stream does not take at once is dropped. A pipe
+// or a terminal is opened again without blocking, so that the description the shell shares stays as
+// it was; a socket is sent to without waiting; a file is written as it is; nothing else is tried.
+[[gnu::format(printf, 1, 2)]] bool say(const char* format, ...) {
+    char line[PATH_MAX + 256];
+    va_list arguments;
+    va_start(arguments, format);
+    const int formatted = std::vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    if (formatted <= 0) {
+        return false;
     }
-    if (pid > 0) {
-        std::fprintf(stderr, "com.varnock.tessarune.app [info] Tessarune is already running (process %ld)%s\n", pid, rest);
-    } else {
-        std::fprintf(stderr, "com.varnock.tessarune.app [info] Tessarune is already running%s\n", rest);
+    const std::size_t size = std::min(std::size_t(formatted), sizeof(line) - 1);
+    struct stat stream {};
+    if (::fstat(STDERR_FILENO, &stream) != 0) {
+        return false;
     }
+    ssize_t written = -1;
+    if (S_ISFIFO(stream.st_mode) || S_ISCHR(stream.st_mode)) {
+        const int own = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (own >= 0) {
+            written = ::write(own, line, size);
+            ::close(own);
+        }
+    } else if (S_ISSOCK(stream.st_mode)) {
+        written = ::send(STDERR_FILENO, line, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else if (S_ISREG(stream.st_mode)) {
+        written = ::write(STDERR_FILENO, line, size);
+    }
+    return written == ssize_t(size);
 }
 
-// Said by the program too while it waits; the program is told that it has been said.
+// True once the line is said, or needs not be.
+bool sayRunningLine(long pid, const char* rest) {
+    if (std::getenv("TESSARUNE_QUIET_LOG") != nullptr) {
+        return true;
+    }
+    if (pid > 0) {
+        return say("com.varnock.tessarune.app [info] Tessarune is already running (process %ld)%s\n", pid, rest);
+    }
+    return say("com.varnock.tessarune.app [info] Tessarune is already running%s\n", rest);
+}
+
+// Said by the program too while it waits; the program is told when it has been said here, and says it
+// itself when the stream did not take it.
 constexpr char waitingLine[] = " and does not answer yet (starting or ending); waiting for it";
 
 void sayWaiting(void* lock) {
-    sayRunningLine(holderPid(static_cast<const char*>(lock)), waitingLine);
-    ::setenv(tessarune::ReopenRequest::waitSaidVariable, "1", 1);
+    if (sayRunningLine(holderPid(static_cast<const char*>(lock)), waitingLine)) {
+        ::setenv(tessarune::ReopenRequest::waitSaidVariable, "1", 1);
+    }
 }
 
 // True once a running copy has the request. Only its answer tells: the lock is not taken here, even
@@ -123,11 +163,11 @@ int main(int argc, char* argv[]) {
     const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
     char* slash = length > 0 ? static_cast<char*>(::memrchr(program, '/', std::size_t(length))) : nullptr;
     if (slash == nullptr || std::size_t(slash - program) + 1 + sizeof(programName) > sizeof(program)) {
-        std::fprintf(stderr, "tessarune: cannot find where it is installed\n");
+        say("tessarune: cannot find where it is installed\n");
         return 127;
     }
     std::memcpy(slash + 1, programName, sizeof(programName));
     ::execv(program, argv);
-    std::fprintf(stderr, "tessarune: cannot start %s: %s\n", program, std::strerror(errno));
+    say("tessarune: cannot start %s: %s\n", program, std::strerror(errno));
     return 127;
 }

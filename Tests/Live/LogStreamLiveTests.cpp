@@ -13,46 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-#include <sys/prctl.h>
-#include <unistd.h>
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
 
 namespace log_stream_live {
-
-// The real program with its standard error on `stream` (a terminal or a pipe the test holds); its
-// log is read from the stream's other end by the test, when the test reads it at all.
-class ProgramOnAStream {
-public:
-    explicit ProgramOnAStream(int stream) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(u"TESSARUNE_QUIET_LOG"_s);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.setChildProcessModifier([stream] {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // ends with the test
-            ::dup2(stream, STDERR_FILENO);
-        });
-        m_process.start(live::ProgramUnderTest::executable(), {});
-    }
-    ~ProgramOnAStream() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    QProcess& process() { return m_process; }
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
-
-private:
-    QProcess m_process;
-};
 
 // The program's window the window manager has made active.
 bool ownWindowActive(live::OtherClient& client, qint64 pid) {
@@ -78,7 +46,7 @@ void launchAgainForSettings(live::OtherClient& client, qint64 pid, const QString
 
 // SIGTERM, and the program's own end by its quit: status 0 within five seconds. `meanwhile` runs
 // while it is waited for.
-void endBySigterm(ProgramOnAStream& running, const std::function<void()>& meanwhile = [] {}) {
+void endBySigterm(live::ProgramOnAStream& running, const std::function<void()>& meanwhile = [] {}) {
     QElapsedTimer ending;
     ending.start();
     running.process().terminate();
@@ -100,7 +68,7 @@ TEST(LogStreamLive, APausedTerminalHoldsNeitherTheProgramNorItsQuit) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
     test::PausableTerminal terminal;
     ASSERT_TRUE(terminal.made());
-    log_stream_live::ProgramOnAStream running(terminal.writeEnd());
+    live::ProgramOnAStream running(terminal.writeEnd());
     ASSERT_TRUE(live::waitUntil([&] { return log_stream_live::text(terminal).contains(u"TriggerRegistry active"_s) || !running.running(); }))
         << terminal.read();
     ASSERT_TRUE(running.running()) << terminal.read();
@@ -119,7 +87,7 @@ TEST(LogStreamLive, AFullPipeFromTheStartHoldsNothing) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
     test::FullPipe pipe;
     ASSERT_TRUE(pipe.made());
-    log_stream_live::ProgramOnAStream running(pipe.writeEnd());
+    live::ProgramOnAStream running(pipe.writeEnd());
     live::OtherClient input;
     // Ready once the hotkey opens the ring; a tap before the triggers are bound opens nothing.
     ASSERT_TRUE(live::waitUntil([&] {

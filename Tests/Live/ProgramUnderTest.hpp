@@ -95,6 +95,34 @@ private:
     QByteArray m_log;
 };
 
+// The real program with its standard error on `stream` (a terminal or a pipe the test holds); its
+// log is read from the stream's other end by the test, when the test reads it at all.
+class ProgramOnAStream {
+public:
+    explicit ProgramOnAStream(int stream) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setChildProcessModifier([stream] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // ends with the test
+            ::dup2(stream, STDERR_FILENO);
+        });
+        m_process.start(ProgramUnderTest::executable(), {});
+    }
+    ~ProgramOnAStream() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    QProcess& process() { return m_process; }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    QProcess m_process;
+};
+
 // The screen rectangle of the first viewable window that bypasses the window manager (as popups and
 // the ring panel do) whose rectangle `fits`.
 inline std::optional<QRect> popupWindow(xcb_connection_t* c, xcb_window_t root, const std::function<bool(QRect)>& fits) {
