@@ -34,9 +34,12 @@ constexpr std::chrono::milliseconds cheapDecode{20};
 // and the decoded bytes they may keep.
 class InlineBudget {
 public:
+    explicit InlineBudget(std::chrono::milliseconds time)
+        : m_time(time) {}
+
     std::chrono::milliseconds left() const {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(PictureDecodes::threadTime() - m_started);
-        return std::max(std::chrono::milliseconds(0), PictureDecodes::budget - spent);
+        return std::max(std::chrono::milliseconds(0), m_time - spent);
     }
 
     // Takes `bytes` from what is left; false, taking nothing, when they do not fit.
@@ -49,6 +52,7 @@ public:
     }
 
 private:
+    std::chrono::milliseconds m_time;
     std::chrono::nanoseconds m_started = PictureDecodes::threadTime();
     qint64 m_bytesLeft = mostInlineBytes;
 };
@@ -185,8 +189,8 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudg
 
 } // namespace
 
-std::optional<QByteArray> from(const QByteArray& data) {
-    InlineBudget budget;
+std::optional<QByteArray> from(const QByteArray& data, std::chrono::milliseconds time) {
+    InlineBudget budget(time);
     return filtered(data, 0, budget);
 }
 

@@ -19,9 +19,10 @@ namespace SelfContainedSvg {
 // is neither a "#fragment" nor, on an <image>, an inline "data:" URL). An SVG document held inline is
 // filtered the same way, at any depth (one nested too deep is dropped); a raster picture held inline
 // is decoded under the bounds of PictureDecodes, all of them within one budget, and dropped past
-// them, or written back smaller when it is larger than the renderer needs. Nothing when `data` is not
-// plain SVG XML (a compressed file is refused too: its content cannot be checked here).
-std::optional<QByteArray> from(const QByteArray& data);
+// them, or written back smaller when it is larger than the renderer needs. `budget` is the time of
+// the calling thread that those decodes may take together. Nothing when `data` is not plain SVG XML
+// (a compressed file is refused too: its content cannot be checked here).
+std::optional<QByteArray> from(const QByteArray& data, std::chrono::milliseconds budget = PictureDecodes::budget);
 
 // Decodes image bytes in whatever format their content shows (a file's name or a named type is no
 // guarantee): SVG content is drawn from the filtered document only, never as it stands. A picture

@@ -302,8 +302,40 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     EXPECT_EQ(decode(test::gifStating(16, 16)).first.size(), QSize(16, 16));
 }
 
+namespace {
+
+// The time of this thread that `work` takes, the least of three runs.
+std::chrono::nanoseconds threadCost(const std::function<void()>& work) {
+    auto least = std::chrono::nanoseconds::max();
+    for (int run = 0; run < 3; ++run) {
+        const auto started = PictureDecodes::threadTime();
+        work();
+        least = std::min(least, PictureDecodes::threadTime() - started);
+    }
+    return least;
+}
+
+// A PNG stating 64 x 64 whose stream inflates to a gigabyte, and a budget that it overruns on any
+// machine: eight times what a sixty-fourth of its stream takes to inflate here. What the picture
+// really costs is measured rather than assumed, so that a faster processor decodes neither within it.
+struct InflatingPng {
+    QByteArray bytes = test::pngInflatingTo(64, 64, qint64(1) << 30);
+    std::chrono::milliseconds budget = [] {
+        const QByteArray part = test::pngInflatingTo(64, 64, qint64(1) << 24);
+        const auto cost = threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
+        return std::chrono::ceil<std::chrono::milliseconds>(8 * cost);
+    }();
+};
+
+const InflatingPng& inflatingPng() {
+    static const InflatingPng made;
+    return made;
+}
+
+} // namespace
+
 // Pictures that state little and cost much are bounded by what they really cost: a PNG stating 64 x 64
-// whose stream inflates to a gigabyte, and a progressive JPEG within the bounds whose last scan comes
+// whose stream inflates to a gigabyte (against a budget measured to be far below its cost), and a progressive JPEG within the bounds whose last scan comes
 // 20,000 times, each end once their decode has spent its budget; a progressive JPEG stating 8,192 x
 // 8,192 keeps that many coefficients whole and is refused by its header, and so is an ICO whose
 // 256 x 256 entry holds a PNG of 5,000 x 5,000, by the PNG's own. The ICO's picture, when within the
@@ -318,8 +350,9 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
         const char* failure; // empty: decoded
         QSize size = {64, 32};
         QSize natural = {300, 150};
+        std::chrono::milliseconds budget = PictureDecodes::budget;
     } cases[] = {
-        {"PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), "ms to decode"},
+        {"PNG stating 64 x 64 inflating to 1 GB", inflatingPng().bytes, "ms to decode", {}, {}, inflatingPng().budget},
         {"progressive JPEG of 2048 x 2048, its last scan 20000 times",
          test::progressiveJpegRepeatingItsLastScan({2048, 2048}, 20000), "ms to decode"},
         {"progressive JPEG stating 8192 x 8192", test::progressiveJpegRepeatingItsLastScan({8192, 8192}, 2000),
@@ -335,7 +368,7 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
         EXPECT_LT(c.bytes.size(), 10 * 1024 * 1024);
         QString failure;
         QSize natural;
-        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural);
+        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural, c.budget);
         if (*c.failure) {
             EXPECT_TRUE(image.isNull());
             EXPECT_TRUE(failure.contains(QLatin1String(c.failure))) << failure.toStdString();
@@ -375,7 +408,8 @@ TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
 
 // The renderer decodes a picture an SVG holds inline with none of the program's bounds, on the thread
 // that draws the document: such pictures are decoded as the document is filtered, under the bounds
-// and the time of the decodes, and a costly one is dropped (the document still draws), a large one
+// and the time of the decodes, and a costly one is dropped (the document still draws; the inflating
+// PNG against a budget measured to be far below its cost), a large one
 // written back at most 1,024 pixels a side, a small one kept as it stands. One that took long to
 // decode (a JPEG repeating its last scan, some 200 ms, far from both the 20 ms under which a picture is
 // kept as it stands and the budget) is written back decoded, so that the renderer never decodes it
@@ -391,8 +425,9 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
         QByteArray picture;
         std::optional<QSize> kept; // the size held inline afterwards; nothing: dropped
         bool rewritten = false;    // held as a PNG written while filtering, not as its own bytes
+        std::chrono::milliseconds budget = PictureDecodes::budget;
     } cases[] = {
-        {"a PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), std::nullopt},
+        {"a PNG stating 64 x 64 inflating to 1 GB", inflatingPng().bytes, std::nullopt, false, inflatingPng().budget},
         {"a PNG of 5000 x 5000", test::pngOf(5000, 5000), std::nullopt},
         {"a PNG of 2000 x 1000", test::pngOf(2000, 1000), QSize(1024, 512), true},
         {"a PNG of 3 x 2", small, QSize(3, 2)},
@@ -401,7 +436,7 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<QByteArray> own = SelfContainedSvg::from(holding(c.picture));
+        const std::optional<QByteArray> own = SelfContainedSvg::from(holding(c.picture), c.budget);
         ASSERT_TRUE(own);
         EXPECT_TRUE(QSvgRenderer(*own).isValid());
         const qsizetype at = own->indexOf("base64,");
