@@ -25,10 +25,6 @@ constexpr int largestInlineSide = 1024;
 // What the pictures held inline by one document (and the documents inside it) may take together
 // decoded: the renderer decodes them all as it reads the document. Four of the largest kept.
 constexpr qint64 mostInlineBytes = qint64(16) * 1024 * 1024;
-// A picture whose decode took less of its thread's time than this is kept as its own bytes; a
-// costlier one is written back decoded, so that the renderer, often on the main thread, never
-// repeats the cost.
-constexpr std::chrono::milliseconds cheapDecode{20};
 
 // The time of its thread that the pictures held inline by one document may take to decode together,
 // and the decoded bytes they may keep.
@@ -86,7 +82,7 @@ std::optional<QString> inlineImage(QStringView value, int depth, InlineBudget& b
         QSize natural;
         const std::chrono::nanoseconds started = PictureDecodes::threadTime();
         const QImage checked = image(bytes, largestInlineSide, nullptr, &natural, budget.left());
-        const bool cheap = PictureDecodes::threadTime() - started < cheapDecode;
+        const bool cheap = PictureDecodes::threadTime() - started < cheapInlineDecode;
         if (checked.isNull() || !budget.take(PictureDecodes::statedBytes(checked.size(), checked.depth()))) {
             return std::nullopt;
         }

@@ -15,6 +15,10 @@ namespace tessarune {
 // while it does; an icon must stand on its own bytes, whichever road its bytes take. Any thread.
 namespace SelfContainedSvg {
 
+// A picture held inline whose decode took less of its thread's time than this is kept as its own
+// bytes; a costlier one is written back decoded, so that the renderer never repeats the cost.
+constexpr std::chrono::milliseconds cheapInlineDecode{20};
+
 // `data` rewritten with every reference to something outside it dropped (an href or xlink:href that
 // is neither a "#fragment" nor, on an <image>, an inline "data:" URL). An SVG document held inline is
 // filtered the same way, at any depth (one nested too deep is dropped); a raster picture held inline

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace tessarune;
@@ -290,8 +292,9 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
         EXPECT_EQ(waiting.result().second, QStringLiteral("the program is ending"));
     }
     PictureDecodes::allowAgain();
-    // A large PNG within the bound, stopped while it decodes (or before it starts, on a crowded pool).
-    auto underWay = QtConcurrent::run(decode, test::pngBomb(4000, 4000));
+    // A large PNG within the bound whose stream goes on for seconds on any machine, stopped while it
+    // decodes (or before it starts, on a crowded pool).
+    auto underWay = QtConcurrent::run(decode, test::pngInflatingTo(4000, 4000, qint64(1) << 31));
     PictureDecodes::stop();
     underWay.waitForFinished();
     EXPECT_TRUE(underWay.result().first.isNull());
@@ -315,28 +318,52 @@ std::chrono::nanoseconds threadCost(const std::function<void()>& work) {
     return least;
 }
 
-// A PNG stating 64 x 64 whose stream inflates to a gigabyte, and a budget that it overruns on any
-// machine: eight times what a sixty-fourth of its stream takes to inflate here. What the picture
-// really costs is measured rather than assumed, so that a faster processor decodes neither within it.
-struct InflatingPng {
-    QByteArray bytes = test::pngInflatingTo(64, 64, qint64(1) << 30);
-    std::chrono::milliseconds budget = [] {
-        const QByteArray part = test::pngInflatingTo(64, 64, qint64(1) << 24);
-        const auto cost = threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
-        return std::chrono::ceil<std::chrono::milliseconds>(8 * cost);
-    }();
-};
+// What a picture's cost grows with (the bytes its stream inflates to, the times a scan is repeated)
+// differs from one machine to the next only by a factor, so it is measured rather than assumed.
+QByteArray inflatingPng(qint64 bytes) {
+    return test::pngInflatingTo(64, 64, bytes);
+}
+QByteArray jpegRepeating(qint64 times) {
+    return test::progressiveJpegRepeatingItsLastScan({2048, 2048}, int(times));
+}
 
-const InflatingPng& inflatingPng() {
-    static const InflatingPng made;
+// A picture of `amount` and a budget that it overruns on any machine: eight times what the same
+// picture of a sixty-fourth of the amount takes to decode here.
+struct OverBudget {
+    QByteArray bytes;
+    std::chrono::milliseconds budget;
+};
+OverBudget overBudget(QByteArray (*make)(qint64), qint64 amount) {
+    const QByteArray part = make(amount / 64);
+    const auto cost = threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
+    return {make(amount), std::chrono::ceil<std::chrono::milliseconds>(8 * cost)};
+}
+
+// A PNG stating 64 x 64 whose stream inflates to a gigabyte.
+const OverBudget& gigabytePng() {
+    static const OverBudget made = overBudget(&inflatingPng, qint64(1) << 30);
     return made;
+}
+
+// A progressive JPEG of 1024 x 1024 repeating its last scan as often as it takes to cost, here, the
+// geometric mean of the line under which a picture held inline is kept as it stands and the budget:
+// a dozen times either.
+QByteArray jpegCostingBetweenTheLines() {
+    const auto make = [](int times) { return test::progressiveJpegRepeatingItsLastScan({1024, 1024}, times); };
+    constexpr int probed = 1200;
+    const QByteArray probe = make(probed);
+    const auto cost = threadCost([&] { SelfContainedSvg::image(probe, 1024, nullptr, nullptr, std::chrono::minutes(5)); });
+    const double wanted = std::sqrt(std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count() *
+                                    std::chrono::duration<double>(PictureDecodes::budget).count());
+    return make(std::max(1, int(probed * wanted / std::chrono::duration<double>(cost).count())));
 }
 
 } // namespace
 
 // Pictures that state little and cost much are bounded by what they really cost: a PNG stating 64 x 64
-// whose stream inflates to a gigabyte (against a budget measured to be far below its cost), and a progressive JPEG within the bounds whose last scan comes
-// 20,000 times, each end once their decode has spent its budget; a progressive JPEG stating 8,192 x
+// whose stream inflates to a gigabyte, and a progressive JPEG within the bounds whose last scan comes
+// 20,000 times, each end once their decode has spent its budget (one measured to be far below what
+// they cost on the machine at hand); a progressive JPEG stating 8,192 x
 // 8,192 keeps that many coefficients whole and is refused by its header, and so is an ICO whose
 // 256 x 256 entry holds a PNG of 5,000 x 5,000, by the PNG's own. The ICO's picture, when within the
 // bounds, is decoded at the size asked. The toolkit's own reader, which decodes what a picture holds
@@ -344,6 +371,7 @@ const InflatingPng& inflatingPng() {
 // cameras append a preview, is judged by its own scans.
 TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
     EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostWholeBytes);
+    const OverBudget repeatedScan = overBudget(&jpegRepeating, 20000);
     const struct {
         const char* what;
         QByteArray bytes;
@@ -352,9 +380,9 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
         QSize natural = {300, 150};
         std::chrono::milliseconds budget = PictureDecodes::budget;
     } cases[] = {
-        {"PNG stating 64 x 64 inflating to 1 GB", inflatingPng().bytes, "ms to decode", {}, {}, inflatingPng().budget},
-        {"progressive JPEG of 2048 x 2048, its last scan 20000 times",
-         test::progressiveJpegRepeatingItsLastScan({2048, 2048}, 20000), "ms to decode"},
+        {"PNG stating 64 x 64 inflating to 1 GB", gigabytePng().bytes, "ms to decode", {}, {}, gigabytePng().budget},
+        {"progressive JPEG of 2048 x 2048, its last scan 20000 times", repeatedScan.bytes, "ms to decode", {}, {},
+         repeatedScan.budget},
         {"progressive JPEG stating 8192 x 8192", test::progressiveJpegRepeatingItsLastScan({8192, 8192}, 2000),
          "MiB decoded"},
         {"ICO listing 256 x 256 holding a PNG of 5000 x 5000", test::icoHolding(test::pngOf(5000, 5000)), "MiB decoded"},
@@ -411,8 +439,8 @@ TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
 // and the time of the decodes, and a costly one is dropped (the document still draws; the inflating
 // PNG against a budget measured to be far below its cost), a large one
 // written back at most 1,024 pixels a side, a small one kept as it stands. One that took long to
-// decode (a JPEG repeating its last scan, some 200 ms, far from both the 20 ms under which a picture is
-// kept as it stands and the budget) is written back decoded, so that the renderer never decodes it
+// decode (a JPEG repeating its last scan, made to cost a dozen times the line under which a picture is
+// kept as it stands and a twelfth of the budget) is written back decoded, so that the renderer never decodes it
 // again. The pictures of one document keep at most 16 MiB decoded together: the rest are dropped.
 TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     const auto holding = [](const QByteArray& picture) {
@@ -427,12 +455,12 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
         bool rewritten = false;    // held as a PNG written while filtering, not as its own bytes
         std::chrono::milliseconds budget = PictureDecodes::budget;
     } cases[] = {
-        {"a PNG stating 64 x 64 inflating to 1 GB", inflatingPng().bytes, std::nullopt, false, inflatingPng().budget},
+        {"a PNG stating 64 x 64 inflating to 1 GB", gigabytePng().bytes, std::nullopt, false, gigabytePng().budget},
         {"a PNG of 5000 x 5000", test::pngOf(5000, 5000), std::nullopt},
         {"a PNG of 2000 x 1000", test::pngOf(2000, 1000), QSize(1024, 512), true},
         {"a PNG of 3 x 2", small, QSize(3, 2)},
-        {"a progressive JPEG of 1024 x 1024 repeating its last scan 1200 times",
-         test::progressiveJpegRepeatingItsLastScan({1024, 1024}, 1200), QSize(1024, 1024), true},
+        {"a progressive JPEG of 1024 x 1024 costing far more than the line and far less than the budget",
+         jpegCostingBetweenTheLines(), QSize(1024, 1024), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
