@@ -98,13 +98,25 @@ void endOnExit() {
     }
 }
 
+// Started with SIGHUP ignored (nohup), the program outlives its terminal, as it was asked to.
+bool hangupIgnoredAtStart() {
+    static const bool ignored = [] {
+        struct sigaction current {};
+        return ::sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    }();
+    return ignored;
+}
+
 void setQuitHandler(void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = handler == SIG_DFL ? 0 : SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        if (number != SIGHUP || !hangupIgnoredAtStart()) {
+            ::sigaction(number, &action, nullptr);
+        }
+    }
 }
 
 bool readable(int fd) {

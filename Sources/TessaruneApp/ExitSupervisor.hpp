@@ -40,7 +40,8 @@ public:
 
     static ExitSupervisor& shared();
 
-    // SIGTERM and SIGINT: the handler writes the signal's number into a socket and returns, the
+    // SIGTERM, SIGINT and SIGHUP (the terminal it was started from closed; left ignored when it was
+    // ignored at the start): the handler writes the signal's number into a socket and returns, the
     // event loop reads it from the socket answered here (-1 when none could be made). A number not
     // read within `untaken` while the loop runs ends the process. Stopped, the signals have their
     // default action again and the count starts anew.

@@ -4,6 +4,7 @@
 // Everything else (the first copy, any arguments, a copy that does not answer) is the program's own
 // business: this process becomes the program, which decides again.
 #include "TessaruneApp/ReopenRequest.hpp"
+#include "Utilities/Logging/WriteWithoutSigpipe.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,9 +85,10 @@ long holderPid(const char* lock) {
 
 // Writes one line on standard error, tried once without waiting: a reader that takes nothing (a pipe
 // nobody empties, a terminal paused with Ctrl+S) would otherwise hold the launch in the middle of its
-// bounded ask, and the launch would be lost. A line the stream does not take at once is dropped. A pipe
-// or a terminal is opened again without blocking, so that the description the shell shares stays as
-// it was; a socket is sent to without waiting; a file is written as it is; nothing else is tried.
+// bounded ask, and the launch would be lost. A line the stream does not take at once, or one to a pipe
+// whose reader has gone, is dropped (no SIGPIPE ends the launch). A pipe or a terminal is opened again
+// without blocking, so that the description the shell shares stays as it was; a socket is sent to
+// without waiting; a file is written as it is; nothing else is tried.
 [[gnu::format(printf, 1, 2)]] bool say(const char* format, ...) {
     char line[PATH_MAX + 256];
     va_list arguments;
@@ -105,13 +107,13 @@ long holderPid(const char* lock) {
     if (S_ISFIFO(stream.st_mode) || S_ISCHR(stream.st_mode)) {
         const int own = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (own >= 0) {
-            written = ::write(own, line, size);
+            written = tessarune::writeWithoutSigpipe(own, line, size);
             ::close(own);
         }
     } else if (S_ISSOCK(stream.st_mode)) {
         written = ::send(STDERR_FILENO, line, size, MSG_DONTWAIT | MSG_NOSIGNAL);
     } else if (S_ISREG(stream.st_mode)) {
-        written = ::write(STDERR_FILENO, line, size);
+        written = tessarune::writeWithoutSigpipe(STDERR_FILENO, line, size);
     }
     return written == ssize_t(size);
 }

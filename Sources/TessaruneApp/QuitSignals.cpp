@@ -16,7 +16,7 @@ QuitSignals::QuitSignals(std::chrono::milliseconds untaken, QObject* parent)
     : QObject(parent) {
     const int reader = ExitSupervisor::shared().watchQuitSignals(untaken);
     if (reader < 0) {
-        AppLog::app().error(QStringLiteral("Cannot watch for SIGTERM and SIGINT; they end the program abruptly"));
+        AppLog::app().error(QStringLiteral("Cannot watch for SIGTERM, SIGINT and SIGHUP; they end the program abruptly"));
         return;
     }
     m_notifier = new QSocketNotifier(reader, QSocketNotifier::Read, this);

@@ -8,7 +8,7 @@ class QSocketNotifier;
 
 namespace tessarune {
 
-// Turns SIGTERM and SIGINT into a signal of the event loop, so that the program ends by the same
+// Turns SIGTERM, SIGINT and SIGHUP into a signal of the event loop, so that the program ends by the same
 // path as a normal quit: stores closed, grabs released. The handler and what happens to a signal the
 // loop does not take, or to one heard once too often, are the ExitSupervisor's. Make one, after the
 // application object.

@@ -135,7 +135,7 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
     shell->listenForReopen(instanceLock.path());
     tessarune::TimingMarks::mark("shell made");
 
-    // Ctrl+Q, and SIGTERM and SIGINT through the event loop, take the same way out.
+    // Ctrl+Q, and SIGTERM, SIGINT and SIGHUP through the event loop, take the same way out.
     tessarune::ProgramQuit quit(root, shell);
     quitting = &quit;
     QObject::connect(shell.get(), &tessarune::TessaruneShell::quitRequested, &app,

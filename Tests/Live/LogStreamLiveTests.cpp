@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -60,6 +61,25 @@ void endBySigterm(live::ProgramOnAStream& running, const std::function<void()>& 
     EXPECT_EQ(running.process().exitCode(), 0);
 }
 
+// Ready once the hotkey opens the ring (a tap before the triggers are bound opens nothing); the ring
+// is shown, saved as `screenshot` when one is named, then closed with Escape. `meanwhile` runs while
+// the ring is waited for.
+void waitForTheRing(live::OtherClient& input, live::ProgramOnAStream& running, const QString& screenshot,
+                    const std::function<void()>& meanwhile = [] {}) {
+    ASSERT_TRUE(live::waitUntil([&] {
+        meanwhile();
+        live::tapRingHotkey(input);
+        return live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 3000) || !running.running();
+    })) << "the ring never opened";
+    ASSERT_TRUE(running.running());
+    if (!screenshot.isEmpty()) {
+        live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/"_s + screenshot + u".png"_s);
+    }
+    input.tap({KeyCodeMap::xKeycode(test::macKeys::macEscape).value_or(0)});
+    ASSERT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(input.xcb(), input.root()); }));
+}
+
 } // namespace log_stream_live
 
 // Started from a terminal whose output the user then pauses with Ctrl+S: the program still answers a
@@ -89,16 +109,7 @@ TEST(LogStreamLive, AFullPipeFromTheStartHoldsNothing) {
     ASSERT_TRUE(pipe.made());
     live::ProgramOnAStream running(pipe.writeEnd());
     live::OtherClient input;
-    // Ready once the hotkey opens the ring; a tap before the triggers are bound opens nothing.
-    ASSERT_TRUE(live::waitUntil([&] {
-        live::tapRingHotkey(input);
-        return live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 3000) || !running.running();
-    })) << "the ring never opened";
-    ASSERT_TRUE(running.running());
-    live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/log-full-pipe-ring.png"_s);
-    input.tap({KeyCodeMap::xKeycode(test::macKeys::macEscape).value_or(0)});
-    ASSERT_TRUE(live::waitUntil([&] { return !live::ringWindowShown(input.xcb(), input.root()); }));
+    ASSERT_NO_FATAL_FAILURE(log_stream_live::waitForTheRing(input, running, u"log-full-pipe-ring"_s));
 
     ASSERT_NO_FATAL_FAILURE(log_stream_live::launchAgainForSettings(input, running.process().processId(), u"log-full-pipe-settings"_s));
 
@@ -111,4 +122,35 @@ TEST(LogStreamLive, AFullPipeFromTheStartHoldsNothing) {
     EXPECT_GT(active, launched) << "the lines in the order they were logged\n" << qPrintable(log);
     ASSERT_NO_FATAL_FAILURE(log_stream_live::endBySigterm(running, [&] { pipe.read(); }));
     EXPECT_TRUE(log_stream_live::text(pipe).contains(u"com.varnock.tessarune.quit [info] Tessarune ended\n"_s)) << pipe.read();
+}
+
+// Standard error a pipe whose reader goes away once the ring has opened (`| head`, a pager quit):
+// the program runs on and answers a second launch with its Settings window. A reader that comes
+// later gets the count of the lines lost meanwhile, then SIGTERM's quit, every step of it in order.
+TEST(LogStreamLive, AReaderThatGoesAwayEndsNothing) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    test::NamedPipe pipe;
+    ASSERT_TRUE(pipe.made());
+    live::ProgramOnAStream running(pipe.writeEnd());
+    live::OtherClient input;
+    ASSERT_NO_FATAL_FAILURE(log_stream_live::waitForTheRing(input, running, {}, [&] { pipe.read(); })) << pipe.read();
+    pipe.readerGoes();
+
+    ASSERT_NO_FATAL_FAILURE(log_stream_live::launchAgainForSettings(input, running.process().processId(), u"log-reader-gone-settings"_s));
+    ASSERT_TRUE(running.running());
+
+    ASSERT_TRUE(pipe.readerComes());
+    ASSERT_NO_FATAL_FAILURE(log_stream_live::endBySigterm(running, [&] { pipe.read(); }));
+    const QString log = log_stream_live::text(pipe);
+    const qsizetype told = log.indexOf(u"log lines dropped"_s);
+    EXPECT_GE(told, 0) << "the lines lost while nobody read are counted\n" << qPrintable(log);
+    qsizetype at = told;
+    for (const QString& step : {u"Ending on signal 15"_s, u"Quit: inputs stopped"_s, u"Quit: windows closed"_s,
+                                u"Quit: no desktop tool run under way"_s, u"Settings window"_s,
+                                u"Quit: edits settled"_s, u"Quit: shell gone"_s, u"Quit: stores closed"_s,
+                                u"com.varnock.tessarune.quit [info] Tessarune ended\n"_s}) {
+        const qsizetype next = log.indexOf(step, at);
+        EXPECT_GT(next, at) << qPrintable(step) << " after the step before it\n" << qPrintable(log);
+        at = std::max(at, next);
+    }
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <utility>
 
@@ -27,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace quit_e2e {
 
-enum class Way { ctrlQ, sigterm };
+enum class Way { ctrlQ, sigterm, sighup };
 
 xcb_keycode_t keyFor(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
@@ -50,9 +51,12 @@ void quitWithASheetOpen(Way way) {
         const xcb_keycode_t ctrl = keyFor(55), q = keyFor(12);
         input.tap({ctrl, q});
         ASSERT_TRUE(program.waitForLogSince(mark, u"Quit from a window (Ctrl+Q)"_s)) << qPrintable(program.log());
-    } else {
+    } else if (way == Way::sigterm) {
         program.process().terminate();
         ASSERT_TRUE(program.waitForLogSince(mark, u"Ending on signal 15"_s)) << qPrintable(program.log());
+    } else {
+        ::kill(pid_t(program.process().processId()), SIGHUP);
+        ASSERT_TRUE(program.waitForLogSince(mark, u"Ending on signal 1"_s)) << qPrintable(program.log());
     }
     ASSERT_TRUE(program.waitForExit())
         << "the open sheet kept the program running\n" << qPrintable(program.log());
@@ -179,6 +183,11 @@ TEST(QuitEndToEnd, CtrlQInAnOpenSheetEndsTheProgram) {
 
 TEST(QuitEndToEnd, SigtermWithASheetOpenEndsTheProgram) {
     quit_e2e::quitWithASheetOpen(quit_e2e::Way::sigterm);
+}
+
+// The terminal it was started from closed (SIGHUP): the same quit, its stores closed, status 0.
+TEST(QuitEndToEnd, SighupWithASheetOpenEndsTheProgramByItsQuit) {
+    quit_e2e::quitWithASheetOpen(quit_e2e::Way::sighup);
 }
 
 // A title typed in the inspector reaches the store with Ctrl+Q pressed right after it, also while an

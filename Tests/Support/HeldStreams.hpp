@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,6 +85,45 @@ public:
         ::fcntl(m_write, F_SETFL, 0);
         ::fcntl(m_read, F_SETFL, O_NONBLOCK);
     }
+};
+
+// A named pipe the test reads, whose reader may go away (`readerGoes`, as `head` that had its lines or
+// a pager quit does) and a new one come later (`readerComes`). While nobody reads it, a write to it
+// fails (EPIPE, and SIGPIPE unless the writer keeps it off).
+class NamedPipe : public HeldStream {
+public:
+    NamedPipe() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/named-pipe-XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr) {
+            return;
+        }
+        m_folder = folder;
+        m_path = folder + "/stream";
+        if (::mkfifo(m_path.c_str(), 0600) != 0) {
+            return;
+        }
+        m_read = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_write = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+    }
+    ~NamedPipe() override {
+        ::unlink(m_path.c_str());
+        ::rmdir(m_folder.c_str());
+    }
+
+    void readerGoes() {
+        read();
+        ::close(m_read);
+        m_read = -1;
+    }
+    bool readerComes() {
+        m_read = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        return m_read >= 0;
+    }
+
+private:
+    std::string m_folder;
+    std::string m_path;
 };
 
 // A terminal, as a program is started from: its output paused with Ctrl+S and resumed with Ctrl+Q,

@@ -131,3 +131,34 @@ TEST(ExitSupervisorDeathTest, WhatTheLoopTakesAndANormalEndAreLeftAlone) {
         },
         testing::ExitedWithCode(exit_supervisor_tests::tornDown), "");
 }
+
+// The terminal it was started from closed: SIGHUP reaches the event loop as SIGTERM does, so the
+// quit runs. Started with SIGHUP ignored (nohup), it stays ignored: a SIGTERM raised after it is the
+// first signal the loop hears.
+TEST(ExitSupervisorDeathTest, SighupReachesTheQuitUnlessItWasIgnoredAtTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool ignoredAtStart : {false, true}) {
+        SCOPED_TRACE(ignoredAtStart ? "ignored at the start" : "its default at the start");
+        EXPECT_EXIT(
+            {
+                exit_supervisor_tests::endByAlarmIfHeld();
+                if (ignoredAtStart) {
+                    ::signal(SIGHUP, SIG_IGN);
+                }
+                QuitSignals quitSignals;
+                int first = 0;
+                QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&](int number) {
+                    if (first == 0) {
+                        first = number;
+                    }
+                });
+                ::raise(SIGHUP);
+                ::raise(SIGTERM);
+                if (!test::spinUntil([&] { return first != 0; }, 10000)) {
+                    std::_Exit(4);
+                }
+                std::_Exit(first);
+            },
+            testing::ExitedWithCode(ignoredAtStart ? SIGTERM : SIGHUP), "");
+    }
+}

@@ -1,5 +1,7 @@
 #include "Utilities/Logging/LogWriter.hpp"
 
+#include "Utilities/Logging/WriteWithoutSigpipe.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -61,7 +63,7 @@ ssize_t writeOnce(const Description& to, const char* bytes, std::size_t size) {
     if (to.way == Way::socket) {
         return ::send(to.fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
     }
-    return ::write(to.fd, bytes, size);
+    return writeWithoutSigpipe(to.fd, bytes, size);
 }
 
 } // namespace
@@ -121,7 +123,7 @@ struct LogWriter::State {
                 }
                 continue;
             }
-            return false; // a stream gone or broken loses the line
+            return false; // a stream gone or broken (a pipe whose reader has gone) loses the line
         }
         return true;
     }
@@ -142,6 +144,10 @@ struct LogWriter::State {
             const bool taken = writeAll(line);
             std::lock_guard lock(mutex);
             ++done;
+            if (!taken && !stopping.load()) {
+                ++gap; // lost as one that did not fit is
+                ++droppedTotal;
+            }
             if (taken && lines.empty()) {
                 noteTheGap(); // the stream takes bytes again
             }

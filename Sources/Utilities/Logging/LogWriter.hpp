@@ -12,7 +12,8 @@ namespace tessarune {
 // Writes lines to a stream on a thread of its own, so that a reader that takes nothing (a terminal
 // paused with Ctrl+S, a pipe nobody empties) never holds the thread that logs. The queue is bounded:
 // a line that does not fit is dropped and counted, and the count is written as a line of its own
-// (`dropNote`) where the gap is, once the stream takes bytes again.
+// (`dropNote`) where the gap is, once the stream takes bytes again. A line the stream refuses (a pipe
+// whose reader has gone) is lost and counted the same way; no write raises SIGPIPE.
 //
 // The stream is written through a description of its own where one can be had: a pipe or a
 // terminal is opened again without blocking (the terminal's other users keep theirs as it was), a

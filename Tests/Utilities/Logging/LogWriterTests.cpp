@@ -129,3 +129,31 @@ TEST(LogWriter, AReaderThatKeepsUpGetsEveryLine) {
     EXPECT_EQ(stream.read(), expected);
     EXPECT_EQ(writer.dropped(), 0u);
 }
+
+// A pipe whose reader has gone (`| head`, a pager quit): each line is lost and counted as one that
+// did not fit, no SIGPIPE ends the process, and the last line of a process that ends is tried all the
+// same. Once a reader comes again, the count comes first, where the gap is.
+TEST(LogWriter, APipeWhoseReaderHasGoneLosesLinesAndEndsNothing) {
+    test::NamedPipe pipe;
+    ASSERT_TRUE(pipe.made());
+    LogWriter writer(pipe.writeEnd(), 256 * 1024, [](std::uint64_t dropped) {
+        return "dropped " + std::to_string(dropped) + "\n";
+    });
+    writer.write(log_writer_tests::line(0));
+    ASSERT_TRUE(pipe.readUntil(log_writer_tests::line(0)));
+    pipe.readerGoes();
+
+    constexpr int lost = 5;
+    for (int i = 1; i <= lost; ++i) {
+        writer.write(log_writer_tests::line(i));
+    }
+    EXPECT_TRUE(writer.flush(60s)) << "a refused line is done with, not waited for";
+    EXPECT_EQ(writer.dropped(), std::uint64_t(lost));
+    writer.writeAtOnce("last\n", 5);
+
+    ASSERT_TRUE(pipe.readerComes());
+    writer.write(log_writer_tests::line(lost + 1));
+    writer.write("later\n");
+    ASSERT_TRUE(pipe.readUntil("later\n")) << pipe.read();
+    EXPECT_TRUE(log_writer_tests::everyGapToldWhereItIs(pipe.read(), lost + 2, lost)) << pipe.read();
+}
