@@ -52,7 +52,7 @@ public:
     // to be mended, and refused() tells why.
     void commit();
     // Leaving the field: commits as Return does when the text was typed since the last commit, so
-    // that what the field shows is what is stored.
+    // that what the field shows is what is stored, or is marked as refused.
     void commitEdit();
     void clear();
     void readCurrentSite();
