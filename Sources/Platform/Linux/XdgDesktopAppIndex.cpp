@@ -329,6 +329,7 @@ void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot, Deskt
         m_readAgain = false;
         startReading();
     }
+    announceReading();
     emit snapshotPublished();
 }
 
