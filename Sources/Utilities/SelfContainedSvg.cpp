@@ -225,9 +225,9 @@ struct Inside {
     // The size the decoder makes whole, when larger than the reader tells: a GIF's logical screen,
     // the size an ICO's picture states in its own header.
     QSize size;
-    // The bits a pixel costs when more than the decoded pixel takes: a JPEG of several scans keeps
-    // the coefficients of every component whole until its last scan.
-    int bitsPerPixel = 0;
+    // What the decoder keeps beyond the decoded pixels, whatever size is asked: a JPEG of several
+    // scans keeps the coefficients of every component whole until its last scan.
+    qint64 keptBytes = 0;
     // Decoded whole, though its format could decode at a smaller size.
     bool whole = false;
     // The PNG an ICO holds as its picture: decoded as a PNG in its own right.
@@ -262,6 +262,38 @@ bool anotherScan(const QByteArray& data, qsizetype scan) {
     return false;
 }
 
+// The coefficients a JPEG decoder keeps for a frame of several scans, the frame's header at `frame`:
+// 16 bits each, 64 a block, every component at its own sampling (a photo's colour is usually halved
+// both ways) and in whole blocks, rounded up to its sampling factors as the decoder lays them out.
+// Nothing when the header is cut short.
+std::optional<qint64> coefficientBytes(const QByteArray& data, qsizetype frame) {
+    const int components = quint8(data[frame + 9]);
+    if (frame + 10 + 3 * qsizetype(components) > data.size()) {
+        return std::nullopt;
+    }
+    const qint64 height = bigEndian16(data, frame + 5);
+    const qint64 width = bigEndian16(data, frame + 7);
+    // Out of range factors, which the decoder refuses, are counted at their nearest.
+    const auto factor = [&](int component, int shift) {
+        return std::clamp<qint64>((quint8(data[frame + 11 + 3 * component]) >> shift) & 0x0F, 1, 4);
+    };
+    qint64 widest = 1;
+    qint64 tallest = 1;
+    for (int c = 0; c < components; ++c) {
+        widest = std::max(widest, factor(c, 4));
+        tallest = std::max(tallest, factor(c, 0));
+    }
+    const auto blocks = [](qint64 samples, qint64 factor, qint64 most) {
+        const qint64 across = (samples * factor + most * 8 - 1) / (most * 8);
+        return (across + factor - 1) / factor * factor;
+    };
+    qint64 bytes = 0;
+    for (int c = 0; c < components; ++c) {
+        bytes += blocks(width, factor(c, 4), widest) * blocks(height, factor(c, 0), tallest) * 64 * 2;
+    }
+    return bytes;
+}
+
 // A JPEG's frame (size and components) and whether it comes in more than one scan.
 Inside jpegInside(const QByteArray& data) {
     Inside inside;
@@ -283,7 +315,9 @@ Inside jpegInside(const QByteArray& data) {
             const bool scans = progressive || (firstScan >= 0 && anotherScan(data, firstScan));
             if (scans) {
                 inside.size = QSize(int(bigEndian16(data, at + 7)), int(bigEndian16(data, at + 5)));
-                inside.bitsPerPixel = 16 * std::max(1, components); // a 16-bit coefficient a component
+                // A header cut short is counted as every component at full resolution.
+                inside.keptBytes = coefficientBytes(data, at).value_or(
+                    PictureDecodes::statedBytes(inside.size, 16 * std::max(1, components)));
                 inside.whole = true;
             }
             break;
@@ -378,8 +412,8 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
     bool takesTurns = false;
     if (!vector) {
         const QSize said = area(inside.size) > area(stated) ? inside.size : stated;
-        const int bits = std::max(int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()), inside.bitsPerPixel);
-        const qint64 bytes = PictureDecodes::statedBytes(said, bits);
+        const int bits = int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
+        const qint64 bytes = std::max(PictureDecodes::statedBytes(said, bits), inside.keptBytes);
         // Small ones, the usual icons, decode side by side.
         takesTurns = whole && (!said.isValid() || bytes > PictureDecodes::mostBytesWithoutTurn);
         const qint64 most = whole ? PictureDecodes::mostWholeBytes : PictureDecodes::mostStatedBytes;

@@ -70,14 +70,17 @@ inline QByteArray pngOf(quint32 width, quint32 height) {
     return pngInflatingTo(width, height, (qint64(width) * 4 + 1) * height, 6, 8);
 }
 
-// A baseline JPEG of `size` in one colour, as the toolkit writes it; empty when it cannot.
-inline QByteArray jpegOf(QSize size) {
+// A JPEG of `size` in one colour, as the toolkit writes it (baseline, or progressive: several scans,
+// its colour halved both ways); empty when it cannot.
+inline QByteArray jpegOf(QSize size, bool progressive = false) {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(QColor(40, 120, 200));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, "jpeg").write(picture)) {
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(picture)) {
         return {};
     }
     return jpeg;
@@ -87,16 +90,7 @@ inline QByteArray jpegOf(QSize size) {
 // from a small one the toolkit writes, its frame's size raised (the scans then run out of data, and a
 // decoder goes through every block of the stated size for each of them).
 inline QByteArray progressiveJpegRepeatingItsLastScan(QSize stated, int repeats) {
-    QImage small(16, 16, QImage::Format_RGB32);
-    small.fill(QColor(90, 140, 200));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    if (!writer.write(small)) {
-        return {};
-    }
+    QByteArray jpeg = jpegOf({16, 16}, true);
     const qsizetype frame = jpeg.indexOf("\xFF\xC2");
     const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
     if (frame < 0 || lastScan < 0 || !jpeg.endsWith("\xFF\xD9")) {

@@ -223,10 +223,37 @@ TEST(SelfContainedSvg, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProport
     }
 }
 
+namespace {
+
+// A progressive JPEG of `size` with its colour halved both ways (4:2:0), as phones and cameras write
+// them; empty when the toolkit writes it otherwise.
+QByteArray progressiveJpegOf(QSize size) {
+    const QByteArray jpeg = test::jpegOf(size, true);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    if (frame < 0 || quint8(jpeg[frame + 9]) != 3 || quint8(jpeg[frame + 11]) != 0x22) {
+        return {};
+    }
+    return jpeg;
+}
+
+// The same frame stating every component at full resolution (4:4:4): only its header says so, which
+// is all that a picture refused by its header needs.
+QByteArray withFullColour(QByteArray jpeg) {
+    const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    if (frame >= 0) {
+        jpeg[frame + 11] = char(0x11);
+    }
+    return jpeg;
+}
+
+} // namespace
+
 // A picture is refused before its first row when its header states more than the bounds, however
 // small its file: a PNG of under a megabyte stating 30,000 x 30,000 one-bit pixels, a GIF of a few dozen
 // bytes stating 5,000 x 5,000, a 16-bit PNG whose wide pixels take it over. Every format but JPEG is
 // decoded whole, so it has the smaller bound; just within the bounds pictures decode, at the size asked.
+// A JPEG of several scans is counted by the coefficients it keeps, each component at its own sampling:
+// a phone's photo of 12 megapixels decodes, the same frame with its colour at full resolution does not.
 // The bounds are the program's own, whatever allocation limit the toolkit has (the environment can
 // lift it): the test lifts it.
 TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
@@ -245,9 +272,14 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
         {"grey PNG stating 4000 x 4000, within the bound", test::pngBomb(4000, 4000), false},
         {"GIF stating 2000 x 2000, within the bound", test::gifStating(2000, 2000), false},
         {"JPEG of 6000 x 3000, decoded at the size asked", test::jpegOf({6000, 3000}), false},
+        // A JPEG of several scans keeps its coefficients whole, each component at its own sampling.
+        {"progressive 4:2:0 JPEG of 4000 x 3000 (coefficients of 3 bytes a pixel)", progressiveJpegOf({4000, 3000}), false},
+        {"progressive 4:4:4 JPEG stating 4000 x 3000 (coefficients of 6 bytes a pixel)",
+         withFullColour(progressiveJpegOf({4000, 3000})), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
         QString failure;
         const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure);
         EXPECT_EQ(image.isNull(), c.refused) << failure.toStdString();
