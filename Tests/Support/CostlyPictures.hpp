@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/PictureBombs.hpp"
+#include "Utilities/PictureDecodes.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -8,6 +9,10 @@
 #include <QImageWriter>
 #include <QColor>
 #include <QSize>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace tessarune::test {
 
@@ -58,6 +63,18 @@ inline QByteArray zlibZeros(qint64 count) {
 }
 
 } // namespace costly
+
+// The time of this thread that `work` takes, the least of three runs: what a picture costs differs
+// from one machine to the next, so a test measures it rather than assume it.
+inline std::chrono::nanoseconds threadCost(const std::function<void()>& work) {
+    auto least = std::chrono::nanoseconds::max();
+    for (int run = 0; run < 3; ++run) {
+        const auto started = PictureDecodes::threadTime();
+        work();
+        least = std::min(least, PictureDecodes::threadTime() - started);
+    }
+    return least;
+}
 
 // A PNG of `width` x `height` (colour type and bit depth as PNG numbers them) whose image data
 // inflates to `bytes` zeros: rows that keep going far past the last one when `bytes` is larger.

@@ -339,17 +339,6 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
 
 namespace {
 
-// The time of this thread that `work` takes, the least of three runs.
-std::chrono::nanoseconds threadCost(const std::function<void()>& work) {
-    auto least = std::chrono::nanoseconds::max();
-    for (int run = 0; run < 3; ++run) {
-        const auto started = PictureDecodes::threadTime();
-        work();
-        least = std::min(least, PictureDecodes::threadTime() - started);
-    }
-    return least;
-}
-
 // What a picture's cost grows with (the bytes its stream inflates to, the times a scan is repeated)
 // differs from one machine to the next only by a factor, so it is measured rather than assumed.
 QByteArray inflatingPng(qint64 bytes) {
@@ -367,7 +356,7 @@ struct OverBudget {
 };
 OverBudget overBudget(QByteArray (*make)(qint64), qint64 amount) {
     const QByteArray part = make(amount / 64);
-    const auto cost = threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
+    const auto cost = test::threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
     return {make(amount), std::chrono::ceil<std::chrono::milliseconds>(8 * cost)};
 }
 
@@ -384,7 +373,7 @@ QByteArray jpegCostingBetweenTheLines() {
     const auto make = [](int times) { return test::progressiveJpegRepeatingItsLastScan({1024, 1024}, times); };
     constexpr int probed = 1200;
     const QByteArray probe = make(probed);
-    const auto cost = threadCost([&] { SelfContainedSvg::image(probe, 1024, nullptr, nullptr, std::chrono::minutes(5)); });
+    const auto cost = test::threadCost([&] { SelfContainedSvg::image(probe, 1024, nullptr, nullptr, std::chrono::minutes(5)); });
     const double wanted = std::sqrt(std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count() *
                                     std::chrono::duration<double>(PictureDecodes::budget).count());
     return make(std::max(1, int(probed * wanted / std::chrono::duration<double>(cost).count())));
