@@ -201,12 +201,18 @@ const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& key, i
     QThread* drawing = QThread::currentThread();
     watcher->setFuture(QtConcurrent::run(&PictureDecodes::pool(), [read = std::move(read), drawing] {
         FileRead done{read(), nullptr};
-        if (!done.content.svg.isEmpty()) {
-            // Parsing decodes every picture the document holds inline: here, never on the thread that
-            // draws it.
-            done.svg = std::make_shared<QSvgRenderer>(done.content.svg);
-            done.svg->moveToThread(drawing);
+        if (done.content.svg.isEmpty()) {
+            return done;
         }
+        if (PictureDecodes::stopped()) {
+            // A parse cannot be stopped once begun: none begins as the program ends.
+            done.content.failure = QStringLiteral("the program is ending");
+            return done;
+        }
+        // Parsing decodes every picture the document holds inline: here, never on the thread that
+        // draws it.
+        done.svg = std::make_shared<QSvgRenderer>(done.content.svg);
+        done.svg->moveToThread(drawing);
         return done;
     }));
     return found;

@@ -27,7 +27,7 @@ constexpr int largestInlineSide = 1024;
 constexpr qint64 mostInlineBytes = qint64(16) * 1024 * 1024;
 
 // The time of its thread that the pictures held inline by one document may take to decode together,
-// and the decoded bytes they may keep.
+// the decoded bytes they may keep, and what those kept as their own bytes cost the renderer.
 class InlineBudget {
 public:
     explicit InlineBudget(std::chrono::milliseconds time)
@@ -47,10 +47,21 @@ public:
         return true;
     }
 
+    // Whether a picture whose decode took `cost` may stay as its own bytes: while those that do cost
+    // less than the line together (taken from it then).
+    bool keepAsItStands(std::chrono::nanoseconds cost) {
+        if (m_keptCost + cost >= cheapInlineDecode) {
+            return false;
+        }
+        m_keptCost += cost;
+        return true;
+    }
+
 private:
     std::chrono::milliseconds m_time;
     std::chrono::nanoseconds m_started = PictureDecodes::threadTime();
     qint64 m_bytesLeft = mostInlineBytes;
+    std::chrono::nanoseconds m_keptCost{0};
 };
 
 std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudget& budget);
@@ -61,8 +72,8 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudg
 // the same way, an SVG document is filtered like the outer one, and the reference is written back
 // holding exactly what was checked. A raster picture is decoded here, under the bounds and the time
 // of PictureDecodes, since the renderer decodes it with neither: one larger than a square of
-// largestInlineSide, or one that was costly to decode, is written back as decoded (at most that size),
-// as a PNG. Nothing when it is better dropped (no inline bytes, bytes of no known format or past the
+// largestInlineSide, or one past what the pictures kept as their own bytes may cost together, is
+// written back as decoded (at most that size), as a PNG. Nothing when it is better dropped (no inline bytes, bytes of no known format or past the
 // bounds, past what the document's pictures may take decoded, a document that cannot be filtered or
 // lies too deep).
 std::optional<QString> inlineImage(QStringView value, int depth, InlineBudget& budget) {
@@ -82,11 +93,11 @@ std::optional<QString> inlineImage(QStringView value, int depth, InlineBudget& b
         QSize natural;
         const std::chrono::nanoseconds started = PictureDecodes::threadTime();
         const QImage checked = image(bytes, largestInlineSide, nullptr, &natural, budget.left());
-        const bool cheap = PictureDecodes::threadTime() - started < cheapInlineDecode;
+        const std::chrono::nanoseconds cost = PictureDecodes::threadTime() - started;
         if (checked.isNull() || !budget.take(PictureDecodes::statedBytes(checked.size(), checked.depth()))) {
             return std::nullopt;
         }
-        if (checked.size() == natural && cheap) {
+        if (checked.size() == natural && budget.keepAsItStands(cost)) {
             return QStringLiteral("data:image/%1;base64,%2").arg(QString::fromLatin1(format), QString::fromLatin1(bytes.toBase64()));
         }
         QByteArray smaller;

@@ -363,20 +363,12 @@ TEST_F(IconRenderTest, WhatWasDrawnWhileAFileWasReadIsInTheCacheOnceTheFileIsIn)
     }
 }
 
-// An SVG icon may hold many small pictures inline that each cost some milliseconds to decode, each
-// under the line that keeps a picture as its own bytes. Parsing the document decodes them all; that is
-// done on the worker, so that the thread that draws spends on the icon's arrival and first paint a
-// small part of what parsing it costs (both measured on this machine, in this thread's time).
+// An SVG icon may hold many small pictures inline that each cost some milliseconds to decode.
+// Parsing the document decodes them all; that is done on the worker, so that the thread that draws
+// spends on the icon's arrival and first paint a small part of what parsing it costs (both measured
+// on this machine, in this thread's time).
 TEST_F(IconRenderTest, AnSvgHoldingManyCostlyPicturesIsParsedOffTheThreadThatDraws) {
-    const auto jpeg = [](int repeats) { return test::progressiveJpegRepeatingItsLastScan({256, 256}, repeats); };
-    const auto decodeCost = [](const QByteArray& picture) {
-        return test::threadCost([&] { QImage::fromData(picture); });
-    };
-    // Each picture made to cost a quarter of the line here, whatever this machine's speed.
-    constexpr int probed = 100;
-    const double perRepeat = std::chrono::duration<double>(decodeCost(jpeg(probed))).count() / probed;
-    const double wanted = std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count() / 4;
-    const QByteArray picture = jpeg(std::max(1, int(wanted / perRepeat)));
+    const QByteArray picture = test::progressiveJpegCosting({256, 256}, SelfContainedSvg::cheapInlineDecode / 4);
     constexpr int pictures = 40;
     QByteArray document = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
                           R"( viewBox="0 0 40 40" width="40" height="40">)"
@@ -392,7 +384,6 @@ TEST_F(IconRenderTest, AnSvgHoldingManyCostlyPicturesIsParsedOffTheThreadThatDra
     ASSERT_LT(document.size(), LurelIconRenderer::maximumFileBytes);
     const std::optional<QByteArray> own = SelfContainedSvg::from(document);
     ASSERT_TRUE(own);
-    ASSERT_EQ(own->count(picture.toBase64()), pictures) << "each picture is kept as its own bytes";
     const auto parseCost = test::threadCost([&] { QSvgRenderer parsed(*own); });
     test::writeFile(icons + QStringLiteral("pictures.svg"), document);
 
@@ -410,6 +401,15 @@ TEST_F(IconRenderTest, AnSvgHoldingManyCostlyPicturesIsParsedOffTheThreadThatDra
     EXPECT_EQ(image.pixelColor(16, 16), QColor(Qt::red)) << "the icon is drawn";
     EXPECT_LT(spent, parseCost / 4) << "drawing thread " << spent.count() / 1000 << " us, parsing "
                                     << parseCost.count() / 1000 << " us";
+}
+
+// A parse cannot be stopped once begun: as the program ends, none begins, and the icon draws its
+// fallback.
+TEST_F(IconRenderTest, NoSvgIsParsedOnceTheDecodesAreStopped) {
+    test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
+    const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
+    PictureDecodes::stop();
+    EXPECT_EQ(settled(renderer, LurelIcon::svg(QStringLiteral("wide.svg"))).kind, ResolvedIcon::Kind::symbol);
 }
 
 TEST(IconPixmapCacheTest, IsBoundedAndClearedWhenThePaletteChanges) {

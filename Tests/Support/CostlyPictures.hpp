@@ -122,6 +122,16 @@ inline QByteArray progressiveJpegRepeatingItsLastScan(QSize stated, int repeats)
     return jpeg;
 }
 
+// The same, stating `stated` and repeating its last scan as often as it takes to cost about `wanted`
+// to decode whole on the machine at hand (measured here, with a probe of a hundred repeats).
+inline QByteArray progressiveJpegCosting(QSize stated, std::chrono::nanoseconds wanted) {
+    constexpr int probed = 100;
+    const QByteArray probe = progressiveJpegRepeatingItsLastScan(stated, probed);
+    const auto cost = threadCost([&] { QImage::fromData(probe); });
+    const double repeats = probed * std::chrono::duration<double>(wanted) / std::chrono::duration<double>(cost);
+    return progressiveJpegRepeatingItsLastScan(stated, std::max(1, int(repeats)));
+}
+
 // An ICO of one entry, listed as 256 x 256, that holds `picture` (a PNG, or a bitmap's header and
 // pixels).
 inline QByteArray icoHolding(const QByteArray& picture) {

@@ -366,17 +366,13 @@ const OverBudget& gigabytePng() {
     return made;
 }
 
-// A progressive JPEG of 1024 x 1024 repeating its last scan as often as it takes to cost, here, the
-// geometric mean of the line under which a picture held inline is kept as it stands and the budget:
-// a dozen times either.
+// A progressive JPEG of 1024 x 1024 made to cost, here, the geometric mean of the line under which
+// pictures held inline are kept as they stand and the budget: a dozen times either.
 QByteArray jpegCostingBetweenTheLines() {
-    const auto make = [](int times) { return test::progressiveJpegRepeatingItsLastScan({1024, 1024}, times); };
-    constexpr int probed = 1200;
-    const QByteArray probe = make(probed);
-    const auto cost = test::threadCost([&] { SelfContainedSvg::image(probe, 1024, nullptr, nullptr, std::chrono::minutes(5)); });
-    const double wanted = std::sqrt(std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count() *
-                                    std::chrono::duration<double>(PictureDecodes::budget).count());
-    return make(std::max(1, int(probed * wanted / std::chrono::duration<double>(cost).count())));
+    const double line = std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count();
+    const double budget = std::chrono::duration<double>(PictureDecodes::budget).count();
+    return test::progressiveJpegCosting(
+        {1024, 1024}, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(std::sqrt(line * budget))));
 }
 
 } // namespace
@@ -504,4 +500,18 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     ASSERT_TRUE(own);
     EXPECT_TRUE(QSvgRenderer(*own).isValid());
     EXPECT_EQ(own->count("base64,"), 4) << "10 pictures of 1024 x 1024 within 16 MiB decoded";
+
+    // Forty pictures each costing a quarter of the line: a few stay as they stand, as many as cost
+    // less than the line together; the others are written back decoded, and every one is held.
+    const QByteArray costly = test::progressiveJpegCosting({256, 256}, SelfContainedSvg::cheapInlineDecode / 4);
+    QByteArray forty = holding(costly);
+    const QByteArray image = forty.mid(forty.indexOf("<image"), forty.indexOf("</svg>") - forty.indexOf("<image"));
+    forty.insert(forty.indexOf("</svg>"), image.repeated(39));
+    const std::optional<QByteArray> sealed = SelfContainedSvg::from(forty);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(sealed->count("base64,"), 40);
+    const qsizetype asTheyStand = sealed->count(costly.toBase64());
+    EXPECT_GE(asTheyStand, 1);
+    EXPECT_LE(asTheyStand, 8) << "pictures costing a quarter of the line each";
+    EXPECT_EQ(sealed->count("data:image/png;base64,"), 40 - asTheyStand);
 }
