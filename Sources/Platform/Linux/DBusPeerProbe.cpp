@@ -631,7 +631,7 @@ DBusPeerProbe::CallAnswer DBusPeerProbe::callForString(const QString& address, c
     Conversation talk(deadline, stop);
     Outcome step = talk.authenticate(address);
     if (step == Outcome::done) {
-        step = talk.send(QByteArrayLiteral("BEGIN\r\n") + helloMessage() + methodCall(callSerial, noAutoStart, call));
+        step = talk.send(QByteArrayLiteral("BEGIN\r\n") + helloMessage() + methodCall(callSerial, call.startsDestination ? 0 : noAutoStart, call));
     }
     std::optional<Message> reply;
     if (step == Outcome::done) {
