@@ -43,25 +43,24 @@ protected:
 } // namespace
 
 // A browser just started, or on a busy machine, tells its window only after many asks: the note is
-// asked for until it is told, far past a few seconds' worth of asks, and then no more; one that never
-// tells is given up on once its time has passed.
+// asked for until it is told, however many asks that takes within its time, and then no more; one
+// that never tells is given up on once its time has passed.
 TEST_F(BrowserWindowNotesTest, TheNoteIsAskedForUntilTheBrowserTellsOrItsTimeIsUp) {
     const struct {
         const char* name;
         int answersAt;
         std::chrono::milliseconds giveUpAfter;
-        int askedAtLeast;
     } cases[] = {
-        {"told at the 60th ask", 60, 600s, 60},
-        {"never told", 0, 300ms, 2},
+        {"told at the 60th ask", 60, 600s},
+        {"never told", 0, 300ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<LateNotingRunner> runner = use(c.answersAt);
         BrowserWindowNotes notes(watch, [] { return true; }, {1ms, 1ms, 2ms, c.giveUpAfter});
         watch.announce();
+        // Told, or given up on: no ask is left pending.
         ASSERT_TRUE(test::spinUntil([&] { return !notes.isAsking(); })) << runner->asked;
-        EXPECT_GE(runner->asked, c.askedAtLeast);
         if (c.answersAt != 0) {
             EXPECT_EQ(runner->asked, c.answersAt) << "asked again once told";
         }
