@@ -70,7 +70,8 @@ BusGreeted greetBus(const QString& address, std::chrono::milliseconds bound, con
         break;
     case DBusPeerProbe::Greeting::answered:
         if (!answer.replied) {
-            greeted.unanswered = QStringLiteral("the accessibility registry on the bus at %1 did not answer (or start) within %2 ms")
+            greeted.unanswered = QStringLiteral("the accessibility registry on the bus at %1 did not answer (or start) "
+                                                "within %2 ms")
                                      .arg(answer.entry)
                                      .arg(bound.count());
         }

@@ -16,10 +16,11 @@ namespace tessarune {
 // first when it is not running: a stopped bus daemon, a stopped launcher that hands out its address,
 // or a registry that is hung or cannot start, would hold the program before its triggers are bound,
 // and SIGTERM with it. So before the application object is made, every bus the bridge would join is
-// greeted (and its registry called, started as the bridge's call would) within a bound of its own, its entries
-// tried as the bus library tries them. When one does not answer, the bridge is pointed at an address
-// where it fails at once, for this run; when the environment's bus answers, the bridge is handed only
-// the entry of its address that answered, so that it never tries what was not greeted.
+// greeted (and its registry called, started as the bridge's call would start it) within a bound of
+// its own, its entries tried as the bus library tries them. When one does not answer, the bridge is
+// pointed at an address where it fails at once, for this run; when the environment's bus answers,
+// the bridge is handed only the entry of its address that answered, so that it never tries what was
+// not greeted.
 namespace AccessibilityBusGreeting {
 
 // Where the bridge looks for the accessibility bus.

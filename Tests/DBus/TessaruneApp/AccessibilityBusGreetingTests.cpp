@@ -60,7 +60,8 @@ public:
         service.close();
         config.close();
         m_daemon.start(u"dbus-daemon"_s, {u"--config-file="_s + config.fileName(), u"--nofork"_s, u"--print-address=1"_s});
-        if (m_daemon.waitForStarted(-1) && spinUntil([&] { return m_daemon.canReadLine() || m_daemon.state() != QProcess::Running; })) {
+        const auto saidOrEnded = [&] { return m_daemon.canReadLine() || m_daemon.state() != QProcess::Running; };
+        if (m_daemon.waitForStarted(-1) && spinUntil(saidOrEnded)) {
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         }
     }
@@ -71,7 +72,8 @@ public:
         if (pid.open(QIODevice::ReadOnly)) {
             const pid_t number = pid_t(pid.readAll().trimmed().toInt());
             QFile commandLine(u"/proc/%1/cmdline"_s.arg(number));
-            if (number > 0 && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll() == QByteArray(hangingCommand, sizeof hangingCommand - 1)) {
+            const QByteArray hangs(hangingCommand, sizeof hangingCommand - 1);
+            if (number > 0 && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll() == hangs) {
                 ::kill(number, SIGKILL);
             }
         }
