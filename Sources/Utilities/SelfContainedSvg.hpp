@@ -15,8 +15,9 @@ namespace tessarune {
 // while it does; an icon must stand on its own bytes, whichever road its bytes take. Any thread.
 namespace SelfContainedSvg {
 
-// A picture held inline whose decode took less of its thread's time than this is kept as its own
-// bytes; a costlier one is written back decoded, so that the renderer never repeats the cost.
+// The pictures held inline by one document are kept as their own bytes while their decodes took
+// less of the thread's time than this together; the others are written back decoded, so that
+// parsing the document, which decodes them all, never costs much more than this and the pixels kept.
 constexpr std::chrono::milliseconds cheapInlineDecode{20};
 
 // `data` rewritten with every reference to something outside it dropped (an href or xlink:href that

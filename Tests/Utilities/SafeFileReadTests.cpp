@@ -223,10 +223,37 @@ TEST(SelfContainedSvg, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProport
     }
 }
 
+namespace {
+
+// A progressive JPEG of `size` with its colour halved both ways (4:2:0), as phones and cameras write
+// them; empty when the toolkit writes it otherwise.
+QByteArray progressiveJpegOf(QSize size) {
+    const QByteArray jpeg = test::jpegOf(size, true);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    if (frame < 0 || quint8(jpeg[frame + 9]) != 3 || quint8(jpeg[frame + 11]) != 0x22) {
+        return {};
+    }
+    return jpeg;
+}
+
+// The same frame stating every component at full resolution (4:4:4): only its header says so, which
+// is all that a picture refused by its header needs.
+QByteArray withFullColour(QByteArray jpeg) {
+    const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    if (frame >= 0) {
+        jpeg[frame + 11] = char(0x11);
+    }
+    return jpeg;
+}
+
+} // namespace
+
 // A picture is refused before its first row when its header states more than the bounds, however
 // small its file: a PNG of under a megabyte stating 30,000 x 30,000 one-bit pixels, a GIF of a few dozen
 // bytes stating 5,000 x 5,000, a 16-bit PNG whose wide pixels take it over. Every format but JPEG is
 // decoded whole, so it has the smaller bound; just within the bounds pictures decode, at the size asked.
+// A JPEG of several scans is counted by the coefficients it keeps, each component at its own sampling:
+// a phone's photo of 12 megapixels decodes, the same frame with its colour at full resolution does not.
 // The bounds are the program's own, whatever allocation limit the toolkit has (the environment can
 // lift it): the test lifts it.
 TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
@@ -245,9 +272,14 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
         {"grey PNG stating 4000 x 4000, within the bound", test::pngBomb(4000, 4000), false},
         {"GIF stating 2000 x 2000, within the bound", test::gifStating(2000, 2000), false},
         {"JPEG of 6000 x 3000, decoded at the size asked", test::jpegOf({6000, 3000}), false},
+        // A JPEG of several scans keeps its coefficients whole, each component at its own sampling.
+        {"progressive 4:2:0 JPEG of 4000 x 3000 (coefficients of 3 bytes a pixel)", progressiveJpegOf({4000, 3000}), false},
+        {"progressive 4:4:4 JPEG stating 4000 x 3000 (coefficients of 6 bytes a pixel)",
+         withFullColour(progressiveJpegOf({4000, 3000})), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
         QString failure;
         const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure);
         EXPECT_EQ(image.isNull(), c.refused) << failure.toStdString();
@@ -307,17 +339,6 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
 
 namespace {
 
-// The time of this thread that `work` takes, the least of three runs.
-std::chrono::nanoseconds threadCost(const std::function<void()>& work) {
-    auto least = std::chrono::nanoseconds::max();
-    for (int run = 0; run < 3; ++run) {
-        const auto started = PictureDecodes::threadTime();
-        work();
-        least = std::min(least, PictureDecodes::threadTime() - started);
-    }
-    return least;
-}
-
 // What a picture's cost grows with (the bytes its stream inflates to, the times a scan is repeated)
 // differs from one machine to the next only by a factor, so it is measured rather than assumed.
 QByteArray inflatingPng(qint64 bytes) {
@@ -335,7 +356,7 @@ struct OverBudget {
 };
 OverBudget overBudget(QByteArray (*make)(qint64), qint64 amount) {
     const QByteArray part = make(amount / 64);
-    const auto cost = threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
+    const auto cost = test::threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
     return {make(amount), std::chrono::ceil<std::chrono::milliseconds>(8 * cost)};
 }
 
@@ -345,17 +366,13 @@ const OverBudget& gigabytePng() {
     return made;
 }
 
-// A progressive JPEG of 1024 x 1024 repeating its last scan as often as it takes to cost, here, the
-// geometric mean of the line under which a picture held inline is kept as it stands and the budget:
-// a dozen times either.
+// A progressive JPEG of 1024 x 1024 made to cost, here, the geometric mean of the line under which
+// pictures held inline are kept as they stand and the budget: a dozen times either.
 QByteArray jpegCostingBetweenTheLines() {
-    const auto make = [](int times) { return test::progressiveJpegRepeatingItsLastScan({1024, 1024}, times); };
-    constexpr int probed = 1200;
-    const QByteArray probe = make(probed);
-    const auto cost = threadCost([&] { SelfContainedSvg::image(probe, 1024, nullptr, nullptr, std::chrono::minutes(5)); });
-    const double wanted = std::sqrt(std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count() *
-                                    std::chrono::duration<double>(PictureDecodes::budget).count());
-    return make(std::max(1, int(probed * wanted / std::chrono::duration<double>(cost).count())));
+    const double line = std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count();
+    const double budget = std::chrono::duration<double>(PictureDecodes::budget).count();
+    return test::progressiveJpegCosting(
+        {1024, 1024}, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(std::sqrt(line * budget))));
 }
 
 } // namespace
@@ -483,4 +500,18 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     ASSERT_TRUE(own);
     EXPECT_TRUE(QSvgRenderer(*own).isValid());
     EXPECT_EQ(own->count("base64,"), 4) << "10 pictures of 1024 x 1024 within 16 MiB decoded";
+
+    // Forty pictures each costing a quarter of the line: a few stay as they stand, as many as cost
+    // less than the line together; the others are written back decoded, and every one is held.
+    const QByteArray costly = test::progressiveJpegCosting({256, 256}, SelfContainedSvg::cheapInlineDecode / 4);
+    QByteArray forty = holding(costly);
+    const QByteArray image = forty.mid(forty.indexOf("<image"), forty.indexOf("</svg>") - forty.indexOf("<image"));
+    forty.insert(forty.indexOf("</svg>"), image.repeated(39));
+    const std::optional<QByteArray> sealed = SelfContainedSvg::from(forty);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(sealed->count("base64,"), 40);
+    const qsizetype asTheyStand = sealed->count(costly.toBase64());
+    EXPECT_GE(asTheyStand, 1);
+    EXPECT_LE(asTheyStand, 8) << "pictures costing a quarter of the line each";
+    EXPECT_EQ(sealed->count("data:image/png;base64,"), 40 - asTheyStand);
 }
