@@ -193,3 +193,29 @@ TEST(DropdownOptionList, RepeatsOfAHeldKeyPickNothing) {
     QApplication::sendEvent(list, &press);
     EXPECT_EQ(picked, std::vector<int>{2});
 }
+
+// A row with the keys takes a fresh Return or Space as a click; the repeats of a held key do not
+// press it again (a held key would pick and close the list on its first repeat).
+TEST(DropdownOptionRow, OnlyAFreshPressClicksIt) {
+    QWidget list;
+    auto* row = new DropdownOptionRow({std::nullopt, u"一"_s, true}, &list);
+    list.show();
+    row->setFocus();
+    int clicks = 0;
+    QObject::connect(row, &DropdownOptionRow::clicked, [&clicks] { ++clicks; });
+    const std::vector<std::pair<int, QString>> keys{{Qt::Key_Return, u"\r"_s}, {Qt::Key_Enter, u"\r"_s}, {Qt::Key_Space, u" "_s}};
+    for (const auto& [key, text] : keys) {
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+        QApplication::sendEvent(row, &repeat);
+        QKeyEvent repeatUp(QEvent::KeyRelease, key, Qt::NoModifier, text, true);
+        QApplication::sendEvent(row, &repeatUp);
+    }
+    EXPECT_EQ(clicks, 0);
+    for (const auto& [key, text] : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(row, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(row, &release);
+    }
+    EXPECT_EQ(clicks, 3);
+}
