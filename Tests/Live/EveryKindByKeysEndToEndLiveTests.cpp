@@ -306,16 +306,8 @@ TEST_F(EveryKindByKeys, InTheLibrarySheet) {
     QString output;
     ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=テキスト"_s, {u"text=a b"_s}, output)) << qPrintable(output);
     saveScreen(u"sheet-saved"_s);
-    // A press the sheet's window is not yet taking is pressed again.
-    const auto stored = [] { return storedLibrary().savedActions.size() == 1; };
-    ASSERT_NO_FATAL_FAILURE(clickFound(u"push button=保存"_s));
-    for (int attempt = 0; attempt < 2 && !waitUntil(stored, 10000); ++attempt) {
-        const QRect save = started.bus.locate(u"Tessarune"_s, {u"push button=保存"_s}, output).value(u"push button=保存"_s);
-        if (!save.isEmpty()) {
-            input.click(save.center());
-        }
-    }
-    ASSERT_TRUE(waitUntil(stored)) << qPrintable(started.log());
+    ASSERT_TRUE(saveSheetUntil(started, input, [] { return storedLibrary().savedActions.size() == 1; }))
+        << qPrintable(started.log());
     const SavedAction saved = storedLibrary().savedActions.front();
     EXPECT_EQ(saved.name(), u"a"_s);
     EXPECT_EQ(saved.value(), Action::text(u"a b"_s));

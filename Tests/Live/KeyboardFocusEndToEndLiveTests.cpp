@@ -15,6 +15,7 @@
 #include "Utilities/UserDefaults.hpp"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,47 @@ protected:
         ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=タイトル"_s, {u"focused"_s}, output)) << qPrintable(output);
         ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"push button=アイコンを変更…"_s, output)) << qPrintable(output);
         ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"combo box=実行内容"_s, output)) << qPrintable(output);
+    }
+    // Space, then Return, held on the focused dropdown `name` showing `shown`, each repeating the
+    // while: the list opens once and picks nothing (a reader hears it open once, no focus of a row
+    // already gone), and Escape gives the dropdown back the keys with its choice unchanged.
+    void expectHeldKeysOpenTheListOnce(const QString& name, const QString& shown) {
+        FocusListener& reader = *heard;
+        QString output;
+        for (const std::uint16_t held : {macSpace, macReturn}) {
+            SCOPED_TRACE(held == macSpace ? "Space" : "Return");
+            const qsizetype before = reader.heard().size();
+            const qsizetype lostBefore = reader.lost().size();
+            ASSERT_TRUE(holdKey(input.client(), key(held), 20)) << "the key was held past 20 repeats and let go";
+            ASSERT_TRUE(reader.waitForLast(u"[list] "_s + name, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
+            saveScreen(u"held-"_s + (held == macSpace ? u"space-"_s : u"return-"_s) + name);
+            // Escape closes the list; once the dropdown is heard again, all the hold did has been heard.
+            input.chord({key(macEscape)});
+            ASSERT_TRUE(reader.waitForLast(u"[combo box] "_s + name, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
+            const QStringList since = reader.heard().mid(before);
+            EXPECT_EQ(since.count(u"[list] "_s + name), 1) << "opened once\n" << qPrintable(since.join(u'\n'));
+            EXPECT_EQ(since.count(u"[combo box] "_s + name), 1) << "never closed before Escape\n" << qPrintable(since.join(u'\n'));
+            EXPECT_EQ(reader.lost().size(), lostBefore) << qPrintable(reader.output());
+            EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box="_s + name, {u"focused"_s, u"text="_s + shown}, output))
+                << qPrintable(output);
+        }
+    }
+    // With the list of the focused dropdown `name` open on its current choice, Down until a reader
+    // hears `row`, then a fresh Return picks it: the dropdown shows it with the keys back.
+    void pickWithKeys(const QString& name, const QString& row) {
+        ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] "_s + name)) << qPrintable(heard->heard().join(u'\n'));
+        QString at;
+        for (int presses = 0; presses < 14 && at != u"[list item] "_s + row; ++presses) {
+            const qsizetype before = heard->heard().size();
+            input.chord({key(macDown)});
+            ASSERT_TRUE(waitUntil([&] { return heard->heard().size() > before; }, 30000)) << qPrintable(heard->heard().join(u'\n'));
+            at = heard->heard().last();
+        }
+        ASSERT_EQ(at, u"[list item] "_s + row) << qPrintable(heard->heard().join(u'\n'));
+        input.chord({key(macReturn)});
+        QString output;
+        ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box="_s + name, {u"focused"_s, u"text="_s + row}, output))
+            << qPrintable(output);
     }
     // The action of the starter menu's item `title`, once the store holds one that `done` accepts.
     std::optional<MenuItem> storedItemOnce(const QString& title, const std::function<bool(const MenuItem&)>& done) {
@@ -390,31 +432,62 @@ TEST_F(KeyboardFocusSettings, TheLabelDisplayDropdownIsDrivenByKeys) {
 // picks nothing: a reader hears the list open once (no focus of a row already gone), Escape gives
 // the dropdown back the keys with its kind unchanged, and the store keeps the kind.
 TEST_F(KeyboardFocusSettings, AKeyHeldOnADropdownOpensItsListOnceAndPicksNothing) {
-    FocusListener& reader = *heard;
     ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
     ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
-    const QString face = u"combo box=実行内容"_s;
-    QString output;
-    for (const std::uint16_t held : {macSpace, macReturn}) {
-        SCOPED_TRACE(held == macSpace ? "Space" : "Return");
-        const qsizetype before = reader.heard().size();
-        const qsizetype lostBefore = reader.lost().size();
-        ASSERT_TRUE(holdKey(input.client(), key(held), 20)) << "the key was held past 20 repeats and let go";
-        ASSERT_TRUE(reader.waitForLast(u"[list] 実行内容"_s, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
-        saveScreen(held == macSpace ? u"held-space-open"_s : u"held-return-open"_s);
-        // Escape closes the list; once the dropdown is heard again, all the hold did has been heard.
-        input.chord({key(macEscape)});
-        ASSERT_TRUE(reader.waitForLast(u"[combo box] 実行内容"_s, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
-        const QStringList since = reader.heard().mid(before);
-        EXPECT_EQ(since.count(u"[list] 実行内容"_s), 1) << "opened once\n" << qPrintable(since.join(u'\n'));
-        EXPECT_EQ(since.count(u"[combo box] 実行内容"_s), 1) << "never closed before Escape\n" << qPrintable(since.join(u'\n'));
-        EXPECT_EQ(reader.lost().size(), lostBefore) << qPrintable(reader.output());
-        EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=ショートカット"_s}, output))
-            << qPrintable(output);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(u"実行内容"_s, u"ショートカット"_s));
     const std::optional<Action> action = storedMainMenuAction(started.menus(), u"コピー"_s);
     ASSERT_TRUE(action.has_value());
     EXPECT_EQ(action->kind(), Action::Kind::keystroke) << qPrintable(started.log());
+}
+
+// The same held keys on a macro step's kind and the library sheet's kind (the server repeating them),
+// then a kind picked by fresh presses and the operation group after it reached by one Tab: held Space
+// and Return open each list once and pick nothing, the arrows move in the group without picking, and
+// the menus' store and the library's hold only what a fresh press picked.
+TEST_F(KeyboardFocusSettings, HeldKeysOnAStepsAndTheSheetsPickersStoreOnlyWhatAFreshPressPicked) {
+    ASSERT_EQ(QProcess::execute(u"xset"_s, {u"r"_s, u"on"_s}), 0) << "the server repeats held keys";
+    QString output;
+    const auto firstStep = [&]() -> std::optional<Action> {
+        const std::optional<Action> macro = storedMainMenuAction(started.menus(), u"全選択してコピー"_s);
+        const auto* steps = macro ? macro->as<Action::Macro>() : nullptr;
+        return steps && !steps->steps.empty() ? std::optional(steps->steps.front().action) : std::nullopt;
+    };
+    const QString stepKind = u"ステップ 1 の種類"_s;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"全選択してコピー"_s));
+    ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
+    ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"combo box="_s + stepKind, output)) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(stepKind, u"ショートカット"_s));
+    ASSERT_TRUE(firstStep().has_value());
+    EXPECT_EQ(firstStep()->kind(), Action::Kind::keystroke) << qPrintable(started.log());
+    ASSERT_NO_FATAL_FAILURE(pickWithKeys(stepKind, u"システム"_s));
+    EXPECT_TRUE(waitUntil([&] { return firstStep() == Action::systemAction(SystemOp::sleep); })) << qPrintable(started.log());
+    EXPECT_TRUE(pressAndHearLast({key(macTab)}, u"[radio button] スリープ"_s)) << qPrintable(heard->heard().join(u'\n'));
+    ASSERT_TRUE(holdKey(input.client(), key(macReturn), 20));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[radio button] 画面ロック"_s)) << qPrintable(heard->heard().join(u'\n'));
+    ASSERT_TRUE(holdKey(input.client(), key(macSpace), 20));
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"radio button=画面ロック"_s, {u"focused"_s, u"checked"_s}, output))
+        << qPrintable(output);
+    EXPECT_TRUE(waitUntil([&] { return firstStep() == Action::systemAction(SystemOp::lockScreen); }))
+        << qPrintable(started.log());
+    saveScreen(u"held-step-system"_s);
+
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"list item=ライブラリ 0"_s));
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"アクションを保存"_s));
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"text=名前"_s));
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
+    input.chord({key(macA)});
+    ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"combo box=種類"_s, output)) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(u"種類"_s, u"ショートカット"_s));
+    ASSERT_NO_FATAL_FAILURE(pickWithKeys(u"種類"_s, u"システム操作"_s));
+    EXPECT_TRUE(pressAndHearLast({key(macTab)}, u"[radio button] スリープ"_s)) << qPrintable(heard->heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[radio button] 画面ロック"_s)) << qPrintable(heard->heard().join(u'\n'));
+    ASSERT_TRUE(holdKey(input.client(), key(macReturn), 20));
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"radio button=画面ロック"_s, {u"focused"_s, u"checked"_s}, output))
+        << qPrintable(output);
+    saveScreen(u"held-sheet-system"_s);
+    ASSERT_TRUE(saveSheetUntil(started, input, [] { return storedLibrary().savedActions.size() == 1; }))
+        << qPrintable(started.log());
+    EXPECT_EQ(storedLibrary().savedActions.front().value(), Action::systemAction(SystemOp::lockScreen));
 }
 
 // 開き方を追加 by keyboard: Space opens its list, and Space on 新しいトリガーを録る there gives the keys
