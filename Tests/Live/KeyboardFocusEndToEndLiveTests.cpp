@@ -6,6 +6,7 @@
 #include "Live/StartedProgram.hpp"
 
 #include "Data/Stores/MenuStore.hpp"
+#include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -120,7 +122,12 @@ void openSettingsListening(StartedProgram& started, std::optional<FocusListener>
 // Settings opened by a second launch on fresh folders and active, a reader listening.
 class KeyboardFocusSettings : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input)); }
+    void SetUp() override {
+        seed();
+        ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+    }
+    // What the program finds stored when it starts: nothing but the starter menus, unless a test says.
+    virtual void seed() {}
 
     // Clicks the named element once a screen reader finds it.
     void clickFound(const QString& name) {
@@ -488,6 +495,68 @@ TEST_F(KeyboardFocusSettings, HeldKeysOnAStepsAndTheSheetsPickersStoreOnlyWhatAF
     ASSERT_TRUE(saveSheetUntil(started, input, [] { return storedLibrary().savedActions.size() == 1; }))
         << qPrintable(started.log());
     EXPECT_EQ(storedLibrary().savedActions.front().value(), Action::systemAction(SystemOp::lockScreen));
+}
+
+// Settings with a saved action or two and a saved trigger in the library.
+class KeyboardFocusWithLibrary : public KeyboardFocusSettings {
+protected:
+    void seed() override {
+        GlobalLibrary library;
+        library.savedActions = {SavedAction(QUuid::createUuid(), u"署名"_s, Action::text(u"よろしく"_s)),
+                                SavedAction(QUuid::createUuid(), u"全画面"_s, Action::windowManagement(WindowOp::maximize))};
+        library.savedTriggers = {SavedTrigger(QUuid::createUuid(), u"サイド"_s, TriggerKind::mouse(3, 0), OperationMode::click)};
+        test::awaitTask(GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))).save(library));
+    }
+};
+
+// The saved actions in the inspector by keys alone: Space on ライブラリから選ぶ opens them with the
+// keys on the first (a list named by the panel, rows named as the library pane names them), Down
+// moves, Escape gives the keys back to the button, and Return picks: the item stores the saved action.
+TEST_F(KeyboardFocusWithLibrary, TheInspectorsSavedActionsArePickedByKeys) {
+    FocusListener& reader = *heard;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
+    ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
+    QString output;
+    for (const QString& stop : {u"push button=Ctrl+C クリックで変更"_s, u"push button=ライブラリに保存"_s,
+                                u"push button=ライブラリから選ぶ"_s}) {
+        ASSERT_TRUE(pressUntilFocused({key(macTab)}, stop, output)) << qPrintable(output);
+    }
+    const QString second = u"[list item] 全画面、ウィンドウ操作、"_s +
+                           LibrarySummary::pickerValueText(Action::windowManagement(WindowOp::maximize));
+    const qsizetype before = reader.heard().size();
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] ライブラリから追加"_s)) << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_TRUE(reader.heard().mid(before).contains(u"[list item] 署名、テキスト、よろしく"_s)) << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, second)) << qPrintable(reader.heard().join(u'\n'));
+    saveScreen(u"library-actions-cursor"_s);
+    EXPECT_TRUE(pressUntilFocused({key(macEscape)}, u"push button=ライブラリから選ぶ"_s, output)) << qPrintable(output);
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] ライブラリから追加"_s)) << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, second)) << qPrintable(reader.heard().join(u'\n'));
+    input.chord({key(macReturn)});
+    // The item keeps its title or takes the saved action's name: it is found by its action.
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<Menu> stored = storedMainMenu(started.menus());
+        return stored && std::any_of(stored->items.begin(), stored->items.end(), [](const MenuItem& i) {
+                   return i.action == Action::windowManagement(WindowOp::maximize);
+               });
+    })) << qPrintable(started.log());
+}
+
+// The saved triggers under 開き方を追加 by keys alone: Space opens them with the keys on the first (a
+// list named by the panel, the row named as the library pane names it), and Return adds it to the
+// menu, which stores it.
+TEST_F(KeyboardFocusWithLibrary, TheMenusSavedTriggersArePickedByKeys) {
+    FocusListener& reader = *heard;
+    ASSERT_TRUE(tabUntil(input, reader, u"[push button] 開き方を追加"_s)) << qPrintable(reader.heard().join(u'\n'));
+    const qsizetype before = reader.heard().size();
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] このメニューの開き方"_s)) << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_TRUE(reader.heard().mid(before).contains(u"[list item] サイド、マウス、"_s + TriggerKind::mouse(3, 0).displayLabel()))
+        << qPrintable(reader.heard().join(u'\n'));
+    saveScreen(u"library-triggers-cursor"_s);
+    input.chord({key(macReturn)});
+    std::optional<Menu> menu;
+    ASSERT_TRUE(waitUntil([&] { return (menu = storedMainMenu(started.menus())) && menu->triggers.size() == 3; }))
+        << qPrintable(started.log());
+    EXPECT_EQ(menu->triggers[2].kind(), TriggerKind::mouse(3, 0));
 }
 
 // 開き方を追加 by keyboard: Space opens its list, and Space on 新しいトリガーを録る there gives the keys
