@@ -7,6 +7,7 @@
 
 #include "Data/Stores/MenuStore.hpp"
 #include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
@@ -495,6 +496,35 @@ TEST_F(KeyboardFocusSettings, HeldKeysOnAStepsAndTheSheetsPickersStoreOnlyWhatAF
     ASSERT_TRUE(saveSheetUntil(started, input, [] { return storedLibrary().savedActions.size() == 1; }))
         << qPrintable(started.log());
     EXPECT_EQ(storedLibrary().savedActions.front().value(), Action::systemAction(SystemOp::lockScreen));
+}
+
+// The library's trigger sheet by keys: its operation mode is a dropdown named by its label; a held
+// Return opens the list once and picks nothing, Escape gives the face the keys back, Down and a fresh
+// Return pick the next mode, and the library file holds the trigger with that mode.
+TEST_F(KeyboardFocusSettings, TheTriggerSheetsModeTakesHeldKeysOnceAndStoresAFreshPick) {
+    ASSERT_EQ(QProcess::execute(u"xset"_s, {u"r"_s, u"on"_s}), 0) << "the server repeats held keys";
+    QString output;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"list item=ライブラリ 0"_s));
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"開き方を保存"_s));
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"text=名前"_s));
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
+    input.chord({key(macA)});
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"トリガーを録音"_s));
+    ASSERT_TRUE(waitUntil([&] { return heard->named().contains(u"[push button] キー / マウスボタンを押してください…（Esc で取消）"_s); }))
+        << qPrintable(heard->output());
+    input.chord({key(macCommand), key(macOption), key(macM)});
+    const QString mode = u"操作モード"_s;
+    const QString first = OperationNames::displayName(allCases<OperationMode>()[0]);
+    const QString second = OperationNames::displayName(allCases<OperationMode>()[1]);
+    ASSERT_TRUE(tabUntil(input, *heard, u"[combo box] "_s + mode, 6)) << qPrintable(heard->heard().join(u'\n'));
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box="_s + mode, {u"focused"_s, u"text="_s + first}, output))
+        << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(mode, first));
+    ASSERT_NO_FATAL_FAILURE(pickWithKeys(mode, second));
+    saveScreen(u"trigger-sheet-mode"_s);
+    ASSERT_TRUE(saveSheetUntil(started, input, [] { return storedLibrary().savedTriggers.size() == 1; }))
+        << qPrintable(started.log());
+    EXPECT_EQ(storedLibrary().savedTriggers.front().operationMode(), allCases<OperationMode>()[1]);
 }
 
 // Settings with a saved action or two and a saved trigger in the library.
