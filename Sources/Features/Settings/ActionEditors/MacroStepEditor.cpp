@@ -378,7 +378,10 @@ public:
             m_kind->face()->setLabel(name);
         }
         const Action::Kind kind = ActionKinds::stepKindOf(step.action);
-        m_kind->setSelected(kind);
+        // Only a new kind: the face asks for a new layout, which a long macro would feel on every edit.
+        if (m_kind->selected() != kind) {
+            m_kind->setSelected(kind);
+        }
         // A step of a kind a macro cannot hold shows as a key step without a combination.
         ActionDraft draft = ActionDraft::of(step.action);
         draft.kind = kind;
