@@ -6,7 +6,6 @@
 #include "Live/StartedProgram.hpp"
 
 #include "Data/Stores/MenuStore.hpp"
-#include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
@@ -551,8 +550,7 @@ TEST_F(KeyboardFocusWithLibrary, TheInspectorsSavedActionsArePickedByKeys) {
                                 u"push button=ライブラリから選ぶ"_s}) {
         ASSERT_TRUE(pressUntilFocused({key(macTab)}, stop, output)) << qPrintable(output);
     }
-    const QString second = u"[list item] 全画面、ウィンドウ操作、"_s +
-                           LibrarySummary::pickerValueText(Action::windowManagement(WindowOp::maximize));
+    const QString second = u"[list item] 全画面、ウィンドウ操作、最大化"_s;
     const qsizetype before = reader.heard().size();
     ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] ライブラリから追加"_s)) << qPrintable(reader.heard().join(u'\n'));
     EXPECT_TRUE(reader.heard().mid(before).contains(u"[list item] 署名、テキスト、よろしく"_s)) << qPrintable(reader.heard().join(u'\n'));

@@ -167,7 +167,7 @@ TEST(LibraryPickers, ListsStopGrowingAtTheirHeightAndScrollAThousandEntries) {
 // Opened in its popover, a library list takes the keys on its first row: Down and Up move the cursor,
 // a fresh Return or Space picks the cursor's entry (a held key's repeats pick nothing), and Escape
 // closes the popover, the keys back on the button it was opened from. A reader hears the list named
-// by the panel's title and each row as the library pane names its entry.
+// by the panel's title and each row as the library pane names its entry, an operation by its name.
 TEST(LibraryPickers, ListsAreDrivenByKeysAndNamedForAReader) {
     const std::vector<SavedAction> savedActions = {
         saved(QStringLiteral("署名"), Action::text(QStringLiteral("よろしく"))),
@@ -195,7 +195,7 @@ TEST(LibraryPickers, ListsAreDrivenByKeysAndNamedForAReader) {
     EXPECT_EQ(reader->role(), QAccessible::List);
     EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("ライブラリから追加"));
     const QStringList heard{QStringLiteral("署名、テキスト、よろしく"),
-                            QStringLiteral("全画面、ウィンドウ操作、") + LibrarySummary::pickerValueText(savedActions[1].value()),
+                            QStringLiteral("全画面、ウィンドウ操作、最大化"),
                             QStringLiteral("空、テキスト")};
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(list->model()->index(row, 0).data(Qt::AccessibleTextRole).toString(), heard[row]) << row;

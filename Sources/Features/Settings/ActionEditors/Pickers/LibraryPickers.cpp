@@ -392,8 +392,15 @@ void TriggerLibraryPicker::setSavedTriggers(std::vector<SavedTrigger> savedTrigg
 void TriggerLibraryPicker::paintEvent(QPaintEvent*) { paintPanel(*this); }
 
 QString ActionLibraryPicker::spokenOf(const SavedAction& action) {
-    return spokenRow(action.name(), ActionKinds::libraryLabel(action.value().kind()),
-                     LibrarySummary::pickerValueText(action.value()));
+    // A reader hears an operation by the name the editors give it, not the identifier the row shows.
+    const Action& value = action.value();
+    QString shown = LibrarySummary::pickerValueText(value);
+    if (const auto* window = value.as<Action::WindowManagement>()) {
+        shown = OperationNames::displayName(window->op);
+    } else if (const auto* system = value.as<Action::SystemAction>()) {
+        shown = OperationNames::displayName(system->op);
+    }
+    return spokenRow(action.name(), ActionKinds::libraryLabel(value.kind()), shown);
 }
 
 SavedPickRowContent ActionLibraryPicker::rowOf(const SavedAction& action) {
