@@ -164,6 +164,7 @@ protected:
     // while: the list opens once and picks nothing (a reader hears it open once, no focus of a row
     // already gone), and Escape gives the dropdown back the keys with its choice unchanged.
     void expectHeldKeysOpenTheListOnce(const QString& name, const QString& shown) {
+        ASSERT_EQ(QProcess::execute(u"xset"_s, {u"r"_s, u"on"_s}), 0) << "the server repeats held keys";
         FocusListener& reader = *heard;
         QString output;
         for (const std::uint16_t held : {macSpace, macReturn}) {
@@ -452,7 +453,6 @@ TEST_F(KeyboardFocusSettings, AKeyHeldOnADropdownOpensItsListOnceAndPicksNothing
 // and Return open each list once and pick nothing, the arrows move in the group without picking, and
 // the menus' store and the library's hold only what a fresh press picked.
 TEST_F(KeyboardFocusSettings, HeldKeysOnAStepsAndTheSheetsPickersStoreOnlyWhatAFreshPressPicked) {
-    ASSERT_EQ(QProcess::execute(u"xset"_s, {u"r"_s, u"on"_s}), 0) << "the server repeats held keys";
     QString output;
     const auto firstStep = [&]() -> std::optional<Action> {
         const std::optional<Action> macro = storedMainMenuAction(started.menus(), u"全選択してコピー"_s);
@@ -501,7 +501,6 @@ TEST_F(KeyboardFocusSettings, HeldKeysOnAStepsAndTheSheetsPickersStoreOnlyWhatAF
 // Return opens the list once and picks nothing, Escape gives the face the keys back, Down and a fresh
 // Return pick the next mode, and the library file holds the trigger with that mode.
 TEST_F(KeyboardFocusSettings, TheTriggerSheetsModeTakesHeldKeysOnceAndStoresAFreshPick) {
-    ASSERT_EQ(QProcess::execute(u"xset"_s, {u"r"_s, u"on"_s}), 0) << "the server repeats held keys";
     QString output;
     ASSERT_NO_FATAL_FAILURE(clickFound(u"list item=ライブラリ 0"_s));
     ASSERT_NO_FATAL_FAILURE(clickFound(u"開き方を保存"_s));
