@@ -219,3 +219,29 @@ TEST(DropdownOptionRow, OnlyAFreshPressClicksIt) {
     }
     EXPECT_EQ(clicks, 3);
 }
+
+// A compact face (among small controls) lays its parts out with the compact sizes: smaller than the
+// regular face for the same title, and its title, in the smaller type, whole where the regular one
+// would be cut.
+TEST(DropdownChrome, ACompactFaceIsSmallerAndShowsMoreOfItsTitle) {
+    DropdownChrome regular;
+    DropdownChrome compact;
+    compact.setCompact(true);
+    for (DropdownChrome* face : {&regular, &compact}) {
+        face->setSystemImage(u"keyboard"_s);
+        face->setTitle(u"ショートカット"_s, false);
+    }
+    const DropdownChrome::Metrics& m = DropdownChrome::compactMetrics();
+    EXPECT_LT(compact.sizeHint().width(), regular.sizeHint().width());
+    EXPECT_EQ(compact.sizeHint().height(), int(m.contentHeight + 2 * m.paddingY));
+    EXPECT_LT(compact.sizeHint().height(), regular.sizeHint().height());
+    const QSize width(compact.sizeHint().width(), compact.sizeHint().height());
+    regular.resize(width);
+    compact.resize(width);
+    EXPECT_EQ(compact.shownTitle(), u"ショートカット"_s);
+    EXPECT_NE(regular.shownTitle(), u"ショートカット"_s);
+    const auto parts = DropdownChrome::layout(QSizeF(width), true, m);
+    ASSERT_TRUE(parts.symbol.has_value());
+    EXPECT_EQ(parts.symbol->left(), m.paddingX);
+    EXPECT_EQ(parts.chevron.right(), width.width() - m.paddingX);
+}

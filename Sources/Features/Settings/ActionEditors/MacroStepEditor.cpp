@@ -275,7 +275,9 @@ public:
         header->addWidget(m_number);
 
         m_kind = new ActionKindPicker({ActionKinds::stepKinds(), &ActionKinds::label}, Action::Kind::keystroke, this);
-        // As wide as the kind shown; a narrow column may cut it rather than widen the card.
+        // Compact among the header's small buttons, and as wide as the kind shown; a narrow column
+        // may cut it rather than widen the card.
+        m_kind->face()->setCompact(true);
         m_kind->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         QObject::connect(m_kind, &ActionKindPicker::kindPicked, this,
                          [this](Action::Kind kind) { m_editor.chooseKind(m_index, kind); });
