@@ -220,8 +220,8 @@ void paintRow(QPainter& painter, const QRect& frame, const SavedPickRowContent& 
 
 class SavedPickDelegate final : public QStyledItemDelegate {
 public:
-    SavedPickDelegate(const SavedPickModel& model, const SavedPickList& view)
-        : QStyledItemDelegate(const_cast<SavedPickList*>(&view))
+    SavedPickDelegate(const SavedPickModel& model, SavedPickList& view)
+        : QStyledItemDelegate(&view)
         , m_model(model)
         , m_view(view) {}
 
