@@ -51,6 +51,7 @@ QString triggerDelete(const QString& triggerID) {
 namespace macro {
 QString deleteStep(int position) { return QStringLiteral("settings.inspector.macro.delete.") + QString::number(position); }
 QString delay(int position) { return QStringLiteral("settings.inspector.macro.delay.") + QString::number(position); }
+QString kind(int position) { return QStringLiteral("settings.inspector.macro.kind.") + QString::number(position); }
 } // namespace macro
 } // namespace settings
 

@@ -90,6 +90,7 @@ inline const QString delayToggle = QStringLiteral("settings.inspector.macro.dela
 inline const QString wifiChooser = QStringLiteral("settings.inspector.macro.wifiChooser");
 QString deleteStep(int position); // "settings.inspector.macro.delete." + the 0-based position
 QString delay(int position);      // "settings.inspector.macro.delay." + the 0-based position
+QString kind(int position);       // "settings.inspector.macro.kind." + the 0-based position
 } // namespace macro
 } // namespace settings
 

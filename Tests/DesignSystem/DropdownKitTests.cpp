@@ -193,3 +193,55 @@ TEST(DropdownOptionList, RepeatsOfAHeldKeyPickNothing) {
     QApplication::sendEvent(list, &press);
     EXPECT_EQ(picked, std::vector<int>{2});
 }
+
+// A row with the keys takes a fresh Return or Space as a click; the repeats of a held key do not
+// press it again (a held key would pick and close the list on its first repeat).
+TEST(DropdownOptionRow, OnlyAFreshPressClicksIt) {
+    QWidget list;
+    auto* row = new DropdownOptionRow({std::nullopt, u"一"_s, true}, &list);
+    list.show();
+    row->setFocus();
+    int clicks = 0;
+    QObject::connect(row, &DropdownOptionRow::clicked, [&clicks] { ++clicks; });
+    const std::vector<std::pair<int, QString>> keys{{Qt::Key_Return, u"\r"_s}, {Qt::Key_Enter, u"\r"_s}, {Qt::Key_Space, u" "_s}};
+    for (const auto& [key, text] : keys) {
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+        QApplication::sendEvent(row, &repeat);
+        QKeyEvent repeatUp(QEvent::KeyRelease, key, Qt::NoModifier, text, true);
+        QApplication::sendEvent(row, &repeatUp);
+    }
+    EXPECT_EQ(clicks, 0);
+    for (const auto& [key, text] : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(row, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(row, &release);
+    }
+    EXPECT_EQ(clicks, 3);
+}
+
+// A compact face (among small controls) lays its parts out with the compact sizes: smaller than the
+// regular face for the same title, and its title, in the smaller type, whole where the regular one
+// would be cut.
+TEST(DropdownChrome, ACompactFaceIsSmallerAndShowsMoreOfItsTitle) {
+    DropdownChrome regular;
+    DropdownChrome compact;
+    compact.setCompact(true);
+    for (DropdownChrome* face : {&regular, &compact}) {
+        face->setSystemImage(u"keyboard"_s);
+        face->setTitle(u"ショートカット"_s, false);
+    }
+    const DropdownChrome::Metrics& m = DropdownChrome::compactMetrics();
+    EXPECT_LT(compact.sizeHint().width(), regular.sizeHint().width());
+    EXPECT_EQ(compact.sizeHint().height(), int(m.contentHeight + 2 * m.paddingY));
+    EXPECT_LT(compact.sizeHint().height(), regular.sizeHint().height());
+    const QSize width(compact.sizeHint().width(), compact.sizeHint().height());
+    regular.resize(width);
+    compact.resize(width);
+    EXPECT_EQ(compact.shownTitle(), u"ショートカット"_s);
+    EXPECT_NE(regular.shownTitle(), u"ショートカット"_s);
+    const auto parts = DropdownChrome::layout(QSizeF(width), true, m);
+    ASSERT_TRUE(parts.symbol.has_value());
+    EXPECT_EQ(parts.symbol->left(), m.paddingX);
+    EXPECT_EQ(parts.chevron.right(), width.width() - m.paddingX);
+}

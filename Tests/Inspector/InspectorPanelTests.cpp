@@ -549,8 +549,9 @@ TEST(InspectorPanel, EveryMacroCardShowsItsDelayRowAboveWhatFollows) {
         EXPECT_TRUE(test::spinUntil([&] { return misplaced().isEmpty(); }, 10000)) << height << " " << qPrintable(misplaced());
     }
     // A decorative glyph (the delay row's timer) is no button: every button of a card is named.
-    for (const QAbstractButton* button : steps->card(2)->findChildren<QAbstractButton*>()) {
-        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->metaObject()->className();
+    for (QAbstractButton* button : steps->card(2)->findChildren<QAbstractButton*>()) {
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty())
+            << button->metaObject()->className();
     }
 }
 

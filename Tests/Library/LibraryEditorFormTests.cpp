@@ -7,7 +7,6 @@
 #include "Features/Settings/ActionEditors/Pickers/RecipeChooserDropdown.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
-#include "Features/Settings/Library/LibChoicePicker.hpp"
 #include "Features/Settings/Library/LibraryIconRow.hpp"
 #include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "Features/Settings/Library/LibraryPane.hpp"
@@ -15,6 +14,7 @@
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Settings/SettingsWindowFixture.hpp"
 #include "Support/FakeIconFileChooser.hpp"
+#include "Support/KindPicks.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -66,10 +66,7 @@ std::unique_ptr<SavedActionEditor> openEditor(ChooserServices services,
 }
 
 void chooseKind(SavedActionEditor& editor, Action::Kind kind) {
-    const auto& kinds = ActionKinds::stepKinds();
-    const auto index = std::find(kinds.begin(), kinds.end(), kind) - kinds.begin();
-    editor.kindPicker()->menu()->actions().at(int(index))->trigger();
-    drainEvents();
+    pickKind(*editor.kindPicker(), kind);
 }
 
 // Opens the chooser and waits for its list (or its empty text).
@@ -326,14 +323,15 @@ TEST(SavedActionEditorForm, TheSheetIsAsTallAsTheShownKindNeeds) {
 TEST(SavedActionEditorForm, TheShortcutKindCannotBeChosen) {
     SettingsWorld world;
     auto editor = openEditor(servicesOver(world, {}, {}));
-    const QList<QAction*> actions = editor->kindPicker()->menu()->actions();
+    chooseKind(*editor, Action::Kind::runShortcut);
+    ASSERT_NE(editor->kindPicker()->list(), nullptr);
+    const auto& options = editor->kindPicker()->list()->options();
     const auto& kinds = ActionKinds::stepKinds();
-    ASSERT_EQ(actions.size(), qsizetype(kinds.size()));
+    ASSERT_EQ(options.size(), kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i) {
         const bool shortcut = kinds[i] == Action::Kind::runShortcut;
-        EXPECT_EQ(actions[qsizetype(i)]->isEnabled(), !shortcut) << i;
-        EXPECT_EQ(actions[qsizetype(i)]->toolTip() == QStringLiteral("この環境では使えません"), shortcut) << i;
+        EXPECT_EQ(options[i].unavailable == std::optional(QStringLiteral("この環境では使えません")), shortcut) << i;
     }
-    chooseKind(*editor, Action::Kind::runShortcut);
-    EXPECT_EQ(editor->kindPicker()->text(), ActionKinds::libraryLabel(Action::Kind::keystroke)) << "nothing chosen";
+    EXPECT_EQ(editor->state().kind, Action::Kind::keystroke) << "nothing chosen";
+    EXPECT_EQ(editor->kindPicker()->face()->title(), ActionKinds::libraryLabel(Action::Kind::keystroke));
 }

@@ -4,6 +4,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
+#include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/Library/LibChoicePicker.hpp"
 #include "Features/Settings/Library/LibraryIconRow.hpp"
 #include "Features/Settings/Library/LibraryListModel.hpp"
@@ -109,11 +110,9 @@ TEST(LibraryPlatesLook, EachSheetControlSitsOnItsPlate) {
     ASSERT_NE(appButton, nullptr);
     const std::vector<Case> cases{
         {"name field", *urlSheet, urlSheet->nameField(), side(urlSheet->nameField()), LurelColors::glassFieldFill},
-        {"kind menu", *urlSheet, urlSheet->kindPicker(), side(urlSheet->kindPicker()), LurelColors::glassFieldFill},
+        {"kind menu", *urlSheet, urlSheet->kindPicker()->face(), side(urlSheet->kindPicker()->face()), LurelColors::glassFieldFill},
         {"URL field", *urlSheet, valueField(*urlSheet), side(valueField(*urlSheet)), LurelColors::glassFieldFill},
         {"text field", *textSheet, valueField(*textSheet), side(valueField(*textSheet)), LurelColors::glassFieldFill},
-        {"window operation menu", *windowSheet, windowSheet->findChildren<LibChoicePicker*>().value(1),
-         side(windowSheet->kindPicker()), LurelColors::glassFieldFill},
         {"trigger mode menu", triggerSheet, triggerSheet.modePicker(), side(triggerSheet.modePicker()), LurelColors::glassFieldFill},
         {"icon row", *iconSheet, iconButton, side(iconButton), LurelColors::glassFieldFill},
         {"icon reset", *iconSheet, iconSheet->iconRow()->resetButton(), QPoint(3, 13), LurelColors::glassFieldFill},

@@ -1,12 +1,11 @@
 #include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
-#include "Features/Settings/Library/LibChoicePicker.hpp"
 #include "Features/Settings/Library/SavedActionEditor.hpp"
+#include "Support/KindPicks.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
-#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -42,17 +41,15 @@ TEST(LibrarySheetTabOrder, RebuiltValueAndChipsFollowWhatIsDrawnBeforeThem) {
     sheet.show();
     test::drainEvents();
 
-    const auto& kinds = ActionKinds::stepKinds();
-    const int text = int(std::find(kinds.begin(), kinds.end(), Action::Kind::text) - kinds.begin());
-    sheet.kindPicker()->menu()->actions().at(text)->trigger();
-    test::drainEvents();
+    test::pickKind(*sheet.kindPicker(), Action::Kind::text);
     ASSERT_EQ(sheet.state().kind, Action::Kind::text);
-    auto* field = qobject_cast<QLineEdit*>(nextStop(sheet.kindPicker()));
+    auto* field = qobject_cast<QLineEdit*>(nextStop(sheet.kindPicker()->face()));
     EXPECT_NE(field, nullptr);
     EXPECT_TRUE(sheet.isAncestorOf(field) && field != sheet.nameField() && field != sheet.groupField());
-    QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(sheet.kindPicker());
+    QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(sheet.kindPicker()->face());
+    EXPECT_EQ(kind->role(), QAccessible::ComboBox);
     EXPECT_EQ(kind->text(QAccessible::Name), u"種類"_s);
-    EXPECT_EQ(kind->text(QAccessible::Description), ActionKinds::libraryLabel(Action::Kind::text));
+    EXPECT_EQ(kind->text(QAccessible::Value), ActionKinds::libraryLabel(Action::Kind::text));
 
     sheet.groupField()->setText(u"仕"_s);
     test::drainEvents();

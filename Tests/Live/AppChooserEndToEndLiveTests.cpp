@@ -96,20 +96,22 @@ protected:
             input.client().tap({key(code)});
         }
     }
-    // A menu just opened: Down until a reader hears `item` focused, then Return. Each Down focuses
-    // exactly one item, so the items heard are counted (other focus news may still be on its way).
-    void chooseFromMenu(const QString& item) {
-        const auto itemsHeard = [&] { return listener->heard().filter(u"[menu item] "_s); };
+    // The kind list `list` just opened: Down until a reader hears `item` focused, then Return. Each
+    // Down focuses exactly one row, so the rows heard are counted (other focus news may still be on
+    // its way).
+    void chooseFromList(const QString& list, const QString& item) {
+        ASSERT_TRUE(listener->waitForLast(u"[list] "_s + list)) << qPrintable(listener->output());
+        const auto itemsHeard = [&] { return listener->heard().filter(u"[list item] "_s); };
         for (int step = 0; step < 16; ++step) {
             const qsizetype before = itemsHeard().size();
             typeKeys({macDown});
             ASSERT_TRUE(waitUntil([&] { return itemsHeard().size() > before; })) << qPrintable(listener->output());
-            if (itemsHeard().last() == u"[menu item] "_s + item) {
+            if (itemsHeard().last() == u"[list item] "_s + item) {
                 typeKeys({macReturn});
                 return;
             }
         }
-        FAIL() << "no menu item " << qPrintable(item) << "\n" << qPrintable(listener->output());
+        FAIL() << "no list item " << qPrintable(item) << "\n" << qPrintable(listener->output());
     }
     // In the chooser just opened (the reader hears its search field take the focus): narrows the grid
     // to the application by typing the start of its id, Tabs on until a reader hears the application's
@@ -168,8 +170,8 @@ TEST_F(AppChooserEndToEnd, TheInspectorStoresTheApplicationPickedWithTheKeyboard
 }
 
 TEST_F(AppChooserEndToEnd, AMacroStepStoresTheApplicationPickedWithTheKeyboard) {
-    ASSERT_NO_FATAL_FAILURE(clickEach({u"全選択してコピー"_s, u"ショートカット"_s}));
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(u"アプリ"_s));
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"全選択してコピー"_s, u"combo box=ステップ 1 の種類"_s}));
+    ASSERT_NO_FATAL_FAILURE(chooseFromList(u"ステップ 1 の種類"_s, u"アプリ"_s));
     ASSERT_NO_FATAL_FAILURE(clickEach({u"アプリ未選択"_s}));
     ASSERT_NO_FATAL_FAILURE(pickTheApplicationWithKeys(u"macro-step"_s));
     const auto stored = [&] {
@@ -186,8 +188,8 @@ TEST_F(AppChooserEndToEnd, TheSavedActionSheetStoresTheApplicationPickedWithTheK
     ASSERT_NO_FATAL_FAILURE(clickEach({u"list item=ライブラリ 0"_s, u"アクションを保存"_s, u"text=名前"_s}));
     ASSERT_TRUE(bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
     input.chord({key(macA)});
-    ASSERT_NO_FATAL_FAILURE(clickEach({u"push button=種類"_s}));
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(u"アプリ起動"_s));
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"combo box=種類"_s}));
+    ASSERT_NO_FATAL_FAILURE(chooseFromList(u"種類"_s, u"アプリ起動"_s));
     ASSERT_NO_FATAL_FAILURE(clickEach({u"アプリを選択…"_s}));
     ASSERT_NO_FATAL_FAILURE(pickTheApplicationWithKeys(u"library-sheet"_s));
     EXPECT_FALSE(locate(u"label="_s + japaneseName).isNull()) << "the sheet shows the Japanese name\n"

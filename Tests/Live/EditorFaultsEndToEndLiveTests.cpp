@@ -130,9 +130,11 @@ TEST_F(EditorFaultsEndToEnd, EveryMacroStepsDelayRowShowsAtTheOpeningAndTheMinim
         }, 20000);
         EXPECT_TRUE(placed) << qPrintable(output);
         // Scrolled to the end with the wheel, as a person would: the last card and the add button show.
-        const QRect second = found.value(lookups[2]);
-        ASSERT_FALSE(second.isEmpty()) << qPrintable(output);
-        input->warpPointer(second.center() - QPoint(60, 0));
+        // The wheel turns over the first card, which shows at either size; a later one may lie under
+        // the window's lower edge, where the wheel would reach the window manager instead.
+        const QRect first = found.value(lookups[1]);
+        ASSERT_FALSE(first.isEmpty()) << qPrintable(output);
+        input->warpPointer(first.center() - QPoint(60, 0));
         const bool shown = waitUntil([&] {
             input->client().fakeKey(XCB_BUTTON_PRESS, 5);
             input->client().fakeKey(XCB_BUTTON_RELEASE, 5);

@@ -39,8 +39,8 @@ struct ValueByKeys {
     std::function<bool(const Action&)> stored;
 };
 
-// One action kind: its row in the inspector's kind list and in the step's and sheet's kind menus
-// (empty: that host does not offer it), whether it can be had here, what a reader hears take the focus
+// One action kind: its row in the inspector's, the step's and the sheet's kind lists (empty: that
+// host does not offer it), whether it can be had here, what a reader hears take the focus
 // at the first Tab after the kind (a trailing * matches any rest), and the keys that set a value in
 // each host (none: reaching it is all this kind asks here; its list or its device cannot be filled in
 // a bare test session).
@@ -69,8 +69,7 @@ const std::vector<KindCase>& kindCases() {
     const auto text = [](const Action& a) { return isText(a, u"a b"_s); };
     const auto window = [](WindowOp op) { return [op](const Action& a) { return a == Action::windowManagement(op); }; };
     const auto system = [](SystemOp op) { return [op](const Action& a) { return a == Action::systemAction(op); }; };
-    // The step's and the sheet's operations are drop-downs: a closed combo box moves on Down, the
-    // sheet's menu opens on Space with no row under the keys.
+    // Every host's operations are the same option group: the arrows move, Space or Return picks.
     static const std::vector<KindCase> cases{
         {Action::Kind::keystroke, u"ショートカット"_s, u"ショートカット"_s, u"ショートカット"_s, true,
          u"[push button] Ctrl+C クリックで変更"_s, u"[push button] *"_s,
@@ -84,14 +83,14 @@ const std::vector<KindCase>& kindCases() {
         {Action::Kind::openMenu, u"メニュー"_s, QString(), QString(), true, u"[combo box] 開くメニュー"_s, QString(),
          std::nullopt, std::nullopt, std::nullopt},
         {Action::Kind::windowManagement, u"ウィンドウ"_s, u"ウィンドウ"_s, u"ウィンドウ操作"_s, true,
-         u"[radio button] 左半分"_s, u"* 左半分"_s,
+         u"[radio button] 左半分"_s, u"[radio button] 左半分"_s,
          ValueByKeys{{{macRight}, {macDown}, {macSpace}}, window(WindowOp::topRight)},
-         ValueByKeys{{{macDown}}, window(WindowOp::rightHalf)},
-         ValueByKeys{{{macSpace}, {macDown}, {macDown}, {macReturn}}, window(WindowOp::rightHalf)}},
+         ValueByKeys{{{macRight}, {macDown}, {macSpace}}, window(WindowOp::topRight)},
+         ValueByKeys{{{macRight}, {macReturn}}, window(WindowOp::rightHalf)}},
         {Action::Kind::systemAction, u"システム"_s, u"システム"_s, u"システム操作"_s, true, u"[radio button] スリープ"_s,
-         u"* スリープ"_s, ValueByKeys{{{macDown}, {macReturn}}, system(SystemOp::lockScreen)},
-         ValueByKeys{{{macDown}}, system(SystemOp::lockScreen)},
-         ValueByKeys{{{macSpace}, {macDown}, {macDown}, {macReturn}}, system(SystemOp::lockScreen)}},
+         u"[radio button] スリープ"_s, ValueByKeys{{{macDown}, {macReturn}}, system(SystemOp::lockScreen)},
+         ValueByKeys{{{macDown}, {macReturn}}, system(SystemOp::lockScreen)},
+         ValueByKeys{{{macDown}, {macSpace}}, system(SystemOp::lockScreen)}},
         {Action::Kind::macro, u"マクロ"_s, QString(), QString(), true, u"[push button] ステップを追加"_s, QString(),
          std::nullopt, std::nullopt, std::nullopt},
         {Action::Kind::openRing, u"Tessa Rune"_s, QString(), QString(), true, u"[push button] ライブラリから選ぶ"_s,
@@ -180,8 +179,8 @@ protected:
     std::optional<Action> storedAction(const QString& title) { return storedMainMenuAction(started.menus(), title); }
 
     // The table in one host, the kind's drop-down having the keys: each kind the host offers is picked
-    // from its list by keys alone, one Tab (in a step: past the step's own header buttons) reaches the
-    // kind's first control, its value is set by keys and `read` gives back what was stored, and
+    // from its list by keys alone, one Tab reaches the kind's first control (in a step too, before the
+    // step's own header buttons), its value is set by keys and `read` gives back what was stored, and
     // Shift+Tab comes back to the kind.
     void runTable(Host host, const std::function<std::optional<Action>()>& read) {
         const bool inspector = host == Host::inspector;
@@ -190,11 +189,11 @@ protected:
         };
         // What a reader hears when the kind has the keys.
         const auto isFace = [&](const QString& heard) {
-            return inspector ? heard == u"[combo box] 実行内容"_s
-                   : host == Host::library ? heard == u"[push button] 種類"_s
-                                           : heard.startsWith(u"[push button] "_s) && isStepKindName(heard);
+            return heard == (inspector ? u"[combo box] 実行内容"_s
+                             : host == Host::library ? u"[combo box] 種類"_s
+                                                     : u"[combo box] ステップ 1 の種類"_s);
         };
-        const QString rowRole = inspector ? u"[list item] "_s : u"[menu item] "_s;
+        const QString rowRole = u"[list item] "_s;
         bool first = true;
         for (const KindCase& c : kindCases()) {
             if (rowOf(c).isEmpty()) {
@@ -207,11 +206,9 @@ protected:
             if (!first) {
                 const qsizetype opened = listener->heard().size();
                 input.chord({key(macSpace)});
-                if (inspector) {
-                    ASSERT_TRUE(listener->waitForNextOf(u"[list] "_s, opened) != QString()) << qPrintable(heardLog());
-                }
-                // The list opens on the kind shown (a menu on no row); Down moves to the next kind
-                // that can be had, passing over the ones that cannot.
+                ASSERT_TRUE(listener->waitForNextOf(u"[list] "_s, opened) != QString()) << qPrintable(heardLog());
+                // The list opens on the kind shown; Down moves to the next kind that can be had,
+                // passing over the ones that cannot.
                 QString heard;
                 for (int presses = 0; presses < 14 && heard != rowRole + rowOf(c); ++presses) {
                     const QString before = heard;
@@ -233,17 +230,8 @@ protected:
                 }, 30000)) << qPrintable(heardLog());
             }
             first = false;
-            // A step's header buttons stand between its kind and its value, as they are drawn.
-            const auto header = [&](const QString& h) {
-                return host == Host::macroStep &&
-                       (h == u"[push button] 上へ"_s || h == u"[push button] 下へ"_s || h == u"[push button] このステップを削除"_s);
-            };
-            QString heard;
-            int tabs = 0;
-            do {
-                heard = pressAndHear({key(macTab)}, [&](const QString& h) { return !isFace(h); });
-                ++tabs;
-            } while (header(heard) && tabs < 4);
+            const QString heard = pressAndHear({key(macTab)}, [&](const QString& h) { return !isFace(h); });
+            const int tabs = 1;
             const QString expected = inspector ? c.inspectorFirst : c.otherFirst;
             EXPECT_TRUE(matches(heard, expected)) << qPrintable(heard) << " is not " << qPrintable(expected) << "\n"
                                                   << qPrintable(heardLog());
@@ -268,10 +256,6 @@ protected:
                 << "Shift+Tab comes back to the kind\n" << qPrintable(heardLog());
         }
     }
-    static bool isStepKindName(const QString& heard) {
-        return std::any_of(kindCases().begin(), kindCases().end(),
-                           [&](const KindCase& k) { return !k.stepRow.isEmpty() && heard == u"[push button] "_s + k.stepRow; });
-    }
 
     StartedProgram started;
     std::optional<FocusListener> listener;
@@ -286,13 +270,13 @@ TEST_F(EveryKindByKeys, InTheInspector) {
     runTable(Host::inspector, [&] { return storedAction(u"コピー"_s); });
 }
 
-// Every kind a macro step can hold, in the first step of the starter macro, from its kind menu; the
+// Every kind a macro step can hold, in the first step of the starter macro, from its kind list; the
 // step read back from the menu store.
 TEST_F(EveryKindByKeys, InAMacroStep) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(focusInspectorKind(u"全選択してコピー"_s));
     input.chord({key(macTab)});
-    ASSERT_TRUE(focused(u"push button=ショートカット"_s)) << "Tab reaches the first step's kind\n" << qPrintable(last);
+    ASSERT_TRUE(focused(u"combo box=ステップ 1 の種類"_s)) << "Tab reaches the first step's kind\n" << qPrintable(last);
     runTable(Host::macroStep, [&]() -> std::optional<Action> {
         const std::optional<Action> macro = storedAction(u"全選択してコピー"_s);
         const auto* steps = macro ? macro->as<Action::Macro>() : nullptr;
@@ -310,28 +294,20 @@ TEST_F(EveryKindByKeys, InTheLibrarySheet) {
     ASSERT_TRUE(focused(u"text=名前"_s)) << qPrintable(last);
     input.chord({key(macA)});
     input.chord({key(macTab)});
-    ASSERT_TRUE(focused(u"push button=種類"_s)) << qPrintable(last);
+    ASSERT_TRUE(focused(u"combo box=種類"_s)) << qPrintable(last);
     // The sheet stores nothing before it is saved: what the keys set is what the reader finds.
     runTable(Host::library, {});
-    // Back to テキスト: Space opens the menu, Down twice lands on it.
-    typeKeys({{macSpace}, {macDown}, {macDown}, {macReturn}});
-    ASSERT_TRUE(focused(u"push button=種類"_s)) << qPrintable(last);
+    // Back to テキスト: Space opens the list, Home goes to its first kind and Down to the next.
+    typeKeys({{macSpace}, {macHome}, {macDown}, {macReturn}});
+    ASSERT_TRUE(focused(u"combo box=種類"_s)) << qPrintable(last);
     input.chord({key(macTab)});
     ASSERT_TRUE(focused(u"text=テキスト"_s)) << qPrintable(last);
     typeKeys({{macA}, {macSpace}, {macB}});
     QString output;
     ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=テキスト"_s, {u"text=a b"_s}, output)) << qPrintable(output);
     saveScreen(u"sheet-saved"_s);
-    // A press the sheet's window is not yet taking is pressed again.
-    const auto stored = [] { return storedLibrary().savedActions.size() == 1; };
-    ASSERT_NO_FATAL_FAILURE(clickFound(u"push button=保存"_s));
-    for (int attempt = 0; attempt < 2 && !waitUntil(stored, 10000); ++attempt) {
-        const QRect save = started.bus.locate(u"Tessarune"_s, {u"push button=保存"_s}, output).value(u"push button=保存"_s);
-        if (!save.isEmpty()) {
-            input.click(save.center());
-        }
-    }
-    ASSERT_TRUE(waitUntil(stored)) << qPrintable(started.log());
+    ASSERT_TRUE(saveSheetUntil(started, input, [] { return storedLibrary().savedActions.size() == 1; }))
+        << qPrintable(started.log());
     const SavedAction saved = storedLibrary().savedActions.front();
     EXPECT_EQ(saved.name(), u"a"_s);
     EXPECT_EQ(saved.value(), Action::text(u"a b"_s));

@@ -6,6 +6,7 @@
 #include "Live/StartedProgram.hpp"
 
 #include "Data/Stores/MenuStore.hpp"
+#include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
@@ -15,10 +16,12 @@
 #include "Utilities/UserDefaults.hpp"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -119,7 +122,12 @@ void openSettingsListening(StartedProgram& started, std::optional<FocusListener>
 // Settings opened by a second launch on fresh folders and active, a reader listening.
 class KeyboardFocusSettings : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input)); }
+    void SetUp() override {
+        seed();
+        ASSERT_NO_FATAL_FAILURE(openSettingsListening(started, heard, input));
+    }
+    // What the program finds stored when it starts: nothing but the starter menus, unless a test says.
+    virtual void seed() {}
 
     // Clicks the named element once a screen reader finds it.
     void clickFound(const QString& name) {
@@ -151,6 +159,48 @@ protected:
         ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=タイトル"_s, {u"focused"_s}, output)) << qPrintable(output);
         ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"push button=アイコンを変更…"_s, output)) << qPrintable(output);
         ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"combo box=実行内容"_s, output)) << qPrintable(output);
+    }
+    // Space, then Return, held on the focused dropdown `name` showing `shown`, each repeating the
+    // while: the list opens once and picks nothing (a reader hears it open once, no focus of a row
+    // already gone), and Escape gives the dropdown back the keys with its choice unchanged.
+    void expectHeldKeysOpenTheListOnce(const QString& name, const QString& shown) {
+        ASSERT_EQ(QProcess::execute(u"xset"_s, {u"r"_s, u"on"_s}), 0) << "the server repeats held keys";
+        FocusListener& reader = *heard;
+        QString output;
+        for (const std::uint16_t held : {macSpace, macReturn}) {
+            SCOPED_TRACE(held == macSpace ? "Space" : "Return");
+            const qsizetype before = reader.heard().size();
+            const qsizetype lostBefore = reader.lost().size();
+            ASSERT_TRUE(holdKey(input.client(), key(held), 20)) << "the key was held past 20 repeats and let go";
+            ASSERT_TRUE(reader.waitForLast(u"[list] "_s + name, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
+            saveScreen(u"held-"_s + (held == macSpace ? u"space-"_s : u"return-"_s) + name);
+            // Escape closes the list; once the dropdown is heard again, all the hold did has been heard.
+            input.chord({key(macEscape)});
+            ASSERT_TRUE(reader.waitForLast(u"[combo box] "_s + name, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
+            const QStringList since = reader.heard().mid(before);
+            EXPECT_EQ(since.count(u"[list] "_s + name), 1) << "opened once\n" << qPrintable(since.join(u'\n'));
+            EXPECT_EQ(since.count(u"[combo box] "_s + name), 1) << "never closed before Escape\n" << qPrintable(since.join(u'\n'));
+            EXPECT_EQ(reader.lost().size(), lostBefore) << qPrintable(reader.output());
+            EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box="_s + name, {u"focused"_s, u"text="_s + shown}, output))
+                << qPrintable(output);
+        }
+    }
+    // With the list of the focused dropdown `name` open on its current choice, Down until a reader
+    // hears `row`, then a fresh Return picks it: the dropdown shows it with the keys back.
+    void pickWithKeys(const QString& name, const QString& row) {
+        ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] "_s + name)) << qPrintable(heard->heard().join(u'\n'));
+        QString at;
+        for (int presses = 0; presses < 14 && at != u"[list item] "_s + row; ++presses) {
+            const qsizetype before = heard->heard().size();
+            input.chord({key(macDown)});
+            ASSERT_TRUE(waitUntil([&] { return heard->heard().size() > before; }, 30000)) << qPrintable(heard->heard().join(u'\n'));
+            at = heard->heard().last();
+        }
+        ASSERT_EQ(at, u"[list item] "_s + row) << qPrintable(heard->heard().join(u'\n'));
+        input.chord({key(macReturn)});
+        QString output;
+        ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box="_s + name, {u"focused"_s, u"text="_s + row}, output))
+            << qPrintable(output);
     }
     // The action of the starter menu's item `title`, once the store holds one that `done` accepts.
     std::optional<MenuItem> storedItemOnce(const QString& title, const std::function<bool(const MenuItem&)>& done) {
@@ -390,31 +440,150 @@ TEST_F(KeyboardFocusSettings, TheLabelDisplayDropdownIsDrivenByKeys) {
 // picks nothing: a reader hears the list open once (no focus of a row already gone), Escape gives
 // the dropdown back the keys with its kind unchanged, and the store keeps the kind.
 TEST_F(KeyboardFocusSettings, AKeyHeldOnADropdownOpensItsListOnceAndPicksNothing) {
-    FocusListener& reader = *heard;
     ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
     ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
-    const QString face = u"combo box=実行内容"_s;
-    QString output;
-    for (const std::uint16_t held : {macSpace, macReturn}) {
-        SCOPED_TRACE(held == macSpace ? "Space" : "Return");
-        const qsizetype before = reader.heard().size();
-        const qsizetype lostBefore = reader.lost().size();
-        ASSERT_TRUE(holdKey(input.client(), key(held), 20)) << "the key was held past 20 repeats and let go";
-        ASSERT_TRUE(reader.waitForLast(u"[list] 実行内容"_s, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
-        saveScreen(held == macSpace ? u"held-space-open"_s : u"held-return-open"_s);
-        // Escape closes the list; once the dropdown is heard again, all the hold did has been heard.
-        input.chord({key(macEscape)});
-        ASSERT_TRUE(reader.waitForLast(u"[combo box] 実行内容"_s, before, 30000)) << qPrintable(reader.heard().join(u'\n'));
-        const QStringList since = reader.heard().mid(before);
-        EXPECT_EQ(since.count(u"[list] 実行内容"_s), 1) << "opened once\n" << qPrintable(since.join(u'\n'));
-        EXPECT_EQ(since.count(u"[combo box] 実行内容"_s), 1) << "never closed before Escape\n" << qPrintable(since.join(u'\n'));
-        EXPECT_EQ(reader.lost().size(), lostBefore) << qPrintable(reader.output());
-        EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=ショートカット"_s}, output))
-            << qPrintable(output);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(u"実行内容"_s, u"ショートカット"_s));
     const std::optional<Action> action = storedMainMenuAction(started.menus(), u"コピー"_s);
     ASSERT_TRUE(action.has_value());
     EXPECT_EQ(action->kind(), Action::Kind::keystroke) << qPrintable(started.log());
+}
+
+// The same held keys on a macro step's kind and the library sheet's kind (the server repeating them),
+// then a kind picked by fresh presses and the operation group after it reached by one Tab: held Space
+// and Return open each list once and pick nothing, the arrows move in the group without picking, and
+// the menus' store and the library's hold only what a fresh press picked.
+TEST_F(KeyboardFocusSettings, HeldKeysOnAStepsAndTheSheetsPickersStoreOnlyWhatAFreshPressPicked) {
+    QString output;
+    const auto firstStep = [&]() -> std::optional<Action> {
+        const std::optional<Action> macro = storedMainMenuAction(started.menus(), u"全選択してコピー"_s);
+        const auto* steps = macro ? macro->as<Action::Macro>() : nullptr;
+        return steps && !steps->steps.empty() ? std::optional(steps->steps.front().action) : std::nullopt;
+    };
+    const QString stepKind = u"ステップ 1 の種類"_s;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"全選択してコピー"_s));
+    ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
+    ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"combo box="_s + stepKind, output)) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(stepKind, u"ショートカット"_s));
+    ASSERT_TRUE(firstStep().has_value());
+    EXPECT_EQ(firstStep()->kind(), Action::Kind::keystroke) << qPrintable(started.log());
+    ASSERT_NO_FATAL_FAILURE(pickWithKeys(stepKind, u"システム"_s));
+    EXPECT_TRUE(waitUntil([&] { return firstStep() == Action::systemAction(SystemOp::sleep); })) << qPrintable(started.log());
+    EXPECT_TRUE(pressAndHearLast({key(macTab)}, u"[radio button] スリープ"_s)) << qPrintable(heard->heard().join(u'\n'));
+    ASSERT_TRUE(holdKey(input.client(), key(macReturn), 20));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[radio button] 画面ロック"_s)) << qPrintable(heard->heard().join(u'\n'));
+    ASSERT_TRUE(holdKey(input.client(), key(macSpace), 20));
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"radio button=画面ロック"_s, {u"focused"_s, u"checked"_s}, output))
+        << qPrintable(output);
+    EXPECT_TRUE(waitUntil([&] { return firstStep() == Action::systemAction(SystemOp::lockScreen); }))
+        << qPrintable(started.log());
+    saveScreen(u"held-step-system"_s);
+
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"list item=ライブラリ 0"_s));
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"アクションを保存"_s));
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"text=名前"_s));
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
+    input.chord({key(macA)});
+    ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"combo box=種類"_s, output)) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(u"種類"_s, u"ショートカット"_s));
+    ASSERT_NO_FATAL_FAILURE(pickWithKeys(u"種類"_s, u"システム操作"_s));
+    EXPECT_TRUE(pressAndHearLast({key(macTab)}, u"[radio button] スリープ"_s)) << qPrintable(heard->heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[radio button] 画面ロック"_s)) << qPrintable(heard->heard().join(u'\n'));
+    ASSERT_TRUE(holdKey(input.client(), key(macReturn), 20));
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"radio button=画面ロック"_s, {u"focused"_s, u"checked"_s}, output))
+        << qPrintable(output);
+    saveScreen(u"held-sheet-system"_s);
+    ASSERT_TRUE(saveSheetUntil(started, input, [] { return storedLibrary().savedActions.size() == 1; }))
+        << qPrintable(started.log());
+    EXPECT_EQ(storedLibrary().savedActions.front().value(), Action::systemAction(SystemOp::lockScreen));
+}
+
+// The library's trigger sheet by keys: its operation mode is a dropdown named by its label; a held
+// Return opens the list once and picks nothing, Escape gives the face the keys back, Down and a fresh
+// Return pick the next mode, and the library file holds the trigger with that mode.
+TEST_F(KeyboardFocusSettings, TheTriggerSheetsModeTakesHeldKeysOnceAndStoresAFreshPick) {
+    QString output;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"list item=ライブラリ 0"_s));
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"開き方を保存"_s));
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"text=名前"_s));
+    ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
+    input.chord({key(macA)});
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"トリガーを録音"_s));
+    ASSERT_TRUE(waitUntil([&] { return heard->named().contains(u"[push button] キー / マウスボタンを押してください…（Esc で取消）"_s); }))
+        << qPrintable(heard->output());
+    input.chord({key(macCommand), key(macOption), key(macM)});
+    const QString mode = u"操作モード"_s;
+    const QString first = OperationNames::displayName(allCases<OperationMode>()[0]);
+    const QString second = OperationNames::displayName(allCases<OperationMode>()[1]);
+    ASSERT_TRUE(tabUntil(input, *heard, u"[combo box] "_s + mode, 6)) << qPrintable(heard->heard().join(u'\n'));
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box="_s + mode, {u"focused"_s, u"text="_s + first}, output))
+        << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(mode, first));
+    ASSERT_NO_FATAL_FAILURE(pickWithKeys(mode, second));
+    saveScreen(u"trigger-sheet-mode"_s);
+    ASSERT_TRUE(saveSheetUntil(started, input, [] { return storedLibrary().savedTriggers.size() == 1; }))
+        << qPrintable(started.log());
+    EXPECT_EQ(storedLibrary().savedTriggers.front().operationMode(), allCases<OperationMode>()[1]);
+}
+
+// Settings with a saved action or two and a saved trigger in the library.
+class KeyboardFocusWithLibrary : public KeyboardFocusSettings {
+protected:
+    void seed() override {
+        GlobalLibrary library;
+        library.savedActions = {SavedAction(QUuid::createUuid(), u"署名"_s, Action::text(u"よろしく"_s)),
+                                SavedAction(QUuid::createUuid(), u"全画面"_s, Action::windowManagement(WindowOp::maximize))};
+        library.savedTriggers = {SavedTrigger(QUuid::createUuid(), u"サイド"_s, TriggerKind::mouse(3, 0), OperationMode::click)};
+        test::awaitTask(GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))).save(library));
+    }
+};
+
+// The saved actions in the inspector by keys alone: Space on ライブラリから選ぶ opens them with the
+// keys on the first (a list named by the panel, rows named as the library pane names them), Down
+// moves, Escape gives the keys back to the button, and Return picks: the item stores the saved action.
+TEST_F(KeyboardFocusWithLibrary, TheInspectorsSavedActionsArePickedByKeys) {
+    FocusListener& reader = *heard;
+    ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
+    ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
+    QString output;
+    for (const QString& stop : {u"push button=Ctrl+C クリックで変更"_s, u"push button=ライブラリに保存"_s,
+                                u"push button=ライブラリから選ぶ"_s}) {
+        ASSERT_TRUE(pressUntilFocused({key(macTab)}, stop, output)) << qPrintable(output);
+    }
+    const QString second = u"[list item] 全画面、ウィンドウ操作、最大化"_s;
+    const qsizetype before = reader.heard().size();
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] ライブラリから追加"_s)) << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_TRUE(reader.heard().mid(before).contains(u"[list item] 署名、テキスト、よろしく"_s)) << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, second)) << qPrintable(reader.heard().join(u'\n'));
+    saveScreen(u"library-actions-cursor"_s);
+    EXPECT_TRUE(pressUntilFocused({key(macEscape)}, u"push button=ライブラリから選ぶ"_s, output)) << qPrintable(output);
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] ライブラリから追加"_s)) << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, second)) << qPrintable(reader.heard().join(u'\n'));
+    input.chord({key(macReturn)});
+    // The item keeps its title or takes the saved action's name: it is found by its action.
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<Menu> stored = storedMainMenu(started.menus());
+        return stored && std::any_of(stored->items.begin(), stored->items.end(), [](const MenuItem& i) {
+                   return i.action == Action::windowManagement(WindowOp::maximize);
+               });
+    })) << qPrintable(started.log());
+}
+
+// The saved triggers under 開き方を追加 by keys alone: Space opens them with the keys on the first (a
+// list named by the panel, the row named as the library pane names it), and Return adds it to the
+// menu, which stores it.
+TEST_F(KeyboardFocusWithLibrary, TheMenusSavedTriggersArePickedByKeys) {
+    FocusListener& reader = *heard;
+    ASSERT_TRUE(tabUntil(input, reader, u"[push button] 開き方を追加"_s)) << qPrintable(reader.heard().join(u'\n'));
+    const qsizetype before = reader.heard().size();
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] このメニューの開き方"_s)) << qPrintable(reader.heard().join(u'\n'));
+    EXPECT_TRUE(reader.heard().mid(before).contains(u"[list item] サイド、マウス、"_s + TriggerKind::mouse(3, 0).displayLabel()))
+        << qPrintable(reader.heard().join(u'\n'));
+    saveScreen(u"library-triggers-cursor"_s);
+    input.chord({key(macReturn)});
+    std::optional<Menu> menu;
+    ASSERT_TRUE(waitUntil([&] { return (menu = storedMainMenu(started.menus())) && menu->triggers.size() == 3; }))
+        << qPrintable(started.log());
+    EXPECT_EQ(menu->triggers[2].kind(), TriggerKind::mouse(3, 0));
 }
 
 // 開き方を追加 by keyboard: Space opens its list, and Space on 新しいトリガーを録る there gives the keys

@@ -11,7 +11,6 @@
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
-#include "Features/Settings/Library/LibChoicePicker.hpp"
 #include "Features/Settings/Library/LibraryIconRow.hpp"
 #include "Features/Settings/Library/SavedActionEditor.hpp"
 #include "Features/Settings/Library/LibraryPane.hpp"
@@ -102,9 +101,7 @@ TEST(LibraryEditorLiveTest, ABluetoothDeviceActionWithAnImportedIconIsSavedByCli
     EXPECT_TRUE(screenshotTo(*editor, shot("new")));
 
     // The device kind, then the device picked from the chooser's list.
-    const auto& kinds = ActionKinds::stepKinds();
-    chooseFromMenu(input, editor->kindPicker(),
-                   int(std::find(kinds.begin(), kinds.end(), Action::Kind::deviceControl) - kinds.begin()));
+    ASSERT_NO_FATAL_FAILURE(chooseKind(input, editor->kindPicker(), Action::Kind::deviceControl));
     DeviceChooserDropdown* devices = editor->deviceChooser();
     ASSERT_TRUE(waitUntil([&] { return devices->isVisible(); }));
     input.click(devices->face());

@@ -2,33 +2,25 @@
 
 #include "LiveSupport.hpp"
 
-#include <QMenu>
-#include <QTimer>
-#include <QToolButton>
+#include "DesignSystem/Components/DropdownOptionList.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tessarune::live {
 
-// Opens the button's menu with a click and clicks its item `index` (-1: the last). The menu runs its
-// own event loop, so the item is clicked from a timer inside it.
-inline void chooseFromMenu(LiveInput& input, QToolButton* button, int index) {
-    bool chosen = false;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QMenu* menu = button->menu();
-        if (chosen || !menu->isVisible()) {
-            return;
-        }
-        chosen = true;
-        const QList<QAction*> actions = menu->actions();
-        QAction* item = actions.at(index < 0 ? actions.size() - 1 : index);
-        input.click(menu, menu->actionGeometry(item).center());
-    });
-    poll.start();
-    input.click(button);
-    ASSERT_TRUE(waitUntil([&] { return chosen && !button->menu()->isVisible(); }));
+// Opens the kind dropdown with a click on its face and clicks the row of `kind`; done once the
+// popover has closed.
+inline void chooseKind(LiveInput& input, ActionKindPicker* picker, Action::Kind kind) {
+    input.click(picker->face());
+    ASSERT_TRUE(waitUntil([&] { return picker->popover() && picker->popover()->isVisible(); }));
+    const auto& kinds = picker->kinds();
+    const int row = int(std::find(kinds.begin(), kinds.end(), kind) - kinds.begin());
+    input.click(picker->list()->viewport(), picker->list()->rowRect(row).center());
+    ASSERT_TRUE(waitUntil([&] { return !picker->showing(); }));
 }
 
 } // namespace tessarune::live

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
+#include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/ActionEditors/Pickers/ChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -70,16 +70,17 @@ TEST(MacroEditorLiveTest, AThreeStepMacroIsBuiltAndReorderedByClicks) {
     EXPECT_EQ(stored[0].delayMS, 100);
     EXPECT_EQ(stored[2].delayMS, 0);
 
-    // The third becomes a text step through its kind menu, then gets text and a delay typed in.
-    QMenu* menu = editor->kindMenu(2);
-    input.click(editor->card(2)->findChildren<QAbstractButton*>().front());
-    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
-    input.click(menu->mapToGlobal(menu->actionGeometry(menu->actions().at(1)).center()));
+    // The third becomes a text step through its kind dropdown, then gets text and a delay typed in.
+    ActionKindPicker* kind = editor->kindPicker(2);
+    input.click(kind->face());
+    ASSERT_TRUE(waitUntil([&] { return kind->popover() && kind->popover()->isVisible(); }));
+    DropdownOptionList* kinds = kind->list();
+    input.click(kinds->viewport(), kinds->rowRect(1).center());
     ASSERT_TRUE(waitUntil([&] { return stored[2].action.kind() == Action::Kind::text; }));
-    // A click while the menu still holds the pointer would not reach the field, nor keys typed before
-    // the field has the focus. The text step's field is new: a click before it is laid out in its
-    // place lands beside it, so the click is made again, where the field is then, until it has the focus.
-    ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    // A click while the popover is still up would not reach the field, nor keys typed before the
+    // field has the focus. The text step's field is new: a click before it is laid out in its place
+    // lands beside it, so the click is made again, where the field is then, until it has the focus.
+    ASSERT_TRUE(waitUntil([&] { return !kind->showing(); }));
     QPointer<QLineEdit> text;
     ASSERT_TRUE(waitUntil([&] {
         text = editor->valueEditor(2)->findChild<QLineEdit*>();

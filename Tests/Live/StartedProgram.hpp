@@ -154,4 +154,21 @@ inline GlobalLibrary storedLibrary() {
     return test::awaitTask(GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))).load());
 }
 
+// Presses the open sheet's "保存", found as a reader finds it, until `stored` holds: a press the
+// sheet's window is not yet taking is pressed again, at most twice more. Whether `stored` holds.
+inline bool saveSheetUntil(StartedProgram& started, LiveInput& input, const std::function<bool()>& stored) {
+    const QString save = QStringLiteral("push button=保存");
+    QString output;
+    for (int press = 0; press < 3; ++press) {
+        const QRect found = started.bus.locate(QStringLiteral("Tessarune"), {save}, output).value(save);
+        if (!found.isEmpty()) {
+            input.click(found.center());
+        }
+        if (waitUntil(stored, 10000)) {
+            return true;
+        }
+    }
+    return waitUntil(stored);
+}
+
 } // namespace tessarune::live

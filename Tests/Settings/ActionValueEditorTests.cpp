@@ -22,10 +22,13 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -183,5 +186,55 @@ TEST(ActionValueEditor, EveryKindReportsTheDraftWithTheEditedField) {
         }
         EXPECT_TRUE(editor.draft() == expected);
         EXPECT_FALSE(hub.isAnyRecording());
+    }
+}
+
+// The three hosts choose an operation from the same option group: no combo box or menu, the group
+// read as one named by the host's caption, its chosen option a checked radio button and the one Tab
+// stop among the options.
+TEST(ActionValueEditor, EveryHostChoosesOperationsFromOneNamedOptionGroup) {
+    using Host = ActionValueEditor::Host;
+    struct Case {
+        Host host;
+        Action action;
+        QString name;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {Host::inspector, Action::windowManagement(WindowOp::rightHalf), u"ウィンドウ操作"_s, u"右半分"_s},
+        {Host::macroStep, Action::windowManagement(WindowOp::rightHalf), u"ウィンドウ操作"_s, u"右半分"_s},
+        {Host::library, Action::windowManagement(WindowOp::rightHalf), u"ウィンドウ操作"_s, u"右半分"_s},
+        {Host::macroStep, Action::systemAction(SystemOp::lockScreen), u"システム操作"_s, u"画面ロック"_s},
+        {Host::library, Action::systemAction(SystemOp::lockScreen), u"システム操作"_s, u"画面ロック"_s},
+        {Host::macroStep, Action::deviceControl({u"Buds"_s, u"AA:BB"_s, DeviceOp::disconnect}), u"動作"_s, u"切る"_s},
+        {Host::library, Action::deviceControl({u"Buds"_s, u"AA:BB"_s, DeviceOp::disconnect}), u"動作"_s, u"切る"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.host)) + " " + std::to_string(int(c.action.kind())));
+        ActionValueEditor editor(c.host, ActionEditorServices{}, ActionDraft::of(c.action));
+        editor.resize(320, editor.sizeHint().height());
+        editor.show();
+        test::drainEvents();
+        EXPECT_TRUE(editor.findChildren<QComboBox*>().isEmpty());
+        EXPECT_TRUE(editor.findChildren<QMenu*>().isEmpty());
+        QWidget* group = editor.operationPicker();
+        ASSERT_NE(group, nullptr);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(group);
+        EXPECT_EQ(reader->role(), QAccessible::Grouping);
+        EXPECT_EQ(reader->text(QAccessible::Name), c.name);
+        QStringList checked;
+        QStringList stops;
+        for (QAbstractButton* option : group->findChildren<QAbstractButton*>()) {
+            QAccessibleInterface* optionReader = QAccessible::queryAccessibleInterface(option);
+            EXPECT_EQ(optionReader->role(), QAccessible::RadioButton);
+            if (optionReader->state().checked) {
+                checked << optionReader->text(QAccessible::Name);
+            }
+            if ((option->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+                stops << optionReader->text(QAccessible::Name);
+            }
+        }
+        EXPECT_EQ(checked, QStringList{c.chosen});
+        EXPECT_EQ(stops, QStringList{c.chosen});
     }
 }

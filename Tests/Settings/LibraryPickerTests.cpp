@@ -1,11 +1,16 @@
 #include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
+#include "LurelRingViews/RingViewFixtures.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMouseEvent>
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -25,10 +30,12 @@ SavedTrigger trigger(const QString& name, TriggerKind kind) {
 }
 
 void clickRow(SavedPickList& list, int row) {
-    const QPointF at = QRectF(list.rowRect(row)).center();
-    QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(list.viewport(), &release);
+    test::clickAt(list.viewport(), QRectF(list.rowRect(row)).center());
+}
+
+void press(QWidget* widget, int key, bool repeat = false) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString(), repeat);
+    QApplication::sendEvent(widget, &event);
 }
 
 } // namespace
@@ -155,4 +162,67 @@ TEST(LibraryPickers, ListsStopGrowingAtTheirHeightAndScrollAThousandEntries) {
     last.list()->verticalScrollBar()->setValue(last.list()->verticalScrollBar()->maximum());
     clickRow(*last.list(), 999);
     EXPECT_EQ(picked, (std::vector<QString>{QStringLiteral("Action 999")}));
+}
+
+// Opened in its popover, a library list takes the keys on its first row: Down and Up move the cursor,
+// a fresh Return or Space picks the cursor's entry (a held key's repeats pick nothing), and Escape
+// closes the popover, the keys back on the button it was opened from. A reader hears the list named
+// by the panel's title and each row as the library pane names its entry, an operation by its name.
+TEST(LibraryPickers, ListsAreDrivenByKeysAndNamedForAReader) {
+    const std::vector<SavedAction> savedActions = {
+        saved(QStringLiteral("署名"), Action::text(QStringLiteral("よろしく"))),
+        saved(QStringLiteral("全画面"), Action::windowManagement(WindowOp::maximize)),
+        saved(QStringLiteral("空"), Action::text(QString())),
+    };
+    const std::vector<SavedTrigger> savedTriggers = {
+        trigger(QStringLiteral("サイド"), TriggerKind::mouse(3, 0)),
+        trigger(QStringLiteral("貼り付け"), TriggerKind::hotkey(KeyCombo(9, command))),
+    };
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("ライブラリから選ぶ"), &window);
+    window.show();
+    test::drainEvents();
+
+    std::vector<QString> picked;
+    auto* actions = new ActionLibraryPicker(savedActions, [&](const SavedAction& a) { picked.push_back(a.name()); });
+    auto* popover = new PopoverFrame(actions, ActionLibraryPicker::panelWidth, 0, button);
+    popover->open();
+    test::drainEvents();
+    SavedPickList* list = actions->list();
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(reader->role(), QAccessible::List);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("ライブラリから追加"));
+    const QStringList heard{QStringLiteral("署名、テキスト、よろしく"),
+                            QStringLiteral("全画面、ウィンドウ操作、最大化"),
+                            QStringLiteral("空、テキスト")};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(list->model()->index(row, 0).data(Qt::AccessibleTextRole).toString(), heard[row]) << row;
+    }
+
+    press(list, Qt::Key_Down);
+    press(list, Qt::Key_Down);
+    press(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    press(list, Qt::Key_Return, true);
+    press(list, Qt::Key_Space, true);
+    EXPECT_TRUE(picked.empty()) << "repeats pick nothing";
+    press(list, Qt::Key_Return);
+    press(list, Qt::Key_Down);
+    press(list, Qt::Key_Space);
+    EXPECT_EQ(picked, (std::vector<QString>{QStringLiteral("全画面"), QStringLiteral("空")}));
+
+    QPointer<PopoverFrame> open(popover);
+    press(list, Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_TRUE(!open || !open->isVisible());
+    EXPECT_TRUE(button->hasFocus()) << "the keys are back on the button";
+
+    TriggerLibraryPicker triggers(savedTriggers, [](const SavedTrigger&) {}, [] {});
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(triggers.list())->text(QAccessible::Name), QStringLiteral("このメニューの開き方"));
+    EXPECT_EQ(triggers.list()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("サイド、マウス、") + savedTriggers[0].kind().displayLabel());
+    EXPECT_EQ(triggers.list()->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("貼り付け、キーボード、") + savedTriggers[1].kind().displayLabel());
 }

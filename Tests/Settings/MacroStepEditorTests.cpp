@@ -7,19 +7,19 @@
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/MacroSteps.hpp"
+#include "Features/Settings/ActionEditors/Pickers/DeviceOpPicker.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
+#include "Support/KindPicks.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QScrollArea>
 #include <QAccessible>
 #include <QApplication>
@@ -266,8 +266,8 @@ TEST_F(MacroStepEditorTest, CardsFollowPositionsThroughMovesDeletesKindsAndDelay
     EXPECT_NE(editor->findChild<QLineEdit*>(A11y::settings::macro::delay(0)), nullptr);
     EXPECT_EQ(deleteButton(*editor, 2), nullptr);
 
-    // The kind menu: a new kind, then the same kind again, each resets the value and keeps the delay.
-    editor->kindMenu(0)->actions().at(2)->trigger();
+    // The kind dropdown: a new kind, then the same kind again, each resets the value and keeps the delay.
+    test::pickKind(*editor->kindPicker(0), Action::Kind::urlOpen);
     EXPECT_EQ(stored[0], step(Action::urlOpen(QStringLiteral("https://")), 30));
     EXPECT_EQ(editor->valueEditor(0)->kind(), Action::Kind::urlOpen);
 
@@ -374,9 +374,9 @@ TEST_F(MacroStepEditorTest, ValueEditorsWriteWholeActionsOfTheirKind) {
     EXPECT_EQ(stored[1].action, Action::text(megabyte + QLatin1Char('y')));
 
     // The device operation keeps the device; the Shortcut's name keeps pass-clipboard.
-    QComboBox* op = editor->valueEditor(2)->operationPicker();
-    op->setCurrentIndex(int(caseIndex(DeviceOp::routeInput)));
-    emit op->activated(op->currentIndex());
+    auto* op = qobject_cast<DeviceOpPicker*>(editor->valueEditor(2)->operationPicker());
+    ASSERT_NE(op, nullptr);
+    op->row(DeviceOp::routeInput)->click();
     EXPECT_EQ(stored[2].action, Action::deviceControl({QStringLiteral("Buds"), QStringLiteral("AA:BB"), DeviceOp::routeInput}));
     QLineEdit* shortcut = editor->valueEditor(3)->lineEdit();
     shortcut->end(false);
@@ -431,9 +431,9 @@ TEST_F(MacroStepEditorTest, DeviceShortcutAndWifiStepsPickFromTheirChoosers) {
         EXPECT_FALSE(chooser(pick.step)->state().showing());
     }
     EXPECT_EQ(chooser(0)->currentName(), budsPro);
-    QComboBox* op = editor->valueEditor(0)->operationPicker();
-    op->setCurrentIndex(int(caseIndex(DeviceOp::disconnect)));
-    emit op->activated(op->currentIndex());
+    auto* op = qobject_cast<DeviceOpPicker*>(editor->valueEditor(0)->operationPicker());
+    ASSERT_NE(op, nullptr);
+    op->row(DeviceOp::disconnect)->click();
     EXPECT_EQ(stored[0].action, Action::deviceControl({budsPro, QStringLiteral("CC:DD"), DeviceOp::disconnect}));
     area->resize(380, 480);
     test::drainEvents();
@@ -565,22 +565,65 @@ TEST_F(MacroStepEditorTest, ADelayBeingTypedStaysWithItsStepThroughDeletesAndMov
     }
 }
 
-// No Shortcuts tool here: the step kind menu shows the Shortcut kind disabled with the reason, and a
-// stored Shortcut step still shows its kind.
+// No Shortcuts tool here: the step's kind list shows the Shortcut kind unavailable with the reason,
+// a click on it picks nothing, and a stored Shortcut step still shows its kind, checked in the list.
 TEST_F(MacroStepEditorTest, TheShortcutKindIsShownUnavailable) {
     stored = {MacroStep{Action::runShortcut(QStringLiteral("Backup"), false), 0}};
     MacroStepEditor* editor = makeEditor();
     test::drainEvents();
     EXPECT_EQ(editor->valueEditor(0)->kind(), Action::Kind::runShortcut);
-    const QList<QAction*> actions = editor->kindMenu(0)->actions();
+    ActionKindPicker& picker = *editor->kindPicker(0);
+    EXPECT_EQ(picker.face()->title(), ActionKinds::label(Action::Kind::runShortcut));
+    test::pickKind(picker, Action::Kind::runShortcut);
+    ASSERT_NE(picker.list(), nullptr) << "still open";
+    const auto& options = picker.list()->options();
     const auto kinds = ActionKinds::stepKinds();
-    ASSERT_EQ(actions.size(), qsizetype(kinds.size()));
+    ASSERT_EQ(options.size(), kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i) {
         const bool shortcut = kinds[i] == Action::Kind::runShortcut;
-        EXPECT_EQ(actions[qsizetype(i)]->isEnabled(), !shortcut) << i;
-        EXPECT_EQ(actions[qsizetype(i)]->toolTip() == QStringLiteral("この環境では使えません"), shortcut) << i;
+        EXPECT_EQ(options[i].unavailable == std::optional(QStringLiteral("この環境では使えません")), shortcut) << i;
+        EXPECT_EQ(options[i].isSelected, shortcut) << i;
     }
-    EXPECT_TRUE(editor->kindMenu(0)->toolTipsVisible());
-    actions[1]->trigger();
+    EXPECT_EQ(stored[0].action, Action::runShortcut(QStringLiteral("Backup"), false));
+    picker.popover()->close();
+    test::drainEvents();
+    test::pickKind(picker, Action::Kind::text);
     EXPECT_EQ(stored[0].action, Action::text(QString()));
+}
+
+// A step's kind is a dropdown named for its step, the kind its value; Tab goes from it to the step's
+// value, then to the move and delete buttons and the delay, also after a kind change rebuilt the value.
+TEST_F(MacroStepEditorTest, TabGoesFromTheKindToItsValueThenToTheCardsButtons) {
+    stored = {key(1), step(Action::text(QStringLiteral("two")))};
+    MacroStepEditor* editor = makeEditor();
+    test::drainEvents();
+    const auto nextStop = [](QWidget* from) -> QWidget* {
+        for (QWidget* w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(from->window()) && w->isEnabled()) {
+                return w;
+            }
+        }
+        return nullptr;
+    };
+    const auto chainFrom = [&](QWidget* from, int stops) {
+        QStringList names;
+        for (QWidget* w = from; w != nullptr && names.size() < stops; w = nextStop(w)) {
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(w);
+            names << reader->text(QAccessible::Name);
+        }
+        return names;
+    };
+    QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(editor->kindPicker(1)->face());
+    EXPECT_EQ(kind->role(), QAccessible::ComboBox);
+    EXPECT_EQ(kind->text(QAccessible::Name), QStringLiteral("ステップ 2 の種類"));
+    EXPECT_EQ(kind->text(QAccessible::Value), QStringLiteral("テキスト"));
+    const QStringList textStep{QStringLiteral("ステップ 2 の種類"), QStringLiteral("送るテキスト"), QStringLiteral("上へ"),
+                               QStringLiteral("このステップを削除"), QStringLiteral("ステップ 2 のディレイ (ms)")};
+    EXPECT_EQ(chainFrom(editor->kindPicker(1)->face(), 5), textStep);
+
+    test::pickKind(*editor->kindPicker(0), Action::Kind::urlOpen);
+    ASSERT_EQ(editor->valueEditor(0)->kind(), Action::Kind::urlOpen);
+    const QStringList urlStep{QStringLiteral("ステップ 1 の種類"), QStringLiteral("開く URL"), QStringLiteral("下へ"),
+                              QStringLiteral("このステップを削除"), QStringLiteral("ステップ 1 のディレイ (ms)")};
+    EXPECT_EQ(chainFrom(editor->kindPicker(0)->face(), 5), urlStep);
 }

@@ -18,9 +18,6 @@ namespace tessarune {
 
 namespace {
 
-constexpr double chevronWidth = 12;
-// The parts stand in one line of this height (the symbol frame and the title's line).
-constexpr double contentHeight = 16;
 const QString chevronSymbol = QStringLiteral("chevron.up.chevron.down");
 
 // The face as a screen reader meets it: a combo box named by its label, whose value (and read-only
@@ -92,21 +89,33 @@ QAccessibleInterface* dropdownFaceFactory(const QString&, QObject* object) {
 
 } // namespace
 
-DropdownChrome::Layout DropdownChrome::layout(const QSizeF& size, bool hasSymbol) {
+const DropdownChrome::Metrics& DropdownChrome::regularMetrics() {
+    // The parts stand in one line of the content height (the symbol frame and the title's line).
+    static const Metrics metrics{paddingX, paddingY, spacing, symbolFrameWidth, minimumGap, chevronPadding, 12,
+                                 16, radius, 12.5, 12, 10};
+    return metrics;
+}
+
+const DropdownChrome::Metrics& DropdownChrome::compactMetrics() {
+    static const Metrics metrics{8, 4, 5, 12, 5, 5, 9, 14, 7, 11, 10, 8};
+    return metrics;
+}
+
+DropdownChrome::Layout DropdownChrome::layout(const QSizeF& size, bool hasSymbol, const Metrics& m) {
     Layout result;
-    const double top = paddingY;
-    const double height = std::max(0.0, size.height() - 2 * paddingY);
-    double x = paddingX;
+    const double top = m.paddingY;
+    const double height = std::max(0.0, size.height() - 2 * m.paddingY);
+    double x = m.paddingX;
     if (hasSymbol) {
-        result.symbol = QRectF(x, top, symbolFrameWidth, height);
-        x += symbolFrameWidth + spacing;
+        result.symbol = QRectF(x, top, m.symbolFrameWidth, height);
+        x += m.symbolFrameWidth + m.spacing;
     }
-    const double chevronLeft = std::max(x, size.width() - paddingX - chevronWidth);
-    result.chevron = QRectF(chevronLeft, top, chevronWidth, height);
-    const double ruleX = chevronLeft - chevronPadding;
+    const double chevronLeft = std::max(x, size.width() - m.paddingX - m.chevronWidth);
+    result.chevron = QRectF(chevronLeft, top, m.chevronWidth, height);
+    const double ruleX = chevronLeft - m.chevronPadding;
     result.rule = QRectF(ruleX, top + 1, 1, std::max(0.0, height - 2));
     // The title ends at least minimumGap before the chevron's padding.
-    const double titleRight = std::max(x, ruleX - minimumGap);
+    const double titleRight = std::max(x, ruleX - m.minimumGap);
     result.title = QRectF(x, top, titleRight - x, height);
     return result;
 }
@@ -124,13 +133,13 @@ DropdownChrome::Look DropdownChrome::look(bool isPlaceholder, bool hovering) {
 }
 
 QFont DropdownChrome::titleFont() {
-    return withEmojiFallback(Typography::font(12.5, QFont::Medium));
+    return withEmojiFallback(Typography::font(regularMetrics().titleSize, QFont::Medium));
 }
 QFont DropdownChrome::symbolFont() {
-    return Typography::font(12, QFont::Medium);
+    return Typography::font(regularMetrics().symbolSize, QFont::Medium);
 }
 QFont DropdownChrome::chevronFont() {
-    return Typography::font(10, QFont::DemiBold);
+    return Typography::font(regularMetrics().chevronSize, QFont::DemiBold);
 }
 
 DropdownChrome::DropdownChrome(QWidget* parent)
@@ -140,6 +149,17 @@ DropdownChrome::DropdownChrome(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     FocusRing::setShape(this, radius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void DropdownChrome::setCompact(bool compact) {
+    m_metrics = compact ? &compactMetrics() : &regularMetrics();
+    FocusRing::setShape(this, m_metrics->radius);
+    updateGeometry();
+    update();
+}
+
+QFont DropdownChrome::shownTitleFont() const {
+    return withEmojiFallback(Typography::font(m_metrics->titleSize, QFont::Medium));
 }
 
 void DropdownChrome::setSystemImage(std::optional<QString> systemImage) {
@@ -173,22 +193,24 @@ void DropdownChrome::keyPressEvent(QKeyEvent* event) {
 }
 
 QString DropdownChrome::shownTitle() const {
-    const Layout parts = layout(QSizeF(size()), m_systemImage.has_value());
+    const Layout parts = layout(QSizeF(size()), m_systemImage.has_value(), *m_metrics);
     // One line: line breaks in outside text read as spaces.
     QString line = m_title;
     line.replace(u'\n', u' ');
-    return QFontMetricsF(titleFont()).elidedText(line, Qt::ElideRight, parts.title.width());
+    return QFontMetricsF(shownTitleFont()).elidedText(line, Qt::ElideRight, parts.title.width());
 }
 
 QSize DropdownChrome::sizeHint() const {
-    const double titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(m_title);
-    const double width = 2 * paddingX + (m_systemImage ? symbolFrameWidth + spacing : 0) + titleWidth + minimumGap +
-                         chevronPadding + chevronWidth;
-    return {int(std::ceil(width)), int(contentHeight + 2 * paddingY)};
+    const Metrics& m = *m_metrics;
+    const double titleWidth = QFontMetricsF(shownTitleFont()).horizontalAdvance(m_title);
+    const double width = 2 * m.paddingX + (m_systemImage ? m.symbolFrameWidth + m.spacing : 0) + titleWidth +
+                         m.minimumGap + m.chevronPadding + m.chevronWidth;
+    return {int(std::ceil(width)), int(m.contentHeight + 2 * m.paddingY)};
 }
 
 QSize DropdownChrome::minimumSizeHint() const {
-    return {int(2 * paddingX + chevronPadding + chevronWidth + minimumGap), int(contentHeight + 2 * paddingY)};
+    const Metrics& m = *m_metrics;
+    return {int(2 * m.paddingX + m.chevronPadding + m.chevronWidth + m.minimumGap), int(m.contentHeight + 2 * m.paddingY)};
 }
 
 void DropdownChrome::paintEvent(QPaintEvent*) {
@@ -196,16 +218,19 @@ void DropdownChrome::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Look colours = look(m_isPlaceholder, hovering());
     const QRectF bounds(rect());
-    paintBacking(painter, bounds, radius, colours.fill, colours.stroke);
-    const Layout parts = layout(bounds.size(), m_systemImage.has_value());
+    const Metrics& m = *m_metrics;
+    paintBacking(painter, bounds, m.radius, colours.fill, colours.stroke);
+    const Layout parts = layout(bounds.size(), m_systemImage.has_value(), m);
     if (parts.symbol) {
-        paintSymbol(painter, *parts.symbol, *m_systemImage, Typography::pixelSize(symbolFont()), colours.symbol);
+        paintSymbol(painter, *parts.symbol, *m_systemImage, Typography::pixelSize(Typography::font(m.symbolSize, QFont::Medium)),
+                    colours.symbol);
     }
-    painter.setFont(titleFont());
+    painter.setFont(shownTitleFont());
     painter.setPen(colours.title);
     painter.drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
     painter.fillRect(parts.rule, colours.rule);
-    paintSymbol(painter, parts.chevron, chevronSymbol, Typography::pixelSize(chevronFont()), colours.chevron);
+    paintSymbol(painter, parts.chevron, chevronSymbol, Typography::pixelSize(Typography::font(m.chevronSize, QFont::DemiBold)),
+                colours.chevron);
 }
 
 } // namespace tessarune

@@ -44,7 +44,16 @@ public:
     static constexpr double chevronPadding = 9;
     static constexpr double radius = 8;
 
-    static Layout layout(const QSizeF& size, bool hasSymbol);
+    // The sizes of a face: the regular ones above, or the compact ones of a face among small controls
+    // (a macro step's header), in points.
+    struct Metrics {
+        double paddingX, paddingY, spacing, symbolFrameWidth, minimumGap, chevronPadding, chevronWidth;
+        double contentHeight, radius, titleSize, symbolSize, chevronSize;
+    };
+    static const Metrics& regularMetrics();
+    static const Metrics& compactMetrics();
+
+    static Layout layout(const QSizeF& size, bool hasSymbol, const Metrics& metrics = regularMetrics());
     static Look look(bool isPlaceholder, bool hovering);
     static QFont titleFont();   // 12.5 medium
     static QFont symbolFont();  // 12 medium
@@ -52,6 +61,8 @@ public:
 
     explicit DropdownChrome(QWidget* parent = nullptr);
 
+    // The compact sizes instead of the regular ones.
+    void setCompact(bool compact);
     void setSystemImage(std::optional<QString> systemImage);
     void setTitle(const QString& title, bool isPlaceholder);
     // What the dropdown chooses (the caption above it): the name a screen reader gives the face and
@@ -74,6 +85,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QFont shownTitleFont() const;
+
+    const Metrics* m_metrics = &regularMetrics();
     std::optional<QString> m_systemImage;
     QString m_title;
     QString m_label;

@@ -154,7 +154,10 @@ void DropdownOptionRow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
-        click();
+        // A key held since it opened the list repeats here; only a fresh press acts, as on the face.
+        if (!event->isAutoRepeat()) {
+            click();
+        }
         return;
     }
     HoverButton::keyPressEvent(event);

@@ -14,10 +14,10 @@ class QPainter;
 namespace tessarune {
 
 // One option of an open Settings dropdown: an optional symbol, the title on one line, and a check
-// mark on the current choice. A click, Space or Return emits clicked(); the row is highlighted while
-// the pointer is over it or it has the keyboard focus, and Up and Down move the focus to the row
-// above or below. Long lists draw their rows through `paint` (see DropdownOptionList) instead of one
-// widget per row.
+// mark on the current choice. A click, Space or Return (a fresh press, never its repeats) emits
+// clicked(); the row is highlighted while the pointer is over it or it has the keyboard focus, and Up
+// and Down move the focus to the row above or below. Long lists draw their rows through `paint` (see
+// DropdownOptionList) instead of one widget per row.
 class DropdownOptionRow : public HoverButton {
     Q_OBJECT
 public:

@@ -10,8 +10,16 @@
 
 namespace tessarune {
 
+ActionKindPicker::Offer ActionKindPicker::itemOffer() {
+    return {ActionKinds::all(), &ActionKinds::label};
+}
+
 ActionKindPicker::ActionKindPicker(Action::Kind selected, QWidget* parent)
+    : ActionKindPicker(itemOffer(), selected, parent) {}
+
+ActionKindPicker::ActionKindPicker(Offer offer, Action::Kind selected, QWidget* parent)
     : QWidget(parent)
+    , m_offer(std::move(offer))
     , m_selected(selected)
     , m_face(new DropdownChrome(this)) {
     setObjectName(A11y::actionPickers::actionKind);
@@ -31,7 +39,7 @@ ActionKindPicker::~ActionKindPicker() {
 void ActionKindPicker::setSelected(Action::Kind kind) {
     m_selected = kind;
     m_face->setSystemImage(ActionKinds::symbol(kind));
-    m_face->setTitle(ActionKinds::label(kind), false);
+    m_face->setTitle(m_offer.title(kind), false);
 }
 
 void ActionKindPicker::open() {
@@ -39,10 +47,10 @@ void ActionKindPicker::open() {
         return;
     }
     m_showing = true;
-    const std::vector<Action::Kind> kinds = ActionKinds::all();
+    const std::vector<Action::Kind> kinds = m_offer.kinds;
     std::vector<DropdownOptionRow::Option> options;
     for (const Action::Kind kind : kinds) {
-        options.push_back({ActionKinds::symbol(kind), ActionKinds::label(kind), kind == m_selected,
+        options.push_back({ActionKinds::symbol(kind), m_offer.title(kind), kind == m_selected,
                            ActionKinds::unavailableReason(kind)});
     }
     m_list = new DropdownOptionList;

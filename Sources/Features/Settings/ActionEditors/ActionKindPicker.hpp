@@ -8,20 +8,33 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 namespace tessarune {
 
-// The dropdown that chooses the kind of an item's action: the face shows the chosen kind, the popover
-// lists all thirteen in editor order. A click on the face opens it (never closes it); a pick writes
-// the kind, even the one already chosen, then closes it; closing it otherwise writes nothing.
+// The dropdown that chooses the kind of an action: the face shows the chosen kind, the popover lists
+// the kinds offered (an item's: all thirteen) in editor order. A click on the face opens it (never
+// closes it); a pick writes the kind, even the one already chosen, then closes it; closing it
+// otherwise writes nothing.
 class ActionKindPicker : public QWidget {
     Q_OBJECT
 public:
     static constexpr int popoverWidth = 230;
     static constexpr int popoverPadding = 6;
 
+    // The kinds a host offers and the title it gives each.
+    struct Offer {
+        std::vector<Action::Kind> kinds;
+        QString (*title)(Action::Kind);
+    };
+    // Every kind under its short title, as an item's action offers them.
+    static Offer itemOffer();
+
     explicit ActionKindPicker(Action::Kind selected = Action::Kind::keystroke, QWidget* parent = nullptr);
+    ActionKindPicker(Offer offer, Action::Kind selected, QWidget* parent = nullptr);
     ~ActionKindPicker() override;
 
+    const std::vector<Action::Kind>& kinds() const { return m_offer.kinds; }
     Action::Kind selected() const { return m_selected; }
     // The owner's value changed.
     void setSelected(Action::Kind kind);
@@ -37,6 +50,7 @@ signals:
 private:
     void open();
 
+    Offer m_offer;
     Action::Kind m_selected;
     bool m_showing = false;
     DropdownChrome* m_face;

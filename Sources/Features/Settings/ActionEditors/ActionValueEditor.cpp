@@ -37,7 +37,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,12 +198,6 @@ protected:
                          text());
     }
 };
-
-template <class Op>
-int indexOf(Op op) {
-    const auto cases = allCases<Op>();
-    return int(std::find(cases.begin(), cases.end(), op) - cases.begin());
-}
 
 } // namespace
 
@@ -397,40 +390,28 @@ void ActionValueEditor::addTextField(QVBoxLayout* column, QString ActionDraft::*
 
 template <class Op>
 void ActionValueEditor::addOperation(QVBoxLayout* column, Op ActionDraft::*field) {
-    const auto choose = [this, field](Op op) { edit([&](ActionDraft& d) { d.*field = op; }); };
+    // Every host chooses an operation from the same option group: one Tab stop, the arrows moving
+    // between the options and Space or Return picking, the chosen one checked.
+    using Picker = std::conditional_t<std::is_same_v<Op, WindowOp>, WindowOpPicker,
+                                      std::conditional_t<std::is_same_v<Op, SystemOp>, SystemOpPicker, DeviceOpPicker>>;
+    auto* picker = new Picker(m_draft.*field, this);
     if (m_host == Host::inspector) {
-        using Picker = std::conditional_t<std::is_same_v<Op, WindowOp>, WindowOpPicker,
-                                          std::conditional_t<std::is_same_v<Op, SystemOp>, SystemOpPicker, DeviceOpPicker>>;
-        auto* picker = new Picker(m_draft.*field, this);
         if constexpr (std::is_same_v<Op, WindowOp>) {
             picker->setObjectName(A11y::inspector::windowOp);
         } else if constexpr (std::is_same_v<Op, SystemOp>) {
             picker->setObjectName(A11y::inspector::systemOp);
         }
-        column->addWidget(picker);
-        connect(picker, &Picker::opPicked, this, choose);
-        m_refreshers.push_back([this, picker, field] { picker->setSelected(m_draft.*field); });
-        return;
     }
-    QStringList labels;
-    for (const Op op : allCases<Op>()) {
-        labels << OperationNames::displayName(op);
-    }
-    const auto chosen = [choose](int index) { choose(allCases<Op>().at(size_t(index))); };
-    if (m_host == Host::library && m_sheetControls.choices) {
-        const ChoiceControl control = m_sheetControls.choices(labels, chosen, this);
-        column->addWidget(control.widget);
-        m_refreshers.push_back([this, control, field] { control.show(indexOf(m_draft.*field)); });
-        return;
-    }
-    m_combo = new QComboBox(this);
-    m_combo->addItems(labels);
-    m_combo->setFont(Typography::font(TextSize::caption));
-    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    column->addWidget(m_combo, 0, Qt::AlignLeft);
-    connect(m_combo, &QComboBox::activated, this, chosen);
-    QComboBox* combo = m_combo;
-    m_refreshers.push_back([this, combo, field] { combo->setCurrentIndex(indexOf(m_draft.*field)); });
+    // Named as the caption of the host's field names it; a device's group is its operation.
+    const QString name = std::is_same_v<Op, DeviceOp> ? L("動作")
+                         : m_host == Host::library   ? ActionKinds::libraryLabel(kind())
+                                                     : ActionKinds::valueLabel(kind());
+    A11y::setRole(picker, QAccessible::Grouping);
+    picker->setAccessibleName(name);
+    column->addWidget(picker);
+    m_operationPicker = picker;
+    connect(picker, &Picker::opPicked, this, [this, field](Op op) { edit([&](ActionDraft& d) { d.*field = op; }); });
+    m_refreshers.push_back([this, picker, field] { picker->setSelected(m_draft.*field); });
 }
 
 void ActionValueEditor::openAppPicker(QWidget* anchor, const QString& popoverName) {

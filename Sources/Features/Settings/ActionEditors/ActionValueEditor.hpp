@@ -10,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -25,27 +24,17 @@ class PopoverFrame;
 // step card and the saved-action sheet. Every edit is reported as a whole new draft; the host stores
 // it and shows what it stores again through setDraft. The host picks the kind (a new kind is a new
 // editor) and only the look of its own place: the inspector's fields with their messages, a step's
-// compact fields, or the sheet's plain fields and menus.
+// compact fields, or the sheet's plain fields.
 class ActionValueEditor final : public QWidget {
     Q_OBJECT
 
 public:
     enum class Host { inspector, macroStep, library };
 
-    // A host's own control choosing one of `labels`: `chosen` gets the index picked; `show` marks an
-    // index after a change made elsewhere.
-    struct ChoiceControl {
-        QWidget* widget = nullptr;
-        std::function<void(int)> show;
-    };
-    using ChoiceFactory =
-        std::function<ChoiceControl(const QStringList& labels, std::function<void(int)> chosen, QWidget* parent)>;
     // A host's own single-line field with `placeholder`.
     using TextFieldFactory = std::function<QLineEdit*(const QString& placeholder, QWidget* parent)>;
-    // The saved-action sheet's own controls: its operation menus and its text fields. The other
-    // hosts have their own.
+    // The saved-action sheet's own controls: its text fields. The other hosts have their own.
     struct SheetControls {
-        ChoiceFactory choices;
         TextFieldFactory textField;
     };
 
@@ -77,8 +66,8 @@ public:
 
     KeyRecorderView* recorder() const { return m_recorder; }
     QLineEdit* lineEdit() const { return m_edit; }
-    // The macro step's operation pop-up.
-    QComboBox* operationPicker() const { return m_combo; }
+    // The window, system or device operation's option group, if the kind has one.
+    QWidget* operationPicker() const { return m_operationPicker; }
     // The device, Shortcut, Wi-Fi or folder chooser, if the kind has one here.
     ChooserDropdown* chooser() const { return m_chooser; }
     QWidget* appButton() const { return m_appButton; }
@@ -110,7 +99,7 @@ private:
     std::vector<QLabel*> m_messageLabels;
     KeyRecorderView* m_recorder = nullptr;
     QLineEdit* m_edit = nullptr;
-    QComboBox* m_combo = nullptr;
+    QWidget* m_operationPicker = nullptr;
     ChooserDropdown* m_chooser = nullptr;
     QWidget* m_appButton = nullptr;
     QPointer<PopoverFrame> m_appPopover;

@@ -10,6 +10,7 @@
 #include "DesignSystem/FocusChain.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
 #include "Features/Settings/ActionEditors/MacroSteps.hpp"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -43,22 +43,15 @@ QLabel* oneLineLabel(const QString& text, double size, double opacity, QWidget* 
     return label;
 }
 
-// A painted label: symbol, text and chevron on the field fill (the closed kind menu), or symbol and
-// text on a capsule (the add button).
-class PaintedButton final : public QAbstractButton {
+// The add button: symbol and text on a capsule.
+class CapsuleButton final : public QAbstractButton {
 public:
-    enum class Style { kindMenu, capsule };
-
-    PaintedButton(Style style, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_style(style) {
+    explicit CapsuleButton(QWidget* parent)
+        : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     void setContent(const QString& symbol, const QString& title) {
-        if (symbol == m_symbol && title == text()) {
-            return;
-        }
         m_symbol = symbol;
         setText(title);
         setAccessibleName(title);
@@ -67,12 +60,7 @@ public:
     }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(titleFont());
-        const bool menu = m_style == Style::kindMenu;
-        const double symbol = menu ? 12 : 11;
-        double width = (menu ? 8 : 9) * 2 + symbol + 5 + metrics.horizontalAdvance(text());
-        if (menu) {
-            width += 5 + 9;
-        }
+        const double width = 9 * 2 + symbolSide + 5 + metrics.horizontalAdvance(text());
         return QSize(int(std::ceil(width)), int(std::ceil(metrics.height() + 8)));
     }
 
@@ -81,33 +69,23 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF frame(rect());
-        const bool menu = m_style == Style::kindMenu;
-        if (menu) {
-            paintBacking(painter, frame, Radius::row, LurelColors::glassFieldFill, ink(0.10));
-        } else {
-            paintBacking(painter, frame, frame.height() / 2, withOpacity(LurelColors::brass, 0.14));
-        }
+        paintBacking(painter, frame, frame.height() / 2, withOpacity(LurelColors::brass, 0.14));
         const double midY = height() / 2.0;
-        double x = menu ? 8 : 9;
-        const double symbolSide = menu ? 12 : 11;
-        paintSymbol(painter, QRectF(x, midY - symbolSide / 2, symbolSide, symbolSide), m_symbol, menu ? 10 : 10,
-                    menu ? ink(0.75) : withOpacity(LurelColors::brass, 0.95));
+        double x = 9;
+        const QColor colour = withOpacity(LurelColors::brass, 0.95);
+        paintSymbol(painter, QRectF(x, midY - symbolSide / 2, symbolSide, symbolSide), m_symbol, 10, colour);
         x += symbolSide + 5;
         const QFont font = titleFont();
         const QFontMetricsF metrics(font);
         painter.setFont(font);
-        painter.setPen(menu ? LurelColors::textOnLight : withOpacity(LurelColors::brass, 0.95));
+        painter.setPen(colour);
         painter.drawText(QPointF(x, midY + (metrics.ascent() - metrics.descent()) / 2), text());
-        if (menu) {
-            x += metrics.horizontalAdvance(text()) + 5;
-            paintSymbol(painter, QRectF(x, midY - 5, 9, 10), QStringLiteral("chevron.up.chevron.down"), 8, ink(0.4));
-        }
     }
 
 private:
+    static constexpr double symbolSide = 11;
     QFont titleFont() const { return Typography::font(TextSize::caption, QFont::Medium); }
 
-    Style m_style;
     QString m_symbol;
 };
 
@@ -296,9 +274,13 @@ public:
         m_number->setPalette(numberPalette);
         header->addWidget(m_number);
 
-        m_kind = new PaintedButton(PaintedButton::Style::kindMenu, this);
-        QObject::connect(m_kind, &QAbstractButton::clicked, this,
-                         [this] { menu()->popup(m_kind->mapToGlobal(QPoint(0, m_kind->height()))); });
+        m_kind = new ActionKindPicker({ActionKinds::stepKinds(), &ActionKinds::label}, Action::Kind::keystroke, this);
+        // Compact among the header's small buttons, and as wide as the kind shown; a narrow column
+        // may cut it rather than widen the card.
+        m_kind->face()->setCompact(true);
+        m_kind->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        QObject::connect(m_kind, &ActionKindPicker::kindPicked, this,
+                         [this](Action::Kind kind) { m_editor.chooseKind(m_index, kind); });
         header->addWidget(m_kind);
         header->addStretch(1);
         header->addSpacing(4);
@@ -356,24 +338,7 @@ public:
         (same->isEnabled() ? same : (by < 0 ? m_down : m_up))->setFocus(Qt::OtherFocusReason);
     }
     ActionValueEditor* valueEditor() const { return m_value; }
-    // Made on first use: a long macro opens without building a menu per card.
-    QMenu* menu() {
-        if (m_menu == nullptr) {
-            m_menu = new QMenu(m_kind);
-            for (const Action::Kind kind : ActionKinds::stepKinds()) {
-                QAction* item = m_menu->addAction(QIcon(symbolPixmap(ActionKinds::symbol(kind), 11, ink(0.75))),
-                                                  ActionKinds::label(kind));
-                QObject::connect(item, &QAction::triggered, this, [this, kind] { m_editor.chooseKind(m_index, kind); });
-                if (const std::optional<QString> reason = ActionKinds::unavailableReason(kind)) {
-                    item->setEnabled(false);
-                    item->setToolTip(*reason);
-                    item->setText(item->text() + L("（") + *reason + L("）"));
-                }
-            }
-            m_menu->setToolTipsVisible(true);
-        }
-        return m_menu;
-    }
+    ActionKindPicker* kindPicker() const { return m_kind; }
     void endRecording() {
         if (m_value != nullptr && m_value->recorder() != nullptr) {
             m_value->recorder()->session().stop();
@@ -403,13 +368,22 @@ public:
         m_down->setColour(ink(index < count - 1 ? 0.5 : 0.18));
         A11y::apply(m_delete, A11y::settings::macro::deleteStep(index));
         A11y::apply(m_delay, A11y::settings::macro::delay(index));
+        A11y::apply(m_kind, A11y::settings::macro::kind(index));
         // Read out by a screen reader, which otherwise names the field by nothing.
         if (const QString name = L("ステップ %1 のディレイ (ms)", "macro step: delay field").arg(index + 1);
             m_delay->accessibleName() != name) {
             m_delay->setAccessibleName(name);
         }
+        // Named per step, as its delay is; the kind shown is the value a reader hears.
+        if (const QString name = L("ステップ %1 の種類", "macro step: kind dropdown").arg(index + 1);
+            m_kind->face()->label() != name) {
+            m_kind->face()->setLabel(name);
+        }
         const Action::Kind kind = ActionKinds::stepKindOf(step.action);
-        m_kind->setContent(ActionKinds::symbol(kind), ActionKinds::label(kind));
+        // Only a new kind: the face asks for a new layout, which a long macro would feel on every edit.
+        if (m_kind->selected() != kind) {
+            m_kind->setSelected(kind);
+        }
         // A step of a kind a macro cannot hold shows as a key step without a combination.
         ActionDraft draft = ActionDraft::of(step.action);
         draft.kind = kind;
@@ -427,8 +401,8 @@ public:
                     m_editor.syncCards(m_index, m_index + 1);
                 }
             });
-            // Tab reaches the value between the header's buttons and the delay, as it is drawn.
-            FocusChain::replace(m_valueArea, m_value, fresh, m_delete);
+            // Tab goes from the kind to its value, then to the header's buttons and the delay.
+            FocusChain::replace(m_valueArea, m_value, fresh, m_kind->face());
             m_value = fresh;
         } else {
             m_value->setDraft(draft);
@@ -450,8 +424,7 @@ private:
     int m_index;
     std::uint64_t m_stepID = 0;
     QLabel* m_number = nullptr;
-    PaintedButton* m_kind = nullptr;
-    QMenu* m_menu = nullptr;
+    ActionKindPicker* m_kind = nullptr;
     GlyphButton* m_up = nullptr;
     GlyphButton* m_down = nullptr;
     GlyphButton* m_delete = nullptr;
@@ -478,7 +451,7 @@ MacroStepEditor::MacroStepEditor(ActionEditorServices services, StepsBinding bin
 
     auto* addRow = new QHBoxLayout;
     addRow->setSpacing(Gap::control);
-    auto* add = new PaintedButton(PaintedButton::Style::capsule, this);
+    auto* add = new CapsuleButton(this);
     add->setContent(QStringLiteral("plus"), L("ステップを追加", "macro editor: add"));
     A11y::apply(add, A11y::settings::macro::add);
     connect(add, &QAbstractButton::clicked, this, &MacroStepEditor::addStep);
@@ -526,8 +499,8 @@ QWidget* MacroStepEditor::card(int index) const {
     return index >= 0 && index < cardCount() ? m_cards[size_t(index)] : nullptr;
 }
 
-QMenu* MacroStepEditor::kindMenu(int index) const {
-    return index >= 0 && index < cardCount() ? m_cards[size_t(index)]->menu() : nullptr;
+ActionKindPicker* MacroStepEditor::kindPicker(int index) const {
+    return index >= 0 && index < cardCount() ? m_cards[size_t(index)]->kindPicker() : nullptr;
 }
 
 void MacroStepEditor::refresh() {

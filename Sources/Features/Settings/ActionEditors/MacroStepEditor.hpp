@@ -14,13 +14,13 @@
 class QAbstractButton;
 class QCheckBox;
 class QLineEdit;
-class QMenu;
 
 namespace tessarune {
 
+class ActionKindPicker;
 class ActionValueEditor;
 
-// The editor of a macro's steps: one card per step in run order (number, kind menu, move and delete
+// The editor of a macro's steps: one card per step in run order (number, kind dropdown, move and delete
 // buttons, the step's value editor, its delay in milliseconds), an empty state, the add button and the
 // option that gives new steps a delay. Every edit is written through the binding at once; the host
 // calls refresh() when the steps change elsewhere. Cards belong to positions, so moving or deleting a
@@ -55,7 +55,7 @@ public:
     QWidget* emptyState() const { return m_empty; }
     QAbstractButton* addButton() const { return m_add; }
     QCheckBox* delayToggle() const { return m_delayToggle; }
-    QMenu* kindMenu(int index) const;
+    ActionKindPicker* kindPicker(int index) const;
 
 private:
     class Card;

@@ -1,81 +1,67 @@
 #include "Features/Settings/Library/LibChoicePicker.hpp"
 
-#include "DesignSystem/Components/SymbolPaint.hpp"
-#include "DesignSystem/FocusRing.hpp"
-#include "DesignSystem/LurelColors.hpp"
-#include "DesignSystem/Typography.hpp"
-#include "Features/Settings/Library/EditorScaffold.hpp"
-#include "Utilities/Localization.hpp"
+#include "DesignSystem/Spacing.hpp"
 
-#include <QIcon>
-#include <QMenu>
-#include <QPainter>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tessarune {
 
 LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, QWidget* parent)
-    : QToolButton(parent), m_choices(std::move(choices)), m_showSymbol(showSymbol) {
-    setPopupMode(QToolButton::InstantPopup);
-    FocusRing::setShape(this, LibrarySheet::controlRadius);
+    : QWidget(parent)
+    , m_choices(std::move(choices))
+    , m_showSymbol(showSymbol)
+    , m_face(new DropdownChrome(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(Insets::none);
+    layout->addWidget(m_face);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* list = new QMenu(this);
-    for (int i = 0; i < int(m_choices.size()); ++i) {
-        const Choice& choice = m_choices[size_t(i)];
-        QAction* item = list->addAction(choice.unavailable.isEmpty()
-                                            ? choice.label
-                                            : choice.label + L("（") + choice.unavailable + L("）"));
-        if (m_showSymbol && !choice.symbol.isEmpty()) {
-            item->setIcon(QIcon(symbolPixmap(choice.symbol, 11, LibrarySheet::ink(0.75))));
-        }
-        if (!choice.unavailable.isEmpty()) {
-            item->setEnabled(false);
-            item->setToolTip(choice.unavailable);
-        }
-        connect(item, &QAction::triggered, this, [this, i] {
-            setSelected(i);
-            emit chosen(i);
-        });
-    }
-    list->setToolTipsVisible(true);
-    setMenu(list);
+    setFocusProxy(m_face);
     setSelected(0);
+    connect(m_face, &DropdownChrome::clicked, this, &LibChoicePicker::open);
+}
+
+LibChoicePicker::~LibChoicePicker() {
+    // An open list goes first, while what its closing reports to still exists.
+    delete m_popover;
 }
 
 void LibChoicePicker::setSelected(int index) {
     m_selected = std::clamp(index, 0, std::max(0, int(m_choices.size()) - 1));
-    const QString label = m_choices.empty() ? QString() : m_choices[size_t(m_selected)].label;
-    setText(label);
-    setAccessibleName(m_label.isEmpty() ? label : m_label);
-    setAccessibleDescription(m_label.isEmpty() ? QString() : label);
-    update();
+    const Choice* shown = m_choices.empty() ? nullptr : &m_choices[size_t(m_selected)];
+    m_face->setSystemImage(m_showSymbol && shown && !shown->symbol.isEmpty() ? std::optional(shown->symbol) : std::nullopt);
+    m_face->setTitle(shown ? shown->label : QString(), false);
 }
 
 void LibChoicePicker::setLabel(const QString& label) {
-    m_label = label;
-    setSelected(m_selected);
+    m_face->setLabel(label);
 }
 
-QSize LibChoicePicker::sizeHint() const {
-    return {220, QFontMetrics(Typography::font(TextSize::rowTitle)).height() + 14};
-}
-
-void LibChoicePicker::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    LibrarySheet::paintControlBackground(painter, QRectF(rect()));
-    int x = 10;
-    if (m_showSymbol && !m_choices.empty()) {
-        paintSymbol(painter, QRectF(x, 0, 14, height()), m_choices[size_t(m_selected)].symbol, 11,
-                    LibrarySheet::ink(0.72));
-        x += 14 + 7;
+void LibChoicePicker::open() {
+    if (m_popover) {
+        return;
     }
-    painter.setFont(Typography::font(TextSize::rowTitle, m_showSymbol ? QFont::Medium : QFont::Normal));
-    painter.setPen(LurelColors::textOnLight);
-    painter.drawText(QRect(x, 0, width() - x - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    paintSymbol(painter, QRectF(width() - 10 - 10, 0, 10, height()), QStringLiteral("chevron.up.chevron.down"), 9,
-                LibrarySheet::ink(0.4));
+    std::vector<DropdownOptionRow::Option> options;
+    for (int i = 0; i < int(m_choices.size()); ++i) {
+        const Choice& choice = m_choices[size_t(i)];
+        options.push_back({m_showSymbol && !choice.symbol.isEmpty() ? std::optional(choice.symbol) : std::nullopt,
+                           choice.label, i == m_selected,
+                           choice.unavailable.isEmpty() ? std::nullopt : std::optional(choice.unavailable)});
+    }
+    m_list = new DropdownOptionList;
+    m_list->setOptions(std::move(options));
+    m_list->setAccessibleName(m_face->spokenName());
+    connect(m_list, &DropdownOptionList::picked, this, [this](int row) {
+        setSelected(row);
+        if (m_popover) {
+            m_popover->close();
+        }
+        emit chosen(m_selected);
+    });
+    m_popover = new PopoverFrame(m_list, popoverWidth, popoverPadding, m_face);
+    m_popover->open();
+    m_list->takeKeys(m_face->spokenName());
 }
 
 } // namespace tessarune

@@ -9,6 +9,7 @@
 #include "DesignSystem/FocusChain.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
 #include "Features/Settings/ActionEditors/Pickers/DeviceChooserDropdown.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
@@ -16,7 +17,6 @@
 #include "Features/Settings/ActionEditors/Pickers/RecipeChooserDropdown.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
-#include "Features/Settings/Library/LibChoicePicker.hpp"
 #include "Features/Settings/Library/LibraryIconRow.hpp"
 #include "Utilities/BlankTrim.hpp"
 
@@ -37,26 +37,6 @@
 namespace tessarune {
 
 namespace {
-
-// The sheet's operation menus in the value editor.
-ActionValueEditor::ChoiceControl libraryChoice(const QStringList& labels, std::function<void(int)> chosen, QWidget* parent) {
-    std::vector<LibChoicePicker::Choice> choices;
-    for (const QString& label : labels) {
-        choices.push_back({label, {}});
-    }
-    auto* picker = new LibChoicePicker(std::move(choices), false, parent);
-    QObject::connect(picker, &LibChoicePicker::chosen, picker, std::move(chosen));
-    return {picker, [picker](int index) { picker->setSelected(index); }};
-}
-
-std::vector<LibChoicePicker::Choice> kindChoices() {
-    std::vector<LibChoicePicker::Choice> choices;
-    for (Action::Kind kind : ActionKinds::stepKinds()) {
-        choices.push_back({ActionKinds::libraryLabel(kind), ActionKinds::symbol(kind),
-                           ActionKinds::unavailableReason(kind).value_or(QString())});
-    }
-    return choices;
-}
 
 // A capsule offering one group name.
 class GroupSuggestChip : public QAbstractButton {
@@ -138,13 +118,12 @@ SavedActionEditor::SavedActionEditor(const std::optional<SavedAction>& initial, 
     m_name->setAccessibleName(L("名前"));
     addField(L("名前"), m_name);
 
-    m_kind = new LibChoicePicker(kindChoices(), true, this);
+    m_kind = new ActionKindPicker({ActionKinds::stepKinds(), &ActionKinds::libraryLabel}, m_state.kind, this);
+    m_kind->setObjectName(QStringLiteral("library.editor.kind"));
     // Named by its label, as the inspector's kind is; the kind chosen is its value.
-    m_kind->setLabel(L("種類"));
-    const auto& kinds = ActionKinds::stepKinds();
-    m_kind->setSelected(int(std::find(kinds.begin(), kinds.end(), m_state.kind) - kinds.begin()));
-    connect(m_kind, &LibChoicePicker::chosen, this, [this](int index) {
-        m_state.kind = ActionKinds::stepKinds()[size_t(index)];
+    m_kind->face()->setLabel(L("種類"));
+    connect(m_kind, &ActionKindPicker::kindPicked, this, [this](Action::Kind kind) {
+        m_state.kind = kind;
         rebuildValueEditor();
         refresh();
     });
@@ -244,7 +223,7 @@ void SavedActionEditor::chooseIcon(const std::optional<LurelIcon>& icon) {
 void SavedActionEditor::rebuildValueEditor() {
     const ActionEditorServices services{m_services, {}};
     auto* fresh = new ActionValueEditor(ActionValueEditor::Host::library, services, m_state, m_state.appName,
-                                        {libraryChoice, &LibrarySheet::lineField}, m_valueHost->parentWidget());
+                                        {&LibrarySheet::lineField}, m_valueHost->parentWidget());
     connect(fresh, &ActionValueEditor::draftEdited, this, [this](const ActionDraft& draft) {
         if (draft.appBundleID != m_state.appBundleID) {
             m_state.appName = m_value->appName();
@@ -253,7 +232,7 @@ void SavedActionEditor::rebuildValueEditor() {
         refresh();
     });
     // The new kind's fields are reached by Tab where they are drawn, right after the kind.
-    FocusChain::replace(m_valueHost, m_value, fresh, m_kind);
+    FocusChain::replace(m_valueHost, m_value, fresh, m_kind->face());
     m_value = fresh;
 }
 

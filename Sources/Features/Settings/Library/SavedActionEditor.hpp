@@ -19,9 +19,9 @@ class QVBoxLayout;
 
 namespace tessarune {
 
+class ActionKindPicker;
 class ActionValueEditor;
 class KeyRecorderView;
-class LibChoicePicker;
 class LibraryIconRow;
 class NameChooserDropdown;
 class RecipeChooserDropdown;
@@ -36,7 +36,7 @@ public:
     const SavedActionEditorState& state() const { return m_state; }
     QLineEdit* nameField() const { return m_name; }
     QLineEdit* groupField() const { return m_group; }
-    LibChoicePicker* kindPicker() const { return m_kind; }
+    ActionKindPicker* kindPicker() const { return m_kind; }
     KeyRecorderView* keystrokeField() const;
     QAbstractButton* appChooserButton() const;
     // The current kind's chooser, null for a kind without that chooser.
@@ -72,7 +72,7 @@ private:
     ChooserServices m_services;
     std::vector<QString> m_existingGroups;
     QLineEdit* m_name;
-    LibChoicePicker* m_kind;
+    ActionKindPicker* m_kind;
     QVBoxLayout* m_valueHost = nullptr;
     ActionValueEditor* m_value = nullptr;
     LibraryIconRow* m_iconRow = nullptr;

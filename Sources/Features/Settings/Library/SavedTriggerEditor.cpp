@@ -66,6 +66,7 @@ SavedTriggerEditor::SavedTriggerEditor(const std::optional<SavedTrigger>& initia
     addField(L("トリガー"), triggerBox);
 
     m_mode = new LibChoicePicker(modeChoices(), false, this);
+    m_mode->setLabel(L("操作モード")); // named by its label, as a trigger row's mode is
     m_mode->setSelected(int(std::find(modes.begin(), modes.end(), m_state.operationMode) - modes.begin()));
     connect(m_mode, &LibChoicePicker::chosen, this, [this](int index) {
         m_state.operationMode = modes[size_t(index)];

@@ -12,10 +12,12 @@
 #include "Utilities/Overloaded.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractListModel>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -129,6 +131,15 @@ private:
     QString m_symbol;
 };
 
+// A row as the library pane reads its entries out: "name、kind、value", the value left out when empty.
+QString spokenRow(const QString& name, const QString& kind, const QString& value) {
+    QString text = name + QStringLiteral("、") + kind;
+    if (!value.isEmpty()) {
+        text += QStringLiteral("、") + value;
+    }
+    return text;
+}
+
 void paintPanel(QWidget& panel) {
     QPainter painter(&panel);
     painter.fillRect(panel.rect(), LurelColors::darkElevated);
@@ -136,123 +147,177 @@ void paintPanel(QWidget& panel) {
 
 } // namespace
 
+class SavedPickModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    std::vector<SavedPickRowContent> rows;
+    QStringList spoken;
+
+    void replace(std::vector<SavedPickRowContent> next, const QStringList& nextSpoken) {
+        beginResetModel();
+        rows = std::move(next);
+        spoken = nextSpoken;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= int(rows.size())) {
+            return {};
+        }
+        switch (role) {
+        case Qt::DisplayRole:
+            return rows[size_t(index.row())].name;
+        case Qt::AccessibleTextRole:
+            return index.row() < spoken.size() ? spoken[index.row()] : rows[size_t(index.row())].name;
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+};
+
+namespace {
+
+constexpr int rowPitch = SavedPickList::rowHeight + SavedPickList::rowSpacing;
+
+void paintRow(QPainter& painter, const QRect& frame, const SavedPickRowContent& content, bool lit) {
+    const QFont nameFont = withEmojiFallback(Typography::font(TextSize::rowTitle, QFont::Medium));
+    const QFontMetricsF nameMetrics(nameFont);
+    if (lit) {
+        paintBacking(painter, QRectF(frame), Radius::row, LurelColors::glassRowHover);
+    }
+    const double midY = frame.center().y() + 0.5;
+    double x = frame.left() + 9;
+    const QRectF tile(x, midY - 11, 22, 22);
+    paintBacking(painter, tile, Radius::tile, LurelColors::glassControlFill);
+    paintSymbol(painter, tile, content.symbol, 10.5, ink(0.62));
+    x += 22 + 10;
+    const double right = frame.right() - 9;
+
+    // The value keeps up to half the row; the name takes the rest, at least 6 pt apart.
+    double valueWidth = 0;
+    if (!content.value.isEmpty()) {
+        const QFont valueFont = withEmojiFallback(Typography::font(
+            11, QFont::Normal, content.valueIsMono ? Typography::Design::monospaced : Typography::Design::standard));
+        const QFontMetricsF valueMetrics(valueFont);
+        const double nameWanted = nameMetrics.horizontalAdvance(content.name);
+        const double space = right - x - 6;
+        valueWidth = std::min(valueMetrics.horizontalAdvance(content.value), std::max(space - nameWanted, space / 2));
+        painter.setFont(valueFont);
+        painter.setPen(ink(0.70));
+        painter.drawText(QPointF(right - valueWidth, midY + (valueMetrics.ascent() - valueMetrics.descent()) / 2),
+                         valueMetrics.elidedText(content.value, Qt::ElideMiddle, valueWidth));
+    }
+    const double nameWidth = std::max(0.0, right - x - (valueWidth > 0 ? valueWidth + 6 : 6));
+    painter.setFont(nameFont);
+    painter.setPen(LurelColors::textOnLight);
+    painter.drawText(QPointF(x, midY + (nameMetrics.ascent() - nameMetrics.descent()) / 2),
+                     nameMetrics.elidedText(content.name, Qt::ElideRight, nameWidth));
+}
+
+class SavedPickDelegate final : public QStyledItemDelegate {
+public:
+    SavedPickDelegate(const SavedPickModel& model, SavedPickList& view)
+        : QStyledItemDelegate(&view)
+        , m_model(model)
+        , m_view(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.row() >= int(m_model.rows.size())) {
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        // The keyboard's cursor row looks as the pointer's row does.
+        const bool cursor = option.state.testFlag(QStyle::State_HasFocus) && m_view.hasFocus();
+        paintRow(*painter, m_view.rowRect(index.row()), m_model.rows[size_t(index.row())],
+                 option.state.testFlag(QStyle::State_MouseOver) || cursor);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), rowPitch};
+    }
+
+private:
+    const SavedPickModel& m_model;
+    const SavedPickList& m_view;
+};
+
+} // namespace
+
 SavedPickList::SavedPickList(int maximumListHeight, QWidget* parent)
-    : QAbstractScrollArea(parent)
+    : QListView(parent)
+    , m_model(new SavedPickModel(this))
     , m_maximumHeight(maximumListHeight) {
+    setModel(m_model);
+    setItemDelegate(new SavedPickDelegate(*m_model, *this));
+    setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(rowPitch);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::PointingHandCursor);
+    setAutoFillBackground(false);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The keyboard's cursor follows the pointer, so one row is lit.
+    connect(this, &QListView::entered, this, [this](const QModelIndex& index) { setCurrentIndex(index); });
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit rowClicked(index.row()); });
 }
 
-void SavedPickList::setRows(std::vector<SavedPickRowContent> rows) {
-    m_rows = std::move(rows);
-    m_hovered = -1;
-    setFixedHeight(std::min(contentHeight(), m_maximumHeight));
-    updateScrollRange();
-    viewport()->update();
+SavedPickList::~SavedPickList() = default;
+
+void SavedPickList::setRows(std::vector<SavedPickRowContent> rows, const QStringList& spoken) {
+    m_model->replace(std::move(rows), spoken);
+    // Each row is followed by its spacing, the last one too: the panel's gap below is that much less.
+    setFixedHeight(std::min(m_model->rowCount() * rowPitch, m_maximumHeight));
+    if (m_model->rowCount() > 0) {
+        setCurrentIndex(m_model->index(0));
+    }
 }
 
-int SavedPickList::contentHeight() const {
-    const int count = int(m_rows.size());
-    return count == 0 ? 0 : count * rowHeight + (count - 1) * rowSpacing;
+const std::vector<SavedPickRowContent>& SavedPickList::rows() const {
+    return m_model->rows;
 }
 
-QSize SavedPickList::sizeHint() const { return QSize(280, std::min(contentHeight(), m_maximumHeight)); }
-
-void SavedPickList::updateScrollRange() {
-    verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(rowHeight + rowSpacing);
-    verticalScrollBar()->setRange(0, std::max(0, contentHeight() - viewport()->height()));
-}
-
-void SavedPickList::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateScrollRange();
+QSize SavedPickList::sizeHint() const {
+    return QSize(280, std::min(m_model->rowCount() * rowPitch, m_maximumHeight));
 }
 
 QRect SavedPickList::rowRect(int row) const {
-    const int top = row * (rowHeight + rowSpacing) - verticalScrollBar()->value();
-    return QRect(listInset, top, viewport()->width() - 2 * listInset, rowHeight);
-}
-
-int SavedPickList::rowAt(const QPoint& position) const {
-    const int y = position.y() + verticalScrollBar()->value();
-    const int row = y / (rowHeight + rowSpacing);
-    if (row < 0 || row >= int(m_rows.size()) || !rowRect(row).contains(position)) {
-        return -1;
+    if (row < 0 || row >= m_model->rowCount()) {
+        return {};
     }
-    return row;
+    const QRect item = visualRect(m_model->index(row));
+    return QRect(listInset, item.top(), viewport()->width() - 2 * listInset, rowHeight);
 }
 
-void SavedPickList::setHovered(int row) {
-    if (row != m_hovered) {
-        m_hovered = row;
-        viewport()->update();
-    }
-}
-
-void SavedPickList::mouseMoveEvent(QMouseEvent* event) { setHovered(rowAt(event->position().toPoint())); }
-
-void SavedPickList::leaveEvent(QEvent* event) {
-    setHovered(-1);
-    QAbstractScrollArea::leaveEvent(event);
-}
-
-void SavedPickList::mouseReleaseEvent(QMouseEvent* event) {
-    const int row = rowAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && row >= 0) {
-        emit rowClicked(row);
-    }
-}
-
-void SavedPickList::paintEvent(QPaintEvent*) {
-    QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFont nameFont = withEmojiFallback(Typography::font(TextSize::rowTitle, QFont::Medium));
-    const QFontMetricsF nameMetrics(nameFont);
-    const int first = std::max(0, verticalScrollBar()->value() / (rowHeight + rowSpacing));
-    for (int row = first; row < int(m_rows.size()); ++row) {
-        const QRect frame = rowRect(row);
-        if (frame.top() > viewport()->height()) {
-            break;
+void SavedPickList::keyPressEvent(QKeyEvent* event) {
+    const bool pick = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (pick && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
+        // A key held since it opened the panel repeats here; only a fresh press picks.
+        if (!event->isAutoRepeat()) {
+            emit rowClicked(currentIndex().row());
         }
-        const SavedPickRowContent& content = m_rows[size_t(row)];
-        if (row == m_hovered) {
-            paintBacking(painter, QRectF(frame), Radius::row, LurelColors::glassRowHover);
-        }
-        const double midY = frame.center().y() + 0.5;
-        double x = frame.left() + 9;
-        const QRectF tile(x, midY - 11, 22, 22);
-        paintBacking(painter, tile, Radius::tile, LurelColors::glassControlFill);
-        paintSymbol(painter, tile, content.symbol, 10.5, ink(0.62));
-        x += 22 + 10;
-        const double right = frame.right() - 9;
-
-        // The value keeps up to half the row; the name takes the rest, at least 6 pt apart.
-        double valueWidth = 0;
-        QFont valueFont;
-        if (!content.value.isEmpty()) {
-            valueFont = withEmojiFallback(Typography::font(
-                11, QFont::Normal, content.valueIsMono ? Typography::Design::monospaced : Typography::Design::standard));
-            const QFontMetricsF valueMetrics(valueFont);
-            const double nameWanted = nameMetrics.horizontalAdvance(content.name);
-            const double space = right - x - 6;
-            valueWidth = std::min(valueMetrics.horizontalAdvance(content.value), std::max(space - nameWanted, space / 2));
-            painter.setFont(valueFont);
-            painter.setPen(ink(0.70));
-            painter.drawText(QPointF(right - valueWidth, midY + (valueMetrics.ascent() - valueMetrics.descent()) / 2),
-                             valueMetrics.elidedText(content.value, Qt::ElideMiddle, valueWidth));
-        }
-        const double nameWidth = std::max(0.0, right - x - (valueWidth > 0 ? valueWidth + 6 : 6));
-        painter.setFont(nameFont);
-        painter.setPen(LurelColors::textOnLight);
-        painter.drawText(QPointF(x, midY + (nameMetrics.ascent() - nameMetrics.descent()) / 2),
-                         nameMetrics.elidedText(content.name, Qt::ElideRight, nameWidth));
+        return;
     }
+    QListView::keyPressEvent(event);
+}
+
+QString TriggerLibraryPicker::spokenOf(const SavedTrigger& trigger) {
+    return spokenRow(trigger.name(), LibrarySummary::isHotkeyKind(trigger.kind()) ? L("キーボード") : L("マウス"),
+                     trigger.kind().displayLabel());
 }
 
 SavedPickRowContent TriggerLibraryPicker::rowOf(const SavedTrigger& trigger) {
@@ -269,15 +334,17 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
     layout->setSpacing(Gap::none);
-    layout->addWidget(header(L("このメニューの開き方", "trigger library: header"), this));
+    QLabel* title = header(L("このメニューの開き方", "trigger library: header"), this);
+    layout->addWidget(title);
     m_hint = hintLabel(L("下の「新しいトリガーを録る」で、ショートカットやマウスボタンをこのメニューに割り当てます。",
                          "trigger library: empty"),
                        10, this);
     layout->addWidget(m_hint);
     m_list = new SavedPickList(220, this);
+    m_list->setAccessibleName(title->text());
     layout->addWidget(m_list);
     m_listGap = new QWidget(this);
-    constexpr int listGap = 6;
+    constexpr int listGap = 6 - SavedPickList::rowSpacing; // the last row's spacing is the rest
     m_listGap->setFixedHeight(listGap);
     layout->addWidget(m_listGap);
     auto* divider = makeDivider(Qt::Horizontal, this); // between the list and the footer
@@ -309,11 +376,13 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
 void TriggerLibraryPicker::setSavedTriggers(std::vector<SavedTrigger> savedTriggers) {
     m_triggers = std::move(savedTriggers);
     std::vector<SavedPickRowContent> rows;
+    QStringList spoken;
     rows.reserve(m_triggers.size());
     for (const SavedTrigger& trigger : m_triggers) {
         rows.push_back(rowOf(trigger));
+        spoken << spokenOf(trigger);
     }
-    m_list->setRows(std::move(rows));
+    m_list->setRows(std::move(rows), spoken);
     const bool empty = m_triggers.empty();
     m_hint->setVisible(empty);
     m_list->setVisible(!empty);
@@ -321,6 +390,18 @@ void TriggerLibraryPicker::setSavedTriggers(std::vector<SavedTrigger> savedTrigg
 }
 
 void TriggerLibraryPicker::paintEvent(QPaintEvent*) { paintPanel(*this); }
+
+QString ActionLibraryPicker::spokenOf(const SavedAction& action) {
+    // A reader hears an operation by the name the editors give it, not the identifier the row shows.
+    const Action& value = action.value();
+    QString shown = LibrarySummary::pickerValueText(value);
+    if (const auto* window = value.as<Action::WindowManagement>()) {
+        shown = OperationNames::displayName(window->op);
+    } else if (const auto* system = value.as<Action::SystemAction>()) {
+        shown = OperationNames::displayName(system->op);
+    }
+    return spokenRow(action.name(), ActionKinds::libraryLabel(value.kind()), shown);
+}
 
 SavedPickRowContent ActionLibraryPicker::rowOf(const SavedAction& action) {
     return {LibrarySummary::pickerSymbol(action.value()), action.name(), LibrarySummary::pickerValueText(action.value()),
@@ -335,15 +416,17 @@ ActionLibraryPicker::ActionLibraryPicker(std::vector<SavedAction> savedActions,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Insets::none);
     layout->setSpacing(Gap::none);
-    layout->addWidget(header(L("ライブラリから追加", "action library: header"), this));
+    QLabel* title = header(L("ライブラリから追加", "action library: header"), this);
+    layout->addWidget(title);
     m_hint = hintLabel(L("ライブラリに保存したアクションはまだありません。ショートカット / テキスト / URL / アプリ起動などを貯められます。",
                          "action library: empty"),
                        12, this);
     layout->addWidget(m_hint);
     m_list = new SavedPickList(240, this);
+    m_list->setAccessibleName(title->text());
     layout->addWidget(m_list);
     m_listGap = new QWidget(this);
-    constexpr int listGap = 8;
+    constexpr int listGap = 8 - SavedPickList::rowSpacing; // the last row's spacing is the rest
     m_listGap->setFixedHeight(listGap);
     layout->addWidget(m_listGap);
     connect(m_list, &SavedPickList::rowClicked, this, [this](int row) {
@@ -358,11 +441,13 @@ ActionLibraryPicker::ActionLibraryPicker(std::vector<SavedAction> savedActions,
 void ActionLibraryPicker::setSavedActions(std::vector<SavedAction> savedActions) {
     m_actions = std::move(savedActions);
     std::vector<SavedPickRowContent> rows;
+    QStringList spoken;
     rows.reserve(m_actions.size());
     for (const SavedAction& action : m_actions) {
         rows.push_back(rowOf(action));
+        spoken << spokenOf(action);
     }
-    m_list->setRows(std::move(rows));
+    m_list->setRows(std::move(rows), spoken);
     const bool empty = m_actions.empty();
     m_hint->setVisible(empty);
     m_list->setVisible(!empty);

@@ -3,8 +3,9 @@
 #include "Data/Models/SavedAction.hpp"
 #include "Data/Models/SavedTrigger.hpp"
 
-#include <QAbstractScrollArea>
+#include <QListView>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -32,20 +33,26 @@ struct SavedPickRowContent {
     friend bool operator==(const SavedPickRowContent&, const SavedPickRowContent&) = default;
 };
 
-// The painted list of a library picker: every row drawn from its content, only the visible ones
-// painted; it grows with its rows up to `maximumListHeight` and scrolls beyond. A row under the
-// pointer is highlighted; a click reports the row's position.
-class SavedPickList final : public QAbstractScrollArea {
+class SavedPickModel;
+
+// The list of a library picker: every row drawn from its content, only the visible ones painted; it
+// grows with its rows up to `maximumListHeight` and scrolls beyond. The row under the pointer, or
+// the keyboard's cursor row, is highlighted. A click on a row, or a fresh press of Return or Space
+// on the cursor row, reports the row's position; Up and Down move the cursor, and Escape is left to
+// the popover around, which closes. A reader meets a list of rows named as the library pane names
+// its entries.
+class SavedPickList final : public QListView {
     Q_OBJECT
 public:
     static constexpr int rowHeight = 36;
     static constexpr int rowSpacing = 4;
 
     SavedPickList(int maximumListHeight, QWidget* parent = nullptr);
+    ~SavedPickList() override;
 
-    void setRows(std::vector<SavedPickRowContent> rows);
-    const std::vector<SavedPickRowContent>& rows() const { return m_rows; }
-    int hoveredRow() const { return m_hovered; }
+    // Replaces the rows, each with what a reader hears of it; the cursor goes to the first row.
+    void setRows(std::vector<SavedPickRowContent> rows, const QStringList& spoken = {});
+    const std::vector<SavedPickRowContent>& rows() const;
     // The row's rectangle in the viewport (scrolled), for tests and clicks.
     QRect rowRect(int row) const;
 
@@ -55,21 +62,11 @@ signals:
     void rowClicked(int row);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    int rowAt(const QPoint& position) const;
-    void setHovered(int row);
-    void updateScrollRange();
-    int contentHeight() const;
-
-    std::vector<SavedPickRowContent> m_rows;
+    SavedPickModel* m_model;
     int m_maximumHeight;
-    int m_hovered = -1;
 };
 
 // The panel of saved triggers: a header, the rows (or a hint when there are none), a divider and the
@@ -88,6 +85,8 @@ public:
     QAbstractButton* footerButton() const { return m_footer; }
 
     static SavedPickRowContent rowOf(const SavedTrigger& trigger);
+    // What a reader hears of a row: the name, the kind of trigger and the trigger.
+    static QString spokenOf(const SavedTrigger& trigger);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,6 +114,8 @@ public:
     QWidget* hint() const { return m_hint; }
 
     static SavedPickRowContent rowOf(const SavedAction& action);
+    // What a reader hears of a row: the name, the kind of action and its value.
+    static QString spokenOf(const SavedAction& action);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
