@@ -484,6 +484,12 @@ void InspectorPanel::refresh() {
         m_keyWarning->setText(QStringLiteral("「") + s.selectionKeyInput + L("」は「") + clash->displayTitle() +
                               L("」が先に使っています。この Lurel には自動で別のキーが配られます。"));
     }
+    // A reader on the field hears what the caption and a clash say, not the automatic key alone.
+    const QString keyDescription =
+        clash ? m_keyCaption->text() + u' ' + m_keyWarning->text() : m_keyCaption->text();
+    if (m_key->accessibleDescription() != keyDescription) {
+        m_key->setAccessibleDescription(keyDescription);
+    }
 
     const RingAppearance::LabelDisplay global =
         m_services.settings ? m_services.settings->ringAppearance().labelDisplay() : RingAppearance::LabelDisplay::iconOnly;
