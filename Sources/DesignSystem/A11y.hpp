@@ -118,6 +118,7 @@ inline const QString empty = QStringLiteral("settings.inspector.empty");
 inline const QString iconImportDialog = QStringLiteral("settings.iconImport.dialog");
 inline const QString keystroke = QStringLiteral("settings.inspector.keystroke");
 inline const QString labelDisplay = QStringLiteral("settings.item.labelDisplay");
+inline const QString librarySavedNote = QStringLiteral("settings.inspector.librarySaved");
 inline const QString openMenu = QStringLiteral("settings.inspector.openMenu");
 inline const QString openRing = QStringLiteral("settings.inspector.openRing");
 inline const QString recipePassClipboard = QStringLiteral("settings.inspector.recipePassClipboard");

@@ -26,6 +26,16 @@ void tellFocus(QAccessibleInterface* element) {
     }
 }
 
+void tellNewTexts(QAccessibleInterface* element, QString& toldName, QString& toldDescription) {
+    const QString description = element->text(QAccessible::Description);
+    if (description != toldDescription) {
+        toldDescription = description;
+        QAccessibleEvent described(element, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
+    tellNewName(element, toldName);
+}
+
 void tellNewName(QAccessibleInterface* element, QString& told) {
     const QString name = element->text(QAccessible::Name);
     if (name != told) {

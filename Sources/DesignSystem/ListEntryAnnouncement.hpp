@@ -19,5 +19,9 @@ void tellFocus(QAccessibleInterface* element);
 // tells readers the element's name when it differs from `told`, the one they were last told, and
 // keeps it there.
 void tellNewName(QAccessibleInterface* element, QString& told);
+// The same for the element's description and name. A reader takes the one event and reads the other
+// text from what it kept, so the description goes first: by the name's event it is fresh, and both are
+// told with their new values.
+void tellNewTexts(QAccessibleInterface* element, QString& toldName, QString& toldDescription);
 
 } // namespace tessarune

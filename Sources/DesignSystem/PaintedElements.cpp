@@ -197,6 +197,7 @@ public:
         state.focusable = element.focusable;
         state.checkable = element.checkable;
         state.checked = element.checked;
+        state.disabled = !element.enabled;
         state.invisible = !m_widget->isVisible();
         // A cell scrolled out of its view.
         state.offscreen = !m_widget->rect().intersects(element.rect);
@@ -220,7 +221,10 @@ public:
     QAccessibleInterface* table() const override { return m_parent; }
 
     QStringList actionNames() const override {
-        if (!isValid() || !m_parent->source()->paintedElement(m_index).pressable) {
+        if (!isValid()) {
+            return {};
+        }
+        if (const PaintedElement element = m_parent->source()->paintedElement(m_index); !element.pressable || !element.enabled) {
             return {};
         }
         return {PaintedElements::pressAction()};

@@ -24,6 +24,7 @@ struct PaintedElement {
     bool focused = false; // where the pointer or the selection keys are
     bool focusable = false; // the keyboard can put its cursor on it
     bool pressable = true; // offers the press action
+    bool enabled = true;   // false: shown but not usable (read as disabled, offers no action)
     bool checkable = false; // a switch or check box: read with its checked state
     bool checked = false;
     QString keyBinding;    // the key that presses it, where one does (a ring item's selection key)

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
+#include "Support/TestEnvironment.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -244,4 +245,40 @@ TEST(DropdownChrome, ACompactFaceIsSmallerAndShowsMoreOfItsTitle) {
     ASSERT_TRUE(parts.symbol.has_value());
     EXPECT_EQ(parts.symbol->left(), m.paddingX);
     EXPECT_EQ(parts.chevron.right(), width.width() - m.paddingX);
+}
+
+// A reader finds the rows as list items named by their titles, the current choice checked; a row
+// that cannot be picked is disabled, says why, and offers no action.
+TEST(DropdownOptionList, ReadersHearUnavailableRowsAsDisabledWithTheirReason) {
+    QWidget window;
+    auto* list = new DropdownOptionList(&window);
+    list->setOptions({{std::nullopt, u"一"_s, false, u"この環境では使えません"_s}, {std::nullopt, u"二"_s, true}});
+    window.show();
+    list->takeKeys(u"実行内容"_s);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::List);
+    EXPECT_EQ(reader->text(QAccessible::Name), u"実行内容"_s);
+    ASSERT_GE(reader->childCount(), 2);
+    QAccessibleInterface* unavailable = reader->child(0);
+    QAccessibleInterface* chosen = reader->child(1);
+    EXPECT_EQ(unavailable->role(), QAccessible::ListItem);
+    EXPECT_EQ(unavailable->text(QAccessible::Name), u"一"_s);
+    EXPECT_EQ(unavailable->text(QAccessible::Description), u"この環境では使えません"_s);
+    EXPECT_TRUE(unavailable->state().disabled);
+    EXPECT_FALSE(unavailable->state().checked);
+    EXPECT_TRUE(unavailable->actionInterface()->actionNames().isEmpty());
+    EXPECT_EQ(chosen->text(QAccessible::Name), u"二"_s);
+    EXPECT_TRUE(chosen->text(QAccessible::Description).isEmpty());
+    EXPECT_FALSE(chosen->state().disabled);
+    EXPECT_TRUE(chosen->state().checked);
+    EXPECT_TRUE(chosen->state().focused) << "the keys are on the current choice";
+    EXPECT_EQ(reader->focusChild(), chosen);
+
+    std::vector<int> picked;
+    QObject::connect(list, &DropdownOptionList::picked, [&picked](int row) { picked.push_back(row); });
+    unavailable->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    chosen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(test::spinUntil([&] { return !picked.empty(); }));
+    EXPECT_EQ(picked, std::vector<int>{1});
 }

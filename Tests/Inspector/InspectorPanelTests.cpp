@@ -27,6 +27,7 @@
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -168,6 +169,9 @@ TEST(InspectorPanel, SelectionKeyFieldKeepsTheLastCharacterAndShowsTheClash) {
     InspectorPanel& panel = host.panel();
     EXPECT_EQ(panel.selectionKeyField()->placeholderText(), QStringLiteral("3"));
     EXPECT_EQ(panel.selectionKeyCaption()->text(), QStringLiteral("自動で「3」。好きな 1 文字に変えられます。"));
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(panel.selectionKeyField());
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("選択キー"));
+    EXPECT_EQ(field->text(QAccessible::Description), panel.selectionKeyCaption()->text()) << "not the placeholder alone";
 
     typeInto(panel.selectionKeyField(), QStringLiteral("a"));
     EXPECT_EQ(host.commits.back().selectionKey, QStringLiteral("a"));
@@ -179,6 +183,8 @@ TEST(InspectorPanel, SelectionKeyFieldKeepsTheLastCharacterAndShowsTheClash) {
               QStringLiteral("「B」は「先」が先に使っています。この Lurel には自動で別のキーが配られます。"));
     EXPECT_TRUE(panel.selectionKeyBacking()->error());
     EXPECT_EQ(panel.selectionKeyCaption()->text(), QStringLiteral("Tessa Rune 表示中に「B」でこの Lurel を選びます。"));
+    EXPECT_EQ(field->text(QAccessible::Description),
+              panel.selectionKeyCaption()->text() + u' ' + panel.selectionKeyWarning()->text());
     host.screenshot(QStringLiteral("key-clash"));
 }
 

@@ -1,5 +1,6 @@
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Library/LibraryFixtures.hpp"
+#include "Platform/Fake/FakeDesktopAppIndex.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,13 @@ TEST(LibraryDnD, PayloadsAndWhatAHeaderMakesOfDroppedText) {
     }
 }
 
+// A row describes its value as the menu's item list does: operations and applications by their names.
 TEST(LibrarySummary, EveryKindHasItsSymbolLabelAndValue) {
+    FakeDesktopAppIndex apps;
+    DesktopEntry gedit;
+    gedit.id = QStringLiteral("org.gnome.gedit");
+    gedit.name = QStringLiteral("テキストエディター");
+    apps.scriptedEntries = {gedit};
     struct Case {
         Action action;
         const char* symbol;
@@ -152,10 +159,12 @@ TEST(LibrarySummary, EveryKindHasItsSymbolLabelAndValue) {
         {Action::keystroke(KeyCombo(40, 0x100000 | 0x20000)), "keyboard", "ショートカット", KeyCombo(40, 0x100000 | 0x20000).displayString(), true},
         {Action::text(QStringLiteral(" hi ")), "text.cursor", "テキスト", QStringLiteral(" hi "), false},
         {Action::urlOpen(QStringLiteral("https://example.com/a")), "link", "URL を開く", QStringLiteral("https://example.com/a"), true},
-        {Action::appLaunch(QStringLiteral("org.gnome.gedit")), "app.dashed", "アプリ起動", QStringLiteral("org.gnome.gedit"), true},
+        {Action::appLaunch(QStringLiteral("org.gnome.gedit")), "app.dashed", "アプリ起動", QStringLiteral("テキストエディター"), false},
+        {Action::appLaunch(QStringLiteral("com.apple.Safari")), "app.dashed", "アプリ起動", QStringLiteral("ブラウザ"), false},
+        {Action::appLaunch(QStringLiteral("org.example.Gone")), "app.dashed", "アプリ起動", QStringLiteral("org.example.Gone"), false},
         {Action::openMenu(libraryID(9)), "circle.grid.cross", "メニューを開く", QString(), false},
-        {Action::windowManagement(WindowOp::leftHalf), "macwindow", "ウィンドウ操作", QStringLiteral("leftHalf"), false},
-        {Action::systemAction(SystemOp::lockScreen), "gearshape", "システム操作", QStringLiteral("lockScreen"), false},
+        {Action::windowManagement(WindowOp::rightHalf), "macwindow", "ウィンドウ操作", QStringLiteral("右半分"), false},
+        {Action::systemAction(SystemOp::lockScreen), "gearshape", "システム操作", QStringLiteral("画面ロック"), false},
         {Action::macro({}), "square.stack.3d.down.right", "マクロ", QStringLiteral("0 ステップ"), false},
         {Action::deviceControl(DeviceControlSpec{QString(), QStringLiteral("AA"), DeviceOp::connect}), "headphones", "デバイス",
          QStringLiteral(" — つなぐ"), false},
@@ -168,7 +177,7 @@ TEST(LibrarySummary, EveryKindHasItsSymbolLabelAndValue) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(LibrarySummary::symbol(c.action), QString::fromUtf8(c.symbol));
         EXPECT_EQ(LibrarySummary::typeLabel(c.action), QString::fromUtf8(c.label));
-        EXPECT_EQ(LibrarySummary::valueText(c.action), c.value);
+        EXPECT_EQ(LibrarySummary::valueText(c.action, &apps), c.value);
         EXPECT_EQ(LibrarySummary::valueIsMono(c.action), c.mono);
     }
 }

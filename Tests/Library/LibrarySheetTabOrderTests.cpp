@@ -58,3 +58,26 @@ TEST(LibrarySheetTabOrder, RebuiltValueAndChipsFollowWhatIsDrawnBeforeThem) {
     EXPECT_TRUE(sheet.groupChips()->isAncestorOf(chip));
     EXPECT_EQ(chip->text(), u"仕事"_s);
 }
+
+// Every Tab stop of the sheet is a control a reader can name; the row that holds the group chips
+// scrolls them but is no stop of its own.
+TEST(LibrarySheetTabOrder, EveryStopIsANamedControl) {
+    SavedActionEditor sheet(std::nullopt, {u"仕事"_s, u"家"_s}, ChooserServices{}, nullptr);
+    sheet.setWindowModality(Qt::NonModal);
+    sheet.show();
+    test::drainEvents();
+    ASSERT_TRUE(sheet.groupChipRow()->isVisible());
+    QStringList nameless;
+    QWidget* stop = sheet.nameField();
+    for (int steps = 0; steps < 40; ++steps) {
+        stop = nextStop(stop);
+        if (stop == nullptr || stop == sheet.nameField()) {
+            break;
+        }
+        if (QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name).trimmed().isEmpty()) {
+            nameless.append(QString::fromLatin1(stop->metaObject()->className()) + u" "_s + stop->objectName());
+        }
+    }
+    EXPECT_EQ(stop, sheet.nameField()) << "the chain comes round";
+    EXPECT_TRUE(nameless.isEmpty()) << qPrintable(nameless.join(u", "_s));
+}

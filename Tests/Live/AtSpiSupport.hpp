@@ -208,6 +208,74 @@ if target(found) is None:
 print("STATES %s" % lookup)
 )PY";
 
+// One thing a screen reader does to the first element "role=name" of the application that answers it,
+// once it is there ("role^=start" takes the first whose name starts so, "role$=name" the last of that
+// name):
+//   find              nothing more
+//   press             runs its press action (its first, where it names none so)
+//   settext VALUE     sets its text through the editable-text interface
+//   read              prints "READ <states>|<description>" (AT-SPI's state names, comma-joined)
+//   value             prints "VALUE <current> <minimum> <maximum> <step>"
+//   setvalue VALUE    sets its value through the value interface
+// Exits 2 (after printing what there is) when the element does not come.
+// Arguments: application name, the element, the verb, the value.
+inline constexpr const char* atSpiReaderDoesScript = R"PY(
+app_name, lookup, verb = sys.argv[1], sys.argv[2], sys.argv[3]
+value = sys.argv[4] if len(sys.argv) > 4 else ""
+want_role, _, want_name = lookup.partition("=")
+prefix = want_role.endswith("^")
+last = want_role.endswith("$")
+want_role = want_role.rstrip("^$")
+
+def named(name):
+    return name.startswith(want_name) if prefix else name == want_name
+
+def usable(node):
+    try:
+        if verb == "press":
+            return node.queryAction().nActions > 0
+        if verb == "settext":
+            node.queryEditableText()
+        elif verb in ("value", "setvalue"):
+            node.queryValue()
+        return True
+    except Exception:
+        return False
+
+def target(found):
+    matches = [node for (node, name, role, _) in found if role == want_role and named(name) and usable(node)]
+    return (matches[-1] if last else matches[0]) if matches else None
+
+def step():
+    found = poll(app_name, lambda f: target(f) is not None)
+    node = target(found)
+    if node is None:
+        return found, None
+    if verb == "press":
+        action = node.queryAction()
+        names = [action.getName(i).lower() for i in range(action.nActions)]
+        action.doAction(next((i for i, n in enumerate(names) if n in ("press", "showmenu")), 0))
+    elif verb == "settext":
+        node.queryEditableText().setTextContents(value)
+    elif verb == "read":
+        states = ",".join(s.value_nick for s in node.getState().getStates())
+        print("READ %s|%s" % (states, node.description))
+    elif verb == "value":
+        v = node.queryValue()
+        print("VALUE %g %g %g %g" % (v.currentValue, v.minimumValue, v.maximumValue, v.minimumIncrement))
+    elif verb == "setvalue":
+        node.queryValue().currentValue = float(value)
+    return found, node
+
+found, node = again(step)
+if node is None:
+    for (_, name, role, depth) in found:
+        print("  " * depth + "[%s] %s" % (role, name))
+    print("MISSING %s" % lookup)
+    sys.exit(2)
+print("DONE")
+)PY";
+
 // A session bus of the test's own with the accessibility bus started on it, so that the program
 // and the AT-SPI client meet there and nowhere else (an earlier test's bus is long gone).
 class AccessibilityBus {

@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -212,4 +213,8 @@ TEST(InspectorLiveTest, KindIconSelectionKeyAndLibraryByRealInput) {
     EXPECT_EQ(added.name(), QStringLiteral("挨拶"));
     EXPECT_EQ(added.value(), Action::text(QStringLiteral("こんにちは")));
     EXPECT_NE(added.id(), saved.id());
+    // Where the library is out of sight, the save is said beside the button.
+    ASSERT_TRUE(waitUntil([&] { return panel.librarySavedNote()->isVisible(); }));
+    EXPECT_EQ(panel.librarySavedNote()->text(), QStringLiteral("「挨拶」を保存しました"));
+    EXPECT_TRUE(screenshotTo(*host.window, shot(QStringLiteral("saved-to-library"))));
 }

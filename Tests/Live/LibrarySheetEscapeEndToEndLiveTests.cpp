@@ -75,7 +75,7 @@ TEST(LibrarySheetEscapeEndToEnd, EscapeKeepsTheSheetAndItsTextAndSaveStoresIt) {
     };
     const std::vector<Sheet> sheets{
         {u"list item=署名、"_s + LibrarySummary::typeLabel(action.value()) + u"、"_s +
-             LibrarySummary::valueText(action.value()),
+             LibrarySummary::valueText(action.value(), nullptr),
          u"dialog=アクションを編集"_s, u"action"_s,
          [](const GlobalLibrary& now) { return now.savedActions.front().name(); }},
         {u"list item=開く、マウス、"_s + trigger.kind().displayLabel(), u"dialog=開き方を編集"_s, u"trigger"_s,

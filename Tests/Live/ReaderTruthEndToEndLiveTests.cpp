@@ -25,66 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace reader_truth_e2e {
 
-// One thing a screen reader does to the first element "role=name" (or "role^=start of its name") of
-// the application that answers it, once it is there:
-//   find              nothing more
-//   press             runs its first action
-//   settext VALUE     sets its text through the editable-text interface
-//   value             prints "VALUE <current> <minimum> <maximum> <step>"
-//   setvalue VALUE    sets its value through the value interface
-// Exits 2 (after printing what there is) when the element does not come.
-// Arguments: application name, the element, the verb, the value.
-constexpr const char* readerDoesScript = R"PY(
-app_name, lookup, verb = sys.argv[1], sys.argv[2], sys.argv[3]
-value = sys.argv[4] if len(sys.argv) > 4 else ""
-want_role, _, want_name = lookup.partition("=")
-prefix = want_role.endswith("^")  # "role^=start": the first whose name starts so
-want_role = want_role.rstrip("^")
-
-def named(name):
-    return name.startswith(want_name) if prefix else name == want_name
-
-def usable(node):
-    try:
-        if verb == "press":
-            node.queryAction()
-        elif verb == "settext":
-            node.queryEditableText()
-        elif verb in ("value", "setvalue"):
-            node.queryValue()
-        return True
-    except Exception:
-        return False
-
-def target(found):
-    return next((node for (node, name, role, _) in found if role == want_role and named(name) and usable(node)),
-                None)
-
-def step():
-    found = poll(app_name, lambda f: target(f) is not None)
-    node = target(found)
-    if node is None:
-        return found, None
-    if verb == "press":
-        node.queryAction().doAction(0)
-    elif verb == "settext":
-        node.queryEditableText().setTextContents(value)
-    elif verb == "value":
-        v = node.queryValue()
-        print("VALUE %g %g %g %g" % (v.currentValue, v.minimumValue, v.maximumValue, v.minimumIncrement))
-    elif verb == "setvalue":
-        node.queryValue().currentValue = float(value)
-    return found, node
-
-found, node = again(step)
-if node is None:
-    for (_, name, role, depth) in found:
-        print("  " * depth + "[%s] %s" % (role, name))
-    print("MISSING %s" % lookup)
-    sys.exit(2)
-print("DONE")
-)PY";
-
 QUuid entryID(int n) { return QUuid(u"00000000-0000-0000-0078-%1"_s.arg(n, 12, 10, QLatin1Char('0'))); }
 
 xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
@@ -116,7 +56,7 @@ protected:
             started.openSettingsOnceStored([](MenuStore& store) { return storedMainMenu(store).has_value(); }));
     }
     bool does(const QString& element, const QString& verb, const QString& value = {}) {
-        return started.bus.run(readerDoesScript, {u"Tessarune"_s, element, verb, value}, output) == 0;
+        return started.bus.run(atSpiReaderDoesScript, {u"Tessarune"_s, element, verb, value}, output) == 0;
     }
     // What a reader heard of the program, for a failure's message.
     QString trail() { return heard->output(); }

@@ -18,6 +18,7 @@
 #include "Support/TestArtifacts.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -136,6 +137,18 @@ TEST(ProfileEditorPane, RingEntryAndCentreLabelAreStored) {
     direct->click();
     f.settle();
     EXPECT_EQ(f.stored().ringEntry, RingEntryMode::direct);
+    // To a reader the two are radio buttons, the stored mode checked; no English state words.
+    for (auto [segment, checked] : {std::pair{globalFirst, false}, std::pair{direct, true}}) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(segment);
+        EXPECT_EQ(read->role(), QAccessible::RadioButton);
+        EXPECT_EQ(read->state().checked, checked) << qPrintable(segment->text());
+        EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
+    }
+    globalFirst->click(); // asks; the column sets what is checked once stored
+    f.settle();
+    EXPECT_EQ(f.stored().ringEntry, RingEntryMode::globalFirst);
+    EXPECT_TRUE(globalFirst->isChecked());
+    EXPECT_FALSE(direct->isChecked());
 
     QLineEdit* field = f.column().coreLabelField();
     field->setFocus();
@@ -170,6 +183,11 @@ TEST(ProfileEditorPane, CtrlCOnTheListCopiesTheShownMenuAndShowsTheToast) {
     CopyToast& toast = f.pane->toast();
     ASSERT_TRUE(toast.notice().has_value());
     EXPECT_EQ(toast.shownName(), u"ウィンドウ整理"_s);
+    // A reader finds one line of text, as it is drawn.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&toast);
+    EXPECT_EQ(read->role(), QAccessible::StaticText);
+    EXPECT_EQ(read->text(QAccessible::Name), u"コピーしました ウィンドウ整理"_s);
+    EXPECT_EQ(read->childCount(), 0);
     ASSERT_TRUE(test::spinUntil([&] { return toast.presence() >= 0.99; }));
     EXPECT_EQ(toast.geometry().bottom() + 1, f.pane->height() - int(CopyToast::bottomGap));
     f.shot("profile-pane-toast");

@@ -71,6 +71,16 @@ TEST(ActionKindPicker, ListsEveryKindAndAPickWritesEvenTheChosenKindThenCloses) 
     EXPECT_EQ(written.size(), 2u);
 }
 
+// A kind that cannot run here: a reader on the face hears why, and only while it is the chosen one.
+TEST(ActionKindPicker, TheFaceOfAKindThatCannotRunHereSaysWhy) {
+    ActionKindPicker picker(Action::Kind::runShortcut);
+    EXPECT_EQ(picker.face()->accessibleDescription(), u"この環境では使えません"_s);
+    picker.setSelected(Action::Kind::text);
+    EXPECT_TRUE(picker.face()->accessibleDescription().isEmpty());
+    picker.setSelected(Action::Kind::openShortcutFolder);
+    EXPECT_EQ(picker.face()->accessibleDescription(), u"この環境では使えません"_s);
+}
+
 TEST(WindowOpPicker, EveryOperationHasOneTileAndOnlyTheBoundOneIsHighlighted) {
     QSet<WindowOp> seen;
     for (const auto& section : WindowOpPicker::sections()) {

@@ -14,6 +14,7 @@
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -58,6 +59,8 @@ TEST(AppRowKeys, ThePickersArrowsReachARowAndReturnPicksIt) {
     picker.show();
     ASSERT_TRUE(test::spinUntil([&] { return picker.runningRows().size() == 3; }));
     QLineEdit* field = picker.searchField()->lineEdit();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(picker.list())->text(QAccessible::Name), u"プロファイルを作るアプリ"_s)
+        << "a reader in the list knows what it lists";
     std::vector<QString> picks;
     QObject::connect(&picker, &RunningAppProfilePicker::picked, [&](const QString& key) { picks.push_back(key); });
 

@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/CopyToast.hpp"
 
+#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelMotion.hpp"
@@ -33,6 +34,8 @@ CopyToast::CopyToast(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // One line of text to a reader, as it is to the eye.
+    A11y::setRole(this, QAccessible::StaticText);
     setAccessibleName(title());
     setObjectName(QStringLiteral("settings.copyToast"));
     hide();
@@ -64,7 +67,8 @@ void CopyToast::setNotice(const std::optional<CopyNotice>& notice, bool reduceMo
     const bool entering = notice.has_value();
     if (notice) {
         m_notice = notice; // the leaving toast keeps drawing its last notice
-        setAccessibleDescription(notice->name);
+        const QString name = oneLine(notice->name);
+        setAccessibleName(name.isEmpty() ? title() : title() + u' ' + name);
     }
     if (entering) {
         show();

@@ -39,6 +39,7 @@ public:
         case Qt::CheckStateRole:
             return option.isSelected ? Qt::Checked : Qt::Unchecked;
         case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole:
             return option.unavailable ? QVariant(*option.unavailable) : QVariant();
         default:
             return {};
@@ -127,6 +128,7 @@ DropdownOptionList::~DropdownOptionList() = default;
 
 void DropdownOptionList::setOptions(std::vector<DropdownOptionRow::Option> options) {
     m_model->replace(std::move(options));
+    paintedElementsChanged();
     fitHeight();
 }
 
@@ -191,6 +193,35 @@ void DropdownOptionList::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+int DropdownOptionList::paintedElementCount() const {
+    return int(m_model->options.size());
+}
+
+PaintedElement DropdownOptionList::paintedElement(int index) const {
+    PaintedElement element;
+    if (index < 0 || index >= paintedElementCount()) {
+        return element;
+    }
+    const DropdownOptionRow::Option& option = m_model->options[size_t(index)];
+    element.name = option.title;
+    element.description = option.unavailable.value_or(QString());
+    element.role = QAccessible::ListItem;
+    element.rect = rowRect(index).translated(viewport()->pos());
+    element.enabled = !option.unavailable.has_value();
+    element.selectable = element.enabled;
+    element.focusable = element.enabled;
+    element.focused = element.enabled && currentIndex().row() == index;
+    element.checkable = true;
+    element.checked = option.isSelected;
+    return element;
+}
+
+void DropdownOptionList::pressPaintedElement(int index) {
+    if (isPickable(index)) {
+        emit picked(index);
+    }
 }
 
 bool DropdownOptionList::isPickable(int row) const {

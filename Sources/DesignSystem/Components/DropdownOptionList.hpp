@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
+#include "DesignSystem/PaintedElements.hpp"
 
 #include <QListView>
 
@@ -16,7 +17,9 @@ class DropdownOptionModel;
 // picked() with the row's position.
 // Opened from the keyboard it takes the keys on the current choice: Up and Down move a cursor row
 // drawn as the pointer's row is, Escape is left to the popover, which closes.
-class DropdownOptionList : public QListView {
+// Readers find a list of items named by their titles, the current choice checked; a row that cannot
+// be picked is disabled, with its reason as its description.
+class DropdownOptionList : public QListView, public PaintedElements {
     Q_OBJECT
 public:
     static constexpr double rowSpacing = 2;
@@ -37,6 +40,12 @@ public:
     void takeKeys(const QString& name);
 
     QSize sizeHint() const override;
+
+    int paintedElementCount() const override;
+    PaintedElement paintedElement(int index) const override;
+    void pressPaintedElement(int index) override;
+    QAccessible::Role paintedElementsRole() const override { return QAccessible::List; }
+    bool paintedElementsAreRows() const override { return true; }
 
 signals:
     void picked(int row);

@@ -90,14 +90,16 @@ FloatingLurelPanel::FloatingLurelPanel(FloatingWindowSupport* window, QWidget* p
 FloatingLurelPanel::~FloatingLurelPanel() = default;
 
 void FloatingLurelPanel::announceMenu(const QString& name, int itemCount) {
-    setAccessibleName(name);
+    // Both texts are in place before either is told, and the count goes first: a reader takes the
+    // name's event and reads the count it kept, which must be this menu's by then.
     setAccessibleDescription(loc("%1 項目").arg(itemCount));
+    setAccessibleName(name);
     (m_content == Content::ring ? static_cast<QWidget*>(m_ring) : m_list)->setAccessibleName(name);
     if (QAccessible::isActive()) {
-        QAccessibleEvent named(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
         QAccessibleEvent described(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&described);
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
     }
 }
 

@@ -40,6 +40,8 @@ void ActionKindPicker::setSelected(Action::Kind kind) {
     m_selected = kind;
     m_face->setSystemImage(ActionKinds::symbol(kind));
     m_face->setTitle(m_offer.title(kind), false);
+    // A kind that cannot run here, stored before or elsewhere: a reader on the face hears why.
+    m_face->setAccessibleDescription(ActionKinds::unavailableReason(kind).value_or(QString()));
 }
 
 void ActionKindPicker::open() {

@@ -42,6 +42,7 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
 
     m_rows = new AppRowListModel(false, this);
     m_list = new AppRowListView(m_rows, m_icons, AppRowListView::Trailing::mark, {}, this);
+    m_list->setAccessibleName(loc("プロファイルを作るアプリ"));
     constexpr int listHeight = 260;
     m_list->setFixedHeight(listHeight);
     m_list->attachSearchField(m_search->lineEdit());

@@ -6,6 +6,7 @@
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/FieldGroup.hpp"
@@ -286,6 +287,12 @@ QWidget* InspectorPanel::buildAction() {
     m_libraryButton->setObjectName(A11y::settings::actionLibraryPick);
     libraryRow->addWidget(m_libraryButton);
     column->addLayout(libraryRow);
+    // Where the library is not in sight: what was saved to it is said here, and told to readers.
+    m_librarySaved = plainLabel(QString(), TextSize::hint, 0.6, content);
+    m_librarySaved->setObjectName(A11y::inspector::librarySavedNote);
+    m_librarySaved->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_librarySaved->hide();
+    column->addWidget(m_librarySaved);
     connect(save, &QAbstractButton::clicked, this, &InspectorPanel::openSaveSheet);
     connect(m_libraryButton, &ActionLibraryButton::clicked, this, &InspectorPanel::openLibrary);
 
@@ -336,7 +343,8 @@ void InspectorPanel::openSaveSheet() {
         [this](const QString& name) {
             if (const std::optional<SavedAction> saved = m_editor->savedActionNamed(name); saved && m_services.library) {
                 GlobalLibraryController* library = m_services.library;
-                startDetached(library, library->addAction(*saved), QStringLiteral("save action to library"));
+                startDetached(this, library->addAction(*saved), QStringLiteral("save action to library"),
+                              [this, saved = *saved](bool stored) { showLibrarySaved(saved, stored); });
             }
             if (m_savePopover) {
                 m_savePopover->close();
@@ -351,6 +359,17 @@ void InspectorPanel::openSaveSheet() {
     m_savePopover->setObjectName(A11y::settings::actionSaveToLibrary + QStringLiteral(".popover"));
     m_savePopover->open();
     sheet->nameField()->setFocus();
+}
+
+void InspectorPanel::showLibrarySaved(const SavedAction& saved, bool stored) {
+    if (!stored) {
+        return; // a failed write shows the library's own error
+    }
+    m_librarySavedAction = saved.value();
+    const QString told = L("「%1」を保存しました").arg(saved.name());
+    m_librarySaved->setText(told);
+    m_librarySaved->show();
+    A11y::announce(this, told);
 }
 
 QWidget* InspectorPanel::buildSelectionKey() {
@@ -470,6 +489,11 @@ void InspectorPanel::refresh() {
         m_valueEditor->setDraft(s, s.appDisplayName);
     }
     m_saveButton->setVisible(e.savableAction().has_value());
+    // The note speaks of the action as saved: it goes once the action is another.
+    if (m_librarySavedAction && e.savableAction() != m_librarySavedAction) {
+        m_librarySavedAction.reset();
+        m_librarySaved->hide();
+    }
 
     if (m_key->text() != s.selectionKeyInput) {
         m_key->setText(s.selectionKeyInput);
@@ -483,6 +507,12 @@ void InspectorPanel::refresh() {
     if (clash) {
         m_keyWarning->setText(QStringLiteral("「") + s.selectionKeyInput + L("」は「") + clash->displayTitle() +
                               L("」が先に使っています。この Lurel には自動で別のキーが配られます。"));
+    }
+    // A reader on the field hears what the caption and a clash say, not the automatic key alone.
+    const QString keyDescription =
+        clash ? m_keyCaption->text() + u' ' + m_keyWarning->text() : m_keyCaption->text();
+    if (m_key->accessibleDescription() != keyDescription) {
+        m_key->setAccessibleDescription(keyDescription);
     }
 
     const RingAppearance::LabelDisplay global =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Data/Models/Action.hpp"
 #include "Data/Models/RingAppearance.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Features/Settings/Inspector/InspectorServices.hpp"
@@ -16,6 +17,8 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace tessarune {
+
+class SavedAction;
 
 class ActionKindPicker;
 class ActionValueEditor;
@@ -60,6 +63,8 @@ public:
     QLabel* labelDisplayCaption() const { return m_labelCaption; }
     QLabel* footerMenuName() const { return m_footerMenu; }
     QLabel* savedNote() const { return m_savedNote; }
+    // What the last save to the library from here stored; hidden until one is stored.
+    QLabel* librarySavedNote() const { return m_librarySaved; }
 
     // The icon import's two roads, as the icon picker starts them.
     void importIcon(bool svg);
@@ -84,6 +89,7 @@ private:
     void openIconPicker();
     void openLibrary();
     void openSaveSheet();
+    void showLibrarySaved(const SavedAction& saved, bool stored);
     void refresh();
     void rebuildValueEditor();
 
@@ -114,6 +120,8 @@ private:
     QLabel* m_labelCaption = nullptr;
     QLabel* m_footerMenu = nullptr;
     QLabel* m_savedNote = nullptr;
+    QLabel* m_librarySaved = nullptr;
+    std::optional<Action> m_librarySavedAction; // what the shown note speaks of
 };
 
 } // namespace tessarune

@@ -16,10 +16,10 @@ LibraryRowContent triggerContent(const SavedTrigger& trigger) {
             hotkey ? L("キーボード") : L("マウス"), trigger.kind().displayLabel(), true};
 }
 
-LibraryRowContent actionContent(const SavedAction& action) {
+LibraryRowContent actionContent(const SavedAction& action, DesktopAppIndex* apps) {
     const Action& value = action.value();
     return {LibrarySummary::symbol(value), action.icon(), action.name(), LibrarySummary::typeLabel(value),
-            LibrarySummary::valueText(value), LibrarySummary::valueIsMono(value)};
+            LibrarySummary::valueText(value, apps), LibrarySummary::valueIsMono(value)};
 }
 
 const QString ungroupedTitle = L("未分類");
@@ -47,7 +47,8 @@ QString LibraryListEntry::key() const {
     return {};
 }
 
-LibraryListModel::LibraryListModel(Section section, QObject* parent) : QAbstractListModel(parent), m_section(section) {}
+LibraryListModel::LibraryListModel(Section section, DesktopAppIndex* apps, QObject* parent)
+    : QAbstractListModel(parent), m_section(section), m_apps(apps) {}
 
 std::vector<LibraryListEntry> LibraryListModel::entriesOf(const GlobalLibrary& library) const {
     std::vector<LibraryListEntry> entries;
@@ -197,7 +198,7 @@ LibraryRowContent LibraryListModel::content(int row) const {
         return triggerContent(*saved);
     }
     if (const SavedAction* saved = action(row)) {
-        return actionContent(*saved);
+        return actionContent(*saved, m_apps);
     }
     return {};
 }

@@ -13,6 +13,8 @@
 
 namespace tessarune {
 
+class DesktopAppIndex;
+
 // One row of a library list: a saved trigger, a saved action, or the header of a group of saved
 // actions (absent name: the ungrouped one).
 struct LibraryListEntry {
@@ -36,7 +38,8 @@ public:
     enum class Section { triggers, actions };
     enum Role { KindRole = Qt::UserRole + 1, IdRole, GroupRole, CountRole };
 
-    explicit LibraryListModel(Section section, QObject* parent = nullptr);
+    // `apps` names the applications that saved actions open (none: their identifiers).
+    LibraryListModel(Section section, DesktopAppIndex* apps, QObject* parent = nullptr);
 
     // The snapshot is kept as shared, never copied.
     void setLibrary(std::shared_ptr<const GlobalLibrary> library);
@@ -69,6 +72,7 @@ private:
                      const GlobalLibrary& library) const;
 
     Section m_section;
+    DesktopAppIndex* m_apps;
     std::shared_ptr<const GlobalLibrary> m_library = std::make_shared<const GlobalLibrary>(); // what the rows show
     std::vector<LibraryListEntry> m_entries;
     std::vector<QString> m_groups;

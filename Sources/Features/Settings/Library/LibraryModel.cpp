@@ -1,9 +1,9 @@
 #include "Features/Settings/Library/LibraryModel.hpp"
 
 #include "Data/Stores/GlobalLibraryEdits.hpp"
+#include "Features/Settings/ActionEditors/ActionDescription.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/ActionKinds.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
-#include "Utilities/EnumText.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/TextNormalization.hpp"
 #include "Utilities/UuidText.hpp"
@@ -194,7 +194,7 @@ QString typeLabel(const Action& action) {
     return {};
 }
 
-QString valueText(const Action& action) {
+QString valueText(const Action& action, DesktopAppIndex* apps) {
     if (const auto* p = action.as<Action::Keystroke>()) {
         return p->combo.displayString();
     }
@@ -205,13 +205,13 @@ QString valueText(const Action& action) {
         return p->url;
     }
     if (const auto* p = action.as<Action::AppLaunch>()) {
-        return p->bundleID;
+        return apps != nullptr ? ActionDescription::appName(p->bundleID, *apps) : p->bundleID;
     }
     if (const auto* p = action.as<Action::WindowManagement>()) {
-        return toText(p->op);
+        return OperationNames::displayName(p->op);
     }
     if (const auto* p = action.as<Action::SystemAction>()) {
-        return toText(p->op);
+        return OperationNames::displayName(p->op);
     }
     if (const auto* p = action.as<Action::Macro>()) {
         return QString::number(p->steps.size()) + L(" ステップ");
@@ -235,7 +235,6 @@ bool valueIsMono(const Action& action) {
     switch (action.kind()) {
     case Action::Kind::keystroke:
     case Action::Kind::urlOpen:
-    case Action::Kind::appLaunch:
         return true;
     default:
         return false;

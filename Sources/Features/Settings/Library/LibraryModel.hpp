@@ -10,6 +10,8 @@
 
 namespace tessarune {
 
+class DesktopAppIndex;
+
 // One group of saved actions as the library pane lists it; the ungrouped bucket has no name.
 struct ActionBucket {
     std::optional<QString> name;
@@ -69,11 +71,13 @@ Drop parse(const QString& text, bool ungroupedHeader);
 
 } // namespace LibraryDnD
 
-// The four texts a saved action's row shows of its action.
+// The four texts a saved action's row shows of its action. The value is described as the menu's item
+// list describes it: an operation by its name, an application by the name `apps` gives it (its
+// identifier without an index).
 namespace LibrarySummary {
 QString symbol(const Action& action);
 QString typeLabel(const Action& action);
-QString valueText(const Action& action);
+QString valueText(const Action& action, DesktopAppIndex* apps);
 bool valueIsMono(const Action& action);
 } // namespace LibrarySummary
 

@@ -90,8 +90,8 @@ LibraryPane::LibraryPane(GlobalLibraryController& controller, KeyRecordingHub* r
     const SVGIconStore iconFiles;
     m_icons = std::make_unique<LurelIconRenderer>([iconFiles](const LurelIcon& icon) { return iconFiles.url(icon); },
                                                   m_editorServices.apps);
-    m_triggerModel = new LibraryListModel(LibraryListModel::Section::triggers, this);
-    m_actionModel = new LibraryListModel(LibraryListModel::Section::actions, this);
+    m_triggerModel = new LibraryListModel(LibraryListModel::Section::triggers, m_editorServices.apps, this);
+    m_actionModel = new LibraryListModel(LibraryListModel::Section::actions, m_editorServices.apps, this);
     m_triggerList = makeList(m_triggerModel, m_triggers, L("保存した開き方"));
     m_actionList = makeList(m_actionModel, m_actions, L("保存したアクション"));
     m_triggers->rows()->addWidget(m_triggersEmpty);

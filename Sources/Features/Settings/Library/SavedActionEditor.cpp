@@ -78,6 +78,8 @@ public:
         setWidgetResizable(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         viewport()->setAutoFillBackground(false);
+        // The chips are the stops; Tab onto one brings it into view.
+        setFocusPolicy(Qt::NoFocus);
     }
     QSize sizeHint() const override {
         const int height = widget() ? widget()->sizeHint().height() : 0;

@@ -93,11 +93,12 @@ public:
     ItemListRowAccessible(MenuItemListView* view, std::function<int()> row)
         : m_view(view)
         , m_row(std::move(row))
-        , m_told(text(QAccessible::Name)) {}
+        , m_told(text(QAccessible::Name))
+        , m_toldDescription(text(QAccessible::Description)) {}
 
-    // A reader keeps the name it was once told of a row: a row whose item changed (retitled, another
-    // action) tells its new one.
-    void tellNewName() { tessarune::tellNewName(this, m_told); }
+    // A reader keeps the name and description it was once told of a row: a row whose item changed
+    // (retitled, another action) tells its new ones.
+    void tellNewName() { tessarune::tellNewTexts(this, m_told, m_toldDescription); }
 
     bool isValid() const override { return m_view && row() >= 0; }
     QObject* object() const override { return nullptr; }
@@ -182,7 +183,8 @@ public:
 private:
     QPointer<MenuItemListView> m_view;
     std::function<int()> m_row;
-    QString m_told; // the name readers were last told
+    QString m_told;            // the name readers were last told
+    QString m_toldDescription; // and the description
 };
 
 // The rows, then the cross while it shows. A list of one column as readers expect of a long one:

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
+#include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
@@ -40,20 +41,21 @@ QLabel* caption(const QString& text, QWidget* parent) {
     return label;
 }
 
-// One half of the ring-entry control: drawn on while its mode is the profile's.
+// One half of the ring-entry control: drawn on while its mode is the profile's. To a reader the two
+// are radio buttons, the profile's mode checked; a click only asks, the column decides.
 class Segment final : public QAbstractButton {
 public:
     Segment(const QString& title, QWidget* parent)
         : QAbstractButton(parent) {
         setText(title);
-        setAccessibleName(title);
-        setCheckable(false);
         setFocusPolicy(Qt::TabFocus);
+        ClickChoice::make(this, ClickChoice::Kind::radio);
+        setAccessibleName(title);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setOn(bool on) {
         m_on = on;
-        setAccessibleDescription(on ? QStringLiteral("selected") : QString());
+        setChecked(on);
         update();
     }
     bool isOn() const { return m_on; }
@@ -62,6 +64,7 @@ public:
     }
 
 protected:
+    void nextCheckState() override {} // the column decides
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         if (m_on) {
