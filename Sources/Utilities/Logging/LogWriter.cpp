@@ -76,7 +76,11 @@ struct LogWriter::State {
     std::mutex mutex;
     std::condition_variable queued;  // to the thread: a line, or the stop
     std::condition_variable written; // to a flush
-    std::deque<std::string> lines;
+    struct Entry {
+        std::string text;
+        std::uint64_t noteOf = 0; // a note: the count of dropped lines it tells
+    };
+    std::deque<Entry> lines;
     std::size_t queuedBytes = 0;
     std::uint64_t gap = 0; // dropped since the last note
     std::uint64_t droppedTotal = 0;
@@ -85,15 +89,15 @@ struct LogWriter::State {
     std::atomic<bool> stopping{false};
 
     // Called with the mutex held.
-    void enqueue(std::string line) {
+    void enqueue(std::string line, std::uint64_t noteOf = 0) {
         queuedBytes += line.size();
-        lines.push_back(std::move(line));
+        lines.push_back({std::move(line), noteOf});
         ++enqueued;
         queued.notify_one();
     }
     void noteTheGap() {
         if (gap > 0 && dropNote) {
-            enqueue(dropNote(gap));
+            enqueue(dropNote(gap), gap);
         }
         gap = 0;
     }
@@ -130,7 +134,7 @@ struct LogWriter::State {
 
     void run() {
         for (;;) {
-            std::string line;
+            Entry line;
             {
                 std::unique_lock lock(mutex);
                 queued.wait(lock, [this] { return stopping.load() || !lines.empty(); });
@@ -139,14 +143,15 @@ struct LogWriter::State {
                 }
                 line = std::move(lines.front());
                 lines.pop_front();
-                queuedBytes -= line.size();
+                queuedBytes -= line.text.size();
             }
-            const bool taken = writeAll(line);
+            const bool taken = writeAll(line.text);
             std::lock_guard lock(mutex);
             ++done;
             if (!taken && !stopping.load()) {
-                ++gap; // lost as one that did not fit is
-                ++droppedTotal;
+                // Lost as one that did not fit is; a note lost is told again by the next one.
+                gap += line.noteOf > 0 ? line.noteOf : 1;
+                droppedTotal += line.noteOf > 0 ? 0 : 1;
             }
             if (taken && lines.empty()) {
                 noteTheGap(); // the stream takes bytes again
