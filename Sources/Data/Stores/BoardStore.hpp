@@ -21,7 +21,6 @@ class BoardStore : public BoardStoring {
 public:
     explicit BoardStore(std::shared_ptr<const DatabaseContainer> container);
     ~BoardStore() override;
-    void finishWork() override;
     BoardStore(const BoardStore&) = delete;
     BoardStore& operator=(const BoardStore&) = delete;
 

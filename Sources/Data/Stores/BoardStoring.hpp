@@ -18,8 +18,6 @@ namespace tessarune {
 class BoardStoring {
 public:
     virtual ~BoardStoring() = default;
-    // Returns once the operations already handed over have ended; see MenuStoring::finishWork.
-    virtual void finishWork() {}
     // How long each write from now on waits at most for another program's hold on the store.
     virtual void setWriteBusyWait(std::chrono::milliseconds wait) = 0;
 

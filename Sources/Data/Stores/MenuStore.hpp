@@ -29,7 +29,6 @@ public:
 
     explicit MenuStore(std::shared_ptr<const DatabaseContainer> container);
     ~MenuStore() override;
-    void finishWork() override;
     MenuStore(const MenuStore&) = delete;
     MenuStore& operator=(const MenuStore&) = delete;
 

@@ -28,10 +28,6 @@ struct MenuSnapshot {
 class MenuStoring {
 public:
     virtual ~MenuStoring() = default;
-    // Returns once the operations already handed over have ended (each bounded by its busy wait).
-    // The way out calls it before the process ends: a write made again near the end of the quit can
-    // still run on the store's thread while a task that will never resume holds the store.
-    virtual void finishWork() {}
     // How long each write from now on waits at most for another program's hold on the store.
     virtual void setWriteBusyWait(std::chrono::milliseconds wait) = 0;
 

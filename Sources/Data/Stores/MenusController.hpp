@@ -82,12 +82,6 @@ public:
     void setSeedDefaults(UserDefaults defaults) { m_seedDefaults = std::move(defaults); }
 
     void setup(std::shared_ptr<MenuStoring> store);
-    // The store's operations already handed over have ended (MenuStoring::finishWork).
-    void finishStoreWork() {
-        if (m_store) {
-            m_store->finishWork();
-        }
-    }
     bool hasStore() const { return m_store != nullptr; }
 
     QCoro::Task<> load();
