@@ -62,6 +62,10 @@ public:
     void reached(const QString& step);
     // The way out is done: no bound, no guard.
     void ended();
+    // The way out is done but left a thread at work (a picture decode that did not stop): no bound,
+    // and the guard stays, so that the exit() main's return makes ends the process at once with
+    // `status` (after the log's flush) instead of running the exit handlers under that thread.
+    void endedLeavingWorkBehind(int status);
 
 private:
     ExitSupervisor();

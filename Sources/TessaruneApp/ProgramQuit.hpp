@@ -66,6 +66,7 @@ private:
     bool m_requested = false;
     bool m_inputsStopped = false;
     bool m_loopEnded = false;
+    bool m_finished = false;
 };
 
 } // namespace tessarune

@@ -1,4 +1,5 @@
 #include "Support/HeldStreams.hpp"
+#include "Support/TornDownStatics.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "TessaruneApp/ExitSupervisor.hpp"
 #include "TessaruneApp/QuitSignals.hpp"
@@ -31,13 +32,6 @@ void holdStandardError() {
 // which no case expects.
 void endByAlarmIfHeld() {
     ::alarm(20);
-}
-
-// Stands for what exit() would otherwise tear down under running threads: a handler set up before
-// the loop began, which ends the process with a status of its own.
-constexpr int tornDown = 7;
-void tearDownStatics() {
-    std::_Exit(tornDown);
 }
 
 } // namespace exit_supervisor_tests
@@ -88,7 +82,7 @@ TEST(ExitSupervisorDeathTest, EveryEndThatCannotWaitEndsTheProcessWhateverStanda
          testing::ExitedWithCode(1)},
         {"an exit() while the loop runs",
          [] {
-             std::atexit(exit_supervisor_tests::tearDownStatics);
+             std::atexit(test::tearDownStatics);
              ExitSupervisor::shared().loopBegins();
              std::exit(3);
          },
@@ -112,7 +106,7 @@ TEST(ExitSupervisorDeathTest, WhatTheLoopTakesAndANormalEndAreLeftAlone) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            std::atexit(exit_supervisor_tests::tearDownStatics);
+            std::atexit(test::tearDownStatics);
             // Long enough for a loaded machine's main thread to take the signal; the wait below is
             // longer than it by far.
             QuitSignals quitSignals(1500ms);
@@ -129,7 +123,7 @@ TEST(ExitSupervisorDeathTest, WhatTheLoopTakesAndANormalEndAreLeftAlone) {
             ExitSupervisor::shared().ended();
             std::exit(0);
         },
-        testing::ExitedWithCode(exit_supervisor_tests::tornDown), "");
+        testing::ExitedWithCode(test::tornDown), "");
 }
 
 // The terminal it was started from closed: SIGHUP reaches the event loop as SIGTERM does, so the
