@@ -42,6 +42,7 @@ public:
     const std::shared_ptr<const DatabaseContainer>& modelContainer() const { return m_container; }
 
     void setWriteBusyWait(std::chrono::milliseconds wait) override { m_container->setWriteBusyWait(wait); }
+    void setWaitDeadline(QDeadlineTimer deadline) override { m_container->setWaitDeadline(deadline); }
 
     QCoro::Task<> addProfile(Profile profile) override;
     QCoro::Task<> updateProfile(Profile profile) override;

@@ -3,6 +3,7 @@
 #include "Data/Models/Menu.hpp"
 #include "Data/Models/Profile.hpp"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QUuid>
 
@@ -30,6 +31,9 @@ public:
     virtual ~MenuStoring() = default;
     // How long each write from now on waits at most for another program's hold on the store.
     virtual void setWriteBusyWait(std::chrono::milliseconds wait) = 0;
+    // From now on no statement waits for such a hold past `deadline` (the quit's settle), whatever
+    // the write's busy wait, so an attempt begun near the end does not outlast it.
+    virtual void setWaitDeadline(QDeadlineTimer /*deadline*/) {}
 
     virtual QCoro::Task<> addProfile(Profile profile) = 0;
     virtual QCoro::Task<> updateProfile(Profile profile) = 0;
