@@ -214,7 +214,7 @@ SerialExecutorGroup::Collecting::Collecting(SerialExecutorGroup& group)
 }
 
 SerialExecutorGroup::Collecting::~Collecting() {
-    collecting = static_cast<std::shared_ptr<SerialExecutorGroup::State>*>(m_previous);
+    collecting = m_previous;
 }
 
 void SerialExecutorGroup::finishAll() {

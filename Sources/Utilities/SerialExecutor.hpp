@@ -108,6 +108,8 @@ public:
     SerialExecutorGroup(const SerialExecutorGroup&) = delete;
     SerialExecutorGroup& operator=(const SerialExecutorGroup&) = delete;
 
+    struct State;
+
     // While it lives, each executor made on this thread joins `group`.
     class Collecting {
     public:
@@ -117,14 +119,12 @@ public:
         Collecting& operator=(const Collecting&) = delete;
 
     private:
-        void* m_previous;
+        std::shared_ptr<State>* m_previous;
     };
 
     // SerialExecutor::finish() on every executor of the group still alive; returns once each has
     // run what was queued and its thread has ended.
     void finishAll();
-
-    struct State;
 
 private:
     std::shared_ptr<State> m_state;
