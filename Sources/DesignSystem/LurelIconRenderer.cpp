@@ -18,6 +18,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -192,25 +193,41 @@ const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& key, i
     if (!m_reads) {
         m_reads = std::make_unique<QObject>();
     }
-    auto* watcher = new QFutureWatcher<IconFileContent>(m_reads.get());
+    auto* watcher = new QFutureWatcher<FileRead>(m_reads.get());
     QObject::connect(watcher, &QFutureWatcherBase::finished, m_reads.get(), [this, watcher, key, side] {
         watcher->deleteLater();
         fileRead(key, side, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&PictureDecodes::pool(), std::move(read)));
+    QThread* drawing = QThread::currentThread();
+    watcher->setFuture(QtConcurrent::run(&PictureDecodes::pool(), [read = std::move(read), drawing] {
+        FileRead done{read(), nullptr};
+        if (done.content.svg.isEmpty()) {
+            return done;
+        }
+        if (PictureDecodes::stopped()) {
+            // A parse cannot be stopped once begun: none begins as the program ends.
+            done.content.failure = QStringLiteral("the program is ending");
+            return done;
+        }
+        // Parsing decodes every picture the document holds inline: here, never on the thread that
+        // draws it.
+        done.svg = std::make_shared<QSvgRenderer>(done.content.svg);
+        done.svg->moveToThread(drawing);
+        return done;
+    }));
     return found;
 }
 
-void LurelIconRenderer::fileRead(const QString& key, int side, const IconFileContent& content) const {
+void LurelIconRenderer::fileRead(const QString& key, int side, const FileRead& read) const {
     m_loading.remove(key);
+    const IconFileContent& content = read.content;
     auto* entry = new Loaded;
     Facts facts;
     QString failure = content.failure;
-    if (!content.svg.isEmpty()) {
-        auto renderer = std::make_shared<QSvgRenderer>(content.svg);
+    if (const std::shared_ptr<QSvgRenderer>& renderer = read.svg) {
         if (renderer->isValid() && !renderer->defaultSize().isEmpty()) {
             facts.natural = renderer->viewBoxF().isEmpty() ? QSizeF(renderer->defaultSize()) : renderer->viewBoxF().size();
-            entry->svg = std::move(renderer);
+            entry->svg = renderer;
         } else {
             failure = QStringLiteral("not a readable SVG file");
         }

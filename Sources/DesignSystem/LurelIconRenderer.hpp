@@ -62,7 +62,8 @@ struct IconFileContent {
 // that is not installed "app.dashed", an unreadable image "photo". A symbol name outside the table
 // draws nothing. Rendered pixmaps are cached (see IconPixmapCache); SVG and image files and
 // application icons (named by path or by theme name, which is looked up in the icon folders there)
-// are read and decoded on a worker thread, never while painting:
+// are read and decoded on a worker thread, an SVG document parsed there with the pictures it holds,
+// never while painting:
 // until one is in, its kind's fallback is drawn, and the file-loaded handler is called once it is.
 // What was asked for meanwhile is then drawn into the cache at once, so that the next paint of it
 // (a hidden ring's first showing) only copies pixels.
@@ -137,6 +138,12 @@ private:
         bool readable = false;
         QSizeF natural; // its proportions
     };
+    // A file as the worker hands it over: an SVG document already parsed there, since parsing decodes
+    // every picture it holds inline.
+    struct FileRead {
+        IconFileContent content;
+        std::shared_ptr<QSvgRenderer> svg;
+    };
     // A paint that drew a fallback while its file was read.
     struct DrawWhenIn {
         LurelIcon icon;
@@ -157,7 +164,7 @@ private:
     // a smaller square than `side` is given while the larger decode is read.
     const Loaded* loaded(const ResolvedIcon& resolved, int side) const;
     const Loaded* loaded(const QString& key, int side, std::function<IconFileContent()> read) const;
-    void fileRead(const QString& key, int side, const IconFileContent& content) const;
+    void fileRead(const QString& key, int side, const FileRead& read) const;
     QSizeF contentSize(const ResolvedIcon& resolved, int side) const;
     IconPixmapCache& cache() const;
     const SymbolGlyphs& glyphs() const;

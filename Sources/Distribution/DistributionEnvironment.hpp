@@ -8,6 +8,7 @@
 #include <exception>
 
 #include <array>
+#include <utility>
 #include <string_view>
 
 namespace tessarune {
@@ -49,7 +50,7 @@ public:
     bool isSandboxed() const override { return true; }
 };
 
-// Analytics and crash reports: the outside services are not part of this build; both do nothing.
+// Analytics and crash reports: the outside services are not part of this build; every one does nothing.
 class AnalyticsClient {
 public:
     virtual ~AnalyticsClient() = default;
@@ -65,6 +66,20 @@ public:
     void start() override {}
 };
 
+// The client of the outside analytics service, identified by its application id. That service is not
+// part of this build, so every call returns at once without sending anything.
+class ServiceAnalytics final : public AnalyticsClient {
+public:
+    explicit ServiceAnalytics(QString appID) : m_appID(std::move(appID)) {}
+    const QString& appID() const { return m_appID; }
+    void track(const QString&, const QHash<QString, QString>&) override {}
+    void screen(const QString&) override {}
+    void start() override {}
+
+private:
+    QString m_appID;
+};
+
 class CrashReporter {
 public:
     virtual ~CrashReporter() = default;
@@ -73,6 +88,13 @@ public:
 };
 
 class NoOpCrashReporter final : public CrashReporter {
+public:
+    void start() override {}
+    void record(const std::exception&, const QHash<QString, QString>&) override {}
+};
+
+// The crash reporter of the same outside service; like its client, it sends nothing from this build.
+class ServiceCrashReporter final : public CrashReporter {
 public:
     void start() override {}
     void record(const std::exception&, const QHash<QString, QString>&) override {}

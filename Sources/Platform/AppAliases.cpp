@@ -108,14 +108,6 @@ bool AppAliases::followsDesktop(const QString& bundleID) {
     return roleOf(bundleID).has_value();
 }
 
-bool AppAliases::standsForSettings(const QString& id) {
-    if (roleOf(id) == DesktopRole::settings) {
-        return true;
-    }
-    const std::optional<QString> named = bundleID(id);
-    return named && roleOf(*named) == DesktopRole::settings;
-}
-
 std::optional<QString> AppAliases::standIn(const QString& id, const DesktopDefaults& defaults,
                                            const std::function<bool(const QString&)>& installed) {
     std::optional<DesktopRole> role = roleOf(id);

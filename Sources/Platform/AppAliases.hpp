@@ -38,9 +38,6 @@ public:
     // application. Absent for every other id and when none is installed.
     static std::optional<QString> standIn(const QString& id, const DesktopDefaults& defaults,
                                           const std::function<bool(const QString&)>& installed);
-    // Whether `id` (the macOS id or one of its Linux ids) names the system settings: where no known
-    // settings application is installed, the desktop's own settings tool takes its place.
-    static bool standsForSettings(const QString& id);
 };
 
 } // namespace tessarune

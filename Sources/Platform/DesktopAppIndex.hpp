@@ -4,6 +4,7 @@
 #include "Platform/WindowSystem.hpp"
 
 #include <QFuture>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,13 @@ struct WindowApplication {
     std::optional<QString> executablePath;
 
     bool operator==(const WindowApplication&) const = default;
+};
+
+// Tells of each reading of the desktop entries as it comes in, the first one included.
+class DesktopAppReadings final : public QObject {
+    Q_OBJECT
+signals:
+    void published();
 };
 
 // The applications the desktop offers (its desktop entries), and which of them a window belongs to.
@@ -47,6 +55,15 @@ public:
     // non-empty path, else absent.
     static std::optional<QString> appKey(const std::optional<QString>& desktopId,
                                          const std::optional<QString>& executablePath);
+
+    // Publishes once each reading of the entries is in: what a window belongs to may have changed.
+    DesktopAppReadings& readings() { return m_readings; }
+
+protected:
+    void announceReading() { emit m_readings.published(); }
+
+private:
+    DesktopAppReadings m_readings;
 };
 
 } // namespace tessarune

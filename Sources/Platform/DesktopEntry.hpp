@@ -33,11 +33,6 @@ struct DesktopEntry {
     bool terminal = false;    // Terminal=true: the program runs inside a terminal emulator
     QStringList categories;   // Categories=, in the file's order, empty ones left out
 
-    // Categories has Settings and DesktopSettings: a settings tool of the desktop.
-    bool isDesktopSettings() const {
-        return categories.contains(QStringLiteral("Settings")) && categories.contains(QStringLiteral("DesktopSettings"));
-    }
-
     bool operator==(const DesktopEntry&) const = default;
 
     // Absent unless the text has a [Desktop Entry] group of Type=Application with a Name (a hidden

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <xcb/xcb.h>
 
@@ -47,12 +48,13 @@ struct BusGreeted {
     std::optional<QString> unanswered;
 };
 
-// The bridge joins the bus and then calls its registry, starting it when it is not running: the
-// registry is asked the bridge's own question, without being started (one not running answers at once).
+// The bridge joins the bus and then calls its registry, which the bus starts when it is not running,
+// and waits for that start too: the registry is asked the bridge's own question the same way, so that
+// one that cannot start in time (or starts and then hangs) holds the greeting, not the bridge.
 BusGreeted greetBus(const QString& address, std::chrono::milliseconds bound, const std::stop_token& stop) {
     const DBusPeerProbe::MethodCall registeredEvents{
         QByteArrayLiteral("org.a11y.atspi.Registry"), QByteArrayLiteral("/org/a11y/atspi/registry"),
-        QByteArrayLiteral("org.a11y.atspi.Registry"), QByteArrayLiteral("GetRegisteredEvents")};
+        QByteArrayLiteral("org.a11y.atspi.Registry"), QByteArrayLiteral("GetRegisteredEvents"), true};
     const DBusPeerProbe::CallAnswer answer = DBusPeerProbe::callForString(address, registeredEvents, QDeadlineTimer(bound), stop);
     BusGreeted greeted{answer.bus, answer.entry, std::nullopt};
     switch (answer.bus) {
@@ -68,7 +70,8 @@ BusGreeted greetBus(const QString& address, std::chrono::milliseconds bound, con
         break;
     case DBusPeerProbe::Greeting::answered:
         if (!answer.replied) {
-            greeted.unanswered = QStringLiteral("the accessibility registry on the bus at %1 did not answer within %2 ms")
+            greeted.unanswered = QStringLiteral("the accessibility registry on the bus at %1 did not answer (or start) "
+                                                "within %2 ms")
                                      .arg(answer.entry)
                                      .arg(bound.count());
         }
@@ -129,21 +132,41 @@ AccessibilityBusGreeting::Addresses AccessibilityBusGreeting::ofThisProcess() {
     }
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x) == 0) {
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, 10, "AT_SPI_BUS"), nullptr);
-        if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-            xcb_get_property_reply_t* property = xcb_get_property_reply(
-                x, xcb_get_property(x, 0, root, atom->atom, XCB_ATOM_STRING, 0, 1024), nullptr);
-            if (property != nullptr && property->type == XCB_ATOM_STRING) {
-                addresses.display = QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(property)),
-                                                        xcb_get_property_value_length(property));
-            }
-            std::free(property);
-        }
-        std::free(atom);
+        addresses.display = displayAddress(x);
     }
     xcb_disconnect(x);
     return addresses;
+}
+
+QString AccessibilityBusGreeting::displayAddress(xcb_connection_t* x) {
+    const auto atomNamed = [x](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    };
+    const xcb_atom_t busAtom = atomNamed("AT_SPI_BUS");
+    if (busAtom == XCB_ATOM_NONE) {
+        return {};
+    }
+    // Whoever sets it may type it either way, and the registry's clients read it either way.
+    const xcb_atom_t utf8 = atomNamed("UTF8_STRING");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, root, busAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    QString address;
+    if (property != nullptr && property->format == 8) {
+        const auto* bytes = static_cast<const char*>(xcb_get_property_value(property));
+        const int length = xcb_get_property_value_length(property);
+        if (property->type == XCB_ATOM_STRING) {
+            address = QString::fromLatin1(bytes, length);
+        } else if (property->type == utf8 && utf8 != XCB_ATOM_NONE) {
+            address = QString::fromUtf8(bytes, length);
+        }
+    }
+    std::free(property);
+    return address;
 }
 
 void AccessibilityBusGreeting::beforeTheToolkit(std::chrono::milliseconds bound) {

@@ -7,16 +7,20 @@
 #include <optional>
 #include <stop_token>
 
+struct xcb_connection_t;
+
 namespace tessarune {
 
 // The toolkit's own accessibility bridge joins the accessibility bus on the main thread with no time
-// limit, and then waits up to 25 s for each of two calls to the bus's registry: a stopped bus daemon,
-// a stopped launcher that hands out its address, or a hung registry, would hold the program before
-// its triggers are bound, and SIGTERM with it. So before the application object is made, every bus
-// the bridge would join is greeted (and its registry called) within a bound of its own, its entries
-// tried as the bus library tries them. When one does not answer, the bridge is pointed at an address
-// where it fails at once, for this run; when the environment's bus answers, the bridge is handed only
-// the entry of its address that answered, so that it never tries what was not greeted.
+// limit, and then waits up to 25 s for each of two calls to the bus's registry, which the bus starts
+// first when it is not running: a stopped bus daemon, a stopped launcher that hands out its address,
+// or a registry that is hung or cannot start, would hold the program before its triggers are bound,
+// and SIGTERM with it. So before the application object is made, every bus the bridge would join is
+// greeted (and its registry called, started as the bridge's call would start it) within a bound of
+// its own, its entries tried as the bus library tries them. When one does not answer, the bridge is
+// pointed at an address where it fails at once, for this run; when the environment's bus answers,
+// the bridge is handed only the entry of its address that answered, so that it never tries what was
+// not greeted.
 namespace AccessibilityBusGreeting {
 
 // Where the bridge looks for the accessibility bus.
@@ -39,6 +43,10 @@ Verdict greet(const Addresses& addresses, std::chrono::milliseconds bound, std::
 
 // The addresses of this process: its environment and, on an X display, the root window's property.
 Addresses ofThisProcess();
+
+// The display's AT_SPI_BUS property, typed STRING or UTF8_STRING; empty when it is not there or is
+// typed otherwise.
+QString displayAddress(xcb_connection_t* x);
 
 // Points the bridge, once it is made, at an address where it fails at once, logging `why` once; the
 // environment is given back as it was right after (at once when the application object is there).

@@ -3,34 +3,43 @@
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Platform/ActiveWindowWatch.hpp"
 
+#include <algorithm>
+
 namespace tessarune {
 
-namespace {
-// A loaded machine may hold the browser's marking back for seconds; asked while the window stays in front.
-constexpr int firstAskMs = 50;
-constexpr int askAgainMs = 250;
-constexpr int timesAsked = 20;
-} // namespace
-
 BrowserWindowNotes::BrowserWindowNotes(ActiveWindowWatch& watch, BrowserInFront browserInFront, QObject* parent)
-    : QObject(parent), m_browserInFront(std::move(browserInFront)) {
+    : BrowserWindowNotes(watch, std::move(browserInFront), Pace{}, parent) {}
+
+BrowserWindowNotes::BrowserWindowNotes(ActiveWindowWatch& watch, BrowserInFront browserInFront, Pace pace, QObject* parent)
+    : QObject(parent), m_browserInFront(std::move(browserInFront)), m_pace(pace) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &BrowserWindowNotes::ask);
     connect(&watch, &ActiveWindowWatch::activeWindowChanged, this, [this] {
-        m_asked = 0;
-        m_timer.start(firstAskMs);
+        ++m_window;
+        m_asking = true;
+        m_pause = m_pace.again;
+        m_giveUp = QDeadlineTimer(m_pace.giveUpAfter);
+        m_timer.start(m_pace.first);
     });
 }
 
 void BrowserWindowNotes::ask() {
     if (!m_browserInFront()) {
+        m_asking = false;
         return;
     }
-    ++m_asked;
-    BrowserDomainReader::noteFrontWindow().then(this, [this](bool noted) {
-        if (!noted && m_asked < timesAsked && !m_timer.isActive()) {
-            m_timer.start(askAgainMs);
+    BrowserDomainReader::noteFrontWindow().then(this, [this, window = m_window](bool noted) {
+        if (window != m_window) {
+            return; // another window came to the front meanwhile: its own asking goes on
         }
+        if (noted || m_giveUp.hasExpired()) {
+            m_asking = false;
+            return;
+        }
+        // Not there yet: a browser just started, or a busy machine, answers late; it is asked again
+        // less often, not given up on while it may still answer.
+        m_timer.start(m_pause);
+        m_pause = std::min(m_pause * 2, m_pace.longest);
     });
 }
 

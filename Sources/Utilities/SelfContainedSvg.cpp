@@ -25,18 +25,17 @@ constexpr int largestInlineSide = 1024;
 // What the pictures held inline by one document (and the documents inside it) may take together
 // decoded: the renderer decodes them all as it reads the document. Four of the largest kept.
 constexpr qint64 mostInlineBytes = qint64(16) * 1024 * 1024;
-// A picture whose decode took less of its thread's time than this is kept as its own bytes; a
-// costlier one is written back decoded, so that the renderer, often on the main thread, never
-// repeats the cost.
-constexpr std::chrono::milliseconds cheapDecode{20};
 
 // The time of its thread that the pictures held inline by one document may take to decode together,
-// and the decoded bytes they may keep.
+// the decoded bytes they may keep, and what those kept as their own bytes cost the renderer.
 class InlineBudget {
 public:
+    explicit InlineBudget(std::chrono::milliseconds time)
+        : m_time(time) {}
+
     std::chrono::milliseconds left() const {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(PictureDecodes::threadTime() - m_started);
-        return std::max(std::chrono::milliseconds(0), PictureDecodes::budget - spent);
+        return std::max(std::chrono::milliseconds(0), m_time - spent);
     }
 
     // Takes `bytes` from what is left; false, taking nothing, when they do not fit.
@@ -48,9 +47,21 @@ public:
         return true;
     }
 
+    // Whether a picture whose decode took `cost` may stay as its own bytes: while those that do cost
+    // less than the line together (taken from it then).
+    bool keepAsItStands(std::chrono::nanoseconds cost) {
+        if (m_keptCost + cost >= cheapInlineDecode) {
+            return false;
+        }
+        m_keptCost += cost;
+        return true;
+    }
+
 private:
+    std::chrono::milliseconds m_time;
     std::chrono::nanoseconds m_started = PictureDecodes::threadTime();
     qint64 m_bytesLeft = mostInlineBytes;
+    std::chrono::nanoseconds m_keptCost{0};
 };
 
 std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudget& budget);
@@ -61,8 +72,8 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudg
 // the same way, an SVG document is filtered like the outer one, and the reference is written back
 // holding exactly what was checked. A raster picture is decoded here, under the bounds and the time
 // of PictureDecodes, since the renderer decodes it with neither: one larger than a square of
-// largestInlineSide, or one that was costly to decode, is written back as decoded (at most that size),
-// as a PNG. Nothing when it is better dropped (no inline bytes, bytes of no known format or past the
+// largestInlineSide, or one past what the pictures kept as their own bytes may cost together, is
+// written back as decoded (at most that size), as a PNG. Nothing when it is better dropped (no inline bytes, bytes of no known format or past the
 // bounds, past what the document's pictures may take decoded, a document that cannot be filtered or
 // lies too deep).
 std::optional<QString> inlineImage(QStringView value, int depth, InlineBudget& budget) {
@@ -82,11 +93,11 @@ std::optional<QString> inlineImage(QStringView value, int depth, InlineBudget& b
         QSize natural;
         const std::chrono::nanoseconds started = PictureDecodes::threadTime();
         const QImage checked = image(bytes, largestInlineSide, nullptr, &natural, budget.left());
-        const bool cheap = PictureDecodes::threadTime() - started < cheapDecode;
+        const std::chrono::nanoseconds cost = PictureDecodes::threadTime() - started;
         if (checked.isNull() || !budget.take(PictureDecodes::statedBytes(checked.size(), checked.depth()))) {
             return std::nullopt;
         }
-        if (checked.size() == natural && cheap) {
+        if (checked.size() == natural && budget.keepAsItStands(cost)) {
             return QStringLiteral("data:image/%1;base64,%2").arg(QString::fromLatin1(format), QString::fromLatin1(bytes.toBase64()));
         }
         QByteArray smaller;
@@ -185,8 +196,8 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudg
 
 } // namespace
 
-std::optional<QByteArray> from(const QByteArray& data) {
-    InlineBudget budget;
+std::optional<QByteArray> from(const QByteArray& data, std::chrono::milliseconds time) {
+    InlineBudget budget(time);
     return filtered(data, 0, budget);
 }
 
@@ -225,9 +236,9 @@ struct Inside {
     // The size the decoder makes whole, when larger than the reader tells: a GIF's logical screen,
     // the size an ICO's picture states in its own header.
     QSize size;
-    // The bits a pixel costs when more than the decoded pixel takes: a JPEG of several scans keeps
-    // the coefficients of every component whole until its last scan.
-    int bitsPerPixel = 0;
+    // What the decoder keeps beyond the decoded pixels, whatever size is asked: a JPEG of several
+    // scans keeps the coefficients of every component whole until its last scan.
+    qint64 keptBytes = 0;
     // Decoded whole, though its format could decode at a smaller size.
     bool whole = false;
     // The PNG an ICO holds as its picture: decoded as a PNG in its own right.
@@ -262,6 +273,38 @@ bool anotherScan(const QByteArray& data, qsizetype scan) {
     return false;
 }
 
+// The coefficients a JPEG decoder keeps for a frame of several scans, the frame's header at `frame`:
+// 16 bits each, 64 a block, every component at its own sampling (a photo's colour is usually halved
+// both ways) and in whole blocks, rounded up to its sampling factors as the decoder lays them out.
+// Nothing when the header is cut short.
+std::optional<qint64> coefficientBytes(const QByteArray& data, qsizetype frame) {
+    const int components = quint8(data[frame + 9]);
+    if (frame + 10 + 3 * qsizetype(components) > data.size()) {
+        return std::nullopt;
+    }
+    const qint64 height = bigEndian16(data, frame + 5);
+    const qint64 width = bigEndian16(data, frame + 7);
+    // Out of range factors, which the decoder refuses, are counted at their nearest.
+    const auto factor = [&](int component, int shift) {
+        return std::clamp<qint64>((quint8(data[frame + 11 + 3 * component]) >> shift) & 0x0F, 1, 4);
+    };
+    qint64 widest = 1;
+    qint64 tallest = 1;
+    for (int c = 0; c < components; ++c) {
+        widest = std::max(widest, factor(c, 4));
+        tallest = std::max(tallest, factor(c, 0));
+    }
+    const auto blocks = [](qint64 samples, qint64 factor, qint64 most) {
+        const qint64 across = (samples * factor + most * 8 - 1) / (most * 8);
+        return (across + factor - 1) / factor * factor;
+    };
+    qint64 bytes = 0;
+    for (int c = 0; c < components; ++c) {
+        bytes += blocks(width, factor(c, 4), widest) * blocks(height, factor(c, 0), tallest) * 64 * 2;
+    }
+    return bytes;
+}
+
 // A JPEG's frame (size and components) and whether it comes in more than one scan.
 Inside jpegInside(const QByteArray& data) {
     Inside inside;
@@ -283,7 +326,9 @@ Inside jpegInside(const QByteArray& data) {
             const bool scans = progressive || (firstScan >= 0 && anotherScan(data, firstScan));
             if (scans) {
                 inside.size = QSize(int(bigEndian16(data, at + 7)), int(bigEndian16(data, at + 5)));
-                inside.bitsPerPixel = 16 * std::max(1, components); // a 16-bit coefficient a component
+                // A header cut short is counted as every component at full resolution.
+                inside.keptBytes = coefficientBytes(data, at).value_or(
+                    PictureDecodes::statedBytes(inside.size, 16 * std::max(1, components)));
                 inside.whole = true;
             }
             break;
@@ -378,8 +423,8 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
     bool takesTurns = false;
     if (!vector) {
         const QSize said = area(inside.size) > area(stated) ? inside.size : stated;
-        const int bits = std::max(int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()), inside.bitsPerPixel);
-        const qint64 bytes = PictureDecodes::statedBytes(said, bits);
+        const int bits = int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
+        const qint64 bytes = std::max(PictureDecodes::statedBytes(said, bits), inside.keptBytes);
         // Small ones, the usual icons, decode side by side.
         takesTurns = whole && (!said.isValid() || bytes > PictureDecodes::mostBytesWithoutTurn);
         const qint64 most = whole ? PictureDecodes::mostWholeBytes : PictureDecodes::mostStatedBytes;

@@ -6,9 +6,12 @@
 #include "DesignSystem/Typography.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
+#include "Support/CostlyPictures.hpp"
 #include "Support/HostileFiles.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
+#include "Utilities/PictureDecodes.hpp"
+#include "Utilities/SelfContainedSvg.hpp"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QSvgRenderer>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -357,6 +361,55 @@ TEST_F(IconRenderTest, WhatWasDrawnWhileAFileWasReadIsInTheCacheOnceTheFileIsIn)
         EXPECT_EQ(cache.count(), cached) << "the paint after the read drew the icon anew";
         EXPECT_EQ(drawn.pixelColor(32, 32), colour);
     }
+}
+
+// An SVG icon may hold many small pictures inline that each cost some milliseconds to decode.
+// Parsing the document decodes them all; that is done on the worker, so that the thread that draws
+// spends on the icon's arrival and first paint a small part of what parsing it costs (both measured
+// on this machine, in this thread's time).
+TEST_F(IconRenderTest, AnSvgHoldingManyCostlyPicturesIsParsedOffTheThreadThatDraws) {
+    const QByteArray picture = test::progressiveJpegCosting({256, 256}, SelfContainedSvg::cheapInlineDecode / 4);
+    constexpr int pictures = 40;
+    QByteArray document = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
+                          R"( viewBox="0 0 40 40" width="40" height="40">)"
+                          R"(<rect width="40" height="40" fill="#3050a0"/>)";
+    for (int i = 0; i < pictures; ++i) {
+        document += QStringLiteral(R"(<image x="%1" y="%2" width="4" height="4" xlink:href="data:image/jpeg;base64,)")
+                        .arg(i % 10 * 4)
+                        .arg(i / 10 * 4)
+                        .toLatin1() +
+                    picture.toBase64() + R"("/>)";
+    }
+    document += "</svg>";
+    ASSERT_LT(document.size(), LurelIconRenderer::maximumFileBytes);
+    const std::optional<QByteArray> own = SelfContainedSvg::from(document);
+    ASSERT_TRUE(own);
+    const auto parseCost = test::threadCost([&] { QSvgRenderer parsed(*own); });
+    test::writeFile(icons + QStringLiteral("pictures.svg"), document);
+
+    const LurelIcon icon = LurelIcon::svg(QStringLiteral("pictures.svg"));
+    const auto started = PictureDecodes::threadTime();
+    renderer.resolve(icon);
+    ASSERT_TRUE(PictureDecodes::pool().waitForDone(60000)); // sleeps: costs this thread nothing
+    ASSERT_TRUE(test::spinUntil([&] { return !renderer.loadingFiles(); }));
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.paint(painter, QRectF(0, 0, 32, 32), icon, inColour(Qt::red, 24, 32));
+    painter.end();
+    const auto spent = PictureDecodes::threadTime() - started;
+    EXPECT_EQ(image.pixelColor(16, 16), QColor(Qt::red)) << "the icon is drawn";
+    EXPECT_LT(spent, parseCost / 4) << "drawing thread " << spent.count() / 1000 << " us, parsing "
+                                    << parseCost.count() / 1000 << " us";
+}
+
+// A parse cannot be stopped once begun: as the program ends, none begins, and the icon draws its
+// fallback.
+TEST_F(IconRenderTest, NoSvgIsParsedOnceTheDecodesAreStopped) {
+    test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
+    const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
+    PictureDecodes::stop();
+    EXPECT_EQ(settled(renderer, LurelIcon::svg(QStringLiteral("wide.svg"))).kind, ResolvedIcon::Kind::symbol);
 }
 
 TEST(IconPixmapCacheTest, IsBoundedAndClearedWhenThePaletteChanges) {

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -174,6 +175,55 @@ TEST(KeyboardReach, TabReachesGlyphButtonsAndSwitchesButNotDecorativeGlyphs) {
     kbPress(Qt::Key_Space);
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), search->lineEdit()) << "the keyboard carries on in the field";
+}
+
+// A button only the pointer brings up is no Tab stop, and no key presses it even while it has the
+// focus (it lets the keys on to its parent); the pointer still clicks it.
+TEST(KeyboardReach, APointerOnlyGlyphButtonIsSkippedByTabAndIgnoresKeysButTakesClicks) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    auto* hovered = new GlyphButton(QStringLiteral("xmark"), 10, Qt::black, &window);
+    hovered->setPointerOnly(true);
+    auto* plain = new GlyphButton(QStringLiteral("star"), 10, Qt::black, &window);
+    layout->addWidget(field);
+    layout->addWidget(hovered);
+    layout->addWidget(plain);
+    int pressed = 0;
+    QObject::connect(hovered, &QAbstractButton::clicked, [&] { ++pressed; });
+    kbActivate(window);
+    field->setFocus(Qt::TabFocusReason);
+
+    kbPress(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), plain);
+    kbPress(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(hovered->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(hovered)->state().focusable);
+
+    hovered->setFocus(Qt::OtherFocusReason); // as a stray setFocus would
+    ASSERT_TRUE(hovered->hasFocus());
+    for (const int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Select}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(hovered, &press);
+        EXPECT_FALSE(press.isAccepted()) << "left to the parent: " << key;
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(hovered, &release);
+    }
+    test::drainEvents();
+    EXPECT_EQ(pressed, 0);
+    hovered->setPointerOnly(true);
+    EXPECT_FALSE(hovered->hasFocus()) << "made pointer-only, it gives the focus up";
+
+    const QPointF centre = QRectF(hovered->rect()).center();
+    QMouseEvent down(QEvent::MouseButtonPress, centre, hovered->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(hovered, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, centre, hovered->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(hovered, &up);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_NE(QApplication::focusWidget(), hovered) << "a click gives it no focus";
 }
 
 TEST(KeyboardReach, TheGridsCursorStartsOnTheChosenCellMovesByArrowAndPressesWithReturn) {

@@ -317,7 +317,7 @@ protected:
             ProgramUnderTest first(bus.environment());
             ASSERT_TRUE(first.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(first.log());
         }
-        ASSERT_NO_FATAL_FAILURE(storeBrowserMenus(desktopID, u"Browser Own"_s, siteMenu, std::nullopt));
+        ASSERT_NO_FATAL_FAILURE(storeBrowserMenus(desktopID, u"Browser Own"_s, siteMenu, siteHost));
         QProcess enable;
         enable.start(u"dbus-send"_s, {u"--bus="_s + bus.environment().value(u"DBUS_SESSION_BUS_ADDRESS"_s),
                                       u"--dest=org.a11y.Bus"_s, u"--print-reply"_s, u"/org/a11y/bus"_s,
@@ -371,6 +371,8 @@ protected:
     }
 
     const QString siteMenu = u"Local Site"_s;
+    // The site menu's stored site: with one, reading is allowed from the program's start.
+    std::optional<QString> siteHost;
     const QString apply = u"127.0.0.1 に設定"_s, failed = u"読めませんでした（ブラウザ未起動 / 許可されず）"_s;
     QString firefox;
     AccessibilityBus bus;
@@ -613,6 +615,15 @@ protected:
         }
         ASSERT_NO_FATAL_FAILURE(startWith(u"chromium"_s, chromium, arguments));
     }
+
+    static void fillScreen(const QString& window) {
+        QProcess::execute(u"xdotool"_s, {u"windowsize"_s, window, u"100%"_s, u"100%"_s});
+        QProcess::execute(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s});
+    }
+    // Whether the program has noted `window` in front since `mark`.
+    bool noted(const QString& window, qsizetype mark) {
+        return program->waitForLogSince(mark, u"Noted the accessible frame of window %1 in front"_s.arg(window));
+    }
 };
 
 } // namespace settings_site
@@ -628,14 +639,6 @@ TEST_F(ChromiumSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
     ASSERT_NE(third.port(), 0);
     ASSERT_NE(fifth.port(), 0);
     const QString title = activeWindowTitle();
-    const auto fillScreen = [](const QString& window) {
-        QProcess::execute(u"xdotool"_s, {u"windowsize"_s, window, u"100%"_s, u"100%"_s});
-        QProcess::execute(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s});
-    };
-    // Whether the program has noted `window` in front since `mark`.
-    const auto noted = [&](const QString& window, qsizetype mark) {
-        return program->waitForLogSince(mark, u"Noted the accessible frame of window %1 in front"_s.arg(window));
-    };
     const auto newWindow = [&](const QString& keys, const QString& page, SiteTestServer& host) -> QString {
         const QString before = activeWindowId();
         const qsizetype mark = program->logMark();
@@ -698,6 +701,55 @@ TEST_F(ChromiumSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
     EXPECT_EQ(pressRead(outcomes).toStdString(), failed.toStdString()) << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"chromium-incognito-on-top"_s));
     EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "a read stores nothing";
+    EXPECT_TRUE(program->running()) << qPrintable(program->log());
+}
+
+namespace settings_site {
+
+// Chromium started with reading allowed all along (the site menu has a site of its own).
+class ChromiumAllowedSiteTest : public ChromiumSiteTest {
+protected:
+    void SetUp() override {
+        siteHost = u"127.0.0.9"_s;
+        ChromiumSiteTest::SetUp();
+    }
+};
+
+} // namespace settings_site
+
+using settings_site::ChromiumAllowedSiteTest;
+
+// Reading allowed all along, Chromium started: each of its windows is noted as it comes to the front
+// from the browser's start, with no read before, so that the first read, with two windows of one
+// title maximised on one another, offers the topmost window's site.
+TEST_F(ChromiumAllowedSiteTest, TheFirstReadAfterTheBrowsersStartTakesTheTopmostWindow) {
+    SiteTestServer third(QHostAddress(u"127.0.0.3"_s));
+    ASSERT_NE(third.port(), 0);
+    const QString title = activeWindowTitle();
+    const QString first = activeWindowId();
+    fillScreen(first);
+    EXPECT_TRUE(noted(first, 0)) << "the window in front as the browser started\n" << qPrintable(program->log());
+
+    const qsizetype mark = program->logMark();
+    pressBrowserKeys(u"ctrl+n"_s);
+    ASSERT_TRUE(waitUntil([&] { return activeWindowId() != first && !activeWindowId().isEmpty(); }, 60000));
+    ASSERT_TRUE(openInFront(u"http://127.0.0.3:%1/alpha.html"_s.arg(third.port()),
+                            [&] { return third.served(u"alpha"_s) > 0 && activeWindowTitle() == title; }));
+    const QString second = activeWindowId();
+    fillScreen(second);
+    EXPECT_TRUE(noted(second, mark)) << qPrintable(program->log());
+
+    const QString thirdSite = u"127.0.0.3 に設定"_s;
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    // A browser still busy with its new window may need the user to press again; one that cannot tell
+    // its windows apart fails every time.
+    QString shown;
+    for (int attempt = 0; attempt < 4 && shown != thirdSite; ++attempt) {
+        shown = pressRead({thirdSite, apply, failed});
+    }
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"chromium-first-read"_s));
+    EXPECT_EQ(shown.toStdString(), thirdSite.toStdString()) << qPrintable(program->log());
+    EXPECT_EQ(settings_site::storedSite(siteMenu), u"127.0.0.9"_s) << "a read stores nothing";
     EXPECT_TRUE(program->running()) << qPrintable(program->log());
 }
 

@@ -1,6 +1,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "TessaruneApp/AccessibilityBusGreeting.hpp"
 #include "Utilities/UserDefaults.hpp"
 
 #include <QFile>
@@ -59,19 +60,18 @@ private:
     QString m_address;
 };
 
-// The display's AT_SPI_BUS property, set for as long as this lives (taken away at the end).
+// The display's AT_SPI_BUS property, typed `type`, set for as long as this lives (taken away at the end).
 class DisplayBusProperty {
 public:
-    explicit DisplayBusProperty(const QString& address) {
+    explicit DisplayBusProperty(const QString& address, const QByteArray& type = QByteArrayLiteral("STRING")) {
         m_x = xcb_connect(nullptr, nullptr);
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, 10, "AT_SPI_BUS"), nullptr);
-        m_atom = atom != nullptr ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(atom);
+        m_atom = atom("AT_SPI_BUS");
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
-        const QByteArray value = address.toLatin1();
-        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, m_atom, XCB_ATOM_STRING, 8, uint32_t(value.size()),
+        // STRING is Latin-1 on the display.
+        const QByteArray value = type == "STRING" ? address.toLatin1() : address.toUtf8();
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, m_atom, atom(type), 8, uint32_t(value.size()),
                             value.constData());
-        xcb_flush(m_x);
+        xcb_aux_sync();
     }
     ~DisplayBusProperty() { clear(); xcb_disconnect(m_x); }
     void clear() {
@@ -80,6 +80,13 @@ public:
     }
 
 private:
+    xcb_atom_t atom(const QByteArray& name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
     void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); }
     xcb_connection_t* m_x = nullptr;
     xcb_atom_t m_atom = XCB_ATOM_NONE;
@@ -145,6 +152,7 @@ TEST(BusGreetingLive, AnAddressTheBridgeWouldWaitOnHoldsNoStart) {
         const char* name;
         QString address;
         bool onTheDisplay;
+        QByteArray displayType = QByteArrayLiteral("STRING");
     };
     const Case cases[] = {
         {"behind an entry that fails", u"unix:path=/nonexistent/bus;"_s + silent.address(), false},
@@ -155,6 +163,7 @@ TEST(BusGreetingLive, AnAddressTheBridgeWouldWaitOnHoldsNoStart) {
              qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
          false},
         {"on the display, behind an entry that fails", u"unix:path=/nonexistent/bus;"_s + silent.address(), true},
+        {"on the display, typed UTF8_STRING", silent.address(), true, QByteArrayLiteral("UTF8_STRING")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +171,7 @@ TEST(BusGreetingLive, AnAddressTheBridgeWouldWaitOnHoldsNoStart) {
         std::optional<DisplayBusProperty> display;
         if (c.onTheDisplay) {
             environment.remove(u"AT_SPI_BUS_ADDRESS"_s);
-            display.emplace(c.address);
+            display.emplace(c.address, c.displayType);
         } else {
             environment.insert(u"AT_SPI_BUS_ADDRESS"_s, c.address);
         }
@@ -176,6 +185,29 @@ TEST(BusGreetingLive, AnAddressTheBridgeWouldWaitOnHoldsNoStart) {
         EXPECT_EQ(program.log().count(u"the toolkit's accessibility bridge stays off"_s), 1) << qPrintable(program.log());
     }
     EXPECT_FALSE(QFile::exists(marker)) << "the address's command was run";
+}
+
+// The display's property is read whichever of the two string types it is set with, as the
+// accessibility clients read it; any other type is no address.
+TEST(BusGreetingLive, TheDisplaysAddressIsReadInEitherStringType) {
+    const QString address = u"unix:path=/tmp/accessibility-bus-é"_s;
+    const struct {
+        QByteArray type;
+        QString read;
+    } cases[] = {
+        {QByteArrayLiteral("STRING"), address},
+        {QByteArrayLiteral("UTF8_STRING"), address},
+        {QByteArrayLiteral("ATOM"), QString()},
+    };
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(x), 0);
+    const auto disconnect = qScopeGuard([&] { xcb_disconnect(x); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type.constData());
+        const DisplayBusProperty display(address, c.type);
+        EXPECT_EQ(AccessibilityBusGreeting::displayAddress(x).toStdString(), c.read.toStdString());
+    }
+    EXPECT_EQ(AccessibilityBusGreeting::displayAddress(x), QString()) << "the property is gone";
 }
 
 // The accessibility bus answers but its registry is stopped (the bridge would wait 25 s for each of

@@ -2,6 +2,7 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
 #include "Core/Services/Implementations/FrontmostAppTracker.hpp"
 #include "Data/Stores/GlobalSettingsStore.hpp"
@@ -19,6 +20,7 @@
 #include "Utilities/AppPaths.hpp"
 #include "Utilities/UserDefaults.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -347,6 +349,54 @@ TEST(ClientProcessLive, XcalcIsOfferedGivenAProfileAndExcluded) {
     EXPECT_TRUE(waitUntil([&] { return atXcalc.heard(key(macSpace)); })) << "the hotkey reaches xcalc";
     EXPECT_FALSE(ringWindowShown(client.xcb(), client.root())) << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
+}
+
+// Started while a window with a profile of its own is already active, as from a terminal or at login:
+// the window is looked at before the desktop entries are read, when it belongs to no application yet,
+// and the first press of the hotkey still opens its application's menu rather than the global one.
+TEST(ClientProcessLive, TheFirstPressOpensTheMenuOfTheApplicationAlreadyInFront) {
+    const QString appID = u"org.example.FrontProbe"_s;
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
+    ASSERT_TRUE(QDir().mkpath(applications));
+    QFile entry(applications + u"/"_s + appID + u".desktop"_s);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Front Probe\nExec=frontprobe\nStartupWMClass=FRONTPROBE\n");
+    entry.close();
+
+    // The store as a first start leaves it, with a profile of the probe's application beside the global one.
+    live::StartedProgram started;
+    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
+    MenuStore& store = started.menus();
+    ASSERT_TRUE(waitUntil([&] { return !test::awaitTask(store.allProfiles()).empty(); }));
+    started.program->process().terminate();
+    ASSERT_TRUE(waitUntil([&] { return !started.running(); }));
+    const QUuid profileID = QUuid::createUuid(), menuID = QUuid::createUuid();
+    test::awaitTask(store.addProfilesAndMenus(
+        {Profile(profileID, u"Front Probe"_s, appID, std::nullopt, {menuID}, menuID, RingEntryMode::direct)},
+        {Menu(menuID, profileID, u"Front Menu"_s)}));
+
+    LiveInput input;
+    OtherClient& client = input.client();
+    UnnamedWindow probe(client, "frontprobe");
+    EwmhWindowSystem windows(std::make_shared<X11Connection>());
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<WindowInfo> managed = windows.clientWindows();
+        return std::any_of(managed.begin(), managed.end(), [&](const WindowInfo& w) { return w.id == probe.id(); });
+    }));
+    ASSERT_TRUE(windows.activate(probe.id()));
+    ASSERT_TRUE(awaitActive(windows, probe.id()));
+
+    started.program.emplace(started.bus.environment());
+    ASSERT_TRUE(started.program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(started.log());
+    ASSERT_EQ(windows.activeWindow().value_or(WindowInfo{}).id, probe.id()) << "the probe stayed in front";
+    tapRingHotkey(client);
+    ASSERT_TRUE(waitUntil([&] { return ringWindowShown(client.xcb(), client.root()); })) << qPrintable(started.log());
+    QString output;
+    ASSERT_EQ(started.bus.run(ringScript, {u"Tessarune"_s}, output), 0) << qPrintable(output);
+    EXPECT_TRUE(output.contains(u"RING Front Menu\t0 項目"_s)) << qPrintable(output) << "\n" << qPrintable(started.log());
+    saveScreen(u"front-at-start"_s);
+    input.chord({key(macEscape)});
+    EXPECT_TRUE(waitUntil([&] { return !ringWindowShown(client.xcb(), client.root()); }));
 }
 
 } // namespace client_process_live

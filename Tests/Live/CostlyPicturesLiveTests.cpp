@@ -173,3 +173,50 @@ TEST(CostlyPicturesLive, PicturesThatStateLittleAndCostMuchHoldNeitherSettingsNo
     EXPECT_TRUE(running.waitForExit());
     EXPECT_EQ(running.process().exitCode(), 0) << qPrintable(running.log());
 }
+
+namespace costly_pictures_live {
+
+// How many pixels of `image` are within a few levels of `colour` on every channel.
+int pixelsNear(const QImage& image, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor at = image.pixelColor(x, y);
+            count += std::abs(at.red() - colour.red()) <= 12 && std::abs(at.green() - colour.green()) <= 12 &&
+                     std::abs(at.blue() - colour.blue()) <= 12;
+        }
+    }
+    return count;
+}
+
+} // namespace costly_pictures_live
+
+// A photo of 12 megapixels as phones and cameras write it (progressive, its colour halved both ways)
+// as an item icon: the ring draws it, in its own colour, rather than the fallback of an unreadable
+// picture.
+TEST(CostlyPicturesLive, APhonesProgressivePhotoIsDrawnInTheRing) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    ASSERT_NO_FATAL_FAILURE(live::makeStarterMenus());
+    const QByteArray photo = test::jpegOf({4000, 3000}, true);
+    ASSERT_FALSE(photo.isEmpty());
+    test::writeFile(qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessarune/Icons/photo.jpg"_s, photo);
+    ASSERT_NO_FATAL_FAILURE(live::setRingItemIcons({LurelIcon::image(u"photo.jpg"_s)}));
+
+    live::ProgramUnderTest running(QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(running.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(running.log());
+    live::OtherClient input;
+    live::tapRingHotkey(input);
+    ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
+        << "the ring did not open\n" << qPrintable(running.log());
+    const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+    // The photo's colour, which nothing else on the screen has: the icon is in once it shows.
+    EXPECT_TRUE(live::waitUntil([&] { return pixelsNear(screen(), QColor(40, 120, 200)) >= 100; }))
+        << "the photo was not drawn\n" << qPrintable(running.log());
+    screen().save(test::artifactsDir() + u"/costly-pictures-photo.png"_s);
+    EXPECT_FALSE(running.log().contains(u"cannot be read"_s)) << qPrintable(running.log());
+
+    running.process().terminate();
+    EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }))
+        << qPrintable(running.log());
+    EXPECT_EQ(running.process().exitCode(), 0) << qPrintable(running.log());
+}

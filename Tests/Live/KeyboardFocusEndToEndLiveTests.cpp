@@ -462,4 +462,62 @@ TEST_F(KeyboardFocusSettings, TheTriggerRecorderTakesTheKeysAsItAppearsAndGivesT
                                                           << qPrintable(reader.heard().join(u'\n'));
 }
 
+// The pointer rests on the main menu's second item, its delete cross showing, while the keyboard is
+// on the fourth. Down, Up, Space and Return on the list, every Tab stop up to アクションを追加, Delete
+// there, and Shift+Tab back to the list never reach the cross and delete nothing; Delete on the list
+// then deletes the fourth item alone, and the store keeps every other one.
+TEST_F(KeyboardFocusSettings, KeysNeverDeleteTheItemUnderThePointer) {
+    FocusListener& listener = *heard;
+    const QString app = u"Tessarune"_s, cross = u"[push button] このアクションを削除"_s;
+    std::optional<Menu> before;
+    ASSERT_TRUE(waitUntil([&] { return (before = storedMainMenu(started.menus())) && before->items.size() >= 4; }));
+    const std::vector<MenuItem> items = MenuItem::slotOrdered(before->items);
+    const QString pointed = items[1].title, keyed = items[3].title;
+    QString output;
+    const QMap<QString, QRect> rows = started.bus.locate(app, {pointed, keyed}, output);
+    ASSERT_EQ(rows.size(), 2) << qPrintable(output);
+
+    input.click(rows[keyed].center());
+    ASSERT_TRUE(started.bus.waitForStates(app, keyed, {u"focused"_s}, output)) << qPrintable(output);
+    input.warpPointer(rows[pointed].center());
+    ASSERT_TRUE(waitUntil([&] { return !started.bus.locate(app, {u"このアクションを削除"_s}, output).isEmpty(); }))
+        << "the cross shows on the row under the pointer\n" << qPrintable(output);
+    const qsizetype start = listener.heard().size();
+
+    input.chord({key(macDown)});
+    input.chord({key(macUp)});
+    ASSERT_TRUE(started.bus.waitForStates(app, keyed, {u"focused"_s}, output)) << qPrintable(output);
+    input.chord({key(macSpace)});
+    input.chord({key(macReturn)});
+    ASSERT_TRUE(tabUntil(input, listener, u"[push button] アクションを追加"_s, 40)) << qPrintable(listener.heard().join(u'\n'));
+    saveScreen(u"pointer-on-item-keys-on-add"_s);
+    EXPECT_FALSE(listener.heard().mid(start).contains(cross)) << "no Tab stop\n" << qPrintable(listener.heard().join(u'\n'));
+    input.chord({key(macForwardDelete)});
+    const qsizetype leaving = listener.heard().size();
+    for (int presses = 0; presses < 40 && !listener.heard().mid(leaving).contains(u"[list] メニューの内容"_s); ++presses) {
+        pressAndHear(input, listener, {key(macShift), key(macTab)});
+    }
+    ASSERT_TRUE(started.bus.waitForStates(app, keyed, {u"focused"_s}, output))
+        << "Shift+Tab comes back to the list\n" << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_FALSE(listener.heard().mid(leaving).contains(cross)) << qPrintable(listener.heard().join(u'\n'));
+
+    input.chord({key(macForwardDelete)});
+    std::optional<Menu> after;
+    EXPECT_TRUE(waitUntil([&] {
+        after = storedMainMenu(started.menus());
+        return after && after->items.size() < before->items.size();
+    })) << qPrintable(started.log());
+    ASSERT_TRUE(after.has_value());
+    QStringList kept, wanted;
+    for (const MenuItem& item : MenuItem::slotOrdered(after->items)) {
+        kept << item.title;
+    }
+    for (const MenuItem& item : items) {
+        if (item.title != keyed) {
+            wanted << item.title;
+        }
+    }
+    EXPECT_EQ(kept, wanted) << "only the keyboard's item went";
+}
+
 } // namespace keyboard_focus_e2e

@@ -62,8 +62,10 @@ QString fieldText(live::AccessibilityBus& bus, const QString& name) {
 } // namespace site_field_e2e
 
 // A site pasted into the real Settings site field and committed with Return is stored only as a host
-// a browser's tab can have: fullwidth letters folded, an IPv6 address in its bracketed form, and
-// nothing at all for a line feed, a space or a right-to-left override, which no tab's address holds.
+// a browser's tab can have: fullwidth letters folded, an IPv6 address in its bracketed form. A line
+// feed, a space or a right-to-left override, which no tab's address holds, and a site longer than a
+// host can be are refused with a line that says why, and the site stored before stays; a blank field
+// removes it.
 TEST(SiteFieldEndToEnd, ASitePastedInTheFieldIsStoredAsATabsHostOrNotAtAll) {
     live::StartedProgram started;
     ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
@@ -95,27 +97,42 @@ TEST(SiteFieldEndToEnd, ASitePastedInTheFieldIsStoredAsATabsHostOrNotAtAll) {
 
     struct Case {
         const char* what;
-        QString pasted;
+        QString pasted; // empty: the field's text is deleted instead
         std::optional<QString> stored;
+        QString refusal; // the line that tells why, for a refused site
     };
-    // Each case changes what is stored, so that the wait sees its own commit.
+    const QString notASite = u"サイトとして使えない形のため、保存していません"_s;
     const Case cases[] = {
-        {"fullwidth letters", u"\uFF53\uFF48\uFF4F\uFF50.test"_s, u"shop.test"_s},
-        {"a line feed", u"news\n.test"_s, std::nullopt},
-        {"an IPv6 address", u"http://[::1]:8080/"_s, u"[::1]"_s},
-        {"a space and a right-to-left override", u"my shop\u202E.test"_s, std::nullopt},
+        {"fullwidth letters", u"\uFF53\uFF48\uFF4F\uFF50.test"_s, u"shop.test"_s, {}},
+        {"a line feed", u"news\n.test"_s, u"shop.test"_s, notASite},
+        {"an IPv6 address", u"http://[::1]:8080/"_s, u"[::1]"_s, {}},
+        {"a space and a right-to-left override", u"my shop\u202E.test"_s, u"[::1]"_s, notASite},
+        {"258 characters", QString(250, u'a') + u".example"_s, u"[::1]"_s,
+         u"253 文字より長いサイトは使えないため、保存していません"_s},
+        {"a blank field", QString(), std::nullopt, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(live::focusAndSelectAll(started.bus, input, app, field, at.center(), output)) << qPrintable(output);
-        QGuiApplication::clipboard()->setText(c.pasted);
-        input.chord({site_field_e2e::key(55) /* Ctrl */, site_field_e2e::key(9) /* V */});
+        if (c.pasted.isEmpty()) {
+            input.chord({site_field_e2e::key(51) /* BackSpace */});
+        } else {
+            QGuiApplication::clipboard()->setText(c.pasted);
+            input.chord({site_field_e2e::key(55) /* Ctrl */, site_field_e2e::key(9) /* V */});
+        }
         input.chord({site_field_e2e::key(36) /* Return */});
-        EXPECT_TRUE(live::waitUntil([&] { return site_field_e2e::storedSite(store) == c.stored; }))
-            << qPrintable(site_field_e2e::storedSite(store).value_or(u"(none)"_s)) << "\n" << qPrintable(started.log());
-        // The field shows what is stored: the host, or nothing.
-        EXPECT_TRUE(live::waitUntil([&] { return site_field_e2e::fieldText(started.bus, u"このメニューを出すサイト（任意）"_s) == c.stored.value_or(QString()); }))
-            << qPrintable(site_field_e2e::fieldText(started.bus, u"このメニューを出すサイト（任意）"_s));
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(live::waitUntil([&] { return site_field_e2e::storedSite(store) == c.stored; }))
+                << qPrintable(site_field_e2e::storedSite(store).value_or(u"(none)"_s)) << "\n" << qPrintable(started.log());
+            // The field shows what is stored: the host, or nothing.
+            EXPECT_TRUE(live::waitUntil([&] { return site_field_e2e::fieldText(started.bus, u"このメニューを出すサイト（任意）"_s) == c.stored.value_or(QString()); }))
+                << qPrintable(site_field_e2e::fieldText(started.bus, u"このメニューを出すサイト（任意）"_s));
+        } else {
+            // Refused at once, with no write: once the line shows, the store holds what it held.
+            const QString line = u"label="_s + c.refusal;
+            EXPECT_FALSE(started.bus.locate(app, {line}, output).value(line).isNull()) << qPrintable(output);
+            EXPECT_EQ(site_field_e2e::storedSite(store), c.stored);
+        }
         QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/site-field-"_s +
                                                               QString::number(&c - cases) + u".png"_s);
     }

@@ -320,18 +320,22 @@ TEST_F(PanelFixture, CloseAnimationAndShowingAgainDuringIt) {
     EXPECT_FALSE(controller->revealState()->isExpanded());
     expectNothingTaken();
 
-    // Shown again within the close time: the stale close must not take it away.
-    waitMs(60);
+    // Shown again within the close time: the stale close must not take it away, even once it is due.
+    const int closeMs = int(std::lround(LurelRevealTiming::totalCloseDuration * 1000));
+    ASSERT_TRUE(controller->isClosing());
     controller->showMenu(request(OperationMode::click));
-    waitMs(300);
+    waitMs(2 * closeMs);
     EXPECT_TRUE(controller->isVisible());
     EXPECT_TRUE(controller->panel().isVisible());
 
-    // Closed normally, the panel goes after the close animation, not before.
+    // Closed normally, the panel goes after the close animation, not before: told by when it goes,
+    // which holds however long this machine takes to get there.
+    QElapsedTimer closing;
+    closing.start();
     controller->hide();
-    waitMs(40);
     EXPECT_TRUE(controller->panel().isVisible());
     EXPECT_TRUE(test::spinUntil([&] { return !controller->panel().isVisible(); }));
+    EXPECT_GE(closing.elapsed(), closeMs) << "the panel went before its close animation";
     EXPECT_FALSE(controller->isClosePending());
 
     // With animations off the panel goes at once.

@@ -1,5 +1,8 @@
 #include "ColumnFixture.hpp"
 
+#include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
+
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 
@@ -135,4 +138,65 @@ TEST(ItemListKeyboard, AListsItemMovesUpAndDownAmongItsNeighbours) {
         titles << item.title;
     }
     EXPECT_EQ(titles, (QStringList{u"x"_s, u"y"_s, u"z"_s}));
+}
+
+// The item keys are the list's alone. With the pointer resting on item a (its cross showing) and b
+// selected, keys on a control inside the column (either add button, or the cross however it got the
+// focus) delete, move or open nothing; the list's own Delete then deletes b, the selected item.
+TEST(ItemListKeyboard, OnlyTheListsOwnKeysActOnItsItems) {
+    test::ColumnFixture f;
+    f.putStandard(); // a (slot 0), b (1), c (4)
+    f.open();
+    f.selectItem(uuid(101));
+    QWidget* window = f.pane->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+    MenuItemListView* rows = f.column()->itemList()->rows();
+    test::moveTo(rows->viewport(), rows->rowFrame(f.column()->itemList()->rowOf(uuid(100))).center());
+    f.drain();
+    ASSERT_TRUE(rows->deleteButton()->isVisible());
+
+    const auto press = [&](int key) {
+        QWidget* target = QApplication::focusWidget();
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? u" "_s : QString());
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? u" "_s : QString());
+        QApplication::sendEvent(target, &up);
+        f.drain();
+    };
+    const std::vector<std::pair<QString, int64_t>> all{{u"a"_s, 0}, {u"b"_s, 1}, {u"c"_s, 4}};
+    const auto shown = [&](const QString& name) -> QWidget* {
+        for (QWidget* found : f.column()->findChildren<QWidget*>(name)) {
+            if (found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    const QList<QWidget*> inside{shown(A11y::settings::triggerAdd), shown(A11y::settings::menuListAdd),
+                                 rows->deleteButton()};
+    for (QWidget* control : inside) {
+        ASSERT_NE(control, nullptr);
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        for (const int key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Down, Qt::Key_End, Qt::Key_Menu}) {
+            press(key);
+        }
+        if (control == rows->deleteButton()) {
+            press(Qt::Key_Space);
+            press(Qt::Key_Return);
+        }
+        f.settle();
+        EXPECT_EQ(storedSlots(f, 10), all);
+        EXPECT_EQ(f.selection.selectedItemID(), uuid(101));
+        EXPECT_EQ(itemActions(f), nullptr);
+    }
+
+    f.column()->listColumn()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), f.column()->listColumn());
+    press(Qt::Key_Delete);
+    f.settle();
+    EXPECT_EQ(storedSlots(f, 10), (std::vector<std::pair<QString, int64_t>>{{u"a"_s, 0}, {u"c"_s, 4}}));
 }

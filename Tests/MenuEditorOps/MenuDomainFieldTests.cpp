@@ -3,12 +3,14 @@
 
 #include "MenuOpsFixture.hpp"
 
+#include "DesignSystem/Components/FieldBacking.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainFieldModel.hpp"
 #include "Support/TestArtifacts.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,37 +97,80 @@ TEST(MenuDomainFieldModel, ReturnCommitsTheNormalisedSiteAndShowsIt) {
         QString typed;
         std::optional<QString> committed;
     };
+    const QString longest = QString(u"a"_s).repeated(245) + u".example"_s;
     const std::vector<Case> cases = {
         {"empty", QString(), std::nullopt},
         {"blank", u" \n\t "_s, std::nullopt},
         {"a whole address", u"HTTPS://user@WWW.Example.COM:8080/path?q=1"_s, u"example.com"_s},
         {"host, port and path", u"  Mail.Example.org:443/inbox "_s, u"mail.example.org"_s},
-        {"nothing left", u"www./"_s, std::nullopt},
         {"a host label too long for QUrl", u"https://www."_s + QString(u"a"_s).repeated(70) + u".example/x"_s,
          QString(u"a"_s).repeated(70) + u".example"_s},
+        {"as long as a host can be", u"HTTPS://www."_s + longest.toUpper() + u"/x"_s, longest},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Field f(u"stored.example"_s);
         EXPECT_EQ(f.model->text(), u"stored.example"_s);
         f.model->setText(c.typed);
-        EXPECT_TRUE(f.commits.empty()) << c.what << ": typing commits nothing";
+        EXPECT_TRUE(f.commits.empty()) << "typing commits nothing";
         f.model->commit();
-        ASSERT_EQ(f.commits.size(), 1u) << c.what;
-        EXPECT_EQ(f.commits[0], c.committed) << c.what;
-        EXPECT_EQ(f.model->text(), c.committed.value_or(QString())) << c.what;
+        ASSERT_EQ(f.commits.size(), 1u);
+        EXPECT_EQ(f.commits[0], c.committed);
+        EXPECT_EQ(f.model->text(), c.committed.value_or(QString()));
+        EXPECT_EQ(f.model->refusal(), std::nullopt);
     }
+}
 
-    // No host is longer than 253 characters: a longer site is refused, as any other that is no host.
+// A typed text that is no site, or is longer than a host can be (253 characters), is refused: the
+// stored site stays, the text stays to be mended, and the field says why, at each Return. Typing
+// again, a committed site or the clear button end the refusal.
+TEST(MenuDomainFieldModel, ARefusedSiteKeepsTheStoredOneAndSaysWhy) {
+    using Refusal = MenuDomainFieldModel::Refusal;
+    struct Case {
+        const char* what;
+        QString typed;
+        Refusal refusal;
+    };
     const QString longest = QString(u"a"_s).repeated(245) + u".example"_s;
-    for (const auto& [typed, committed] : {std::pair{u"HTTPS://www."_s + longest.toUpper() + u"/x"_s, std::optional(longest)},
-                                           std::pair{u"b"_s + longest, std::optional<QString>()},
-                                           std::pair{u"HTTPS://"_s + tenThousand.toUpper() + u"/x"_s, std::optional<QString>()}}) {
-        Field f(u"stored.example"_s);
-        f.model->setText(typed);
+    const std::vector<Case> cases = {
+        {"nothing left", u"www./"_s, Refusal::notASite},
+        {"a space inside", u"my shop.example"_s, Refusal::notASite},
+        {"one character too long", u"b"_s + longest, Refusal::tooLong},
+        {"258 characters", QString(u"a"_s).repeated(250) + u".example"_s, Refusal::tooLong},
+        {"ten thousand characters in an address", u"HTTPS://"_s + tenThousand.toUpper() + u"/x"_s, Refusal::tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f(u"127.0.0.3"_s);
+        int refusals = 0;
+        QObject::connect(f.model.get(), &MenuDomainFieldModel::refused, [&] { ++refusals; });
+        f.model->setText(c.typed);
         f.model->commit();
-        EXPECT_EQ(f.commits, (std::vector<std::optional<QString>>{committed})) << typed.size();
-        EXPECT_EQ(f.model->text(), committed.value_or(QString()));
+        EXPECT_TRUE(f.commits.empty()) << "the stored site stays";
+        EXPECT_EQ(f.model->text(), c.typed);
+        EXPECT_EQ(f.model->refusal(), c.refusal);
+        f.model->commitEdit();
+        EXPECT_EQ(refusals, 1) << "leaving the field after Return commits nothing more";
+        f.model->commit();
+        EXPECT_EQ(refusals, 2) << "Return again is answered again";
+        EXPECT_TRUE(f.commits.empty());
     }
+    EXPECT_EQ(MenuDomainFieldModel::refusalText(Refusal::notASite), u"サイトとして使えない形のため、保存していません"_s);
+    EXPECT_EQ(MenuDomainFieldModel::refusalText(Refusal::tooLong), u"253 文字より長いサイトは使えないため、保存していません"_s);
+
+    Field f(u"127.0.0.3"_s);
+    f.model->setText(u"www."_s);
+    f.model->commit();
+    f.model->setText(u"www.n"_s);
+    EXPECT_EQ(f.model->refusal(), std::nullopt) << "typing again";
+    f.model->commit();
+    EXPECT_EQ(f.commits, (std::vector<std::optional<QString>>{u"n"_s}));
+    f.model->setText(u"www."_s);
+    f.model->commit();
+    ASSERT_TRUE(f.model->refusal());
+    f.model->clear();
+    EXPECT_EQ(f.model->refusal(), std::nullopt);
+    EXPECT_EQ(f.commits, (std::vector<std::optional<QString>>{u"n"_s, std::nullopt})) << "the clear button still clears";
 }
 
 TEST(MenuDomainFieldModel, ClearCommitsNoSiteEvenWhenNoneWasStored) {
@@ -421,6 +466,44 @@ TEST(MenuDomainFieldView, LeavingTheFieldCommitsWhatWasTyped) {
     b.host.close();
     drainEvents();
     EXPECT_EQ(b.commits, (Commits{u"news.example"_s, u"news.examplex"_s, u"news.example"_s}));
+}
+
+// A refused site is shown as other refused input is: the field's edge in the error colour and a line
+// under it that readers are told; the site stored before stays, and typing again ends it.
+TEST(MenuDomainFieldView, ARefusedSiteIsMarkedAndTold) {
+    Block b(u"127.0.0.3"_s);
+    auto* edit = b.child<QLineEdit>("settings.menuDomain.field");
+    auto* backing = qobject_cast<FieldBacking*>(edit->parentWidget()->parentWidget());
+    ASSERT_TRUE(backing);
+    EXPECT_FALSE(b.shows("settings.menuDomain.refusal"));
+    const auto told = [&] {
+        for (QWidget* announcer : b.host.findChildren<QWidget*>(u"a11y.announcement"_s)) {
+            if (announcer->isVisible()) {
+                return QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name);
+            }
+        }
+        return QString();
+    };
+
+    b.host.activateWindow();
+    ASSERT_TRUE(test::spinUntil([&] { return b.host.isActiveWindow(); }, 5000));
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    type(edit, QString(u"a"_s).repeated(250) + u".example"_s);
+    press(edit, Qt::Key_Return);
+    drainEvents();
+    EXPECT_TRUE(b.commits.empty());
+    EXPECT_EQ(edit->text().size(), 258);
+    EXPECT_TRUE(backing->error());
+    ASSERT_TRUE(b.shows("settings.menuDomain.refusal"));
+    const QString why = u"253 文字より長いサイトは使えないため、保存していません"_s;
+    EXPECT_EQ(b.child<QLabel>("settings.menuDomain.refusal")->text(), why);
+    EXPECT_EQ(told(), why);
+    b.shot("refused");
+
+    press(edit, Qt::Key_Backspace);
+    EXPECT_FALSE(backing->error());
+    EXPECT_FALSE(b.shows("settings.menuDomain.refusal"));
 }
 
 // Where the read button leaves too little room (the detail column), the apply button goes under it

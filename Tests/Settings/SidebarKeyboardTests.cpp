@@ -248,10 +248,20 @@ TEST(SidebarKeyboard, TabStopsOnTheDeleteControlOfAnApplicationsRow) {
     ASSERT_TRUE(list->hasFocus());
     EXPECT_TRUE(list->deleteControlFocused());
     EXPECT_EQ(focusedDeletes(), 1);
+    // The control the keys are on shows as it does under the pointer, not just a ring around its place.
+    const int view = sidebarRowTitled(list, QStringLiteral("View"));
+    const QRect inside = SidebarRows::deleteControl(QRectF(list->rowRect(view))).toAlignedRect().adjusted(4, 4, -4, -4);
+    ASSERT_TRUE(test::spinUntil([&] { return list->look(view).selected == 1.0; }));
+    const QImage keyed = list->grab(inside).toImage();
     sendSidebarKey(list, Qt::Key_Backtab);
     EXPECT_TRUE(list->hasFocus());
     EXPECT_FALSE(list->deleteControlFocused());
     EXPECT_EQ(focusedDeletes(), 0);
+    sendSidebarMouse(list, QEvent::MouseMove, f.deleteCentre(QStringLiteral("View")));
+    ASSERT_TRUE(test::spinUntil([&] { return list->look(view).hover == 1.0; }));
+    EXPECT_EQ(keyed, list->grab(inside).toImage());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(list, &leave);
     sendSidebarKey(list, Qt::Key_Tab);
     sendSidebarKey(list, Qt::Key_Space);
     ASSERT_TRUE(f.sidebar()->deleteDialog());

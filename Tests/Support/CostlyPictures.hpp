@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/PictureBombs.hpp"
+#include "Utilities/PictureDecodes.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -8,6 +9,10 @@
 #include <QImageWriter>
 #include <QColor>
 #include <QSize>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace tessarune::test {
 
@@ -59,6 +64,18 @@ inline QByteArray zlibZeros(qint64 count) {
 
 } // namespace costly
 
+// The time of this thread that `work` takes, the least of three runs: what a picture costs differs
+// from one machine to the next, so a test measures it rather than assume it.
+inline std::chrono::nanoseconds threadCost(const std::function<void()>& work) {
+    auto least = std::chrono::nanoseconds::max();
+    for (int run = 0; run < 3; ++run) {
+        const auto started = PictureDecodes::threadTime();
+        work();
+        least = std::min(least, PictureDecodes::threadTime() - started);
+    }
+    return least;
+}
+
 // A PNG of `width` x `height` (colour type and bit depth as PNG numbers them) whose image data
 // inflates to `bytes` zeros: rows that keep going far past the last one when `bytes` is larger.
 inline QByteArray pngInflatingTo(quint32 width, quint32 height, qint64 bytes, quint8 colourType = 0, quint8 bitDepth = 8) {
@@ -70,14 +87,17 @@ inline QByteArray pngOf(quint32 width, quint32 height) {
     return pngInflatingTo(width, height, (qint64(width) * 4 + 1) * height, 6, 8);
 }
 
-// A baseline JPEG of `size` in one colour, as the toolkit writes it; empty when it cannot.
-inline QByteArray jpegOf(QSize size) {
+// A JPEG of `size` in one colour, as the toolkit writes it (baseline, or progressive: several scans,
+// its colour halved both ways); empty when it cannot.
+inline QByteArray jpegOf(QSize size, bool progressive = false) {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(QColor(40, 120, 200));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, "jpeg").write(picture)) {
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(picture)) {
         return {};
     }
     return jpeg;
@@ -87,16 +107,7 @@ inline QByteArray jpegOf(QSize size) {
 // from a small one the toolkit writes, its frame's size raised (the scans then run out of data, and a
 // decoder goes through every block of the stated size for each of them).
 inline QByteArray progressiveJpegRepeatingItsLastScan(QSize stated, int repeats) {
-    QImage small(16, 16, QImage::Format_RGB32);
-    small.fill(QColor(90, 140, 200));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    if (!writer.write(small)) {
-        return {};
-    }
+    QByteArray jpeg = jpegOf({16, 16}, true);
     const qsizetype frame = jpeg.indexOf("\xFF\xC2");
     const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
     if (frame < 0 || lastScan < 0 || !jpeg.endsWith("\xFF\xD9")) {
@@ -109,6 +120,16 @@ inline QByteArray progressiveJpegRepeatingItsLastScan(QSize stated, int repeats)
     jpeg.append(scan.repeated(repeats));
     jpeg.append("\xFF\xD9");
     return jpeg;
+}
+
+// The same, stating `stated` and repeating its last scan as often as it takes to cost about `wanted`
+// to decode whole on the machine at hand (measured here, with a probe of a hundred repeats).
+inline QByteArray progressiveJpegCosting(QSize stated, std::chrono::nanoseconds wanted) {
+    constexpr int probed = 100;
+    const QByteArray probe = progressiveJpegRepeatingItsLastScan(stated, probed);
+    const auto cost = threadCost([&] { QImage::fromData(probe); });
+    const double repeats = probed * std::chrono::duration<double>(wanted) / std::chrono::duration<double>(cost);
+    return progressiveJpegRepeatingItsLastScan(stated, std::max(1, int(repeats)));
 }
 
 // An ICO of one entry, listed as 256 x 256, that holds `picture` (a PNG, or a bitmap's header and

@@ -10,6 +10,9 @@
 
 #include <QUrlQuery>
 
+#include <memory>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -112,4 +115,19 @@ TEST(Distribution, VersionsAndChannels) {
     ASSERT_EQ(urls->opened().size(), 2);
     EXPECT_EQ(urls->opened().at(0), QStringLiteral("https://example.com/releases"));
     EXPECT_TRUE(urls->opened().at(1).startsWith(QStringLiteral("mailto:me@example.com?subject=s")));
+}
+
+TEST(Distribution, OutsideServiceClientsKeepTheirIdAndDoNothing) {
+    const ServiceAnalytics analytics(QStringLiteral("com.example.tessarune"));
+    EXPECT_EQ(analytics.appID(), QStringLiteral("com.example.tessarune"));
+
+    LogCapture log;
+    std::unique_ptr<AnalyticsClient> client = std::make_unique<ServiceAnalytics>(analytics);
+    client->start();
+    client->screen(QStringLiteral("settings"));
+    client->track(QStringLiteral("opened"), {{QStringLiteral("from"), QStringLiteral("menu")}});
+    std::unique_ptr<CrashReporter> reporter = std::make_unique<ServiceCrashReporter>();
+    reporter->start();
+    reporter->record(std::runtime_error("boom"), {{QStringLiteral("where"), QStringLiteral("test")}});
+    EXPECT_TRUE(log.entries().empty()) << "neither reports nor sends anything";
 }

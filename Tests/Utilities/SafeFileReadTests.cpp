@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace tessarune;
@@ -221,10 +223,37 @@ TEST(SelfContainedSvg, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProport
     }
 }
 
+namespace {
+
+// A progressive JPEG of `size` with its colour halved both ways (4:2:0), as phones and cameras write
+// them; empty when the toolkit writes it otherwise.
+QByteArray progressiveJpegOf(QSize size) {
+    const QByteArray jpeg = test::jpegOf(size, true);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    if (frame < 0 || quint8(jpeg[frame + 9]) != 3 || quint8(jpeg[frame + 11]) != 0x22) {
+        return {};
+    }
+    return jpeg;
+}
+
+// The same frame stating every component at full resolution (4:4:4): only its header says so, which
+// is all that a picture refused by its header needs.
+QByteArray withFullColour(QByteArray jpeg) {
+    const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    if (frame >= 0) {
+        jpeg[frame + 11] = char(0x11);
+    }
+    return jpeg;
+}
+
+} // namespace
+
 // A picture is refused before its first row when its header states more than the bounds, however
 // small its file: a PNG of under a megabyte stating 30,000 x 30,000 one-bit pixels, a GIF of a few dozen
 // bytes stating 5,000 x 5,000, a 16-bit PNG whose wide pixels take it over. Every format but JPEG is
 // decoded whole, so it has the smaller bound; just within the bounds pictures decode, at the size asked.
+// A JPEG of several scans is counted by the coefficients it keeps, each component at its own sampling:
+// a phone's photo of 12 megapixels decodes, the same frame with its colour at full resolution does not.
 // The bounds are the program's own, whatever allocation limit the toolkit has (the environment can
 // lift it): the test lifts it.
 TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
@@ -243,9 +272,14 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
         {"grey PNG stating 4000 x 4000, within the bound", test::pngBomb(4000, 4000), false},
         {"GIF stating 2000 x 2000, within the bound", test::gifStating(2000, 2000), false},
         {"JPEG of 6000 x 3000, decoded at the size asked", test::jpegOf({6000, 3000}), false},
+        // A JPEG of several scans keeps its coefficients whole, each component at its own sampling.
+        {"progressive 4:2:0 JPEG of 4000 x 3000 (coefficients of 3 bytes a pixel)", progressiveJpegOf({4000, 3000}), false},
+        {"progressive 4:4:4 JPEG stating 4000 x 3000 (coefficients of 6 bytes a pixel)",
+         withFullColour(progressiveJpegOf({4000, 3000})), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
         QString failure;
         const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure);
         EXPECT_EQ(image.isNull(), c.refused) << failure.toStdString();
@@ -290,8 +324,9 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
         EXPECT_EQ(waiting.result().second, QStringLiteral("the program is ending"));
     }
     PictureDecodes::allowAgain();
-    // A large PNG within the bound, stopped while it decodes (or before it starts, on a crowded pool).
-    auto underWay = QtConcurrent::run(decode, test::pngBomb(4000, 4000));
+    // A large PNG within the bound whose stream goes on for seconds on any machine, stopped while it
+    // decodes (or before it starts, on a crowded pool).
+    auto underWay = QtConcurrent::run(decode, test::pngInflatingTo(4000, 4000, qint64(1) << 31));
     PictureDecodes::stop();
     underWay.waitForFinished();
     EXPECT_TRUE(underWay.result().first.isNull());
@@ -302,9 +337,50 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     EXPECT_EQ(decode(test::gifStating(16, 16)).first.size(), QSize(16, 16));
 }
 
+namespace {
+
+// What a picture's cost grows with (the bytes its stream inflates to, the times a scan is repeated)
+// differs from one machine to the next only by a factor, so it is measured rather than assumed.
+QByteArray inflatingPng(qint64 bytes) {
+    return test::pngInflatingTo(64, 64, bytes);
+}
+QByteArray jpegRepeating(qint64 times) {
+    return test::progressiveJpegRepeatingItsLastScan({2048, 2048}, int(times));
+}
+
+// A picture of `amount` and a budget that it overruns on any machine: eight times what the same
+// picture of a sixty-fourth of the amount takes to decode here.
+struct OverBudget {
+    QByteArray bytes;
+    std::chrono::milliseconds budget;
+};
+OverBudget overBudget(QByteArray (*make)(qint64), qint64 amount) {
+    const QByteArray part = make(amount / 64);
+    const auto cost = test::threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
+    return {make(amount), std::chrono::ceil<std::chrono::milliseconds>(8 * cost)};
+}
+
+// A PNG stating 64 x 64 whose stream inflates to a gigabyte.
+const OverBudget& gigabytePng() {
+    static const OverBudget made = overBudget(&inflatingPng, qint64(1) << 30);
+    return made;
+}
+
+// A progressive JPEG of 1024 x 1024 made to cost, here, the geometric mean of the line under which
+// pictures held inline are kept as they stand and the budget: a dozen times either.
+QByteArray jpegCostingBetweenTheLines() {
+    const double line = std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count();
+    const double budget = std::chrono::duration<double>(PictureDecodes::budget).count();
+    return test::progressiveJpegCosting(
+        {1024, 1024}, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(std::sqrt(line * budget))));
+}
+
+} // namespace
+
 // Pictures that state little and cost much are bounded by what they really cost: a PNG stating 64 x 64
 // whose stream inflates to a gigabyte, and a progressive JPEG within the bounds whose last scan comes
-// 20,000 times, each end once their decode has spent its budget; a progressive JPEG stating 8,192 x
+// 20,000 times, each end once their decode has spent its budget (one measured to be far below what
+// they cost on the machine at hand); a progressive JPEG stating 8,192 x
 // 8,192 keeps that many coefficients whole and is refused by its header, and so is an ICO whose
 // 256 x 256 entry holds a PNG of 5,000 x 5,000, by the PNG's own. The ICO's picture, when within the
 // bounds, is decoded at the size asked. The toolkit's own reader, which decodes what a picture holds
@@ -312,16 +388,18 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
 // cameras append a preview, is judged by its own scans.
 TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
     EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostWholeBytes);
+    const OverBudget repeatedScan = overBudget(&jpegRepeating, 20000);
     const struct {
         const char* what;
         QByteArray bytes;
         const char* failure; // empty: decoded
         QSize size = {64, 32};
         QSize natural = {300, 150};
+        std::chrono::milliseconds budget = PictureDecodes::budget;
     } cases[] = {
-        {"PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), "ms to decode"},
-        {"progressive JPEG of 2048 x 2048, its last scan 20000 times",
-         test::progressiveJpegRepeatingItsLastScan({2048, 2048}, 20000), "ms to decode"},
+        {"PNG stating 64 x 64 inflating to 1 GB", gigabytePng().bytes, "ms to decode", {}, {}, gigabytePng().budget},
+        {"progressive JPEG of 2048 x 2048, its last scan 20000 times", repeatedScan.bytes, "ms to decode", {}, {},
+         repeatedScan.budget},
         {"progressive JPEG stating 8192 x 8192", test::progressiveJpegRepeatingItsLastScan({8192, 8192}, 2000),
          "MiB decoded"},
         {"ICO listing 256 x 256 holding a PNG of 5000 x 5000", test::icoHolding(test::pngOf(5000, 5000)), "MiB decoded"},
@@ -335,7 +413,7 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
         EXPECT_LT(c.bytes.size(), 10 * 1024 * 1024);
         QString failure;
         QSize natural;
-        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural);
+        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural, c.budget);
         if (*c.failure) {
             EXPECT_TRUE(image.isNull());
             EXPECT_TRUE(failure.contains(QLatin1String(c.failure))) << failure.toStdString();
@@ -375,10 +453,11 @@ TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
 
 // The renderer decodes a picture an SVG holds inline with none of the program's bounds, on the thread
 // that draws the document: such pictures are decoded as the document is filtered, under the bounds
-// and the time of the decodes, and a costly one is dropped (the document still draws), a large one
+// and the time of the decodes, and a costly one is dropped (the document still draws; the inflating
+// PNG against a budget measured to be far below its cost), a large one
 // written back at most 1,024 pixels a side, a small one kept as it stands. One that took long to
-// decode (a JPEG repeating its last scan, some 200 ms, far from both the 20 ms under which a picture is
-// kept as it stands and the budget) is written back decoded, so that the renderer never decodes it
+// decode (a JPEG repeating its last scan, made to cost a dozen times the line under which a picture is
+// kept as it stands and a twelfth of the budget) is written back decoded, so that the renderer never decodes it
 // again. The pictures of one document keep at most 16 MiB decoded together: the rest are dropped.
 TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     const auto holding = [](const QByteArray& picture) {
@@ -391,17 +470,18 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
         QByteArray picture;
         std::optional<QSize> kept; // the size held inline afterwards; nothing: dropped
         bool rewritten = false;    // held as a PNG written while filtering, not as its own bytes
+        std::chrono::milliseconds budget = PictureDecodes::budget;
     } cases[] = {
-        {"a PNG stating 64 x 64 inflating to 1 GB", test::pngInflatingTo(64, 64, qint64(1) << 30), std::nullopt},
+        {"a PNG stating 64 x 64 inflating to 1 GB", gigabytePng().bytes, std::nullopt, false, gigabytePng().budget},
         {"a PNG of 5000 x 5000", test::pngOf(5000, 5000), std::nullopt},
         {"a PNG of 2000 x 1000", test::pngOf(2000, 1000), QSize(1024, 512), true},
         {"a PNG of 3 x 2", small, QSize(3, 2)},
-        {"a progressive JPEG of 1024 x 1024 repeating its last scan 1200 times",
-         test::progressiveJpegRepeatingItsLastScan({1024, 1024}, 1200), QSize(1024, 1024), true},
+        {"a progressive JPEG of 1024 x 1024 costing far more than the line and far less than the budget",
+         jpegCostingBetweenTheLines(), QSize(1024, 1024), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<QByteArray> own = SelfContainedSvg::from(holding(c.picture));
+        const std::optional<QByteArray> own = SelfContainedSvg::from(holding(c.picture), c.budget);
         ASSERT_TRUE(own);
         EXPECT_TRUE(QSvgRenderer(*own).isValid());
         const qsizetype at = own->indexOf("base64,");
@@ -420,4 +500,18 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     ASSERT_TRUE(own);
     EXPECT_TRUE(QSvgRenderer(*own).isValid());
     EXPECT_EQ(own->count("base64,"), 4) << "10 pictures of 1024 x 1024 within 16 MiB decoded";
+
+    // Forty pictures each costing a quarter of the line: a few stay as they stand, as many as cost
+    // less than the line together; the others are written back decoded, and every one is held.
+    const QByteArray costly = test::progressiveJpegCosting({256, 256}, SelfContainedSvg::cheapInlineDecode / 4);
+    QByteArray forty = holding(costly);
+    const QByteArray image = forty.mid(forty.indexOf("<image"), forty.indexOf("</svg>") - forty.indexOf("<image"));
+    forty.insert(forty.indexOf("</svg>"), image.repeated(39));
+    const std::optional<QByteArray> sealed = SelfContainedSvg::from(forty);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(sealed->count("base64,"), 40);
+    const qsizetype asTheyStand = sealed->count(costly.toBase64());
+    EXPECT_GE(asTheyStand, 1);
+    EXPECT_LE(asTheyStand, 8) << "pictures costing a quarter of the line each";
+    EXPECT_EQ(sealed->count("data:image/png;base64,"), 40 - asTheyStand);
 }

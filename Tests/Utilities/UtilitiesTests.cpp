@@ -4,6 +4,7 @@
 #include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/CorruptFileBackup.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Punycode.hpp"
 #include "Utilities/SerialSection.hpp"
 #include "Utilities/SerialExecutor.hpp"
 #include "Utilities/TextNormalization.hpp"
@@ -45,6 +46,37 @@ TEST(TextNormalization, ComparesCanonicalFormsAndCountsGraphemes) {
     EXPECT_EQ(graphemeCount(QString::fromUtf8("👍🏽🇯🇵")), 2);
     EXPECT_EQ(graphemeCount(QString()), 0);
     EXPECT_EQ(trimWhitespaceAndNewlines(QString::fromUtf8("\u3000 \n a b\u2028\t")), QStringLiteral("a b"));
+}
+
+// Punycode decodes as RFC 3492's samples do, and gives nothing for what no encoder writes: a digit
+// it does not know, a sequence cut short, a number that overflows, a code point that is none.
+TEST(Punycode, DecodesTheSamplesAndRefusesWhatIsNoPunycode) {
+    struct Row {
+        const char* what;
+        QString encoded;
+        std::optional<QString> decoded;
+    };
+    const std::vector<Row> table = {
+        {"Chinese", QStringLiteral("ihqwcrb4cv8a8dqg056pqjye"), QStringLiteral("\u4ed6\u4eec\u4e3a\u4ec0\u4e48\u4e0d\u8bf4\u4e2d\u6587")},
+        {"basic code points keep their case", QStringLiteral("3B-ww4c5e180e575a65lsy2b"),
+         QStringLiteral("3\u5e74B\u7d44\u91d1\u516b\u5148\u751f")},
+        {"basic code points first", QStringLiteral("bcher-kva"), QStringLiteral("b\u00fccher")},
+        {"upper-case digits", QStringLiteral("BCHER-KVA"), QStringLiteral("B\u00fcCHER")},
+        {"a label longer than DNS allows", QStringLiteral("tda") + QString(69, u'a'), QString(70, u'\u00fc')},
+        {"the last code point", QStringLiteral("dn32g"), QString::fromUcs4(U"\U0010FFFF", 1)},
+        {"nothing", QString(), QString()},
+        {"a symbol for a digit", QStringLiteral("bcher-kv!"), std::nullopt},
+        {"a non-basic code point before the delimiter", QStringLiteral("b\u00fccher-kva"), std::nullopt},
+        {"cut short", QStringLiteral("9"), std::nullopt},
+        {"an overflowing number", QString(20, u'9') + u'a', std::nullopt},
+        {"a surrogate", QStringLiteral("ib9b"), std::nullopt},
+        {"beyond Unicode", QStringLiteral("dn32h"), std::nullopt},
+        {"longer than the bound", QString(longestPunycodeInput + 1, u'a'), std::nullopt},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(decodePunycode(row.encoded), row.decoded);
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Data/Models/ValueHash.hpp"
 #include "Utilities/TextNormalization.hpp"
 #include "Utilities/JsonReader.hpp"
+#include "Utilities/Punycode.hpp"
 
 #include <QHash>
 #include <QSet>
@@ -230,6 +231,42 @@ std::optional<QString> ipv6Host(const QString& text) {
     return QLatin1Char('[') + host + QLatin1Char(']');
 }
 
+// Whether `host` is made of what a tab's host may hold beyond QUrl's limits: labels of letters (of
+// any script, already folded), digits, hyphens and underscores, none of them empty.
+bool isPlainHost(const QString& host) {
+    const QList<uint> codePoints = host.toUcs4();
+    const bool plain = std::all_of(codePoints.cbegin(), codePoints.cend(), [](uint c) {
+        if (c < 0x80) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        }
+        return (QChar::isLetterOrNumber(char32_t(c)) || QChar::isMark(char32_t(c))) && QChar::toLower(char32_t(c)) == c;
+    });
+    return plain && !host.isEmpty() && !host.contains(QLatin1String(".."));
+}
+
+// `host` with each punycode ("xn--") label in its Unicode form, folded as a typed site is; absent when
+// one of them is no punycode, or encodes nothing beyond ASCII (no browser writes that), or folds into
+// more than one label.
+std::optional<QString> withPunycodeDecoded(const QString& host) {
+    QStringList labels = host.split(u'.');
+    for (QString& label : labels) {
+        if (!label.startsWith(QLatin1String("xn--"), Qt::CaseInsensitive)) {
+            continue;
+        }
+        const std::optional<QString> decoded = decodePunycode(QStringView(label).mid(4));
+        if (!decoded) {
+            return std::nullopt;
+        }
+        const QString folded = decoded->normalized(QString::NormalizationForm_KC).toLower();
+        const bool beyondAscii = std::any_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+        if (!beyondAscii || folded.contains(u'.')) {
+            return std::nullopt;
+        }
+        label = folded;
+    }
+    return labels.join(u'.');
+}
+
 // The host a browser's tab would show for `text`, folded as the URL parser folds a host (case,
 // compatibility forms, characters it ignores) and in its Unicode form whatever the top-level domain;
 // absent when a tab's address cannot hold it (white space, control and direction characters, symbols
@@ -244,18 +281,12 @@ std::optional<QString> tabHost(const QString& text) {
     if (ascii.isEmpty()) {
         // QUrl holds to the DNS limits (a label of 63 characters, or one whose punycode is longer, no
         // hyphen at either end) that a browser's address does not: a plain host of letters (of any
-        // script, already folded), digits, hyphens and underscores stays, unless it has a punycode
-        // label QUrl could not read.
-        const QList<uint> codePoints = text.toUcs4();
-        const bool plain = std::all_of(codePoints.cbegin(), codePoints.cend(), [](uint c) {
-            if (c < 0x80) {
-                return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-            }
-            return (QChar::isLetterOrNumber(char32_t(c)) || QChar::isMark(char32_t(c))) && QChar::toLower(char32_t(c)) == c;
-        });
-        const bool badPunycode = text.startsWith(QLatin1String("xn--")) || text.contains(QLatin1String(".xn--"));
-        if (plain && !badPunycode && !text.contains(QLatin1String(".."))) {
-            return text;
+        // script, already folded), digits, hyphens and underscores stays. A browser's address gives
+        // such a long Unicode label in its punycode form, which QUrl does not read either: it is
+        // decoded here, so that both forms of the host are one site.
+        const std::optional<QString> unicode = withPunycodeDecoded(text);
+        if (unicode && isPlainHost(*unicode)) {
+            return unicode;
         }
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Typography.hpp"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace tessarune {
@@ -14,6 +15,14 @@ GlyphButton::GlyphButton(QString symbol, double size, QColor colour, QWidget* pa
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
     FocusRing::setDrawnByControl(this);
+}
+
+void GlyphButton::setPointerOnly(bool pointerOnly) {
+    m_pointerOnly = pointerOnly;
+    setFocusPolicy(pointerOnly ? Qt::NoFocus : Qt::TabFocus);
+    if (pointerOnly && hasFocus()) {
+        clearFocus();
+    }
 }
 
 QSize GlyphButton::glyphSize(double size) {
@@ -32,6 +41,22 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         paintFocusRing(painter, QRectF(rect()), 4);
     }
+}
+
+void GlyphButton::keyPressEvent(QKeyEvent* event) {
+    if (m_pointerOnly) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void GlyphButton::keyReleaseEvent(QKeyEvent* event) {
+    if (m_pointerOnly) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyReleaseEvent(event);
 }
 
 } // namespace tessarune

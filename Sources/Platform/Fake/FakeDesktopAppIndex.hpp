@@ -25,6 +25,8 @@ public:
     std::optional<DesktopEntry> entry(const QString& id) override;
     WindowApplication applicationOf(const WindowInfo& window) override;
     void reload() override { ++reloadCount; }
+    // Tells the listeners a reading is in, as the live index does once it has read the folders.
+    using DesktopAppIndex::announceReading;
     QFuture<void> loaded() override { return firstReading; }
     // What freshEntries() gives: the scripted entries at once, unless a test hands out its own futures.
     std::function<QFuture<std::vector<DesktopEntry>>()> freshReading;

@@ -257,6 +257,8 @@ std::optional<AtspiRef> activeFrameOf(AtspiTree& tree, const FrontWindow& front)
     if (!application) {
         return std::nullopt;
     }
+    // Chromium marks no frame active until a client has woken it, whichever window is in front.
+    tree.wake(*application);
     // The states alone first: a busy browser answers each call late, and it has several windows.
     std::optional<AtspiRef> active;
     for (const AtspiRef& child : tree.children(*application)) {

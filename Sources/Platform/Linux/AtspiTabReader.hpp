@@ -43,7 +43,8 @@ public:
     // The applications registered on the bus.
     virtual std::vector<AtspiRef> applications() = 0;
     virtual std::optional<std::uint32_t> processID(const QString& bus) = 0;
-    // Chromium builds the tree below its windows only once a client has asked its application.
+    // Chromium builds the tree below its windows, and marks the one in front active, only once a
+    // client has asked its application.
     virtual void wake(const AtspiRef& application) = 0;
     virtual std::vector<AtspiRef> children(const AtspiRef& object) = 0;
     virtual std::uint32_t role(const AtspiRef& object) = 0;
@@ -120,8 +121,9 @@ std::optional<QString> pageAddress(const std::vector<Document>& documents);
 std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front);
 
 // The frame the browser marks active for the window in front: the only active frame of its process,
-// when its name starts with the window's title. None while the browser has not marked it (it does a
-// moment after the window comes to the front), or when the process is not on the bus.
+// when its name starts with the window's title. The browser is woken first, as for a read. None while
+// the browser has not marked it (it does a moment after the window comes to the front, or after the
+// wake), or when the process is not on the bus.
 std::optional<AtspiRef> activeFrameOf(AtspiTree& tree, const FrontWindow& front);
 
 // The same for the topmost browser window of `windows` (the X stacking order, nearest the user

@@ -631,7 +631,8 @@ DBusPeerProbe::CallAnswer DBusPeerProbe::callForString(const QString& address, c
     Conversation talk(deadline, stop);
     Outcome step = talk.authenticate(address);
     if (step == Outcome::done) {
-        step = talk.send(QByteArrayLiteral("BEGIN\r\n") + helloMessage() + methodCall(callSerial, noAutoStart, call));
+        const char flags = call.startsDestination ? 0 : noAutoStart;
+        step = talk.send(QByteArrayLiteral("BEGIN\r\n") + helloMessage() + methodCall(callSerial, flags, call));
     }
     std::optional<Message> reply;
     if (step == Outcome::done) {

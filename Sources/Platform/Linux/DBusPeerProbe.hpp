@@ -74,6 +74,9 @@ struct MethodCall {
     QByteArray path;
     QByteArray interface;
     QByteArray member;
+    // Whether the bus may start the destination when it is not running, as it does for a client
+    // that does not say otherwise: the reply then waits for that start.
+    bool startsDestination = false;
 };
 
 // What a bus said to a call.
@@ -85,8 +88,8 @@ struct CallAnswer {
 };
 
 // Greets the daemon at `address` as greet() does, then makes `call` there and waits for its reply
-// within the same deadline. It never starts a service that is not running: one that is not there
-// replies with an error at once.
+// within the same deadline. A service that is not running is started only when the call says so;
+// otherwise one that is not there replies with an error at once.
 CallAnswer callForString(const QString& address, const MethodCall& call, QDeadlineTimer deadline,
                          std::stop_token stop = {});
 

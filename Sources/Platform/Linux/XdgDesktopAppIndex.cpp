@@ -329,6 +329,7 @@ void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot, Deskt
         m_readAgain = false;
         startReading();
     }
+    announceReading();
     emit snapshotPublished();
 }
 
@@ -349,13 +350,6 @@ std::optional<DesktopEntry> XdgDesktopAppIndex::entry(const QString& id) {
     const auto installed = [&snapshot](const QString& candidate) { return snapshot.find(candidate) != nullptr; };
     if (const std::optional<QString> standIn = AppAliases::standIn(id, m_defaults, installed)) {
         return snapshot.find(*standIn)->entry;
-    }
-    if (AppAliases::standsForSettings(id)) {
-        for (const Snapshot::Indexed& indexed : snapshot.entries) {
-            if (indexed.entry.isDesktopSettings() && !indexed.entry.noDisplay && !indexed.entry.hidden) {
-                return indexed.entry;
-            }
-        }
     }
     return std::nullopt;
 }

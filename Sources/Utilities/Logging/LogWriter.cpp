@@ -76,9 +76,11 @@ struct LogWriter::State {
     std::mutex mutex;
     std::condition_variable queued;  // to the thread: a line, or the stop
     std::condition_variable written; // to a flush
+    // A line, or the note of `noteOf` lines dropped before it (a note that cannot be written is no
+    // dropped line: its lines are told by the next one).
     struct Entry {
         std::string text;
-        std::uint64_t noteOf = 0; // a note: the count of dropped lines it tells
+        std::uint64_t noteOf = 0;
     };
     std::deque<Entry> lines;
     std::size_t queuedBytes = 0;
@@ -149,9 +151,12 @@ struct LogWriter::State {
             std::lock_guard lock(mutex);
             ++done;
             if (!taken && !stopping.load()) {
-                // Lost as one that did not fit is; a note lost is told again by the next one.
-                gap += line.noteOf > 0 ? line.noteOf : 1;
-                droppedTotal += line.noteOf > 0 ? 0 : 1;
+                if (line.noteOf > 0) {
+                    gap += line.noteOf;
+                } else {
+                    ++gap; // lost as one that did not fit is
+                    ++droppedTotal;
+                }
             }
             if (taken && lines.empty()) {
                 noteTheGap(); // the stream takes bytes again

@@ -11,9 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <memory>
+
+#include <csignal>
 
 using namespace tessarune;
 using namespace tessarune::test;
@@ -32,6 +35,68 @@ enum class Bus {
     behindAGone,  // a silent one named after an entry where nothing listens
     behindATmpdir, // a silent one named after "unix:tmpdir=", which only a server takes
     behindACommand, // the answering one named after a command to run
+};
+
+// A bus daemon of the test's own whose registry the bus starts by running `registry` (a shell
+// command line) when it is asked for while not running, as the desktop's accessibility bus does.
+class BusWithRegistryToStart {
+public:
+    explicit BusWithRegistryToStart(const QString& registry) {
+        QDir(m_folder.path()).mkpath(u"services"_s);
+        QFile service(m_folder.filePath(u"services/org.a11y.atspi.Registry.service"_s));
+        QFile config(m_folder.filePath(u"bus.conf"_s));
+        if (!service.open(QIODevice::WriteOnly) || !config.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        service.write("[D-BUS Service]\nName=org.a11y.atspi.Registry\nExec=/bin/sh -c \"echo $$ > " +
+                      QFile::encodeName(pidFile()) + "; " + registry.toUtf8() + "\"\n");
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n<type>session</type>\n"
+                     "<listen>unix:dir=" + QFile::encodeName(m_folder.path()) + "</listen>\n"
+                     "<servicedir>" + QFile::encodeName(m_folder.filePath(u"services"_s)) + "</servicedir>\n"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>\n"
+                     "</busconfig>\n");
+        service.close();
+        config.close();
+        m_daemon.start(u"dbus-daemon"_s, {u"--config-file="_s + config.fileName(), u"--nofork"_s, u"--print-address=1"_s});
+        const auto saidOrEnded = [&] { return m_daemon.canReadLine() || m_daemon.state() != QProcess::Running; };
+        if (m_daemon.waitForStarted(-1) && spinUntil(saidOrEnded)) {
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        }
+    }
+    ~BusWithRegistryToStart() {
+        // What the bus started outlives it: a registry still hanging is ended by the number it wrote,
+        // once its command line shows it is still that one.
+        QFile pid(pidFile());
+        if (pid.open(QIODevice::ReadOnly)) {
+            const pid_t number = pid_t(pid.readAll().trimmed().toInt());
+            QFile commandLine(u"/proc/%1/cmdline"_s.arg(number));
+            const QByteArray hangs(hangingCommand, sizeof hangingCommand - 1);
+            if (number > 0 && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll() == hangs) {
+                ::kill(number, SIGKILL);
+            }
+        }
+        m_daemon.kill();
+        m_daemon.waitForFinished(-1);
+    }
+    BusWithRegistryToStart(const BusWithRegistryToStart&) = delete;
+    BusWithRegistryToStart& operator=(const BusWithRegistryToStart&) = delete;
+
+    // A registry that hangs as it starts, as its command line reads.
+    static constexpr char hangingCommand[] = "sleep\0" "600\0";
+    static QString hanging() { return u"exec sleep 600"_s; }
+
+    const QString& address() const { return m_address; }
+    // Whether the bus has run the registry's command.
+    bool started() const { return QFile::exists(pidFile()); }
+
+private:
+    QString pidFile() const { return m_folder.filePath(u"registry.pid"_s); }
+
+    QTemporaryDir m_folder;
+    QProcess m_daemon;
+    QString m_address;
 };
 
 } // namespace
@@ -190,4 +255,40 @@ TEST(AccessibilityBusGreeting, TheSessionBusIsTheOneTheLibraryJoins) {
     ASSERT_EQ(DBusPeerProbe::attempts(session).size(), 1u) << qPrintable(session);
     EXPECT_EQ(DBusPeerProbe::attempts(session).front().entry, session);
     EXPECT_FALSE(session.contains(u' ') || session.mid(5).contains(u',')) << qPrintable(session);
+}
+
+// The bridge's call to a registry that is not running has the bus start it and waits for that: the
+// greeting's call does the same, within its bound. A registry that does not come up in time (it
+// hangs as it starts) holds the bridge; one whose start fails at once holds nothing, since the bridge
+// is told so at once too.
+TEST(AccessibilityBusGreeting, TheRegistryIsStartedAsTheBridgeWouldStartIt) {
+    const struct {
+        const char* name;
+        const char* registry;
+        bool holds;
+    } cases[] = {
+        {"the registry hangs as it starts", nullptr, true},
+        {"the registry's start fails at once", "exit 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusWithRegistryToStart bus(c.registry != nullptr ? QString::fromUtf8(c.registry) : BusWithRegistryToStart::hanging());
+        ASSERT_FALSE(bus.address().isEmpty()) << "no bus daemon could be started";
+        // One that holds is given a short bound; one that does not, as long as a loaded machine needs.
+        const std::chrono::milliseconds bound(c.holds ? 500 : 60000);
+        std::future<AccessibilityBusGreeting::Verdict> greeting = std::async(std::launch::async, [&] {
+            return AccessibilityBusGreeting::greet({QString(), QString(), bus.address()}, bound);
+        });
+        ASSERT_TRUE(spinUntil([&] { return greeting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        const AccessibilityBusGreeting::Verdict verdict = greeting.get();
+        EXPECT_TRUE(bus.started()) << "the greeting never had the registry started";
+        if (c.holds) {
+            ASSERT_TRUE(verdict.unanswered.has_value());
+            EXPECT_TRUE(verdict.unanswered->startsWith(u"the accessibility registry on the bus at "_s))
+                << qPrintable(*verdict.unanswered);
+        } else {
+            EXPECT_EQ(verdict.unanswered, std::nullopt) << qPrintable(verdict.unanswered.value_or(QString()));
+        }
+        EXPECT_EQ(verdict.handOver, std::nullopt);
+    }
 }

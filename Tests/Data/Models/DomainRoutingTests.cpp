@@ -104,6 +104,14 @@ TEST(DomainRouting, ASiteIsAHostATabCanHave) {
         {"a long label of another script", QString(40, u'\u0434') + QStringLiteral(".test"),
          QString(40, u'\u0434') + QStringLiteral(".test")},
         {"a long Unicode label with a symbol", QString(70, u'\u00FC') + QStringLiteral("\u2665.de"), std::nullopt},
+        // A browser's address gives a long Unicode label in its punycode form: the same site.
+        {"a long Unicode label's punycode", QStringLiteral("https://xn--tda") + QString(69, u'a') + QStringLiteral(".de/x"),
+         QString(70, u'\u00FC') + QStringLiteral(".de")},
+        {"the same typed in upper case beside a short one", QStringLiteral("XN--BCHER-KVA.XN--TDA") + QString(69, u'A') + QStringLiteral(".DE"),
+         QStringLiteral("b\u00FCcher.") + QString(70, u'\u00FC') + QStringLiteral(".de")},
+        {"a long label's punycode that is none", QStringLiteral("xn--") + QString(70, u'9') + QStringLiteral(".de"), std::nullopt},
+        {"a long label's punycode of ASCII only", QStringLiteral("xn--") + QString(70, u'a') + QStringLiteral("-.de"), std::nullopt},
+        {"a long label's punycode of a symbol", QStringLiteral("xn--") + QString(60, u'a') + QStringLiteral("-ge79b.de"), std::nullopt},
         {"zero-width space, ignored as a URL's host ignores it", QStringLiteral("shop\u200B.test"), QStringLiteral("shop.test")},
         {"fullwidth letters", QStringLiteral("\uFF53\uFF48\uFF4F\uFF50.test"), QStringLiteral("shop.test")},
         {"fullwidth www and dots", QStringLiteral("\uFF37\uFF37\uFF37\uFF0Eshop\uFF0Etest"), QStringLiteral("shop.test")},
@@ -157,6 +165,8 @@ TEST(DomainRouting, OddSitesStoredEarlierNeverMatchAndCrashNothing) {
     EXPECT_EQ(tab(QStringLiteral("https://shop.test/")), 4);
     EXPECT_EQ(tab(QStringLiteral("http://[::1]:8080/")), 3);
     EXPECT_EQ(tab(QStringLiteral("https://") + longUnicode.toUpper() + QStringLiteral("/x")), 5);
+    EXPECT_EQ(tab(QStringLiteral("https://xn--tda") + QString(69, u'a') + QStringLiteral(".de/x")), 5)
+        << "the tab's address in its punycode form";
     EXPECT_EQ(tab(QStringLiteral("https://shoptest.com/")), std::nullopt);
     EXPECT_FALSE(DomainRouting::preview(QStringLiteral("shop test.com"), menus, std::nullopt));
 }

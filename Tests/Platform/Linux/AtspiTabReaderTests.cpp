@@ -27,7 +27,7 @@ struct TabFakeNode {
 };
 
 // A browser's tree as the bus gave it, one application per bus name. Chromium's frames show no
-// children before the wake; the first `emptyDocumentAnswers` document answers are empty; the read's
+// children before the wake, and none is marked active; the first `emptyDocumentAnswers` document answers are empty; the read's
 // time allows `pausesLeft` pauses.
 class RecordedTabTree final : public AtspiTree {
 public:
@@ -59,7 +59,14 @@ public:
     }
     std::uint32_t role(const AtspiRef& object) override { return find(object) ? find(object)->role : 0; }
     QString name(const AtspiRef& object) override { return find(object) ? find(object)->name : QString(); }
-    AtspiStates states(const AtspiRef& object) override { return find(object) ? find(object)->states : 0; }
+    AtspiStates states(const AtspiRef& object) override {
+        const TabFakeNode* node = find(object);
+        if (node == nullptr) {
+            return 0;
+        }
+        const bool asleep = sleepsUntilWoken && wakes == 0 && node->role == atspi::roleFrame;
+        return asleep ? node->states & ~tabBit(atspi::stateActive) : node->states;
+    }
     std::vector<AtspiRef> matchRole(const AtspiRef& root, std::uint32_t wanted, AtspiStates states) override {
         return descendants(root, [&](const TabFakeNode& n) { return n.role == wanted && (n.states & states) == states; });
     }
@@ -469,8 +476,9 @@ TEST(AtspiTabReader, TellsWindowsOnOnePlaceApartByTheFrameNotedInFront) {
 // frame bears the window's title (the browser marks it a moment after the window comes to the front).
 TEST(AtspiTabReader, TheFrameOfTheWindowInFrontIsTheActiveOneOfItsTitle) {
     const QString title = QStringLiteral("alpha - Chromium");
-    const auto tree = [=](std::vector<std::pair<QString, bool>> frames) {
+    const auto tree = [=](std::vector<std::pair<QString, bool>> frames, bool sleepsUntilWoken = false) {
         RecordedTabTree t;
+        t.sleepsUntilWoken = sleepsUntilWoken;
         t.bus = QStringLiteral(":1.77");
         t.pid = 777;
         t.nodes[RecordedTabTree::root()] = {.role = 75, .name = QStringLiteral("Chromium")};
@@ -490,6 +498,7 @@ TEST(AtspiTabReader, TheFrameOfTheWindowInFrontIsTheActiveOneOfItsTitle) {
         std::optional<AtspiRef> frame;
     } cases[] = {
         {"the active frame of the title", tree({{title, false}, {title, true}}), {777, title}, second},
+        {"a browser that marks its frame only once woken", tree({{title, false}, {title, true}}, true), {777, title}, second},
         {"an incognito frame: its X title leaves the mark out", tree({{title, false}, {title + u" (Incognito)"_s, true}}),
          {777, title}, second},
         {"none active yet", tree({{title, false}, {title, false}}), {777, title}, std::nullopt},

@@ -1,3 +1,7 @@
+#include "Core/Services/Implementations/AppLauncher.hpp"
+#include "Core/Services/Implementations/AppLauncherError.hpp"
+#include "Platform/Fake/FakeProcessRunner.hpp"
+#include "Platform/Fake/FakeWindowSystem.hpp"
 #include "Platform/Linux/XdgDefaultApplications.hpp"
 #include "Platform/Linux/XdgDefaultBrowser.hpp"
 #include "Platform/Linux/XdgDesktopAppIndex.hpp"
@@ -185,34 +189,39 @@ TEST(XdgDesktopAppIndexDefaults, TheDesktopsDefaultsStandInForTheOtherPlatformsA
     EXPECT_EQ(test::awaitTask(std::move(asking)), std::nullopt);
 }
 
-// Where none of the known settings applications is installed, the desktop's own settings tool (an
-// entry in the Settings and DesktopSettings categories) stands in for the system settings.
-TEST(XdgDesktopAppIndexDefaults, TheDesktopsSettingsToolStandsInForTheSystemSettings) {
-    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
-    qputenv("XDG_DATA_DIRS", (test::TemporaryXdgFolders::root() + QStringLiteral("/no-system-entries")).toUtf8());
+// The system settings are one of the known settings applications. An application's own preferences
+// dialog (a settings entry of the desktop's categories) is not one: where none is installed, the
+// settings item fails as a missing application does.
+TEST(XdgDesktopAppIndexDefaults, OnlyAKnownSettingsApplicationStandsInForTheSystemSettings) {
+    const SetVariables noSystemEntries{{"XDG_DATA_DIRS", test::TemporaryXdgFolders::root() + u"/no-system-entries"_s}};
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
     QDir().mkpath(applications);
-    const std::pair<const char*, const char*> entries[] = {
-        {"a-hidden-tool", "Categories=Settings;DesktopSettings;\nNoDisplay=true\n"},
-        {"lxterminal", "Categories=System;TerminalEmulator;\n"},
-        {"appearance", "Categories=GTK;Settings;\n"},
-        {"obconf", "Categories=Settings;DesktopSettings;GTK;\n"},
-    };
-    for (const auto& [id, extra] : entries) {
+    const auto install = [&](const char* id, const char* extra) {
         test::writeFile(applications + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".desktop"),
                         QByteArray("[Desktop Entry]\nType=Application\nName=") + id + "\nExec=" + id + "\n" + extra);
-    }
-    XdgDesktopAppIndex index;
-    const bool read = test::spinUntil([&] { return index.generation() > 0; }, 10000);
-    qputenv("XDG_DATA_DIRS", dataDirs);
-    ASSERT_TRUE(read);
+    };
+    install("org.xfce.mousepad-settings", "Categories=GTK;Settings;DesktopSettings;\n");
+    install("obconf", "Categories=Settings;DesktopSettings;GTK;\n");
+    install("lxterminal", "Categories=System;TerminalEmulator;\n");
+    auto index = std::make_shared<XdgDesktopAppIndex>();
+    ASSERT_TRUE(test::spinUntil([&] { return index->generation() > 0; }));
     const auto idOf = [&](const char* named) {
-        const std::optional<DesktopEntry> entry = index.entry(QString::fromLatin1(named));
+        const std::optional<DesktopEntry> entry = index->entry(QString::fromLatin1(named));
         return entry ? entry->id : QStringLiteral("(none)");
     };
-    EXPECT_EQ(idOf("com.apple.systempreferences"), QStringLiteral("obconf"));
-    EXPECT_EQ(idOf("org.gnome.Settings"), QStringLiteral("obconf")) << "a Linux id of the settings, not installed";
-    EXPECT_EQ(idOf("com.apple.TextEdit"), QStringLiteral("(none)")) << "only the settings look by category";
-    EXPECT_TRUE(index.entry(QStringLiteral("obconf"))->isDesktopSettings());
-    EXPECT_FALSE(index.entry(QStringLiteral("appearance"))->isDesktopSettings());
+    for (const char* settings : {"com.apple.systempreferences", "org.gnome.Settings"}) {
+        EXPECT_EQ(idOf(settings), QStringLiteral("(none)")) << settings;
+    }
+    AppLauncher launcher(index, std::make_shared<FakeWindowSystem>(), std::make_shared<FakeProcessRunner>());
+    try {
+        test::awaitTask(launcher.launch(QStringLiteral("com.apple.systempreferences")));
+        ADD_FAILURE() << "the settings item started something";
+    } catch (const AppLauncherError& error) {
+        EXPECT_EQ(error, AppLauncherError::appNotFound(QStringLiteral("com.apple.systempreferences")));
+    }
+
+    install("lxqt-config", "Categories=Settings;DesktopSettings;Qt;LXQt;\n");
+    index->reload();
+    ASSERT_TRUE(test::spinUntil([&] { return index->generation() == 2; }));
+    EXPECT_EQ(idOf("com.apple.systempreferences"), QStringLiteral("lxqt-config"));
 }

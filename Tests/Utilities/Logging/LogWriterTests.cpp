@@ -144,10 +144,12 @@ TEST(LogWriter, APipeWhoseReaderHasGoneLosesLinesAndEndsNothing) {
     pipe.readerGoes();
 
     constexpr int lost = 5;
+    // Each line given up before the next comes, so a note of the gap goes before each: a note that
+    // cannot be written is no lost line of its own.
     for (int i = 1; i <= lost; ++i) {
         writer.write(log_writer_tests::line(i));
+        EXPECT_TRUE(writer.flush(60s)) << "a refused line is done with, not waited for";
     }
-    EXPECT_TRUE(writer.flush(60s)) << "a refused line is done with, not waited for";
     EXPECT_EQ(writer.dropped(), std::uint64_t(lost));
     writer.writeAtOnce("last\n", 5);
 

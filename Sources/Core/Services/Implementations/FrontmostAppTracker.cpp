@@ -13,6 +13,9 @@ FrontmostAppTracker::FrontmostAppTracker(std::shared_ptr<WindowSystem> windows, 
     if (m_watch && m_watch->isWatching()) {
         m_cached = read();
         connect(m_watch.get(), &ActiveWindowWatch::activeWindowChanged, this, &FrontmostAppTracker::refresh);
+        // The first read may come before the desktop entries are in, and a later reading may name
+        // the window's application otherwise: the window in front is looked at again with each.
+        connect(&m_index->readings(), &DesktopAppReadings::published, this, &FrontmostAppTracker::refresh);
     }
 }
 

@@ -14,8 +14,8 @@ class DesktopAppIndex;
 class WindowSystem;
 
 // The application in front, held in memory: read once at each change of the active window (which
-// may cost a round trip to the display and a look at the process), so that a key or button decision
-// is a look-up. Without a watch that sees the changes, every question reads the display. Main thread
+// may cost a round trip to the display and a look at the process) and at each reading of the desktop
+// entries, so that a key or button decision is a look-up. Without a watch that sees the changes, every question reads the display. Main thread
 // only.
 class FrontmostAppTracker final : public QObject {
     Q_OBJECT

@@ -26,6 +26,7 @@
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -86,7 +87,9 @@ protected:
             event->accept();
             return;
         }
-        if (m_onItemKey(event)) {
+        // The item keys are the list's own: a key that a control inside the column (a trigger's
+        // button, the add button) left unused acts on no item, since the keyboard is not on one.
+        if (!keysFromInside() && m_onItemKey(event)) {
             event->accept();
             return;
         }
@@ -116,6 +119,11 @@ public:
     void setRows(std::function<MenuItemListView*()> rows) { m_rows = std::move(rows); }
 
 private:
+    bool keysFromInside() const {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused != nullptr && focused != this && isAncestorOf(focused);
+    }
+
     std::function<void(MenuDetailColumn::ClipboardKey)> m_onKey;
     std::function<bool(QKeyEvent*)> m_onItemKey;
     std::function<MenuItemListView*()> m_rows;

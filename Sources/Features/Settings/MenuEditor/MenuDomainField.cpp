@@ -278,7 +278,11 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     m_clear->setToolTip(L("サイト指定を外す"));
     m_clear->setAccessibleName(L("サイト指定を外す"));
     fieldRow->addWidget(m_clear);
-    layout->addWidget(new FieldBacking(fieldContent, 8, QMargins(10, 8, 10, 8), this));
+    m_backing = new FieldBacking(fieldContent, 8, QMargins(10, 8, 10, 8), this);
+    layout->addWidget(m_backing);
+    m_refusal = domainfield::colouredLabel(QString(), 10.5, LurelColors::logError, this);
+    m_refusal->setObjectName(QStringLiteral("settings.menuDomain.refusal"));
+    layout->addWidget(m_refusal);
 
     auto* readRow = m_readRow = new QHBoxLayout;
     readRow->setSpacing(Gap::control);
@@ -331,6 +335,7 @@ MenuDomainField::MenuDomainField(std::optional<QString> initialDomain, std::opti
     connect(m_read, &QAbstractButton::clicked, m_model, &MenuDomainFieldModel::readCurrentSite);
     connect(m_apply, &QAbstractButton::clicked, m_model, &MenuDomainFieldModel::applyDetected);
     connect(m_model, &MenuDomainFieldModel::changed, this, &MenuDomainField::refresh);
+    connect(m_model, &MenuDomainFieldModel::refused, this, &MenuDomainField::tellRefusal);
     refresh();
 }
 
@@ -341,6 +346,10 @@ void MenuDomainField::refresh() {
         m_edit->setText(m_model->text());
     }
     m_clear->setVisible(m_model->showsClear());
+    const std::optional<MenuDomainFieldModel::Refusal> refusal = m_model->refusal();
+    m_backing->setError(refusal.has_value());
+    m_refusal->setText(refusal ? MenuDomainFieldModel::refusalText(*refusal) : QString());
+    m_refusal->setVisible(refusal.has_value());
     const bool reading = m_model->reading();
     m_read->setContent(reading ? L("読み取り中…") : L("いま開いてるサイトを読む"), reading);
     // While a read runs the button keeps the keys (a disabled one hands them on to a control far
@@ -374,6 +383,13 @@ void MenuDomainField::tellReadResult(MenuDomainFieldModel::ReadState was) {
         }
     } else if (m_shownState == MenuDomainFieldModel::ReadState::failed) {
         A11y::announce(this, m_failure->text());
+    }
+}
+
+// Each refused commit is heard, so that Return pressed again on the same text is answered too.
+void MenuDomainField::tellRefusal() {
+    if (const std::optional<MenuDomainFieldModel::Refusal> refusal = m_model->refusal()) {
+        A11y::announce(this, MenuDomainFieldModel::refusalText(*refusal));
     }
 }
 

@@ -13,6 +13,7 @@ class QLineEdit;
 
 namespace tessarune {
 
+class FieldBacking;
 class GlyphButton;
 class MenusController;
 
@@ -41,9 +42,12 @@ private:
     void refresh();
     void placeApply();
     void tellReadResult(MenuDomainFieldModel::ReadState was);
+    void tellRefusal();
 
     MenuDomainFieldModel* m_model;
     QLineEdit* m_edit = nullptr;
+    FieldBacking* m_backing = nullptr;
+    QLabel* m_refusal = nullptr;
     GlyphButton* m_clear = nullptr;
     domainfield::SiteButton* m_read = nullptr;
     domainfield::SiteButton* m_apply = nullptr;

@@ -3,6 +3,8 @@
 #include "Data/Models/Menu.hpp"
 #include "Features/LurelRing/Browser/BrowserDomainReader.hpp"
 #include "Utilities/DetachedTask.hpp"
+#include "Utilities/Localization.hpp"
+#include "Utilities/TextNormalization.hpp"
 
 namespace tessarune {
 
@@ -27,23 +29,43 @@ MenuDomainFieldModel::ReadState MenuDomainFieldModel::readState() const {
     return m_readFailed ? ReadState::failed : ReadState::idle;
 }
 
+QString MenuDomainFieldModel::refusalText(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::notASite:
+        return L("サイトとして使えない形のため、保存していません");
+    case Refusal::tooLong:
+        return L("%1 文字より長いサイトは使えないため、保存していません").arg(Menu::longestTypedSite);
+    }
+    return {};
+}
+
 void MenuDomainFieldModel::setText(const QString& text) {
     if (text == m_text) {
         return;
     }
     m_text = text;
     m_edited = true;
+    m_refusal.reset();
     emit changed();
 }
 
 void MenuDomainFieldModel::commit() {
-    std::optional<QString> domain = Menu::normalizedDomain(m_text);
-    // No host is longer: a longer text is refused as any other that is no host.
-    if (domain && domain->toUcs4().size() > Menu::longestTypedSite) {
-        domain.reset();
+    if (trimWhitespaceAndNewlines(m_text).isEmpty()) {
+        clear();
+        return;
     }
-    m_text = domain.value_or(QString());
+    const std::optional<QString> domain = Menu::normalizedDomain(m_text);
+    if (!domain || domain->toUcs4().size() > Menu::longestTypedSite) {
+        // What was stored stays: a typing slip never removes a site.
+        m_refusal = domain ? Refusal::tooLong : Refusal::notASite;
+        m_edited = false;
+        emit changed();
+        emit refused();
+        return;
+    }
+    m_text = *domain;
     m_edited = false;
+    m_refusal.reset();
     emit changed();
     // Last: the host's write may publish a snapshot that rebuilds whatever shows this field.
     m_onCommit(domain);
@@ -58,6 +80,7 @@ void MenuDomainFieldModel::commitEdit() {
 void MenuDomainFieldModel::clear() {
     m_text.clear();
     m_edited = false;
+    m_refusal.reset();
     emit changed();
     m_onCommit(std::nullopt);
 }
@@ -91,6 +114,7 @@ void MenuDomainFieldModel::applyDetected() {
     }
     m_text = *m_detected;
     m_edited = false;
+    m_refusal.reset();
     emit changed();
     m_onCommit(m_detected);
 }

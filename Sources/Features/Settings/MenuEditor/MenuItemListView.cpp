@@ -317,6 +317,8 @@ MenuItemListView::MenuItemListView(MenuItemListModel& model, const LurelIconRend
     m_cross->setToolTip(L("このアクションを削除"));
     m_cross->setAccessibleName(m_cross->toolTip());
     m_cross->setFixedSize(int(ItemRow::trailingBox), int(ItemRow::trailingBox));
+    // It stands on whichever row the pointer is over: the keys delete the keyboard's row instead.
+    m_cross->setPointerOnly(true);
     m_cross->hide();
     // The cross stays when its row goes: a deletion told from its click never takes it away.
     connect(m_cross, &QAbstractButton::clicked, this, [this] {

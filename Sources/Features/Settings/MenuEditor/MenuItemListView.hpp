@@ -25,7 +25,8 @@ class MotionAnimation;
 
 // The rows of the item list: one painted view over the model, however many items there are, as tall
 // as its rows (the editor's column scrolls). Rows are drawn by ItemRow and EmptySlotRow; the only
-// widget inside is the delete cross, which stands on the row under the pointer. A click on a row asks
+// widget inside is the delete cross, which stands on the row under the pointer and takes no keys (the
+// keyboard deletes the selected row with Delete or its actions menu). A click on a row asks
 // for it, a press moved far enough asks for a drag of its item, and drags over the rows are told row
 // by row. When the rows' sequence changes they glide to their new places and new rows fade in; the
 // fills ease after a change of hover or selection. It takes no focus: the editor's column holds the

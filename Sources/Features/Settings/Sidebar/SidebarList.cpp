@@ -238,7 +238,11 @@ void SidebarList::paintEvent(QPaintEvent* event) {
     const QRectF dirty = event->rect();
     for (size_t i = 0; i < m_rows.size(); ++i) {
         if (m_frames[i].intersects(dirty)) {
-            SidebarRows::paint(painter, m_frames[i], m_rows[i], look(static_cast<int>(i)), m_appIcon);
+            SidebarRows::RowLook shown = look(static_cast<int>(i));
+            if (static_cast<int>(i) == m_current && deleteControlFocused()) {
+                shown.hover = 1; // the control the keys are on shows as under the pointer, not as an empty ring
+            }
+            SidebarRows::paint(painter, m_frames[i], m_rows[i], shown, m_appIcon);
         }
     }
     if (hasFocus() && m_current >= 0 && m_current < static_cast<int>(m_frames.size())) {

@@ -158,3 +158,33 @@ TEST(FrontmostAppTrackerTest, ReadsOncePerChangeAndAnswersFromMemory) {
     FrontmostAppTracker unwatched(desktop.windows, desktop.index, nullptr);
     EXPECT_EQ(unwatched.current(), tool);
 }
+
+// A window already in front as the program starts is read before the desktop entries are in, when
+// it belongs to no application yet: each reading of the entries looks at it again, and tells of a
+// change only when the application it names is another.
+TEST(FrontmostAppTrackerTest, EachReadingOfTheEntriesLooksAtTheWindowInFrontAgain) {
+    Desktop desktop;
+    desktop.windows->windows.push_back({3, 300, QStringLiteral("browser"), QStringLiteral("Browser")});
+    desktop.windows->activeId = 3;
+    auto watch = std::make_shared<FakeActiveWindowWatch>();
+    FrontmostAppTracker tracker(desktop.windows, desktop.index, watch);
+    int changes = 0;
+    QObject::connect(&tracker, &FrontmostAppTracker::changed, [&] { ++changes; });
+    ASSERT_EQ(tracker.current().appKey, std::nullopt);
+
+    DesktopEntry browser;
+    browser.id = QStringLiteral("org.example.Browser");
+    browser.startupWMClass = QStringLiteral("Browser");
+    desktop.index->scriptedEntries = {browser};
+    desktop.index->announceReading();
+    EXPECT_EQ(tracker.current().appKey, QStringLiteral("org.example.Browser"));
+    EXPECT_EQ(changes, 1);
+    desktop.index->announceReading();
+    EXPECT_EQ(changes, 1) << "a reading that names the same application is no change";
+
+    // A later reading that no longer has the entry: the window is nobody's again.
+    desktop.index->scriptedEntries.clear();
+    desktop.index->announceReading();
+    EXPECT_EQ(tracker.current().appKey, std::nullopt);
+    EXPECT_EQ(changes, 2);
+}
