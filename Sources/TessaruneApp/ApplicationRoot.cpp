@@ -96,6 +96,8 @@ std::shared_ptr<BoardStore> openBoardStore() {
 ApplicationRoot::ApplicationRoot(PlatformServices platform)
     : m_platform(std::move(platform)) {
     TESSARUNE_ASSERT_MAIN_THREAD();
+    // Each store made here, and the next one added, joins the executors the way out waits for.
+    const SerialExecutorGroup::Collecting storesMadeHere(m_storeExecutors);
     m_preferences = std::make_shared<SettingsStore>();
     m_recentItems = std::make_shared<RecentItemsStore>(20);
     m_settings = std::make_shared<GlobalSettingsStore>(UserDefaults::standard(),
@@ -224,13 +226,9 @@ void ApplicationRoot::shutdown() {
     TESSARUNE_ASSERT_MAIN_THREAD();
     // The keep-awake child must not outlive the program.
     m_keepAwake->stop();
-    // A write still on a store's thread ends before the process does, whoever still holds the store.
-    if (m_menus) {
-        m_menus->finishStoreWork();
-    }
-    if (m_boardStore) {
-        m_boardStore->finishWork();
-    }
+    // A write still on a store's thread ends, and the thread with it, before the process does,
+    // whoever still holds the store: the exit handlers must not tear the libraries down under it.
+    m_storeExecutors.finishAll();
 }
 
 } // namespace tessarune

@@ -2,6 +2,7 @@
 
 #include "TessaruneApp/PlatformServices.hpp"
 #include "Utilities/RootInstance.hpp"
+#include "Utilities/SerialExecutor.hpp"
 
 #include <QStringList>
 
@@ -53,7 +54,9 @@ public:
     ApplicationRoot(const ApplicationRoot&) = delete;
     ApplicationRoot& operator=(const ApplicationRoot&) = delete;
 
-    // Ends what must not outlive the program (the keep-awake child); also done by the destructor.
+    // Ends what must not outlive the program (the keep-awake child), and lets every store it made
+    // finish the work already handed over and end its thread, whoever still holds the store (a task
+    // that will never resume); also done by the destructor.
     void shutdown();
     // How the edits settled: the stores whose edits were still under way at the end, and each write
     // that failed since its store's last good one, before the quit too (its store, its label and the
@@ -104,6 +107,9 @@ public:
     RunningAppCatalog& runningApps() { return *m_runningApps; }
 
 private:
+    // Every serial executor made while the root builds the program: the stores' threads. First, so
+    // that it outlasts them.
+    SerialExecutorGroup m_storeExecutors;
     // Declared in the order of making; members go in reverse.
     PlatformServices m_platform;
     std::shared_ptr<SettingsStore> m_preferences;

@@ -51,6 +51,7 @@ State& state() {
 std::atomic<int> signalWriter{-1};
 std::atomic<int> signalsHeard{0};
 std::atomic<bool> exitGuarded{false};
+std::atomic<int> guardedExitStatus{1}; // what a guarded exit() ends with
 
 const Logger& quitLog() {
     static const Logger logger = AppLog::make(QStringLiteral("quit"));
@@ -90,11 +91,12 @@ void onQuitSignal(int number) {
     errno = savedErrno;
 }
 
-// An exit() while the program runs: the toolkit's, on a broken X connection.
+// An exit() while the program runs (the toolkit's, on a broken X connection), or main's own return
+// once the way out has left work behind.
 void endOnExit() {
     if (exitGuarded.load()) {
         LogSink::flush(ExitSupervisor::limits.logFlush);
-        endNow(0, 1);
+        endNow(0, guardedExitStatus.load());
     }
 }
 
@@ -274,6 +276,7 @@ void ExitSupervisor::loopBegins() {
         std::lock_guard lock(state().mutex);
         state().phase = Phase::loopRuns;
     }
+    guardedExitStatus.store(1);
     exitGuarded.store(true);
     guardExitAgain();
     wake();
@@ -311,6 +314,13 @@ void ExitSupervisor::ended() {
     }
     exitGuarded.store(false);
     wake();
+}
+
+void ExitSupervisor::endedLeavingWorkBehind(int status) {
+    ended();
+    guardedExitStatus.store(status);
+    exitGuarded.store(true);
+    guardExitAgain();
 }
 
 } // namespace tessarune

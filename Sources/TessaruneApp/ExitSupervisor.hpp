@@ -8,11 +8,14 @@
 namespace tessarune {
 
 // The way out of the process, in one place. Every end goes through it: the quit's own (ProgramQuit),
-// a quit signal the event loop does not take (its main thread held), a way out that outlasts its
-// bound, a quit signal heard once too often, and an exit() the toolkit calls while the program runs.
-// One thread watches one state against one table of limits; an end that cannot wait for the quit
-// goes through one async-signal-safe exit that never waits on a write (standard error is tried once,
-// without blocking, or not at all).
+// and four that cannot wait for the quit: a quit signal the event loop does not take (its main
+// thread held; ended as the signal's default action would), a quit signal heard once too often (the
+// same, at once), a way out that outlasts its bound (status 1), and an exit() while the program runs
+// (the toolkit's; status 1, or the quit's status once a way out has left work behind). One thread
+// watches one state against one table of limits. Three of the four first wait up to `logFlush` for
+// the queued log lines (the once-too-often signal does not: its user will not wait); then each leaves
+// through one async-signal-safe exit that never waits on a write (the once-too-often signal's line
+// is tried once on standard error, without blocking).
 //
 // States, in order: starting (the handlers are in, the loop has not begun); the loop runs; the way
 // out (the loop has ended, the quit's last steps run under their bound); ended (the process leaves by
@@ -62,6 +65,10 @@ public:
     void reached(const QString& step);
     // The way out is done: no bound, no guard.
     void ended();
+    // The way out is done but left a thread at work (a picture decode that did not stop): no bound,
+    // and the guard stays, so that the exit() main's return makes ends the process at once with
+    // `status` (after the log's flush) instead of running the exit handlers under that thread.
+    void endedLeavingWorkBehind(int status);
 
 private:
     ExitSupervisor();

@@ -28,7 +28,9 @@ ProgramQuit::ProgramQuit(std::unique_ptr<ApplicationRoot>& root, std::unique_ptr
     : ProgramQuit(root, shell, Bounds{}) {}
 
 ProgramQuit::~ProgramQuit() {
-    m_watchdog.ended();
+    if (!m_finished) {
+        m_watchdog.ended();
+    }
     QtProcessRunner::takeRunsIntoTheProgramsQuit(false);
 }
 
@@ -138,11 +140,15 @@ void ProgramQuit::finish(int status, std::chrono::milliseconds settleLimit) {
     }
     TimingMarks::mark("root gone");
     // A picture decode ends at its next read once stopped; one that does not is left behind rather
-    // than waited for as the application object goes.
-    if (!PictureDecodes::stopAndWait(std::chrono::seconds(1))) {
-        log().warning(QStringLiteral("Quit: a picture decode is still under way; it is left behind"));
+    // than waited for as the application object goes, and the exit handlers are not run under it.
+    m_finished = true;
+    if (PictureDecodes::stopAndWait(std::chrono::seconds(1))) {
+        m_watchdog.ended();
+    } else {
+        log().warning(QStringLiteral("Quit: a picture decode is still under way; it is left behind, and the process ends "
+                                     "without its exit handlers"));
+        m_watchdog.endedLeavingWorkBehind(status);
     }
-    m_watchdog.ended();
     log().info(QStringLiteral("Tessarune ended"));
 }
 

@@ -21,7 +21,9 @@ class TessaruneShell;
 //   3. after the loop: the supervisor's bound starts; the desktop tools' runs under way end; the Settings
 //      window goes (its editors hand over what they hold); the edits under way settle in a loop of
 //      their own, bounded, and every write that failed since its store's last good one is named;
-//   4. the shell goes, then the root: its stores close and the keep-awake child ends.
+//   4. the shell goes, then the root: the keep-awake child ends, every store it made finishes what
+//      was handed over to it and its thread ends, and the stores close; a picture decode that does
+//      not stop within a second is left behind, and the exit handlers are then not run.
 // Each step is one line under the "quit" log category, so a quit that does not end says where it
 // waits, and the supervisor ends one that outlasts its bound, naming the last step. Main thread only;
 // one per program, made once the shell is.
@@ -66,6 +68,7 @@ private:
     bool m_requested = false;
     bool m_inputsStopped = false;
     bool m_loopEnded = false;
+    bool m_finished = false;
 };
 
 } // namespace tessarune

@@ -85,18 +85,49 @@ public:
     // The worker thread now, or null while the executor is idle without one.
     QThread* thread() const;
 
+    // Runs what is already queued, then lets the worker thread end now (beforeThreadEnds included)
+    // and returns once it has; the next job starts a new one. An executor that keeps its thread only
+    // runs what is queued. Never from one of its own jobs.
+    void finish();
+
+    struct Core;
+
 private:
     void post(std::function<void()> job);
-    void work();
 
-    const QString m_name;
-    const SerialExecutorOptions m_options;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    std::unique_ptr<QThread> m_thread; // replaced only once the previous one has left work()
-    bool m_working = false;            // a thread is inside work()
-    bool m_stopping = false;
+    std::shared_ptr<Core> m_core; // shared with a group that finishes it
+};
+
+// The serial executors made on one thread while a `Collecting` of the group lives there: their
+// owner ends the work of all of them at once, so that none it made is forgotten (the composition
+// root's stores, before the process ends). The group does not keep an executor alive.
+class SerialExecutorGroup {
+public:
+    SerialExecutorGroup();
+    ~SerialExecutorGroup();
+    SerialExecutorGroup(const SerialExecutorGroup&) = delete;
+    SerialExecutorGroup& operator=(const SerialExecutorGroup&) = delete;
+
+    struct State;
+
+    // While it lives, each executor made on this thread joins `group`.
+    class Collecting {
+    public:
+        explicit Collecting(SerialExecutorGroup& group);
+        ~Collecting();
+        Collecting(const Collecting&) = delete;
+        Collecting& operator=(const Collecting&) = delete;
+
+    private:
+        std::shared_ptr<State>* m_previous;
+    };
+
+    // SerialExecutor::finish() on every executor of the group still alive; returns once each has
+    // run what was queued and its thread has ended.
+    void finishAll();
+
+private:
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace tessarune

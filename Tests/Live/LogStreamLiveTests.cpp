@@ -18,6 +18,9 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tessarune;
 using namespace Qt::StringLiterals;
 
@@ -33,12 +36,20 @@ QString text(test::HeldStream& stream) {
     return QString::fromStdString(stream.read());
 }
 
-// A second launch, as from the desktop's launcher: the running copy shows its Settings window.
-void launchAgainForSettings(live::OtherClient& client, qint64 pid, const QString& screenshot) {
+// A second launch, as from the desktop's launcher: the running copy shows its Settings window. With
+// `standardError`, the launch writes its own lines there.
+void launchAgainForSettings(live::OtherClient& client, qint64 pid, const QString& screenshot, int standardError = -1) {
     QProcess second;
     second.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    if (standardError >= 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"TESSARUNE_QUIET_LOG"_s);
+        second.setProcessEnvironment(environment);
+        second.setChildProcessModifier([standardError] { ::dup2(standardError, STDERR_FILENO); });
+    }
     second.start(live::ProgramUnderTest::executable(), {});
     ASSERT_TRUE(second.waitForFinished(60000)) << "the second launch did not end";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << "ended by a signal";
     EXPECT_EQ(second.exitCode(), 0) << qPrintable(QString::fromUtf8(second.readAllStandardError()));
     ASSERT_TRUE(live::waitUntil([&] { return ownWindowActive(client, pid); })) << "the Settings window";
     live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
@@ -125,8 +136,9 @@ TEST(LogStreamLive, AFullPipeFromTheStartHoldsNothing) {
 }
 
 // Standard error a pipe whose reader goes away once the ring has opened (`| head`, a pager quit):
-// the program runs on and answers a second launch with its Settings window. A reader that comes
-// later gets the count of the lines lost meanwhile, then SIGTERM's quit, every step of it in order.
+// the program runs on and answers a second launch with its Settings window, that launch too writing
+// to a pipe whose reader has gone. A reader that comes later gets the count of the lines lost
+// meanwhile, then SIGTERM's quit, every step of it in order.
 TEST(LogStreamLive, AReaderThatGoesAwayEndsNothing) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
     test::NamedPipe pipe;
@@ -136,7 +148,12 @@ TEST(LogStreamLive, AReaderThatGoesAwayEndsNothing) {
     ASSERT_NO_FATAL_FAILURE(log_stream_live::waitForTheRing(input, running, {}, [&] { pipe.read(); })) << pipe.read();
     pipe.readerGoes();
 
-    ASSERT_NO_FATAL_FAILURE(log_stream_live::launchAgainForSettings(input, running.process().processId(), u"log-reader-gone-settings"_s));
+    int unread[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(unread, O_CLOEXEC), 0);
+    ::close(unread[0]);
+    ASSERT_NO_FATAL_FAILURE(
+        log_stream_live::launchAgainForSettings(input, running.process().processId(), u"log-reader-gone-settings"_s, unread[1]));
+    ::close(unread[1]);
     ASSERT_TRUE(running.running());
 
     ASSERT_TRUE(pipe.readerComes());

@@ -12,7 +12,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    qputenv("TESSARUNE_QUIET_LOG", "1");
+    // A test's own child that holds standard error itself (a full pipe) has its log written there.
+    if (!qEnvironmentVariableIsSet("TESSARUNE_TEST_LOG_TO_STDERR")) {
+        qputenv("TESSARUNE_QUIET_LOG", "1");
+    }
     tessarune::LogSink::install();
     // Tests check the logged fallback of controllers used before setup() instead of the debug assertion.
     tessarune::SetupCheck::allowCallsBeforeSetup(true);

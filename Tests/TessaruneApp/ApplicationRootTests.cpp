@@ -12,8 +12,12 @@
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/ShellFakes.hpp"
 #include "Support/TestFiles.hpp"
+#include "Support/ThreadNames.hpp"
+#include "Data/Stores/BoardStore.hpp"
+#include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Utilities/Logging/LogSink.hpp"
+#include "Utilities/WorkersEnded.hpp"
 
 #include <QDir>
 
@@ -96,4 +100,32 @@ TEST(ApplicationRoot, DamagedStoresAreReportedInTheirOwnLines) {
     EXPECT_EQ(log.countContaining(QStringLiteral("[Tessarune] BoardStore container open FAILED: ")), 1);
     EXPECT_EQ(log.countContaining(QStringLiteral(" — ボードが永続化されません")), 1);
     EXPECT_EQ(log.countContaining(QStringLiteral("MenuStore container open FAILED")), 0);
+}
+
+// As the process ends, the root lets the work handed over to each store it made finish, and each
+// store's thread end, whoever still holds the store: no store's thread lingers into the exit
+// handlers, and what was handed over is stored.
+TEST(ApplicationRoot, ItsShutdownEndsEveryStoresWorkAndThread) {
+    test::FakePlatform fakes;
+    ApplicationRoot root(fakes.services());
+    // Handed over and not awaited, as a task that will never resume leaves it.
+    auto preference = root.preferences().set(JsonValue(true), QStringLiteral("handedOverAtTheEnd"));
+    auto recent = root.recentItems().add(data::RecentItem{QStringLiteral("id"), QStringLiteral("t"), {}, {}});
+    auto settings = root.settings().current();
+    auto library = root.library().load();
+    auto boards = root.boardStore()->allBoards();
+    auto menus = root.menus().load();
+
+    root.shutdown();
+    EXPECT_EQ(workingSerialExecutors(), 0) << "threads now: " << qPrintable(test::threadNames().join(u' '));
+    QFile file(root.preferences().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("handedOverAtTheEnd"));
+
+    test::awaitTask(std::move(preference));
+    test::awaitTask(std::move(recent));
+    test::awaitTask(std::move(settings));
+    test::awaitTask(std::move(library));
+    test::awaitTask(std::move(boards));
+    test::awaitTask(std::move(menus));
 }

@@ -9,11 +9,14 @@
 #include "Platform/Linux/QtProcessRunner.hpp"
 #include "Support/HangingTool.hpp"
 #include "Support/ScriptableLibraryStore.hpp"
+#include "Support/TornDownStatics.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Logging/LogSink.hpp"
+#include "Utilities/PictureDecodes.hpp"
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -314,4 +317,25 @@ TEST(ProgramQuitDeathTest, TheWatchdogEndsTheProcessWithStatusOne) {
             }
         },
         testing::ExitedWithCode(1), "");
+}
+
+// A picture decode that does not stop is left behind, and the guard stays: main's return ends the
+// process with the quit's status, running none of the exit handlers under the decode.
+TEST(ProgramQuitDeathTest, ADecodeLeftBehindKeepsTheExitHandlersFromRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(test::tearDownStatics);
+            ExitSupervisor::shared().loopBegins();
+            PictureDecodes::pool().start([] {
+                for (;;) {
+                    ::pause(); // a decode that never reads again
+                }
+            });
+            program_quit_tests::QuitParts q;
+            ProgramQuit quit(q.root, q.shell);
+            quit.finish(5, std::chrono::seconds(1));
+            std::exit(5);
+        },
+        testing::ExitedWithCode(5), "");
 }

@@ -1,3 +1,4 @@
+#include "Support/ThreadNames.hpp"
 #include "Utilities/SerialExecutor.hpp"
 #include "Utilities/WorkersEnded.hpp"
 
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <future>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -22,17 +25,8 @@ using namespace tessarune;
 
 namespace {
 
-// The names of this process's threads as the system shows them.
 QStringList serialThreadNames() {
-    QStringList names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly)) {
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-        }
-    }
-    return names;
+    return test::threadNames();
 }
 
 template <class Condition>
@@ -188,4 +182,57 @@ TEST(SerialExecutorThreads, TellsTheMainLoopOnceTheLastWorkerHasEnded) {
     QCoreApplication::processEvents();
     EXPECT_EQ(told, 1);
     setWhenAllWorkersEnded({});
+}
+
+// A group's finish waits for what each executor made while it collected has queued, the job under
+// way included, then for its thread's end however long it would linger (its end hook run); an
+// executor made outside, or one that keeps its thread, keeps it; one gone since is passed over.
+TEST(SerialExecutorThreads, AGroupFinishesEveryExecutorMadeWhileItCollected) {
+    SerialExecutorOptions lingering;
+    lingering.linger = std::chrono::hours(1);
+    std::atomic<int> endHooks{0};
+    SerialExecutorOptions withHook = lingering;
+    withHook.beforeThreadEnds = [&] { ++endHooks; };
+    SerialExecutorOptions kept;
+    kept.keepsThread = true;
+
+    SerialExecutorGroup group;
+    std::optional<SerialExecutor> member;
+    std::optional<SerialExecutor> keptMember;
+    std::optional<SerialExecutor> gone;
+    {
+        const SerialExecutorGroup::Collecting collecting(group);
+        member.emplace(QStringLiteral("group-member"), withHook);
+        keptMember.emplace(QStringLiteral("group-kept"), kept);
+        gone.emplace(QStringLiteral("group-gone"), lingering);
+    }
+    SerialExecutor outsider(QStringLiteral("group-outside"), lingering);
+    gone.reset();
+
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> ran{0};
+    member->run([&started, released, &ran] {
+        started.set_value();
+        released.wait();
+        ++ran;
+    });
+    member->run([&ran] { ++ran; });
+    keptMember->run([&ran] { ++ran; });
+    outsider.run([] {}).waitForFinished();
+    started.get_future().wait();
+    std::thread releasing([&release] { release.set_value(); });
+
+    group.finishAll();
+    releasing.join();
+    EXPECT_EQ(ran.load(), 3) << "every job queued on a member ran";
+    EXPECT_EQ(member->thread(), nullptr);
+    EXPECT_EQ(endHooks.load(), 1);
+    EXPECT_NE(keptMember->thread(), nullptr) << "a thread that holds what cannot be reopened stays";
+    EXPECT_NE(outsider.thread(), nullptr) << "not of the group";
+    EXPECT_FALSE(serialThreadNames().contains(QStringLiteral("group-member")));
+
+    member->run([&ran] { ++ran; }).waitForFinished();
+    EXPECT_EQ(ran.load(), 4) << "a later job starts a new thread";
 }

@@ -73,7 +73,8 @@ DatabaseConnection::DatabaseConnection(const DatabaseContainer& container)
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(configuration.isInMemory() ? QStringLiteral(":memory:") : configuration.filePath());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        // Opening reads the file too: no longer than a statement would wait now.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(container.busyWaitNow().count()));
         if (!db.open()) {
             const DatabaseError error = DatabaseError::fromSql(
                 DatabaseError::Kind::openFailed, QStringLiteral("cannot open %1").arg(db.databaseName()),

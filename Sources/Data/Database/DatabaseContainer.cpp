@@ -51,6 +51,27 @@ std::chrono::milliseconds DatabaseContainer::writeBusyWait() const {
     return std::chrono::milliseconds(wait < 0 ? DatabaseConnection::busyTimeoutMs : wait);
 }
 
+void DatabaseContainer::setWaitDeadline(QDeadlineTimer deadline) const {
+    using Clock = std::chrono::steady_clock;
+    if (deadline.isForever()) {
+        m_waitDeadline.store(Clock::duration::max().count());
+        return;
+    }
+    const auto left = std::max(deadline.remainingTimeAsDuration(), std::chrono::nanoseconds::zero());
+    m_waitDeadline.store((Clock::now() + std::chrono::duration_cast<Clock::duration>(left)).time_since_epoch().count());
+}
+
+std::chrono::milliseconds DatabaseContainer::busyWaitNow() const {
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::milliseconds wait = writeBusyWait();
+    const Clock::rep deadline = m_waitDeadline.load();
+    if (deadline == Clock::duration::max().count()) {
+        return wait;
+    }
+    const auto left = Clock::time_point(Clock::duration(deadline)) - Clock::now();
+    return std::clamp(std::chrono::ceil<std::chrono::milliseconds>(left), std::chrono::milliseconds::zero(), wait);
+}
+
 void DatabaseContainer::flushIfNew() const {
     if (!m_awaitsFlush.exchange(false)) {
         return;

@@ -2,6 +2,7 @@
 
 #include "Data/Database/DatabaseSchema.hpp"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <atomic>
@@ -47,10 +48,16 @@ public:
     bool awaitsFlush() const { return m_awaitsFlush.load(); }
     void flushIfNew() const; // any thread; a failed flush is tried again at the next call
 
-    // How long a save waits at most for another connection's lock (another program holding the
-    // file); set from any thread, taken by each save as it begins. Absent: the connection's own.
+    // How long a statement waits at most for another connection's lock (another program holding the
+    // file); set from any thread, taken by each statement as it begins. Absent: the connection's own.
     void setWriteBusyWait(std::chrono::milliseconds wait) const;
     std::chrono::milliseconds writeBusyWait() const;
+    // From now on no statement waits for such a lock past `deadline`, whatever the busy wait: the
+    // quit's settle, which an attempt begun near its end must not outlast. Any thread.
+    void setWaitDeadline(QDeadlineTimer deadline) const;
+    // What a statement that begins now may wait: the busy wait, cut to the time left before the
+    // deadline.
+    std::chrono::milliseconds busyWaitNow() const;
 
 private:
     DatabaseContainer(DatabaseSchema schema, DatabaseConfiguration configuration)
@@ -61,6 +68,8 @@ private:
     DatabaseConfiguration m_configuration;
     mutable std::atomic<bool> m_awaitsFlush{false};
     mutable std::atomic<int> m_writeBusyWaitMs{-1};
+    // On the steady clock; the most it holds: none.
+    mutable std::atomic<std::chrono::steady_clock::rep> m_waitDeadline{std::chrono::steady_clock::duration::max().count()};
 };
 
 } // namespace tessarune

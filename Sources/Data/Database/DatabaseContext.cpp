@@ -148,7 +148,22 @@ DatabaseConnection& DatabaseContext::connection() {
     return *m_connection;
 }
 
+void DatabaseContext::boundTheWait(DatabaseError::Kind kind) {
+    const int busyWaitMs = int(m_container->busyWaitNow().count());
+    if (busyWaitMs == m_busyWaitMs) {
+        return;
+    }
+    // A number of our own, never outside input.
+    const QString pragma = QStringLiteral("PRAGMA busy_timeout=%1").arg(busyWaitMs);
+    QSqlQuery query(connection().database());
+    if (!query.exec(pragma)) {
+        throw DatabaseError::fromSql(kind, pragma, query.lastError());
+    }
+    m_busyWaitMs = busyWaitMs;
+}
+
 QSqlQuery& DatabaseContext::prepared(const QString& sql, DatabaseError::Kind kind) {
+    boundTheWait(kind);
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         QSqlQuery query(connection().database());
@@ -281,6 +296,7 @@ void DatabaseContext::apply(const Change& change) {
 }
 
 void DatabaseContext::beginRead() {
+    boundTheWait(DatabaseError::Kind::queryFailed);
     QSqlDatabase db = connection().database();
     if (!db.transaction()) {
         throw DatabaseError::fromSql(DatabaseError::Kind::queryFailed, QStringLiteral("beginning a read transaction"),
@@ -302,16 +318,6 @@ void DatabaseContext::save() {
     std::vector<Change> changes;
     changes.swap(m_pending); // whatever happens below, these are not retried by a later save
     QSqlDatabase db = connection().database();
-    const int busyWaitMs = int(m_container->writeBusyWait().count());
-    if (busyWaitMs != m_busyWaitMs) {
-        // A number of our own, never outside input.
-        const QString pragma = QStringLiteral("PRAGMA busy_timeout=%1").arg(busyWaitMs);
-        QSqlQuery query(db);
-        if (!query.exec(pragma)) {
-            throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, pragma, query.lastError());
-        }
-        m_busyWaitMs = busyWaitMs;
-    }
     if (!db.transaction()) {
         throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, QStringLiteral("beginning a transaction"),
                                      db.lastError());
@@ -320,6 +326,7 @@ void DatabaseContext::save() {
         for (const auto& change : changes) {
             apply(change);
         }
+        boundTheWait(DatabaseError::Kind::saveFailed);
         if (!db.commit()) {
             throw DatabaseError::fromSql(DatabaseError::Kind::saveFailed, QStringLiteral("committing"),
                                          db.lastError());

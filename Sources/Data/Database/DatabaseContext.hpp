@@ -65,8 +65,9 @@ public:
     void remove(const QString& table, const QVariant& uniqueValue);
     bool hasChanges() const { return !m_pending.empty(); }
 
-    // Writes every pending change in one transaction, waiting for another connection's lock at most
-    // the container's write busy wait. On failure nothing of it stays: the transaction
+    // Writes every pending change in one transaction. Each statement, reads as well, waits for another
+    // connection's lock at most the container's busy wait as it begins (DatabaseContainer::busyWaitNow).
+    // On failure nothing of it stays: the transaction
     // is rolled back, the pending changes are dropped (a later save never writes them), and the error
     // is thrown.
     void save();
@@ -84,8 +85,11 @@ private:
     DatabaseConnection& connection();
     void beginRead();
     void endRead();
-    // Prepared once per statement text; throws `kind` when SQLite refuses it.
+    // Prepared once per statement text; throws `kind` when SQLite refuses it. The wait for another
+    // connection's lock is set first.
     QSqlQuery& prepared(const QString& sql, DatabaseError::Kind kind);
+    // Sets the connection's busy timeout to what a statement beginning now may wait, when it differs.
+    void boundTheWait(DatabaseError::Kind kind);
     void apply(const Change& change);
 
     std::shared_ptr<const DatabaseContainer> m_container;

@@ -39,10 +39,6 @@ BoardStore::~BoardStore() {
     m_executor.run([this] { m_context.reset(); }).waitForFinished();
 }
 
-void BoardStore::finishWork() {
-    m_executor.run([] {}).waitForFinished();
-}
-
 std::shared_ptr<BoardStore> BoardStore::inMemory() {
     return std::make_shared<BoardStore>(DatabaseContainer::open(BoardModel::schema(), DatabaseConfiguration::inMemory()));
 }

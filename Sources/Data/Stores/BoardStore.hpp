@@ -21,7 +21,6 @@ class BoardStore : public BoardStoring {
 public:
     explicit BoardStore(std::shared_ptr<const DatabaseContainer> container);
     ~BoardStore() override;
-    void finishWork() override;
     BoardStore(const BoardStore&) = delete;
     BoardStore& operator=(const BoardStore&) = delete;
 
@@ -31,6 +30,7 @@ public:
     const std::shared_ptr<const DatabaseContainer>& modelContainer() const { return m_container; }
 
     void setWriteBusyWait(std::chrono::milliseconds wait) override { m_container->setWriteBusyWait(wait); }
+    void setWaitDeadline(QDeadlineTimer deadline) override { m_container->setWaitDeadline(deadline); }
 
     QCoro::Task<> addBoard(Board board) override;
     QCoro::Task<> updateBoard(Board board) override;

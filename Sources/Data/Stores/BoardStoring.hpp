@@ -2,6 +2,7 @@
 
 #include "Data/Models/Board.hpp"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QUuid>
 
@@ -18,10 +19,10 @@ namespace tessarune {
 class BoardStoring {
 public:
     virtual ~BoardStoring() = default;
-    // Returns once the operations already handed over have ended; see MenuStoring::finishWork.
-    virtual void finishWork() {}
     // How long each write from now on waits at most for another program's hold on the store.
     virtual void setWriteBusyWait(std::chrono::milliseconds wait) = 0;
+    // See MenuStoring::setWaitDeadline.
+    virtual void setWaitDeadline(QDeadlineTimer /*deadline*/) {}
 
     // Stores the board: changes the stored board with its id, or adds it.
     virtual QCoro::Task<> addBoard(Board board) = 0;

@@ -35,7 +35,13 @@ public:
     // The quit lets the edits settle until `deadline`: each write waits for the store as long as the
     // deadline allows, and one refused because another program holds the store is made again, after a
     // pause, while time is left. `failedWrites` names each write that failed since the last one stored.
-    void settleWritesUntil(QDeadlineTimer deadline) { m_settling.until(deadline); }
+    // The store waits for another program's hold no longer than that, reads and writes alike.
+    void settleWritesUntil(QDeadlineTimer deadline) {
+        m_settling.until(deadline);
+        if (m_store) {
+            m_store->setWaitDeadline(deadline);
+        }
+    }
     const QStringList& failedWrites() const { return m_settling.failures(); }
     static constexpr int maxItemsPerBoard = 12;
 

@@ -73,10 +73,6 @@ MenuStore::~MenuStore() {
     m_executor.run([this] { m_context.reset(); }).waitForFinished();
 }
 
-void MenuStore::finishWork() {
-    m_executor.run([] {}).waitForFinished();
-}
-
 std::shared_ptr<MenuStore> MenuStore::inMemory() {
     return std::make_shared<MenuStore>(DatabaseContainer::open(schema(), DatabaseConfiguration::inMemory()));
 }

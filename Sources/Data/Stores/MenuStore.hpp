@@ -29,7 +29,6 @@ public:
 
     explicit MenuStore(std::shared_ptr<const DatabaseContainer> container);
     ~MenuStore() override;
-    void finishWork() override;
     MenuStore(const MenuStore&) = delete;
     MenuStore& operator=(const MenuStore&) = delete;
 
@@ -43,6 +42,7 @@ public:
     const std::shared_ptr<const DatabaseContainer>& modelContainer() const { return m_container; }
 
     void setWriteBusyWait(std::chrono::milliseconds wait) override { m_container->setWriteBusyWait(wait); }
+    void setWaitDeadline(QDeadlineTimer deadline) override { m_container->setWaitDeadline(deadline); }
 
     QCoro::Task<> addProfile(Profile profile) override;
     QCoro::Task<> updateProfile(Profile profile) override;

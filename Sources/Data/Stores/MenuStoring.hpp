@@ -3,6 +3,7 @@
 #include "Data/Models/Menu.hpp"
 #include "Data/Models/Profile.hpp"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QUuid>
 
@@ -28,12 +29,11 @@ struct MenuSnapshot {
 class MenuStoring {
 public:
     virtual ~MenuStoring() = default;
-    // Returns once the operations already handed over have ended (each bounded by its busy wait).
-    // The way out calls it before the process ends: a write made again near the end of the quit can
-    // still run on the store's thread while a task that will never resume holds the store.
-    virtual void finishWork() {}
     // How long each write from now on waits at most for another program's hold on the store.
     virtual void setWriteBusyWait(std::chrono::milliseconds wait) = 0;
+    // From now on no statement waits for such a hold past `deadline` (the quit's settle), whatever
+    // the write's busy wait, so an attempt begun near the end does not outlast it.
+    virtual void setWaitDeadline(QDeadlineTimer /*deadline*/) {}
 
     virtual QCoro::Task<> addProfile(Profile profile) = 0;
     virtual QCoro::Task<> updateProfile(Profile profile) = 0;

@@ -56,7 +56,13 @@ public:
     // The quit lets the edits settle until `deadline`: each write waits for the store as long as the
     // deadline allows, and one refused because another program holds the store is made again, after a
     // pause, while time is left. `failedWrites` names each write that failed since the last one stored.
-    void settleWritesUntil(QDeadlineTimer deadline) { m_settling.until(deadline); }
+    // The store waits for another program's hold no longer than that, reads and writes alike.
+    void settleWritesUntil(QDeadlineTimer deadline) {
+        m_settling.until(deadline);
+        if (m_store) {
+            m_store->setWaitDeadline(deadline);
+        }
+    }
     const QStringList& failedWrites() const { return m_settling.failures(); }
     using IDProvider = std::function<QUuid()>;
     // Maps the identifier of an application as the starter content names it to the one to store.
@@ -82,12 +88,6 @@ public:
     void setSeedDefaults(UserDefaults defaults) { m_seedDefaults = std::move(defaults); }
 
     void setup(std::shared_ptr<MenuStoring> store);
-    // The store's operations already handed over have ended (MenuStoring::finishWork).
-    void finishStoreWork() {
-        if (m_store) {
-            m_store->finishWork();
-        }
-    }
     bool hasStore() const { return m_store != nullptr; }
 
     QCoro::Task<> load();

@@ -6,6 +6,7 @@
 #include "Support/TestFiles.hpp"
 #include "Utilities/UuidText.hpp"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
@@ -177,16 +178,19 @@ TEST(MenuStore, FailedWriteLeavesNothingBehindForALaterSave) {
 
 // A write waits for another program's hold on the file as long as it was told, not the usual busy
 // time: refused (as held elsewhere) once a short wait is over, stored when the hold ends within a
-// long one.
+// long one. A deadline (the quit's) cuts a long wait short.
 TEST(MenuStore, AWriteWaitsForAHeldFileAsLongAsItWasTold) {
     struct Case {
         const char* name;
         std::chrono::milliseconds wait;
         std::optional<std::chrono::milliseconds> releasedAfter;
+        std::optional<std::chrono::milliseconds> deadline = std::nullopt;
     };
     int n = 0;
     for (const Case& c : {Case{"a short wait: refused", std::chrono::milliseconds(300), std::nullopt},
-                          Case{"a long wait: stored once the hold ends", std::chrono::milliseconds(4000), std::chrono::milliseconds(600)}}) {
+                          Case{"a long wait: stored once the hold ends", std::chrono::milliseconds(4000), std::chrono::milliseconds(600)},
+                          Case{"a long wait past the deadline: refused by then", std::chrono::milliseconds(30000), std::nullopt,
+                               std::chrono::milliseconds(300)}}) {
         SCOPED_TRACE(c.name);
         MenuStore store(fileContainer());
         awaitTask(store.addMenu(Menu(uuid(10), uuid(1), QStringLiteral("before"))));
@@ -201,6 +205,9 @@ TEST(MenuStore, AWriteWaitsForAHeldFileAsLongAsItWasTold) {
                 QTimer::singleShot(*c.releasedAfter, [&lock] { lock.exec(QStringLiteral("ROLLBACK")); });
             }
             store.setWriteBusyWait(c.wait);
+            if (c.deadline) {
+                store.setWaitDeadline(QDeadlineTimer(*c.deadline));
+            }
             QElapsedTimer elapsed;
             elapsed.start();
             bool heldElsewhere = false;
@@ -212,7 +219,7 @@ TEST(MenuStore, AWriteWaitsForAHeldFileAsLongAsItWasTold) {
             const qint64 took = elapsed.elapsed();
             EXPECT_EQ(heldElsewhere, !c.releasedAfter);
             if (!c.releasedAfter) {
-                EXPECT_GE(took, c.wait.count() - 50);
+                EXPECT_GE(took, std::min(c.wait, c.deadline.value_or(c.wait)).count() - 50);
                 EXPECT_LT(took, 3000) << "not the usual busy time";
             } else {
                 EXPECT_GE(took, c.releasedAfter->count() - 50);
