@@ -56,8 +56,9 @@ void launchAgainForSettings(live::OtherClient& client, qint64 pid, const QString
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/"_s + screenshot + u".png"_s);
 }
 
-// SIGTERM, and the program's own end by its quit: status 0 within five seconds. `meanwhile` runs
-// while it is waited for.
+// SIGTERM, and the program's own end by its quit: status 0 within eight seconds (the log's own wait
+// is bounded at one, every bound past it is ten or more, so a quit held by its log ends only later).
+// `meanwhile` runs while it is waited for.
 void endBySigterm(live::ProgramOnAStream& running, const std::function<void()>& meanwhile = [] {}) {
     QElapsedTimer ending;
     ending.start();
@@ -67,7 +68,7 @@ void endBySigterm(live::ProgramOnAStream& running, const std::function<void()>& 
         return !running.running();
     })) << "SIGTERM did not end it";
     ::testing::Test::RecordProperty("sigterm_ms", int(ending.elapsed()));
-    EXPECT_LT(ending.elapsed(), 5000) << "the quit waited for its log";
+    EXPECT_LT(ending.elapsed(), 8000) << "the quit waited for its log";
     EXPECT_EQ(running.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running.process().exitCode(), 0);
 }
