@@ -1,11 +1,15 @@
 #include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/ActionEditors/Vocabulary/OperationNames.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -155,4 +159,23 @@ TEST(LibraryPickers, ListsStopGrowingAtTheirHeightAndScrollAThousandEntries) {
     last.list()->verticalScrollBar()->setValue(last.list()->verticalScrollBar()->maximum());
     clickRow(*last.list(), 999);
     EXPECT_EQ(picked, (std::vector<QString>{QStringLiteral("Action 999")}));
+}
+
+// With nothing saved, the popover that opens holds the keys itself: a reader hears it named as its
+// header, and why there is nothing to pick.
+TEST(LibraryPickers, AnEmptyActionLibrarysPopoverIsNamedAndSaysWhy) {
+    QWidget window;
+    auto* anchor = new QPushButton(QStringLiteral("ライブラリから選ぶ"), &window);
+    window.resize(400, 400);
+    window.show();
+    auto* picker = new ActionLibraryPicker({}, [](const SavedAction&) {});
+    auto* popover = new PopoverFrame(picker, ActionLibraryPicker::panelWidth, 0, anchor);
+    popover->open();
+    test::drainEvents();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(focused);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("ライブラリから追加"));
+    EXPECT_EQ(read->text(QAccessible::Description), qobject_cast<QLabel*>(picker->hint())->text());
+    popover->close();
 }

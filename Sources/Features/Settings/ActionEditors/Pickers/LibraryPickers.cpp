@@ -336,6 +336,8 @@ ActionLibraryPicker::ActionLibraryPicker(std::vector<SavedAction> savedActions,
     layout->setContentsMargins(Insets::none);
     layout->setSpacing(Gap::none);
     layout->addWidget(header(L("ライブラリから追加", "action library: header"), this));
+    // Named as its header, so that the popover that holds it (the focus with nothing to pick) is too.
+    setAccessibleName(L("ライブラリから追加", "action library: header"));
     m_hint = hintLabel(L("ライブラリに保存したアクションはまだありません。ショートカット / テキスト / URL / アプリ起動などを貯められます。",
                          "action library: empty"),
                        12, this);
@@ -364,6 +366,7 @@ void ActionLibraryPicker::setSavedActions(std::vector<SavedAction> savedActions)
     }
     m_list->setRows(std::move(rows));
     const bool empty = m_actions.empty();
+    setAccessibleDescription(empty ? static_cast<QLabel*>(m_hint)->text() : QString());
     m_hint->setVisible(empty);
     m_list->setVisible(!empty);
     m_listGap->setVisible(!empty);
