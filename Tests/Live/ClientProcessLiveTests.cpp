@@ -311,7 +311,7 @@ TEST(ClientProcessLive, XcalcIsOfferedGivenAProfileAndExcluded) {
     type({macReturn});
     ASSERT_TRUE(waitUntil([&] { return storedProfile(xcalcKey).has_value(); })) << qPrintable(program.log());
     EXPECT_EQ(storedProfile(xcalcKey)->name, u"xcalc"_s);
-    ASSERT_NO_FATAL_FAILURE(clickOn(u"直接"_s));
+    ASSERT_NO_FATAL_FAILURE(clickOn(u"radio button=直接"_s));
     ASSERT_TRUE(waitUntil([&] { return storedProfile(xcalcKey)->ringEntry == RingEntryMode::direct; }))
         << qPrintable(program.log());
 

@@ -6,9 +6,11 @@
 #include "Support/TestEnvironment.hpp"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -225,4 +227,23 @@ TEST(LibraryPickers, ListsAreDrivenByKeysAndNamedForAReader) {
               QStringLiteral("サイド、マウス、") + savedTriggers[0].kind().displayLabel());
     EXPECT_EQ(triggers.list()->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
               QStringLiteral("貼り付け、キーボード、") + savedTriggers[1].kind().displayLabel());
+}
+
+// With nothing saved, the popover that opens holds the keys itself: a reader hears it named as its
+// header, and why there is nothing to pick.
+TEST(LibraryPickers, AnEmptyActionLibrarysPopoverIsNamedAndSaysWhy) {
+    QWidget window;
+    auto* anchor = new QPushButton(QStringLiteral("ライブラリから選ぶ"), &window);
+    window.resize(400, 400);
+    window.show();
+    auto* picker = new ActionLibraryPicker({}, [](const SavedAction&) {});
+    auto* popover = new PopoverFrame(picker, ActionLibraryPicker::panelWidth, 0, anchor);
+    popover->open();
+    test::drainEvents();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(focused);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("ライブラリから追加"));
+    EXPECT_EQ(read->text(QAccessible::Description), qobject_cast<QLabel*>(picker->hint())->text());
+    popover->close();
 }

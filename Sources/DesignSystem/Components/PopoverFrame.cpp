@@ -63,6 +63,9 @@ void PopoverFrame::open() {
     if (accessibleName().isEmpty()) {
         setAccessibleName(m_content->accessibleName());
     }
+    if (accessibleDescription().isEmpty()) {
+        setAccessibleDescription(m_content->accessibleDescription());
+    }
     reposition();
     show();
     // Opened to look something up: typing goes straight to its search field.

@@ -418,6 +418,8 @@ ActionLibraryPicker::ActionLibraryPicker(std::vector<SavedAction> savedActions,
     layout->setSpacing(Gap::none);
     QLabel* title = header(L("ライブラリから追加", "action library: header"), this);
     layout->addWidget(title);
+    // Named as its header, so that the popover that holds it (the focus with nothing to pick) is too.
+    setAccessibleName(title->text());
     m_hint = hintLabel(L("ライブラリに保存したアクションはまだありません。ショートカット / テキスト / URL / アプリ起動などを貯められます。",
                          "action library: empty"),
                        12, this);
@@ -449,6 +451,7 @@ void ActionLibraryPicker::setSavedActions(std::vector<SavedAction> savedActions)
     }
     m_list->setRows(std::move(rows), spoken);
     const bool empty = m_actions.empty();
+    setAccessibleDescription(empty ? static_cast<QLabel*>(m_hint)->text() : QString());
     m_hint->setVisible(empty);
     m_list->setVisible(!empty);
     m_listGap->setVisible(!empty);
