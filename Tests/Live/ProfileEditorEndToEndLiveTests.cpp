@@ -78,9 +78,6 @@ int boundMenus(const QString& log) {
     return menus;
 }
 
-} // namespace profile_e2e
-
-using namespace profile_e2e;
 
 // The menu, its place in the profile and its trigger are stored together: the store read back once
 // the program has ended holds all three.
@@ -226,3 +223,5 @@ TEST(ProfileEditorEndToEnd, AnItemThatOpensAMenuIsNotPastedIntoThatMenu) {
     }
     EXPECT_EQ(titles.join(u',').toStdString(), "ファイル,ファイル,ブラウザ,設定");
 }
+
+} // namespace profile_e2e

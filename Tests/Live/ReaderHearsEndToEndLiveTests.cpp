@@ -188,9 +188,6 @@ protected:
     QString output;
 };
 
-} // namespace reader_hears_e2e
-
-using namespace reader_hears_e2e;
 
 // The ring opened, then its submenu by its key: the count a reader reads with each menu's name is that
 // menu's, however the reader kept the one before.
@@ -299,3 +296,5 @@ TEST_F(ReaderHears, AnExclusionsCheckedEventComesWithItsNewDescription) {
         EXPECT_TRUE(line.contains(u" | 1 | desc=除外中 "_s) || line.contains(u" | 0 | desc=除外しない "_s)) << qPrintable(line);
     }
 }
+
+} // namespace reader_hears_e2e
