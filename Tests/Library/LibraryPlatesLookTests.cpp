@@ -274,6 +274,39 @@ TEST_F(LibraryPaneLook, TheKindLabelWrapsInANarrowPane) {
     EXPECT_GE(list->height(), narrow.bottom() + 1) << "the list is as tall as its grown rows";
 }
 
+// The rows are measured again when one changes: in a pane just narrow enough to wrap a long kind
+// label, an edit that gives a row that kind grows the row and the list, and an edit back shrinks them.
+TEST_F(LibraryPaneLook, AnEditedRowIsMeasuredAgain) {
+    const SavedAction shortOne(libraryID(1), u"署名"_s, Action::text(u"t"_s));
+    const SavedAction longOne(libraryID(1), u"署名"_s, Action::runShortcut(u"朝"_s, false));
+    open(GlobalLibrary{{}, {shortOne, SavedAction(libraryID(2), u"朝"_s, Action::runShortcut(u"朝"_s, false))}, {}});
+    LibraryListView* list = pane->actionList();
+    LibraryListModel* model = pane->actionModel();
+    // A row's own height: its item rectangle without the spacing above it.
+    const auto heightOf = [&](int n) {
+        const int row = model->rowOf(libraryID(n));
+        return list->visualRect(model->index(row)).height() - (row > 0 ? LibraryListView::rowSpacing : 0);
+    };
+    const int oneLine = LibraryListView::rowHeight();
+    int width = pane->width();
+    while (heightOf(2) == oneLine && width > 200) {
+        width -= 10;
+        pane->resize(width, 700);
+        ASSERT_TRUE(spinUntil([&] { return list->width() < width; }));
+        drainEvents();
+    }
+    ASSERT_GT(heightOf(2), oneLine) << "the long kind label wraps at " << width;
+    ASSERT_EQ(heightOf(1), oneLine) << "the short one does not";
+    const int listHeight = list->height();
+
+    awaitTask(controller.addAction(longOne));
+    ASSERT_TRUE(spinUntil([&] { return heightOf(1) == heightOf(2) && list->height() > listHeight; }));
+    EXPECT_EQ(list->height(), list->heightForWidth(list->width()));
+
+    awaitTask(controller.addAction(shortOne));
+    ASSERT_TRUE(spinUntil([&] { return heightOf(1) == oneLine && list->height() == listHeight; }));
+}
+
 // The run-Shortcut option's label is the dimmed ink wherever the value editor shows it.
 TEST(LibraryPlatesLook, TheClipboardOptionIsDimmedInEveryHostThatShowsIt) {
     for (const ActionValueEditor::Host host : {ActionValueEditor::Host::inspector, ActionValueEditor::Host::library}) {

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarune {
@@ -85,49 +87,104 @@ void paintButton(QPainter& painter, const QRect& rect, const QString& symbol, bo
     paintSymbol(painter, QRectF(rect), symbol, 11, ink(lit ? 0.85 : 0.55));
 }
 
+// A kind label's width on one line. The few labels there are are measured once, not once a row.
+int typeLabelAdvance(const QString& label) {
+    static QHash<QString, int> advances;
+    const auto found = advances.constFind(label);
+    if (found != advances.cend()) {
+        return *found;
+    }
+    return *advances.insert(label, QFontMetrics(typeFont()).horizontalAdvance(label));
+}
+
+// The narrowest a value pill gets while it has room: its ellipsis and padding.
+int leastPill(bool mono) {
+    static const int plain = QFontMetrics(valueFont(false)).horizontalAdvance(QStringLiteral("…")) + 18;
+    static const int monospaced = QFontMetrics(valueFont(true)).horizontalAdvance(QStringLiteral("…")) + 18;
+    return mono ? monospaced : plain;
+}
+
+// How a row across `frame` shares its width, before its value is measured: the name and kind label
+// start at `textLeft`, the buttons (which keep their room while hidden) at `clusterLeft`, and a value
+// pill takes at most `room` of what lies between.
+struct RowRoom {
+    int textLeft = 0;
+    int clusterLeft = 0;
+    int between = 0;
+    int room = 0;
+    bool labelKeepsItsLine = false; // whatever the value, the kind label fits on one line
+};
+RowRoom roomIn(const QRect& frame, const LibraryRowContent& content, bool hasMove) {
+    RowRoom row;
+    const int right = frame.right() + 1 - rowPadX;
+    row.clusterLeft = right - (hasMove ? 3 : 2) * tile - (hasMove ? 2 : 1) * clusterGap;
+    row.textLeft = frame.left() + rowPadX + tile + rowGap;
+    row.between = row.clusterLeft - rowGap - row.textLeft;
+    const int label = typeLabelAdvance(content.typeLabel);
+    if (content.value.isEmpty()) {
+        row.labelKeepsItsLine = label <= std::max(0, row.between);
+        return row;
+    }
+    // The pill takes up to half the room; in a narrow row it leaves the kind label its one line
+    // while it can still show its ellipsis, and the label wraps only past that.
+    const int shared = std::max(0, row.between - (rowGap + 8 + rowGap));
+    const int labelRoom = shared - label;
+    const int least = leastPill(content.valueIsMono);
+    row.room = std::min(shared, std::max(least, std::min(std::max(0, row.between / 2), labelRoom)));
+    // The pill is never wider than `labelRoom` then, so the label keeps `shared - labelRoom`.
+    row.labelKeepsItsLine = labelRoom >= least;
+    return row;
+}
+
 // Where a row's name and kind label go across `frame`: what the icon tile, the value pill and the
-// buttons leave (the buttons keep their room while hidden). `pill` gets the value pill's rectangle,
-// empty without a value.
+// buttons leave. `pill` gets the value pill's rectangle, empty without a value.
 struct RowText {
     int left = 0;
     int width = 0;
 };
 RowText rowTextIn(const QRect& frame, const LibraryRowContent& content, bool hasMove, QRect* pill = nullptr) {
-    const int midY = frame.center().y() + 1;
-    const int right = frame.right() + 1 - rowPadX;
-    const int clusterLeft = right - (hasMove ? 3 : 2) * tile - (hasMove ? 2 : 1) * clusterGap;
-    const int textLeft = frame.left() + rowPadX + tile + rowGap;
-    int textRight = clusterLeft - rowGap;
+    const RowRoom row = roomIn(frame, content, hasMove);
+    int textRight = row.clusterLeft - rowGap;
     if (!content.value.isEmpty()) {
-        const QFontMetrics metrics(valueFont(content.valueIsMono));
-        // The pill takes up to half the room; in a narrow row it leaves the kind label its one line
-        // while it can still show its ellipsis, and the label wraps only past that.
-        const int between = clusterLeft - rowGap - textLeft;
-        const int shared = std::max(0, between - (rowGap + 8 + rowGap));
-        const int labelRoom = shared - QFontMetrics(typeFont()).horizontalAdvance(content.typeLabel);
-        const int least = metrics.horizontalAdvance(QStringLiteral("…")) + 18;
-        const int room = std::min(shared, std::max(least, std::min(std::max(0, between / 2), labelRoom)));
-        // Rounded up: a pill one fraction of a point short would elide a short value to nothing.
-        const int natural = int(std::ceil(QFontMetricsF(valueFont(content.valueIsMono)).horizontalAdvance(content.value)));
-        const int pillWidth = std::min(natural + 18, room);
-        const int pillHeight = metrics.height() + 6;
-        const QRect drawn(clusterLeft - rowGap - pillWidth, midY - pillHeight / 2, pillWidth, pillHeight);
+        const bool mono = content.valueIsMono;
+        // Rounded up: a pill one fraction of a point short would elide a short value to nothing. A room
+        // no wider than the padding is all taken, so the value need not be measured.
+        const auto natural = [&] {
+            return int(std::ceil(QFontMetricsF(valueFont(mono)).horizontalAdvance(content.value)));
+        };
+        const int pillWidth = row.room <= 18 ? row.room : std::min(natural() + 18, row.room);
+        static const int plainHeight = QFontMetrics(valueFont(false)).height() + 6;
+        static const int monoHeight = QFontMetrics(valueFont(true)).height() + 6;
+        const int pillHeight = mono ? monoHeight : plainHeight;
+        const int midY = frame.center().y() + 1;
+        const QRect drawn(row.clusterLeft - rowGap - pillWidth, midY - pillHeight / 2, pillWidth, pillHeight);
         if (pill != nullptr) {
             *pill = drawn;
         }
         textRight = drawn.left() - rowGap - 8 - rowGap;
     }
-    return {textLeft, std::max(0, textRight - textLeft)};
+    return {row.textLeft, std::max(0, textRight - row.textLeft)};
 }
 
 // The kind label's height at `width`: it has no line limit and wraps onto as many lines as it needs.
 int typeLabelHeight(const QString& label, int width) {
     const QFontMetrics metrics(typeFont());
-    if (metrics.horizontalAdvance(label) <= width) {
+    if (typeLabelAdvance(label) <= width) {
         return metrics.height();
     }
-    return std::max(metrics.height(),
-                    metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, label).height());
+    // Narrow rows of one kind share their widths: each wrap is measured once.
+    static QHash<std::pair<QString, int>, int> wrapped;
+    const std::pair key(label, width);
+    const auto found = wrapped.constFind(key);
+    if (found != wrapped.cend()) {
+        return *found;
+    }
+    if (wrapped.size() > 4096) {
+        wrapped.clear();
+    }
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, label);
+    const int height = std::max(metrics.height(), bounds.height());
+    return *wrapped.insert(key, height);
 }
 
 // Draws each row from the model; the view says which row is hovered, targeted or focused.
@@ -272,8 +329,9 @@ private:
 } // namespace
 
 int LibraryListView::rowHeight() {
-    const int text = QFontMetrics(nameFont()).height() + 1 + QFontMetrics(typeFont()).height();
-    return std::max(text, tile) + 2 * rowPadY;
+    static const int height =
+        std::max(QFontMetrics(nameFont()).height() + 1 + QFontMetrics(typeFont()).height(), tile) + 2 * rowPadY;
+    return height;
 }
 
 int LibraryListView::rowHeightAt(int row, int width) const {
@@ -282,7 +340,11 @@ int LibraryListView::rowHeightAt(int row, int width) const {
     }
     const LibraryRowContent content = m_model->content(row);
     const bool hasMove = m_model->entry(row).kind == LibraryListEntry::Kind::action;
-    const RowText text = rowTextIn(QRect(0, 0, width, rowHeight()), content, hasMove);
+    const QRect frame(0, 0, width, rowHeight());
+    if (roomIn(frame, content, hasMove).labelKeepsItsLine) {
+        return rowHeight();
+    }
+    const RowText text = rowTextIn(frame, content, hasMove);
     const int typeHeight = typeLabelHeight(content.typeLabel, text.width);
     const int block = QFontMetrics(nameFont()).height() + 1 + typeHeight;
     return std::max(block, tile) + 2 * rowPadY;
@@ -324,6 +386,13 @@ LibraryListView::LibraryListView(LibraryListModel* model, const LurelIconRendere
         }
         updateGeometry();
     };
+    const auto remeasure = [this] { m_contentHeights = {}; };
+    connect(model, &QAbstractItemModel::rowsInserted, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsMoved, this, remeasure);
+    connect(model, &QAbstractItemModel::modelReset, this, remeasure);
+    connect(model, &QAbstractItemModel::layoutChanged, this, remeasure);
+    connect(model, &QAbstractItemModel::dataChanged, this, remeasure);
     connect(model, &QAbstractItemModel::rowsInserted, this, resized);
     connect(model, &QAbstractItemModel::rowsRemoved, this, resized);
     connect(model, &QAbstractItemModel::modelReset, this, resized);
@@ -335,11 +404,20 @@ LibraryListView::LibraryListView(LibraryListModel* model, const LurelIconRendere
 }
 
 int LibraryListView::contentHeight(int width) const {
+    // Asked many times a layout, at a few widths (size hints, height for width, the list's own):
+    // measured once a width until the rows change.
+    for (const Measured& measured : m_contentHeights) {
+        if (measured.width == width) {
+            return measured.height;
+        }
+    }
     const int rows = m_model->rowCount();
     int height = std::max(0, rows - 1) * rowSpacing;
     for (int row = 0; row < rows; ++row) {
         height += rowHeightAt(row, width);
     }
+    std::shift_right(m_contentHeights.begin(), m_contentHeights.end(), 1);
+    m_contentHeights.front() = {width, height};
     return height;
 }
 

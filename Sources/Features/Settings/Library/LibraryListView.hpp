@@ -2,6 +2,8 @@
 
 #include <QListView>
 
+#include <array>
+
 namespace tessarune {
 
 class LibraryListModel;
@@ -88,6 +90,11 @@ private:
     QPoint m_pointer{-1, -1};
     bool m_dragged = false;
     bool m_entering = false; // the focus is coming in: the row is told after the list
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Measured, 4> m_contentHeights; // contentHeight's last answers, forgotten when the rows change
 };
 
 } // namespace tessarune
