@@ -132,14 +132,14 @@ DropdownChrome::Look DropdownChrome::look(bool isPlaceholder, bool hovering) {
     };
 }
 
-QFont DropdownChrome::titleFont() {
-    return withEmojiFallback(Typography::font(regularMetrics().titleSize, QFont::Medium));
+QFont DropdownChrome::titleFont(const Metrics& metrics) {
+    return withEmojiFallback(Typography::font(metrics.titleSize, QFont::Medium));
 }
-QFont DropdownChrome::symbolFont() {
-    return Typography::font(regularMetrics().symbolSize, QFont::Medium);
+QFont DropdownChrome::symbolFont(const Metrics& metrics) {
+    return Typography::font(metrics.symbolSize, QFont::Medium);
 }
-QFont DropdownChrome::chevronFont() {
-    return Typography::font(regularMetrics().chevronSize, QFont::DemiBold);
+QFont DropdownChrome::chevronFont(const Metrics& metrics) {
+    return Typography::font(metrics.chevronSize, QFont::DemiBold);
 }
 
 DropdownChrome::DropdownChrome(QWidget* parent)
@@ -156,10 +156,6 @@ void DropdownChrome::setCompact(bool compact) {
     FocusRing::setShape(this, m_metrics->radius);
     updateGeometry();
     update();
-}
-
-QFont DropdownChrome::shownTitleFont() const {
-    return withEmojiFallback(Typography::font(m_metrics->titleSize, QFont::Medium));
 }
 
 void DropdownChrome::setSystemImage(std::optional<QString> systemImage) {
@@ -197,12 +193,12 @@ QString DropdownChrome::shownTitle() const {
     // One line: line breaks in outside text read as spaces.
     QString line = m_title;
     line.replace(u'\n', u' ');
-    return QFontMetricsF(shownTitleFont()).elidedText(line, Qt::ElideRight, parts.title.width());
+    return QFontMetricsF(titleFont(*m_metrics)).elidedText(line, Qt::ElideRight, parts.title.width());
 }
 
 QSize DropdownChrome::sizeHint() const {
     const Metrics& m = *m_metrics;
-    const double titleWidth = QFontMetricsF(shownTitleFont()).horizontalAdvance(m_title);
+    const double titleWidth = QFontMetricsF(titleFont(*m_metrics)).horizontalAdvance(m_title);
     const double width = 2 * m.paddingX + (m_systemImage ? m.symbolFrameWidth + m.spacing : 0) + titleWidth +
                          m.minimumGap + m.chevronPadding + m.chevronWidth;
     return {int(std::ceil(width)), int(m.contentHeight + 2 * m.paddingY)};
@@ -222,15 +218,13 @@ void DropdownChrome::paintEvent(QPaintEvent*) {
     paintBacking(painter, bounds, m.radius, colours.fill, colours.stroke);
     const Layout parts = layout(bounds.size(), m_systemImage.has_value(), m);
     if (parts.symbol) {
-        paintSymbol(painter, *parts.symbol, *m_systemImage, Typography::pixelSize(Typography::font(m.symbolSize, QFont::Medium)),
-                    colours.symbol);
+        paintSymbol(painter, *parts.symbol, *m_systemImage, Typography::pixelSize(symbolFont(m)), colours.symbol);
     }
-    painter.setFont(shownTitleFont());
+    painter.setFont(titleFont(m));
     painter.setPen(colours.title);
     painter.drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
     painter.fillRect(parts.rule, colours.rule);
-    paintSymbol(painter, parts.chevron, chevronSymbol, Typography::pixelSize(Typography::font(m.chevronSize, QFont::DemiBold)),
-                colours.chevron);
+    paintSymbol(painter, parts.chevron, chevronSymbol, Typography::pixelSize(chevronFont(m)), colours.chevron);
 }
 
 } // namespace tessarune

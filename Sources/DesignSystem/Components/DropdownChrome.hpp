@@ -55,9 +55,10 @@ public:
 
     static Layout layout(const QSizeF& size, bool hasSymbol, const Metrics& metrics = regularMetrics());
     static Look look(bool isPlaceholder, bool hovering);
-    static QFont titleFont();   // 12.5 medium
-    static QFont symbolFont();  // 12 medium
-    static QFont chevronFont(); // 10 semibold
+    // The fonts of a face of those sizes (regular: 12.5 medium, 12 medium, 10 semibold).
+    static QFont titleFont(const Metrics& metrics = regularMetrics());
+    static QFont symbolFont(const Metrics& metrics = regularMetrics());
+    static QFont chevronFont(const Metrics& metrics = regularMetrics());
 
     explicit DropdownChrome(QWidget* parent = nullptr);
 
@@ -85,8 +86,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QFont shownTitleFont() const;
-
     const Metrics* m_metrics = &regularMetrics();
     std::optional<QString> m_systemImage;
     QString m_title;
