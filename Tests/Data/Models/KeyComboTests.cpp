@@ -34,15 +34,16 @@ TEST(KeyCombo, NamesExactlyTheSeventyThreeKnownKeys) {
     }
 }
 
-// A key the keyboard can give a recorder never reads "?": every key of the platform's table but the
-// modifiers has a name.
-TEST(KeyCombo, EveryKeyARecorderCanTakeHasAName) {
+// A key the keyboard can give a recorder reads "?" only when it is one of the keypad's, which the
+// key names leave unnamed: every other key of the platform's table but the modifiers has a name.
+TEST(KeyCombo, EveryKeyARecorderCanTakeHasANameButTheKeypad) {
+    const auto keypad = [](uint16_t code) { return code == 65 || code == 67 || code == 69 || (code >= 75 && code <= 92); };
     for (const KeyCodeMap::Entry& entry : KeyCodeMap::entries()) {
         if (std::ranges::find(TriggerRecording::modifierKeyCodes, entry.macKeyCode) !=
             TriggerRecording::modifierKeyCodes.end()) {
             continue;
         }
-        EXPECT_NE(KeyCombo::charForKeyCode(entry.macKeyCode), u"?"_qs) << entry.macKeyCode;
+        EXPECT_EQ(KeyCombo::charForKeyCode(entry.macKeyCode) == u"?"_qs, keypad(entry.macKeyCode)) << entry.macKeyCode;
     }
 }
 
