@@ -214,6 +214,33 @@ TEST(MenuDomainFieldModel, AReadShowsWhatCameAndApplyingCommitsItUnchanged) {
     EXPECT_EQ(f.commits.size(), 1u);
 }
 
+// A site read from the browser is stored only when a typed one would be: the field then shows it
+// refused, and the stored site stays.
+TEST(MenuDomainFieldModel, AReadSiteIsRefusedAsATypedOneWouldBe) {
+    using Refusal = MenuDomainFieldModel::Refusal;
+    const struct {
+        const char* what;
+        QString read;
+        Refusal refusal;
+    } cases[] = {
+        {"longer than a host can be", QString(u"a"_s).repeated(60).append(u'.').repeated(5) + u"example"_s, Refusal::tooLong},
+        {"no site at all", u"my shop.example"_s, Refusal::notASite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f(u"stored.example"_s);
+        int refusals = 0;
+        QObject::connect(f.model.get(), &MenuDomainFieldModel::refused, [&] { ++refusals; });
+        f.model->readCurrentSite();
+        f.browser->answer(c.read);
+        f.model->applyDetected();
+        EXPECT_TRUE(f.commits.empty()) << "the stored site stays";
+        EXPECT_EQ(f.model->text(), c.read) << "shown to be mended";
+        EXPECT_EQ(f.model->refusal(), c.refusal);
+        EXPECT_EQ(refusals, 1);
+    }
+}
+
 TEST(MenuDomainFieldModel, NoBrowserNoRead) {
     Field f(std::nullopt, std::nullopt);
     EXPECT_FALSE(f.model->canRead());
