@@ -601,7 +601,6 @@ protected:
             GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
         }
         QStringList arguments{u"--user-data-dir="_s + home.filePath(u"chromium"_s),
-                              u"--force-renderer-accessibility"_s,
                               u"--disable-background-networking"_s,
                               u"--disable-component-update"_s,
                               u"--disable-sync"_s,
@@ -613,8 +612,15 @@ protected:
         if (::geteuid() == 0) {
             arguments.prepend(u"--no-sandbox"_s); // its sandbox refuses to run as root
         }
+        if (forceRendererAccessibility) {
+            arguments.prepend(u"--force-renderer-accessibility"_s);
+        }
         ASSERT_NO_FATAL_FAILURE(startWith(u"chromium"_s, chromium, arguments));
     }
+
+    // Every window's page built for readers, covered or not; as people start it, Chromium builds a
+    // page only once its window shows after accessibility came on.
+    bool forceRendererAccessibility = true;
 
     static void fillScreen(const QString& window) {
         QProcess::execute(u"xdotool"_s, {u"windowsize"_s, window, u"100%"_s, u"100%"_s});
@@ -751,6 +757,46 @@ TEST_F(ChromiumAllowedSiteTest, TheFirstReadAfterTheBrowsersStartTakesTheTopmost
     EXPECT_EQ(shown.toStdString(), thirdSite.toStdString()) << qPrintable(program->log());
     EXPECT_EQ(settings_site::storedSite(siteMenu), u"127.0.0.9"_s) << "a read stores nothing";
     EXPECT_TRUE(program->running()) << qPrintable(program->log());
+}
+
+namespace stacked_chromium_e2e {
+
+// Chromium as people start it.
+class PlainChromiumSiteTest : public settings_site::ChromiumSiteTest {
+protected:
+    void SetUp() override {
+        forceRendererAccessibility = false;
+        ChromiumSiteTest::SetUp();
+    }
+};
+
+} // namespace stacked_chromium_e2e
+
+using stacked_chromium_e2e::PlainChromiumSiteTest;
+
+// Two Chromium windows maximised on one another, on one page, last in front before reading was
+// allowed: the read cannot tell them apart, and the covered one has built no page since accessibility
+// came on, but they show one site, which the read gives.
+TEST_F(PlainChromiumSiteTest, WindowsOnOnePlaceShowingOneSiteGiveIt) {
+    const QString title = activeWindowTitle();
+    const QString first = activeWindowId();
+    fillScreen(first);
+    pressBrowserKeys(u"ctrl+n"_s);
+    ASSERT_TRUE(waitUntil([&] { return activeWindowId() != first && !activeWindowId().isEmpty(); }, 60000));
+    const int served = server.served(u"alpha"_s);
+    ASSERT_TRUE(openInFront(u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port()),
+                            [&] { return server.served(u"alpha"_s) > served && activeWindowTitle() == title; }))
+        << activeWindowTitle().toStdString();
+    fillScreen(activeWindowId());
+
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    QElapsedTimer reading;
+    reading.start();
+    const QString shown = pressReadUntil(apply);
+    RecordProperty("read_until_offered_ms", int(reading.elapsed()));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"chromium-stacked-one-site"_s));
+    EXPECT_EQ(shown.toStdString(), apply.toStdString()) << qPrintable(program->log());
+    EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "a read stores nothing";
 }
 
 // A site typed in the field and left with Tab is stored: Settings opened again shows it, and the
