@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/shape.h>
 
 using namespace tessarune;
 using namespace tessarune::live;
@@ -33,13 +34,28 @@ void shoot(const QRect& area, const QString& name) {
     grab().save(test::artifactsDir() + u"/minimum-size-e2e-"_s + name + u".png"_s);
 }
 
+// The screen rectangle a shaped window draws in: the bounds of its bounding shape.
+QRect drawnBounds(xcb_connection_t* c, xcb_window_t window, const QRect& frame) {
+    auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING), nullptr);
+    QRect bounds;
+    if (reply != nullptr) {
+        const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(reply);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i) {
+            bounds |= QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+        }
+    }
+    std::free(reply);
+    return bounds.translated(frame.topLeft());
+}
+
 } // namespace minimum_size_e2e
 
 using namespace minimum_size_e2e;
 
 // The real program's Settings made as small as it goes, visited with real clicks and keys: the menu
-// editor takes the sidebar panel's room (the rail's button opens the panel over it), and an
-// application's profile is added from there. Every pane is photographed at that size.
+// editor takes the sidebar panel's room (the rail's button opens the panel over it), an
+// application's profile is added from there, and the look pane's preview covers none of its
+// sliders. Every pane is photographed at that size.
 TEST(MinimumSizeEndToEnd, EveryPaneAtTheSmallestSize) {
     writeDesktopEntry(u"chromium"_s, "Chromium Web Browser");
     StartedProgram started;
@@ -94,11 +110,25 @@ TEST(MinimumSizeEndToEnd, EveryPaneAtTheSmallestSize) {
     ASSERT_TRUE(started.bus.waitForStates(app, u"label=Chromium Web Browser"_s, {u"showing"_s}, output)) << qPrintable(output);
     shoot(window, u"browser-profile"_s);
 
-    // The look pane keeps the panel beside it.
+    // The look pane keeps the panel beside it; its preview lies clear of the sliders.
     ASSERT_NO_FATAL_FAILURE(clickFound(toggleShow));
     ASSERT_NO_FATAL_FAILURE(clickFound(u"list item=Lurel の見た目"_s));
-    ASSERT_TRUE(started.bus.waitForStates(app, u"list item=Lurel の見た目"_s, {u"selected"_s}, output)) << qPrintable(output);
-    shoot(window, u"look-pane"_s);
+    const QStringList sliders{u"slider=メニュー全体"_s, u"slider=Lurel 1 枚"_s, u"slider=Lurel どうしの間隔"_s, u"slider=角の丸み"_s};
+    const QMap<QString, QRect> sliderAreas = started.bus.locate(app, sliders, output);
+    ASSERT_EQ(sliderAreas.size(), sliders.size()) << qPrintable(output);
+    std::optional<std::pair<xcb_window_t, QRect>> preview;
+    ASSERT_TRUE(waitUntil([&] {
+        preview = popupWindowFound(input.client().xcb(), input.client().root(), [](QRect r) { return r.size() == QSize(624, 624); });
+        return preview.has_value();
+    })) << "the preview is up";
+    const QRect ring = drawnBounds(input.client().xcb(), preview->first, preview->second);
+    ASSERT_FALSE(ring.isEmpty());
+    for (const auto& [name, area] : sliderAreas.asKeyValueRange()) {
+        EXPECT_FALSE(ring.intersects(area)) << qPrintable(name);
+    }
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(ring));
+    EXPECT_TRUE(window.contains(ring) || !window.intersects(ring)) << "not across the window's edge";
+    shoot(window.united(ring), u"look-pane"_s);
 
     for (const auto& [row, name] : {std::pair(u"list item=ライブラリ 0"_s, u"library"_s), std::pair(u"list item=除外アプリ 0"_s, u"excluded-apps"_s),
                                     std::pair(u"list item=権限"_s, u"permissions"_s), std::pair(u"list item=About"_s, u"about"_s)}) {

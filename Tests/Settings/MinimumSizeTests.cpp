@@ -2,7 +2,12 @@
 
 #include "Data/Stores/MenusController.hpp"
 #include "DesignSystem/LurelDimensions.hpp"
+#include "Features/LurelRing/Panel/FloatingLurelPanel.hpp"
+#include "Features/Settings/Panes/AppearancePane.hpp"
+#include "Features/Settings/Panes/AppearancePreviewController.hpp"
+#include "Features/Settings/Panes/AppearancePreviewPlacement.hpp"
 #include "Features/Settings/SettingsWindow.hpp"
+#include "Platform/Fake/FakeScreenLayout.hpp"
 #include "Features/Settings/Sidebar/SettingsSidebar.hpp"
 #include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -13,6 +18,7 @@
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -222,3 +228,48 @@ TEST(SettingsMinimumSize, EveryPaneShowsWhatItShowsAtTheOpeningSize) {
     }
 }
 
+// The look pane's preview in a window made smallest from its corner (as a window opened centred on
+// a 1920 x 1080 screen is): its ring covers no control of the pane, lies on the screen and not across
+// the window's edge. At the opening size it comes up centred on the screen.
+TEST(SettingsMinimumSize, TheLookPanesPreviewCoversNoControlInTheSmallestWindow) {
+    test::SettingsWorld world;
+    test::awaitTask(world.settings.load());
+    auto screens = std::make_shared<FakeScreenLayout>(); // 1920 x 1080, the pointer in its middle
+    SettingsEnvironment environment = world.settingsEnvironment();
+    environment.screens = screens;
+    for (const QSize size : {LurelWindowSize::settingsScene, SettingsWindow::minimumContentSize}) {
+        SCOPED_TRACE(size.width());
+        SettingsWindow window(environment);
+        window.present();
+        settle(window, size);
+        window.move(420, 190);
+        window.model().select(SettingsSelection::pane(SettingsSelection::Kind::appearance));
+        test::drainEvents();
+        auto* pane = qobject_cast<AppearancePane*>(window.detailPane());
+        ASSERT_NE(pane, nullptr);
+        FloatingLurelPanel* panel = pane->preview().panel();
+        ASSERT_NE(panel, nullptr);
+        if (size == LurelWindowSize::settingsScene) {
+            EXPECT_EQ(panel->pos(), AppearancePreviewPlacement::centredOrigin(screens->pointer, screens->areas));
+            continue;
+        }
+        const QRect ring = panel->drawnRegion().boundingRect().translated(panel->pos());
+        const QRect frame(window.mapToGlobal(QPoint(0, 0)), window.size());
+        EXPECT_TRUE(screens->areas.front().frame.contains(ring));
+        EXPECT_TRUE(frame.contains(ring) || !frame.intersects(ring)) << "not across the window's edge";
+        QWidget* viewport = pane->scrollArea()->viewport();
+        const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+        int controls = 0;
+        for (QWidget* widget : pane->scrollArea()->widget()->findChildren<QWidget*>()) {
+            const bool leaf = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+            const QRect where = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) & shown;
+            if (!leaf || !widget->isVisible() || where.isEmpty()) {
+                continue;
+            }
+            ++controls;
+            EXPECT_FALSE(ring.intersects(where)) << describe(widget).toStdString();
+        }
+        EXPECT_GT(controls, 10);
+        window.grab().save(test::artifactsDir() + u"/minimum-size-appearance-with-preview.png"_s);
+    }
+}
