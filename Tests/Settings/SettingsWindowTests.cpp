@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -286,6 +287,13 @@ TEST(SettingsSidebar, ThePanelFoldsForTheProfileEditorInANarrowWindow) {
     ASSERT_NO_FATAL_FAILURE(openOverPane());
     click(window.detailPane(), QPoint(window.detailPane()->width() - 20, window.detailPane()->height() - 20));
     EXPECT_EQ(sidebar->overPane(), nullptr) << "a click elsewhere closes it";
+    ASSERT_NO_FATAL_FAILURE(openOverPane());
+    sidebar->settingsList()->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(sidebar->overPane(), nullptr) << "the keys move within it";
+    auto* menus = window.detailPane()->findChild<QListView*>();
+    ASSERT_NE(menus, nullptr);
+    menus->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(sidebar->overPane(), nullptr) << "the keys leaving it close it";
     ASSERT_NO_FATAL_FAILURE(openOverPane());
     click(sidebar->profileList(), QPoint(5, sidebar->profileList()->height() - 2));
     EXPECT_NE(sidebar->overPane(), nullptr) << "a click inside keeps it";

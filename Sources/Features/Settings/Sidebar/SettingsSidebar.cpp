@@ -174,6 +174,13 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::refreshSelection);
     // A pick in the panel over the pane closes it: the pane it picked shows.
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, [this] { setOpenOverPane(false); });
+    // As a popover does, it closes when the keys leave it for another part of the window.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_openOverPane && now != nullptr && now->window() == window() && now != m_rail->toggle() &&
+            now != m_flyout && !m_flyout->isAncestorOf(now)) {
+            setOpenOverPane(false);
+        }
+    });
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::showWriteError);
     connect(&m_model, &SettingsWindowModel::menusWriteErrorChanged, this, &SettingsSidebar::showWriteError);
     connect(&m_model, &SettingsWindowModel::pendingDeleteChanged, this, &SettingsSidebar::openDeleteDialog);
