@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -199,7 +198,7 @@ const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& key, i
         fileRead(key, side, watcher->result());
     });
     QThread* drawing = QThread::currentThread();
-    watcher->setFuture(QtConcurrent::run(&PictureDecodes::pool(), [read = std::move(read), drawing] {
+    watcher->setFuture(PictureDecodes::run([read = std::move(read), drawing] {
         FileRead done{read(), nullptr};
         if (done.content.svg.isEmpty()) {
             return done;

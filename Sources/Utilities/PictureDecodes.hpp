@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QIODevice>
+#include <QPromise>
 #include <QSize>
 #include <QtGlobal>
 
 #include <chrono>
-
-class QThreadPool;
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
 
 namespace tessarune {
 
-// What bounds the decoding of a raster picture, which runs on a pool of its own (see pool()). A file's
+// What bounds the decoding of a raster picture, which runs on threads of its own (see run()). A file's
 // header states its size; a small file can state billions of pixels, and the decoder does the work
 // (and, for a format that cannot decode at a smaller size, takes the memory) that the header states,
 // whatever size is asked for. So a picture is refused before its first row when its header states
@@ -42,23 +46,69 @@ qint64 statedBytes(const QSize& size, int bitsPerPixel);
 // The time the calling thread has spent so far.
 std::chrono::nanoseconds threadTime();
 
-// The pool the decodes run on: two threads, apart from the toolkit's global pool, whose threads
-// the toolkit's own painting and scaling wait for.
-QThreadPool& pool();
+namespace detail {
+void schedule(std::function<void()> attempt);
+} // namespace detail
+
+// Whether the decode run() runs on this thread gave up waiting for the turn of the whole decodes:
+// it runs again where it may wait, and what it makes meanwhile is thrown away.
+bool gaveUpTurn();
+
+// Runs `decode` (which reads and decodes pictures) off the calling thread, on threads apart from the
+// toolkit's global pool, whose threads the toolkit's own painting and scaling wait for: a pool of
+// two. A decode there that would wait for the turn of the whole decodes gives its attempt up instead
+// and runs again from the start on the lane of whole decodes, one thread where they wait for the
+// turn in order: so the pool's threads never wait for a turn, and a small picture never waits behind
+// a large one, whatever the number of processors. `decode` may run twice, so it changes nothing
+// outside what it returns.
+template <class Decode>
+QFuture<std::invoke_result_t<Decode&>> run(Decode decode) {
+    using Result = std::invoke_result_t<Decode&>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    detail::schedule([promise, decode = std::move(decode)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                decode();
+                if (gaveUpTurn()) {
+                    return;
+                }
+            } else {
+                Result result = decode();
+                if (gaveUpTurn()) {
+                    return;
+                }
+                promise->addResult(std::move(result));
+            }
+        } catch (...) {
+            if (gaveUpTurn()) {
+                return;
+            }
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// Waits at most `bound` for every decode run() has started; false when one is still under way then.
+bool waitForDone(std::chrono::milliseconds bound);
 
 // Decodes under way end at their next read, waiting ones give up their turn, and new ones are refused.
 void stop();
 bool stopped();
 // Decodes run again (a new application object).
 void allowAgain();
-// Stops the decodes and waits for the pool at most `bound`; false when a decode is still under way
-// then (it is left behind: nothing waits for it afterwards).
+// Stops the decodes and waits for them at most `bound`; false when a decode is still under way then
+// (it is left behind: nothing waits for it afterwards).
 bool stopAndWait(std::chrono::milliseconds bound);
 
 // How many decodes wait for their turn now.
 int waitingForTurn();
 
-// One turn of the decodes that take their whole stated size; waits for it unless stopped meanwhile.
+// One turn of the decodes that take their whole stated size; waits for it unless stopped meanwhile,
+// or, in a decode on run()'s pool, gives the attempt up when another has the turn (see gaveUpTurn()).
 class WholeDecodeTurn {
 public:
     WholeDecodeTurn();
@@ -66,7 +116,7 @@ public:
     WholeDecodeTurn(const WholeDecodeTurn&) = delete;
     WholeDecodeTurn& operator=(const WholeDecodeTurn&) = delete;
 
-    // False when the stop came first: nothing may be decoded then.
+    // False when the stop came first or the attempt was given up: nothing may be decoded then.
     bool granted() const { return m_granted; }
 
 private:

@@ -443,7 +443,8 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
     if (takesTurns) {
         turn.emplace();
         if (!turn->granted()) {
-            return refused(failure, QStringLiteral("the program is ending"));
+            return refused(failure, PictureDecodes::stopped() ? QStringLiteral("the program is ending")
+                                                              : QStringLiteral("it waits for its turn"));
         }
     }
     QImage image = reader.read();

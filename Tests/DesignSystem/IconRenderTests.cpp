@@ -390,7 +390,7 @@ TEST_F(IconRenderTest, AnSvgHoldingManyCostlyPicturesIsParsedOffTheThreadThatDra
     const LurelIcon icon = LurelIcon::svg(QStringLiteral("pictures.svg"));
     const auto started = PictureDecodes::threadTime();
     renderer.resolve(icon);
-    ASSERT_TRUE(PictureDecodes::pool().waitForDone(60000)); // sleeps: costs this thread nothing
+    ASSERT_TRUE(PictureDecodes::waitForDone(std::chrono::minutes(1))); // sleeps: costs this thread nothing
     ASSERT_TRUE(test::spinUntil([&] { return !renderer.loadingFiles(); }));
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

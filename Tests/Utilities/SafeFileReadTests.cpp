@@ -17,15 +17,18 @@
 #include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace tessarune;
 
@@ -291,50 +294,76 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
     }
 }
 
-// Decodes that cannot decode at a smaller size take turns: one waits while another has the turn and
-// decodes once it is free; a small one (an application's icon) does not wait. The stop lets a waiting decode go, ends one under way at its next read and
-// refuses new ones, each as unreadable.
+namespace {
+
+// What a decode run off the calling thread made of `bytes`, and whether it ran on the toolkit's pool.
+struct RunDecode {
+    QImage image;
+    QString failure;
+    bool onGlobalPool = false;
+};
+
+QFuture<RunDecode> decodedElsewhere(const QByteArray& bytes) {
+    return PictureDecodes::run([bytes] {
+        RunDecode done;
+        done.image = SelfContainedSvg::image(bytes, 64, &done.failure);
+        done.onGlobalPool = QThreadPool::globalInstance()->contains(QThread::currentThread());
+        return done;
+    });
+}
+
+} // namespace
+
+// Decodes that cannot decode at a smaller size take turns: while one has the turn, the others wait
+// for it, more of them than the decodes have threads, and each decodes once it is free; a small one
+// (an application's icon) decodes meanwhile, on one processor as on many. The stop lets a waiting
+// decode go, ends one under way at its next read and refuses new ones, each as unreadable. None runs
+// on the toolkit's own pool.
 TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     const QByteArray gif = test::gifStating(2000, 2000);
-    const auto decode = [](QByteArray bytes) {
-        QString failure;
-        QImage image = SelfContainedSvg::image(bytes, 64, &failure);
-        return std::make_pair(image, failure);
-    };
     const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
     {
         std::optional<PictureDecodes::WholeDecodeTurn> held(std::in_place);
         ASSERT_TRUE(held->granted());
-        auto waiting = QtConcurrent::run(decode, gif);
-        ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() == 1; }));
-        EXPECT_FALSE(waiting.isFinished());
-        auto small = QtConcurrent::run(decode, test::gifStating(16, 16));
-        EXPECT_TRUE(test::spinUntil([&] { return small.isFinished(); })) << "a small picture waited for the turn";
+        std::vector<QFuture<RunDecode>> waiting;
+        for (int i = 0; i < 4; ++i) {
+            waiting.push_back(decodedElsewhere(gif));
+        }
+        ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() >= 1; }));
+        auto small = decodedElsewhere(test::gifStating(16, 16));
+        ASSERT_TRUE(test::spinUntil([&] { return small.isFinished(); })) << "a small picture waited behind large ones";
+        EXPECT_EQ(small.result().image.size(), QSize(16, 16)) << small.result().failure.toStdString();
+        for (const QFuture<RunDecode>& one : waiting) {
+            EXPECT_FALSE(one.isFinished()) << "a whole decode went past the turn";
+        }
         held.reset();
-        waiting.waitForFinished();
-        EXPECT_EQ(waiting.result().first.size(), QSize(64, 64)) << waiting.result().second.toStdString();
+        for (QFuture<RunDecode>& one : waiting) {
+            one.waitForFinished();
+            EXPECT_EQ(one.result().image.size(), QSize(64, 64)) << one.result().failure.toStdString();
+            EXPECT_FALSE(one.result().onGlobalPool);
+        }
+        EXPECT_FALSE(small.result().onGlobalPool);
     }
     {
         PictureDecodes::WholeDecodeTurn held;
-        auto waiting = QtConcurrent::run(decode, gif);
+        auto waiting = decodedElsewhere(gif);
         ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() == 1; }));
         PictureDecodes::stop();
         waiting.waitForFinished();
-        EXPECT_TRUE(waiting.result().first.isNull());
-        EXPECT_EQ(waiting.result().second, QStringLiteral("the program is ending"));
+        EXPECT_TRUE(waiting.result().image.isNull());
+        EXPECT_EQ(waiting.result().failure, QStringLiteral("the program is ending"));
     }
     PictureDecodes::allowAgain();
     // A large PNG within the bound whose stream goes on for seconds on any machine, stopped while it
-    // decodes (or before it starts, on a crowded pool).
-    auto underWay = QtConcurrent::run(decode, test::pngInflatingTo(4000, 4000, qint64(1) << 31));
+    // decodes (or before it starts, on a crowded machine).
+    auto underWay = decodedElsewhere(test::pngInflatingTo(4000, 4000, qint64(1) << 31));
     PictureDecodes::stop();
     underWay.waitForFinished();
-    EXPECT_TRUE(underWay.result().first.isNull());
-    EXPECT_EQ(underWay.result().second, QStringLiteral("the program is ending"));
-    const auto afterwards = decode(test::gifStating(16, 16));
-    EXPECT_TRUE(afterwards.first.isNull());
+    EXPECT_TRUE(underWay.result().image.isNull());
+    EXPECT_EQ(underWay.result().failure, QStringLiteral("the program is ending"));
+    EXPECT_TRUE(SelfContainedSvg::image(test::gifStating(16, 16), 64).isNull());
     PictureDecodes::allowAgain();
-    EXPECT_EQ(decode(test::gifStating(16, 16)).first.size(), QSize(16, 16));
+    EXPECT_EQ(SelfContainedSvg::image(test::gifStating(16, 16), 64).size(), QSize(16, 16));
 }
 
 namespace {
@@ -434,18 +463,19 @@ TEST(SelfContainedSvg, StatedBytesNeverOverflow) {
     EXPECT_EQ(PictureDecodes::statedBytes({0, 5}, 32), 0);
 }
 
-// The decodes run on a pool of their own, which the quit stops and waits for within its bound: a
-// decode under way, whatever its budget, ends with the stop.
+// The quit stops the decodes and waits for them within its bound: a decode under way, whatever its
+// budget, ends with the stop.
 TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
     const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
-    EXPECT_NE(&PictureDecodes::pool(), QThreadPool::globalInstance());
     const QByteArray costly = test::progressiveJpegRepeatingItsLastScan({2048, 2048}, 50000);
-    auto underWay = QtConcurrent::run(&PictureDecodes::pool(), [costly] {
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto underWay = PictureDecodes::run([costly, started] {
+        *started = true;
         QString failure;
         const QImage image = SelfContainedSvg::image(costly, 64, &failure, nullptr, std::chrono::minutes(5));
         return image.isNull() ? failure : QStringLiteral("decoded");
     });
-    ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::pool().activeThreadCount() == 1; }));
+    ASSERT_TRUE(test::spinUntil([&] { return started->load(); }));
     EXPECT_TRUE(PictureDecodes::stopAndWait(std::chrono::seconds(20)));
     ASSERT_TRUE(underWay.isFinished());
     EXPECT_EQ(underWay.result(), QStringLiteral("the program is ending"));

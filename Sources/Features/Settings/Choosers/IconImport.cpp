@@ -19,7 +19,6 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QSvgRenderer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -228,7 +227,7 @@ void reportFailure(const QString& prefix, const QString& failure, const QPointer
 
 QCoro::Task<> importChosen(IconFileKind kind, QString path, QPointer<QObject> receiver, SVGIconStore icons,
                            QString prefix, std::function<void(const LurelIcon&)> onIcon, QPointer<QWidget> anchor) {
-    QFuture<Checked> work = QtConcurrent::run(&PictureDecodes::pool(), [kind, path]() -> Checked {
+    QFuture<Checked> work = PictureDecodes::run([kind, path]() -> Checked {
         try {
             return {checkedContent(kind, path), QString()};
         } catch (const std::exception& error) {
