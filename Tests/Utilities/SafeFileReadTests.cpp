@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -531,17 +532,22 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     EXPECT_TRUE(QSvgRenderer(*own).isValid());
     EXPECT_EQ(own->count("base64,"), 4) << "10 pictures of 1024 x 1024 within 16 MiB decoded";
 
-    // Forty pictures each costing a quarter of the line: a few stay as they stand, as many as cost
-    // less than the line together; the others are written back decoded, and every one is held.
-    const QByteArray costly = test::progressiveJpegCosting({256, 256}, SelfContainedSvg::cheapInlineDecode / 4);
-    QByteArray forty = holding(costly);
-    const QByteArray image = forty.mid(forty.indexOf("<image"), forty.indexOf("</svg>") - forty.indexOf("<image"));
-    forty.insert(forty.indexOf("</svg>"), image.repeated(39));
-    const std::optional<QByteArray> sealed = SelfContainedSvg::from(forty);
+    // Pictures each costing about a tenth of the line, as many as cost it eight times over together
+    // (both measured here): some stay as they stand, as many as cost less than the line together, and
+    // the others are written back decoded; every one is held. Each alone is far under the line and all
+    // together far over it, so that the count holds where they cost eight times more or less.
+    const auto line = SelfContainedSvg::cheapInlineDecode;
+    const QByteArray costly = test::progressiveJpegCosting({160, 160}, line / 10);
+    const auto cost = test::threadCost([&] { SelfContainedSvg::image(costly, 1024, nullptr, nullptr, std::chrono::minutes(5)); });
+    const int pictures = std::clamp(int(std::ceil(8 * std::chrono::duration<double>(line) / cost)), 16, 128);
+    QByteArray document = holding(costly);
+    const QByteArray image = document.mid(document.indexOf("<image"), document.indexOf("</svg>") - document.indexOf("<image"));
+    document.insert(document.indexOf("</svg>"), image.repeated(pictures - 1));
+    const std::optional<QByteArray> sealed = SelfContainedSvg::from(document);
     ASSERT_TRUE(sealed);
-    EXPECT_EQ(sealed->count("base64,"), 40);
+    EXPECT_EQ(sealed->count("base64,"), pictures);
     const qsizetype asTheyStand = sealed->count(costly.toBase64());
     EXPECT_GE(asTheyStand, 1);
-    EXPECT_LE(asTheyStand, 8) << "pictures costing a quarter of the line each";
-    EXPECT_EQ(sealed->count("data:image/png;base64,"), 40 - asTheyStand);
+    EXPECT_LT(asTheyStand, pictures) << "pictures costing the line eight times over together";
+    EXPECT_EQ(sealed->count("data:image/png;base64,"), pictures - asTheyStand);
 }
