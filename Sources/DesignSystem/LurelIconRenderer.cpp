@@ -1,11 +1,12 @@
 #include "DesignSystem/LurelIconRenderer.hpp"
 
-#include "Utilities/Logging/AppLog.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/IconThemeLookup.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Platform/DesktopAppIndex.hpp"
+#include "Utilities/BoundedDecode.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 #include "Utilities/PictureDecodes.hpp"
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
@@ -136,7 +137,7 @@ IconFileContent LurelIconRenderer::readFile(const QString& path, bool svg, int l
         return content;
     }
     // Whatever the name says: SVG bytes under an image's name are filtered too.
-    content.image = SelfContainedSvg::image(data, largestSide, &content.failure, &content.natural);
+    content.image = BoundedDecode::image(data, largestSide, &content.failure, &content.natural);
     return content;
 }
 

@@ -1,15 +1,16 @@
+#include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/LightPalette.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/LurelIconView.hpp"
 #include "DesignSystem/SymbolGlyphs.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Data/Stores/SVGIconStore.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Support/CostlyPictures.hpp"
 #include "Support/HostileFiles.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
+#include "Utilities/InlineBudget.hpp"
 #include "Utilities/PictureDecodes.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
@@ -368,7 +369,7 @@ TEST_F(IconRenderTest, WhatWasDrawnWhileAFileWasReadIsInTheCacheOnceTheFileIsIn)
 // spends on the icon's arrival and first paint a small part of what parsing it costs (both measured
 // on this machine, in this thread's time).
 TEST_F(IconRenderTest, AnSvgHoldingManyCostlyPicturesIsParsedOffTheThreadThatDraws) {
-    const QByteArray picture = test::progressiveJpegCosting({256, 256}, SelfContainedSvg::cheapInlineDecode / 4);
+    const QByteArray picture = test::progressiveJpegCosting({256, 256}, InlineBudget::cheapDecodes / 4);
     constexpr int pictures = 40;
     QByteArray document = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
                           R"( viewBox="0 0 40 40" width="40" height="40">)"

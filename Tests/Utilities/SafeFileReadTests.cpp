@@ -3,6 +3,8 @@
 #include "Support/PictureBombs.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
+#include "Utilities/BoundedDecode.hpp"
+#include "Utilities/InlineBudget.hpp"
 #include "Utilities/PictureDecodes.hpp"
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
@@ -161,13 +163,13 @@ TEST(SelfContainedSvg, DocumentsHeldInlineAreFilteredAtAnyDepth) {
 
 // Image bytes are decoded by what they hold: SVG bytes under any name are filtered first, a PNG is
 // itself, and bytes of no known format are refused with a reason.
-TEST(SelfContainedSvg, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
+TEST(BoundedDecode, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
     QTemporaryDir dir;
     test::UnwrittenFifo fifo(dir.filePath(QStringLiteral("fifo")));
-    const QImage svg = SelfContainedSvg::image(test::svgReferring(fifo.path()), 64);
+    const QImage svg = BoundedDecode::image(test::svgReferring(fifo.path()), 64);
     EXPECT_EQ(svg.size(), QSize(16, 16));
     EXPECT_GT(svg.pixelColor(8, 8).alpha(), 200) << "its own square";
-    EXPECT_EQ(SelfContainedSvg::image(test::svgHolding(test::svgReferring(fifo.path())), 64).size(), QSize(16, 16));
+    EXPECT_EQ(BoundedDecode::image(test::svgHolding(test::svgReferring(fifo.path())), 64).size(), QSize(16, 16));
 
     QImage red(3, 2, QImage::Format_ARGB32);
     red.fill(Qt::red);
@@ -175,12 +177,12 @@ TEST(SelfContainedSvg, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     red.save(&buffer, "PNG");
-    EXPECT_EQ(SelfContainedSvg::image(png, 64).pixelColor(2, 1), QColor(Qt::red));
+    EXPECT_EQ(BoundedDecode::image(png, 64).pixelColor(2, 1), QColor(Qt::red));
 
     for (const QByteArray& refused : {QByteArray("plain words"), QByteArray("\x89PNG\r\n\x1a\n damaged"),
                                       QByteArray("\x1f\x8b\x08\x00 compressed", 16)}) {
         QString failure;
-        EXPECT_TRUE(SelfContainedSvg::image(refused, 64, &failure).isNull()) << refused.constData();
+        EXPECT_TRUE(BoundedDecode::image(refused, 64, &failure).isNull()) << refused.constData();
         EXPECT_FALSE(failure.isEmpty()) << refused.constData();
     }
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
@@ -190,7 +192,7 @@ TEST(SelfContainedSvg, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
 // 4,000 pixels and raster pictures of thousands of pixels come out no larger than that square,
 // keeping their proportions (a JPEG turned by its orientation tag, as shown), and say their own size.
 // A picture that fits is decoded as it is.
-TEST(SelfContainedSvg, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProportions) {
+TEST(BoundedDecode, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProportions) {
     const auto encoded = [](QSize size, const char* format, QImageIOHandler::Transformations turn = {}) {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(QColor(40, 120, 200));
@@ -220,7 +222,7 @@ TEST(SelfContainedSvg, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProport
     for (const auto& c : cases) {
         QString failure;
         QSize natural;
-        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural);
+        const QImage image = BoundedDecode::image(c.bytes, 64, &failure, &natural);
         EXPECT_EQ(image.size(), c.decoded) << c.what << ": " << failure.toStdString();
         EXPECT_EQ(natural, c.natural) << c.what;
         EXPECT_NEAR(image.pixelColor(image.width() / 2, image.height() / 2).blue(), 200, 8) << c.what;
@@ -260,7 +262,7 @@ QByteArray withFullColour(QByteArray jpeg) {
 // a phone's photo of 12 megapixels decodes, the same frame with its colour at full resolution does not.
 // The bounds are the program's own, whatever allocation limit the toolkit has (the environment can
 // lift it): the test lifts it.
-TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
+TEST(BoundedDecode, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
     const int toolkitLimit = QImageReader::allocationLimit();
     const auto restore = qScopeGuard([toolkitLimit] { QImageReader::setAllocationLimit(toolkitLimit); });
     QImageReader::setAllocationLimit(0);
@@ -285,7 +287,7 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.bytes.isEmpty());
         QString failure;
-        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure);
+        const QImage image = BoundedDecode::image(c.bytes, 64, &failure);
         EXPECT_EQ(image.isNull(), c.refused) << failure.toStdString();
         if (c.refused) {
             EXPECT_TRUE(failure.contains(QStringLiteral("MiB decoded"))) << failure.toStdString();
@@ -307,7 +309,7 @@ struct RunDecode {
 QFuture<RunDecode> decodedElsewhere(const QByteArray& bytes) {
     return PictureDecodes::run([bytes] {
         RunDecode done;
-        done.image = SelfContainedSvg::image(bytes, 64, &done.failure);
+        done.image = BoundedDecode::image(bytes, 64, &done.failure);
         done.onGlobalPool = QThreadPool::globalInstance()->contains(QThread::currentThread());
         return done;
     });
@@ -320,7 +322,7 @@ QFuture<RunDecode> decodedElsewhere(const QByteArray& bytes) {
 // (an application's icon) decodes meanwhile, on one processor as on many. The stop lets a waiting
 // decode go, ends one under way at its next read and refuses new ones, each as unreadable. None runs
 // on the toolkit's own pool.
-TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
+TEST(PictureDecodes, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     const QByteArray gif = test::gifStating(2000, 2000);
     const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
     {
@@ -362,9 +364,9 @@ TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     underWay.waitForFinished();
     EXPECT_TRUE(underWay.result().image.isNull());
     EXPECT_EQ(underWay.result().failure, QStringLiteral("the program is ending"));
-    EXPECT_TRUE(SelfContainedSvg::image(test::gifStating(16, 16), 64).isNull());
+    EXPECT_TRUE(BoundedDecode::image(test::gifStating(16, 16), 64).isNull());
     PictureDecodes::allowAgain();
-    EXPECT_EQ(SelfContainedSvg::image(test::gifStating(16, 16), 64).size(), QSize(16, 16));
+    EXPECT_EQ(BoundedDecode::image(test::gifStating(16, 16), 64).size(), QSize(16, 16));
 }
 
 namespace {
@@ -386,7 +388,7 @@ struct OverBudget {
 };
 OverBudget overBudget(QByteArray (*make)(qint64), qint64 amount) {
     const QByteArray part = make(amount / 64);
-    const auto cost = test::threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
+    const auto cost = test::threadCost([&] { BoundedDecode::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
     return {make(amount), std::chrono::ceil<std::chrono::milliseconds>(8 * cost)};
 }
 
@@ -399,7 +401,7 @@ const OverBudget& gigabytePng() {
 // A progressive JPEG of 1024 x 1024 made to cost, here, the geometric mean of the line under which
 // pictures held inline are kept as they stand and the budget: a dozen times either.
 QByteArray jpegCostingBetweenTheLines() {
-    const double line = std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count();
+    const double line = std::chrono::duration<double>(InlineBudget::cheapDecodes).count();
     const double budget = std::chrono::duration<double>(PictureDecodes::budget).count();
     return test::progressiveJpegCosting(
         {1024, 1024}, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(std::sqrt(line * budget))));
@@ -416,7 +418,7 @@ QByteArray jpegCostingBetweenTheLines() {
 // bounds, is decoded at the size asked. The toolkit's own reader, which decodes what a picture holds
 // inside another, is held by the same bound. A photo of one scan followed by another picture, as
 // cameras append a preview, is judged by its own scans.
-TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
+TEST(BoundedDecode, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
     EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostWholeBytes);
     const OverBudget repeatedScan = overBudget(&jpegRepeating, 20000);
     const struct {
@@ -443,7 +445,7 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
         EXPECT_LT(c.bytes.size(), 10 * 1024 * 1024);
         QString failure;
         QSize natural;
-        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural, c.budget);
+        const QImage image = BoundedDecode::image(c.bytes, 64, &failure, &natural, c.budget);
         if (*c.failure) {
             EXPECT_TRUE(image.isNull());
             EXPECT_TRUE(failure.contains(QLatin1String(c.failure))) << failure.toStdString();
@@ -455,7 +457,7 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
 }
 
 // What a header states is counted without overflow, however wide its pixels.
-TEST(SelfContainedSvg, StatedBytesNeverOverflow) {
+TEST(PictureDecodes, StatedBytesNeverOverflow) {
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     EXPECT_EQ(PictureDecodes::statedBytes({64, 64}, 8), 64 * 64 * 4);
     EXPECT_EQ(PictureDecodes::statedBytes({3000, 3000}, 64), qint64(3000) * 3000 * 8);
@@ -466,14 +468,14 @@ TEST(SelfContainedSvg, StatedBytesNeverOverflow) {
 
 // The quit stops the decodes and waits for them within its bound: a decode under way, whatever its
 // budget, ends with the stop.
-TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
+TEST(PictureDecodes, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
     const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
     const QByteArray costly = test::progressiveJpegRepeatingItsLastScan({2048, 2048}, 50000);
     auto started = std::make_shared<std::atomic<bool>>(false);
     auto underWay = PictureDecodes::run([costly, started] {
         *started = true;
         QString failure;
-        const QImage image = SelfContainedSvg::image(costly, 64, &failure, nullptr, std::chrono::minutes(5));
+        const QImage image = BoundedDecode::image(costly, 64, &failure, nullptr, std::chrono::minutes(5));
         return image.isNull() ? failure : QStringLiteral("decoded");
     });
     ASSERT_TRUE(test::spinUntil([&] { return started->load(); }));
@@ -536,9 +538,9 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     // (both measured here): some stay as they stand, as many as cost less than the line together, and
     // the others are written back decoded; every one is held. Each alone is far under the line and all
     // together far over it, so that the count holds where they cost eight times more or less.
-    const auto line = SelfContainedSvg::cheapInlineDecode;
+    const auto line = InlineBudget::cheapDecodes;
     const QByteArray costly = test::progressiveJpegCosting({160, 160}, line / 10);
-    const auto cost = test::threadCost([&] { SelfContainedSvg::image(costly, 1024, nullptr, nullptr, std::chrono::minutes(5)); });
+    const auto cost = test::threadCost([&] { BoundedDecode::image(costly, 1024, nullptr, nullptr, std::chrono::minutes(5)); });
     const int pictures = std::clamp(int(std::ceil(8 * std::chrono::duration<double>(line) / cost)), 16, 128);
     QByteArray document = holding(costly);
     const QByteArray image = document.mid(document.indexOf("<image"), document.indexOf("</svg>") - document.indexOf("<image"));

@@ -1,10 +1,11 @@
 #include "Features/Settings/Choosers/IconImport.hpp"
 
+#include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/ToolkitIconFolders.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "Data/Stores/SVGIconStore.hpp"
+#include "Utilities/BoundedDecode.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/PictureDecodes.hpp"
@@ -139,7 +140,7 @@ QByteArray checkedContent(IconFileKind kind, const QString& path) {
     }
     // Decoded as it will be drawn: SVG content picked as an image is filtered too. Small: the check
     // needs to know that it decodes, not its pixels.
-    if (SelfContainedSvg::image(data, checkedSide).isNull()) {
+    if (BoundedDecode::image(data, checkedSide).isNull()) {
         throw IconImportError("not a readable image file");
     }
     return data;
