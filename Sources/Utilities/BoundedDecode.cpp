@@ -3,10 +3,13 @@
 #include "Utilities/PictureHeader.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
+#include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageReader>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace tessarune::BoundedDecode {
@@ -27,6 +30,41 @@ QByteArray builtInFormat(const QByteArray& data) {
 
 qint64 area(const QSize& size) {
     return size.isValid() ? qint64(size.width()) * size.height() : 0;
+}
+
+// The size a reader is asked to decode `stated` at: fitted in `bound`, keeping its proportions; invalid
+// when it fits as it is.
+QSize fittedIn(const QSize& stated, const QSize& bound) {
+    if (!stated.isValid() || (stated.width() <= bound.width() && stated.height() <= bound.height())) {
+        return {};
+    }
+    const QSize scaled = stated.scaled(bound, Qt::KeepAspectRatio);
+    return QSize(std::max(1, scaled.width()), std::max(1, scaled.height()));
+}
+
+// The size the toolkit's JPEG reader decodes `stated` at when asked for `asked`: the smallest of the
+// decoder's scales (an eighth to eight eighths) at which it is still as large as asked.
+QSize jpegDecodedSize(const QSize& stated, const QSize& asked) {
+    if (!stated.isValid() || !asked.isValid() || asked.isEmpty()) {
+        return stated;
+    }
+    const double ratio = std::min(double(stated.width()) / asked.width(), double(stated.height()) / asked.height());
+    const qint64 eighths = std::clamp<qint64>(qint64(std::ceil(8 / ratio)), 1, 8);
+    return QSize(int((stated.width() * eighths + 7) / 8), int((stated.height() * eighths + 7) / 8));
+}
+
+Cost costOf(QImageReader& reader, const QByteArray& format, const PictureHeader& inside, const QSize& asked) {
+    const QSize stated = reader.size();
+    Cost cost;
+    cost.stated = area(inside.size) > area(stated) ? inside.size : stated;
+    const int bits = int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
+    cost.statedBytes = PictureDecodes::statedBytes(cost.stated, bits);
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    const qint64 decoded = jpeg ? PictureDecodes::statedBytes(jpegDecodedSize(stated, asked), bits) : cost.statedBytes;
+    if (qAddOverflow(decoded, inside.keptBytes, &cost.heldBytes)) {
+        cost.heldBytes = std::numeric_limits<qint64>::max();
+    }
+    return cost;
 }
 
 QImage refused(QString* failure, const QString& why) {
@@ -61,33 +99,30 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false); // else plugins are still asked about the named format
     reader.setAutoTransform(true);
-    const QSize bound(std::max(1, largestSide), std::max(1, largestSide));
     // The size the data states, as stored (before it is turned): a reader that knows it decodes (or
     // draws, for SVG) straight at the bounded size.
     const QSize stated = reader.size();
-    // A raster decoder does the work its header states: read before any row, and refused beyond the
-    // bounds. Only a JPEG of one scan decodes straight at a smaller size; any other (PNG among them,
-    // though its reader takes a scaled size) is decoded whole and then scaled, taking that memory: a
-    // smaller bound, and the larger of such decodes take turns.
-    const bool whole = !vector && ((format != "jpeg" && format != "jpg") || inside.whole);
+    const QSize bound(std::max(1, largestSide), std::max(1, largestSide));
+    const QSize asked = fittedIn(stated, bound);
+    // A raster decoder does the work its header states and holds what it decodes: both read before
+    // any row, and refused beyond the bounds. Small ones, the usual icons, decode side by side; the
+    // larger ones take turns.
     bool takesTurns = false;
     if (!vector) {
-        const QSize said = area(inside.size) > area(stated) ? inside.size : stated;
-        const int bits = int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
-        const qint64 bytes = std::max(PictureDecodes::statedBytes(said, bits), inside.keptBytes);
-        // Small ones, the usual icons, decode side by side.
-        takesTurns = whole && (!said.isValid() || bytes > PictureDecodes::mostBytesWithoutTurn);
-        const qint64 most = whole ? PictureDecodes::mostWholeBytes : PictureDecodes::mostStatedBytes;
-        if (bytes > most) {
+        const Cost cost = costOf(reader, format, inside, asked);
+        takesTurns = !cost.stated.isValid() || cost.heldBytes > PictureDecodes::mostBytesWithoutTurn;
+        const qint64 most = cost.statedBytes > PictureDecodes::mostStatedBytes ? PictureDecodes::mostStatedBytes
+                            : cost.heldBytes > PictureDecodes::mostHeldBytes   ? PictureDecodes::mostHeldBytes
+                                                                                : 0;
+        if (most > 0) {
             return refused(failure, QStringLiteral("the picture states %1 x %2 pixels, more than %3 MiB decoded")
-                                        .arg(said.width())
-                                        .arg(said.height())
+                                        .arg(cost.stated.width())
+                                        .arg(cost.stated.height())
                                         .arg(most / (1024 * 1024)));
         }
     }
-    if (stated.isValid() && (stated.width() > bound.width() || stated.height() > bound.height())) {
-        const QSize scaled = stated.scaled(bound, Qt::KeepAspectRatio);
-        reader.setScaledSize(QSize(std::max(1, scaled.width()), std::max(1, scaled.height())));
+    if (asked.isValid()) {
+        reader.setScaledSize(asked);
     }
     std::optional<PictureDecodes::WholeDecodeTurn> turn;
     if (takesTurns) {
@@ -119,6 +154,24 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
 }
 
 } // namespace
+
+std::optional<Cost> cost(const QByteArray& data, int largestSide) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format.isEmpty() || format.startsWith("svg")) {
+        return std::nullopt;
+    }
+    const PictureHeader inside = PictureHeader::of(data, format);
+    if (!inside.png.isEmpty()) {
+        return cost(inside.png, largestSide);
+    }
+    buffer.seek(0);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return costOf(reader, format, inside, fittedIn(reader.size(), QSize(largestSide, largestSide)));
+}
 
 QImage image(const QByteArray& data, int largestSide, QString* failure, QSize* natural,
              std::chrono::milliseconds budget) {

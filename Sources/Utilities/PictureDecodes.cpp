@@ -53,7 +53,7 @@ QThreadPool& lane() {
 // The stop comes as the application object goes, if the program's quit has not stopped them before.
 void stopAtTheEnd() {
     allowAgain();
-    QImageReader::setAllocationLimit(int(mostWholeBytes / (1024 * 1024)));
+    QImageReader::setAllocationLimit(int(mostHeldBytes / (1024 * 1024)));
     qAddPostRoutine(&stop);
 }
 

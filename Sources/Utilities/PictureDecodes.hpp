@@ -18,7 +18,7 @@ namespace tessarune {
 // What bounds the decoding of a raster picture, which runs on threads of its own (see run()). A file's
 // header states its size; a small file can state billions of pixels, and the decoder does the work
 // (and, for a format that cannot decode at a smaller size, takes the memory) that the header states,
-// whatever size is asked for. So a picture is refused before its first row when its header states
+// whatever size is asked for (see BoundedDecode::cost()). So a picture is refused before its first row when its header states
 // more than these bounds. A header can also state little and cost much (a stream that inflates far
 // past its rows, a scan repeated thousands of times): each decode has a budget of its own thread's
 // time, and ends at its next read once that is spent or once the decodes are stopped, which comes
@@ -28,13 +28,14 @@ namespace PictureDecodes {
 // The most a picture may take decoded at the size its header states: width x height x the bytes of
 // a pixel, never fewer than four (drawn, every picture becomes 32-bit pixels).
 constexpr qint64 mostStatedBytes = qint64(256) * 1024 * 1024;
-// The same for a format that is decoded whole whatever size is asked (every one but a JPEG of one
-// scan: PNG, GIF, BMP, ICO and the like, and a JPEG of several scans, whose coefficients are kept
-// whole): it takes that memory. Such decodes take turns, one at a time, but for small ones (an
-// application's icon), which decode side by side. The image reader's own allocation limit is this
-// bound too, so that a decode nested in another (the picture an ICO holds, one inside an SVG) is
-// held by it as well.
-constexpr qint64 mostWholeBytes = qint64(64) * 1024 * 1024;
+// The most a decode may hold at once as it decodes at the size asked: the pixels it decodes (the
+// whole picture in every format but JPEG, whose decoder puts a picture out at the smallest of its
+// scales that is still as large as asked) and what the decoder keeps besides (the coefficients of a
+// JPEG whose scans do not each cover every component, whatever the size asked). Decodes holding more
+// than mostBytesWithoutTurn take turns, one at a time; small ones (an application's icon) decode side
+// by side. The image reader's own allocation limit is this bound too, so that a decode nested in
+// another (the picture an ICO holds, one inside an SVG) is held by it as well.
+constexpr qint64 mostHeldBytes = qint64(64) * 1024 * 1024;
 constexpr qint64 mostBytesWithoutTurn = qint64(4) * 1024 * 1024;
 // The time of its own thread that one decode may take.
 constexpr std::chrono::milliseconds budget{3000};

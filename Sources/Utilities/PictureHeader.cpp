@@ -27,35 +27,29 @@ qint64 area(const QSize& size) {
     return size.isValid() ? qint64(size.width()) * size.height() : 0;
 }
 
-// Whether another scan follows the one whose marker is at `scan` before the picture ends. Coded data
-// holds 0xFF only before 0x00 or a restart marker, and the segments between scans are passed by
-// their length, so that neither is taken for a marker; what follows the end (a preview or another
-// picture, as cameras append) is not the picture's.
-bool anotherScan(const QByteArray& data, qsizetype scan) {
-    qsizetype at = scan;
-    while (at + 4 <= data.size()) {
-        at += 2 + bigEndian16(data, at + 2);
-        // The next marker, past coded data and stray bytes, as the decoder finds it.
-        for (;; ++at) {
-            if (at + 1 >= data.size()) {
-                return false;
-            }
-            const quint8 next = quint8(data[at + 1]);
-            if (quint8(data[at]) == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) {
-                break;
-            }
+// Where the next marker at or after `at` starts (its 0xFF), found as the decoder finds it: it passes
+// over bytes other than 0xFF (a damaged file's), 0xFF fill bytes and the 0xFF 0x00 of coded data;
+// -1 at the end of the data.
+qsizetype nextMarker(const QByteArray& data, qsizetype at) {
+    for (;;) {
+        while (at < data.size() && quint8(data[at]) != 0xFF) {
+            ++at;
         }
-        if (quint8(data[at + 1]) == 0xDA) {
-            return true;
+        qsizetype code = at + 1;
+        while (code < data.size() && quint8(data[code]) == 0xFF) {
+            ++code;
         }
-        if (quint8(data[at + 1]) == 0xD9) {
-            return false;
+        if (code >= data.size()) {
+            return -1;
         }
+        if (quint8(data[code]) != 0x00) {
+            return code - 1;
+        }
+        at = code + 1;
     }
-    return false;
 }
 
-// The coefficients a JPEG decoder keeps for a frame of several scans, the frame's header at `frame`:
+// The coefficients a JPEG decoder keeps whole for a frame, the frame's header at `frame`:
 // 16 bits each, 64 a block, every component at its own sampling (a photo's colour is usually halved
 // both ways) and in whole blocks, rounded up to its sampling factors as the decoder lays them out.
 // Nothing when the header is cut short.
@@ -87,36 +81,49 @@ std::optional<qint64> coefficientBytes(const QByteArray& data, qsizetype frame) 
     return bytes;
 }
 
-// A JPEG's frame (size and components) and whether it comes in more than one scan.
+// What a JPEG's decoder keeps whole: the coefficients of every component when its frame is progressive
+// or its first scan leaves a component out (the decoder then gathers every scan before any row),
+// and nothing when its first scan covers every component at once (a second scan then ends the
+// decode). A frame whose first scan is not found is counted as one that keeps them.
 PictureHeader jpegInside(const QByteArray& data) {
     PictureHeader inside;
-    qsizetype at = 2;
-    while (at + 4 <= data.size() && quint8(data[at]) == 0xFF) {
+    qsizetype frame = -1;
+    bool progressive = false;
+    bool coveredAtOnce = false;
+    for (qsizetype at = nextMarker(data, 2); at >= 0 && at + 2 <= data.size();) {
         const quint8 marker = quint8(data[at + 1]);
-        if (marker == 0xFF) {
-            ++at; // fill
+        if (marker == 0xD9) {
+            break;
+        }
+        if (marker == 0xDA) {
+            coveredAtOnce = frame >= 0 && at + 4 < data.size() && quint8(data[at + 4]) >= quint8(data[frame + 9]);
+            break;
+        }
+        // Markers without a segment: the start, restarts and TEM.
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at = nextMarker(data, at + 2);
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9) {
+        if (at + 4 > data.size()) {
             break;
         }
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && at + 10 <= data.size()) {
-            const int components = quint8(data[at + 9]);
-            const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            const qsizetype firstScan = data.indexOf("\xFF\xDA", at);
-            const bool scans = progressive || (firstScan >= 0 && anotherScan(data, firstScan));
-            if (scans) {
-                inside.size = QSize(int(bigEndian16(data, at + 7)), int(bigEndian16(data, at + 5)));
-                // A header cut short is counted as every component at full resolution.
-                inside.keptBytes = coefficientBytes(data, at).value_or(
-                    PictureDecodes::statedBytes(inside.size, 16 * std::max(1, components)));
-                inside.whole = true;
+        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame && frame < 0) {
+            if (at + 10 > data.size()) {
+                break;
             }
-            break;
+            frame = at;
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }
-        at += 2 + bigEndian16(data, at + 2);
+        at = nextMarker(data, at + 2 + bigEndian16(data, at + 2));
     }
+    if (frame < 0 || (coveredAtOnce && !progressive)) {
+        return inside;
+    }
+    // A header cut short is counted as every component at full resolution.
+    const QSize stated(int(bigEndian16(data, frame + 7)), int(bigEndian16(data, frame + 5)));
+    inside.keptBytes = coefficientBytes(data, frame)
+                           .value_or(PictureDecodes::statedBytes(stated, 16 * std::max(1, int(quint8(data[frame + 9])))));
     return inside;
 }
 

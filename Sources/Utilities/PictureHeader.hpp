@@ -12,11 +12,10 @@ struct PictureHeader {
     // The size the decoder makes whole, when larger than the reader tells: a GIF's logical screen,
     // the size an ICO's picture states in its own header.
     QSize size;
-    // What the decoder keeps beyond the decoded pixels, whatever size is asked: a JPEG of several
-    // scans keeps the coefficients of every component whole until its last scan.
+    // What the decoder keeps beyond the decoded pixels, whatever size is asked: a JPEG whose scans do
+    // not each cover all its components at once (a progressive one, or one whose first scan leaves a
+    // component out) keeps the coefficients of every component whole until its last scan.
     qint64 keptBytes = 0;
-    // Decoded whole, though its format could decode at a smaller size.
-    bool whole = false;
     // The PNG an ICO holds as its picture: decoded as a PNG in its own right.
     QByteArray png;
 

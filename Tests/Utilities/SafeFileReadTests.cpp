@@ -31,6 +31,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace tessarune;
@@ -258,9 +260,11 @@ QByteArray withFullColour(QByteArray jpeg) {
 // small its file: a PNG of under a megabyte stating 30,000 x 30,000 one-bit pixels, a GIF of a few dozen
 // bytes stating 5,000 x 5,000, a 16-bit PNG whose wide pixels take it over. Every format but JPEG is
 // decoded whole, so it has the smaller bound; just within the bounds pictures decode, at the size asked.
-// A JPEG of several scans is counted by the coefficients it keeps, each component at its own sampling:
-// a phone's photo of 12 megapixels decodes, the same frame with its colour at full resolution does not.
-// The bounds are the program's own, whatever allocation limit the toolkit has (the environment can
+// A JPEG whose scans do not each cover all its components is counted by the coefficients it keeps,
+// each component at its own sampling, and the rows it decodes at the size asked: phones' progressive
+// photos of 12 and 20 megapixels decode, one of 24 megapixels and the same 12-megapixel frame with its
+// colour at full resolution do not, nor do files of a few hundred bytes stating 8,190 x 8,190 whose
+// only scan codes one of their components. The bounds are the program's own, whatever allocation limit the toolkit has (the environment can
 // lift it): the test lifts it.
 TEST(BoundedDecode, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
     const int toolkitLimit = QImageReader::allocationLimit();
@@ -282,6 +286,12 @@ TEST(BoundedDecode, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
         {"progressive 4:2:0 JPEG of 4000 x 3000 (coefficients of 3 bytes a pixel)", progressiveJpegOf({4000, 3000}), false},
         {"progressive 4:4:4 JPEG stating 4000 x 3000 (coefficients of 6 bytes a pixel)",
          withFullColour(progressiveJpegOf({4000, 3000})), true},
+        {"progressive 4:2:0 JPEG of 5184 x 3888 (20 megapixels)", progressiveJpegOf({5184, 3888}), false},
+        {"progressive 4:2:0 JPEG of 6000 x 4000 (24 megapixels)", progressiveJpegOf({6000, 4000}), true},
+        {"sequential JPEG stating 8190 x 8190, its only scan coding one of 3 components",
+         test::jpegScanningOneComponent(8190, 8190, 3), true},
+        {"sequential JPEG stating 8190 x 8190, its only scan coding one of 4 components",
+         test::jpegScanningOneComponent(8190, 8190, 4), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,6 +379,48 @@ TEST(PictureDecodes, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     EXPECT_EQ(BoundedDecode::image(test::gifStating(16, 16), 64).size(), QSize(16, 16));
 }
 
+// What a decode is counted to hold is what the toolkit's reader really holds, measured on its reads:
+// never more than counted, for JPEGs of each way of laying out their scans and for a PNG, asked as
+// small as an icon and as large as a picture held inline; and, for a JPEG, not much less. (A PNG is
+// counted whole, though its reader scales most as it reads their rows.)
+TEST(BoundedDecode, WhatADecodeIsCountedToHoldIsWhatItsReaderAllocates) {
+    if (!test::allocationsCounted()) {
+        GTEST_SKIP() << "this build's allocator does not count what it hands out";
+    }
+    constexpr qint64 mebibyte = 1024 * 1024;
+    // Coded data for every block of one component of 1,200 x 1,200 (four blocks a byte).
+    constexpr qsizetype coded = 150 * 150 / 4 + 64;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* format;
+        bool tight = true; // counted at what it holds, not only above it
+    } pictures[] = {
+        {"progressive 4:2:0 JPEG of 5184 x 3888", progressiveJpegOf({5184, 3888}), "jpeg"},
+        {"baseline JPEG of 3000 x 2000", test::jpegOf({3000, 2000}), "jpeg"},
+        {"sequential JPEG of 1200 x 1200, its only scan coding one of 3 components",
+         test::jpegScanningOneComponent(1200, 1200, 3, coded), "jpeg"},
+        {"the same with 4 components", test::jpegScanningOneComponent(1200, 1200, 4, coded), "jpeg"},
+        {"the same with the first component sampled 2 x 2", test::jpegScanningOneComponent(1200, 1200, 3, coded, 0x22),
+         "jpeg"},
+        {"PNG of 2000 x 1000", test::pngOf(2000, 1000), "png", false},
+    };
+    for (const auto& picture : pictures) {
+        for (const int side : {64, 1024}) {
+            SCOPED_TRACE(std::string(picture.what) + " at " + std::to_string(side));
+            ASSERT_FALSE(picture.bytes.isEmpty());
+            const std::optional<BoundedDecode::Cost> cost = BoundedDecode::cost(picture.bytes, side);
+            ASSERT_TRUE(cost);
+            const qint64 measured = test::peakAllocation(picture.bytes, picture.format, side);
+            ASSERT_GE(measured, 0) << "the reader decodes it";
+            EXPECT_LE(measured, cost->heldBytes + mebibyte) << "counted " << cost->heldBytes << " bytes";
+            if (picture.tight) {
+                EXPECT_LE(cost->heldBytes, measured + measured / 8 + mebibyte) << "measured " << measured << " bytes";
+            }
+        }
+    }
+}
+
 namespace {
 
 // What a picture's cost grows with (the bytes its stream inflates to, the times a scan is repeated)
@@ -419,7 +471,7 @@ QByteArray jpegCostingBetweenTheLines() {
 // inside another, is held by the same bound. A photo of one scan followed by another picture, as
 // cameras append a preview, is judged by its own scans.
 TEST(BoundedDecode, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
-    EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostWholeBytes);
+    EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostHeldBytes);
     const OverBudget repeatedScan = overBudget(&jpegRepeating, 20000);
     const struct {
         const char* what;
