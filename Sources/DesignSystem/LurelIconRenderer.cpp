@@ -201,8 +201,8 @@ const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& key, i
     QThread* drawing = QThread::currentThread();
     watcher->setFuture(PictureDecodes::run([read = std::move(read), drawing] {
         FileRead done{read(), nullptr};
-        if (done.content.svg.isEmpty()) {
-            return done;
+        if (done.content.svg.isEmpty() || PictureDecodes::gaveUpTurn()) {
+            return done; // nothing to parse, or this attempt is thrown away: it runs again from the start
         }
         if (PictureDecodes::stopped()) {
             // A parse cannot be stopped once begun: none begins as the program ends.

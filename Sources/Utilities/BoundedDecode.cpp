@@ -57,7 +57,12 @@ Cost costOf(QImageReader& reader, const QByteArray& format, const PictureHeader&
     const QSize stated = reader.size();
     Cost cost;
     cost.stated = area(inside.size) > area(stated) ? inside.size : stated;
-    const int bits = int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
+    // A reader that could not read the header may tell any format at all (the JPEG reader's is left
+    // unset): only one that told the size is asked.
+    const QImage::Format pixels = stated.isValid() ? reader.imageFormat() : QImage::Format_Invalid;
+    const int bits = pixels > QImage::Format_Invalid && pixels < QImage::NImageFormats
+                         ? int(QImage::toPixelFormat(pixels).bitsPerPixel())
+                         : 32;
     cost.statedBytes = PictureDecodes::statedBytes(cost.stated, bits);
     const bool jpeg = format == "jpeg" || format == "jpg";
     const qint64 decoded = jpeg ? PictureDecodes::statedBytes(jpegDecodedSize(stated, asked), bits) : cost.statedBytes;
@@ -124,7 +129,7 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
     if (asked.isValid()) {
         reader.setScaledSize(asked);
     }
-    std::optional<PictureDecodes::WholeDecodeTurn> turn;
+    std::optional<PictureDecodes::LargeDecodeTurn> turn;
     if (takesTurns) {
         turn.emplace();
         if (!turn->granted()) {
@@ -136,8 +141,12 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
     if (buffer.overran()) {
         return refused(failure, QStringLiteral("the picture took more than %1 ms to decode").arg(budget.count()));
     }
+    // A decoder whose data ended early may still put out what it had: cut short, it is not the picture.
+    if (PictureDecodes::stopped()) {
+        return refused(failure, QStringLiteral("the program is ending"));
+    }
     if (image.isNull()) {
-        return refused(failure, PictureDecodes::stopped() ? QStringLiteral("the program is ending") : reader.errorString());
+        return refused(failure, reader.errorString());
     }
     QSize own = stated.isValid() ? stated : image.size();
     if (stated.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {

@@ -19,7 +19,7 @@ namespace {
 
 std::atomic<bool> stopping{false};
 
-// The one turn of whole decodes, and the stop that lets their waiters go.
+// The one turn of the large decodes, and the stop that lets their waiters go.
 std::mutex turnMutex;
 std::condition_variable turnFree;
 bool turnTaken = false;
@@ -44,10 +44,10 @@ QThreadPool& pool() {
     return *decodes;
 }
 
-// The whole decodes that found the turn taken, in the order they came.
+// The large decodes that found the turn taken, in the order they came.
 QThreadPool& lane() {
-    static QThreadPool* const whole = madePool(1, QStringLiteral("whole picture decodes"));
-    return *whole;
+    static QThreadPool* const large = madePool(1, QStringLiteral("large picture decodes"));
+    return *large;
 }
 
 // The stop comes as the application object goes, if the program's quit has not stopped them before.
@@ -133,7 +133,7 @@ int waitingForTurn() {
     return waiting;
 }
 
-WholeDecodeTurn::WholeDecodeTurn() {
+LargeDecodeTurn::LargeDecodeTurn() {
     std::unique_lock lock(turnMutex);
     if (mayGiveUp && (turnTaken || gaveUp)) {
         gaveUp = true;
@@ -148,7 +148,7 @@ WholeDecodeTurn::WholeDecodeTurn() {
     }
 }
 
-WholeDecodeTurn::~WholeDecodeTurn() {
+LargeDecodeTurn::~LargeDecodeTurn() {
     if (!m_granted) {
         return;
     }

@@ -18,8 +18,8 @@ namespace tessarune {
 // What bounds the decoding of a raster picture, which runs on threads of its own (see run()). A file's
 // header states its size; a small file can state billions of pixels, and the decoder does the work
 // (and, for a format that cannot decode at a smaller size, takes the memory) that the header states,
-// whatever size is asked for (see BoundedDecode::cost()). So a picture is refused before its first row when its header states
-// more than these bounds. A header can also state little and cost much (a stream that inflates far
+// whatever size is asked for. So a picture is refused before its first row when its header states
+// more than these bounds (BoundedDecode::cost() counts it). A header can also state little and cost much (a stream that inflates far
 // past its rows, a scan repeated thousands of times): each decode has a budget of its own thread's
 // time, and ends at its next read once that is spent or once the decodes are stopped, which comes
 // as the program ends. Any thread.
@@ -51,14 +51,14 @@ namespace detail {
 void schedule(std::function<void()> attempt);
 } // namespace detail
 
-// Whether the decode run() runs on this thread gave up waiting for the turn of the whole decodes:
+// Whether the decode run() runs on this thread gave up waiting for the turn of the large decodes:
 // it runs again where it may wait, and what it makes meanwhile is thrown away.
 bool gaveUpTurn();
 
 // Runs `decode` (which reads and decodes pictures) off the calling thread, on threads apart from the
 // toolkit's global pool, whose threads the toolkit's own painting and scaling wait for: a pool of
-// two. A decode there that would wait for the turn of the whole decodes gives its attempt up instead
-// and runs again from the start on the lane of whole decodes, one thread where they wait for the
+// two. A decode there that would wait for the turn of the large decodes gives its attempt up instead
+// and runs again from the start on the lane of large decodes, one thread where they wait for the
 // turn in order: so the pool's threads never wait for a turn, and a small picture never waits behind
 // a large one, whatever the number of processors. `decode` may run twice, so it changes nothing
 // outside what it returns.
@@ -108,14 +108,15 @@ bool stopAndWait(std::chrono::milliseconds bound);
 // How many decodes wait for their turn now.
 int waitingForTurn();
 
-// One turn of the decodes that take their whole stated size; waits for it unless stopped meanwhile,
-// or, in a decode on run()'s pool, gives the attempt up when another has the turn (see gaveUpTurn()).
-class WholeDecodeTurn {
+// One turn of the large decodes (those holding more than mostBytesWithoutTurn); waits for it unless
+// stopped meanwhile, or, in a decode on run()'s pool, gives the attempt up when another has the turn
+// (see gaveUpTurn()).
+class LargeDecodeTurn {
 public:
-    WholeDecodeTurn();
-    ~WholeDecodeTurn();
-    WholeDecodeTurn(const WholeDecodeTurn&) = delete;
-    WholeDecodeTurn& operator=(const WholeDecodeTurn&) = delete;
+    LargeDecodeTurn();
+    ~LargeDecodeTurn();
+    LargeDecodeTurn(const LargeDecodeTurn&) = delete;
+    LargeDecodeTurn& operator=(const LargeDecodeTurn&) = delete;
 
     // False when the stop came first or the attempt was given up: nothing may be decoded then.
     bool granted() const { return m_granted; }

@@ -327,16 +327,16 @@ QFuture<RunDecode> decodedElsewhere(const QByteArray& bytes) {
 
 } // namespace
 
-// Decodes that cannot decode at a smaller size take turns: while one has the turn, the others wait
-// for it, more of them than the decodes have threads, and each decodes once it is free; a small one
-// (an application's icon) decodes meanwhile, on one processor as on many. The stop lets a waiting
-// decode go, ends one under way at its next read and refuses new ones, each as unreadable. None runs
-// on the toolkit's own pool.
-TEST(PictureDecodes, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
+// Large decodes (a GIF stating 2,000 x 2,000, decoded whole) take turns: while one has the turn, the
+// others wait for it, more of them than the decodes have threads, and each decodes once it is free; a
+// small one (an application's icon) decodes meanwhile, on one processor as on many. The stop lets a
+// waiting decode go, ends one under way at its next read and refuses new ones, each as unreadable.
+// None runs on the toolkit's own pool.
+TEST(PictureDecodes, LargeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     const QByteArray gif = test::gifStating(2000, 2000);
     const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
     {
-        std::optional<PictureDecodes::WholeDecodeTurn> held(std::in_place);
+        std::optional<PictureDecodes::LargeDecodeTurn> held(std::in_place);
         ASSERT_TRUE(held->granted());
         std::vector<QFuture<RunDecode>> waiting;
         for (int i = 0; i < 4; ++i) {
@@ -347,7 +347,7 @@ TEST(PictureDecodes, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
         ASSERT_TRUE(test::spinUntil([&] { return small.isFinished(); })) << "a small picture waited behind large ones";
         EXPECT_EQ(small.result().image.size(), QSize(16, 16)) << small.result().failure.toStdString();
         for (const QFuture<RunDecode>& one : waiting) {
-            EXPECT_FALSE(one.isFinished()) << "a whole decode went past the turn";
+            EXPECT_FALSE(one.isFinished()) << "a large decode went past the turn";
         }
         held.reset();
         for (QFuture<RunDecode>& one : waiting) {
@@ -358,7 +358,7 @@ TEST(PictureDecodes, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
         EXPECT_FALSE(small.result().onGlobalPool);
     }
     {
-        PictureDecodes::WholeDecodeTurn held;
+        PictureDecodes::LargeDecodeTurn held;
         auto waiting = decodedElsewhere(gif);
         ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() == 1; }));
         PictureDecodes::stop();
