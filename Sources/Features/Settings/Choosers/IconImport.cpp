@@ -1,10 +1,10 @@
 #include "Features/Settings/Choosers/IconImport.hpp"
 
-#include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/ToolkitIconFolders.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Data/Stores/SVGIconStore.hpp"
 #include "Utilities/BoundedDecode.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
