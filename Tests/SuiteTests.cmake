@@ -3,6 +3,9 @@
 # test process costs more than most tests (loading Qt and relocating the binary), so one process per
 # suite keeps the suite fast while a failure still names its suite and, in its output, its test.
 # Tests whose name holds "TwoMonitors" get an entry each, so a display with two monitors can rerun them.
+# An offscreen binary also gets one entry, <group>.WholeBinary (label "whole"), that runs all of its
+# tests in one process, in order: what one suite leaves behind for the next (a global event filter,
+# an application attribute, a singleton, a setting) shows there and nowhere else.
 #
 # Expects: cmake (its path), binary, group, listing (cache file), emulator (list, may be empty), labels, environment,
 # serial (TRUE/FALSE), display_runner (scripts/on-ctest-display.sh).
@@ -71,6 +74,16 @@ foreach(suite IN LISTS suites)
   # that a long one does not end the run alone.
   set_tests_properties("${group}.${suite}" PROPERTIES ${properties} COST ${count_${suite}})
 endforeach()
+if(NOT serial)
+  set(total 0)
+  foreach(suite IN LISTS suites)
+    math(EXPR total "${total} + ${count_${suite}}")
+  endforeach()
+  set(whole_labels ${labels} whole)
+  add_test("${group}.WholeBinary" ${command} --gtest_brief=1)
+  set_tests_properties("${group}.WholeBinary" PROPERTIES ${properties} COST ${total})
+  set_tests_properties("${group}.WholeBinary" PROPERTIES LABELS "${whole_labels}")
+endif()
 foreach(test IN LISTS single)
   add_test("${group}.${test}" ${command} "--gtest_filter=${test}" --gtest_brief=1)
   set_tests_properties("${group}.${test}" PROPERTIES ${properties})
