@@ -37,58 +37,16 @@ namespace browser_site_e2e {
 
 using namespace test::macKeys;
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-
-// Prints the name of the shown window of the application that a screen reader hears as a ring (it
-// is described by its number of items). Arguments: application name.
-constexpr const char* ringNameScript = R"PY(
-app_name = sys.argv[1]
-
-def ring(found):
-    for (node, name, role, _) in found:
-        try:
-            if node.description.endswith("項目") and node.getState().contains(pyatspi.STATE_SHOWING):
-                return name
-        except Exception:
-            pass
-    return None
-
-name = ring(poll(app_name, lambda found: ring(found) is not None))
-if name is None:
-    sys.exit(2)
-print("RING %s" % name)
-)PY";
-
-// What a screen reader hears the shown ring called; empty when it hears none.
-QString heardRingName(const AccessibilityBus& bus) {
-    QTemporaryDir dir;
-    QFile file(dir.filePath(u"ring.py"_s));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(atSpiClientPrelude) + ringNameScript) < 0) {
-        return {};
-    }
-    file.close();
-    QProcess client;
-    client.setProcessEnvironment(bus.clientEnvironment());
-    client.start(u"/usr/bin/python3"_s, {file.fileName(), u"Tessarune"_s});
-    waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
-    if (client.state() != QProcess::NotRunning) {
-        client.kill();
-        client.waitForFinished(3000);
-    }
-    const QString output = QString::fromUtf8(client.readAllStandardOutput());
-    const qsizetype at = output.indexOf(u"RING "_s);
-    return at < 0 ? QString() : output.mid(at + 5).section(u'\n', 0, 0);
-}
-
 // Opens the ring with the global hotkey over the window in front, answers what a screen reader hears
 // it called, and closes it with Escape.
-std::optional<QString> ringNameInFront(LiveInput& input, const AccessibilityBus& bus, const QString& screenshot) {
+std::optional<QString> ringNameInFront(LiveInput& input, AccessibilityBus& bus, const QString& screenshot) {
     OtherClient& client = input.client();
     tapRingHotkey(client);
     if (!waitUntil([&] { return ringWindowShown(client.xcb(), client.root()); }, 10000)) {
         return std::nullopt;
     }
-    const QString name = heardRingName(bus);
+    QString output;
+    const QString name = bus.heardRing(u"Tessarune"_s, output).value_or(AccessibilityBus::HeardRing{}).name;
     QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot);
     client.tap({key(macEscape)});
     waitUntil([&] { return !ringWindowShown(client.xcb(), client.root()); }, 10000);
@@ -98,7 +56,7 @@ std::optional<QString> ringNameInFront(LiveInput& input, const AccessibilityBus&
 // Opens the ring until it is heard as `wanted` or the ceiling passes; answers the last name heard.
 // Firefox builds its accessible tree after the page shows, so a user who opens the ring at once can
 // still get the browser's own menu, closes it and opens it again: the test does what they do.
-QString ringNameOnceSettled(LiveInput& input, const AccessibilityBus& bus, const QString& wanted, const QString& shot) {
+QString ringNameOnceSettled(LiveInput& input, AccessibilityBus& bus, const QString& wanted, const QString& shot) {
     QString last;
     waitUntil([&] {
         last = ringNameInFront(input, bus, test::artifactsDir() + u"/browser-site-e2e-"_s + shot + u".png"_s)
@@ -807,11 +765,11 @@ TEST_F(SettingsSiteTest, ASiteTypedAndLeftWithTabIsStored) {
     for (const std::uint16_t k : {settings_site::macOne, settings_site::macTwo, settings_site::macSeven, settings_site::macPeriod,
                                   settings_site::macZero, settings_site::macPeriod, settings_site::macZero,
                                   settings_site::macPeriod, settings_site::macOne}) {
-        input.chord({browser_site_e2e::key(k)});
+        input.chord({live::key(k)});
     }
     ASSERT_TRUE(waitUntil([&] { return settings_site::fieldText(bus) == u"127.0.0.1"_s; })) << qPrintable(settings_site::fieldText(bus));
     EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "typing alone stores nothing";
-    input.chord({browser_site_e2e::key(settings_site::macTab)});
+    input.chord({live::key(settings_site::macTab)});
     EXPECT_TRUE(waitUntil([&] { return settings_site::storedSite(siteMenu) == u"127.0.0.1"_s; }))
         << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"typed-left"_s));

@@ -25,8 +25,6 @@ namespace editor_faults_e2e {
 
 using namespace test::macKeys;
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-
 QString faultShot(const QString& name) { return test::artifactsDir() + QStringLiteral("/editor-faults-e2e-") + name + QStringLiteral(".png"); }
 
 // The real program on fresh folders, its Settings open on the global profile's main menu (the

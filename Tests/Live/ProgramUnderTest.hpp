@@ -187,7 +187,6 @@ inline bool waitUntilRedrawn(const QRect& area, const QImage& before) {
 
 // Taps the global hotkey (Ctrl+Shift+Space) with the pointer at the middle of the screen.
 inline void tapRingHotkey(OtherClient& input) {
-    const auto key = [](std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); };
     using namespace test::macKeys;
     xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
     input.sync();
@@ -198,7 +197,6 @@ inline void tapRingHotkey(OtherClient& input) {
 // the item of the selection key `macKey`; `whileOpen` runs before the pick.
 inline bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot,
                             const std::function<void()>& whileOpen = {}) {
-    const auto key = [](std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); };
     tapRingHotkey(input);
     if (!waitUntil([&] { return ringWindowShown(input.xcb(), input.root()); })) {
         return false;

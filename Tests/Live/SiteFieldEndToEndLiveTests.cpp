@@ -27,7 +27,7 @@ namespace site_field_e2e {
 
 const QString siteMenu = u"Site Menu"_s;
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+using live::key;
 
 // The site of the menu named `siteMenu`, as the store file holds it now; "(no menu)" when there is none.
 std::optional<QString> storedSite(MenuStore& store) {
@@ -122,12 +122,12 @@ TEST(SiteFieldEndToEnd, ASitePastedInTheFieldIsStoredAsATabsHostOrNotAtAll) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(live::focusAndSelectAll(started.bus, input, app, field, at.center(), output)) << qPrintable(output);
         if (c.pasted.isEmpty()) {
-            input.chord({site_field_e2e::key(51) /* BackSpace */});
+            input.chord({live::key(51) /* BackSpace */});
         } else {
             QGuiApplication::clipboard()->setText(c.pasted);
-            input.chord({site_field_e2e::key(55) /* Ctrl */, site_field_e2e::key(9) /* V */});
+            input.chord({live::key(55) /* Ctrl */, live::key(9) /* V */});
         }
-        input.chord({site_field_e2e::key(36) /* Return */});
+        input.chord({live::key(36) /* Return */});
         if (c.refusal.isEmpty()) {
             EXPECT_TRUE(live::waitUntil([&] { return site_field_e2e::storedSite(store) == c.stored; }))
                 << qPrintable(site_field_e2e::storedSite(store).value_or(u"(none)"_s)) << "\n" << qPrintable(started.log());
