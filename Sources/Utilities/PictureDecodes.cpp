@@ -40,7 +40,7 @@ QThreadPool* madePool(int threads, const QString& name) {
 }
 
 QThreadPool& pool() {
-    static QThreadPool* const decodes = madePool(2, QStringLiteral("picture decodes"));
+    static QThreadPool* const decodes = madePool(decodeThreads, QStringLiteral("picture decodes"));
     return *decodes;
 }
 

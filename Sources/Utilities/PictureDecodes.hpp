@@ -39,6 +39,8 @@ constexpr qint64 mostHeldBytes = qint64(64) * 1024 * 1024;
 constexpr qint64 mostBytesWithoutTurn = qint64(4) * 1024 * 1024;
 // The time of its own thread that one decode may take.
 constexpr std::chrono::milliseconds budget{3000};
+// The threads of run()'s pool, whatever the number of processors.
+constexpr int decodeThreads = 2;
 
 // What a picture of `size` with pixels of `bitsPerPixel` bits states it takes decoded; counted
 // without overflow (the most a qint64 holds when it would not fit).

@@ -212,10 +212,9 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
             std::atomic<int> holding{0};
         };
         const auto hold = std::make_shared<Hold>();
-        QThreadPool& pool = PictureDecodes::pool();
-        const int threads = pool.maxThreadCount();
+        const int threads = PictureDecodes::decodeThreads;
         for (int i = 0; i < threads; ++i) {
-            pool.start([hold] {
+            PictureDecodes::run([hold] {
                 ++hold->holding;
                 hold->released.wait();
             });
