@@ -58,7 +58,19 @@ public:
         return waitUntil(
             [&] {
                 const std::optional<WindowInfo> active = windows.activeWindow();
-                return QFile::exists(m_output) && active && active->pid == pid;
+                if (active && active->pid == pid) {
+                    return QFile::exists(m_output);
+                }
+                // The window manager keeps a new window behind the one the keys or the pointer worked
+                // in a moment before (on a slow machine the terminal maps within that moment): bring
+                // it forward as a click on it would.
+                for (const WindowInfo& window : windows.clientWindows()) {
+                    if (window.pid == pid) {
+                        windows.activate(window.id);
+                        break;
+                    }
+                }
+                return false;
             });
     }
     std::int32_t pid() const { return static_cast<std::int32_t>(m_process.processId()); }
