@@ -454,9 +454,11 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
         column->addWidget(name);
         column->addWidget(pick);
         // An application being edited shows its identifier until one is picked again.
-        m_refreshers.push_back([this, name] {
+        m_refreshers.push_back([this, name, pick, shownName] {
             name->setVisible(!m_draft.appBundleID.isEmpty());
             name->setText(m_appName.isEmpty() ? m_draft.appBundleID : m_appName);
+            // The button reads the same before and after a choice; a reader hears what it chose.
+            pick->setAccessibleDescription(shownName());
         });
         return;
     }
@@ -485,9 +487,11 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
     auto* backing = new FieldBacking(content, 8, QMargins(9, 7, 9, 7), this);
     column->addWidget(backing);
     connect(pick, &InspectorButton::clicked, this, [this, pick] { openAppPicker(pick, A11y::inspector::appLaunchPopover); });
-    m_refreshers.push_back([this, icon, name, bundle, backing, shownName] {
+    m_refreshers.push_back([this, icon, name, bundle, backing, pick, shownName] {
         const QString& id = m_draft.appBundleID;
         const bool chosen = !id.isEmpty();
+        // The button reads the same before and after a choice; a reader hears what it chose.
+        pick->setAccessibleDescription(shownName());
         // The installed application the stored id opens, not the id as stored.
         const QString shownID = m_services.apps ? ActionDescription::shownAppID(id, *m_services.apps) : id;
         if (icon) {
