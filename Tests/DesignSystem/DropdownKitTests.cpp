@@ -434,3 +434,44 @@ TEST(ChoiceDropdown, OptionsThatComeLaterTakeTheKeys) {
     dropdown_kit::press(host.dropdown->list(), Qt::Key_Space);
     EXPECT_EQ(host.picks, std::vector<int>{1});
 }
+
+// The list is as tall as its rows and the spacing between them (none below the last) and the divider
+// where there is one: nothing to scroll. Capped, it scrolls, and End brings the last row whole into
+// view, its bottom on the list's.
+TEST(DropdownOptionList, IsAsTallAsItsRowsAndScrollsOnlyPastItsCap) {
+    const double pitch = DropdownOptionRow::rowHeight() + DropdownOptionList::rowSpacing;
+    QStringList forty;
+    for (int i = 0; i < 40; ++i) {
+        forty << QString::number(i);
+    }
+    const struct {
+        QStringList titles;
+        int divider;
+        double cap;
+        int height;
+    } cases[] = {
+        {{u"一"_s, u"二"_s, u"三"_s}, -1, 0, int(3 * pitch - DropdownOptionList::rowSpacing)},
+        {{u"一"_s, u"二"_s, u"三"_s}, 0, 0, int(3 * pitch - DropdownOptionList::rowSpacing + DropdownOptionList::dividerSpace)},
+        {forty, -1, 260, 260},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.titles.size());
+        QWidget window;
+        auto* list = new DropdownOptionList(&window);
+        list->setMaximumListHeight(c.cap);
+        list->setDividerAfter(c.divider);
+        list->setOptions(dropdown_kit::options(c.titles, 0));
+        window.show();
+        list->focusCurrentChoice();
+        test::drainEvents();
+        EXPECT_EQ(list->height(), c.height);
+        EXPECT_EQ(list->viewport()->height(), c.height);
+        dropdown_kit::press(list, Qt::Key_End);
+        test::drainEvents();
+        const QRect last = list->rowRect(int(c.titles.size()) - 1);
+        EXPECT_EQ(last.bottom(), list->viewport()->height() - 1) << "the last row ends where the list does";
+        if (c.cap == 0) {
+            EXPECT_EQ(list->rowRect(0).top(), 0) << "nothing scrolled";
+        }
+    }
+}

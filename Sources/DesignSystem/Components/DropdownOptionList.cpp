@@ -315,9 +315,20 @@ bool DropdownOptionList::isPickable(int row) const {
     return row >= 0 && row < int(m_model->options.size()) && !m_model->options[size_t(row)].unavailable;
 }
 
+void DropdownOptionList::updateGeometries() {
+    // Each row's cell holds the spacing below it; below the last row it is no part of the list, so
+    // the view scrolls no further than the last row's own bottom.
+    resizeContents(contentsSize().width(), int(std::ceil(contentHeight())));
+    QListView::updateGeometries();
+}
+
+double DropdownOptionList::contentHeight() const {
+    const int rows = int(m_model->options.size());
+    return rows * rowPitch() - (rows > 0 ? rowSpacing : 0) + (m_dividerAfter >= 0 && m_dividerAfter < rows ? dividerSpace : 0);
+}
+
 void DropdownOptionList::fitHeight() {
-    const double content = double(m_model->options.size()) * rowPitch() +
-                           (m_dividerAfter >= 0 && m_dividerAfter < int(m_model->options.size()) ? dividerSpace : 0);
+    const double content = contentHeight();
     const double shown = m_maximumHeight > 0 ? std::min(content, m_maximumHeight) : content;
     setFixedHeight(int(std::ceil(shown)));
 }

@@ -27,7 +27,8 @@ public:
     explicit DropdownOptionList(QWidget* parent = nullptr);
     ~DropdownOptionList() override;
 
-    // Replaces the rows; the list is as tall as its rows, at most `maximumListHeight` (then it scrolls).
+    // Replaces the rows; the list is as tall as its rows and the spacing between them, at most
+    // `maximumListHeight` (then it scrolls).
     void setOptions(std::vector<DropdownOptionRow::Option> options);
     const std::vector<DropdownOptionRow::Option>& options() const;
     void setMaximumListHeight(double height);
@@ -72,8 +73,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
 
 private:
+    // The rows and the spacing between them.
+    double contentHeight() const;
     void fitHeight();
     bool isPickable(int row) const;
 
