@@ -74,16 +74,13 @@ void ChoiceDropdown::openList() {
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(Insets::none);
     stack->setSpacing(Gap::none);
-    m_message = plainLabel(m_messageText, TextSize::caption, messageOpacity, content);
-    m_message->setContentsMargins(Insets::message);
-    m_message->setAlignment(m_messageAlignment);
     m_list = new DropdownOptionList(content);
     m_list->setAccessibleName(name);
     m_list->setMaximumListHeight(m_layout.maximumListHeight);
     m_list->setDividerAfter(m_dividerAfter);
     m_list->setOptions(std::move(options));
-    stack->addWidget(m_message);
     stack->addWidget(m_list);
+    addMessage();
     connect(m_list, &DropdownOptionList::picked, this, &ChoiceDropdown::pickRow);
     m_popover = new PopoverFrame(content, width, m_layout.padding, m_face);
     if (!objectName().isEmpty()) {
@@ -137,6 +134,7 @@ void ChoiceDropdown::setOptions(std::vector<Option> options) {
 void ChoiceDropdown::setMessage(const QString& text, Qt::Alignment alignment) {
     m_messageText = text;
     m_messageAlignment = alignment;
+    addMessage();
     if (m_message) {
         m_message->setText(text);
         m_message->setAlignment(alignment);
@@ -144,13 +142,27 @@ void ChoiceDropdown::setMessage(const QString& text, Qt::Alignment alignment) {
     showRows();
 }
 
+void ChoiceDropdown::addMessage() {
+    // Made only once there is something to say: most lists never show one.
+    if (m_message || m_messageText.isEmpty() || !m_list) {
+        return;
+    }
+    QWidget* content = m_list->parentWidget();
+    m_message = plainLabel(m_messageText, TextSize::caption, messageOpacity, content);
+    m_message->setContentsMargins(Insets::message);
+    m_message->setAlignment(m_messageAlignment);
+    static_cast<QVBoxLayout*>(content->layout())->insertWidget(0, m_message);
+}
+
 void ChoiceDropdown::showRows() {
-    if (!m_popover || !m_list || !m_message) {
+    if (!m_popover || !m_list) {
         return;
     }
     const bool rows = m_messageText.isEmpty();
     const bool listHadKeys = m_list->hasFocus();
-    m_message->setVisible(!rows);
+    if (m_message) {
+        m_message->setVisible(!rows);
+    }
     m_list->setVisible(rows);
     if (!m_popover->isVisible()) {
         return;

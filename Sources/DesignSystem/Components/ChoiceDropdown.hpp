@@ -56,7 +56,8 @@ public:
     const Popover& popoverLayout() const { return m_layout; }
     bool showing() const { return m_showing; }
     DropdownChrome* face() const { return m_face; }
-    // The open popover, its list and its message; null while closed.
+    // The open popover, its list and its message; null while closed (the message also while it has
+    // had nothing to say).
     PopoverFrame* popover() const;
     DropdownOptionList* list() const;
     QLabel* message() const;
@@ -74,6 +75,7 @@ signals:
     void picked(int row);
 
 private:
+    void addMessage();
     void showRows();
     void pickRow(int row);
     void markClosed();

@@ -171,6 +171,9 @@ QSize DropdownOptionList::sizeHint() const {
 }
 
 void DropdownOptionList::setDividerAfter(int row) {
+    if (row == m_dividerAfter) {
+        return;
+    }
     m_dividerAfter = row;
     // Rows of one height let the view skip measuring each; the row over a divider is taller.
     setUniformItemSizes(row < 0);
