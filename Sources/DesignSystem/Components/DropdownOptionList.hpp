@@ -39,7 +39,8 @@ public:
     // A divider between row `row` and the next (-1: none).
     void setDividerAfter(int row);
     int dividerAfter() const { return m_dividerAfter; }
-    // The room a divider takes beyond the rows' own spacing: 2 pt above and below it, and its line.
+    // The room a divider adds to the rows' own spacing: its line, with 2 pt of padding and a spacing on
+    // either side.
     static constexpr double dividerSpace = 2 * (2 + rowSpacing) + 1 - rowSpacing;
     // Puts the cursor on the current choice (else the first row that can be picked): where the keys
     // start once the list has them. Done before the list takes the focus, a reader hears that row

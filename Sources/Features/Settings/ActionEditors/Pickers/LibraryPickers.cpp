@@ -311,8 +311,9 @@ void SavedPickList::keyPressEvent(QKeyEvent* event) {
 }
 
 QString TriggerLibraryPicker::spokenOf(const SavedTrigger& trigger) {
-    return LibrarySummary::spokenEntry(trigger.name(), LibrarySummary::isHotkeyKind(trigger.kind()) ? L("キーボード") : L("マウス"),
-                     trigger.kind().displayLabel());
+    return LibrarySummary::spokenEntry(trigger.name(),
+                                       LibrarySummary::isHotkeyKind(trigger.kind()) ? L("キーボード") : L("マウス"),
+                                       trigger.kind().displayLabel());
 }
 
 SavedPickRowContent TriggerLibraryPicker::rowOf(const SavedTrigger& trigger) {
