@@ -31,7 +31,6 @@ ChoiceDropdown::ChoiceDropdown(Popover popover, QWidget* parent)
     layout->setContentsMargins(Insets::none);
     layout->addWidget(m_face);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusProxy(m_face);
     // The face only ever opens; the popover's own dismissal closes it.
     connect(m_face, &DropdownChrome::clicked, this, &ChoiceDropdown::openList);
 }

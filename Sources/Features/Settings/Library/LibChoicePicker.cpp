@@ -8,6 +8,7 @@ LibChoicePicker::LibChoicePicker(std::vector<Choice> choices, bool showSymbol, Q
     : ChoiceDropdown(parent)
     , m_choices(std::move(choices))
     , m_showSymbol(showSymbol) {
+    setFocusProxy(face()); // focusing the picker focuses its face
     setSelected(0);
     setOptionsSource([this] {
         std::vector<Option> options;
