@@ -194,11 +194,11 @@ TEST(InspectorAppRow, AReaderHearsTheApplicationsNameOnTheChooserAndInTheLibrary
     host.open(Action::appLaunch(QString()));
     auto* pick = host.value().findChild<QAbstractButton*>(A11y::inspector::appLaunchPick);
     ASSERT_NE(pick, nullptr);
-    EXPECT_EQ(pick->accessibleDescription(), QStringLiteral("アプリ未選択"));
+    EXPECT_EQ(pick->accessibleName(), QStringLiteral("選択…"));
     host.inspector->editor()->setApp(QStringLiteral("display-im6.q16"), QStringLiteral("ImageMagick"));
     test::drainEvents();
     EXPECT_EQ(pick->text(), QStringLiteral("選択…"));
-    EXPECT_EQ(pick->accessibleDescription(), QStringLiteral("ImageMagick"));
+    EXPECT_EQ(pick->accessibleName(), QStringLiteral("選択…、ImageMagick"));
 
     host.inspector->panel()->libraryButton()->click();
     test::drainEvents();

@@ -87,6 +87,6 @@ TEST(LibraryAppChooser, ThePickedApplicationShowsItsNameInTheUsersLanguage) {
     }
     EXPECT_TRUE(shown) << "the sheet shows the localised name";
     EXPECT_EQ(sheet.appChooserButton()->text(), u"アプリを選択…"_s);
-    EXPECT_EQ(sheet.appChooserButton()->accessibleDescription(), u"ビデオ"_s) << "a reader hears what the button chose";
+    EXPECT_EQ(sheet.appChooserButton()->accessibleName(), u"アプリを選択…、ビデオ"_s) << "a reader hears what the button chose";
     QFile::remove(entry.fileName());
 }

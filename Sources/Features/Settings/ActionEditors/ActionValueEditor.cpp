@@ -199,6 +199,12 @@ protected:
     }
 };
 
+// An application chooser's button reads the same before and after a pick; a reader hears what it chose
+// in its name.
+QString chooserName(const QString& title, const QString& chosen) {
+    return chosen.isEmpty() ? title : title + QStringLiteral("、") + chosen;
+}
+
 } // namespace
 
 ActionValueEditor::ActionValueEditor(Host host, const ActionEditorServices& services, const ActionDraft& draft,
@@ -457,8 +463,7 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
         m_refreshers.push_back([this, name, pick, shownName] {
             name->setVisible(!m_draft.appBundleID.isEmpty());
             name->setText(m_appName.isEmpty() ? m_draft.appBundleID : m_appName);
-            // The button reads the same before and after a choice; a reader hears what it chose.
-            pick->setAccessibleDescription(shownName());
+            pick->setAccessibleName(chooserName(pick->text(), m_draft.appBundleID.isEmpty() ? QString() : shownName()));
         });
         return;
     }
@@ -490,8 +495,7 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
     m_refreshers.push_back([this, icon, name, bundle, backing, pick, shownName] {
         const QString& id = m_draft.appBundleID;
         const bool chosen = !id.isEmpty();
-        // The button reads the same before and after a choice; a reader hears what it chose.
-        pick->setAccessibleDescription(shownName());
+        pick->setAccessibleName(chooserName(pick->text(), chosen ? shownName() : QString()));
         // The installed application the stored id opens, not the id as stored.
         const QString shownID = m_services.apps ? ActionDescription::shownAppID(id, *m_services.apps) : id;
         if (icon) {
