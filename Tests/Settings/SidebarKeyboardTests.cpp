@@ -48,7 +48,7 @@ struct SidebarWorld {
                    Profile(settingsUuid(3), QStringLiteral("View"), QStringLiteral("org.gnome.eog"))},
                   {Menu(settingsUuid(10), settingsUuid(2), QStringLiteral("m"))});
         window = std::make_unique<SettingsWindow>(world.settingsEnvironment());
-        window->present();
+        test::presentAtOpeningSize(*window);
     }
     SettingsSidebar* sidebar() { return window->sidebar(); }
     SidebarList* profiles() { return sidebar()->profileList(); }
