@@ -1,6 +1,8 @@
+#include "DesignSystem/Components/ChoiceDropdown.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
+#include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -9,6 +11,9 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -89,15 +94,9 @@ TEST(DropdownOptionRow, HoverFillWinsOverSelectionAndOnlyTheSelectedRowHasACheck
     EXPECT_FALSE(plain.checkmark.has_value());
     EXPECT_EQ(plain.title.left(), 9) << "no symbol, no slot";
 
-    DropdownOptionRow row({std::nullopt, QString(300, u'W'), true});
-    row.resize(238, int(DropdownOptionRow::rowHeight()));
-    int clicks = 0;
-    QObject::connect(&row, &DropdownOptionRow::clicked, [&clicks] { ++clicks; });
-    test::clickAt(&row, QPointF(230, 5)); // the empty right end takes clicks too
-    EXPECT_EQ(clicks, 1);
-    test::hover(&row, true);
-    EXPECT_TRUE(row.hovering());
-    EXPECT_TRUE(DropdownOptionRow::shownTitle(row.option(), 238).endsWith(u'…'));
+    const DropdownOptionRow::Option longTitle{std::nullopt, QString(300, u'W'), true};
+    EXPECT_TRUE(DropdownOptionRow::shownTitle(longTitle, 238).endsWith(u'…'));
+    EXPECT_EQ(DropdownOptionRow::shownTitle(longTitle, DropdownOptionRow::preferredWidth(longTitle)), longTitle.title);
 }
 
 // A reader meets the face as a combo box named by its label, the choice as its value and text (by
@@ -139,14 +138,14 @@ TEST(DropdownChrome, IsAComboBoxNamedByItsLabelWithTheChoiceAsValueAndOpensByKey
 }
 
 // The open list takes the keys on the current choice (the first that can be picked when there is
-// none), is named as given, and Space or Return picks the cursor's row.
+// none), and Space or Return picks the cursor's row.
 TEST(DropdownOptionList, TakesTheKeysOnTheCurrentChoiceAndPicksBySpaceOrReturn) {
     QWidget window;
     auto* list = new DropdownOptionList(&window);
     list->setOptions({{std::nullopt, u"一"_s, false, u"使えません"_s}, {std::nullopt, u"二"_s, false}, {std::nullopt, u"三"_s, true}});
     window.show();
-    list->takeKeys(u"実行内容"_s);
-    EXPECT_EQ(list->accessibleName(), u"実行内容"_s);
+    list->setAccessibleName(u"実行内容"_s);
+    list->focusCurrentChoice();
     EXPECT_EQ(list->currentIndex().row(), 2);
     std::vector<int> picked;
     QObject::connect(list, &DropdownOptionList::picked, [&picked](int row) { picked.push_back(row); });
@@ -158,12 +157,12 @@ TEST(DropdownOptionList, TakesTheKeysOnTheCurrentChoiceAndPicksBySpaceOrReturn) 
     EXPECT_EQ(picked, (std::vector<int>{2, 1}));
 
     list->setOptions({{std::nullopt, u"一"_s, false, u"使えません"_s}, {std::nullopt, u"二"_s, false}});
-    list->takeKeys(u"実行内容"_s);
+    list->focusCurrentChoice();
     EXPECT_EQ(list->currentIndex().row(), 1);
 
     // The current choice is no longer offered: the cursor starts on the first row that can be picked.
     list->setOptions({{std::nullopt, u"一"_s, false}, {std::nullopt, u"二"_s, true, u"使えません"_s}, {std::nullopt, u"三"_s, false}});
-    list->takeKeys(u"実行内容"_s);
+    list->focusCurrentChoice();
     EXPECT_EQ(list->currentIndex().row(), 0);
     QApplication::sendEvent(list, &enter);
     EXPECT_EQ(picked, (std::vector<int>{2, 1, 0}));
@@ -176,7 +175,7 @@ TEST(DropdownOptionList, RepeatsOfAHeldKeyPickNothing) {
     auto* list = new DropdownOptionList(&window);
     list->setOptions({{std::nullopt, u"一"_s, true}, {std::nullopt, u"二"_s, false}, {std::nullopt, u"三"_s, false}});
     window.show();
-    list->takeKeys(u"実行内容"_s);
+    list->focusCurrentChoice();
     std::vector<int> picked;
     QObject::connect(list, &DropdownOptionList::picked, [&picked](int row) { picked.push_back(row); });
     for (const auto& [key, text] : std::vector<std::pair<int, QString>>{
@@ -193,32 +192,6 @@ TEST(DropdownOptionList, RepeatsOfAHeldKeyPickNothing) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
     QApplication::sendEvent(list, &press);
     EXPECT_EQ(picked, std::vector<int>{2});
-}
-
-// A row with the keys takes a fresh Return or Space as a click; the repeats of a held key do not
-// press it again (a held key would pick and close the list on its first repeat).
-TEST(DropdownOptionRow, OnlyAFreshPressClicksIt) {
-    QWidget list;
-    auto* row = new DropdownOptionRow({std::nullopt, u"一"_s, true}, &list);
-    list.show();
-    row->setFocus();
-    int clicks = 0;
-    QObject::connect(row, &DropdownOptionRow::clicked, [&clicks] { ++clicks; });
-    const std::vector<std::pair<int, QString>> keys{{Qt::Key_Return, u"\r"_s}, {Qt::Key_Enter, u"\r"_s}, {Qt::Key_Space, u" "_s}};
-    for (const auto& [key, text] : keys) {
-        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, text, true);
-        QApplication::sendEvent(row, &repeat);
-        QKeyEvent repeatUp(QEvent::KeyRelease, key, Qt::NoModifier, text, true);
-        QApplication::sendEvent(row, &repeatUp);
-    }
-    EXPECT_EQ(clicks, 0);
-    for (const auto& [key, text] : keys) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(row, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(row, &release);
-    }
-    EXPECT_EQ(clicks, 3);
 }
 
 // A compact face (among small controls) lays its parts out with the compact sizes: smaller than the
@@ -254,7 +227,8 @@ TEST(DropdownOptionList, ReadersHearUnavailableRowsAsDisabledWithTheirReason) {
     auto* list = new DropdownOptionList(&window);
     list->setOptions({{std::nullopt, u"一"_s, false, u"この環境では使えません"_s}, {std::nullopt, u"二"_s, true}});
     window.show();
-    list->takeKeys(u"実行内容"_s);
+    list->setAccessibleName(u"実行内容"_s);
+    list->focusCurrentChoice();
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(list);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->role(), QAccessible::List);
@@ -281,4 +255,223 @@ TEST(DropdownOptionList, ReadersHearUnavailableRowsAsDisabledWithTheirReason) {
     chosen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(test::spinUntil([&] { return !picked.empty(); }));
     EXPECT_EQ(picked, std::vector<int>{1});
+}
+
+namespace dropdown_kit {
+
+using Option = DropdownOptionRow::Option;
+
+// Options by title, those written in brackets unavailable: "[一]" cannot be picked.
+std::vector<Option> options(const QStringList& titles, int selected = -1) {
+    std::vector<Option> result;
+    for (int i = 0; i < titles.size(); ++i) {
+        QString title = titles[i];
+        const bool unavailable = title.startsWith(u'[');
+        if (unavailable) {
+            title = title.mid(1).chopped(1);
+        }
+        result.push_back({std::nullopt, title, i == selected, unavailable ? std::optional(u"使えません"_s) : std::nullopt});
+    }
+    return result;
+}
+
+void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QString text = key == Qt::Key_Space ? u" "_s : key == Qt::Key_Return || key == Qt::Key_Enter ? u"\r"_s : QString();
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &up);
+}
+
+// A dropdown over a fixed list in a shown window, the picks it reports and, for each, whether its
+// list was still open then.
+struct Dropdown {
+    QWidget window;
+    ChoiceDropdown* dropdown = new ChoiceDropdown(&window);
+    std::vector<int> picks;
+    std::vector<bool> openAtPick;
+    int asked = 0;
+
+    explicit Dropdown(std::vector<Option> shown) {
+        dropdown->face()->setTitle(u"二"_s, false);
+        dropdown->face()->setLabel(u"種類"_s);
+        dropdown->setOptionsSource([this, shown] {
+            ++asked;
+            return shown;
+        });
+        QObject::connect(dropdown, &ChoiceDropdown::picked, [this](int row) {
+            picks.push_back(row);
+            openAtPick.push_back(dropdown->showing() || (dropdown->popover() && dropdown->popover()->isVisible()));
+        });
+        dropdown->resize(240, dropdown->sizeHint().height());
+        window.resize(300, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    void open() {
+        dropdown->face()->setFocus();
+        test::clickAt(dropdown->face(), QRectF(dropdown->face()->rect()).center());
+        test::drainEvents();
+    }
+};
+
+} // namespace dropdown_kit
+
+// Where each key of moving takes the cursor over rows some of which cannot be picked: Home and End to
+// the first and the last that can, the arrows to the next that can, a page (3 rows here) on to the
+// nearest that can, short of it when none lies beyond; an end holds the cursor.
+TEST(DropdownOptionList, TheMoveKeysGoOnlyToRowsThatCanBePicked) {
+    // Rows 0, 3 and 6 cannot be picked.
+    const auto pickable = [](int row) { return row != 0 && row != 3 && row != 6; };
+    const struct {
+        int key, from, to;
+    } cases[] = {
+        {Qt::Key_Home, 4, 1},    {Qt::Key_End, 1, 5},     {Qt::Key_Down, 2, 4},    {Qt::Key_Up, 4, 2},
+        {Qt::Key_Up, 1, 1},      {Qt::Key_Down, 5, 5},    {Qt::Key_PageDown, 1, 4}, {Qt::Key_PageDown, 4, 5},
+        {Qt::Key_PageUp, 5, 2},  {Qt::Key_PageUp, 2, 1},  {Qt::Key_Down, -1, 1},   {Qt::Key_Up, -1, 5},
+        {Qt::Key_End, -1, 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DropdownOptionList::cursorAfter(c.key, c.from, 7, 3, pickable), c.to)
+            << QKeySequence(c.key).toString().toStdString() << " from " << c.from;
+    }
+    EXPECT_EQ(DropdownOptionList::cursorAfter(Qt::Key_End, -1, 2, 3, [](int) { return false; }), -1) << "nowhere to go";
+}
+
+// Only a plain Return, Enter or Space picks (a keypad's Enter too); with Ctrl, Shift or Alt held they
+// pick nothing, nor do the moves move. End then Return picks the last row that can be picked, Home
+// then Return the first.
+TEST(DropdownOptionList, OnlyAPlainKeyPicksAndEndAndHomeReachTheEnds) {
+    QWidget window;
+    auto* list = new DropdownOptionList(&window);
+    list->setOptions(dropdown_kit::options({u"[一]"_s, u"二"_s, u"三"_s, u"四"_s, u"[五]"_s}, 2));
+    window.show();
+    list->focusCurrentChoice();
+    std::vector<int> picked;
+    QObject::connect(list, &DropdownOptionList::picked, [&picked](int row) { picked.push_back(row); });
+    for (const auto& [key, modifiers] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
+             {Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_Space, Qt::ShiftModifier},
+             {Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier}, {Qt::Key_End, Qt::ControlModifier},
+             {Qt::Key_Down, Qt::ShiftModifier}}) {
+        dropdown_kit::press(list, key, modifiers);
+    }
+    EXPECT_TRUE(picked.empty());
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    dropdown_kit::press(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), 3);
+    dropdown_kit::press(list, Qt::Key_Return);
+    dropdown_kit::press(list, Qt::Key_Home);
+    dropdown_kit::press(list, Qt::Key_Enter, Qt::KeypadModifier);
+    dropdown_kit::press(list, Qt::Key_PageDown);
+    dropdown_kit::press(list, Qt::Key_Space);
+    EXPECT_EQ(picked, (std::vector<int>{3, 1, 3}));
+}
+
+// A pick closes the list and then reports the row, once: a host that rebuilds itself on the report
+// meets a closed list, and a second press that reaches the closed list (a reader's, queued) is not
+// reported again.
+TEST(ChoiceDropdown, ClosesBeforeItReportsThePickAndReportsItOnce) {
+    dropdown_kit::Dropdown host(dropdown_kit::options({u"一"_s, u"二"_s, u"三"_s}, 1));
+    int closings = 0;
+    QObject::connect(host.dropdown, &ChoiceDropdown::closed, [&closings] { ++closings; });
+    host.open();
+    ASSERT_TRUE(host.dropdown->showing());
+    QPointer<DropdownOptionList> list = host.dropdown->list();
+    ASSERT_NE(list, nullptr);
+    test::clickAt(list->viewport(), QRectF(list->rowRect(2)).center());
+    EXPECT_EQ(host.picks, std::vector<int>{2});
+    EXPECT_EQ(host.openAtPick, std::vector<bool>{false}) << "reported while the list was still open";
+    EXPECT_EQ(closings, 1);
+    ASSERT_TRUE(list) << "a closed list goes only once the event loop turns";
+    list->pressPaintedElement(0);
+    test::drainEvents();
+    EXPECT_EQ(host.picks, std::vector<int>{2});
+
+    host.open();
+    ASSERT_TRUE(host.dropdown->list());
+    dropdown_kit::press(host.dropdown->list(), Qt::Key_Return);
+    EXPECT_EQ(host.picks, (std::vector<int>{2, 1}));
+    EXPECT_EQ(host.openAtPick, (std::vector<bool>{false, false}));
+}
+
+// The face only opens: clicked again, or opened again by its owner, the open list stays the one
+// list; Escape closes it without a pick and gives the keys back to the face.
+TEST(ChoiceDropdown, OpensOnceAndEscapeGivesTheKeysBackToTheFace) {
+    dropdown_kit::Dropdown host(dropdown_kit::options({u"一"_s, u"二"_s}, 1));
+    host.open();
+    PopoverFrame* first = host.dropdown->popover();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->accessibleName(), u"種類"_s);
+    EXPECT_EQ(host.dropdown->list()->accessibleName(), u"種類"_s);
+    EXPECT_TRUE(test::spinUntil([&] { return host.dropdown->list()->hasFocus(); }, 5000));
+    EXPECT_EQ(host.dropdown->list()->currentIndex().row(), 1) << "the keys start on the current choice";
+    test::clickAt(host.dropdown->face(), QRectF(host.dropdown->face()->rect()).center());
+    host.dropdown->openList();
+    EXPECT_EQ(host.dropdown->popover(), first);
+    EXPECT_EQ(host.asked, 1);
+    dropdown_kit::press(host.dropdown->list(), Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_FALSE(host.dropdown->showing());
+    EXPECT_TRUE(host.picks.empty());
+    EXPECT_TRUE(test::spinUntil([&] { return host.dropdown->face()->hasFocus(); }, 5000));
+}
+
+// Options may come after the list opened (a list still loading): until then the message stands in
+// their place and the popover holds the keys; the rows, once there, take them on the current choice.
+TEST(ChoiceDropdown, OptionsThatComeLaterTakeTheKeys) {
+    dropdown_kit::Dropdown host({});
+    host.dropdown->setMessage(u"探しています…"_s);
+    host.open();
+    ASSERT_TRUE(host.dropdown->popover());
+    EXPECT_TRUE(host.dropdown->message()->isVisibleTo(host.dropdown->popover()));
+    EXPECT_FALSE(host.dropdown->list()->isVisibleTo(host.dropdown->popover()));
+    host.dropdown->setMessage(QString());
+    host.dropdown->setOptions(dropdown_kit::options({u"一"_s, u"二"_s, u"三"_s}, 2));
+    EXPECT_FALSE(host.dropdown->message()->isVisibleTo(host.dropdown->popover()));
+    EXPECT_TRUE(test::spinUntil([&] { return host.dropdown->list()->hasFocus(); }, 5000));
+    EXPECT_EQ(host.dropdown->list()->currentIndex().row(), 2);
+    dropdown_kit::press(host.dropdown->list(), Qt::Key_Up);
+    dropdown_kit::press(host.dropdown->list(), Qt::Key_Space);
+    EXPECT_EQ(host.picks, std::vector<int>{1});
+}
+
+// The list is as tall as its rows and the spacing between them (none below the last) and the divider
+// where there is one: nothing to scroll. Capped, it scrolls, and End brings the last row whole into
+// view, its bottom on the list's.
+TEST(DropdownOptionList, IsAsTallAsItsRowsAndScrollsOnlyPastItsCap) {
+    const double pitch = DropdownOptionRow::rowHeight() + DropdownOptionList::rowSpacing;
+    QStringList forty;
+    for (int i = 0; i < 40; ++i) {
+        forty << QString::number(i);
+    }
+    const struct {
+        QStringList titles;
+        int divider;
+        double cap;
+        int height;
+    } cases[] = {
+        {{u"一"_s, u"二"_s, u"三"_s}, -1, 0, int(3 * pitch - DropdownOptionList::rowSpacing)},
+        {{u"一"_s, u"二"_s, u"三"_s}, 0, 0, int(3 * pitch - DropdownOptionList::rowSpacing + DropdownOptionList::dividerSpace)},
+        {forty, -1, 260, 260},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.titles.size());
+        QWidget window;
+        auto* list = new DropdownOptionList(&window);
+        list->setMaximumListHeight(c.cap);
+        list->setDividerAfter(c.divider);
+        list->setOptions(dropdown_kit::options(c.titles, 0));
+        window.show();
+        list->focusCurrentChoice();
+        test::drainEvents();
+        EXPECT_EQ(list->height(), c.height);
+        EXPECT_EQ(list->viewport()->height(), c.height);
+        dropdown_kit::press(list, Qt::Key_End);
+        test::drainEvents();
+        const QRect last = list->rowRect(int(c.titles.size()) - 1);
+        EXPECT_EQ(last.bottom(), list->viewport()->height() - 1) << "the last row ends where the list does";
+        if (c.cap == 0) {
+            EXPECT_EQ(list->rowRect(0).top(), 0) << "nothing scrolled";
+        }
+    }
 }

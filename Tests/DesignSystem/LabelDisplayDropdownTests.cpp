@@ -1,5 +1,5 @@
 #include "DesignSystem/Components/DropdownChrome.hpp"
-#include "DesignSystem/Components/DropdownOptionRow.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/LabelDisplayDropdown.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "LurelRingViews/RingViewFixtures.hpp"
@@ -26,8 +26,10 @@ TEST(LabelDisplayDropdownList, EveryRowShowsItsWholeTitle) {
             ASSERT_TRUE(dropdown.popover());
             drainEvents();
             EXPECT_GE(dropdown.popover()->width(), LabelDisplayDropdown::popoverWidth);
-            for (DropdownOptionRow* row : dropdown.rows()) {
-                EXPECT_EQ(DropdownOptionRow::shownTitle(row->option(), row->width()), row->option().title)
+            ASSERT_EQ(dropdown.list()->options().size(), 4u);
+            for (int row = 0; row < 4; ++row) {
+                const DropdownOptionRow::Option& option = dropdown.list()->options()[size_t(row)];
+                EXPECT_EQ(DropdownOptionRow::shownTitle(option, dropdown.list()->rowRect(row).width()), option.title)
                     << "cut in a popover " << dropdown.popover()->width() << " wide";
             }
             if (inherited == LabelDisplay::iconAndText && !selection) {

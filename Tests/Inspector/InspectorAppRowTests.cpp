@@ -1,9 +1,12 @@
+#include "Data/Stores/GlobalLibraryController.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecorderView.hpp"
+#include "Features/Settings/ActionEditors/Pickers/ActionLibraryButton.hpp"
+#include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
 #include "Features/Settings/Inspector/InspectorEditor.hpp"
 #include "Features/Settings/Inspector/InspectorPanel.hpp"
@@ -43,8 +46,12 @@ struct AppRowHost {
     std::unique_ptr<ItemInspector> inspector;
     Menu menu{rowTestID(10), rowTestID(1), QStringLiteral("作業メニュー")};
 
-    AppRowHost() {
+    std::unique_ptr<GlobalLibraryController> library;
+
+    explicit AppRowHost(const GlobalLibrary& saved = {}) {
         InspectorServices services;
+        library = GlobalLibraryController::preview(saved);
+        services.library = library.get();
         services.clock = std::make_shared<test::ManualAppClock>();
         services.apps = &apps;
         services.appIcons = &icons;
@@ -171,4 +178,32 @@ TEST(InspectorAppRow, TheInspectorsRecorderKeepsItsCombinationFont) {
     auto* recorder = host.value().findChild<KeyRecorderView*>();
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->comboFont(), Typography::font(15, QFont::DemiBold, Typography::Design::monospaced));
+}
+
+// The application a reader meets in the inspector is named, not identified: the chooser button, which
+// reads "選択…" before and after a pick, says which application it chose, and the library list names
+// a saved application as the library pane does.
+TEST(InspectorAppRow, AReaderHearsTheApplicationsNameOnTheChooserAndInTheLibraryList) {
+    GlobalLibrary saved;
+    saved.savedActions = {SavedAction(rowTestID(50), QStringLiteral("画像"), Action::appLaunch(QStringLiteral("display-im6.q16")))};
+    AppRowHost host(saved);
+    DesktopEntry viewer;
+    viewer.id = QStringLiteral("display-im6.q16");
+    viewer.name = QStringLiteral("ImageMagick");
+    host.apps.scriptedEntries = {viewer};
+    host.open(Action::appLaunch(QString()));
+    auto* pick = host.value().findChild<QAbstractButton*>(A11y::inspector::appLaunchPick);
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->accessibleName(), QStringLiteral("選択…"));
+    host.inspector->editor()->setApp(QStringLiteral("display-im6.q16"), QStringLiteral("ImageMagick"));
+    test::drainEvents();
+    EXPECT_EQ(pick->text(), QStringLiteral("選択…"));
+    EXPECT_EQ(pick->accessibleName(), QStringLiteral("選択…、ImageMagick"));
+
+    host.inspector->panel()->libraryButton()->click();
+    test::drainEvents();
+    ASSERT_NE(host.inspector->panel()->libraryPopover(), nullptr);
+    auto* list = host.inspector->panel()->libraryPopover()->findChild<SavedPickList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("画像、アプリ起動、ImageMagick"));
 }

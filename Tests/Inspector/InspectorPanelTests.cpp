@@ -4,7 +4,6 @@
 #include "Data/Stores/ScriptableMenuStore.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
-#include "DesignSystem/Components/DropdownOptionRow.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/InspectorButton.hpp"
 #include "DesignSystem/Components/LabelDisplayDropdown.hpp"
@@ -289,16 +288,17 @@ TEST(InspectorPanel, LabelDisplayFieldAndDropdown) {
 
     click(dropdown->face());
     ASSERT_TRUE(dropdown->showing());
-    const auto rows = dropdown->rows();
-    ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0]->option().title, QStringLiteral("全体に合わせる（アイコンのみ）"));
-    EXPECT_TRUE(rows[0]->option().isSelected);
-    EXPECT_EQ(rows[3]->option().title, QStringLiteral("タイトルのみ"));
-    EXPECT_FALSE(rows[3]->option().isSelected);
+    DropdownOptionList* list = dropdown->list();
+    const auto& rows = list->options();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].title, QStringLiteral("全体に合わせる（アイコンのみ）"));
+    EXPECT_TRUE(rows[0].isSelected);
+    EXPECT_EQ(rows[3].title, QStringLiteral("タイトルのみ"));
+    EXPECT_FALSE(rows[3].isSelected);
     dropdown->popover()->grab().save(test::artifactsDir() + QStringLiteral("/inspector-label-display-popover.png"));
     click(dropdown->face()); // opens, never toggles
     EXPECT_TRUE(dropdown->showing());
-    click(rows[3]);
+    test::clickAt(list->viewport(), QRectF(list->rowRect(3)).center());
     EXPECT_FALSE(dropdown->showing());
     ASSERT_EQ(host.commits.size(), 1u) << "stored at once, without the pause";
     EXPECT_EQ(host.commits[0].labelDisplay, RingAppearance::LabelDisplay::textOnly);
@@ -342,8 +342,9 @@ TEST(InspectorPanel, OpenMenuPickerShowsItsCandidatesInOrder) {
     EXPECT_EQ(empty.face()->title(), QStringLiteral("メニューを選択…"));
     EXPECT_TRUE(empty.face()->isPlaceholder());
     click(empty.face());
-    ASSERT_NE(empty.emptyText(), nullptr);
-    EXPECT_EQ(qobject_cast<QLabel*>(empty.emptyText())->text(), QStringLiteral("選べる子メニューがありません"));
+    ASSERT_NE(empty.message(), nullptr);
+    EXPECT_TRUE(empty.message()->isVisibleTo(empty.popover()));
+    EXPECT_EQ(empty.message()->text(), QStringLiteral("選べる子メニューがありません"));
 
     OpenMenuPicker gone(pid(99), {symbol, pie});
     EXPECT_EQ(gone.face()->title(), QStringLiteral("メニューを選択…"));

@@ -86,5 +86,7 @@ TEST(LibraryAppChooser, ThePickedApplicationShowsItsNameInTheUsersLanguage) {
         shown |= label->isVisible() && label->text() == u"ビデオ"_s;
     }
     EXPECT_TRUE(shown) << "the sheet shows the localised name";
+    EXPECT_EQ(sheet.appChooserButton()->text(), u"アプリを選択…"_s);
+    EXPECT_EQ(sheet.appChooserButton()->accessibleName(), u"アプリを選択…、ビデオ"_s) << "a reader hears what the button chose";
     QFile::remove(entry.fileName());
 }

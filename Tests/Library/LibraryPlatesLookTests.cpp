@@ -126,10 +126,11 @@ TEST(LibraryPlatesLook, EachSheetControlSitsOnItsPlate) {
                                          << qPrintable(describe(c.fill)) << " was expected";
     }
 
-    // The chooser is as wide as the field above it, lightens under the pointer, is reached by Tab
-    // and shows a ring then, and the application above it is named in regular weight.
+    // The chooser is as wide as the field above it, is heard with the application it holds,
+    // lightens under the pointer, is reached by Tab and shows a ring then, and the application above
+    // it is named in regular weight.
     EXPECT_EQ(appButton->width(), appSheet->nameField()->width());
-    EXPECT_EQ(appButton->accessibleName(), u"アプリを選択…"_s);
+    EXPECT_EQ(appButton->accessibleName(), u"アプリを選択…、org.example.Terminal"_s);
     EXPECT_EQ(appButton->focusPolicy(), Qt::TabFocus) << "a click does not leave a ring behind";
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(appButton, &enter);

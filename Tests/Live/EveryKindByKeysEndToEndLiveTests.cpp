@@ -51,6 +51,9 @@ struct KindCase {
     QString inspectorFirst;
     QString otherFirst;
     std::optional<ValueByKeys> inspector, step, sheet;
+    // Whether the inspector stores the kind before its value is set (it keeps the last complete
+    // action until then).
+    bool inspectorStoresBare = true;
 };
 
 bool isText(const Action& a, const QString& text) { return a == Action::text(text); }
@@ -98,7 +101,7 @@ const std::vector<KindCase>& kindCases() {
         {Action::Kind::runShortcut, u"ショートカット実行"_s, u"ショートカット実行"_s, u"ショートカット実行"_s, false, QString(),
          QString(), std::nullopt, std::nullopt, std::nullopt},
         {Action::Kind::wifiConnect, u"Wi-Fi"_s, u"Wi-Fi"_s, u"Wi-Fi"_s, true, u"[combo box] つなぐ Wi-Fi"_s, u"*"_s,
-         std::nullopt, std::nullopt, std::nullopt},
+         std::nullopt, std::nullopt, std::nullopt, false},
         {Action::Kind::openShortcutFolder, u"ショートカットフォルダ"_s, QString(), QString(), false, QString(), QString(),
          std::nullopt, std::nullopt, std::nullopt},
     };
@@ -179,7 +182,7 @@ protected:
     // The table in one host, the kind's drop-down having the keys: each kind the host offers is picked
     // from its list by keys alone, one Tab reaches the kind's first control (in a step too, before the
     // step's own header buttons), its value is set by keys and `read` gives back what was stored, and
-    // Shift+Tab comes back to the kind.
+    // Shift+Tab comes back to the kind; then Home and End pick the ends of the list.
     void runTable(Host host, const std::function<std::optional<Action>()>& read) {
         const bool inspector = host == Host::inspector;
         const auto rowOf = [&](const KindCase& c) {
@@ -220,12 +223,7 @@ protected:
                     ASSERT_FALSE(unpickable) << "the keys land on a kind that cannot be had: " << qPrintable(heard);
                 }
                 ASSERT_EQ(heard, rowRole + rowOf(c)) << qPrintable(heardLog());
-                const qsizetype picked = listener->heard().size();
-                input.chord({key(macReturn)});
-                ASSERT_TRUE(waitUntil([&] {
-                    const QStringList h = listener->heard();
-                    return h.size() > picked && isFace(h.last());
-                }, 30000)) << qPrintable(heardLog());
+                ASSERT_TRUE(isFace(pressAndHear({key(macReturn)}, isFace))) << qPrintable(heardLog());
             }
             first = false;
             const QString heard = pressAndHear({key(macTab)}, [&](const QString& h) { return !isFace(h); });
@@ -253,6 +251,46 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return isFace(listener->heard().value(listener->heard().size() - 1)); }, 30000))
                 << "Shift+Tab comes back to the kind\n" << qPrintable(heardLog());
         }
+        ASSERT_NO_FATAL_FAILURE(pickTheEnds(host, rowOf, isFace, read));
+    }
+
+    // Home then Return picks the first kind of the host's list, End then Return its last that can be
+    // had (the last kinds cannot be had here): a reader hears each row, the face shows the kind, and
+    // the store, where the host writes one, holds it (or, in the inspector, the last complete action).
+    template <class RowOf, class IsFace>
+    void pickTheEnds(Host host, const RowOf& rowOf, const IsFace& isFace, const std::function<std::optional<Action>()>& read) {
+        std::vector<const KindCase*> offered;
+        for (const KindCase& c : kindCases()) {
+            if (!rowOf(c).isEmpty() && c.pickable) {
+                offered.push_back(&c);
+            }
+        }
+        ASSERT_GE(offered.size(), 2u);
+        const QString face = host == Host::inspector ? u"combo box=実行内容"_s
+                             : host == Host::library ? u"combo box=種類"_s
+                                                     : u"combo box=ステップ 1 の種類"_s;
+        for (const auto& [end, picked] : {std::pair{macHome, offered.front()}, std::pair{macEnd, offered.back()}}) {
+            SCOPED_TRACE(end == macHome ? "Home" : "End");
+            const qsizetype opened = listener->heard().size();
+            input.chord({key(macSpace)});
+            ASSERT_TRUE(listener->waitForNextOf(u"[list] "_s, opened) != QString()) << qPrintable(heardLog());
+            const QString heard = pressAndHear({key(end)}, [](const QString& h) { return h.startsWith(u"[list item] "_s); });
+            ASSERT_EQ(heard, u"[list item] "_s + rowOf(*picked)) << qPrintable(heardLog());
+            ASSERT_TRUE(isFace(pressAndHear({key(macReturn)}, isFace))) << qPrintable(heardLog());
+            QString output;
+            EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text="_s + rowOf(*picked)}, output))
+                << qPrintable(output);
+            if (read) {
+                const Action::Kind stored =
+                    host == Host::inspector && !picked->inspectorStoresBare ? offered.front()->kind : picked->kind;
+                std::optional<Action> action;
+                EXPECT_TRUE(waitUntil([&] {
+                    action = read();
+                    return action && action->kind() == stored;
+                })) << "stored kind " << (action ? int(action->kind()) : -1) << "\n" << qPrintable(started.log());
+            }
+        }
+        saveScreen(QString::number(int(host)) + u"-ends"_s);
     }
 
     StartedProgram started;

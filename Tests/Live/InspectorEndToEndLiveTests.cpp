@@ -280,8 +280,9 @@ TEST_F(InspectorEndToEnd, TheStarterApplicationItemsShowTheDesktopsApplications)
     ASSERT_NO_FATAL_FAILURE(clickEach({u"ブラウザを開く"_s}));
     ASSERT_NO_FATAL_FAILURE(showsOnly(u"Probe Browser"_s, u"firefox-esr"_s, u"browser-item"_s));
 
-    // The chooser: entering its grid from the search field lands on the highlighted cell.
-    ASSERT_NO_FATAL_FAILURE(clickEach({u"選択…"_s}));
+    // The chooser, whose button a reader hears with the application it chose: entering its grid
+    // from the search field lands on the highlighted cell.
+    ASSERT_NO_FATAL_FAILURE(clickEach({u"選択…、Probe Browser"_s}));
     ASSERT_TRUE(listener.waitForLast(u"[text] アプリを検索 (例: ターミナル)"_s)) << qPrintable(listener.output());
     std::optional<QString> firstCell;
     for (int step = 0; step < 4 && !firstCell; ++step) {

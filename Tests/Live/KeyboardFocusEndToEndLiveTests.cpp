@@ -410,8 +410,8 @@ TEST_F(KeyboardFocusSettings, TheKindDropdownIsDrivenByKeysAndNamedByItsLabel) {
     EXPECT_EQ(item->action.kind(), Action::Kind::text) << qPrintable(started.log());
 }
 
-// A dropdown of option rows (the item's "表示") by keyboard: named by its label, Space opens it on
-// the current choice, Down moves, Space picks and the store holds the choice.
+// The item's "表示" dropdown by keyboard: named by its label, Space opens its list on the current
+// choice, Down moves (past the divider too), Space picks and the store holds the choice.
 TEST_F(KeyboardFocusSettings, TheLabelDisplayDropdownIsDrivenByKeys) {
     FocusListener& listener = *heard;
     ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
@@ -422,10 +422,12 @@ TEST_F(KeyboardFocusSettings, TheLabelDisplayDropdownIsDrivenByKeys) {
     ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=選択キー"_s, {u"focused"_s}, output)) << qPrintable(output);
     const QString face = u"combo box=表示"_s;
     ASSERT_TRUE(pressUntilFocused({key(macTab)}, face, output)) << qPrintable(output);
-    EXPECT_TRUE(pressAndHearLast({key(macSpace)}, u"[push button] 全体に合わせる（アイコンのみ）"_s))
+    const qsizetype opened = listener.heard().size();
+    EXPECT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] 表示"_s)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(listener.heard().mid(opened).contains(u"[list item] 全体に合わせる（アイコンのみ）"_s))
         << qPrintable(listener.heard().join(u'\n'));
-    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[push button] アイコンのみ"_s)) << qPrintable(listener.heard().join(u'\n'));
-    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[push button] アイコンとタイトル"_s)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] アイコンのみ"_s)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] アイコンとタイトル"_s)) << qPrintable(listener.heard().join(u'\n'));
     saveScreen(u"label-display-cursor"_s);
     input.chord({key(macSpace)});
     EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=アイコンとタイトル"_s}, output))

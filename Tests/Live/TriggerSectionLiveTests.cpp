@@ -7,7 +7,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "Data/Stores/ScriptableMenuStore.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
-#include "DesignSystem/Components/DropdownOptionRow.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Features/Settings/ActionEditors/Recording/KeyRecordingHub.hpp"
@@ -139,10 +139,10 @@ TEST_F(TriggerSectionLiveTest, RecordATriggerChangeItsModeSaveItToTheLibraryAndD
     ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }));
     input.click(row->modePicker()->face());
     ASSERT_TRUE(waitUntil([&] { return row->modePicker()->popover() != nullptr && row->modePicker()->popover()->isVisible(); }));
-    const QList<DropdownOptionRow*> options = row->modePicker()->rows();
-    ASSERT_EQ(options.size(), 3);
+    DropdownOptionList* options = row->modePicker()->list();
+    ASSERT_EQ(options->options().size(), 3u);
     shoot(*row->modePicker()->popover(), "mode-list");
-    input.click(options[2]);
+    input.click(options->viewport(), options->rowRect(2).center());
     ASSERT_TRUE(waitUntil([&] { return row->modePicker()->face()->title() == u"トグル"_s; }));
     stored = storedTriggers();
     EXPECT_EQ(stored[1].operationMode(), OperationMode::toggle);

@@ -1,6 +1,6 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
-#include "DesignSystem/Components/DropdownOptionRow.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -158,15 +158,17 @@ TEST_F(TriggerSectionViewTest, AModePickShowsOnlyOnceTheControllerHasTheChange) 
     ASSERT_TRUE(test::spinUntil([&] { return f.menuStore->heldWrites() == 1; }));
 
     row->modePicker()->face()->click();
-    const QList<DropdownOptionRow*> options = row->modePicker()->rows();
-    ASSERT_EQ(options.size(), 3);
+    DropdownOptionList* list = row->modePicker()->list();
+    ASSERT_NE(list, nullptr);
+    const auto& options = list->options();
+    ASSERT_EQ(options.size(), 3u);
     QStringList titles;
-    for (const DropdownOptionRow* option : options) {
-        titles << option->option().title;
+    for (const DropdownOptionRow::Option& option : options) {
+        titles << option.title;
     }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("リリースまたはクリック"), QStringLiteral("クリック"), QStringLiteral("トグル")}));
-    EXPECT_TRUE(options[0]->option().isSelected);
-    options[2]->click();
+    EXPECT_TRUE(options[0].isSelected);
+    list->pressPaintedElement(2); // as a click on its row
     test::drainEvents();
     EXPECT_EQ(row->modePicker()->popover(), nullptr);
     EXPECT_EQ(row->modePicker()->face()->title(), QStringLiteral("リリースまたはクリック")) << "not applied yet";

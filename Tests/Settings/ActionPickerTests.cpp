@@ -51,7 +51,7 @@ TEST(ActionKindPicker, ListsEveryKindAndAPickWritesEvenTheChosenKindThenCloses) 
     for (size_t i = 0; i < options.size(); ++i) {
         EXPECT_EQ(options[i].isSelected, i == 2) << i;
     }
-    EXPECT_EQ(picker.popover()->width(), ActionKindPicker::popoverWidth);
+    EXPECT_EQ(picker.popover()->width(), ChoiceDropdown::Popover().width);
     click(picker.face()); // opens, never toggles
     EXPECT_TRUE(picker.showing());
 

@@ -35,8 +35,8 @@ void clickRow(SavedPickList& list, int row) {
     test::clickAt(list.viewport(), QRectF(list.rowRect(row)).center());
 }
 
-void press(QWidget* widget, int key, bool repeat = false) {
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString(), repeat);
+void press(QWidget* widget, int key, bool repeat = false, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, key == Qt::Key_Space ? QStringLiteral(" ") : QString(), repeat);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -214,6 +214,15 @@ TEST(LibraryPickers, ListsAreDrivenByKeysAndNamedForAReader) {
     press(list, Qt::Key_Down);
     press(list, Qt::Key_Space);
     EXPECT_EQ(picked, (std::vector<QString>{QStringLiteral("全画面"), QStringLiteral("空")}));
+    // The rule of every list of choices: a key with a modifier picks nothing; Home and End reach the ends.
+    press(list, Qt::Key_Home);
+    press(list, Qt::Key_Return, false, Qt::ControlModifier);
+    press(list, Qt::Key_Space, false, Qt::ShiftModifier);
+    EXPECT_EQ(picked.size(), 2u);
+    press(list, Qt::Key_Return);
+    press(list, Qt::Key_End);
+    press(list, Qt::Key_Return);
+    EXPECT_EQ(picked, (std::vector<QString>{QStringLiteral("全画面"), QStringLiteral("空"), QStringLiteral("署名"), QStringLiteral("空")}));
 
     QPointer<PopoverFrame> open(popover);
     press(list, Qt::Key_Escape);

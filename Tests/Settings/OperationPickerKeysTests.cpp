@@ -106,6 +106,36 @@ TEST(OperationPickerKeys, TheSystemColumnIsOneTabStopDrivenByArrowsAndReturn) {
     EXPECT_TRUE(form.after->hasFocus());
 }
 
+// The column's one Tab stop is kept in one place, whatever reads the keys first: while the arrows hold
+// the focus on a row they did not pick, that row is the stop, so any Tab (one the column's own keys
+// never read, with Meta held, too) leaves from there; once the focus is out, the chosen row is.
+TEST(OperationPickerKeys, TheColumnsTabStopIsTheFocusedRowInsideAndTheChosenOneOutside) {
+    Form<SystemOpPicker> form(SystemOp::lockScreen);
+    ASSERT_TRUE(test::spinUntil([&] { return form.before->hasFocus(); }));
+    const auto stops = [&] {
+        std::vector<SystemOp> found;
+        for (const SystemOp op : allCases<SystemOp>()) {
+            if ((form.picker->row(op)->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+                found.push_back(op);
+            }
+        }
+        return found;
+    };
+    const SystemOp below = allCases<SystemOp>()[caseIndex(SystemOp::lockScreen) + 1];
+    for (const Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::MetaModifier)}) {
+        SCOPED_TRACE(held == Qt::NoModifier ? "plain Shift+Tab" : "Meta+Shift+Tab");
+        form.before->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(form.picker->row(SystemOp::lockScreen)->hasFocus());
+        press(Qt::Key_Down);
+        ASSERT_TRUE(form.picker->row(below)->hasFocus());
+        EXPECT_EQ(stops(), std::vector<SystemOp>{below}) << "the row the arrows reached";
+        press(Qt::Key_Backtab, held | Qt::ShiftModifier);
+        EXPECT_TRUE(form.before->hasFocus()) << qPrintable(QApplication::focusWidget()->objectName());
+        EXPECT_EQ(stops(), std::vector<SystemOp>{SystemOp::lockScreen}) << "the chosen row once the focus is out";
+    }
+}
+
 // The window grid's arrows follow the tiles as drawn: Right to the neighbour, Down to the tile below
 // (across sections), Up back, End to the last; Space picks.
 TEST(OperationPickerKeys, TheWindowGridMovesAsDrawnAndSpacePicks) {

@@ -87,8 +87,10 @@ void sortReadingOrder(QList<QAbstractButton*>& buttons) {
     });
 }
 
-// A radio group is one Tab stop: only its checked member (else the focused one, else the first)
-// keeps Tab in its focus policy, so Tab enters the group once and the next Tab leaves it.
+// A radio group is one Tab stop, and this is its only keeper: while the focus is in the group, the
+// member that has it (the keys may move the focus without choosing), else the checked member, else
+// the first keeps Tab in its focus policy, so Tab enters the group once, on its choice, and the next
+// Tab leaves it from wherever the focus is.
 void fixTabStop(QWidget* parent) {
     if (parent == nullptr) {
         return;
@@ -114,14 +116,14 @@ void fixTabStop(QWidget* parent) {
     sortReadingOrder(reachable);
     QAbstractButton* stop = nullptr;
     for (QAbstractButton* each : reachable) {
-        if (each->isChecked()) {
+        if (each->hasFocus()) {
             stop = each;
             break;
         }
     }
     if (stop == nullptr) {
         for (QAbstractButton* each : reachable) {
-            if (each->hasFocus()) {
+            if (each->isChecked()) {
                 stop = each;
                 break;
             }
@@ -140,7 +142,7 @@ void fixTabStop(QWidget* parent) {
 }
 
 // The arrow keys of a radio group: the neighbour in reading order takes the focus and is chosen.
-// The group's Tab stop follows its members being shown, hidden, enabled or focused.
+// The group's Tab stop follows its members being shown, hidden, enabled, focused or left.
 class RadioKeys final : public QObject {
 public:
     using QObject::QObject;
@@ -152,6 +154,7 @@ protected:
         case QEvent::Hide:
         case QEvent::EnabledChange:
         case QEvent::FocusIn:
+        case QEvent::FocusOut:
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 fixTabStop(widget->parentWidget());
             }

@@ -1,5 +1,7 @@
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 
+#include "DesignSystem/LurelColors.hpp"
+
 #include <QAbstractListModel>
 #include <QCursor>
 #include <QKeyEvent>
@@ -64,7 +66,7 @@ double rowPitch() {
 
 class OptionDelegate : public QStyledItemDelegate {
 public:
-    OptionDelegate(const DropdownOptionModel& model, const QAbstractItemView& view, QObject* parent)
+    OptionDelegate(const DropdownOptionModel& model, const DropdownOptionList& view, QObject* parent)
         : QStyledItemDelegate(parent)
         , m_model(model)
         , m_view(view) {}
@@ -79,14 +81,20 @@ public:
         const bool cursor = option.state.testFlag(QStyle::State_HasFocus) && m_view.hasFocus();
         DropdownOptionRow::paint(*painter, frame, m_model.options[size_t(index.row())],
                                  option.state.testFlag(QStyle::State_MouseOver) || cursor);
+        if (index.row() == m_view.dividerAfter()) {
+            // In the middle of the room below the row, across the list's width.
+            const double y = frame.bottom() + (rowPitch() + DropdownOptionList::dividerSpace - DropdownOptionRow::rowHeight() - 1) / 2;
+            painter->fillRect(QRectF(option.rect.left(), y, option.rect.width(), 1), withOpacity(LurelColors::textOnLight, 0.1));
+        }
     }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), int(std::ceil(rowPitch()))};
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const double divider = index.row() == m_view.dividerAfter() ? DropdownOptionList::dividerSpace : 0;
+        return {option.rect.width(), int(std::ceil(rowPitch() + divider))};
     }
 
 private:
     const DropdownOptionModel& m_model;
-    const QAbstractItemView& m_view;
+    const DropdownOptionList& m_view;
 };
 
 } // namespace
@@ -162,37 +170,119 @@ QSize DropdownOptionList::sizeHint() const {
     return {QListView::sizeHint().width(), height()};
 }
 
-void DropdownOptionList::takeKeys(const QString& name) {
-    setAccessibleName(name);
+void DropdownOptionList::setDividerAfter(int row) {
+    if (row == m_dividerAfter) {
+        return;
+    }
+    m_dividerAfter = row;
+    // Rows of one height let the view skip measuring each; the row over a divider is taller.
+    setUniformItemSizes(row < 0);
+    scheduleDelayedItemsLayout();
+    fitHeight();
+}
+
+void DropdownOptionList::focusCurrentChoice() {
+    moveCursorToCurrentChoice();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void DropdownOptionList::moveCursorToCurrentChoice() {
     const auto& options = m_model->options;
     int row = int(std::find_if(options.begin(), options.end(), [](const auto& o) { return o.isSelected; }) - options.begin());
     // A current choice that cannot be picked again (no longer offered) holds no cursor: the keys
     // would have nowhere to go from it.
     if (!isPickable(row)) {
-        row = int(options.size());
+        row = cursorAfter(Qt::Key_Home, -1, int(options.size()), 1, [this](int r) { return isPickable(r); });
     }
-    for (int i = 0; row >= int(options.size()) && i < int(options.size()); ++i) {
-        if (isPickable(i)) {
-            row = i;
-        }
-    }
-    if (row < int(options.size())) {
+    if (row >= 0) {
         setCurrentIndex(m_model->index(row));
         scrollTo(currentIndex());
     }
-    setFocus(Qt::PopupFocusReason);
+}
+
+int DropdownOptionList::cursorAfter(int key, int current, int rowCount, int pageRows, const std::function<bool(int)>& pickable) {
+    // The nearest row `pickable` allows from `from` on, stepping by `step`, within the rows.
+    const auto nearest = [&](int from, int step, int stop) {
+        for (int row = from; row != stop && row >= 0 && row < rowCount; row += step) {
+            if (pickable(row)) {
+                return row;
+            }
+        }
+        return -1;
+    };
+    const bool none = current < 0 || current >= rowCount;
+    int found = -1;
+    switch (key) {
+    case Qt::Key_Home:
+        found = nearest(0, 1, rowCount);
+        break;
+    case Qt::Key_End:
+        found = nearest(rowCount - 1, -1, -1);
+        break;
+    case Qt::Key_Up:
+        found = none ? nearest(rowCount - 1, -1, -1) : nearest(current - 1, -1, -1);
+        break;
+    case Qt::Key_Down:
+        found = none ? nearest(0, 1, rowCount) : nearest(current + 1, 1, rowCount);
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int step = key == Qt::Key_PageUp ? -1 : 1;
+        if (none) {
+            found = step < 0 ? nearest(rowCount - 1, -1, -1) : nearest(0, 1, rowCount);
+            break;
+        }
+        // A page on, or the last row in that direction; else the nearest row short of it.
+        const int target = std::clamp(current + step * std::max(1, pageRows), 0, rowCount - 1);
+        found = nearest(target, step, step < 0 ? -1 : rowCount);
+        if (found < 0) {
+            found = nearest(target - step, -step, current);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return found >= 0 ? found : current;
+}
+
+bool DropdownOptionList::answerKey(QListView& view, QKeyEvent& event, const std::function<bool(int)>& pickable,
+                                   const std::function<void(int)>& pick) {
+    const int key = event.key();
+    const bool picks = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    const bool moves = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
+                       key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    if (!picks && !moves) {
+        return false;
+    }
+    event.accept();
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return true;
+    }
+    const int current = view.currentIndex().isValid() ? view.currentIndex().row() : -1;
+    if (picks) {
+        // A key held since it opened the list repeats here; only a fresh press picks, as on a button.
+        if (!event.isAutoRepeat() && current >= 0 && pickable(current)) {
+            pick(current);
+        }
+        return true;
+    }
+    const int rowCount = view.model() ? view.model()->rowCount() : 0;
+    const int pitch = std::max(1, view.sizeHintForRow(0));
+    const int row = cursorAfter(key, current, rowCount, std::max(1, view.viewport()->height() / pitch), pickable);
+    if (row >= 0 && row != current) {
+        view.setCurrentIndex(view.model()->index(row, 0));
+    }
+    if (row >= 0) {
+        view.scrollTo(view.model()->index(row, 0));
+    }
+    return true;
 }
 
 void DropdownOptionList::keyPressEvent(QKeyEvent* event) {
-    const bool pick = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
-    if (pick && currentIndex().isValid()) {
-        // A key held since it opened the list repeats here; only a fresh press picks, as on a button.
-        if (!event->isAutoRepeat() && isPickable(currentIndex().row())) {
-            emit picked(currentIndex().row());
-        }
-        return;
+    if (!answerKey(*this, *event, [this](int row) { return isPickable(row); }, [this](int row) { emit picked(row); })) {
+        QListView::keyPressEvent(event);
     }
-    QListView::keyPressEvent(event);
 }
 
 int DropdownOptionList::paintedElementCount() const {
@@ -228,8 +318,20 @@ bool DropdownOptionList::isPickable(int row) const {
     return row >= 0 && row < int(m_model->options.size()) && !m_model->options[size_t(row)].unavailable;
 }
 
+void DropdownOptionList::updateGeometries() {
+    // Each row's cell holds the spacing below it; below the last row it is no part of the list, so
+    // the view scrolls no further than the last row's own bottom.
+    resizeContents(contentsSize().width(), int(std::ceil(contentHeight())));
+    QListView::updateGeometries();
+}
+
+double DropdownOptionList::contentHeight() const {
+    const int rows = int(m_model->options.size());
+    return rows * rowPitch() - (rows > 0 ? rowSpacing : 0) + (m_dividerAfter >= 0 && m_dividerAfter < rows ? dividerSpace : 0);
+}
+
 void DropdownOptionList::fitHeight() {
-    const double content = double(m_model->options.size()) * rowPitch();
+    const double content = contentHeight();
     const double shown = m_maximumHeight > 0 ? std::min(content, m_maximumHeight) : content;
     setFixedHeight(int(std::ceil(shown)));
 }

@@ -5,6 +5,7 @@
 
 #include <QListView>
 
+#include <functional>
 #include <vector>
 
 namespace tessarune {
@@ -12,11 +13,10 @@ namespace tessarune {
 class DropdownOptionModel;
 
 // The option rows of an open dropdown as one list view: rows are drawn as DropdownOptionRow draws
-// them, 2 pt apart, and only those in view, so a list of thousands opens as fast as a short one.
-// A click on a row (or a press of Return or Space, not its repeats, on the current one) emits
-// picked() with the row's position.
-// Opened from the keyboard it takes the keys on the current choice: Up and Down move a cursor row
-// drawn as the pointer's row is, Escape is left to the popover, which closes.
+// them, 2 pt apart (a divider may part two of them), and only those in view, so a list of thousands
+// opens as fast as a short one. A click on a row that can be picked emits picked() with its position.
+// It takes the keys on the current choice, by the rule of `answerKey`; its cursor row is drawn as the
+// pointer's row is, and Escape is left to the popover, which closes.
 // Readers find a list of items named by their titles, the current choice checked; a row that cannot
 // be picked is disabled, with its reason as its description.
 class DropdownOptionList : public QListView, public PaintedElements {
@@ -27,7 +27,8 @@ public:
     explicit DropdownOptionList(QWidget* parent = nullptr);
     ~DropdownOptionList() override;
 
-    // Replaces the rows; the list is as tall as its rows, at most `maximumListHeight` (then it scrolls).
+    // Replaces the rows; the list is as tall as its rows and the spacing between them, at most
+    // `maximumListHeight` (then it scrolls).
     void setOptions(std::vector<DropdownOptionRow::Option> options);
     const std::vector<DropdownOptionRow::Option>& options() const;
     void setMaximumListHeight(double height);
@@ -35,9 +36,30 @@ public:
     QRect rowRect(int row) const;
     // The row under the pointer, or -1.
     int hoveredRow() const;
-    // Named `name` (its dropdown's), the list takes the keyboard focus with its cursor on the
-    // current choice (else the first row that can be picked).
-    void takeKeys(const QString& name);
+    // A divider between row `row` and the next (-1: none).
+    void setDividerAfter(int row);
+    int dividerAfter() const { return m_dividerAfter; }
+    // The room a divider adds to the rows' own spacing: its line, with 2 pt of padding and a spacing on
+    // either side.
+    static constexpr double dividerSpace = 2 * (2 + rowSpacing) + 1 - rowSpacing;
+    // Puts the cursor on the current choice (else the first row that can be picked): where the keys
+    // start once the list has them. Done before the list takes the focus, a reader hears that row
+    // first, and only that one.
+    void moveCursorToCurrentChoice();
+    // The list takes the keyboard focus with its cursor on the current choice.
+    void focusCurrentChoice();
+
+    // The keys of every list of choices: a fresh press (never a held key's repeats) of Return, Enter
+    // or Space without a modifier hands the cursor's row to `pick` when `pickable` allows it; Up,
+    // Down, Home, End, Page Up and Page Down without a modifier move the cursor over the rows
+    // `pickable` allows; with a modifier these keys do nothing. Answers false for any other key
+    // (Escape among them), which the caller leaves to the view or the window.
+    static bool answerKey(QListView& view, QKeyEvent& event, const std::function<bool(int)>& pickable,
+                          const std::function<void(int)>& pick);
+    // Where a move key (Qt::Key_Up ... Qt::Key_PageDown) takes the cursor from `current` (-1: none)
+    // among `rowCount` rows, `pageRows` of them in view: the nearest row `pickable` allows in that
+    // direction; `current` where there is none.
+    static int cursorAfter(int key, int current, int rowCount, int pageRows, const std::function<bool(int)>& pickable);
 
     QSize sizeHint() const override;
 
@@ -52,13 +74,17 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
 
 private:
+    // The rows and the spacing between them.
+    double contentHeight() const;
     void fitHeight();
     bool isPickable(int row) const;
 
     DropdownOptionModel* m_model;
     double m_maximumHeight = 0; // 0: as tall as the rows
+    int m_dividerAfter = -1;
 };
 
 } // namespace tessarune

@@ -1,13 +1,10 @@
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
 
-#include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
-#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -109,68 +106,10 @@ void DropdownOptionRow::paint(QPainter& painter, const QRectF& frame, const Opti
     painter.restore();
 }
 
-DropdownOptionRow::DropdownOptionRow(Option option, QWidget* parent)
-    : HoverButton(parent)
-    , m_option(std::move(option)) {
-    setFocusPolicy(Qt::StrongFocus);
-    FocusRing::setDrawnByControl(this); // its fill shows where the keyboard is
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(m_option.title);
-    setCheckable(false);
-}
-
-QSize DropdownOptionRow::sizeHint() const {
-    const double titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(oneLine(m_option.title));
-    const double width = 2 * paddingX + (m_option.systemImage ? symbolFrameWidth + spacing : 0) + titleWidth +
-                         (m_option.isSelected ? minimumGap + checkmarkWidth : 0);
-    return {int(std::ceil(width)), int(std::ceil(rowHeight()))};
-}
-
-void DropdownOptionRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paint(painter, QRectF(rect()), m_option, hovering() || hasFocus());
-}
-
-void DropdownOptionRow::takeKeys(QWidget* list, const QString& name) {
-    A11y::setRole(list, QAccessible::List);
-    list->setAccessibleName(name);
-    const QList<DropdownOptionRow*> rows = list->findChildren<DropdownOptionRow*>(Qt::FindDirectChildrenOnly);
-    if (rows.isEmpty()) {
-        return;
-    }
-    const auto current = std::find_if(rows.begin(), rows.end(), [](const DropdownOptionRow* row) { return row->option().isSelected; });
-    (current != rows.end() ? *current : rows.first())->setFocus(Qt::PopupFocusReason);
-}
-
-void DropdownOptionRow::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && modifiers == Qt::NoModifier) {
-        const QList<DropdownOptionRow*> rows =
-            parentWidget() ? parentWidget()->findChildren<DropdownOptionRow*>(Qt::FindDirectChildrenOnly) : QList<DropdownOptionRow*>();
-        const qsizetype at = rows.indexOf(this) + (event->key() == Qt::Key_Up ? -1 : 1);
-        if (at >= 0 && at < rows.size()) {
-            rows[at]->setFocus(Qt::OtherFocusReason);
-        }
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
-        // A key held since it opened the list repeats here; only a fresh press acts, as on the face.
-        if (!event->isAutoRepeat()) {
-            click();
-        }
-        return;
-    }
-    HoverButton::keyPressEvent(event);
-}
-
-void DropdownOptionRow::focusInEvent(QFocusEvent* event) {
-    HoverButton::focusInEvent(event);
-    update();
-}
-
-void DropdownOptionRow::focusOutEvent(QFocusEvent* event) {
-    HoverButton::focusOutEvent(event);
-    update();
+double DropdownOptionRow::preferredWidth(const Option& option) {
+    const double titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(oneLine(option.title));
+    return 2 * paddingX + (option.systemImage ? symbolFrameWidth + spacing : 0) + titleWidth +
+           (option.isSelected ? minimumGap + checkmarkWidth : 0);
 }
 
 } // namespace tessarune

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "DesignSystem/Components/HoverButton.hpp"
-
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -13,13 +11,10 @@ class QPainter;
 
 namespace tessarune {
 
-// One option of an open Settings dropdown: an optional symbol, the title on one line, and a check
-// mark on the current choice. A click, Space or Return (a fresh press, never its repeats) emits
-// clicked(); the row is highlighted while the pointer is over it or it has the keyboard focus, and Up
-// and Down move the focus to the row above or below. Long lists draw their rows through `paint` (see
-// DropdownOptionList) instead of one widget per row.
-class DropdownOptionRow : public HoverButton {
-    Q_OBJECT
+// How one option of an open Settings dropdown is drawn: an optional symbol, the title on one line, and
+// a check mark on the current choice, on the hover fill while the pointer or the keyboard's cursor is
+// on it. It only draws: the list that holds the rows (DropdownOptionList) takes the clicks and keys.
+class DropdownOptionRow {
 public:
     struct Option {
         std::optional<QString> systemImage;
@@ -53,25 +48,8 @@ public:
     static void paint(QPainter& painter, const QRectF& frame, const Option& option, bool hovering);
     // The title as drawn in a row of that width.
     static QString shownTitle(const Option& option, double width);
-
-    explicit DropdownOptionRow(Option option, QWidget* parent = nullptr);
-
-    // The rows in `list` (their parent in an open popover) become a list named `name` for a screen
-    // reader, and the current choice's row (else the first) takes the keyboard focus.
-    static void takeKeys(QWidget* list, const QString& name);
-
-    const Option& option() const { return m_option; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    Option m_option;
+    // The width a row needs to show its whole title.
+    static double preferredWidth(const Option& option);
 };
 
 } // namespace tessarune

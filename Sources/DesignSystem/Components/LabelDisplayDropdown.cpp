@@ -2,16 +2,8 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
-#include "DesignSystem/Components/DropdownOptionRow.hpp"
-#include "DesignSystem/Components/PopoverFrame.hpp"
-#include "DesignSystem/LurelColors.hpp"
 #include "Utilities/EnumText.hpp"
 #include "Utilities/Localization.hpp"
-
-#include <QFrame>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace tessarune {
 
@@ -23,20 +15,34 @@ const QString followSymbol = QStringLiteral("link");
 } // namespace
 
 LabelDisplayDropdown::LabelDisplayDropdown(QWidget* parent)
-    : QWidget(parent)
-    , m_face(new DropdownChrome(this)) {
+    : ChoiceDropdown({popoverWidth, popoverPadding, 0, true}, parent) {
     setObjectName(A11y::inspector::labelDisplay);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_face);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setDividerAfter(0); // the follow option stands apart from the displays
     refreshFace();
-    connect(m_face, &DropdownChrome::clicked, this, &LabelDisplayDropdown::open);
+    setOptionsSource([this] {
+        std::vector<Option> options;
+        for (const std::optional<LabelDisplay> choice : choices()) {
+            options.push_back({choiceSymbol(choice), choice ? label(*choice) : followListTitle(m_inherited),
+                               choice == m_selection});
+        }
+        return options;
+    });
+    connect(this, &ChoiceDropdown::picked, this, [this](int row) {
+        const auto all = choices();
+        if (row < 0 || row >= int(all.size())) {
+            return;
+        }
+        setSelection(all[size_t(row)]);
+        emit selectionPicked(m_selection);
+    });
 }
 
-LabelDisplayDropdown::~LabelDisplayDropdown() {
-    // An open popover goes first, while what its closing reports to still exists.
-    delete m_popover;
+std::vector<std::optional<LabelDisplayDropdown::LabelDisplay>> LabelDisplayDropdown::choices() {
+    std::vector<std::optional<LabelDisplay>> all{std::nullopt};
+    for (const LabelDisplay value : allCases<LabelDisplay>()) {
+        all.emplace_back(value);
+    }
+    return all;
 }
 
 QString LabelDisplayDropdown::faceTitle(std::optional<LabelDisplay> choice) {
@@ -59,58 +65,8 @@ void LabelDisplayDropdown::setSelection(std::optional<LabelDisplay> selection) {
 void LabelDisplayDropdown::setInherited(LabelDisplay inherited) { m_inherited = inherited; }
 
 void LabelDisplayDropdown::refreshFace() {
-    m_face->setSystemImage(choiceSymbol(m_selection));
-    m_face->setTitle(faceTitle(m_selection), false);
-}
-
-QList<DropdownOptionRow*> LabelDisplayDropdown::rows() const {
-    return m_popover ? m_popover->content()->findChildren<DropdownOptionRow*>() : QList<DropdownOptionRow*>();
-}
-
-void LabelDisplayDropdown::open() {
-    if (m_showing) {
-        return;
-    }
-    m_showing = true;
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    // At least the list's own width; wider when a title would be cut in it (our fonts run wider than
-    // the width was chosen for, and the follow option carries the inherited label too).
-    int width = popoverWidth;
-    const auto addRow = [&](std::optional<LabelDisplay> choice, const QString& title) {
-        auto* row = new DropdownOptionRow({choiceSymbol(choice), title, choice == m_selection}, content);
-        row->setAccessibleName(title);
-        width = std::max(width, row->sizeHint().width() + 2 * popoverPadding);
-        column->addWidget(row);
-        connect(row, &DropdownOptionRow::clicked, this, [this, choice] {
-            setSelection(choice);
-            emit selectionPicked(choice);
-            if (m_popover) {
-                m_popover->close();
-            }
-        });
-    };
-    addRow(std::nullopt, followListTitle(m_inherited));
-    auto* divider = new QFrame(content);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, withOpacity(LurelColors::textOnLight, 0.1));
-    divider->setPalette(palette);
-    column->addSpacing(2);
-    column->addWidget(divider);
-    column->addSpacing(2);
-    for (const LabelDisplay value : allCases<LabelDisplay>()) {
-        addRow(value, label(value));
-    }
-    content->setAccessibleName(m_face->spokenName());
-    m_popover = new PopoverFrame(content, width, popoverPadding, m_face);
-    m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
-    connect(m_popover, &PopoverFrame::closed, this, [this] { m_showing = false; });
-    m_popover->open();
-    DropdownOptionRow::takeKeys(content, m_face->spokenName());
+    face()->setSystemImage(choiceSymbol(m_selection));
+    face()->setTitle(faceTitle(m_selection), false);
 }
 
 } // namespace tessarune

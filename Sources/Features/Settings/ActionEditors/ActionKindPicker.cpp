@@ -1,12 +1,6 @@
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 
 #include "DesignSystem/A11y.hpp"
-#include "DesignSystem/Components/DropdownChrome.hpp"
-#include "DesignSystem/Components/DropdownOptionList.hpp"
-#include "DesignSystem/Components/PopoverFrame.hpp"
-#include "DesignSystem/Spacing.hpp"
-
-#include <QVBoxLayout>
 
 namespace tessarune {
 
@@ -18,61 +12,35 @@ ActionKindPicker::ActionKindPicker(Action::Kind selected, QWidget* parent)
     : ActionKindPicker(itemOffer(), selected, parent) {}
 
 ActionKindPicker::ActionKindPicker(Offer offer, Action::Kind selected, QWidget* parent)
-    : QWidget(parent)
+    : ChoiceDropdown(parent)
     , m_offer(std::move(offer))
-    , m_selected(selected)
-    , m_face(new DropdownChrome(this)) {
+    , m_selected(selected) {
     setObjectName(A11y::actionPickers::actionKind);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(Insets::none);
-    layout->addWidget(m_face);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setSelected(selected);
-    connect(m_face, &DropdownChrome::clicked, this, &ActionKindPicker::open);
-}
-
-ActionKindPicker::~ActionKindPicker() {
-    // An open popover goes first, while what its closing reports to still exists.
-    delete m_popover;
+    setOptionsSource([this] {
+        std::vector<Option> options;
+        options.reserve(m_offer.kinds.size());
+        for (const Action::Kind kind : m_offer.kinds) {
+            options.push_back({ActionKinds::symbol(kind), m_offer.title(kind), kind == m_selected,
+                               ActionKinds::unavailableReason(kind)});
+        }
+        return options;
+    });
+    connect(this, &ChoiceDropdown::picked, this, [this](int row) {
+        if (row < 0 || row >= int(m_offer.kinds.size())) {
+            return;
+        }
+        setSelected(m_offer.kinds[size_t(row)]);
+        emit kindPicked(m_selected);
+    });
 }
 
 void ActionKindPicker::setSelected(Action::Kind kind) {
     m_selected = kind;
-    m_face->setSystemImage(ActionKinds::symbol(kind));
-    m_face->setTitle(m_offer.title(kind), false);
+    face()->setSystemImage(ActionKinds::symbol(kind));
+    face()->setTitle(m_offer.title(kind), false);
     // A kind that cannot run here, stored before or elsewhere: a reader on the face hears why.
-    m_face->setAccessibleDescription(ActionKinds::unavailableReason(kind).value_or(QString()));
-}
-
-void ActionKindPicker::open() {
-    if (m_showing) {
-        return;
-    }
-    m_showing = true;
-    const std::vector<Action::Kind> kinds = m_offer.kinds;
-    std::vector<DropdownOptionRow::Option> options;
-    for (const Action::Kind kind : kinds) {
-        options.push_back({ActionKinds::symbol(kind), m_offer.title(kind), kind == m_selected,
-                           ActionKinds::unavailableReason(kind)});
-    }
-    m_list = new DropdownOptionList;
-    m_list->setOptions(std::move(options));
-    m_list->setAccessibleName(m_face->spokenName());
-    connect(m_list, &DropdownOptionList::picked, this, [this, kinds](int row) {
-        if (row < 0 || row >= int(kinds.size())) {
-            return;
-        }
-        setSelected(kinds[size_t(row)]);
-        emit kindPicked(m_selected);
-        if (m_popover) {
-            m_popover->close();
-        }
-    });
-    m_popover = new PopoverFrame(m_list, popoverWidth, popoverPadding, m_face);
-    m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
-    connect(m_popover, &PopoverFrame::closed, this, [this] { m_showing = false; });
-    m_popover->open();
-    m_list->takeKeys(m_face->spokenName());
+    face()->setAccessibleDescription(ActionKinds::unavailableReason(kind).value_or(QString()));
 }
 
 } // namespace tessarune

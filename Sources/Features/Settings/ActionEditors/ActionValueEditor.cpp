@@ -199,6 +199,12 @@ protected:
     }
 };
 
+// An application chooser's button reads the same before and after a pick; a reader hears what it chose
+// in its name.
+QString chooserName(const QString& title, const QString& chosen) {
+    return chosen.isEmpty() ? title : title + QStringLiteral("、") + chosen;
+}
+
 } // namespace
 
 ActionValueEditor::ActionValueEditor(Host host, const ActionEditorServices& services, const ActionDraft& draft,
@@ -454,9 +460,10 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
         column->addWidget(name);
         column->addWidget(pick);
         // An application being edited shows its identifier until one is picked again.
-        m_refreshers.push_back([this, name] {
+        m_refreshers.push_back([this, name, pick, shownName] {
             name->setVisible(!m_draft.appBundleID.isEmpty());
             name->setText(m_appName.isEmpty() ? m_draft.appBundleID : m_appName);
+            pick->setAccessibleName(chooserName(pick->text(), m_draft.appBundleID.isEmpty() ? QString() : shownName()));
         });
         return;
     }
@@ -485,9 +492,10 @@ void ActionValueEditor::addAppField(QVBoxLayout* column) {
     auto* backing = new FieldBacking(content, 8, QMargins(9, 7, 9, 7), this);
     column->addWidget(backing);
     connect(pick, &InspectorButton::clicked, this, [this, pick] { openAppPicker(pick, A11y::inspector::appLaunchPopover); });
-    m_refreshers.push_back([this, icon, name, bundle, backing, shownName] {
+    m_refreshers.push_back([this, icon, name, bundle, backing, pick, shownName] {
         const QString& id = m_draft.appBundleID;
         const bool chosen = !id.isEmpty();
+        pick->setAccessibleName(chooserName(pick->text(), chosen ? shownName() : QString()));
         // The installed application the stored id opens, not the id as stored.
         const QString shownID = m_services.apps ? ActionDescription::shownAppID(id, *m_services.apps) : id;
         if (icon) {

@@ -24,6 +24,7 @@
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
 #include "Features/Settings/ActionEditors/Pickers/ActionLibraryButton.hpp"
 #include "Features/Settings/ActionEditors/ActionValueEditor.hpp"
+#include "Features/Settings/ActionEditors/LibrarySummary.hpp"
 #include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/Choosers/IconImport.hpp"
 #include "Features/Settings/Choosers/IconPickerView.hpp"
@@ -329,6 +330,8 @@ void InspectorPanel::openLibrary() {
         }
         m_editor->pickSavedAction(action);
     });
+    // Its rows are heard as the library pane's: an application by its name, not its identifier.
+    picker->setSpokenText([apps = m_services.apps](const SavedAction& action) { return LibrarySummary::spokenAction(action, apps); });
     m_libraryPopover = new PopoverFrame(picker, ActionLibraryPicker::panelWidth, 0, m_libraryButton);
     m_libraryPopover->setObjectName(A11y::settings::actionLibraryPick + QStringLiteral(".popover"));
     m_libraryPopover->open();

@@ -1,5 +1,6 @@
 #include "Features/Settings/Library/LibraryListModel.hpp"
 
+#include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Utilities/ListSplice.hpp"
 #include "Utilities/Localization.hpp"
@@ -209,11 +210,7 @@ QString LibraryListModel::spokenText(int row) const {
         return L("グループ %1、%2件").arg(e.group.value_or(ungroupedTitle)).arg(e.count);
     }
     const LibraryRowContent shown = content(row);
-    QString text = shown.name + QStringLiteral("、") + shown.typeLabel;
-    if (!shown.value.isEmpty()) {
-        text += QStringLiteral("、") + shown.value;
-    }
-    return text;
+    return LibrarySummary::spokenEntry(shown.name, shown.typeLabel, shown.value);
 }
 
 QVariant LibraryListModel::data(const QModelIndex& index, int role) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Models/GlobalLibrary.hpp"
+#include "Features/Settings/ActionEditors/LibrarySummary.hpp"
 
 #include <QString>
 #include <QUuid>
@@ -70,16 +71,6 @@ struct Drop {
 Drop parse(const QString& text, bool ungroupedHeader);
 
 } // namespace LibraryDnD
-
-// The four texts a saved action's row shows of its action. The value is described as the menu's item
-// list describes it: an operation by its name, an application by the name `apps` gives it (its
-// identifier without an index).
-namespace LibrarySummary {
-QString symbol(const Action& action);
-QString typeLabel(const Action& action);
-QString valueText(const Action& action, DesktopAppIndex* apps);
-bool valueIsMono(const Action& action);
-} // namespace LibrarySummary
 
 // The identity of an editor sheet: "new", or the entry's upper-case UUID text.
 QString sheetKey(const std::optional<QUuid>& editing);

@@ -1,23 +1,22 @@
 #pragma once
 
+#include "DesignSystem/Components/ChoiceDropdown.hpp"
 #include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "Features/Settings/ActionEditors/Pickers/ChooserListState.hpp"
 
 #include <QLabel>
-#include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
 namespace tessarune {
 
 // The shape the device, Shortcut and name choosers share: a dropdown face with the current value (or
-// the placeholder), and below it a popover that loads the list on every opening and shows the
-// loading text, the empty text or the rows. A pick writes the value through the subclass and closes
-// the popover; opening, loading and closing write nothing. The face never consults the list: a value
-// that is not (or no longer) in it still shows, and no row is marked for it.
-class ChooserDropdown : public QWidget {
+// the placeholder), and below it a list that loads on every opening and shows the loading text, the
+// empty text or the rows. A pick writes the value through the subclass; opening, loading and closing
+// write nothing. The face never consults the list: a value that is not (or no longer) in it still
+// shows, and no row is marked for it.
+class ChooserDropdown : public ChoiceDropdown {
     Q_OBJECT
 public:
     using NamesProvider = std::function<QCoro::Task<QStringList>()>;
@@ -33,14 +32,7 @@ public:
     static constexpr int popoverPadding = 6;
     static constexpr int listMaximumHeight = 260;
 
-    ~ChooserDropdown() override;
-
     ChooserListState& state() { return m_state; }
-    DropdownChrome* face() const { return m_face; }
-    // The open popover, its rows and its message (loading or empty text); null when not shown.
-    PopoverFrame* popover() const { return m_popover; }
-    DropdownOptionList* list() const { return m_list; }
-    QLabel* message() const { return m_message; }
     // The value the face shows; empty when nothing is chosen.
     const QString& currentName() const { return m_current; }
 
@@ -57,16 +49,13 @@ protected:
     static ChooserListState::Provider namesProvider(NamesProvider names, QString rowSymbol);
 
 private:
-    void showPopover();
-    void fillPopover();
+    // The loading or empty text, or none when there are rows.
+    void showContent();
+    std::vector<Option> rows() const;
 
     Texts m_texts;
     ChooserListState m_state;
     QString m_current;
-    DropdownChrome* m_face;
-    QPointer<PopoverFrame> m_popover;
-    QPointer<DropdownOptionList> m_list;
-    QPointer<QLabel> m_message;
 };
 
 } // namespace tessarune

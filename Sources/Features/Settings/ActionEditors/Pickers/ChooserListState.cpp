@@ -65,8 +65,8 @@ void ChooserListState::pick(int row, const std::function<void(const ChooserChoic
         return;
     }
     const ChooserChoice choice = m_choices[size_t(row)]; // a copy: `write` may replace the list
-    write(choice);
     dismiss();
+    write(choice);
 }
 
 void ChooserListState::store(std::uint64_t request, std::vector<ChooserChoice> choices) {

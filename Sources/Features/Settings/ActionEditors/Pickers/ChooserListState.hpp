@@ -46,8 +46,8 @@ public:
     void open();
     // The popover went without a pick (a click outside it, Escape).
     void dismiss();
-    // The row at `row` was clicked: hands its choice to `write` (the owner's bindings), then closes
-    // the popover. A row out of range does nothing.
+    // The row at `row` was picked: closes the popover, then hands its choice to `write` (the owner's
+    // bindings). A row out of range does nothing.
     void pick(int row, const std::function<void(const ChooserChoice&)>& write);
 
 signals:

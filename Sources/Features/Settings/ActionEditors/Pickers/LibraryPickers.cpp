@@ -1,6 +1,7 @@
 #include "Features/Settings/ActionEditors/Pickers/LibraryPickers.hpp"
 
 #include "DesignSystem/Components/Divider.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -61,6 +62,14 @@ bool pickerValueIsMono(const Action& action) {
 
 bool isHotkeyKind(const TriggerKind& kind) {
     return kind.isHotkey();
+}
+
+QString spokenEntry(const QString& name, const QString& kind, const QString& value) {
+    QString text = name + QStringLiteral("、") + kind;
+    if (!value.isEmpty()) {
+        text += QStringLiteral("、") + value;
+    }
+    return text;
 }
 
 } // namespace LibrarySummary
@@ -130,15 +139,6 @@ protected:
 private:
     QString m_symbol;
 };
-
-// A row as the library pane reads its entries out: "name、kind、value", the value left out when empty.
-QString spokenRow(const QString& name, const QString& kind, const QString& value) {
-    QString text = name + QStringLiteral("、") + kind;
-    if (!value.isEmpty()) {
-        text += QStringLiteral("、") + value;
-    }
-    return text;
-}
 
 void paintPanel(QWidget& panel) {
     QPainter painter(&panel);
@@ -304,20 +304,16 @@ QRect SavedPickList::rowRect(int row) const {
 }
 
 void SavedPickList::keyPressEvent(QKeyEvent* event) {
-    const bool pick = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
-    if (pick && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
-        // A key held since it opened the panel repeats here; only a fresh press picks.
-        if (!event->isAutoRepeat()) {
-            emit rowClicked(currentIndex().row());
-        }
-        return;
+    // The keys of every list of choices; every saved entry can be picked.
+    if (!DropdownOptionList::answerKey(*this, *event, [](int) { return true; }, [this](int row) { emit rowClicked(row); })) {
+        QListView::keyPressEvent(event);
     }
-    QListView::keyPressEvent(event);
 }
 
 QString TriggerLibraryPicker::spokenOf(const SavedTrigger& trigger) {
-    return spokenRow(trigger.name(), LibrarySummary::isHotkeyKind(trigger.kind()) ? L("キーボード") : L("マウス"),
-                     trigger.kind().displayLabel());
+    return LibrarySummary::spokenEntry(trigger.name(),
+                                       LibrarySummary::isHotkeyKind(trigger.kind()) ? L("キーボード") : L("マウス"),
+                                       trigger.kind().displayLabel());
 }
 
 SavedPickRowContent TriggerLibraryPicker::rowOf(const SavedTrigger& trigger) {
@@ -400,7 +396,7 @@ QString ActionLibraryPicker::spokenOf(const SavedAction& action) {
     } else if (const auto* system = value.as<Action::SystemAction>()) {
         shown = OperationNames::displayName(system->op);
     }
-    return spokenRow(action.name(), ActionKinds::libraryLabel(value.kind()), shown);
+    return LibrarySummary::spokenEntry(action.name(), ActionKinds::libraryLabel(value.kind()), shown);
 }
 
 SavedPickRowContent ActionLibraryPicker::rowOf(const SavedAction& action) {
@@ -447,7 +443,7 @@ void ActionLibraryPicker::setSavedActions(std::vector<SavedAction> savedActions)
     rows.reserve(m_actions.size());
     for (const SavedAction& action : m_actions) {
         rows.push_back(rowOf(action));
-        spoken << spokenOf(action);
+        spoken << (m_spoken ? m_spoken(action) : spokenOf(action));
     }
     m_list->setRows(std::move(rows), spoken);
     const bool empty = m_actions.empty();
@@ -455,6 +451,11 @@ void ActionLibraryPicker::setSavedActions(std::vector<SavedAction> savedActions)
     m_hint->setVisible(empty);
     m_list->setVisible(!empty);
     m_listGap->setVisible(!empty);
+}
+
+void ActionLibraryPicker::setSpokenText(std::function<QString(const SavedAction&)> spoken) {
+    m_spoken = std::move(spoken);
+    setSavedActions(std::move(m_actions));
 }
 
 void ActionLibraryPicker::paintEvent(QPaintEvent*) { paintPanel(*this); }

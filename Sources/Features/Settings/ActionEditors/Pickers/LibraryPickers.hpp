@@ -22,6 +22,9 @@ QString pickerSymbol(const Action& action);
 QString pickerValueText(const Action& action);
 bool pickerValueIsMono(const Action& action);
 bool isHotkeyKind(const TriggerKind& kind);
+// A row as a reader hears a library entry, in the library pane or a picker: "name、kind、value", the
+// value left out when empty.
+QString spokenEntry(const QString& name, const QString& kind, const QString& value);
 } // namespace LibrarySummary
 
 // One row of a library picker, as drawn.
@@ -37,10 +40,10 @@ class SavedPickModel;
 
 // The list of a library picker: every row drawn from its content, only the visible ones painted; it
 // grows with its rows up to `maximumListHeight` and scrolls beyond. The row under the pointer, or
-// the keyboard's cursor row, is highlighted. A click on a row, or a fresh press of Return or Space
-// on the cursor row, reports the row's position; Up and Down move the cursor, and Escape is left to
-// the popover around, which closes. A reader meets a list of rows named as the library pane names
-// its entries.
+// the keyboard's cursor row, is highlighted. A click on a row reports the row's position, and so does
+// a key that picks by the rule of every list of choices (DropdownOptionList::answerKey), whose keys
+// move the cursor too; Escape is left to the popover around, which closes. A reader meets a list of
+// rows named as the library pane names its entries.
 class SavedPickList final : public QListView {
     Q_OBJECT
 public:
@@ -110,6 +113,9 @@ public:
                         QWidget* parent = nullptr);
 
     void setSavedActions(std::vector<SavedAction> savedActions);
+    // What a reader hears of each row from now on, as the host describes a saved action (it knows
+    // the applications' names); unset: `spokenOf`.
+    void setSpokenText(std::function<QString(const SavedAction&)> spoken);
     SavedPickList* list() const { return m_list; }
     QWidget* hint() const { return m_hint; }
 
@@ -123,6 +129,7 @@ protected:
 private:
     std::vector<SavedAction> m_actions;
     std::function<void(const SavedAction&)> m_onPick;
+    std::function<QString(const SavedAction&)> m_spoken;
     SavedPickList* m_list;
     QWidget* m_hint;
     QWidget* m_listGap;

@@ -3,7 +3,6 @@
 #include "DesignSystem/Components/ClickChoice.hpp"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -26,13 +25,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) {
-            // An option being destroyed gives its focus up as a plain widget: nothing to restore then.
-            if (qobject_cast<QAbstractButton*>(watched) != nullptr) {
-                restoreStop();
-            }
-            return false;
-        }
         if (event->type() != QEvent::KeyPress) {
             return false;
         }
@@ -43,10 +35,6 @@ protected:
             return false;
         }
         switch (key->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            leaveFrom(option);
-            return false; // Qt's own Tab moves on from here
         case Qt::Key_Left:
             moveTo(step(option, -1));
             return true;
@@ -125,42 +113,6 @@ private:
         }
     }
 
-    // The group is one Tab stop on its chosen option; the option with the focus is made that stop for
-    // this press, so Tab and Shift+Tab leave the group from wherever the arrows left the focus.
-    void leaveFrom(QAbstractButton* focused) const {
-        if ((focused->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
-            return;
-        }
-        for (const QPointer<QWidget>& held : m_options) {
-            if (QAbstractButton* option = button(held)) {
-                option->setFocusPolicy(option == focused ? Qt::StrongFocus : Qt::ClickFocus);
-            }
-        }
-    }
-
-    // Once the focus has left the group, it is entered on its chosen option again.
-    void restoreStop() const {
-        QWidget* now = QApplication::focusWidget();
-        QAbstractButton* chosen = nullptr;
-        for (const QPointer<QWidget>& held : m_options) {
-            QAbstractButton* option = button(held);
-            if (option && option == now) {
-                return;
-            }
-            if (option && option->isChecked() && option->isVisible() && option->isEnabled()) {
-                chosen = option;
-            }
-        }
-        if (chosen == nullptr) {
-            return;
-        }
-        for (const QPointer<QWidget>& held : m_options) {
-            if (QAbstractButton* option = button(held)) {
-                option->setFocusPolicy(option == chosen ? Qt::StrongFocus : Qt::ClickFocus);
-            }
-        }
-    }
-
     // Held as widgets: while an option is destroyed it is a plain widget, and `button` gives null.
     QList<QPointer<QWidget>> m_options;
 
@@ -179,6 +131,8 @@ void install(const QList<QAbstractButton*>& options) {
     for (QAbstractButton* option : options) {
         // A click gives the focus too, so that the group's stop stays in the window's chain.
         option->setFocusPolicy(Qt::StrongFocus);
+        // The radio keeps the group's one Tab stop: on the chosen option, and on the focused one
+        // while the arrows have moved the focus there.
         ClickChoice::make(option, ClickChoice::Kind::radio);
         // After the radio's own keys, so these come first.
         option->installEventFilter(keys);
