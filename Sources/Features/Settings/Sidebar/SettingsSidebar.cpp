@@ -274,6 +274,7 @@ void SettingsSidebar::openAddPopover(const QRect& anchor) {
     }
     auto* popover = new QFrame(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("settings.addAppProfile.popover"));
+    popover->setAccessibleName(L("プロファイルを追加")); // as the row that opens it
     popover->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(Insets::none);
