@@ -2,6 +2,8 @@
 
 // What the benchmarks read of a process from outside: its resident memory, and the environment that
 // starts the program on folders of its own.
+#include "Support/ProcessStatus.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -14,16 +16,7 @@ namespace tessarune::bench {
 
 // The resident set of a process (this one by default), in KiB; 0 when it cannot be read.
 inline double residentKiB(const QString& pid = QStringLiteral("self")) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble();
-        }
-    }
-    return 0;
+    return test::processStatusKiB("VmRSS", pid);
 }
 
 // This process's environment with every XDG base folder made afresh under `home`, and the program's

@@ -1,6 +1,6 @@
 // The Settings window's speed with 200 profiles and 1,000 menus: its first full frame (cold: the
 // first one built in the process; warm: later ones), and a click on a sidebar row to the repainted
-// window showing that row's pane.
+// window showing that row's pane; at the opening size and at the smallest.
 #include "LargeMenuStore.hpp"
 
 #include "Core/Services/NoOps/RecordingDoubles.hpp"
@@ -9,6 +9,7 @@
 #include "Data/Stores/MenusController.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "Features/Settings/Choosers/AppCatalog.hpp"
@@ -84,13 +85,17 @@ qint64 threadCpuNs() {
 
 // Lays out and paints the whole window once, as its first frame on screen would.
 void renderWindow(QWidget& window) {
-    static QPixmap target(1080, 700);
+    static QPixmap target;
+    if (target.size() != window.size()) {
+        target = QPixmap(window.size());
+    }
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     target.fill(Qt::transparent);
     window.render(&target, {}, {}, QWidget::DrawChildren);
 }
 
-void BM_SettingsWindowFirstFrame(benchmark::State& state) {
+// The window at its opening size, or at its smallest (where the profile editor folds the sidebar).
+void firstFrame(benchmark::State& state, QSize size) {
     SettingsBenchWorld& w = world();
     Samples samples;
     qint64 cold = -1;
@@ -115,6 +120,7 @@ void BM_SettingsWindowFirstFrame(benchmark::State& state) {
         const qint64 cpuStart = threadCpuNs();
         auto window = std::make_unique<SettingsWindow>(w.environment());
         window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(size);
         window->show();
         renderWindow(*window);
         const qint64 elapsed = timer.nsecsElapsed();
@@ -132,7 +138,15 @@ void BM_SettingsWindowFirstFrame(benchmark::State& state) {
     state.counters["cold_ms"] = double(cold) / 1e6;
     state.counters["cold_cpu_ms"] = coldCpu;
 }
+void BM_SettingsWindowFirstFrame(benchmark::State& state) {
+    firstFrame(state, LurelWindowSize::settingsScene);
+}
 BENCHMARK(BM_SettingsWindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_SettingsWindowFirstFrameSmallest(benchmark::State& state) {
+    firstFrame(state, SettingsWindow::minimumContentSize);
+}
+BENCHMARK(BM_SettingsWindowFirstFrameSmallest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void clickRow(SidebarList* list, int index) {
     const QPointF at = QRectF(list->rowRect(index)).center();
@@ -142,11 +156,13 @@ void clickRow(SidebarList* list, int index) {
     QApplication::sendEvent(list, &release);
 }
 
-// Alternates between application profiles, the library and About, repainting the window each time.
-void BM_SettingsRowClickShowsPane(benchmark::State& state) {
+// Alternates between application profiles, the library and About, repainting the window each time;
+// at the smallest size the sidebar's panel folds for each profile and comes back for the others.
+void rowClicks(benchmark::State& state, QSize size) {
     SettingsBenchWorld& w = world();
     SettingsWindow window(w.environment());
     window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(size);
     window.show();
     renderWindow(window);
     SidebarList* profiles = window.sidebar()->profileList();
@@ -173,6 +189,14 @@ void BM_SettingsRowClickShowsPane(benchmark::State& state) {
     std::sort(cpu.begin(), cpu.end());
     state.counters["p99_cpu_ms"] = cpu.empty() ? 0 : cpu[std::min(cpu.size() - 1, std::size_t(0.99 * double(cpu.size())))];
 }
+void BM_SettingsRowClickShowsPane(benchmark::State& state) {
+    rowClicks(state, LurelWindowSize::settingsScene);
+}
 BENCHMARK(BM_SettingsRowClickShowsPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_SettingsRowClickShowsPaneSmallest(benchmark::State& state) {
+    rowClicks(state, SettingsWindow::minimumContentSize);
+}
+BENCHMARK(BM_SettingsRowClickShowsPaneSmallest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace

@@ -3,6 +3,9 @@
 # test process costs more than most tests (loading Qt and relocating the binary), so one process per
 # suite keeps the suite fast while a failure still names its suite and, in its output, its test.
 # Tests whose name holds "TwoMonitors" get an entry each, so a display with two monitors can rerun them.
+# An offscreen binary also gets one entry, <group>.WholeBinary (label "whole"), that runs all of its
+# tests in one process, in order: what one suite leaves behind for the next (a global event filter,
+# an application attribute, a singleton, a setting) shows there and nowhere else.
 #
 # Expects: cmake (its path), binary, group, listing (cache file), emulator (list, may be empty), labels, environment,
 # serial (TRUE/FALSE), display_runner (scripts/on-ctest-display.sh).
@@ -45,7 +48,11 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-set(properties LABELS "${labels}")
+# A property given an empty value would drop out of the list and pair the rest off wrongly.
+set(properties "")
+if(labels)
+  list(APPEND properties LABELS "${labels}")
+endif()
 set(command ${emulator} "${binary}")
 if(serial)
   # Under `TESSARUNE_XVFB_DISPLAYS=N scripts/with-xvfb.sh` each test takes one of the N displays;
@@ -71,7 +78,16 @@ foreach(suite IN LISTS suites)
   # that a long one does not end the run alone.
   set_tests_properties("${group}.${suite}" PROPERTIES ${properties} COST ${count_${suite}})
 endforeach()
+if(NOT serial)
+  set(total 0)
+  foreach(suite IN LISTS suites)
+    math(EXPR total "${total} + ${count_${suite}}")
+  endforeach()
+  add_test("${group}.WholeBinary" ${command} --gtest_brief=1)
+  # Labels given again add to those already there.
+  set_tests_properties("${group}.WholeBinary" PROPERTIES ${properties} COST ${total} LABELS whole)
+endif()
 foreach(test IN LISTS single)
   add_test("${group}.${test}" ${command} "--gtest_filter=${test}" --gtest_brief=1)
-  set_tests_properties("${group}.${test}" PROPERTIES ${properties})
+  set_tests_properties("${group}.${test}" PROPERTIES ${properties} COST 1)
 endforeach()

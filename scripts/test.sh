@@ -2,7 +2,9 @@
 # Builds and runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # program's sources in the release build's batches with each batch listed last file first (a file
 # leaning on an include of the file before it in one build's batch then fails in the other): the
-# offscreen suites first, then the live X11 suite under Xvfb with openbox, on several displays at once
+# offscreen suites first (each suite in a process of its own, and each test binary once more whole,
+# all its suites in one process, so that what one suite leaves behind for the next shows), then the
+# live X11 suite under Xvfb with openbox, on several displays at once
 # since its tests mostly wait (TESSARUNE_LIVE_DISPLAYS, default 3), then its two-monitor tests on a
 # display with two monitors.
 # The plain `default` preset stays for quick rebuilds while working

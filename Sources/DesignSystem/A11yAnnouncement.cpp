@@ -76,9 +76,26 @@ void announce(QWidget* context, const QString& message) {
         [window] {
             const QString latest = window->property(pendingMessage).toString();
             window->setProperty(pendingMessage, QVariant());
-            show(window, latest);
+            if (!latest.isEmpty()) {
+                show(window, latest);
+            }
         },
         Qt::QueuedConnection);
+}
+
+void withdraw(QWidget* context, const QString& message) {
+    QWidget* window = context != nullptr ? context->window() : nullptr;
+    if (window == nullptr || message.isEmpty()) {
+        return;
+    }
+    if (window->property(pendingMessage).toString() == message) {
+        window->setProperty(pendingMessage, QString()); // still pending: the turn tells nothing
+    }
+    for (QWidget* element : window->findChildren<QWidget*>(announcerName, Qt::FindDirectChildrenOnly)) {
+        if (element->accessibleName() == message) {
+            delete element; // the next message makes another
+        }
+    }
 }
 
 } // namespace tessarune::A11y

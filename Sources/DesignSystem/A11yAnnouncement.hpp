@@ -12,4 +12,8 @@ namespace tessarune::A11y {
 // event loop turns (the last message of one turn is told). Nothing while the window is hidden.
 void announce(QWidget* context, const QString& message);
 
+// Takes back `message`, told through announce() for `context`'s window, once it no longer holds (a
+// refusal that ended): the element that told it leaves the tree, and one still to be told is not.
+void withdraw(QWidget* context, const QString& message);
+
 } // namespace tessarune::A11y

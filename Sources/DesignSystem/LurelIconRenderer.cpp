@@ -1,5 +1,6 @@
 #include "DesignSystem/LurelIconRenderer.hpp"
 
+#include "Utilities/BoundedDecode.hpp"
 #include "Utilities/Logging/AppLog.hpp"
 #include "DesignSystem/IconPixmapCache.hpp"
 #include "DesignSystem/IconThemeLookup.hpp"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +137,7 @@ IconFileContent LurelIconRenderer::readFile(const QString& path, bool svg, int l
         return content;
     }
     // Whatever the name says: SVG bytes under an image's name are filtered too.
-    content.image = SelfContainedSvg::image(data, largestSide, &content.failure, &content.natural);
+    content.image = BoundedDecode::image(data, largestSide, &content.failure, &content.natural);
     return content;
 }
 
@@ -199,10 +199,10 @@ const LurelIconRenderer::Loaded* LurelIconRenderer::loaded(const QString& key, i
         fileRead(key, side, watcher->result());
     });
     QThread* drawing = QThread::currentThread();
-    watcher->setFuture(QtConcurrent::run(&PictureDecodes::pool(), [read = std::move(read), drawing] {
+    watcher->setFuture(PictureDecodes::run([read = std::move(read), drawing] {
         FileRead done{read(), nullptr};
-        if (done.content.svg.isEmpty()) {
-            return done;
+        if (done.content.svg.isEmpty() || PictureDecodes::gaveUpTurn()) {
+            return done; // nothing to parse, or this attempt is thrown away: it runs again from the start
         }
         if (PictureDecodes::stopped()) {
             // A parse cannot be stopped once begun: none begins as the program ends.

@@ -2,6 +2,7 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <array>
 
 namespace tessarune {
@@ -75,6 +76,25 @@ constexpr std::array table{
     key(60, KEY_RIGHTSHIFT),
     key(61, KEY_RIGHTALT),   // right Option
     key(62, KEY_RIGHTMETA),  // right Control
+    // The keypad. The Mac's Clear key sits where Num Lock is and is left out: Num Lock is a lock,
+    // and posting it would flip the person's own keypad.
+    key(65, KEY_KPDOT),
+    key(67, KEY_KPASTERISK),
+    key(69, KEY_KPPLUS),
+    key(75, KEY_KPSLASH),
+    key(76, KEY_KPENTER),
+    key(78, KEY_KPMINUS),
+    key(81, KEY_KPEQUAL),
+    key(82, KEY_KP0),
+    key(83, KEY_KP1),
+    key(84, KEY_KP2),
+    key(85, KEY_KP3),
+    key(86, KEY_KP4),
+    key(87, KEY_KP5),
+    key(88, KEY_KP6),
+    key(89, KEY_KP7),
+    key(91, KEY_KP8),
+    key(92, KEY_KP9),
     key(96, KEY_F5),
     key(97, KEY_F6),
     key(98, KEY_F7),
@@ -118,6 +138,11 @@ std::optional<std::uint8_t> KeyCodeMap::postedXKeycode(std::uint16_t macKeyCode)
         return key(helpKeyCode, KEY_INSERT).xKeycode;
     }
     return xKeycode(macKeyCode);
+}
+
+bool KeyCodeMap::isKeypadNumber(std::uint16_t macKeyCode) {
+    constexpr std::array<std::uint16_t, 11> numbers{65, 82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
+    return std::ranges::find(numbers, macKeyCode) != numbers.end();
 }
 
 std::optional<std::uint16_t> KeyCodeMap::macKeyCode(std::uint32_t xKeycode) {

@@ -19,7 +19,8 @@ public:
 
     static std::span<const Entry> entries();
 
-    // Nothing for a key code without a physical key here (keypad, Function, F13 and above, ...).
+    // Nothing for a key code without a physical key here (Function, F13 and above, the keypad's
+    // Clear, ...).
     static std::optional<std::uint8_t> xKeycode(std::uint16_t macKeyCode);
     // Takes the keycode as X or Qt (nativeScanCode) report it; nothing for a key outside the table.
     static std::optional<std::uint16_t> macKeyCode(std::uint32_t xKeycode);
@@ -29,6 +30,10 @@ public:
     static constexpr std::uint16_t helpKeyCode = 114;
     // The keycode to post for a key code: xKeycode's, and Insert for the Help key.
     static std::optional<std::uint8_t> postedXKeycode(std::uint16_t macKeyCode);
+
+    // The keypad's digits and its decimal point: keys that give their number only while Num Lock is
+    // on (off, they move the cursor). The Mac's keypad has no Num Lock and always types the number.
+    static bool isKeypadNumber(std::uint16_t macKeyCode);
 };
 
 } // namespace tessarune

@@ -58,6 +58,8 @@ public:
     // finish the work already handed over and end its thread, whoever still holds the store (a task
     // that will never resume); also done by the destructor.
     void shutdown();
+    // How many of the serial executors it made (the stores') hold a worker thread now.
+    int workingStoreExecutors() const { return m_storeExecutors.working(); }
     // How the edits settled: the stores whose edits were still under way at the end, and each write
     // that failed since its store's last good one, before the quit too (its store, its label and the
     // names of what it held). Settled when both are empty.

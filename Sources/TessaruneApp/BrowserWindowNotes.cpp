@@ -17,8 +17,8 @@ BrowserWindowNotes::BrowserWindowNotes(ActiveWindowWatch& watch, BrowserInFront 
     connect(&watch, &ActiveWindowWatch::activeWindowChanged, this, [this] {
         ++m_window;
         m_asking = true;
-        m_pause = m_pace.again;
-        m_giveUp = QDeadlineTimer(m_pace.giveUpAfter);
+        m_failed = 0;
+        m_sinceFront.start();
         m_timer.start(m_pace.first);
     });
 }
@@ -32,15 +32,28 @@ void BrowserWindowNotes::ask() {
         if (window != m_window) {
             return; // another window came to the front meanwhile: its own asking goes on
         }
-        if (noted || m_giveUp.hasExpired()) {
+        const std::optional<std::chrono::milliseconds> pause =
+            noted ? std::nullopt : m_pace.pauseAfter(++m_failed, std::chrono::milliseconds(m_sinceFront.elapsed()));
+        if (!pause) {
             m_asking = false;
             return;
         }
-        // Not there yet: a browser just started, or a busy machine, answers late; it is asked again
-        // less often, not given up on while it may still answer.
-        m_timer.start(m_pause);
-        m_pause = std::min(m_pause * 2, m_pace.longest);
+        m_timer.start(*pause);
     });
+}
+
+std::optional<std::chrono::milliseconds> BrowserWindowNotes::Pace::pauseAfter(int failed,
+                                                                              std::chrono::milliseconds sinceFront) const {
+    if (sinceFront >= giveUpAfter) {
+        return std::nullopt;
+    }
+    // Not there yet: a browser just started, or a busy machine, answers late; it is asked again
+    // less often, not given up on while it may still answer.
+    std::chrono::milliseconds pause = again;
+    for (int doubled = 1; doubled < failed && pause < longest; ++doubled) {
+        pause *= 2;
+    }
+    return std::min(pause, longest);
 }
 
 } // namespace tessarune

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace tessarune {
 
@@ -26,6 +27,10 @@ public:
         std::chrono::milliseconds again{250};       // after the first ask that could not note it
         std::chrono::milliseconds longest{4000};    // the pause doubles up to this
         std::chrono::milliseconds giveUpAfter{120000}; // since the window came to the front
+
+        // The pause before the next ask once the `failed`th ask (from 1) could not note the window,
+        // answered `sinceFront` after it came to the front; none once it is given up on.
+        std::optional<std::chrono::milliseconds> pauseAfter(int failed, std::chrono::milliseconds sinceFront) const;
     };
 
     BrowserWindowNotes(ActiveWindowWatch& watch, BrowserInFront browserInFront, QObject* parent = nullptr);
@@ -40,8 +45,8 @@ private:
     BrowserInFront m_browserInFront;
     Pace m_pace;
     QTimer m_timer;
-    QDeadlineTimer m_giveUp;
-    std::chrono::milliseconds m_pause{0};
+    QElapsedTimer m_sinceFront;
+    int m_failed = 0; // asks that could not note the window in front
     int m_window = 0; // which window in front an answer was asked for
     bool m_asking = false;
 };

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -160,6 +161,10 @@ int runProgram(int& argc, char** argv, tessarune::SingleInstanceLock& instanceLo
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A write to a stream whose reader has gone (`tessarune 2>&1 | head`, a pager quit) fails with
+    // EPIPE instead of ending the program, on every thread, a library's own included. What the program
+    // starts does not inherit it: the toolkit's process start puts SIGPIPE's default back in each child.
+    ::signal(SIGPIPE, SIG_IGN);
     tessarune::TimingMarks::mark("main");
     // Started through the tessarune command, the process keeps that name for ps, top and killall.
     ::prctl(PR_SET_NAME, "tessarune");

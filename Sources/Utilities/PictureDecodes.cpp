@@ -19,16 +19,41 @@ namespace {
 
 std::atomic<bool> stopping{false};
 
-// The one turn of whole decodes, and the stop that lets their waiters go.
+// The one turn of the large decodes, and the stop that lets their waiters go.
 std::mutex turnMutex;
 std::condition_variable turnFree;
 bool turnTaken = false;
 int waiting = 0;
 
+// Set while a decode runs on the pool, where it gives up rather than wait for the turn.
+thread_local bool mayGiveUp = false;
+thread_local bool gaveUp = false;
+
+// Never destroyed: a destructor would wait for a decode the quit has left behind.
+QThreadPool* madePool(int threads, const QString& name) {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(threads);
+    // Decodes come in bursts (a window opening): their threads need not wait half a minute for more.
+    made->setExpiryTimeout(2000);
+    made->setObjectName(name);
+    return made;
+}
+
+QThreadPool& pool() {
+    static QThreadPool* const decodes = madePool(2, QStringLiteral("picture decodes"));
+    return *decodes;
+}
+
+// The large decodes that found the turn taken, in the order they came.
+QThreadPool& lane() {
+    static QThreadPool* const large = madePool(1, QStringLiteral("large picture decodes"));
+    return *large;
+}
+
 // The stop comes as the application object goes, if the program's quit has not stopped them before.
 void stopAtTheEnd() {
     allowAgain();
-    QImageReader::setAllocationLimit(int(mostWholeBytes / (1024 * 1024)));
+    QImageReader::setAllocationLimit(int(mostHeldBytes / (1024 * 1024)));
     qAddPostRoutine(&stop);
 }
 
@@ -54,17 +79,32 @@ qint64 statedBytes(const QSize& size, int bitsPerPixel) {
     return bytes;
 }
 
-QThreadPool& pool() {
-    // Never destroyed: its destructor would wait for a decode the quit has left behind.
-    static QThreadPool* const decodes = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(2);
-        // Decodes come in bursts (a window opening): their threads need not wait half a minute for more.
-        made->setExpiryTimeout(2000);
-        made->setObjectName(QStringLiteral("picture decodes"));
-        return made;
-    }();
-    return *decodes;
+void detail::schedule(std::function<void()> attempt) {
+    pool().start([attempt = std::move(attempt)]() mutable {
+        mayGiveUp = true;
+        gaveUp = false;
+        attempt();
+        const bool again = gaveUp;
+        mayGiveUp = false;
+        gaveUp = false;
+        if (again) {
+            lane().start(std::move(attempt));
+        }
+    });
+}
+
+bool gaveUpTurn() {
+    return gaveUp;
+}
+
+bool waitForDone(std::chrono::milliseconds bound) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + bound;
+    const auto left = [&] {
+        return int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    };
+    // The pool first: an attempt it gives up goes to the lane before it ends.
+    return pool().waitForDone(left()) && lane().waitForDone(left());
 }
 
 void stop() {
@@ -85,7 +125,7 @@ void allowAgain() {
 
 bool stopAndWait(std::chrono::milliseconds bound) {
     stop();
-    return pool().waitForDone(int(bound.count()));
+    return waitForDone(bound);
 }
 
 int waitingForTurn() {
@@ -93,8 +133,12 @@ int waitingForTurn() {
     return waiting;
 }
 
-WholeDecodeTurn::WholeDecodeTurn() {
+LargeDecodeTurn::LargeDecodeTurn() {
     std::unique_lock lock(turnMutex);
+    if (mayGiveUp && (turnTaken || gaveUp)) {
+        gaveUp = true;
+        return;
+    }
     ++waiting;
     turnFree.wait(lock, [] { return !turnTaken || stopping; });
     --waiting;
@@ -104,7 +148,7 @@ WholeDecodeTurn::WholeDecodeTurn() {
     }
 }
 
-WholeDecodeTurn::~WholeDecodeTurn() {
+LargeDecodeTurn::~LargeDecodeTurn() {
     if (!m_granted) {
         return;
     }

@@ -234,4 +234,16 @@ void SerialExecutorGroup::finishAll() {
     }
 }
 
+int SerialExecutorGroup::working() const {
+    std::lock_guard lock(m_state->mutex);
+    int count = 0;
+    for (const std::weak_ptr<SerialExecutor::Core>& member : m_state->members) {
+        if (const std::shared_ptr<SerialExecutor::Core> core = member.lock()) {
+            std::lock_guard coreLock(core->mutex);
+            count += core->working ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 } // namespace tessarune

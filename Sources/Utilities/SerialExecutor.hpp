@@ -125,6 +125,8 @@ public:
     // SerialExecutor::finish() on every executor of the group still alive; returns once each has
     // run what was queued and its thread has ended.
     void finishAll();
+    // How many executors of the group still alive hold a worker thread now.
+    int working() const;
 
 private:
     std::shared_ptr<State> m_state;

@@ -103,3 +103,32 @@ TEST(A11yTest, MessagesOfOneTurnAreToldOnceWithTheLatest) {
     EXPECT_TRUE(announcer->isVisible());
     EXPECT_EQ(announcer->accessibleName(), QStringLiteral("second page"));
 }
+
+// A message that no longer holds is taken back: once told, its element leaves the tree; still to be
+// told, it is not told. Other messages are told as before.
+TEST(A11yTest, AMessageTakenBackLeavesTheTree) {
+    QWidget window;
+    window.show();
+    const auto named = [&](const QString& message) {
+        int count = 0;
+        for (QWidget* element : window.findChildren<QWidget*>(QStringLiteral("a11y.announcement"))) {
+            count += element->accessibleName() == message ? 1 : 0;
+        }
+        return count;
+    };
+    A11y::announce(&window, QStringLiteral("refused"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(named(QStringLiteral("refused")), 1);
+    A11y::withdraw(&window, QStringLiteral("another"));
+    EXPECT_EQ(named(QStringLiteral("refused")), 1);
+    A11y::withdraw(&window, QStringLiteral("refused"));
+    EXPECT_EQ(named(QStringLiteral("refused")), 0);
+
+    A11y::announce(&window, QStringLiteral("refused again"));
+    A11y::withdraw(&window, QStringLiteral("refused again"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(named(QStringLiteral("refused again")), 0);
+    A11y::announce(&window, QStringLiteral("saved"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(named(QStringLiteral("saved")), 1);
+}

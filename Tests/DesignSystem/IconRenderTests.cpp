@@ -10,6 +10,7 @@
 #include "Support/HostileFiles.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
+#include "Utilities/InlineBudget.hpp"
 #include "Utilities/PictureDecodes.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
@@ -368,7 +369,7 @@ TEST_F(IconRenderTest, WhatWasDrawnWhileAFileWasReadIsInTheCacheOnceTheFileIsIn)
 // spends on the icon's arrival and first paint a small part of what parsing it costs (both measured
 // on this machine, in this thread's time).
 TEST_F(IconRenderTest, AnSvgHoldingManyCostlyPicturesIsParsedOffTheThreadThatDraws) {
-    const QByteArray picture = test::progressiveJpegCosting({256, 256}, SelfContainedSvg::cheapInlineDecode / 4);
+    const QByteArray picture = test::progressiveJpegCosting({256, 256}, InlineBudget::cheapDecodes / 4);
     constexpr int pictures = 40;
     QByteArray document = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
                           R"( viewBox="0 0 40 40" width="40" height="40">)"
@@ -390,7 +391,7 @@ TEST_F(IconRenderTest, AnSvgHoldingManyCostlyPicturesIsParsedOffTheThreadThatDra
     const LurelIcon icon = LurelIcon::svg(QStringLiteral("pictures.svg"));
     const auto started = PictureDecodes::threadTime();
     renderer.resolve(icon);
-    ASSERT_TRUE(PictureDecodes::pool().waitForDone(60000)); // sleeps: costs this thread nothing
+    ASSERT_TRUE(PictureDecodes::waitForDone(std::chrono::minutes(1))); // sleeps: costs this thread nothing
     ASSERT_TRUE(test::spinUntil([&] { return !renderer.loadingFiles(); }));
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

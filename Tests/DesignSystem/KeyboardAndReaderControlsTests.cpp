@@ -1,3 +1,4 @@
+#include "DesignSystem/ButtonKeys.hpp"
 #include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/IconGridView.hpp"
@@ -178,8 +179,10 @@ TEST(KeyboardReach, TabReachesGlyphButtonsAndSwitchesButNotDecorativeGlyphs) {
 }
 
 // A button only the pointer brings up is no Tab stop, and no key presses it even while it has the
-// focus (it lets the keys on to its parent); the pointer still clicks it.
+// focus (it lets the keys on to its parent, Return included, with the program's Return presses on);
+// the pointer still clicks it.
 TEST(KeyboardReach, APointerOnlyGlyphButtonIsSkippedByTabAndIgnoresKeysButTakesClicks) {
+    ButtonKeys::install(); // as the program starts
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     auto* field = new QLineEdit(&window);

@@ -12,6 +12,7 @@
 #include "Support/ManualAppClock.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Utilities/PictureDecodes.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -197,14 +200,35 @@ TEST(IconImport, TheInspectorTakesTheImportedIconAndRefusalsChangeNothing) {
     ASSERT_TRUE(awaitPoolWork()) << "the file is read";
     EXPECT_EQ(commits.size(), before);
 
-    // The editor goes while its file is being checked: the import ends without leaving a file.
+    // The editor goes while its file is being checked: the import ends without leaving a file. The
+    // decode pool's threads are held meanwhile, so that the check cannot end before the editor goes.
     inspector = std::make_unique<ItemInspector>(services);
     inspector->setItem(menu, InspectorEditor::fixedMenus({menu}), item, [&](const QUuid&, const MenuItemEdit& e) { commits.push_back(e); });
     inspector->panel()->importIcon(false);
-    chooser->answer(writeFile(source, QStringLiteral("late.png"), gradientPng()));
-    inspector.reset();
-    QThreadPool::globalInstance()->waitForDone(); // the check is over
-    drainEvents();
+    {
+        struct Hold {
+            std::promise<void> release;
+            std::shared_future<void> released = release.get_future().share();
+            std::atomic<int> holding{0};
+        };
+        const auto hold = std::make_shared<Hold>();
+        QThreadPool& pool = PictureDecodes::pool();
+        const int threads = pool.maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            pool.start([hold] {
+                ++hold->holding;
+                hold->released.wait();
+            });
+        }
+        const bool held = spinUntil([&] { return hold->holding == threads; }, 60000);
+        if (held) {
+            chooser->answer(writeFile(source, QStringLiteral("late.png"), gradientPng()));
+            inspector.reset();
+        }
+        hold->release.set_value();
+        ASSERT_TRUE(held) << "the pool's threads are held";
+    }
+    ASSERT_TRUE(awaitPoolWork()) << "the check is over";
     EXPECT_EQ(commits.size(), before);
     EXPECT_EQ(iconFiles(iconsBase).size(), stored) << "a file was left for an editor that is gone";
 }

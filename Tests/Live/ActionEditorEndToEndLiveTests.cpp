@@ -27,7 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace action_editor_e2e {
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
 using namespace test::macKeys;
 const KeyCombo ringHotkey(macSpace, EventFlags::maskCommand | EventFlags::maskShift);

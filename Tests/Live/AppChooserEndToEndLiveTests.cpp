@@ -33,7 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace app_chooser_e2e {
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
 using namespace test::macKeys;
 // "tsrview", the start of the test application's id.

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace tessarune::live {
 
 // What the AT-SPI clients share, in Debian's own python3 with pyatspi: reading every element of an
@@ -276,6 +278,27 @@ if node is None:
 print("DONE")
 )PY";
 
+// The ring a screen reader hears (the shown element described by its number of items): prints
+// "RING <name><TAB><description>" once one is shown; exits 2 when none is within 60 s.
+// Arguments: application name.
+inline constexpr const char* atSpiRingScript = R"PY(
+app_name = sys.argv[1]
+
+def ring(found):
+    for (node, name, role, _) in found:
+        try:
+            if node.description.endswith("項目") and node.getState().contains(pyatspi.STATE_SHOWING):
+                return "%s\t%s" % (name, node.description)
+        except Exception:
+            pass
+    return None
+
+heard = ring(poll(app_name, lambda found: ring(found) is not None))
+if heard is None:
+    sys.exit(2)
+print("RING %s" % heard)
+)PY";
+
 // A session bus of the test's own with the accessibility bus started on it, so that the program
 // and the AT-SPI client meet there and nowhere else (an earlier test's bus is long gone).
 class AccessibilityBus {
@@ -351,6 +374,22 @@ public:
         return m_lastExitCode == 0;
     }
 
+    // The shown ring of `app` as a screen reader hears it (see atSpiRingScript); none when it hears
+    // none within 60 s. The client's output is left in `output`.
+    struct HeardRing {
+        QString name;
+        QString description; // its number of items
+    };
+    std::optional<HeardRing> heardRing(const QString& app, QString& output) {
+        output = runClient(atSpiRingScript, {app});
+        const qsizetype at = output.indexOf(QStringLiteral("RING "));
+        if (m_lastExitCode != 0 || at < 0) {
+            return std::nullopt;
+        }
+        const QString line = output.mid(at + 5).section(QLatin1Char('\n'), 0, 0);
+        return HeardRing{line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1)};
+    }
+
     // Runs `script` (after the shared prelude) with `arguments`; answers its exit code, its output
     // left in `output`.
     int run(const char* script, const QStringList& arguments, QString& output) {
@@ -401,8 +440,7 @@ inline bool focusAndSelectAll(AccessibilityBus& bus, LiveInput& input, const QSt
     if (!bus.waitForStates(app, lookup, {QStringLiteral("focused")}, output)) {
         return false;
     }
-    input.chord({KeyCodeMap::xKeycode(test::macKeys::macCommand).value_or(0),
-                 KeyCodeMap::xKeycode(test::macKeys::macA).value_or(0)}); // Ctrl+A
+    input.chord({key(test::macKeys::macCommand), key(test::macKeys::macA)}); // Ctrl+A
     return bus.waitForStates(app, lookup, {QStringLiteral("focused"), QStringLiteral("all-text-selected")}, output);
 }
 

@@ -37,58 +37,16 @@ namespace browser_site_e2e {
 
 using namespace test::macKeys;
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-
-// Prints the name of the shown window of the application that a screen reader hears as a ring (it
-// is described by its number of items). Arguments: application name.
-constexpr const char* ringNameScript = R"PY(
-app_name = sys.argv[1]
-
-def ring(found):
-    for (node, name, role, _) in found:
-        try:
-            if node.description.endswith("項目") and node.getState().contains(pyatspi.STATE_SHOWING):
-                return name
-        except Exception:
-            pass
-    return None
-
-name = ring(poll(app_name, lambda found: ring(found) is not None))
-if name is None:
-    sys.exit(2)
-print("RING %s" % name)
-)PY";
-
-// What a screen reader hears the shown ring called; empty when it hears none.
-QString heardRingName(const AccessibilityBus& bus) {
-    QTemporaryDir dir;
-    QFile file(dir.filePath(u"ring.py"_s));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(atSpiClientPrelude) + ringNameScript) < 0) {
-        return {};
-    }
-    file.close();
-    QProcess client;
-    client.setProcessEnvironment(bus.clientEnvironment());
-    client.start(u"/usr/bin/python3"_s, {file.fileName(), u"Tessarune"_s});
-    waitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000);
-    if (client.state() != QProcess::NotRunning) {
-        client.kill();
-        client.waitForFinished(3000);
-    }
-    const QString output = QString::fromUtf8(client.readAllStandardOutput());
-    const qsizetype at = output.indexOf(u"RING "_s);
-    return at < 0 ? QString() : output.mid(at + 5).section(u'\n', 0, 0);
-}
-
 // Opens the ring with the global hotkey over the window in front, answers what a screen reader hears
 // it called, and closes it with Escape.
-std::optional<QString> ringNameInFront(LiveInput& input, const AccessibilityBus& bus, const QString& screenshot) {
+std::optional<QString> ringNameInFront(LiveInput& input, AccessibilityBus& bus, const QString& screenshot) {
     OtherClient& client = input.client();
     tapRingHotkey(client);
     if (!waitUntil([&] { return ringWindowShown(client.xcb(), client.root()); }, 10000)) {
         return std::nullopt;
     }
-    const QString name = heardRingName(bus);
+    QString output;
+    const QString name = bus.heardRing(u"Tessarune"_s, output).value_or(AccessibilityBus::HeardRing{}).name;
     QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot);
     client.tap({key(macEscape)});
     waitUntil([&] { return !ringWindowShown(client.xcb(), client.root()); }, 10000);
@@ -98,7 +56,7 @@ std::optional<QString> ringNameInFront(LiveInput& input, const AccessibilityBus&
 // Opens the ring until it is heard as `wanted` or the ceiling passes; answers the last name heard.
 // Firefox builds its accessible tree after the page shows, so a user who opens the ring at once can
 // still get the browser's own menu, closes it and opens it again: the test does what they do.
-QString ringNameOnceSettled(LiveInput& input, const AccessibilityBus& bus, const QString& wanted, const QString& shot) {
+QString ringNameOnceSettled(LiveInput& input, AccessibilityBus& bus, const QString& wanted, const QString& shot) {
     QString last;
     waitUntil([&] {
         last = ringNameInFront(input, bus, test::artifactsDir() + u"/browser-site-e2e-"_s + shot + u".png"_s)
@@ -601,7 +559,6 @@ protected:
             GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
         }
         QStringList arguments{u"--user-data-dir="_s + home.filePath(u"chromium"_s),
-                              u"--force-renderer-accessibility"_s,
                               u"--disable-background-networking"_s,
                               u"--disable-component-update"_s,
                               u"--disable-sync"_s,
@@ -613,8 +570,15 @@ protected:
         if (::geteuid() == 0) {
             arguments.prepend(u"--no-sandbox"_s); // its sandbox refuses to run as root
         }
+        if (forceRendererAccessibility) {
+            arguments.prepend(u"--force-renderer-accessibility"_s);
+        }
         ASSERT_NO_FATAL_FAILURE(startWith(u"chromium"_s, chromium, arguments));
     }
+
+    // Every window's page built for readers, covered or not; as people start it, Chromium builds a
+    // page only once its window shows after accessibility came on.
+    bool forceRendererAccessibility = true;
 
     static void fillScreen(const QString& window) {
         QProcess::execute(u"xdotool"_s, {u"windowsize"_s, window, u"100%"_s, u"100%"_s});
@@ -753,6 +717,46 @@ TEST_F(ChromiumAllowedSiteTest, TheFirstReadAfterTheBrowsersStartTakesTheTopmost
     EXPECT_TRUE(program->running()) << qPrintable(program->log());
 }
 
+namespace stacked_chromium_e2e {
+
+// Chromium as people start it.
+class PlainChromiumSiteTest : public settings_site::ChromiumSiteTest {
+protected:
+    void SetUp() override {
+        forceRendererAccessibility = false;
+        ChromiumSiteTest::SetUp();
+    }
+};
+
+} // namespace stacked_chromium_e2e
+
+using stacked_chromium_e2e::PlainChromiumSiteTest;
+
+// Two Chromium windows maximised on one another, on one page, last in front before reading was
+// allowed: the read cannot tell them apart, and the covered one has built no page since accessibility
+// came on, but they show one site, which the read gives.
+TEST_F(PlainChromiumSiteTest, WindowsOnOnePlaceShowingOneSiteGiveIt) {
+    const QString title = activeWindowTitle();
+    const QString first = activeWindowId();
+    fillScreen(first);
+    pressBrowserKeys(u"ctrl+n"_s);
+    ASSERT_TRUE(waitUntil([&] { return activeWindowId() != first && !activeWindowId().isEmpty(); }, 60000));
+    const int served = server.served(u"alpha"_s);
+    ASSERT_TRUE(openInFront(u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port()),
+                            [&] { return server.served(u"alpha"_s) > served && activeWindowTitle() == title; }))
+        << activeWindowTitle().toStdString();
+    fillScreen(activeWindowId());
+
+    ASSERT_NO_FATAL_FAILURE(openSiteMenu());
+    QElapsedTimer reading;
+    reading.start();
+    const QString shown = pressReadUntil(apply);
+    RecordProperty("read_until_offered_ms", int(reading.elapsed()));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"chromium-stacked-one-site"_s));
+    EXPECT_EQ(shown.toStdString(), apply.toStdString()) << qPrintable(program->log());
+    EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "a read stores nothing";
+}
+
 // A site typed in the field and left with Tab is stored: Settings opened again shows it, and the
 // hotkey over the browser's page opens that menu.
 TEST_F(SettingsSiteTest, ASiteTypedAndLeftWithTabIsStored) {
@@ -761,11 +765,11 @@ TEST_F(SettingsSiteTest, ASiteTypedAndLeftWithTabIsStored) {
     for (const std::uint16_t k : {settings_site::macOne, settings_site::macTwo, settings_site::macSeven, settings_site::macPeriod,
                                   settings_site::macZero, settings_site::macPeriod, settings_site::macZero,
                                   settings_site::macPeriod, settings_site::macOne}) {
-        input.chord({browser_site_e2e::key(k)});
+        input.chord({live::key(k)});
     }
     ASSERT_TRUE(waitUntil([&] { return settings_site::fieldText(bus) == u"127.0.0.1"_s; })) << qPrintable(settings_site::fieldText(bus));
     EXPECT_EQ(settings_site::storedSite(siteMenu), std::nullopt) << "typing alone stores nothing";
-    input.chord({browser_site_e2e::key(settings_site::macTab)});
+    input.chord({live::key(settings_site::macTab)});
     EXPECT_TRUE(waitUntil([&] { return settings_site::storedSite(siteMenu) == u"127.0.0.1"_s; }))
         << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(u"typed-left"_s));

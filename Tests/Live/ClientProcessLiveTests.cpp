@@ -37,7 +37,6 @@ using namespace Qt::StringLiterals;
 
 namespace client_process_live {
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 using namespace test::macKeys;
 // "calc"
 const std::vector<std::uint16_t> calcQuery = {8, 0, 37, 8};
@@ -171,26 +170,6 @@ private:
     bool m_heard = false;
 };
 
-// Prints the name and description of the ring a screen reader hears (described by its number of
-// items), once one is shown. Arguments: application name.
-constexpr const char* ringScript = R"PY(
-app_name = sys.argv[1]
-
-def ring(found):
-    for (node, name, role, _) in found:
-        try:
-            if node.description.endswith("項目") and node.getState().contains(pyatspi.STATE_SHOWING):
-                return "%s\t%s" % (name, node.description)
-        except Exception:
-            pass
-    return None
-
-heard = ring(poll(app_name, lambda found: ring(found) is not None))
-if heard is None:
-    sys.exit(2)
-print("RING %s" % heard)
-)PY";
-
 std::vector<QString> storedExclusions() {
     auto store = std::make_shared<GlobalSettingsStore>(UserDefaults(), AppPaths::dataDir() + u"/excluded_apps.json"_s,
                                                        AppPaths::dataDir() + u"/global_hotkey.json"_s);
@@ -322,9 +301,11 @@ TEST(ClientProcessLive, XcalcIsOfferedGivenAProfileAndExcluded) {
     EXPECT_EQ(front->pid, xcalc.pid()) << "the display names xcalc's process";
     tapRingHotkey(client);
     ASSERT_TRUE(waitUntil([&] { return ringWindowShown(client.xcb(), client.root()); })) << qPrintable(program.log());
-    ASSERT_EQ(bus.run(ringScript, {u"Tessarune"_s}, output), 0) << qPrintable(output);
+    const std::optional<AccessibilityBus::HeardRing> ring = bus.heardRing(u"Tessarune"_s, output);
+    ASSERT_TRUE(ring) << qPrintable(output);
     // The new profile's menu is empty; the global one that would open otherwise is not.
-    EXPECT_TRUE(output.contains(u"RING Main Menu\t0 項目"_s)) << qPrintable(output);
+    EXPECT_EQ(ring->name, u"Main Menu"_s);
+    EXPECT_EQ(ring->description, u"0 項目"_s);
     saveScreen(u"profile-ring"_s);
     input.chord({key(macEscape)});
     ASSERT_TRUE(waitUntil([&] { return !ringWindowShown(client.xcb(), client.root()); }));
@@ -392,8 +373,10 @@ TEST(ClientProcessLive, TheFirstPressOpensTheMenuOfTheApplicationAlreadyInFront)
     tapRingHotkey(client);
     ASSERT_TRUE(waitUntil([&] { return ringWindowShown(client.xcb(), client.root()); })) << qPrintable(started.log());
     QString output;
-    ASSERT_EQ(started.bus.run(ringScript, {u"Tessarune"_s}, output), 0) << qPrintable(output);
-    EXPECT_TRUE(output.contains(u"RING Front Menu\t0 項目"_s)) << qPrintable(output) << "\n" << qPrintable(started.log());
+    const std::optional<AccessibilityBus::HeardRing> ring = started.bus.heardRing(u"Tessarune"_s, output);
+    ASSERT_TRUE(ring) << qPrintable(output) << "\n" << qPrintable(started.log());
+    EXPECT_EQ(ring->name, u"Front Menu"_s);
+    EXPECT_EQ(ring->description, u"0 項目"_s);
     saveScreen(u"front-at-start"_s);
     input.chord({key(macEscape)});
     EXPECT_TRUE(waitUntil([&] { return !ringWindowShown(client.xcb(), client.root()); }));

@@ -5,6 +5,7 @@
 #include "Platform/Linux/EwmhWindowSystem.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Support/CostlyPictures.hpp"
+#include "Support/ProcessStatus.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestFiles.hpp"
 #include "Utilities/UserDefaults.hpp"
@@ -16,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sched.h>
 #include <xcb/xcb.h>
@@ -73,6 +76,11 @@ std::optional<qint64> pingTime(live::OtherClient& client, xcb_window_t window, q
         return std::nullopt;
     }
     return asked.elapsed();
+}
+
+// The most resident memory process `pid` has had, in KiB; 0 when it cannot be read.
+qint64 peakResidentKiB(qint64 pid) {
+    return qint64(test::processStatusKiB("VmHWM", QString::number(pid)));
 }
 
 // The program's only managed window (Settings).
@@ -191,16 +199,28 @@ int pixelsNear(const QImage& image, QColor colour) {
 
 } // namespace costly_pictures_live
 
-// A photo of 12 megapixels as phones and cameras write it (progressive, its colour halved both ways)
-// as an item icon: the ring draws it, in its own colour, rather than the fallback of an unreadable
-// picture.
-TEST(CostlyPicturesLive, APhonesProgressivePhotoIsDrawnInTheRing) {
+// Phones' photos as they write them (progressive, their colour halved both ways) as item icons, one of
+// 12 megapixels and one of 20: the ring draws each, in its own colour, rather than the fallback of an
+// unreadable picture.
+TEST(CostlyPicturesLive, PhonesProgressivePhotosAreDrawnInTheRing) {
     ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
     ASSERT_NO_FATAL_FAILURE(live::makeStarterMenus());
-    const QByteArray photo = test::jpegOf({4000, 3000}, true);
-    ASSERT_FALSE(photo.isEmpty());
-    test::writeFile(qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessarune/Icons/photo.jpg"_s, photo);
-    ASSERT_NO_FATAL_FAILURE(live::setRingItemIcons({LurelIcon::image(u"photo.jpg"_s)}));
+    const struct {
+        QString name;
+        QSize size;
+        QColor colour;
+    } photos[] = {
+        {u"photo-12.jpg"_s, {4000, 3000}, QColor(40, 120, 200)},
+        {u"photo-20.jpg"_s, {5184, 3888}, QColor(210, 130, 30)},
+    };
+    std::vector<LurelIcon> itemIcons;
+    for (const auto& photo : photos) {
+        const QByteArray bytes = test::jpegOf(photo.size, true, photo.colour);
+        ASSERT_FALSE(bytes.isEmpty());
+        test::writeFile(qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessarune/Icons/"_s + photo.name, bytes);
+        itemIcons.push_back(LurelIcon::image(photo.name));
+    }
+    ASSERT_NO_FATAL_FAILURE(live::setRingItemIcons(itemIcons));
 
     live::ProgramUnderTest running(QProcessEnvironment::systemEnvironment());
     ASSERT_TRUE(running.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(running.log());
@@ -209,14 +229,95 @@ TEST(CostlyPicturesLive, APhonesProgressivePhotoIsDrawnInTheRing) {
     ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
         << "the ring did not open\n" << qPrintable(running.log());
     const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
-    // The photo's colour, which nothing else on the screen has: the icon is in once it shows.
-    EXPECT_TRUE(live::waitUntil([&] { return pixelsNear(screen(), QColor(40, 120, 200)) >= 100; }))
-        << "the photo was not drawn\n" << qPrintable(running.log());
-    screen().save(test::artifactsDir() + u"/costly-pictures-photo.png"_s);
+    // Each photo's colour, which nothing else on the screen has: the icon is in once it shows.
+    for (const auto& photo : photos) {
+        EXPECT_TRUE(live::waitUntil([&] { return pixelsNear(screen(), photo.colour) >= 100; }))
+            << qPrintable(photo.name) << " was not drawn\n" << qPrintable(running.log());
+    }
+    screen().save(test::artifactsDir() + u"/costly-pictures-photos.png"_s);
     EXPECT_FALSE(running.log().contains(u"cannot be read"_s)) << qPrintable(running.log());
+    RecordProperty("peak_resident_kib", int(peakResidentKiB(running.process().processId())));
 
     running.process().terminate();
     EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }))
         << qPrintable(running.log());
     EXPECT_EQ(running.process().exitCode(), 0) << qPrintable(running.log());
+}
+
+namespace costly_pictures_live {
+
+// The program started with the first six items of the ring the hotkey opens drawn from `pictures`
+// (written under `names`), Settings opened by a second launch and the ring by the hotkey, once
+// `read` says every icon is in: the most resident memory it has had by then, in KiB. The ring is
+// saved as costly-pictures-<the names' first word>-ring.png.
+qint64 peakWithSixItemIcons(const std::vector<QByteArray>& pictures, const QString& names,
+                            const std::function<bool(live::ProgramUnderTest&)>& read) {
+    const QString icons = qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessarune/Icons/"_s;
+    std::vector<LurelIcon> itemIcons;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const QString name = names.arg(i);
+        test::writeFile(icons + name, pictures[i]);
+        itemIcons.push_back(LurelIcon::image(name));
+    }
+    live::setRingItemIcons(itemIcons);
+    live::ProgramUnderTest running(QProcessEnvironment::systemEnvironment());
+    EXPECT_TRUE(running.waitForLog(u"TriggerRegistry active"_s)) << qPrintable(running.log());
+    EXPECT_TRUE(running.launchAgain()) << "a second launch was not heard";
+    live::OtherClient input;
+    live::tapRingHotkey(input);
+    EXPECT_TRUE(live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }))
+        << "the ring did not open\n" << qPrintable(running.log());
+    EXPECT_TRUE(read(running)) << "the icons were not read\n" << qPrintable(running.log());
+    live::waitUntilStill([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 100);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/costly-pictures-"_s +
+                                                         names.section(u'-', 0, 0) + u"-ring.png"_s);
+    const qint64 peak = peakResidentKiB(running.process().processId());
+    running.process().terminate();
+    EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }))
+        << qPrintable(running.log());
+    EXPECT_EQ(running.process().exitCode(), 0) << qPrintable(running.log());
+    return peak;
+}
+
+} // namespace costly_pictures_live
+
+// Six item icons that are JPEGs of a few hundred bytes stating 8,190 x 8,190 whose only scan codes one
+// of their components (three of three, three of four), with Settings and the ring open: each is
+// refused by its header as a picture whose decode would hold more than 64 MiB, and the program's peak
+// memory stays within 64 MiB of the same program drawing six small JPEGs.
+TEST(CostlyPicturesLive, SixItemIconsOfJpegsScanningOneComponentStayWithinTheLine) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    ASSERT_NO_FATAL_FAILURE(live::makeStarterMenus());
+    const QColor small(210, 130, 30);
+    const qint64 reference = peakWithSixItemIcons(std::vector<QByteArray>(6, test::jpegOf({16, 16}, false, small)),
+                                                  u"small-%1.jpg"_s, [&](live::ProgramUnderTest&) {
+                                                      return live::waitUntil([&] {
+                                                          const QImage screen =
+                                                              QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                                                          return pixelsNear(screen, small) >= 6 * 150;
+                                                      });
+                                                  });
+    std::vector<QByteArray> scans;
+    for (int i = 0; i < 6; ++i) {
+        scans.push_back(test::jpegScanningOneComponent(8190, 8190, i < 3 ? 3 : 4));
+        ASSERT_LT(scans.back().size(), 1000);
+    }
+    const QString icons = qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessarune/Icons/"_s;
+    const qint64 peak = peakWithSixItemIcons(scans, u"scan-%1.jpg"_s, [&](live::ProgramUnderTest& running) {
+        return live::waitUntil([&] {
+            const QString log = running.log();
+            for (int i = 0; i < 6; ++i) {
+                const qsizetype line = log.indexOf(u"Icon file cannot be read: "_s + icons + u"scan-%1.jpg"_s.arg(i));
+                if (line < 0 || log.indexOf(u"more than 64 MiB decoded"_s, line) < line) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    });
+    RecordProperty("reference_peak_kib", int(reference));
+    RecordProperty("peak_kib", int(peak));
+    ASSERT_GT(reference, 0) << "the peak memory is read from /proc";
+    EXPECT_LE(peak, reference + 64 * 1024) << "peak " << peak / 1024 << " MiB, with six small pictures "
+                                           << reference / 1024 << " MiB";
 }

@@ -2,6 +2,7 @@
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
 #include "Live/StartedProgram.hpp"
+#include "Live/WindowResize.hpp"
 
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
@@ -23,8 +24,6 @@ using namespace tessarune::live;
 namespace editor_faults_e2e {
 
 using namespace test::macKeys;
-
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
 QString faultShot(const QString& name) { return test::artifactsDir() + QStringLiteral("/editor-faults-e2e-") + name + QStringLiteral(".png"); }
 
@@ -53,36 +52,6 @@ protected:
     std::optional<LiveInput> input;
     QString output;
 };
-
-QString xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The active window (Settings) made `size` by the window manager; its place on the screen then, or
-// an empty rectangle when it does not become so.
-QRect resizeActiveWindow(QSize size) {
-    const QString window = xdotool({QStringLiteral("getactivewindow")}).trimmed();
-    if (window.isEmpty()) {
-        return {};
-    }
-    QRect placed;
-    waitUntil([&] {
-        xdotool({QStringLiteral("windowsize"), window, QString::number(size.width()), QString::number(size.height())});
-        return waitUntil([&] {
-            QMap<QString, int> shell;
-            for (const QString& line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(u'\n')) {
-                shell.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
-            }
-            placed = QRect(shell.value(QStringLiteral("X")), shell.value(QStringLiteral("Y")), shell.value(QStringLiteral("WIDTH")),
-                           shell.value(QStringLiteral("HEIGHT")));
-            return placed.size() == size;
-        }, 3000);
-    });
-    return placed.size() == size ? placed : QRect();
-}
 
 // The elements of the application on the screen that a reader finds as push buttons without a name.
 inline constexpr const char* unnamedButtonsScript = R"PY(

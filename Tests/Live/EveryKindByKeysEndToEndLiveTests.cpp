@@ -26,8 +26,6 @@ namespace every_kind_by_keys_e2e {
 
 using namespace test::macKeys;
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-
 // Where the table runs: the item inspector, a macro step's value editor, the library's action sheet.
 enum class Host { inspector, macroStep, library };
 

@@ -24,7 +24,8 @@ using namespace Qt::StringLiterals;
 
 namespace excluded_keys_e2e {
 
-xcb_keycode_t exclusionKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+using live::key;
+
 using namespace test::macKeys;
 
 // The excluded applications as the global settings file holds them now.
@@ -80,9 +81,9 @@ bool tabTo(live::AccessibilityBus& bus, live::LiveInput& input, const QString& w
     trail = now;
     for (int step = 0; step < 24 && !reached(now); ++step) {
         if (back) {
-            input.chord({exclusionKey(macShift), exclusionKey(macTab)});
+            input.chord({key(macShift), key(macTab)});
         } else {
-            input.chord({exclusionKey(macTab)});
+            input.chord({key(macTab)});
         }
         now = focusedNow(now);
         trail += u" > "_s + now;
@@ -112,34 +113,34 @@ TEST(ExcludedAppsKeysEndToEnd, AnApplicationIsExcludedAndLetGoWithTheKeysAlone) 
     live::LiveInput input;
     QString trail;
     ASSERT_TRUE(tabTo(bus, input, u"list=設定"_s, true, trail)) << qPrintable(trail);
-    input.chord({exclusionKey(macEnd)}); // About
-    input.chord({exclusionKey(macUp)});  // the excluded applications
+    input.chord({key(macEnd)}); // About
+    input.chord({key(macUp)});  // the excluded applications
     ASSERT_TRUE(tabTo(bus, input, u"text=アプリを検索"_s, false, trail)) << qPrintable(trail);
     for (const std::uint16_t letter : {40, 11, 2}) { // k b d
-        input.chord({exclusionKey(letter)});
+        input.chord({key(letter)});
     }
     // The installed applications are scanned when the pane first shows: the matches come with it.
     QString output;
     ASSERT_EQ(bus.run(namesShownScript, {u"Tessarune"_s, u"Kbd Alpha"_s, u"Kbd Beta"_s}, output), 0) << qPrintable(output);
-    input.chord({exclusionKey(macDown)});
-    input.chord({exclusionKey(macDown)});
+    input.chord({key(macDown)});
+    input.chord({key(macDown)});
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/excluded-apps-keys.png"_s);
-    input.chord({exclusionKey(macReturn)});
+    input.chord({key(macReturn)});
     EXPECT_TRUE(live::waitUntil([] { return storedExclusions() == std::vector<QString>{u"kbd-beta"_s}; }))
         << "Return excludes the second match\n" << qPrintable(program.log());
 
     // The row moved to the other excluded ones; the ring went with it.
-    input.chord({exclusionKey(macReturn)});
+    input.chord({key(macReturn)});
     EXPECT_TRUE(live::waitUntil([] { return storedExclusions().empty(); }))
         << "Return again lets it go\n" << qPrintable(program.log());
 
     // The rows are one named list and one Tab stop: Tab enters it, Space flips the current row's
     // switch, and the next Tab leaves the list, not onto a switch.
     ASSERT_TRUE(tabTo(bus, input, u"list=除外するアプリ"_s, false, trail)) << qPrintable(trail);
-    input.chord({exclusionKey(macSpace)});
+    input.chord({key(macSpace)});
     EXPECT_TRUE(live::waitUntil([] { return storedExclusions() == std::vector<QString>{u"kbd-beta"_s}; }))
         << "Space in the list excludes the current row\n" << qPrintable(program.log());
-    input.chord({exclusionKey(macTab)});
+    input.chord({key(macTab)});
     bus.run(focusScript, {u"Tessarune"_s, u"list=除外するアプリ"_s}, output);
     EXPECT_FALSE(output.contains(u"check box="_s) || output.contains(u"list=除外するアプリ"_s)) << qPrintable(output);
     EXPECT_TRUE(program.running()) << qPrintable(program.log());

@@ -38,7 +38,6 @@ using namespace Qt::StringLiterals;
 
 namespace inspector_e2e {
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 using namespace test::macKeys;
 
 void saveScreen(const QString& name) {

@@ -1,5 +1,7 @@
 #include "LiveSupport.hpp"
+#include "KeysymWindow.hpp"
 
+#include "Data/Models/KeyboardEvent.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/QtClipboardAccess.hpp"
 #include "Platform/Linux/X11Connection.hpp"
@@ -13,6 +15,7 @@
 
 #include <xcb/xinput.h>
 
+#include <bit>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -172,4 +175,58 @@ TEST(KeyPostingLiveTest, AModifierPressedAgainIsLetGoWhenThePersonLetsGoOfIt) {
     person.client().tap({alt});
     EXPECT_TRUE(waitUntil([&] { return !keyboard.keyIsDown(alt); }));
     EXPECT_TRUE(poster.pressedAgain().empty());
+}
+
+
+// A keystroke of the keypad reaches the window in front as that keypad key, whether the person has
+// Num Lock on or off, and Num Lock is left as it was.
+TEST(KeyPostingLiveTest, KeypadKeysArriveAsTheKeypadsOwnKeysWhateverNumLockSays) {
+    KeysymWindow window;
+    ASSERT_TRUE(showFocused(window));
+    auto connection = std::make_shared<X11Connection>();
+    XTestKeyEventPoster poster(connection);
+    const std::uint16_t numLockMask = connection->numLockMask();
+    ASSERT_NE(numLockMask, 0) << "the keyboard has a Num Lock key";
+    const xcb_keycode_t numLockKey = connection->modifierKeycodes()[std::countr_zero(numLockMask)].front();
+    OtherClient keyboard;
+
+    struct Case {
+        std::uint16_t macKeyCode;
+        std::uint64_t flags;
+        quint32 keysym;
+        Qt::KeyboardModifiers modifiers;
+    };
+    constexpr Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+    const Case cases[] = {
+        {macKeypad1, 0, 0xffb1 /* KP_1 */, keypad},
+        {macKeypadPlus, 0, 0xffab /* KP_Add */, keypad},
+        {macKeypadEnter, 0, 0xff8d /* KP_Enter */, keypad},
+        {macKeypadMultiply, EventFlags::maskShift, 0xffaa /* KP_Multiply */, keypad | Qt::ShiftModifier},
+        {macKeypadDecimal, EventFlags::maskCommand, 0xffae /* KP_Decimal */, keypad | Qt::ControlModifier},
+        {macKeypad0, EventFlags::maskAlternate, 0xffb0 /* KP_0 */, keypad | Qt::AltModifier},
+        {macKeypad9, 0, 0xffb9 /* KP_9 */, keypad},
+        {macKeypadEquals, 0, 0xffbd /* KP_Equal, which the toolkit does not count as the keypad's */, {}},
+    };
+    for (const bool numLock : {false, true}) {
+        if (numLockOn(keyboard.xcb(), keyboard.root(), numLockMask) != numLock) {
+            keyboard.tap({numLockKey});
+        }
+        ASSERT_TRUE(waitUntil([&] { return numLockOn(keyboard.xcb(), keyboard.root(), numLockMask) == numLock; }));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "Num Lock " << (numLock ? "on" : "off") << ", key code " << c.macKeyCode);
+            window.keys.clear();
+            ASSERT_TRUE(poster.post(c.macKeyCode, c.flags));
+            ASSERT_TRUE(waitUntil([&] { return window.released(c.keysym); }));
+            const std::vector<KeysymWindow::Key> presses = window.keypadPresses();
+            ASSERT_EQ(presses.size(), 1u);
+            EXPECT_EQ(presses.front().keysym, c.keysym) << std::hex << presses.front().keysym;
+            EXPECT_EQ(presses.front().modifiers, c.modifiers);
+            EXPECT_TRUE(waitUntil([&] { return numLockOn(keyboard.xcb(), keyboard.root(), numLockMask) == numLock; }))
+                << "Num Lock is as the person left it";
+            EXPECT_FALSE(keyboard.keyIsDown(numLockKey));
+        }
+    }
+    if (numLockOn(keyboard.xcb(), keyboard.root(), numLockMask)) {
+        keyboard.tap({numLockKey});
+    }
 }

@@ -28,8 +28,6 @@ using namespace test::macKeys;
 constexpr std::uint64_t command = EventFlags::maskCommand;
 constexpr std::uint64_t shift = EventFlags::maskShift;
 
-xcb_keycode_t x(std::uint16_t macKeyCode) { return *KeyCodeMap::xKeycode(macKeyCode); }
-
 // The program's display, triggers and keyboard, with a Settings window holding one key recorder.
 class KeyRecorderLiveTest : public ::testing::Test {
 protected:
@@ -86,13 +84,13 @@ TEST_F(KeyRecorderLiveTest, CtrlShiftVIsRecordedAndNeverReachesTheFocusedWindow)
     shoot(QStringLiteral("waiting"));
 
     // Ctrl and Shift held show live; V finishes the combination.
-    input.client().fakeKey(XCB_KEY_PRESS, x(macCommand));
-    input.client().fakeKey(XCB_KEY_PRESS, x(macShift));
+    input.client().fakeKey(XCB_KEY_PRESS, key(macCommand));
+    input.client().fakeKey(XCB_KEY_PRESS, key(macShift));
     ASSERT_TRUE(waitUntil([&] { return view->session().liveModifiers() == (command | shift); }));
     shoot(QStringLiteral("modifiers"));
-    input.client().tap({x(macV)});
-    input.client().fakeKey(XCB_KEY_RELEASE, x(macShift));
-    input.client().fakeKey(XCB_KEY_RELEASE, x(macCommand));
+    input.client().tap({key(macV)});
+    input.client().fakeKey(XCB_KEY_RELEASE, key(macShift));
+    input.client().fakeKey(XCB_KEY_RELEASE, key(macCommand));
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
     EXPECT_EQ(stored, KeyCombo(macV, command | shift));
     EXPECT_TRUE(waitUntil([&] { return !keyboard.isRunning(); }));
@@ -101,7 +99,7 @@ TEST_F(KeyRecorderLiveTest, CtrlShiftVIsRecordedAndNeverReachesTheFocusedWindow)
 
     // The focused window takes typing again.
     ASSERT_TRUE(showFocused(focused));
-    input.chord({x(macA)});
+    input.chord({key(macA)});
     EXPECT_TRUE(waitUntil([&] { return focused.count(Qt::Key_A, true) == 1; }));
 }
 
@@ -113,7 +111,7 @@ TEST_F(KeyRecorderLiveTest, TheRingsHotkeyIsRecordedWithoutOpeningTheRing) {
     build(&keyboard);
     view->click();
     ASSERT_TRUE(view->session().isRecording());
-    input.chord({x(macCommand), x(macShift), x(macSpace)});
+    input.chord({key(macCommand), key(macShift), key(macSpace)});
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
     EXPECT_EQ(stored, KeyCombo(macSpace, command | shift));
     pump(100); // proves that the recorded hotkey opens no ring
@@ -121,7 +119,7 @@ TEST_F(KeyRecorderLiveTest, TheRingsHotkeyIsRecordedWithoutOpeningTheRing) {
 
     // Once the recording is over the trigger works again.
     ASSERT_TRUE(waitUntil([&] { return !keyboard.isRunning(); }));
-    input.chord({x(macCommand), x(macShift), x(macSpace)});
+    input.chord({key(macCommand), key(macShift), key(macSpace)});
     EXPECT_TRUE(waitUntil([&] { return ringOpenings == 1; }));
 }
 
@@ -135,14 +133,14 @@ TEST_F(KeyRecorderLiveTest, WithTheGrabRefusedKeysTypedIntoTheWindowStillRecord)
     input.click(view); // real click: starts recording
     ASSERT_TRUE(view->session().isRecording());
     EXPECT_FALSE(view->session().holdsKeyboard());
-    input.chord({x(macCommand), x(macShift), x(macV)});
+    input.chord({key(macCommand), key(macShift), key(macV)});
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
     EXPECT_EQ(stored, KeyCombo(macV, command | shift));
 
     // Escape after a second click cancels and keeps the combination.
     input.click(view);
     ASSERT_TRUE(view->session().isRecording());
-    input.chord({x(macEscape)});
+    input.chord({key(macEscape)});
     EXPECT_TRUE(waitUntil([&] { return !view->session().isRecording(); }));
     EXPECT_EQ(stored, KeyCombo(macV, command | shift));
 }
@@ -158,9 +156,9 @@ TEST_F(KeyRecorderLiveTest, AKeyTypedAsSoonAsTheCombinationIsRecordedReachesTheF
     ASSERT_TRUE(view->session().holdsKeyboard());
     onStored = [&] {
         connection->sync();
-        input.client().tap({x(macA)});
+        input.client().tap({key(macA)});
     };
-    input.chord({x(macCommand), x(macShift), x(macV)});
+    input.chord({key(macCommand), key(macShift), key(macV)});
     ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
     EXPECT_EQ(stored, KeyCombo(macV, command | shift));
     EXPECT_TRUE(waitUntil([&] { return focused.count(Qt::Key_A, true) == 1; })) << "the key typed next was swallowed";

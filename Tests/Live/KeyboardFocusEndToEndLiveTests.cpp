@@ -32,7 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace keyboard_focus_e2e {
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 using namespace test::macKeys;
 
 // The screen once what it shows has settled (the focus moved just before), saved for people to look at.

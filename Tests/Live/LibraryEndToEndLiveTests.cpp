@@ -31,7 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace library_e2e {
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
 using namespace test::macKeys;
 

@@ -28,8 +28,6 @@ constexpr xcb_keycode_t escapeKey = 9, escapeReturnKey = 36, escapeEndKey = 115;
 // The letters typed into the names.
 using namespace test::macKeys;
 
-xcb_keycode_t escapeKeycode(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-
 QUuid escapeID(int n) { return QUuid(u"00000000-0000-0000-0053-%1"_s.arg(n, 12, 10, QLatin1Char('0'))); }
 
 GlobalLibraryStore escapeStore() { return GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))); }
@@ -93,9 +91,9 @@ TEST(LibrarySheetEscapeEndToEnd, EscapeKeepsTheSheetAndItsTextAndSaveStoresIt) {
         // The sheet opens with the keyboard in the name; End goes past its text.
         ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"focused"_s}, output)) << qPrintable(output);
         input.chord({escapeEndKey});
-        input.chord({escapeKeycode(macX)});
+        input.chord({key(macX)});
         input.chord({escapeKey});
-        input.chord({escapeKeycode(macY)});
+        input.chord({key(macY)});
         // The name holds both letters: the Escape between them was taken and left the sheet open.
         ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=名前"_s, {u"text="_s + before + u"xy"_s}, output))
             << "Escape left the sheet open\n" << qPrintable(output);

@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace list_keyboard_e2e {
 
-xcb_keycode_t listKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+using live::key;
 
 // The global profile's menus by name, in the profile's order, as the store file holds them now.
 QStringList storedGlobalMenus(MenuStore& store) {
@@ -90,8 +90,8 @@ TEST(ListKeyboardEndToEnd, TheSidebarAndTheMenuListAreWalkedAndEditedWithKeys) {
     live::LiveInput input;
     QString output;
     const auto locate = [&](const QString& name) { return bus.locate(u"Tessarune"_s, {name}, output).value(name); };
-    const xcb_keycode_t down = listKey(macDown), up = listKey(macUp), home = listKey(macHome), end = listKey(macEnd),
-                        forwardDelete = listKey(macForwardDelete);
+    const xcb_keycode_t down = key(macDown), up = key(macUp), home = key(macHome), end = key(macEnd),
+                        forwardDelete = key(macForwardDelete);
 
     // The sidebar: a click on the selected row gives it the keys.
     const QRect global = locate(u"list item=グローバル 2"_s);
@@ -153,26 +153,26 @@ TEST(ListKeyboardEndToEnd, AnApplicationsProfileIsMadeAndDeletedWithKeys) {
     ASSERT_FALSE(global.isEmpty()) << qPrintable(output);
     input.click(global.center()); // the sidebar takes the keys
     input.warpPointer(QPoint(1, 1)); // a tooltip raised by a resting pointer would pass for the picker
-    const QString key = u"tessarune-test-editor"_s;
-    input.chord({listKey(macEnd)}); // End: the add row
+    const QString appKey = u"tessarune-test-editor"_s;
+    input.chord({key(macEnd)}); // End: the add row
     const auto popups = [&] { return live::popupWindowCount(input.client().xcb(), input.client().root()); };
     const int popupsBefore = popups();
-    input.chord({listKey(macReturn)}); // Return: the picker, its search field focused as it opens
+    input.chord({key(macReturn)}); // Return: the picker, its search field focused as it opens
     ASSERT_TRUE(live::waitUntil([&] { return popups() > popupsBefore; })) << "the picker opens";
     for (const std::uint16_t letter : {17, 14}) { // t e
-        input.chord({listKey(letter)});
+        input.chord({key(letter)});
     }
-    input.chord({listKey(macDown)}); // Down: the first match
+    input.chord({key(macDown)}); // Down: the first match
     saveListScreen(u"focus-ring-app-picker-live"_s);
-    input.chord({listKey(macReturn)}); // Return: picked
-    ASSERT_TRUE(live::waitUntil([&] { return storedAppProfile(store, key).has_value(); }))
+    input.chord({key(macReturn)}); // Return: picked
+    ASSERT_TRUE(live::waitUntil([&] { return storedAppProfile(store, appKey).has_value(); }))
         << qPrintable(program.log());
 
     // Up from the add row: the new profile; Delete asks as its control does.
-    input.chord({listKey(macUp)});
-    input.chord({listKey(macForwardDelete)});
+    input.chord({key(macUp)});
+    input.chord({key(macForwardDelete)});
     ASSERT_EQ(bus.press(u"Tessarune"_s, u"削除"_s, {u"キャンセル"_s}, output), 0) << qPrintable(output);
-    EXPECT_TRUE(live::waitUntil([&] { return !storedAppProfile(store, key).has_value(); }))
+    EXPECT_TRUE(live::waitUntil([&] { return !storedAppProfile(store, appKey).has_value(); }))
         << qPrintable(program.log());
     EXPECT_TRUE(program.running()) << qPrintable(program.log());
     editor.terminate();
@@ -201,20 +201,20 @@ TEST(ListKeyboardEndToEnd, AnItemIsMovedToTheNextSlotFromItsActionsMenu) {
     // The pointer leaves the list: resting on a row it raises a tooltip, a window that would pass for
     // the menu below, and resting where the menu opens it would move the menu's highlight.
     input.warpPointer(QPoint(1, 1));
-    input.chord({listKey(macDown)}); // Down
-    input.chord({listKey(macUp)}); // Up: "コピー" again
+    input.chord({key(macDown)}); // Down
+    input.chord({key(macUp)}); // Up: "コピー" again
     ASSERT_TRUE(bus.waitForStates(u"Tessarune"_s, u"コピー"_s, {u"focused"_s}, output)) << qPrintable(output);
     saveListScreen(u"focus-item-list"_s);
     const auto popups = [&] { return live::popupWindowCount(input.client().xcb(), input.client().root()); };
     const int popupsBefore = popups();
-    input.chord({listKey(macShift), listKey(macF10)}); // Shift+F10: the item's actions
+    input.chord({key(macShift), key(macF10)}); // Shift+F10: the item's actions
     ASSERT_TRUE(live::waitUntil([&] { return popups() == popupsBefore + 1; })) << "the item's menu opens";
     saveListScreen(u"item-actions-menu"_s);
     // The menu is open, so the toolkit hands it every later key.
     for (int i = 0; i < 4; ++i) { // コピー, ペースト, 上へ移動, 下へ移動
-        input.chord({listKey(macDown)});
+        input.chord({key(macDown)});
     }
-    input.chord({listKey(macReturn)});
+    input.chord({key(macReturn)});
     QStringList after;
     EXPECT_TRUE(live::waitUntil([&] {
         after = storedMainSlots(store);

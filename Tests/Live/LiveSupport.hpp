@@ -79,6 +79,11 @@ inline bool waitUntilStill(const std::function<QImage()>& grab, int gapMs = 50, 
         timeoutMs);
 }
 
+// The X keycode of the key a Mac key code names on this display's keyboard (0 when it has none).
+inline xcb_keycode_t key(std::uint16_t macKeyCode) {
+    return KeyCodeMap::xKeycode(macKeyCode).value_or(0);
+}
+
 // A second, plain client of the display: stands for another application.
 class OtherClient {
 public:
@@ -589,8 +594,7 @@ inline bool selectAllOnceFocused(LiveInput& input, QLineEdit& field) {
     if (!waitUntil([&] { return field.hasFocus(); })) {
         return false;
     }
-    input.chord({KeyCodeMap::xKeycode(test::macKeys::macCommand).value_or(0),
-                 KeyCodeMap::xKeycode(test::macKeys::macA).value_or(0)}); // Ctrl+A
+    input.chord({key(test::macKeys::macCommand), key(test::macKeys::macA)}); // Ctrl+A
     return waitUntil([&] { return field.hasFocus() && field.selectedText() == field.text(); });
 }
 

@@ -6,10 +6,14 @@
 #include "Support/TestArtifacts.hpp"
 #include "Utilities/UserDefaults.hpp"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -171,4 +175,71 @@ TEST(LogStreamLive, AReaderThatGoesAwayEndsNothing) {
         EXPECT_GT(next, at) << qPrintable(step) << " after the step before it\n" << qPrintable(log);
         at = std::max(at, next);
     }
+}
+
+namespace stray_writer_live {
+
+QString builtFile(const QString& name) {
+    return QDir(QCoreApplication::applicationDirPath() + u"/.."_s).absoluteFilePath(name);
+}
+
+// Sets an environment variable for the programs the test starts, and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (m_had) {
+            qputenv(m_name, m_old);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace stray_writer_live
+
+// Standard error a pipe whose reader has gone, and a library's own thread (not the program's log
+// writer) writes on it: the write fails and the program runs on, then ends by its quit on SIGTERM.
+TEST(LogStreamLive, AWriteByAnyThreadToAReaderlessStreamEndsNothing) {
+    using stray_writer_live::ScopedVariable;
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    const QString writer = stray_writer_live::builtFile(u"tessarune_test_stray_writer.so"_s);
+    ASSERT_TRUE(QFile::exists(writer)) << "build the tessarune_test_stray_writer target";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString go = folder.filePath(u"go"_s);
+    const QString done = folder.filePath(u"done"_s);
+    const ScopedVariable preload("LD_PRELOAD", QFile::encodeName(writer));
+    const ScopedVariable goVariable("TESSARUNE_STRAY_WRITE_GO", QFile::encodeName(go));
+    const ScopedVariable doneVariable("TESSARUNE_STRAY_WRITE_DONE", QFile::encodeName(done));
+#if defined(__SANITIZE_ADDRESS__)
+    // The preloaded library comes before the sanitizer's runtime.
+    const ScopedVariable sanitizer("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+#endif
+
+    test::NamedPipe pipe;
+    ASSERT_TRUE(pipe.made());
+    live::ProgramOnAStream running(pipe.writeEnd());
+    ASSERT_TRUE(live::waitUntil([&] { return log_stream_live::text(pipe).contains(u"TriggerRegistry active"_s) || !running.running(); }))
+        << pipe.read();
+    ASSERT_TRUE(running.running()) << pipe.read();
+    pipe.readerGoes();
+
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(live::waitUntil([&] { return QFile::exists(done) || !running.running(); }));
+    ASSERT_TRUE(running.running()) << "the write ended the program"
+                                   << (running.process().exitStatus() == QProcess::CrashExit ? ", by a signal" : "");
+    QFile answer(done);
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(answer.readAll(), "EPIPE") << "the line went to a stream nobody reads";
+    ASSERT_NO_FATAL_FAILURE(log_stream_live::endBySigterm(running));
 }

@@ -64,7 +64,6 @@ QString detailShot(const QString& name) {
     return test::artifactsDir() + QStringLiteral("/menu-detail-live-") + name + QStringLiteral(".png");
 }
 
-xcb_keycode_t detailKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 // Command is the Ctrl key here.
 using namespace test::macKeys;
 
@@ -138,11 +137,11 @@ TEST(MenuDetailColumnLive, CtrlCAndCtrlVCopyAClickedItemIntoTheNextSlot) {
     ASSERT_EQ(host.selection.selectedItemID(), did(101));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == host.column().listColumn(); }));
 
-    input.chord({detailKey(macCommand), detailKey(macC)});
+    input.chord({key(macCommand), key(macC)});
     ASSERT_TRUE(host.pane->model().clipboard().has_value());
-    input.chord({detailKey(macCommand), detailKey(macV)});
+    input.chord({key(macCommand), key(macV)});
     ASSERT_TRUE(waitUntil([&] { return host.stored().items.size() == 4; }));
-    input.chord({detailKey(macCommand), detailKey(macV)}); // the copy is selected: the second lands after it
+    input.chord({key(macCommand), key(macV)}); // the copy is selected: the second lands after it
     ASSERT_TRUE(waitUntil([&] { return host.stored().items.size() == 5; }));
     const std::vector<MenuItem> items = MenuItem::slotOrdered(host.stored().items);
     std::vector<std::pair<QString, int64_t>> shown;
@@ -163,9 +162,9 @@ TEST(MenuDetailColumnLive, ANameTypedAndLeftByAClickElsewhereIsStored) {
     LiveInput input;
     QLineEdit* field = host.column().header().nameField();
     ASSERT_TRUE(focusAndSelectAll(input, *field));
-    input.chord({detailKey(macT)});
-    input.chord({detailKey(macO)});
-    input.chord({detailKey(macP)});
+    input.chord({key(macT)});
+    input.chord({key(macO)});
+    input.chord({key(macP)});
     EXPECT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("top"); })) << qPrintable(field->text());
     EXPECT_EQ(host.stored().name, QStringLiteral("作業メニュー")) << "nothing is stored while typing";
     // A click on the column's empty space below the items.
@@ -300,8 +299,8 @@ TEST_F(MenuDetailColumnEndToEnd, AMovedAndPastedItemRunsFromItsNewSlot) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-moved")));
     // The moved item is selected and the list holds the focus since the press: copy it and paste the
     // copy after it.
-    input->chord({detailKey(macCommand), detailKey(macC)});
-    input->chord({detailKey(macCommand), detailKey(macV)});
+    input->chord({key(macCommand), key(macC)});
+    input->chord({key(macCommand), key(macV)});
     ASSERT_TRUE(waitUntil([&] { return storedItems().size() == before.size() + 1; }))
         << "the paste is stored\n" << qPrintable(program->log());
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-settings-pasted")));
@@ -338,7 +337,7 @@ TEST_F(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosin
     input->click(found[recorder].center());
     ASSERT_TRUE(bus.waitForStates(QStringLiteral("Tessarune"), QStringLiteral("キーを押してください…（Esc で取消）"), {}, output))
         << "the recorder is armed\n" << qPrintable(output);
-    input->chord({detailKey(macCommand), detailKey(macShift), detailKey(macK)});
+    input->chord({key(macCommand), key(macShift), key(macK)});
     // Recorded and stored: the inspector, rebuilt for the new action, is the one typed into.
     const Action recorded = Action::keystroke(KeyCombo(macK, EventFlags::maskCommand | EventFlags::maskShift));
     ASSERT_TRUE(waitUntil([&] { return storedMainMenuAction(started.menus(), copy) == recorded; }))
@@ -350,7 +349,7 @@ TEST_F(MenuDetailColumnEndToEnd, ARecordedShortcutAndATitleTypedJustBeforeClosin
     // Typed without a wait between the letters and the close: the keys reach the program before the
     // window manager's close does.
     for (const std::uint16_t letter : {macK, macE, macY}) {
-        input->chord({detailKey(letter)});
+        input->chord({key(letter)});
     }
     QGuiApplication::primaryScreen()->grabWindow(0).save(detailShot(QStringLiteral("e2e-inspector-typed")));
     closeActiveWindow(input->client()); // well within the title's 0.3 s pause

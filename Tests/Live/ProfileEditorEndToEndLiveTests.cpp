@@ -30,7 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace profile_e2e {
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+using live::key;
 
 struct StoredItem {
     QUuid menuID;

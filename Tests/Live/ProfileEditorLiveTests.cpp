@@ -37,7 +37,6 @@ using test::uuid;
 
 namespace {
 
-xcb_keycode_t x(std::uint16_t macKeyCode) { return *KeyCodeMap::xKeycode(macKeyCode); }
 using namespace test::macKeys;
 
 // Takes plain-text drops and keeps what they carried.
@@ -105,7 +104,7 @@ protected:
     void type(const QString& letters) {
         for (const QChar c : letters) {
             const std::map<QChar, std::uint16_t> codes{{u'l', macL}, {u'i', macI}, {u'v', macV}, {u'e', macE}, {u'a', macA}, {u'b', macB}};
-            input.chord({x(codes.at(c))});
+            input.chord({key(codes.at(c))});
         }
     }
 };
@@ -135,7 +134,7 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     ASSERT_TRUE(waitUntil([&] { return sheet->recorder()->session().isRecording(); }));
     EXPECT_FALSE(hotkeys.isEnabled(RingHotkeySetup::toggleLurelRing()));
     shoot(*sheet, "sheet-recording");
-    input.chord({x(macCommand), x(macOption), x(macM)});
+    input.chord({key(macCommand), key(macOption), key(macM)});
     ASSERT_TRUE(waitUntil([&] { return sheet->triggerStep() == MenuCreateSheet::TriggerStep::recorded; }));
     EXPECT_EQ(sheet->recordedKind(),
               TriggerKind::hotkey(KeyCombo(macM, EventFlags::maskCommand | EventFlags::maskAlternate)));
@@ -165,7 +164,7 @@ TEST_F(ProfileEditorLiveTest, CreateAMenuWithARecordedCtrlAltMThenCopyHoverDelet
     };
     input.click(list.viewport(), list.rowFrame(column.rowIndex(created)).center());
     ASSERT_TRUE(waitUntil([&] { return column.list()->hasFocus(); }));
-    input.chord({x(macCommand), x(macC)});
+    input.chord({key(macCommand), key(macC)});
     ASSERT_TRUE(waitUntil([&] { return pane->model().clipboard().has_value(); }));
     EXPECT_EQ(*pane->model().clipboard()->menuID(), created);
     ASSERT_TRUE(waitUntil([&] { return pane->toast().presence() > 0.99; }));

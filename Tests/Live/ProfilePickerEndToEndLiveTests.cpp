@@ -21,7 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace profile_picker_e2e {
 
-xcb_keycode_t pickerKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+using live::key;
+
 using namespace test::macKeys;
 // "pick"
 const std::vector<std::uint16_t> pickerQuery = {35, 34, 8, 40};
@@ -65,14 +66,14 @@ TEST(ProfilePickerEndToEnd, AProfileIsAddedFromTheSearchWithTheKeys) {
     input.click(add.center());
     ASSERT_TRUE(listener.waitForLast(u"[text] アプリを検索"_s)) << qPrintable(listener.output());
     for (const std::uint16_t letter : pickerQuery) {
-        input.chord({pickerKey(letter)});
+        input.chord({key(letter)});
     }
     // The installed applications are scanned when the picker first shows; a reader hears each row the
     // arrows reach by its application's name.
     const auto downTo = [&](const QString& row) {
         for (int step = 0; step < 20; ++step) {
             const qsizetype before = listener.heard().size();
-            input.chord({pickerKey(macDown)});
+            input.chord({key(macDown)});
             if (listener.waitForNextOf(u"[list item] "_s, before) == row) {
                 return true;
             }
@@ -82,7 +83,7 @@ TEST(ProfilePickerEndToEnd, AProfileIsAddedFromTheSearchWithTheKeys) {
     ASSERT_TRUE(downTo(u"[list item] Pick Alpha"_s)) << qPrintable(listener.output());
     ASSERT_TRUE(downTo(u"[list item] Pick Beta"_s)) << qPrintable(listener.output());
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/profile-picker-keys.png"_s);
-    input.chord({pickerKey(macReturn)});
+    input.chord({key(macReturn)});
     EXPECT_TRUE(live::waitUntil([] { return storedProfileName(u"pick-beta"_s) == u"Pick Beta"_s; }))
         << "Return adds the profile of the second match\n" << qPrintable(program.log());
     EXPECT_EQ(storedProfileName(u"pick-alpha"_s), std::nullopt);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tessarune::live {
 
@@ -123,14 +124,15 @@ private:
     QProcess m_process;
 };
 
-// The screen rectangle of the first viewable window that bypasses the window manager (as popups and
-// the ring panel do) whose rectangle `fits`.
-inline std::optional<QRect> popupWindow(xcb_connection_t* c, xcb_window_t root, const std::function<bool(QRect)>& fits) {
+// The first viewable window that bypasses the window manager (as popups and the ring panel do) whose
+// screen rectangle `fits`: its id and that rectangle.
+inline std::optional<std::pair<xcb_window_t, QRect>> popupWindowFound(xcb_connection_t* c, xcb_window_t root,
+                                                                      const std::function<bool(QRect)>& fits) {
     auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
     if (tree == nullptr) {
         return std::nullopt;
     }
-    std::optional<QRect> found;
+    std::optional<std::pair<xcb_window_t, QRect>> found;
     const xcb_window_t* children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
         auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
@@ -139,7 +141,7 @@ inline std::optional<QRect> popupWindow(xcb_connection_t* c, xcb_window_t root, 
             attributes->override_redirect != 0) {
             const QRect rect(geometry->x, geometry->y, geometry->width, geometry->height);
             if (fits(rect)) {
-                found = rect;
+                found = std::pair(children[i], rect);
             }
         }
         free(attributes);
@@ -147,6 +149,13 @@ inline std::optional<QRect> popupWindow(xcb_connection_t* c, xcb_window_t root, 
     }
     free(tree);
     return found;
+}
+
+// The screen rectangle of the first viewable window that bypasses the window manager whose
+// rectangle `fits`.
+inline std::optional<QRect> popupWindow(xcb_connection_t* c, xcb_window_t root, const std::function<bool(QRect)>& fits) {
+    const auto found = popupWindowFound(c, root, fits);
+    return found ? std::optional<QRect>(found->second) : std::nullopt;
 }
 
 // How many windows that bypass the window manager are on the screen: a menu and its submenu are two.
@@ -178,7 +187,6 @@ inline bool waitUntilRedrawn(const QRect& area, const QImage& before) {
 
 // Taps the global hotkey (Ctrl+Shift+Space) with the pointer at the middle of the screen.
 inline void tapRingHotkey(OtherClient& input) {
-    const auto key = [](std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); };
     using namespace test::macKeys;
     xcb_test_fake_input(input.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.root(), 960, 540, 0);
     input.sync();
@@ -189,7 +197,6 @@ inline void tapRingHotkey(OtherClient& input) {
 // the item of the selection key `macKey`; `whileOpen` runs before the pick.
 inline bool openRingAndPick(OtherClient& input, std::uint16_t macKey, const QString& screenshot,
                             const std::function<void()>& whileOpen = {}) {
-    const auto key = [](std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); };
     tapRingHotkey(input);
     if (!waitUntil([&] { return ringWindowShown(input.xcb(), input.root()); })) {
         return false;

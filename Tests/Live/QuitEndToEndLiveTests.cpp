@@ -30,7 +30,7 @@ namespace quit_e2e {
 
 enum class Way { ctrlQ, sigterm, sighup };
 
-xcb_keycode_t keyFor(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+using live::key;
 
 // Settings open on the new-menu sheet, its name field focused; then the program is asked to quit
 // `way` and must end by itself, its stores closed, within the ceiling of a condition wait.
@@ -48,7 +48,7 @@ void quitWithASheetOpen(Way way) {
 
     const qsizetype mark = program.logMark();
     if (way == Way::ctrlQ) {
-        const xcb_keycode_t ctrl = keyFor(55), q = keyFor(12);
+        const xcb_keycode_t ctrl = key(55), q = key(12);
         input.tap({ctrl, q});
         ASSERT_TRUE(program.waitForLogSince(mark, u"Quit from a window (Ctrl+Q)"_s)) << qPrintable(program.log());
     } else if (way == Way::sigterm) {
@@ -105,11 +105,11 @@ void typeATitleBehindAHeldStore(live::StartedProgram& started, live::LiveInput& 
 
     other.emplace(menusStoreFile());
     ASSERT_TRUE(other->held()) << qPrintable(menusStoreFile());
-    input.chord({keyFor(40) /* K */});
+    input.chord({key(40) /* K */});
     // The list shows the new title once the change is applied; its write then waits for the file.
     ASSERT_TRUE(started.bus.waitForStates(app, u"k"_s, {}, output)) << "the first change is under way\n" << qPrintable(output);
-    input.chord({keyFor(14) /* E */});
-    input.chord({keyFor(16) /* Y */});
+    input.chord({key(14) /* E */});
+    input.chord({key(16) /* Y */});
 }
 
 // The quit tests below need the first letter's write still waiting for the file when the quit
@@ -199,7 +199,7 @@ TEST(QuitEndToEnd, ATitleTypedBehindAWriteUnderWayIsStoredByCtrlQ) {
         [](live::StartedProgram& started, live::LiveInput& input, QString& quitLine) {
             quitLine = u"Quit from a window (Ctrl+Q)"_s;
             const qsizetype mark = started.program->logMark();
-            input.chord({quit_e2e::keyFor(55) /* Ctrl */, quit_e2e::keyFor(12) /* Q */});
+            input.chord({live::key(55) /* Ctrl */, live::key(12) /* Q */});
             ASSERT_TRUE(started.program->waitForLogSince(mark, quitLine)) << qPrintable(started.log());
         },
         [](live::StartedProgram& started, live::LiveInput&, quit_e2e::StoreHeldElsewhere& other) {
@@ -231,7 +231,7 @@ TEST(QuitEndToEnd, WhileAHeldStoreDelaysTheQuitTheHotkeyOpensNoRingAndTheEditIsK
             // Ctrl+Shift+Space, the main menu's hotkey, reaches a window in front only when nothing grabs it.
             live::KeyRecorder front;
             ASSERT_TRUE(live::showFocused(front));
-            input.chord({quit_e2e::keyFor(55) /* Ctrl */, quit_e2e::keyFor(56) /* Shift */, quit_e2e::keyFor(49) /* Space */});
+            input.chord({live::key(55) /* Ctrl */, live::key(56) /* Shift */, live::key(49) /* Space */});
             EXPECT_TRUE(live::waitUntil([&] { return front.count(Qt::Key_Space, true) == 1; }))
                 << "the quitting program still takes the hotkey\n" << qPrintable(program.log());
             QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/quit-hotkey-while-settling.png"_s);

@@ -27,8 +27,6 @@ namespace reader_hears_e2e {
 
 using namespace test::macKeys;
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-
 // Prints every change event of the application as a reader takes it: the value the event carries
 // (a name, a description, a checked state), with the element's role and its name when read afresh.
 // Argument: application name.

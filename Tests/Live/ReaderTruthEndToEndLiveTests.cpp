@@ -27,8 +27,6 @@ namespace reader_truth_e2e {
 
 QUuid entryID(int n) { return QUuid(u"00000000-0000-0000-0078-%1"_s.arg(n, 12, 10, QLatin1Char('0'))); }
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-
 void saveScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/reader-truth-"_s + name + u".png"_s);
 }

@@ -26,8 +26,6 @@ using namespace tessarune::live;
 
 namespace reader_truth_live {
 
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
-
 QString readerText(QObject* object, QAccessible::Text kind) {
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(object);
     return element != nullptr ? element->text(kind) : QStringLiteral("(none)");

@@ -58,4 +58,36 @@ TEST(RingPanelKeyboardLiveTest, CapturedKeysTypeWithoutModifiersAndLeaveBoundTri
     platform.keyboard.stop(); // twice is fine
 }
 
+// A keypad digit types its digit while Num Lock is on, as in any other application, and nothing
+// while it is off (the key then moves: KP_End).
+TEST(RingPanelKeyboardLiveTest, AKeypadDigitTypesItsDigitOnlyUnderNumLock) {
+    RingPanelPlatform platform;
+    XTestKeyEventPoster poster{platform.connection};
+    std::vector<CapturedKey> keys;
+    ASSERT_TRUE(platform.keyboard.start([&](const CapturedKey& key) { keys.push_back(key); }));
+    const auto typedBy = [&](std::uint16_t macKeyCode) {
+        for (const CapturedKey& key : keys) {
+            if (key.pressed && key.macKeyCode == macKeyCode) {
+                return std::optional<QString>(key.characters);
+            }
+        }
+        return std::optional<QString>();
+    };
+
+    // The poster turns Num Lock on for a keypad digit, as a person with Num Lock on types it.
+    ASSERT_TRUE(poster.post(macKeypad1, 0));
+    ASSERT_TRUE(waitUntil([&] { return typedBy(macKeypad1).has_value(); }));
+    EXPECT_EQ(*typedBy(macKeypad1), QStringLiteral("1"));
+
+    // Pressed by another client with Num Lock off, the same key types nothing.
+    keys.clear();
+    OtherClient other;
+    const xcb_keycode_t keypad2 = *KeyCodeMap::xKeycode(macKeypad2);
+    other.fakeKey(XCB_KEY_PRESS, keypad2);
+    other.fakeKey(XCB_KEY_RELEASE, keypad2);
+    ASSERT_TRUE(waitUntil([&] { return typedBy(macKeypad2).has_value(); }));
+    EXPECT_EQ(*typedBy(macKeypad2), QString());
+    platform.keyboard.stop();
+}
+
 } // namespace

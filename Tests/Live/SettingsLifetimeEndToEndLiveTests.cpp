@@ -58,7 +58,7 @@ int settingsWindowsOnServer(xcb_connection_t* c, xcb_window_t parent, xcb_atom_t
     return found;
 }
 
-xcb_keycode_t lifetimeKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
+using live::key;
 
 bool storedStarterItem(MenuStore& store, const QString& title) {
     const std::optional<Menu> menu = live::storedMainMenu(store);
@@ -170,7 +170,7 @@ TEST(SettingsLifetimeEndToEnd, SettingsClosedOpensAgainAndItsEditsAreStored) {
     ASSERT_GT(widgetCodeOpen, 0);
 
     // Alt+F4: the window manager asks the window to close, as its close button does.
-    input.chord({lifetimeKey(macOption), lifetimeKey(macF4)});
+    input.chord({key(macOption), key(macF4)});
     EXPECT_TRUE(live::waitUntil([&] { return settingsWindows() == 0; })) << "the closed window is gone";
     ASSERT_TRUE(program.running()) << qPrintable(program.log());
     EXPECT_TRUE(live::waitUntil([&] { return residentKb(pid, "/libQt6Widgets.so") < widgetCodeOpen / 2; }))

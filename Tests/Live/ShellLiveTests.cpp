@@ -101,9 +101,7 @@ void markOnboardingFinished() {
     ASSERT_TRUE(UserDefaults::standard().setBool(QStringLiteral("hasFinishedOnboarding"), true));
 }
 
-xcb_keycode_t xKey(std::uint16_t macKeyCode) {
-    return KeyCodeMap::xKeycode(macKeyCode).value_or(0);
-}
+using live::key;
 
 // The starter menu's copy item ran: Ctrl+C alone reached the window in front, and the ring closed.
 void expectCopyRan(const live::KeyRecorder& front, live::OtherClient& client, RunningProgram& program) {
@@ -118,7 +116,7 @@ void expectCopyRan(const live::KeyRecorder& front, live::OtherClient& client, Ru
 void tapHotkeyAtCentre(live::OtherClient& keyboard, RunningProgram& program) {
     xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
     keyboard.sync();
-    keyboard.tap({xKey(macCommand), xKey(macShift), xKey(macSpace)});
+    keyboard.tap({key(macCommand), key(macShift), key(macSpace)});
     ASSERT_TRUE(live::waitUntil([&] { return live::ringWindowShown(keyboard.xcb(), keyboard.root()); }))
         << qPrintable(program.log());
 }
@@ -136,7 +134,7 @@ TEST(ShellLive, TheDefaultHotkeyOpensTheRingAndItsItemRunsAgainstTheWindowInFron
     live::OtherClient keyboard;
     xcb_test_fake_input(keyboard.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, keyboard.root(), 960, 540, 0);
     keyboard.sync();
-    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace), two = xKey(macTwo);
+    const xcb_keycode_t control = key(macCommand), shift = key(macShift), space = key(macSpace), two = key(macTwo);
     keyboard.fakeKey(XCB_KEY_PRESS, control);
     keyboard.fakeKey(XCB_KEY_PRESS, shift);
     keyboard.fakeKey(XCB_KEY_PRESS, space);
@@ -260,7 +258,7 @@ TEST(ShellLive, AStoppedProgramNeverFreezesTheKeyboard) {
     const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
 
     live::OtherClient keyboard;
-    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace), j = xKey(macJ);
+    const xcb_keycode_t control = key(macCommand), shift = key(macShift), space = key(macSpace), j = key(macJ);
     for (const xcb_keycode_t key : {control, shift, space}) {
         keyboard.fakeKey(XCB_KEY_PRESS, key);
     }
@@ -301,7 +299,7 @@ TEST(ShellLive, AnExcludedApplicationInFrontKeepsTheHotkey) {
     ASSERT_TRUE(program.waitForLog(QStringLiteral("an excluded application is in front"))) << qPrintable(program.log());
 
     live::OtherClient keyboard;
-    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
+    const xcb_keycode_t control = key(macCommand), shift = key(macShift), space = key(macSpace);
     for (const xcb_keycode_t key : {control, shift, space}) {
         keyboard.fakeKey(XCB_KEY_PRESS, key);
     }
@@ -382,7 +380,7 @@ TEST(ShellLive, HoldingTheHotkeyOntoATileAndLettingGoRunsIt) {
     };
     const QPoint centre(960, 540);
     moveTo(centre);
-    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
+    const xcb_keycode_t control = key(macCommand), shift = key(macShift), space = key(macSpace);
     input.fakeKey(XCB_KEY_PRESS, control);
     input.fakeKey(XCB_KEY_PRESS, shift);
     input.fakeKey(XCB_KEY_PRESS, space);
@@ -415,7 +413,7 @@ TEST(ShellLive, AHotkeyAnotherApplicationHoldsIsToldInAnAlert) {
     live::OtherClient other;
     xcb_generic_error_t* refused =
         xcb_request_check(other.xcb(), xcb_grab_key_checked(other.xcb(), 0, other.root(), ModifierMap::xMask(0x120000),
-                                                            xKey(macSpace), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                                            key(macSpace), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     ASSERT_EQ(refused, nullptr);
     RunningProgram program;
     ASSERT_TRUE(program.waitForLog(QStringLiteral("is held by another application — told the user"))) << qPrintable(program.log());
@@ -501,7 +499,7 @@ TEST(ShellLive, CtrlCommaOpensSettingsAndCtrlQQuitsFromTheProgramsWindows) {
     })) << "the first-run window has the focus";
 
     live::OtherClient keyboard;
-    const xcb_keycode_t control = xKey(macCommand) /* the Ctrl key */, comma = xKey(macComma), q = xKey(macQ);
+    const xcb_keycode_t control = key(macCommand) /* the Ctrl key */, comma = key(macComma), q = key(macQ);
     const auto chord = [&](xcb_keycode_t key) { keyboard.tap({control, key}); };
     chord(comma);
     ASSERT_TRUE(live::waitUntil([&] { return windowsOf(windows, pid) == 2; })) << "the Settings window opened";
@@ -1082,7 +1080,7 @@ TEST(ShellLive, AnApplicationExcludedInSettingsKeepsTheHotkeyUntilItIsIncludedAg
         const std::optional<QPoint> at = settings.where(path);
         ASSERT_TRUE(at && live::clickAt(input, *at));
     };
-    const xcb_keycode_t control = xKey(macCommand), shift = xKey(macShift), space = xKey(macSpace);
+    const xcb_keycode_t control = live::key(macCommand), shift = live::key(macShift), space = live::key(macSpace);
     // Brings the test window forward by a click on it, then presses and lets go of the ring's hotkey
     // once the program has followed the window in front: its triggers released over an excluded
     // application, taken again (on leaving one) over another.

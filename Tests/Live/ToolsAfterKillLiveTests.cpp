@@ -18,8 +18,9 @@ using namespace tessarune;
 
 namespace {
 
-// A desktop tool that never answers: it notes its pid, then blocks reading a FIFO nobody writes to.
-// Killed when the test is done, should it still run.
+// A desktop tool that never answers: it stops the program that asked it (whose own time limit for
+// the answer would otherwise end it first when the test is slow to look), notes its pid, then blocks
+// reading a FIFO nobody writes to. Killed when the test is done, should it still run.
 class ReadBlockedTool {
 public:
     explicit ReadBlockedTool(const QString& path)
@@ -28,8 +29,8 @@ public:
         QDir().mkpath(QDir::cleanPath(path + QStringLiteral("/..")));
         ::mkfifo(fifo.constData(), 0600);
         const QByteArray pids = QFile::encodeName(m_pidFile);
-        test::writeScript(path, "printf '%s\\n' \"$$\" > '" + pids + ".part'\nmv '" + pids + ".part' '" + pids +
-                                    "'\nexec grep -q never '" + fifo + "'\n");
+        test::writeScript(path, "kill -STOP \"$PPID\"\nprintf '%s\\n' \"$$\" > '" + pids + ".part'\nmv '" + pids +
+                                    ".part' '" + pids + "'\nexec grep -q never '" + fifo + "'\n");
     }
     ~ReadBlockedTool() {
         if (running()) {
@@ -49,7 +50,7 @@ private:
 } // namespace
 
 // SIGKILL gives the program no turn to end what it started: the desktop's tool it asked at launch,
-// in a session of its own and blocked on a read, ends with it anyway.
+// in a session of its own and blocked on a read, ends with it anyway (the program stopped or not).
 TEST(ToolsAfterKillLive, ToolsBlockedOnAReadEndWhenTheProgramIsKilled) {
     const QString tools = test::TemporaryXdgFolders::root() + QStringLiteral("/bin");
     ReadBlockedTool settings(tools + QStringLiteral("/gsettings"));

@@ -40,7 +40,6 @@ using test::awaitTask;
 
 namespace {
 
-xcb_keycode_t x(std::uint16_t macKeyCode) { return *KeyCodeMap::xKeycode(macKeyCode); }
 using namespace test::macKeys;
 
 QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
@@ -103,7 +102,7 @@ protected:
     void type(const QString& letters) {
         const std::map<QChar, std::uint16_t> codes{{u'l', macL}, {u'i', macI}, {u'v', macV}, {u'e', macE}};
         for (const QChar c : letters) {
-            input.chord({x(codes.at(c))});
+            input.chord({key(codes.at(c))});
         }
     }
 };
@@ -126,7 +125,7 @@ TEST_F(TriggerSectionLiveTest, RecordATriggerChangeItsModeSaveItToTheLibraryAndD
     ASSERT_TRUE(waitUntil([&] { return section->recorder()->session().isRecording(); }));
     EXPECT_FALSE(hotkeys.isEnabled(RingHotkeySetup::toggleLurelRing()));
     shoot(window, "recording");
-    input.chord({x(macCommand), x(macOption), x(macM)});
+    input.chord({key(macCommand), key(macOption), key(macM)});
     ASSERT_TRUE(waitUntil([&] { return section->recorder() == nullptr && section->rows().size() == 2; }));
     EXPECT_TRUE(hotkeys.isEnabled(RingHotkeySetup::toggleLurelRing()));
     std::vector<Trigger> stored = storedTriggers();

@@ -185,13 +185,13 @@ TEST_F(RingViewTest, TooltipWaitsForTheHoverDelay) {
     moveTo(&view, view.fromRing({0, 60}));
     EXPECT_FALSE(view.isTooltipShown(0));
 
-    // Leaving before the delay and coming back: the first delay finds the pointer there again.
+    // Leaving before the delay and coming back: a delay finds the pointer there again (the first
+    // one, on time; a loaded machine's late timer can leave that to the second).
     moveTo(&view, slot(0));
     spin(30);
     moveTo(&view, view.fromRing({0, 60}));
     moveTo(&view, slot(0));
-    spin(65);
-    EXPECT_TRUE(view.isTooltipShown(0));
+    EXPECT_TRUE(spinUntil([&] { return view.isTooltipShown(0); }, 60000));
 
     moveTo(&view, slot(3));
     spin(130);

@@ -214,6 +214,33 @@ TEST(MenuDomainFieldModel, AReadShowsWhatCameAndApplyingCommitsItUnchanged) {
     EXPECT_EQ(f.commits.size(), 1u);
 }
 
+// A site read from the browser is stored only when a typed one would be: the field then shows it
+// refused, and the stored site stays.
+TEST(MenuDomainFieldModel, AReadSiteIsRefusedAsATypedOneWouldBe) {
+    using Refusal = MenuDomainFieldModel::Refusal;
+    const struct {
+        const char* what;
+        QString read;
+        Refusal refusal;
+    } cases[] = {
+        {"longer than a host can be", QString(u"a"_s).repeated(60).append(u'.').repeated(5) + u"example"_s, Refusal::tooLong},
+        {"no site at all", u"my shop.example"_s, Refusal::notASite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f(u"stored.example"_s);
+        int refusals = 0;
+        QObject::connect(f.model.get(), &MenuDomainFieldModel::refused, [&] { ++refusals; });
+        f.model->readCurrentSite();
+        f.browser->answer(c.read);
+        f.model->applyDetected();
+        EXPECT_TRUE(f.commits.empty()) << "the stored site stays";
+        EXPECT_EQ(f.model->text(), c.read) << "shown to be mended";
+        EXPECT_EQ(f.model->refusal(), c.refusal);
+        EXPECT_EQ(refusals, 1);
+    }
+}
+
 TEST(MenuDomainFieldModel, NoBrowserNoRead) {
     Field f(std::nullopt, std::nullopt);
     EXPECT_FALSE(f.model->canRead());
@@ -408,12 +435,20 @@ TEST(MenuDomainFieldView, ShowsEachStateOfTheReadRow) {
     EXPECT_EQ(edit->text(), u"example.org"_s);
 
     (read)->click();
-    // It keeps the keys while the site is read; a second press starts no second read.
+    // It keeps the keys while the site is read; a second press starts no second read, and readers
+    // hear it busy and unavailable, with nothing to press.
     EXPECT_TRUE(read->isEnabled());
     (read)->click();
     EXPECT_EQ(read->accessibleName(), u"読み取り中…"_s);
+    QAccessibleInterface* readAccessible = QAccessible::queryAccessibleInterface(read);
+    ASSERT_TRUE(readAccessible);
+    EXPECT_TRUE(readAccessible->state().busy);
+    EXPECT_TRUE(readAccessible->state().disabled);
+    EXPECT_TRUE(readAccessible->actionInterface()->actionNames().isEmpty());
     b.shot("reading");
     b.browser->answer(std::nullopt);
+    EXPECT_FALSE(readAccessible->state().busy || readAccessible->state().disabled);
+    EXPECT_EQ(readAccessible->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     EXPECT_TRUE(b.shows("settings.menuDomain.failure"));
     EXPECT_EQ(b.child<QLabel>("settings.menuDomain.failure")->text(), u"読めませんでした（ブラウザ未起動 / 許可されず）"_s);
     b.shot("failed");
@@ -485,6 +520,9 @@ TEST(MenuDomainFieldView, ARefusedSiteIsMarkedAndTold) {
         return QString();
     };
 
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+    const QString plain = field->text(QAccessible::Description);
+
     b.host.activateWindow();
     ASSERT_TRUE(test::spinUntil([&] { return b.host.isActiveWindow(); }, 5000));
     edit->setFocus(Qt::TabFocusReason);
@@ -499,11 +537,18 @@ TEST(MenuDomainFieldView, ARefusedSiteIsMarkedAndTold) {
     const QString why = u"253 文字より長いサイトは使えないため、保存していません"_s;
     EXPECT_EQ(b.child<QLabel>("settings.menuDomain.refusal")->text(), why);
     EXPECT_EQ(told(), why);
+    // Come back to later, the field tells why.
+    EXPECT_EQ(field->text(QAccessible::Description), why);
     b.shot("refused");
 
     press(edit, Qt::Key_Backspace);
     EXPECT_FALSE(backing->error());
     EXPECT_FALSE(b.shows("settings.menuDomain.refusal"));
+    EXPECT_EQ(field->text(QAccessible::Description), plain) << "its own description again";
+    drainEvents();
+    for (QWidget* announcer : b.host.findChildren<QWidget*>(u"a11y.announcement"_s)) {
+        EXPECT_NE(announcer->accessibleName(), why) << "the reason stays nowhere in the tree";
+    }
 }
 
 // Where the read button leaves too little room (the detail column), the apply button goes under it

@@ -72,11 +72,16 @@ TEST(TriggerNamingSheet, ShowsTheKindAndEndsOnlyThroughItsPresenter) {
     QObject::connect(&sheet, &TriggerNamingSheet::cancelled, [&] { ++cancelled; });
     sheet.show();
     EXPECT_EQ(sheet.width(), TriggerNamingSheet::sheetWidth);
+    sheet.nameField()->setText(QStringLiteral("メインを開く"));
+    // Escape is not the sheet's: neither in the field nor on the sheet does it cancel or close.
+    press(sheet.nameField(), Qt::Key_Escape);
     press(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.nameField()->text(), QStringLiteral("メインを開く"));
     sheet.close();
     sheet.cancelButton()->click();
-    EXPECT_EQ(cancelled, 3);
+    EXPECT_EQ(cancelled, 2);
     EXPECT_TRUE(sheet.isVisible()) << "the sheet never closes itself";
-    sheet.nameField()->setText(QStringLiteral("メインを開く"));
     sheet.grab().save(test::artifactsDir() + QStringLiteral("/trigger-naming-sheet.png"));
 }

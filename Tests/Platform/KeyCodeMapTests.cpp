@@ -38,19 +38,41 @@ const std::map<std::uint16_t, std::string> expectedKeysyms = {
     {125, "Down"},     {126, "Up"},
 };
 
+// The keypad's keys, written as the keysym each gives with Num Lock on: what the Mac's keypad, which
+// has no Num Lock, always types.
+const std::map<std::uint16_t, std::string> expectedKeypadKeysyms = {
+    {65, "KP_Decimal"}, {67, "KP_Multiply"}, {69, "KP_Add"}, {75, "KP_Divide"}, {76, "KP_Enter"},
+    {78, "KP_Subtract"}, {81, "KP_Equal"},  {82, "KP_0"},   {83, "KP_1"},      {84, "KP_2"},
+    {85, "KP_3"},       {86, "KP_4"},       {87, "KP_5"},   {88, "KP_6"},      {89, "KP_7"},
+    {91, "KP_8"},       {92, "KP_9"},
+};
+
 struct KeymapDeleter {
     void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
     void operator()(xkb_context* context) const { xkb_context_unref(context); }
+    void operator()(xkb_state* state) const { xkb_state_unref(state); }
 };
+
+std::string keysymName(xkb_keysym_t sym) {
+    char name[64] = {};
+    xkb_keysym_get_name(sym, name, sizeof name);
+    return name;
+}
+
+// The keysym of the key with Num Lock on and nothing held.
+std::string withNumLock(xkb_keymap* keymap, std::uint8_t keycode) {
+    std::unique_ptr<xkb_state, KeymapDeleter> state(xkb_state_new(keymap));
+    const xkb_mod_index_t numLock = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_NUM);
+    xkb_state_update_mask(state.get(), 0, 0, 1u << numLock, 0, 0, 0);
+    return keysymName(xkb_state_key_get_one_sym(state.get(), keycode));
+}
 
 std::string usKeysym(xkb_keymap* keymap, std::uint8_t keycode) {
     const xkb_keysym_t* syms = nullptr;
     if (xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, 0, &syms) < 1) {
         return "(none)";
     }
-    char name[64] = {};
-    xkb_keysym_get_name(syms[0], name, sizeof name);
-    return name;
+    return keysymName(syms[0]);
 }
 
 } // namespace
@@ -69,7 +91,15 @@ TEST(KeyCodeMap, EveryKeyLandsOnTheSameKeyOfAUsKeyboard) {
         ASSERT_TRUE(xKeycode.has_value()) << "mac key code " << macKeyCode;
         EXPECT_EQ(usKeysym(keymap.get(), *xKeycode), keysym) << "mac key code " << macKeyCode;
     }
-    EXPECT_EQ(KeyCodeMap::entries().size(), expectedKeysyms.size());
+    for (const auto& [macKeyCode, keysym] : expectedKeypadKeysyms) {
+        const auto xKeycode = KeyCodeMap::xKeycode(macKeyCode);
+        ASSERT_TRUE(xKeycode.has_value()) << "mac key code " << macKeyCode;
+        EXPECT_EQ(withNumLock(keymap.get(), *xKeycode), keysym) << "mac key code " << macKeyCode;
+        // Which of them give something else without Num Lock (Home for 7, Delete for the point ...).
+        EXPECT_EQ(KeyCodeMap::isKeypadNumber(macKeyCode), usKeysym(keymap.get(), *xKeycode) != keysym)
+            << "mac key code " << macKeyCode;
+    }
+    EXPECT_EQ(KeyCodeMap::entries().size(), expectedKeysyms.size() + expectedKeypadKeysyms.size());
 }
 
 TEST(KeyCodeMap, MapsBothWaysOneToOne) {
@@ -87,15 +117,17 @@ TEST(KeyCodeMap, MapsBothWaysOneToOne) {
     EXPECT_EQ(KeyCodeMap::macKeyCode(9), 53);   // Escape
     EXPECT_EQ(KeyCodeMap::macKeyCode(37), 55);  // Control_L = Command
     EXPECT_EQ(KeyCodeMap::macKeyCode(133), 59); // Super_L = Control
+    EXPECT_EQ(KeyCodeMap::macKeyCode(87), 83);  // KP_1
+    EXPECT_EQ(KeyCodeMap::macKeyCode(104), 76); // KP_Enter
 }
 
 TEST(KeyCodeMap, KeysOutsideTheTableMapToNothing) {
-    // ISO section, keypad, Function, F13, Help, beyond the last code.
-    for (std::uint16_t macKeyCode : {10, 52, 63, 65, 82, 105, 114, 127, 0xFFFF}) {
+    // ISO section, Function, the keypad's Clear, the Japanese keypad comma, F13, Help, beyond the last code.
+    for (std::uint16_t macKeyCode : {10, 52, 63, 71, 95, 105, 114, 127, 0xFFFF}) {
         EXPECT_FALSE(KeyCodeMap::xKeycode(macKeyCode).has_value()) << macKeyCode;
     }
-    // Below the X range, keypad 0, Insert, the top keycode, and values that only truncate to a key.
-    for (std::uint32_t xKeycode : {0u, 8u, 90u, 118u, 255u, 38u + 256u, 0xFFFFFFFFu}) {
+    // Below the X range, Num Lock, Insert, the top keycode, and values that only truncate to a key.
+    for (std::uint32_t xKeycode : {0u, 8u, 77u, 118u, 255u, 38u + 256u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(KeyCodeMap::macKeyCode(xKeycode).has_value()) << xKeycode;
     }
 }

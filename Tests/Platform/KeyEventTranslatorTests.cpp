@@ -32,6 +32,10 @@ TEST(KeyEventTranslator, GivesKeyCodeAndFlagsAfterTheEvent) {
         {"X: Escape with Lock and NumLock", KeyEventTranslator::fromX(9, 2 | 16 | 64, true),
          {53, control, true, std::nullopt}},
         {"X: Caps Lock holds no stored bit", KeyEventTranslator::fromX(66, 0, true), {57, 0, true, std::nullopt}},
+        // The keypad's keys are keys like any other; its own modifier and Num Lock add nothing.
+        {"Qt: Ctrl with keypad 1", KeyEventTranslator::fromQt(87, Qt::ControlModifier | Qt::KeypadModifier, true),
+         {83, command, true, std::nullopt}},
+        {"X: keypad Enter with NumLock", KeyEventTranslator::fromX(104, 16, true), {76, 0, true, std::nullopt}},
         // A captured key carries stored codes with the flags before the event, as X does.
         {"capture: Shift_L released under Command", KeyEventTranslator::fromCaptured({false, 56, {}, command | shift}),
          {56, command, false, std::nullopt}},
@@ -46,7 +50,7 @@ TEST(KeyEventTranslator, GivesKeyCodeAndFlagsAfterTheEvent) {
 
 TEST(KeyEventTranslator, KeysOutsideTheTableGiveNothing) {
     EXPECT_FALSE(KeyEventTranslator::fromQt(0, Qt::NoModifier, true).has_value()); // synthetic Qt events
-    EXPECT_FALSE(KeyEventTranslator::fromQt(90, Qt::KeypadModifier, true).has_value());
+    EXPECT_FALSE(KeyEventTranslator::fromQt(77, Qt::KeypadModifier, true).has_value()); // Num Lock
     EXPECT_FALSE(KeyEventTranslator::fromX(118, 0, true).has_value()); // Insert
     EXPECT_FALSE(KeyEventTranslator::fromCaptured({true, std::nullopt, {}, 0}).has_value());
 }

@@ -293,6 +293,33 @@ TEST(ProfileEditorPane, CancelEndsTheSheetAndItsRecording) {
     EXPECT_EQ(f.store->count("addMenu"), 0);
 }
 
+// Escape is no way out of the sheet: pressed in the name, on the sheet, or to end a recording, it
+// leaves the sheet open with what was typed; "キャンセル" is the way out.
+TEST(ProfileEditorPane, EscapeKeepsTheSheetAndItsName) {
+    PaneFixture f;
+    f.put({f.appProfile({uuid(10)})}, {menu(10, "Main")});
+    f.open();
+    f.pane->openCreateSheet();
+    MenuCreateSheet* sheet = f.pane->sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->nameField()->setText(u"整理"_s);
+    for (QWidget* target : {static_cast<QWidget*>(sheet->nameField()), static_cast<QWidget*>(sheet)}) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &escape);
+    }
+    sheet->recordButton()->click();
+    sheet->recorder()->face()->click();
+    ASSERT_TRUE(sheet->recorder()->session().isRecording());
+    ASSERT_TRUE(f.keyboard.type({true, 53, {}, 0}));
+    EXPECT_FALSE(sheet->recorder()->session().isRecording()) << "Escape ends the recording";
+    test::drainEvents();
+    EXPECT_EQ(f.pane->sheet(), sheet);
+    EXPECT_EQ(sheet->triggerStep(), MenuCreateSheet::TriggerStep::recording) << "with the recorder at rest";
+    EXPECT_EQ(sheet->nameField()->text(), u"整理"_s);
+    sheet->cancelButton()->click();
+    EXPECT_EQ(f.pane->sheet(), nullptr);
+}
+
 // From the keyboard the trigger step keeps the focus through its pages: the record button hands it to
 // the recorder, a recorded trigger to "やり直す", the clear button back to the record button; none of
 // them lets it fall to the sheet's footer.

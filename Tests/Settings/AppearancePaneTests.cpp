@@ -276,6 +276,45 @@ TEST(AppearancePreviewPlacement, CentresOnTheFullFrameOfThePointersScreenElseThe
     }
 }
 
+// The ring (352 wide, drawn in the middle of the panel) clears the pane's controls: centred while
+// that covers none of them, else just past them inside the window, else beside the window where the
+// screen has room, else centred after all. It never lies across the window's edge.
+TEST(AppearancePreviewPlacement, TheRingKeepsClearOfThePanesControls) {
+    using AppearancePreviewPlacement::KeepClear;
+    const std::vector<ScreenArea> screen{ScreenArea{QRect(0, 0, 1920, 1080), QRect(0, 25, 1920, 1055), 1.0, true}};
+    const QRect drawn(136, 136, 352, 352);
+    const QPoint centred(960 - 312, 540 - 312);
+    struct Case {
+        const char* name;
+        std::optional<KeepClear> keepClear;
+        QPoint origin;
+    };
+    const std::vector<Case> cases{
+        {"nothing to keep clear of", std::nullopt, centred},
+        {"the centred ring covers no control", KeepClear{QRect(100, 300, 500, 400), QRect(40, 200, 1000, 700)}, centred},
+        {"just past the controls, inside a wide window", KeepClear{QRect(500, 300, 400, 400), QRect(300, 200, 1400, 700)},
+         QPoint(900 + 12 - 136, 228)},
+        {"beside a window too narrow for it", KeepClear{QRect(681, 264, 460, 560), QRect(420, 240, 920, 600)},
+         QPoint(1340 + 12 - 136, 228)},
+        {"on the left where the right has no room", KeepClear{QRect(1100, 300, 700, 500), QRect(1000, 200, 900, 700)},
+         QPoint(1000 - 12 - 352 - 136, 228)},
+        {"no room anywhere: centred", KeepClear{QRect(300, 100, 1300, 800), QRect(0, 0, 1920, 1080)}, centred},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QPoint> origin = AppearancePreviewPlacement::clearOrigin(QPoint(960, 540), screen, drawn, c.keepClear);
+        ASSERT_TRUE(origin.has_value());
+        EXPECT_EQ(*origin, c.origin);
+        if (c.keepClear && *origin != centred) {
+            const QRect ring = drawn.translated(*origin);
+            EXPECT_FALSE(ring.intersects(c.keepClear->controls));
+            EXPECT_TRUE(c.keepClear->window.contains(ring) || !ring.intersects(c.keepClear->window));
+            EXPECT_TRUE(screen.front().frame.contains(ring));
+        }
+    }
+    EXPECT_EQ(AppearancePreviewPlacement::clearOrigin(QPoint(1, 1), {}, drawn, std::nullopt), std::nullopt) << "no screen";
+}
+
 TEST(AppearancePreviewController, ShowsCentredDragsByItsGrabAndStartsAfreshAfterAHide) {
     FakeScreenLayout screens;
     screens.areas = twoScreens();

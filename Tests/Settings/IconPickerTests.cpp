@@ -37,6 +37,16 @@ void click(QWidget* widget) {
     test::clickAt(widget, QRectF(widget->rect()).center());
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
 
 } // namespace
 
@@ -206,6 +216,42 @@ TEST(IconPickerView, RecordsEveryPickInTheRecentListBeforeReportingIt) {
     EXPECT_EQ(reported[0], LurelIcon::sfSymbol(u"star.fill"_s));
     EXPECT_EQ(RecentIconsStore::load(fixture.defaults).front(), reported[0]);
     EXPECT_EQ(picker.recents().front(), LurelIcon::svg(u"logo.svg"_s)); // the open strip keeps its order
+}
+
+// An application icon in the recent strip, while the desktop's applications are not read yet, draws
+// its placeholder; once a reading names the application, the strip draws again, and then draws the
+// icon from its file as soon as the file is in.
+TEST(IconPickerView, ARecentApplicationIconIsDrawnOnceItsApplicationAndFileAreKnown) {
+    PickerFixture fixture(u"IconPickerRecentApp"_s);
+    const QString iconFile = test::TemporaryXdgFolders::root() + u"/strip-app.png"_s;
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(iconFile));
+    RecentIconsStore::record(LurelIcon::appIcon(u"strip-app"_s), fixture.defaults);
+    IconPickerView picker(LurelIcon::sfSymbol(u"star"_s), fixture.services());
+    picker.show();
+    ASSERT_EQ(picker.recentButtons().size(), 1u);
+    QAbstractButton* recent = picker.recentButtons().front();
+    PaintCounter paints(recent);
+    test::drainEvents();
+    const int before = paints.count;
+    ASSERT_GE(before, 1);
+
+    DesktopEntry entry = test::appEntry(u"strip-app"_s, u"Strip App"_s);
+    entry.icon = iconFile;
+    fixture.index.scriptedEntries.push_back(entry);
+    fixture.index.announceReading();
+    // Drawn again for the reading alone, which starts reading the file; and again once it is in.
+    EXPECT_TRUE(test::spinUntil([&] { return paints.count > before; })) << "the reading repaints the strip";
+    EXPECT_TRUE(test::spinUntil([&] { return paints.count > before + 1; })) << "the file repaints the strip";
+    const QImage drawn = recent->grab().toImage();
+    int redPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            redPixels += drawn.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(redPixels, 16 * 16 / 2) << "the application's icon, not its placeholder";
 }
 
 TEST(IconPickerView, CustomTabAsksTheHostToImport) {

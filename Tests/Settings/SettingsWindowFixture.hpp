@@ -14,6 +14,8 @@
 #include "Features/Settings/Choosers/AppCatalog.hpp"
 #include "Features/Settings/Choosers/RunningAppCatalog.hpp"
 #include "Features/Settings/Shared/SettingsEnvironment.hpp"
+#include "Features/Settings/SettingsWindow.hpp"
+#include "DesignSystem/LurelDimensions.hpp"
 #include "Platform/Fake/FakeScreenLayout.hpp"
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeDesktopMotionSettings.hpp"
@@ -87,5 +89,13 @@ struct SettingsWorld : SettingsControllers {
                                    [] {}};
     }
 };
+
+// The window opened at its opening size, as on a screen of the usual size: on the test platform's
+// small screen it opens at its smallest, where the profile editor takes the sidebar panel's room.
+inline void presentAtOpeningSize(SettingsWindow& window) {
+    window.present();
+    window.resize(LurelWindowSize::settingsScene);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 } // namespace tessarune::test

@@ -1,6 +1,7 @@
 #include "SettingsWindowFixture.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "Distribution/AboutLinks.hpp"
 #include "Features/Onboarding/PermissionChecklist.hpp"
@@ -21,6 +22,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -220,7 +222,7 @@ TEST(SettingsSidebar, DeleteAsksFirstWithTheMenuCountAndEscapeOrClosingCancels) 
 TEST(SettingsSidebar, TheRailHidesAndShowsThePanel) {
     test::SettingsWorld world;
     SettingsWindow window(world.settingsEnvironment());
-    window.present();
+    test::presentAtOpeningSize(window);
     SettingsSidebar* sidebar = window.sidebar();
     SidebarToggleButton* toggle = sidebar->rail()->toggle();
     EXPECT_EQ(toggle->objectName(), QStringLiteral("settings.sidebarToggle"));
@@ -239,6 +241,86 @@ TEST(SettingsSidebar, TheRailHidesAndShowsThePanel) {
     EXPECT_TRUE(window.model().sidebarVisible());
     EXPECT_LT(sidebar->panelWidth(), 184) << "slides in";
     ASSERT_TRUE(test::spinUntil([&] { return sidebar->panelWidth() == 184; }));
+}
+
+// Below the opening width the profile editor takes the panel's room: the panel opens over the pane
+// from the rail's button and closes on a pick, on Escape or on a click elsewhere; panes that need
+// no room keep it beside them; the opening width brings it back as the user left it.
+TEST(SettingsSidebar, ThePanelFoldsForTheProfileEditorInANarrowWindow) {
+    test::SettingsWorld world;
+    world.put({Profile(settingsUuid(1), QStringLiteral("グローバル"))},
+              {Menu(settingsUuid(2), settingsUuid(1), QStringLiteral("Main"), MenuType::pie)});
+    world.motion->setReduceMotion(true);
+    SettingsWindow window(world.settingsEnvironment());
+    window.present();
+    SettingsSidebar* sidebar = window.sidebar();
+    SidebarToggleButton* toggle = sidebar->rail()->toggle();
+    const auto settle = [&](QSize size) {
+        window.resize(size);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        test::drainEvents();
+    };
+    const auto escape = [] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    };
+    const auto openOverPane = [&] {
+        click(toggle, toggle->rect().center());
+        ASSERT_NE(sidebar->overPane(), nullptr);
+        EXPECT_EQ(sidebar->overPane()->geometry(), QRect(48, 0, 185, window.height())) << "beside the rail, full height";
+        EXPECT_TRUE(sidebar->profileList()->hasFocus()) << "it takes the keys, as a popover does";
+        EXPECT_EQ(toggle->toolTip(), QStringLiteral("サイドバーを隠す"));
+    };
+    settle(LurelWindowSize::settingsScene);
+    EXPECT_FALSE(sidebar->folded());
+
+    settle(SettingsWindow::minimumContentSize);
+    ASSERT_TRUE(sidebar->folded());
+    EXPECT_EQ(sidebar->panelWidth(), 0);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("サイドバーを表示"));
+    EXPECT_EQ(window.detailPane()->mapTo(&window, QPoint(0, 0)).x(), 48 + 1) << "the pane lies beside the rail";
+    ASSERT_NO_FATAL_FAILURE(openOverPane());
+    escape();
+    EXPECT_EQ(sidebar->overPane(), nullptr);
+    EXPECT_TRUE(toggle->hasFocus()) << "Escape gives the keys back to the button";
+
+    ASSERT_NO_FATAL_FAILURE(openOverPane());
+    click(window.detailPane(), QPoint(window.detailPane()->width() - 20, window.detailPane()->height() - 20));
+    EXPECT_EQ(sidebar->overPane(), nullptr) << "a click elsewhere closes it";
+    ASSERT_NO_FATAL_FAILURE(openOverPane());
+    sidebar->settingsList()->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(sidebar->overPane(), nullptr) << "the keys move within it";
+    auto* menus = window.detailPane()->findChild<QListView*>();
+    ASSERT_NE(menus, nullptr);
+    menus->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(sidebar->overPane(), nullptr) << "the keys leaving it close it";
+    ASSERT_NO_FATAL_FAILURE(openOverPane());
+    click(sidebar->profileList(), QPoint(5, sidebar->profileList()->height() - 2));
+    EXPECT_NE(sidebar->overPane(), nullptr) << "a click inside keeps it";
+    click(toggle, toggle->rect().center());
+    EXPECT_EQ(sidebar->overPane(), nullptr) << "the button closes it";
+
+    // A pick closes it; a pane that needs no room brings the panel back beside it.
+    ASSERT_NO_FATAL_FAILURE(openOverPane());
+    clickRow(sidebar->settingsList(), QStringLiteral("About"));
+    EXPECT_EQ(window.model().selection(), SettingsSelection::pane(Kind::about));
+    EXPECT_FALSE(sidebar->folded());
+    EXPECT_EQ(sidebar->panelWidth(), 184);
+    clickRow(sidebar->profileList(), QStringLiteral("グローバル"));
+    EXPECT_TRUE(sidebar->folded());
+    EXPECT_EQ(sidebar->panelWidth(), 0);
+
+    // The opening width: the panel as the user left it.
+    toggle->click();
+    settle(LurelWindowSize::settingsScene);
+    EXPECT_FALSE(sidebar->folded());
+    EXPECT_TRUE(window.model().sidebarVisible());
+    EXPECT_EQ(sidebar->panelWidth(), 184);
+    toggle->click();
+    settle(SettingsWindow::minimumContentSize);
+    settle(LurelWindowSize::settingsScene);
+    EXPECT_FALSE(window.model().sidebarVisible());
+    EXPECT_EQ(sidebar->panelWidth(), 0) << "hidden by the user, it stays hidden";
 }
 
 TEST(AboutPane, VersionLinksAndUpdateCheck) {
@@ -332,7 +414,7 @@ TEST(SettingsSidebar, RowsEaseIntoHoverAndSelectionButTheAddRowDoesNot) {
     test::SettingsWorld world;
     world.put({Profile(settingsUuid(1), QStringLiteral("グローバル")), app(2, QStringLiteral("Text"), QStringLiteral("org.gnome.gedit"))}, {});
     SettingsWindow window(world.settingsEnvironment());
-    window.present();
+    test::presentAtOpeningSize(window);
     SidebarList* profiles = window.sidebar()->profileList();
     const int text = rowTitled(profiles, QStringLiteral("Text"));
     const int global = rowTitled(profiles, QStringLiteral("グローバル"));

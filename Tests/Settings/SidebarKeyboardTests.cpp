@@ -54,7 +54,7 @@ struct SidebarWorld {
         }
         world.put(profiles, {Menu(settingsUuid(10), settingsUuid(2), QStringLiteral("m"))});
         window = std::make_unique<SettingsWindow>(world.settingsEnvironment());
-        window->present();
+        test::presentAtOpeningSize(*window);
     }
     SettingsSidebar* sidebar() { return window->sidebar(); }
     SidebarList* profiles() { return sidebar()->profileList(); }

@@ -6,13 +6,18 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QColor>
 #include <QSize>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+
+#include <malloc.h>
 
 namespace tessarune::test {
 
@@ -62,7 +67,73 @@ inline QByteArray zlibZeros(qint64 count) {
     return stream;
 }
 
+// The bytes this process holds allocated now, as the allocator counts them.
+inline qint64 allocatedNow() {
+    const struct mallinfo2 now = mallinfo2();
+    return qint64(now.uordblks + now.hblkhd);
+}
+
+// Picture data that notes, on each read, the most the process has held allocated so far.
+class AllocationWatch : public QIODevice {
+public:
+    // `piece`: the most a read gives (0: as much as asked), for a reader that takes what a read gives.
+    AllocationWatch(QByteArray data, qint64 piece)
+        : m_data(std::move(data))
+        , m_piece(piece) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return m_data.size(); }
+    qint64 most() const { return m_most; }
+
+protected:
+    qint64 readData(char* out, qint64 maxSize) override {
+        m_most = std::max(m_most, allocatedNow());
+        const qint64 count = std::min({maxSize, m_piece > 0 ? m_piece : maxSize, qint64(m_data.size()) - pos()});
+        if (count <= 0) {
+            return 0;
+        }
+        std::memcpy(out, m_data.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_piece;
+    qint64 m_most = 0;
+};
+
 } // namespace costly
+
+// Whether the allocator counts what it hands out (not under a sanitizer, whose allocator is its own).
+inline bool allocationsCounted() {
+    const qint64 before = costly::allocatedNow();
+    void* probe = std::malloc(8 << 20);
+    const bool counted = costly::allocatedNow() - before >= (8 << 20);
+    std::free(probe);
+    return counted;
+}
+
+// The most the toolkit's reader holds allocated at once as it decodes `bytes` of `format` at most
+// `largestSide` pixels a side (the size a bounded decode asks for), beyond what was allocated before
+// it: what the picture really takes, looked at on each of the reader's reads (see allocationsCounted()).
+// -1 when the picture does not decode.
+inline qint64 peakAllocation(const QByteArray& bytes, const QByteArray& format, int largestSide) {
+    // A JPEG's reader is looked at every 256 bytes, as a bounded decode reads it; the others read
+    // what they need at once, a PNG's a piece of its data at a time.
+    costly::AllocationWatch watch(bytes, format == "jpeg" ? 256 : 0);
+    QImageReader reader(&watch, format);
+    reader.setAutoDetectImageFormat(false);
+    const qint64 before = costly::allocatedNow();
+    const QSize stated = reader.size();
+    if (stated.width() > largestSide || stated.height() > largestSide) {
+        reader.setScaledSize(stated.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
+    }
+    if (reader.read().isNull()) {
+        return -1;
+    }
+    return watch.most() - before;
+}
 
 // The time of this thread that `work` takes, the least of three runs: what a picture costs differs
 // from one machine to the next, so a test measures it rather than assume it.
@@ -89,9 +160,9 @@ inline QByteArray pngOf(quint32 width, quint32 height) {
 
 // A JPEG of `size` in one colour, as the toolkit writes it (baseline, or progressive: several scans,
 // its colour halved both ways); empty when it cannot.
-inline QByteArray jpegOf(QSize size, bool progressive = false) {
+inline QByteArray jpegOf(QSize size, bool progressive = false, QColor colour = QColor(40, 120, 200)) {
     QImage picture(size, QImage::Format_RGB32);
-    picture.fill(QColor(40, 120, 200));
+    picture.fill(colour);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);

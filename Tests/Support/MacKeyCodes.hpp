@@ -28,6 +28,11 @@ inline constexpr std::uint16_t macReturn = 36, macTab = 48, macSpace = 49, macDe
 inline constexpr std::uint16_t macRightCommand = 54, macCommand = 55, macShift = 56, macCapsLock = 57, macOption = 58,
                                macSuper = 59, macRightShift = 60, macRightOption = 61, macRightSuper = 62;
 
+inline constexpr std::uint16_t macKeypad0 = 82, macKeypad1 = 83, macKeypad2 = 84, macKeypad3 = 85, macKeypad4 = 86,
+                               macKeypad5 = 87, macKeypad6 = 88, macKeypad7 = 89, macKeypad8 = 91, macKeypad9 = 92,
+                               macKeypadDecimal = 65, macKeypadMultiply = 67, macKeypadPlus = 69, macKeypadDivide = 75,
+                               macKeypadEnter = 76, macKeypadMinus = 78, macKeypadEquals = 81;
+
 inline constexpr std::uint16_t macF1 = 122, macF2 = 120, macF3 = 99, macF4 = 118, macF5 = 96, macF6 = 97, macF7 = 98,
                                macF8 = 100, macF9 = 101, macF10 = 109, macF11 = 103, macF12 = 111;
 

@@ -139,4 +139,37 @@ inline QByteArray gifStating(quint16 width, quint16 height) {
     return gif;
 }
 
+// A sequential JPEG stating `width` x `height`, its `components` components sampled as `sampling`
+// says for the first (the others at 1 x 1), whose only scan codes the first component: a decoder
+// keeps every component's coefficients whole for scans that never come. Its coded data is
+// `codedBytes` zero bytes, each four flat blocks; when they are fewer than the picture needs, a decoder
+// fills the rest in, so that a few hundred bytes state millions of pixels.
+inline QByteArray jpegScanningOneComponent(quint16 width, quint16 height, int components, qsizetype codedBytes = 400,
+                                           quint8 sampling = 0x11) {
+    const auto segment = [](QByteArray& jpeg, quint8 marker, const QByteArray& body) {
+        jpeg.append(char(0xFF)).append(char(marker));
+        jpeg.append(char((body.size() + 2) >> 8)).append(char(body.size() + 2));
+        jpeg.append(body);
+    };
+    QByteArray jpeg("\xFF\xD8", 2);
+    segment(jpeg, 0xDB, QByteArray(1, '\0') + QByteArray(64, '\1')); // one table of ones
+    QByteArray frame;
+    frame.append(char(8)).append(char(height >> 8)).append(char(height)).append(char(width >> 8)).append(char(width));
+    frame.append(char(components));
+    for (int c = 0; c < components; ++c) {
+        frame.append(char(c + 1)).append(char(c == 0 ? sampling : 0x11)).append('\0');
+    }
+    segment(jpeg, 0xC0, frame);
+    // A DC and an AC table of one code each, "0": a difference of nothing, and the end of the block.
+    QByteArray tables;
+    for (const char kind : {'\x00', '\x10'}) {
+        tables.append(kind).append('\1').append(QByteArray(15, '\0')).append('\0');
+    }
+    segment(jpeg, 0xC4, tables);
+    segment(jpeg, 0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6));
+    jpeg.append(QByteArray(codedBytes, '\0'));
+    jpeg.append("\xFF\xD9", 2);
+    return jpeg;
+}
+
 } // namespace tessarune::test

@@ -60,7 +60,7 @@ bool spinUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 bool awaitPoolWork(int timeoutMs) {
     const bool done =
-        PictureDecodes::pool().waitForDone(timeoutMs) && QThreadPool::globalInstance()->waitForDone(timeoutMs);
+        PictureDecodes::waitForDone(std::chrono::milliseconds(timeoutMs)) && QThreadPool::globalInstance()->waitForDone(timeoutMs);
     drainEvents(5);
     return done;
 }

@@ -12,12 +12,11 @@
 #include "TessaruneApp/ApplicationRoot.hpp"
 #include "TessaruneApp/ShellFakes.hpp"
 #include "Support/TestFiles.hpp"
-#include "Support/ThreadNames.hpp"
 #include "Data/Stores/BoardStore.hpp"
 #include "Data/Stores/GlobalSettingsStore.hpp"
 #include "Utilities/AppPaths.hpp"
 #include "Utilities/Logging/LogSink.hpp"
-#include "Utilities/WorkersEnded.hpp"
+#include "Utilities/SerialExecutor.hpp"
 
 #include <QDir>
 
@@ -104,8 +103,12 @@ TEST(ApplicationRoot, DamagedStoresAreReportedInTheirOwnLines) {
 
 // As the process ends, the root lets the work handed over to each store it made finish, and each
 // store's thread end, whoever still holds the store: no store's thread lingers into the exit
-// handlers, and what was handed over is stored.
+// handlers, and what was handed over is stored. An executor the root did not make is not its to end.
 TEST(ApplicationRoot, ItsShutdownEndsEveryStoresWorkAndThread) {
+    SerialExecutorOptions kept;
+    kept.keepsThread = true;
+    SerialExecutor elsewhere(QStringLiteral("not-the-roots"), kept);
+    elsewhere.run([] {}).waitForFinished();
     test::FakePlatform fakes;
     ApplicationRoot root(fakes.services());
     // Handed over and not awaited, as a task that will never resume leaves it.
@@ -117,7 +120,7 @@ TEST(ApplicationRoot, ItsShutdownEndsEveryStoresWorkAndThread) {
     auto menus = root.menus().load();
 
     root.shutdown();
-    EXPECT_EQ(workingSerialExecutors(), 0) << "threads now: " << qPrintable(test::threadNames().join(u' '));
+    EXPECT_EQ(root.workingStoreExecutors(), 0);
     QFile file(root.preferences().filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("handedOverAtTheEnd"));

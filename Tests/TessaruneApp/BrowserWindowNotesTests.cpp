@@ -4,10 +4,15 @@
 #include "Platform/Fake/FakeActiveWindowWatch.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace tessarune;
 using namespace std::chrono_literals;
@@ -58,13 +63,40 @@ TEST_F(BrowserWindowNotesTest, TheNoteIsAskedForUntilTheBrowserTellsOrItsTimeIsU
         SCOPED_TRACE(c.name);
         const std::shared_ptr<LateNotingRunner> runner = use(c.answersAt);
         BrowserWindowNotes notes(watch, [] { return true; }, {1ms, 1ms, 2ms, c.giveUpAfter});
+        QElapsedTimer sinceFront;
+        sinceFront.start();
         watch.announce();
         // Told, or given up on: no ask is left pending.
         ASSERT_TRUE(test::spinUntil([&] { return !notes.isAsking(); })) << runner->asked;
         if (c.answersAt != 0) {
             EXPECT_EQ(runner->asked, c.answersAt) << "asked again once told";
+        } else {
+            EXPECT_GE(sinceFront.elapsed(), c.giveUpAfter.count()) << "not given up on before its time";
         }
     }
+}
+
+// The pauses between asks as the program paces them, each answered at once: 250 ms, doubling up to
+// 4 s and staying there, until two minutes have passed since the window came to the front.
+TEST(BrowserWindowNotesPace, ThePauseDoublesToFourSecondsAndTheAskingEndsAfterTwoMinutes) {
+    const BrowserWindowNotes::Pace pace;
+    std::chrono::milliseconds sinceFront = pace.first;
+    std::vector<std::chrono::milliseconds> pauses;
+    for (int failed = 1; failed < 1000; ++failed) {
+        const std::optional<std::chrono::milliseconds> pause = pace.pauseAfter(failed, sinceFront);
+        if (!pause) {
+            break;
+        }
+        pauses.push_back(*pause);
+        sinceFront += *pause;
+    }
+    ASSERT_GT(pauses.size(), 6u);
+    const std::vector<std::chrono::milliseconds> start(pauses.begin(), pauses.begin() + 6);
+    EXPECT_EQ(start, (std::vector<std::chrono::milliseconds>{250ms, 500ms, 1s, 2s, 4s, 4s}));
+    EXPECT_TRUE(std::all_of(pauses.begin() + 4, pauses.end(), [](auto pause) { return pause == 4s; }));
+    EXPECT_GE(sinceFront, 120s) << "the last ask comes once two minutes have passed";
+    EXPECT_LT(sinceFront, 124s) << "and not a pause later";
+    EXPECT_EQ(pace.pauseAfter(1'000'000, 119s), 4s) << "many asks on a slow machine still pause the longest";
 }
 
 // Another window in front starts the asking anew; one that is no browser's is not asked about.

@@ -327,7 +327,7 @@ TEST(ProgramQuitDeathTest, ADecodeLeftBehindKeepsTheExitHandlersFromRunning) {
         {
             std::atexit(test::tearDownStatics);
             ExitSupervisor::shared().loopBegins();
-            PictureDecodes::pool().start([] {
+            PictureDecodes::run([] {
                 for (;;) {
                     ::pause(); // a decode that never reads again
                 }

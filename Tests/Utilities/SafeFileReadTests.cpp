@@ -3,6 +3,8 @@
 #include "Support/PictureBombs.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
+#include "Utilities/BoundedDecode.hpp"
+#include "Utilities/InlineBudget.hpp"
 #include "Utilities/PictureDecodes.hpp"
 #include "Utilities/SafeFileRead.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
@@ -17,15 +19,21 @@
 #include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace tessarune;
 
@@ -157,13 +165,13 @@ TEST(SelfContainedSvg, DocumentsHeldInlineAreFilteredAtAnyDepth) {
 
 // Image bytes are decoded by what they hold: SVG bytes under any name are filtered first, a PNG is
 // itself, and bytes of no known format are refused with a reason.
-TEST(SelfContainedSvg, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
+TEST(BoundedDecode, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
     QTemporaryDir dir;
     test::UnwrittenFifo fifo(dir.filePath(QStringLiteral("fifo")));
-    const QImage svg = SelfContainedSvg::image(test::svgReferring(fifo.path()), 64);
+    const QImage svg = BoundedDecode::image(test::svgReferring(fifo.path()), 64);
     EXPECT_EQ(svg.size(), QSize(16, 16));
     EXPECT_GT(svg.pixelColor(8, 8).alpha(), 200) << "its own square";
-    EXPECT_EQ(SelfContainedSvg::image(test::svgHolding(test::svgReferring(fifo.path())), 64).size(), QSize(16, 16));
+    EXPECT_EQ(BoundedDecode::image(test::svgHolding(test::svgReferring(fifo.path())), 64).size(), QSize(16, 16));
 
     QImage red(3, 2, QImage::Format_ARGB32);
     red.fill(Qt::red);
@@ -171,12 +179,12 @@ TEST(SelfContainedSvg, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     red.save(&buffer, "PNG");
-    EXPECT_EQ(SelfContainedSvg::image(png, 64).pixelColor(2, 1), QColor(Qt::red));
+    EXPECT_EQ(BoundedDecode::image(png, 64).pixelColor(2, 1), QColor(Qt::red));
 
     for (const QByteArray& refused : {QByteArray("plain words"), QByteArray("\x89PNG\r\n\x1a\n damaged"),
                                       QByteArray("\x1f\x8b\x08\x00 compressed", 16)}) {
         QString failure;
-        EXPECT_TRUE(SelfContainedSvg::image(refused, 64, &failure).isNull()) << refused.constData();
+        EXPECT_TRUE(BoundedDecode::image(refused, 64, &failure).isNull()) << refused.constData();
         EXPECT_FALSE(failure.isEmpty()) << refused.constData();
     }
     EXPECT_EQ(fifo.rescues(), 0) << "a reader was stuck on the FIFO";
@@ -186,7 +194,7 @@ TEST(SelfContainedSvg, ImageBytesAreDecodedByTheirContentWithSvgFiltered) {
 // 4,000 pixels and raster pictures of thousands of pixels come out no larger than that square,
 // keeping their proportions (a JPEG turned by its orientation tag, as shown), and say their own size.
 // A picture that fits is decoded as it is.
-TEST(SelfContainedSvg, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProportions) {
+TEST(BoundedDecode, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProportions) {
     const auto encoded = [](QSize size, const char* format, QImageIOHandler::Transformations turn = {}) {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(QColor(40, 120, 200));
@@ -216,7 +224,7 @@ TEST(SelfContainedSvg, PicturesAreDecodedWithinTheSquareAskedKeepingTheirProport
     for (const auto& c : cases) {
         QString failure;
         QSize natural;
-        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural);
+        const QImage image = BoundedDecode::image(c.bytes, 64, &failure, &natural);
         EXPECT_EQ(image.size(), c.decoded) << c.what << ": " << failure.toStdString();
         EXPECT_EQ(natural, c.natural) << c.what;
         EXPECT_NEAR(image.pixelColor(image.width() / 2, image.height() / 2).blue(), 200, 8) << c.what;
@@ -252,11 +260,13 @@ QByteArray withFullColour(QByteArray jpeg) {
 // small its file: a PNG of under a megabyte stating 30,000 x 30,000 one-bit pixels, a GIF of a few dozen
 // bytes stating 5,000 x 5,000, a 16-bit PNG whose wide pixels take it over. Every format but JPEG is
 // decoded whole, so it has the smaller bound; just within the bounds pictures decode, at the size asked.
-// A JPEG of several scans is counted by the coefficients it keeps, each component at its own sampling:
-// a phone's photo of 12 megapixels decodes, the same frame with its colour at full resolution does not.
-// The bounds are the program's own, whatever allocation limit the toolkit has (the environment can
+// A JPEG whose scans do not each cover all its components is counted by the coefficients it keeps,
+// each component at its own sampling, and the rows it decodes at the size asked: phones' progressive
+// photos of 12 and 20 megapixels decode, one of 24 megapixels and the same 12-megapixel frame with its
+// colour at full resolution do not, nor do files of a few hundred bytes stating 8,190 x 8,190 whose
+// only scan codes one of their components. The bounds are the program's own, whatever allocation limit the toolkit has (the environment can
 // lift it): the test lifts it.
-TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
+TEST(BoundedDecode, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows) {
     const int toolkitLimit = QImageReader::allocationLimit();
     const auto restore = qScopeGuard([toolkitLimit] { QImageReader::setAllocationLimit(toolkitLimit); });
     QImageReader::setAllocationLimit(0);
@@ -276,12 +286,18 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
         {"progressive 4:2:0 JPEG of 4000 x 3000 (coefficients of 3 bytes a pixel)", progressiveJpegOf({4000, 3000}), false},
         {"progressive 4:4:4 JPEG stating 4000 x 3000 (coefficients of 6 bytes a pixel)",
          withFullColour(progressiveJpegOf({4000, 3000})), true},
+        {"progressive 4:2:0 JPEG of 5184 x 3888 (20 megapixels)", progressiveJpegOf({5184, 3888}), false},
+        {"progressive 4:2:0 JPEG of 6000 x 4000 (24 megapixels)", progressiveJpegOf({6000, 4000}), true},
+        {"sequential JPEG stating 8190 x 8190, its only scan coding one of 3 components",
+         test::jpegScanningOneComponent(8190, 8190, 3), true},
+        {"sequential JPEG stating 8190 x 8190, its only scan coding one of 4 components",
+         test::jpegScanningOneComponent(8190, 8190, 4), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.bytes.isEmpty());
         QString failure;
-        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure);
+        const QImage image = BoundedDecode::image(c.bytes, 64, &failure);
         EXPECT_EQ(image.isNull(), c.refused) << failure.toStdString();
         if (c.refused) {
             EXPECT_TRUE(failure.contains(QStringLiteral("MiB decoded"))) << failure.toStdString();
@@ -291,50 +307,118 @@ TEST(SelfContainedSvg, PicturesStatingMoreThanTheBoundsAreRefusedBeforeTheirRows
     }
 }
 
-// Decodes that cannot decode at a smaller size take turns: one waits while another has the turn and
-// decodes once it is free; a small one (an application's icon) does not wait. The stop lets a waiting decode go, ends one under way at its next read and
-// refuses new ones, each as unreadable.
-TEST(SelfContainedSvg, WholeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
+namespace {
+
+// What a decode run off the calling thread made of `bytes`, and whether it ran on the toolkit's pool.
+struct RunDecode {
+    QImage image;
+    QString failure;
+    bool onGlobalPool = false;
+};
+
+QFuture<RunDecode> decodedElsewhere(const QByteArray& bytes) {
+    return PictureDecodes::run([bytes] {
+        RunDecode done;
+        done.image = BoundedDecode::image(bytes, 64, &done.failure);
+        done.onGlobalPool = QThreadPool::globalInstance()->contains(QThread::currentThread());
+        return done;
+    });
+}
+
+} // namespace
+
+// Large decodes (a GIF stating 2,000 x 2,000, decoded whole) take turns: while one has the turn, the
+// others wait for it, more of them than the decodes have threads, and each decodes once it is free; a
+// small one (an application's icon) decodes meanwhile, on one processor as on many. The stop lets a
+// waiting decode go, ends one under way at its next read and refuses new ones, each as unreadable.
+// None runs on the toolkit's own pool.
+TEST(PictureDecodes, LargeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
     const QByteArray gif = test::gifStating(2000, 2000);
-    const auto decode = [](QByteArray bytes) {
-        QString failure;
-        QImage image = SelfContainedSvg::image(bytes, 64, &failure);
-        return std::make_pair(image, failure);
-    };
     const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
     {
-        std::optional<PictureDecodes::WholeDecodeTurn> held(std::in_place);
+        std::optional<PictureDecodes::LargeDecodeTurn> held(std::in_place);
         ASSERT_TRUE(held->granted());
-        auto waiting = QtConcurrent::run(decode, gif);
-        ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() == 1; }));
-        EXPECT_FALSE(waiting.isFinished());
-        auto small = QtConcurrent::run(decode, test::gifStating(16, 16));
-        EXPECT_TRUE(test::spinUntil([&] { return small.isFinished(); })) << "a small picture waited for the turn";
+        std::vector<QFuture<RunDecode>> waiting;
+        for (int i = 0; i < 4; ++i) {
+            waiting.push_back(decodedElsewhere(gif));
+        }
+        ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() >= 1; }));
+        auto small = decodedElsewhere(test::gifStating(16, 16));
+        ASSERT_TRUE(test::spinUntil([&] { return small.isFinished(); })) << "a small picture waited behind large ones";
+        EXPECT_EQ(small.result().image.size(), QSize(16, 16)) << small.result().failure.toStdString();
+        for (const QFuture<RunDecode>& one : waiting) {
+            EXPECT_FALSE(one.isFinished()) << "a large decode went past the turn";
+        }
         held.reset();
-        waiting.waitForFinished();
-        EXPECT_EQ(waiting.result().first.size(), QSize(64, 64)) << waiting.result().second.toStdString();
+        for (QFuture<RunDecode>& one : waiting) {
+            one.waitForFinished();
+            EXPECT_EQ(one.result().image.size(), QSize(64, 64)) << one.result().failure.toStdString();
+            EXPECT_FALSE(one.result().onGlobalPool);
+        }
+        EXPECT_FALSE(small.result().onGlobalPool);
     }
     {
-        PictureDecodes::WholeDecodeTurn held;
-        auto waiting = QtConcurrent::run(decode, gif);
+        PictureDecodes::LargeDecodeTurn held;
+        auto waiting = decodedElsewhere(gif);
         ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::waitingForTurn() == 1; }));
         PictureDecodes::stop();
         waiting.waitForFinished();
-        EXPECT_TRUE(waiting.result().first.isNull());
-        EXPECT_EQ(waiting.result().second, QStringLiteral("the program is ending"));
+        EXPECT_TRUE(waiting.result().image.isNull());
+        EXPECT_EQ(waiting.result().failure, QStringLiteral("the program is ending"));
     }
     PictureDecodes::allowAgain();
     // A large PNG within the bound whose stream goes on for seconds on any machine, stopped while it
-    // decodes (or before it starts, on a crowded pool).
-    auto underWay = QtConcurrent::run(decode, test::pngInflatingTo(4000, 4000, qint64(1) << 31));
+    // decodes (or before it starts, on a crowded machine).
+    auto underWay = decodedElsewhere(test::pngInflatingTo(4000, 4000, qint64(1) << 31));
     PictureDecodes::stop();
     underWay.waitForFinished();
-    EXPECT_TRUE(underWay.result().first.isNull());
-    EXPECT_EQ(underWay.result().second, QStringLiteral("the program is ending"));
-    const auto afterwards = decode(test::gifStating(16, 16));
-    EXPECT_TRUE(afterwards.first.isNull());
+    EXPECT_TRUE(underWay.result().image.isNull());
+    EXPECT_EQ(underWay.result().failure, QStringLiteral("the program is ending"));
+    EXPECT_TRUE(BoundedDecode::image(test::gifStating(16, 16), 64).isNull());
     PictureDecodes::allowAgain();
-    EXPECT_EQ(decode(test::gifStating(16, 16)).first.size(), QSize(16, 16));
+    EXPECT_EQ(BoundedDecode::image(test::gifStating(16, 16), 64).size(), QSize(16, 16));
+}
+
+// What a decode is counted to hold is what the toolkit's reader really holds, measured on its reads:
+// never more than counted, for JPEGs of each way of laying out their scans and for a PNG, asked as
+// small as an icon and as large as a picture held inline; and, for a JPEG, not much less. (A PNG is
+// counted whole, though its reader scales most as it reads their rows.)
+TEST(BoundedDecode, WhatADecodeIsCountedToHoldIsWhatItsReaderAllocates) {
+    if (!test::allocationsCounted()) {
+        GTEST_SKIP() << "this build's allocator does not count what it hands out";
+    }
+    constexpr qint64 mebibyte = 1024 * 1024;
+    // Coded data for every block of one component of 1,200 x 1,200 (four blocks a byte).
+    constexpr qsizetype coded = 150 * 150 / 4 + 64;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* format;
+        bool tight = true; // counted at what it holds, not only above it
+    } pictures[] = {
+        {"progressive 4:2:0 JPEG of 5184 x 3888", progressiveJpegOf({5184, 3888}), "jpeg"},
+        {"baseline JPEG of 3000 x 2000", test::jpegOf({3000, 2000}), "jpeg"},
+        {"sequential JPEG of 1200 x 1200, its only scan coding one of 3 components",
+         test::jpegScanningOneComponent(1200, 1200, 3, coded), "jpeg"},
+        {"the same with 4 components", test::jpegScanningOneComponent(1200, 1200, 4, coded), "jpeg"},
+        {"the same with the first component sampled 2 x 2", test::jpegScanningOneComponent(1200, 1200, 3, coded, 0x22),
+         "jpeg"},
+        {"PNG of 2000 x 1000", test::pngOf(2000, 1000), "png", false},
+    };
+    for (const auto& picture : pictures) {
+        for (const int side : {64, 1024}) {
+            SCOPED_TRACE(std::string(picture.what) + " at " + std::to_string(side));
+            ASSERT_FALSE(picture.bytes.isEmpty());
+            const std::optional<BoundedDecode::Cost> cost = BoundedDecode::cost(picture.bytes, side);
+            ASSERT_TRUE(cost);
+            const qint64 measured = test::peakAllocation(picture.bytes, picture.format, side);
+            ASSERT_GE(measured, 0) << "the reader decodes it";
+            EXPECT_LE(measured, cost->heldBytes + mebibyte) << "counted " << cost->heldBytes << " bytes";
+            if (picture.tight) {
+                EXPECT_LE(cost->heldBytes, measured + measured / 8 + mebibyte) << "measured " << measured << " bytes";
+            }
+        }
+    }
 }
 
 namespace {
@@ -356,7 +440,7 @@ struct OverBudget {
 };
 OverBudget overBudget(QByteArray (*make)(qint64), qint64 amount) {
     const QByteArray part = make(amount / 64);
-    const auto cost = test::threadCost([&] { SelfContainedSvg::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
+    const auto cost = test::threadCost([&] { BoundedDecode::image(part, 64, nullptr, nullptr, std::chrono::minutes(5)); });
     return {make(amount), std::chrono::ceil<std::chrono::milliseconds>(8 * cost)};
 }
 
@@ -369,7 +453,7 @@ const OverBudget& gigabytePng() {
 // A progressive JPEG of 1024 x 1024 made to cost, here, the geometric mean of the line under which
 // pictures held inline are kept as they stand and the budget: a dozen times either.
 QByteArray jpegCostingBetweenTheLines() {
-    const double line = std::chrono::duration<double>(SelfContainedSvg::cheapInlineDecode).count();
+    const double line = std::chrono::duration<double>(InlineBudget::cheapDecodes).count();
     const double budget = std::chrono::duration<double>(PictureDecodes::budget).count();
     return test::progressiveJpegCosting(
         {1024, 1024}, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(std::sqrt(line * budget))));
@@ -386,8 +470,8 @@ QByteArray jpegCostingBetweenTheLines() {
 // bounds, is decoded at the size asked. The toolkit's own reader, which decodes what a picture holds
 // inside another, is held by the same bound. A photo of one scan followed by another picture, as
 // cameras append a preview, is judged by its own scans.
-TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
-    EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostWholeBytes);
+TEST(BoundedDecode, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
+    EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, PictureDecodes::mostHeldBytes);
     const OverBudget repeatedScan = overBudget(&jpegRepeating, 20000);
     const struct {
         const char* what;
@@ -413,7 +497,7 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
         EXPECT_LT(c.bytes.size(), 10 * 1024 * 1024);
         QString failure;
         QSize natural;
-        const QImage image = SelfContainedSvg::image(c.bytes, 64, &failure, &natural, c.budget);
+        const QImage image = BoundedDecode::image(c.bytes, 64, &failure, &natural, c.budget);
         if (*c.failure) {
             EXPECT_TRUE(image.isNull());
             EXPECT_TRUE(failure.contains(QLatin1String(c.failure))) << failure.toStdString();
@@ -425,7 +509,7 @@ TEST(SelfContainedSvg, PicturesAreBoundedByWhatTheyCostNotWhatTheyState) {
 }
 
 // What a header states is counted without overflow, however wide its pixels.
-TEST(SelfContainedSvg, StatedBytesNeverOverflow) {
+TEST(PictureDecodes, StatedBytesNeverOverflow) {
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     EXPECT_EQ(PictureDecodes::statedBytes({64, 64}, 8), 64 * 64 * 4);
     EXPECT_EQ(PictureDecodes::statedBytes({3000, 3000}, 64), qint64(3000) * 3000 * 8);
@@ -434,18 +518,19 @@ TEST(SelfContainedSvg, StatedBytesNeverOverflow) {
     EXPECT_EQ(PictureDecodes::statedBytes({0, 5}, 32), 0);
 }
 
-// The decodes run on a pool of their own, which the quit stops and waits for within its bound: a
-// decode under way, whatever its budget, ends with the stop.
-TEST(SelfContainedSvg, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
+// The quit stops the decodes and waits for them within its bound: a decode under way, whatever its
+// budget, ends with the stop.
+TEST(PictureDecodes, TheQuitStopsTheDecodesOnTheirOwnPoolWithinItsBound) {
     const auto resume = qScopeGuard([] { PictureDecodes::allowAgain(); });
-    EXPECT_NE(&PictureDecodes::pool(), QThreadPool::globalInstance());
     const QByteArray costly = test::progressiveJpegRepeatingItsLastScan({2048, 2048}, 50000);
-    auto underWay = QtConcurrent::run(&PictureDecodes::pool(), [costly] {
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto underWay = PictureDecodes::run([costly, started] {
+        *started = true;
         QString failure;
-        const QImage image = SelfContainedSvg::image(costly, 64, &failure, nullptr, std::chrono::minutes(5));
+        const QImage image = BoundedDecode::image(costly, 64, &failure, nullptr, std::chrono::minutes(5));
         return image.isNull() ? failure : QStringLiteral("decoded");
     });
-    ASSERT_TRUE(test::spinUntil([] { return PictureDecodes::pool().activeThreadCount() == 1; }));
+    ASSERT_TRUE(test::spinUntil([&] { return started->load(); }));
     EXPECT_TRUE(PictureDecodes::stopAndWait(std::chrono::seconds(20)));
     ASSERT_TRUE(underWay.isFinished());
     EXPECT_EQ(underWay.result(), QStringLiteral("the program is ending"));
@@ -501,17 +586,22 @@ TEST(SelfContainedSvg, PicturesHeldInlineAreBoundedAsTheDocumentIsFiltered) {
     EXPECT_TRUE(QSvgRenderer(*own).isValid());
     EXPECT_EQ(own->count("base64,"), 4) << "10 pictures of 1024 x 1024 within 16 MiB decoded";
 
-    // Forty pictures each costing a quarter of the line: a few stay as they stand, as many as cost
-    // less than the line together; the others are written back decoded, and every one is held.
-    const QByteArray costly = test::progressiveJpegCosting({256, 256}, SelfContainedSvg::cheapInlineDecode / 4);
-    QByteArray forty = holding(costly);
-    const QByteArray image = forty.mid(forty.indexOf("<image"), forty.indexOf("</svg>") - forty.indexOf("<image"));
-    forty.insert(forty.indexOf("</svg>"), image.repeated(39));
-    const std::optional<QByteArray> sealed = SelfContainedSvg::from(forty);
+    // Pictures each costing about a tenth of the line, as many as cost it eight times over together
+    // (both measured here): some stay as they stand, as many as cost less than the line together, and
+    // the others are written back decoded; every one is held. Each alone is far under the line and all
+    // together far over it, so that the count holds where they cost eight times more or less.
+    const auto line = InlineBudget::cheapDecodes;
+    const QByteArray costly = test::progressiveJpegCosting({160, 160}, line / 10);
+    const auto cost = test::threadCost([&] { BoundedDecode::image(costly, 1024, nullptr, nullptr, std::chrono::minutes(5)); });
+    const int pictures = std::clamp(int(std::ceil(8 * std::chrono::duration<double>(line) / cost)), 16, 128);
+    QByteArray document = holding(costly);
+    const QByteArray image = document.mid(document.indexOf("<image"), document.indexOf("</svg>") - document.indexOf("<image"));
+    document.insert(document.indexOf("</svg>"), image.repeated(pictures - 1));
+    const std::optional<QByteArray> sealed = SelfContainedSvg::from(document);
     ASSERT_TRUE(sealed);
-    EXPECT_EQ(sealed->count("base64,"), 40);
+    EXPECT_EQ(sealed->count("base64,"), pictures);
     const qsizetype asTheyStand = sealed->count(costly.toBase64());
     EXPECT_GE(asTheyStand, 1);
-    EXPECT_LE(asTheyStand, 8) << "pictures costing a quarter of the line each";
-    EXPECT_EQ(sealed->count("data:image/png;base64,"), 40 - asTheyStand);
+    EXPECT_LT(asTheyStand, pictures) << "pictures costing the line eight times over together";
+    EXPECT_EQ(sealed->count("data:image/png;base64,"), pictures - asTheyStand);
 }

@@ -186,7 +186,8 @@ TEST(SerialExecutorThreads, TellsTheMainLoopOnceTheLastWorkerHasEnded) {
 
 // A group's finish waits for what each executor made while it collected has queued, the job under
 // way included, then for its thread's end however long it would linger (its end hook run); an
-// executor made outside, or one that keeps its thread, keeps it; one gone since is passed over.
+// executor made outside, or one that keeps its thread, keeps it; one gone since is passed over. The
+// group counts only its own executors' threads.
 TEST(SerialExecutorThreads, AGroupFinishesEveryExecutorMadeWhileItCollected) {
     SerialExecutorOptions lingering;
     lingering.linger = std::chrono::hours(1);
@@ -222,16 +223,20 @@ TEST(SerialExecutorThreads, AGroupFinishesEveryExecutorMadeWhileItCollected) {
     keptMember->run([&ran] { ++ran; });
     outsider.run([] {}).waitForFinished();
     started.get_future().wait();
+    QThread* const memberThread = member->thread();
+    ASSERT_NE(memberThread, nullptr);
+    EXPECT_EQ(group.working(), 2);
     std::thread releasing([&release] { release.set_value(); });
 
     group.finishAll();
     releasing.join();
     EXPECT_EQ(ran.load(), 3) << "every job queued on a member ran";
     EXPECT_EQ(member->thread(), nullptr);
+    EXPECT_TRUE(memberThread->isFinished()) << "its thread was waited for";
     EXPECT_EQ(endHooks.load(), 1);
     EXPECT_NE(keptMember->thread(), nullptr) << "a thread that holds what cannot be reopened stays";
+    EXPECT_EQ(group.working(), 1) << "the kept one";
     EXPECT_NE(outsider.thread(), nullptr) << "not of the group";
-    EXPECT_FALSE(serialThreadNames().contains(QStringLiteral("group-member")));
 
     member->run([&ran] { ++ran; }).waitForFinished();
     EXPECT_EQ(ran.load(), 4) << "a later job starts a new thread";

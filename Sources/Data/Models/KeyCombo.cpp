@@ -11,8 +11,9 @@ namespace tessarune {
 namespace {
 
 // The names of the keys a label can show, by macOS virtual key code: Qt's own names of the keys, as
-// Linux desktops show them (the Mac's Delete key sits where Backspace is).
-constexpr std::array<std::pair<uint16_t, const char16_t*>, 73> keyNames{{
+// Linux desktops show them (the Mac's Delete key sits where Backspace is). The keypad's keys are
+// named apart from the main keys they echo, so a recorded KP_1 never reads as 1.
+constexpr std::array<std::pair<uint16_t, const char16_t*>, 90> keyNames{{
     {0, u"A"},       {1, u"S"},       {2, u"D"},       {3, u"F"},       {4, u"H"},
     {5, u"G"},       {6, u"Z"},       {7, u"X"},       {8, u"C"},       {9, u"V"},
     {11, u"B"},      {12, u"Q"},      {13, u"W"},      {14, u"E"},      {15, u"R"},
@@ -28,6 +29,10 @@ constexpr std::array<std::pair<uint16_t, const char16_t*>, 73> keyNames{{
     {111, u"F12"},   {115, u"Home"}, {116, u"PgUp"}, {117, u"Del"}, {118, u"F4"},
     {119, u"End"},   {120, u"F2"},   {121, u"PgDown"}, {122, u"F1"}, {123, u"Left"},
     {124, u"Right"}, {125, u"Down"}, {126, u"Up"},
+    {65, u"Num ."},  {67, u"Num *"},  {69, u"Num +"},  {75, u"Num /"},  {76, u"Num Enter"},
+    {78, u"Num -"},  {81, u"Num ="},  {82, u"Num 0"},  {83, u"Num 1"},  {84, u"Num 2"},
+    {85, u"Num 3"},  {86, u"Num 4"},  {87, u"Num 5"},  {88, u"Num 6"},  {89, u"Num 7"},
+    {91, u"Num 8"},  {92, u"Num 9"},
 }};
 
 // Label order of the modifiers, by the stored bit of the key that plays each.

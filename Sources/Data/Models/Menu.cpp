@@ -244,6 +244,23 @@ bool isPlainHost(const QString& host) {
     return plain && !host.isEmpty() && !host.contains(QLatin1String(".."));
 }
 
+// `text` in compatibility form and lower case, as a host is folded. Lowering can make what the
+// compatibility form composes ("W" and a ring above has no composed capital; "w" and the ring do), and
+// that form can give capitals ("\u3392" is "MHz"): both run again until nothing changes, so that the
+// folded text folds to itself.
+QString foldedLikeAHost(const QString& text) {
+    QString folded = text.normalized(QString::NormalizationForm_KC);
+    constexpr int mostRounds = 4; // a bound: no character needs more than a second round
+    for (int round = 0; round < mostRounds; ++round) {
+        QString next = folded.toLower().normalized(QString::NormalizationForm_KC);
+        if (next == folded) {
+            break;
+        }
+        folded = std::move(next);
+    }
+    return folded;
+}
+
 // `host` with each punycode ("xn--") label in its Unicode form, folded as a typed site is; absent when
 // one of them is no punycode, or encodes nothing beyond ASCII (no browser writes that), or folds into
 // more than one label.
@@ -257,7 +274,7 @@ std::optional<QString> withPunycodeDecoded(const QString& host) {
         if (!decoded) {
             return std::nullopt;
         }
-        const QString folded = decoded->normalized(QString::NormalizationForm_KC).toLower();
+        const QString folded = foldedLikeAHost(*decoded);
         const bool beyondAscii = std::any_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() >= 0x80; });
         if (!beyondAscii || folded.contains(u'.')) {
             return std::nullopt;
@@ -321,7 +338,7 @@ QString withoutWwwAndDots(QString text) {
 
 std::optional<QString> Menu::normalizedDomain(const QString& text) {
     // Compatibility forms first (fullwidth letters and dots), so that a typed "ｗｗｗ．" is dropped too.
-    QString domain = trimWhitespaceAndNewlines(text).normalized(QString::NormalizationForm_KC).toLower();
+    QString domain = foldedLikeAHost(trimWhitespaceAndNewlines(text));
     if (domain.isEmpty()) {
         return std::nullopt;
     }

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSvgRenderer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessarune {
 
@@ -83,7 +82,7 @@ const QPixmap* AppIconLoader::pixmap(const QString& icon, int side, qreal device
         watcher->deleteLater();
         finished(watcher->result(), side, devicePixelRatio);
     });
-    watcher->setFuture(QtConcurrent::run(&PictureDecodes::pool(), [icon, key, pixels, themes = m_themes, bases = m_bases] {
+    watcher->setFuture(PictureDecodes::run([icon, key, pixels, themes = m_themes, bases = m_bases] {
         Decoded decoded{key, {}, {}};
         std::optional<QString> path = locate(icon, themes, bases);
         if (path) {

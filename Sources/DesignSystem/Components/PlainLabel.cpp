@@ -15,6 +15,9 @@ QLabel* plainLabel(const QString& text, double size, double opacity, QWidget* pa
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, opacity));
     label->setPalette(palette);
+    // A label's text role otherwise follows its parent's background: over a list's viewport (a base
+    // background) it would draw in the full text colour instead of the one set here.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 

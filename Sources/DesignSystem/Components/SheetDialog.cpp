@@ -75,13 +75,10 @@ SheetDialog::FooterButtons SheetDialog::addFooter(int gapAbove, const QString& c
 }
 
 void SheetDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        emit cancelled();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // QDialog would press a default button; these sheets have none.
+    // QDialog would press a default button on Return and reject on Escape. These sheets have no
+    // default button, and Escape is no way out of them: a key pressed by habit never throws away a
+    // name being typed. "キャンセル" is the way out.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }

@@ -10,8 +10,9 @@ namespace tessarune {
 // The frame the Settings sheets share: a window-modal dialog of a fixed width on the light elevated
 // background whatever the desktop's appearance, a column that starts with the title and ends with a
 // footer holding "cancel" and the confirming button. The sheet never closes itself: the cancel
-// button, Escape and closing the window report `cancelled`, and the presenter ends it. No button is
-// the default: Return belongs to the sheet's fields, or presses the button that has the focus.
+// button and closing the window report `cancelled`, and the presenter ends it. Escape does nothing
+// of the sheet's own. No button is the default: Return belongs to the sheet's fields, or presses the
+// button that has the focus.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "DesignSystem/WindowFit.hpp"
 #include "Features/Settings/SettingsPanes.hpp"
 #include "Features/Settings/Sidebar/SettingsSidebar.hpp"
+#include "Features/Settings/Sidebar/SidebarRows.hpp"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -86,7 +87,23 @@ void SettingsWindow::showSelection() {
     m_paneIdentity = identity;
     m_pane = SettingsPanes::make(selection, m_model, m_env, m_detailHost);
     m_detailHost->layout()->addWidget(m_pane);
+    // Where the pane will lie is settled before it comes on screen (the appearance pane places its
+    // preview by it as it does).
+    foldSidebarForRoom();
     m_pane->show();
+}
+
+void SettingsWindow::foldSidebarForRoom() {
+    // A pane that needs more room than the window leaves it beside the sidebar's panel (the profile
+    // editor below the opening width) gets the panel's room: the panel then opens over the pane.
+    constexpr int divider = 1;
+    const int beside = width() - static_cast<int>(SidebarRows::railWidth + SidebarRows::panelWidth) - divider;
+    m_sidebar->setFolded(m_pane && beside < m_pane->minimumSizeHint().width());
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    foldSidebarForRoom();
 }
 
 void SettingsWindow::present() {

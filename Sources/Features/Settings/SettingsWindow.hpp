@@ -15,7 +15,9 @@ class SettingsSidebar;
 // The Settings window "tessarune-main": one window, 1080 x 700 by default, never smaller than
 // 920 x 600, centred when it first opens, not restored between launches. Its root area lays the
 // sidebar beside the pane of the current selection; the pane is rebuilt only when the selection
-// names another profile or pane. Hiding or closing it takes every pane off the screen.
+// names another profile or pane. A pane that needs more room than is left beside the sidebar's panel
+// gets it: the panel folds and opens over the pane instead. Hiding or closing it takes every pane off
+// the screen.
 // The window may be made again and again around one model, which then keeps the selection.
 class SettingsWindow : public QWidget {
     Q_OBJECT
@@ -42,10 +44,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     SettingsWindow(SettingsEnvironment environment, SettingsWindowModel* model, QWidget* parent);
     void showSelection();
+    void foldSidebarForRoom();
 
     SettingsEnvironment m_env;
     std::unique_ptr<SettingsWindowModel> m_ownModel; // when made without one

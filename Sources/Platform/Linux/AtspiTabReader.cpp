@@ -1,5 +1,7 @@
 #include "Platform/Linux/AtspiTabReader.hpp"
 
+#include "Data/Models/Menu.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -340,11 +342,15 @@ std::optional<QString> readFrame(AtspiTree& tree, const AtspiRef& frame, std::op
 
 std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, const FrontWindow& window) {
     // Right after the wake the frames, their documents or the documents' addresses may not be there
-    // yet: asked again after a short pause while the read's time lasts. A private window is not.
+    // yet: asked again after a short pause while the read's time lasts. A private window is not. Of
+    // frames still alike, one that has told is enough: Chromium builds no document for a window
+    // covered since accessibility came on (it says it shows one, without an address), so the others
+    // are read from their address bars rather than waited for.
     WindowFrames found;
     std::vector<std::optional<std::vector<Shown>>> documents;
-    const auto allShown = [&] {
-        return !found.frames.empty() && std::all_of(documents.begin(), documents.end(), [](const auto& d) { return d.has_value(); });
+    const auto enoughShown = [&] {
+        const auto told = std::count_if(documents.begin(), documents.end(), [](const auto& d) { return d.has_value(); });
+        return !found.frames.empty() && (size_t(told) == documents.size() || (documents.size() > 1 && told > 0));
     };
     do {
         found = framesOf(tree, application, window);
@@ -352,18 +358,30 @@ std::optional<QString> readWindow(AtspiTree& tree, const AtspiRef& application, 
         for (const AtspiRef& frame : found.frames) {
             documents.push_back(shownDocuments(tree, frame));
         }
-    } while (!found.isPrivate && !allShown() && tree.pause(retryPauseMs));
+    } while (!found.isPrivate && !enoughShown() && tree.pause(retryPauseMs));
     if (found.isPrivate || found.frames.empty()) {
         return std::nullopt;
     }
-    // Frames the rules could not tell apart: their page only when they all show the same one.
+    // Frames the rules could not tell apart: their site only when they all show the same one, whichever
+    // is on top. A page told by its document is given before one read from an address bar.
     std::optional<QString> address;
+    std::optional<QString> site;
+    bool toldByDocument = false;
     for (size_t i = 0; i < found.frames.size(); ++i) {
+        const bool byDocument = documents[i].has_value();
         const std::optional<QString> page = readFrame(tree, found.frames[i], std::move(documents[i]));
-        if (!page || (address && *address != *page)) {
+        if (!page) {
             return std::nullopt;
         }
-        address = page;
+        const QString pageSite = Menu::normalizedDomain(*page).value_or(*page);
+        if (site && *site != pageSite) {
+            return std::nullopt;
+        }
+        site = pageSite;
+        if (!address || (byDocument && !toldByDocument)) {
+            address = page;
+            toldByDocument = byDocument;
+        }
     }
     return address;
 }

@@ -116,8 +116,9 @@ std::optional<QString> pageAddress(const std::vector<Document>& documents);
 // The address of the page in the front tab of the browser window in front, read through the tree.
 // None for a private window, and whenever the rules cannot tell which page is in front. Frames of one
 // title are told apart by the frame noted for the window, then by what shows (a covered window's
-// document does not), then by where they lie; those still alike are all read: their page is the
-// window's when they all show the same one. Any private frame among those left gives none.
+// document does not), then by where they lie; those still alike are all read (one whose document does
+// not tell its address from its address bar, once another has told): their page is the window's when
+// they all show one site. Any private frame among those left gives none.
 std::optional<QString> readFrontTab(AtspiTree& tree, const FrontWindow& front);
 
 // The frame the browser marks active for the window in front: the only active frame of its process,

@@ -127,12 +127,16 @@ QString X11KeyboardCapture::charactersOf(xcb_keycode_t keycode, std::uint16_t st
     if (m_state == nullptr) {
         return {};
     }
-    // Shift and the active layout group count; Control, Alt, Super and the locks do not.
+    // Shift, Num Lock and the active layout group count; Control, Alt, Super and Caps Lock do not.
+    // Num Lock decides whether a keypad key types its digit (KP_1) or moves (KP_End), as it does for
+    // every other application. xkbcommon gives the eight core modifiers the indices 0 to 7, so the
+    // core state's Num Lock bit is its own mask here.
     const xkb_mod_index_t shift = xkb_keymap_mod_get_index(m_keymap, XKB_MOD_NAME_SHIFT);
     const xkb_mod_mask_t depressed =
         (state & ModifierMap::xShiftMask) != 0 && shift != XKB_MOD_INVALID ? (1u << shift) : 0;
+    const xkb_mod_mask_t locked = state & m_connection->numLockMask() & 0xff;
     const xkb_layout_index_t group = (state >> 13) & 0x3;
-    xkb_state_update_mask(m_state, depressed, 0, 0, 0, 0, group);
+    xkb_state_update_mask(m_state, depressed, 0, locked, 0, 0, group);
     std::array<char, 64> text{};
     const int length = xkb_state_key_get_utf8(m_state, keycode, text.data(), text.size());
     if (length <= 0) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <vector>
 
@@ -168,13 +169,28 @@ bool XTestKeyEventPoster::post(std::uint16_t macKeyCode, std::uint64_t modifierF
 
     // Modifier keys down now, Lock and NumLock left alone (letting go of them would toggle them).
     std::vector<xcb_keycode_t> held;
+    const std::uint16_t numLock = m_connection->numLockMask();
+    const bool keypadNumber = numLock != 0 && KeyCodeMap::isKeypadNumber(macKeyCode);
+    const xcb_query_keymap_cookie_t keymapAsked = xcb_query_keymap(c);
+    const auto pointerAsked = keypadNumber ? std::optional(xcb_query_pointer(c, m_connection->rootWindow())) : std::nullopt;
     xcb_generic_error_t* error = nullptr;
-    auto* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), &error);
+    auto* keymap = xcb_query_keymap_reply(c, keymapAsked, &error);
     m_connection->takeError(error, "QueryKeymap");
+    // The keypad gives its numbers only with Num Lock on: it is turned on for the key and off again
+    // after, while no Shift is down (Shift with Num Lock switches the keypad to moving the pointer).
+    std::optional<xcb_keycode_t> numLockKey;
+    if (pointerAsked) {
+        auto* pointer = xcb_query_pointer_reply(c, *pointerAsked, &error);
+        m_connection->takeError(error, "QueryPointer");
+        const auto& numLockKeys = m_connection->modifierKeycodes()[std::countr_zero(numLock)];
+        if (pointer != nullptr && (pointer->mask & numLock) == 0 && !numLockKeys.empty()) {
+            numLockKey = numLockKeys.front();
+        }
+        std::free(pointer);
+    }
     if (keymap == nullptr) {
         return false;
     }
-    const std::uint16_t numLock = m_connection->numLockMask();
     const auto& modifierKeys = m_connection->modifierKeycodes();
     for (size_t modifier = 0; modifier < modifierKeys.size(); ++modifier) {
         const auto bit = static_cast<std::uint16_t>(1u << modifier);
@@ -200,6 +216,10 @@ bool XTestKeyEventPoster::post(std::uint16_t macKeyCode, std::uint64_t modifierF
         send(XCB_KEY_PRESS, keycode);
         send(XCB_KEY_RELEASE, keycode);
     }
+    if (numLockKey) {
+        send(XCB_KEY_PRESS, *numLockKey);
+        send(XCB_KEY_RELEASE, *numLockKey);
+    }
     for (xcb_keycode_t keycode : comboModifiers) {
         send(XCB_KEY_RELEASE, keycode); // clears a press XTest's device may still remember
         send(XCB_KEY_PRESS, keycode);
@@ -208,6 +228,10 @@ bool XTestKeyEventPoster::post(std::uint16_t macKeyCode, std::uint64_t modifierF
     send(XCB_KEY_RELEASE, *key);
     for (auto keycode = comboModifiers.rbegin(); keycode != comboModifiers.rend(); ++keycode) {
         send(XCB_KEY_RELEASE, *keycode);
+    }
+    if (numLockKey) {
+        send(XCB_KEY_PRESS, *numLockKey);
+        send(XCB_KEY_RELEASE, *numLockKey);
     }
     for (xcb_keycode_t keycode : held) {
         send(XCB_KEY_PRESS, keycode);

@@ -17,7 +17,9 @@ class X11Connection;
 
 // Posts through XTest. Modifier keys that are down (xcb_query_keymap) are released first, the
 // combination's modifiers pressed, the key pressed and released, the combination's modifiers
-// released and the held ones pressed again, so the target sees exactly the combination.
+// released and the held ones pressed again, so the target sees exactly the combination. A digit or
+// the point of the keypad is posted with Num Lock on, turned on for it and off again when it was off,
+// so that the keypad types its number as the stored key code means.
 // The modifiers pressed again are held by XTest's own device: when the person lets go of such a key
 // (an XInput2 raw release from any other device) it is released on XTest's device too, so none stays
 // logically down.

@@ -330,7 +330,6 @@ void XdgDesktopAppIndex::publish(std::shared_ptr<const Snapshot> snapshot, Deskt
         startReading();
     }
     announceReading();
-    emit snapshotPublished();
 }
 
 std::vector<DesktopEntry> XdgDesktopAppIndex::entries() {

@@ -24,13 +24,13 @@ namespace tessarune {
 // The folders are read on a thread of the index's own (only regular files are read) when the index
 // is made, and again when they change (watched, a burst of changes gives one reading) or on
 // reload(); the index stops and joins its threads when it goes, and they log nothing. Each reading
-// is published as an immutable snapshot on the main thread; a look-up never reads a file, it
-// answers from the snapshot in place (an empty one before the first reading is in). After each
-// reading the desktop's tools are asked, through the index's own process runner, for its default
-// browser and file manager (tools still running when the index goes are ended with it): an id of
-// the other platform's browser, file manager or settings that no entry has is looked up as the
-// application that stands in for it (AppAliases::standIn), so its items launch and show that
-// application. Main thread only.
+// is published as an immutable snapshot on the main thread and told once, by readings(); a look-up
+// never reads a file, it answers from the snapshot in place (an empty one before the first reading
+// is in). After each reading the desktop's tools are asked, through the index's own process runner,
+// for its default browser and file manager (tools still running when the index goes are ended with
+// it): an id of the other platform's browser, file manager or settings that no entry has is looked
+// up as the application that stands in for it (AppAliases::standIn), so its items launch and show
+// that application. Main thread only.
 class XdgDesktopAppIndex final : public QObject, public DesktopAppIndex {
     Q_OBJECT
 public:
@@ -77,9 +77,6 @@ public:
     const DesktopDefaults& desktopDefaults() const { return m_defaults; }
     // How many readings have been published.
     int generation() const { return m_generation; }
-
-signals:
-    void snapshotPublished();
 
 private:
     // A thread of the index's, and whether its work is done.

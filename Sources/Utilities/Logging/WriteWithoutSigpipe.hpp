@@ -11,10 +11,12 @@
 namespace tessarune {
 
 // write(2) for a stream whose reader may have gone (`tessarune 2>&1 | head`, a pager quit): the write
-// answers EPIPE and the bytes are lost, but no SIGPIPE ends the process. SIGPIPE is blocked on the
-// calling thread for the write, one it raised is taken back before the mask is restored, and the
-// disposition is left alone, so the desktop tools the program starts get the default. Plain system
-// calls only: safe in a signal handler and in the launcher, which links the C library alone.
+// answers EPIPE and the bytes are lost, but no SIGPIPE ends the process, whatever SIGPIPE's
+// disposition: the program ignores it from its start, but the launcher and a test's process keep its
+// default. SIGPIPE is blocked on the calling thread for the write, and one it raised is taken back
+// before the mask is restored. System calls only, none of which waits: usable in the launcher, which
+// links the C library alone, and in a signal handler on Linux, where each is a plain system call
+// (POSIX does not list sigtimedwait as safe in a signal handler).
 inline ssize_t writeWithoutSigpipe(int fd, const void* bytes, std::size_t size) {
     sigset_t pipeOnly;
     sigemptyset(&pipeOnly);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace tessarune;
 
 namespace {
@@ -145,6 +147,95 @@ TEST(DomainRouting, ASiteIsAHostATabCanHave) {
                 << "a tab on it gives the same site";
         }
     }
+}
+
+// Whatever goes in, the site that comes out is its own normal form: a stored site and the same site
+// normalised again as it is compared must never differ. Crafted hosts hold the folds that interact
+// (a capital before a combining mark, compatibility forms that give capitals, characters a host
+// drops), in labels short enough for the URL parser and over its 63 characters; random hosts (seeded)
+// mix the same pieces with random punycode.
+TEST(DomainRouting, EveryNormalisedSiteNormalisesToItself) {
+    const QString longLabel(64, u'a');
+    const std::vector<QString> crafted = {
+        longLabel + QStringLiteral("W\u030A.test"),
+        QStringLiteral("https://") + longLabel + QStringLiteral("W\u030A.test/x"),
+        QStringLiteral("W\u030A") + longLabel + QStringLiteral(".de"),
+        QStringLiteral("W\u030A.test"),
+        longLabel + QStringLiteral("\uFF37\u030A.test"),        // fullwidth capital, then the mark
+        longLabel + QStringLiteral("\u3392.test"),               // a square unit that unfolds into a capital
+        longLabel + QStringLiteral("\u0130.test"),               // a capital whose lower case gains a mark
+        longLabel + QStringLiteral("A\u0301\u0327.test"),        // two marks after a capital
+        longLabel + QStringLiteral("\u212B.test"),               // the angstrom sign
+        QStringLiteral("xn--tda") + QString(69, u'a') + QStringLiteral(".de"),
+        QStringLiteral("XN--TDA") + QString(69, u'A') + QStringLiteral(".DE"),
+    };
+
+    // Pieces of a label: plain ASCII, capitals, marks after capitals, compatibility forms, characters
+    // a host drops, and letters of other scripts.
+    const std::vector<QString> pieces = {
+        QStringLiteral("a"),       QStringLiteral("z"),       QStringLiteral("0"),       QStringLiteral("-"),
+        QStringLiteral("_"),       QStringLiteral("W"),       QStringLiteral("K"),       QStringLiteral("W\u030A"),
+        QStringLiteral("A\u0301"), QStringLiteral("\u030A"),  QStringLiteral("\u0301"),  QStringLiteral("\u00DC"),
+        QStringLiteral("\u00FC"),  QStringLiteral("\u0414"),  QStringLiteral("\u0434"),  QStringLiteral("\uFF37"),
+        QStringLiteral("\u00DF"),  QStringLiteral("\u1E9E"),  QStringLiteral("\u0130"),  QStringLiteral("\u212A"),
+        QStringLiteral("\u212B"),  QStringLiteral("\uFB01"),  QStringLiteral("\u2160"),  QStringLiteral("\u3392"),
+        QStringLiteral("\u03A3"),  QStringLiteral("\u200B"),  QStringLiteral("\u00AD"),  QStringLiteral("\u3002"),
+        QStringLiteral("\u1D2C"),  QStringLiteral("\u0345"),  QStringLiteral("\u0399"),  QStringLiteral("\u1F88"),
+    };
+    std::mt19937 random(20240917);
+    const auto below = [&](int n) { return int(random() % unsigned(n)); };
+    const auto randomLabel = [&] {
+        QString label;
+        if (below(6) == 0) {
+            // Random punycode: decodes into any code point, capitals and lone marks included.
+            label = QStringLiteral("xn--");
+            for (int n = below(70); n > 0; --n) {
+                label += QChar(u'a' + below(26));
+            }
+            label += u'-';
+            for (int n = 1 + below(6); n > 0; --n) {
+                const int digit = below(36);
+                label += digit < 26 ? QChar(u'a' + digit) : QChar(u'0' + digit - 26);
+            }
+            return label;
+        }
+        // Mostly short labels, often one past the 63 characters of the URL parser.
+        const int length = below(3) == 0 ? 60 + below(12) : 1 + below(12);
+        while (label.size() < length) {
+            label += below(2) == 0 ? pieces[size_t(below(int(pieces.size())))] : QString(QChar(u'a' + below(26)));
+        }
+        return label;
+    };
+    std::vector<QString> hosts = crafted;
+    for (int n = 0; n < 12000; ++n) {
+        QStringList labels;
+        for (int count = 1 + below(3); count > 0; --count) {
+            labels << randomLabel();
+        }
+        QString host = labels.join(u'.');
+        switch (below(4)) {
+        case 0: host = QStringLiteral("https://") + host + QStringLiteral("/x"); break;
+        case 1: host = QStringLiteral("www.") + host + u'.'; break;
+        default: break;
+        }
+        hosts.push_back(host);
+    }
+
+    int sites = 0;
+    QStringList unstable;
+    for (const QString& host : hosts) {
+        const std::optional<QString> site = Menu::normalizedDomain(host);
+        if (!site) {
+            continue;
+        }
+        ++sites;
+        if (Menu::normalizedDomain(*site) != site) {
+            unstable << host;
+        }
+    }
+    EXPECT_TRUE(unstable.isEmpty()) << unstable.size() << " of " << sites << " sites change when normalised again, first "
+                                    << unstable.value(0).toStdString();
+    EXPECT_GT(sites, int(hosts.size()) / 4) << "the random hosts reach the folding, not only the refusals";
 }
 
 // A site that older versions stored as typed still loads and routes: one that no tab can have never

@@ -10,7 +10,7 @@
 
 using namespace tessarune;
 
-TEST(KeyCombo, NamesExactlyTheSeventyThreeKnownKeys) {
+TEST(KeyCombo, NamesExactlyTheNinetyKnownKeys) {
     const std::map<uint16_t, QString> names = {
         {0, u"A"_qs},    {1, u"S"_qs},    {2, u"D"_qs},    {3, u"F"_qs},    {4, u"H"_qs},     {5, u"G"_qs},
         {6, u"Z"_qs},    {7, u"X"_qs},    {8, u"C"_qs},    {9, u"V"_qs},    {11, u"B"_qs},    {12, u"Q"_qs},
@@ -25,8 +25,12 @@ TEST(KeyCombo, NamesExactlyTheSeventyThreeKnownKeys) {
         {111, u"F12"_qs}, {115, u"Home"_qs}, {116, u"PgUp"_qs},  {117, u"Del"_qs},  {118, u"F4"_qs},  {119, u"End"_qs},
         {120, u"F2"_qs},  {121, u"PgDown"_qs}, {122, u"F1"_qs}, {123, u"Left"_qs},  {124, u"Right"_qs},  {125, u"Down"_qs},
         {126, u"Up"_qs},
+        {65, u"Num ."_qs}, {67, u"Num *"_qs}, {69, u"Num +"_qs}, {75, u"Num /"_qs}, {76, u"Num Enter"_qs},
+        {78, u"Num -"_qs}, {81, u"Num ="_qs}, {82, u"Num 0"_qs}, {83, u"Num 1"_qs}, {84, u"Num 2"_qs},
+        {85, u"Num 3"_qs}, {86, u"Num 4"_qs}, {87, u"Num 5"_qs}, {88, u"Num 6"_qs}, {89, u"Num 7"_qs},
+        {91, u"Num 8"_qs}, {92, u"Num 9"_qs},
     };
-    ASSERT_EQ(names.size(), 73u);
+    ASSERT_EQ(names.size(), 90u);
     for (uint32_t code = 0; code <= 0xFFFF; ++code) {
         const auto it = names.find(uint16_t(code));
         const QString expected = it == names.end() ? u"?"_qs : it->second;
@@ -35,7 +39,7 @@ TEST(KeyCombo, NamesExactlyTheSeventyThreeKnownKeys) {
 }
 
 // A key the keyboard can give a recorder never reads "?": every key of the platform's table but the
-// modifiers has a name.
+// modifiers has a name, the keypad's too.
 TEST(KeyCombo, EveryKeyARecorderCanTakeHasAName) {
     for (const KeyCodeMap::Entry& entry : KeyCodeMap::entries()) {
         if (std::ranges::find(TriggerRecording::modifierKeyCodes, entry.macKeyCode) !=

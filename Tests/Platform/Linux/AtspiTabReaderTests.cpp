@@ -162,6 +162,15 @@ RecordedTabTree chromiumTree() {
     return tree;
 }
 
+// Chromium with no window yet: a test adds its frames under the root.
+RecordedTabTree chromiumApplication() {
+    RecordedTabTree tree;
+    tree.bus = QStringLiteral(":1.77");
+    tree.pid = 777;
+    tree.nodes[RecordedTabTree::root()] = {.role = 75, .name = QStringLiteral("Chromium")};
+    return tree;
+}
+
 struct TopWindowCase {
     const char* name;
     std::function<RecordedTabTree()> tree;
@@ -390,10 +399,7 @@ TEST(AtspiTabReader, TellsMaximisedWindowsApartByWhatShows) {
     // One frame per window, on the X window's place unless told otherwise.
     const auto browser = [=](std::vector<Window> windows) {
         return [=] {
-            RecordedTabTree t;
-            t.bus = QStringLiteral(":1.77");
-            t.pid = 777;
-            t.nodes[RecordedTabTree::root()] = {.role = 75, .name = QStringLiteral("Chromium")};
+            RecordedTabTree t = chromiumApplication();
             for (size_t i = 0; i < windows.size(); ++i) {
                 const QString frame = QStringLiteral("/w%1").arg(i), document = frame + QStringLiteral("/doc");
                 t.at(RecordedTabTree::root()).children.push_back(frame);
@@ -437,10 +443,7 @@ TEST(AtspiTabReader, TellsWindowsOnOnePlaceApartByTheFrameNotedInFront) {
     // Three windows at one place, every document showing: /w0 on `third`, /w1 on `fifth`, /w2 incognito.
     const auto browser = [=](QString secondName) {
         return [=] {
-            RecordedTabTree t;
-            t.bus = QStringLiteral(":1.77");
-            t.pid = 777;
-            t.nodes[RecordedTabTree::root()] = {.role = 75, .name = QStringLiteral("Chromium")};
+            RecordedTabTree t = chromiumApplication();
             const std::pair<QString, QString> windows[] = {{title, third}, {secondName, fifth}, {incognito, fifth}};
             for (size_t i = 0; i < std::size(windows); ++i) {
                 const QString frame = QStringLiteral("/w%1").arg(i), document = frame + QStringLiteral("/doc");
@@ -472,16 +475,73 @@ TEST(AtspiTabReader, TellsWindowsOnOnePlaceApartByTheFrameNotedInFront) {
     });
 }
 
+// Chromium's windows on one place, none noted: a window covered since accessibility came on has a
+// document without an address (it is built only once the window shows), and never tells while covered.
+// The windows' site is read at once when they all show one site, the covered ones' from their address
+// bars (which leave the scheme out), and the document's address is given; otherwise none, at once too.
+TEST(AtspiTabReader, WindowsOnOnePlaceGiveTheirSiteAtOnceWhenTheyAllShowIt) {
+    const QRect full(0, 0, 1920, 1080);
+    const QString title = QStringLiteral("alpha - Chromium");
+    struct Window {
+        QString page; // empty: covered, its document tells no address
+        QString bar;
+    };
+    const auto browser = [=](std::vector<Window> windows) {
+        return [=] {
+            RecordedTabTree t = chromiumApplication();
+            for (size_t i = 0; i < windows.size(); ++i) {
+                const QString frame = QStringLiteral("/w%1").arg(i);
+                t.at(RecordedTabTree::root()).children.push_back(frame);
+                t.nodes[frame] = {.role = atspi::roleFrame, .name = title, .children = {frame + u"/omnibox"_s, frame + u"/doc"_s},
+                                  .extents = full};
+                t.nodes[frame + u"/omnibox"_s] = {.role = 79, .attributes = {{u"class"_s, u"OmniboxViewViews"_s}},
+                                                  .text = windows[i].bar};
+                t.nodes[frame + u"/doc"_s] = {.role = atspi::roleDocumentWeb,
+                                              .document = {{u"URI"_s, windows[i].page}}};
+            }
+            t.pausesLeft = 1000;
+            return t;
+        };
+    };
+    const QString alpha = QStringLiteral("http://127.0.0.3:8080/alpha.html");
+    const FrontWindow terminal{1, QStringLiteral("xterm"), full}, top{777, title, full};
+    const struct {
+        const char* name;
+        std::function<RecordedTabTree()> tree;
+        std::vector<FrontWindow> windows;
+        std::optional<QString> address;
+    } cases[] = {
+        {"two windows, the covered one on the same page", browser({{{}, u"127.0.0.3:8080/alpha.html"_s}, {alpha, u"127.0.0.3:8080/alpha.html"_s}}),
+         {terminal, top, top}, alpha},
+        {"three windows, two covered", browser({{{}, u"127.0.0.3:8080/alpha.html"_s}, {alpha, u"x"_s}, {{}, u"127.0.0.3/beta"_s}}),
+         {terminal, top, top, top}, alpha},
+        {"another page of the same site", browser({{alpha, u"127.0.0.3:8080/alpha.html"_s}, {{}, u"127.0.0.3:8080/beta.html"_s}}),
+         {terminal, top, top}, alpha},
+        {"a covered window on another site", browser({{{}, u"127.0.0.5:8080/alpha.html"_s}, {alpha, u"127.0.0.3:8080/alpha.html"_s}}),
+         {terminal, top, top}, std::nullopt},
+        {"two pages of one title, both told", browser({{u"http://127.0.0.5/alpha.html"_s, u"127.0.0.5/alpha.html"_s}, {alpha, u""_s}}),
+         {terminal, top, top}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        RecordedTabTree tree = c.tree();
+        EXPECT_EQ(readTopBrowserTab(tree, c.windows), c.address) << c.name;
+        EXPECT_EQ(tree.pausesLeft, 1000) << c.name << ": at once";
+    }
+
+    // None has told yet (just woken): the read waits for one.
+    RecordedTabTree waking = browser({{{}, u"127.0.0.3:8080/alpha.html"_s}, {alpha, u"127.0.0.3:8080/alpha.html"_s}})();
+    waking.emptyDocumentAnswers = 6;
+    EXPECT_EQ(readTopBrowserTab(waking, {terminal, top, top}), alpha);
+    EXPECT_LT(waking.pausesLeft, 1000);
+}
+
 // The frame noted for the window in front is the one its browser marks active, and only while that
 // frame bears the window's title (the browser marks it a moment after the window comes to the front).
 TEST(AtspiTabReader, TheFrameOfTheWindowInFrontIsTheActiveOneOfItsTitle) {
     const QString title = QStringLiteral("alpha - Chromium");
     const auto tree = [=](std::vector<std::pair<QString, bool>> frames, bool sleepsUntilWoken = false) {
-        RecordedTabTree t;
+        RecordedTabTree t = chromiumApplication();
         t.sleepsUntilWoken = sleepsUntilWoken;
-        t.bus = QStringLiteral(":1.77");
-        t.pid = 777;
-        t.nodes[RecordedTabTree::root()] = {.role = 75, .name = QStringLiteral("Chromium")};
         for (size_t i = 0; i < frames.size(); ++i) {
             const QString frame = QStringLiteral("/w%1").arg(i);
             t.at(RecordedTabTree::root()).children.push_back(frame);

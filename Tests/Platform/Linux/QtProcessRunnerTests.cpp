@@ -160,6 +160,36 @@ TEST(QtProcessRunner, StartsADetachedProgramInItsFolderOrSaysWhyNot) {
     EXPECT_FALSE(runner.startDetached(tool, {}, folder + QStringLiteral("/no/such/folder")).isEmpty());
 }
 
+// The program ignores SIGPIPE; what it starts, by each way it starts programs, has SIGPIPE's default
+// (a pipeline in a started program ends when its reader does).
+TEST(QtProcessRunner, WhatItStartsDoesNotInheritAnIgnoredSigpipe) {
+    struct sigaction before {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    const QString folder = test::TemporaryXdgFolders::root() + QStringLiteral("/pipe signal");
+    QDir().mkpath(folder);
+    // The started program's ignored signals, as the kernel keeps them, on standard error and in a file.
+    const QString tool = script("grep '^SigIgn:' /proc/$$/status > \"$1/ignored.part\"; cat \"$1/ignored.part\" >&2\n"
+                                "mv \"$1/ignored.part\" \"$1/ignored\"\n");
+    const auto ignoresSigpipe = [](const QByteArray& line) {
+        bool read = false;
+        const qulonglong mask = line.trimmed().split('\t').value(1).toULongLong(&read, 16);
+        EXPECT_TRUE(read) << line.toStdString();
+        return (mask & (1ULL << (SIGPIPE - 1))) != 0;
+    };
+    QtProcessRunner runner;
+    const ProcessResult run = awaitTask(runner.run(tool, {folder}, 10s));
+    EXPECT_FALSE(ignoresSigpipe(run.standardError)) << "run";
+    const ProcessResult launched = awaitTask(runner.runLauncher(tool, {folder}, 10s));
+    EXPECT_FALSE(ignoresSigpipe(launched.standardError)) << "a launcher";
+    QFile::remove(folder + QStringLiteral("/ignored"));
+    EXPECT_EQ(runner.startDetached(tool, {folder}, folder), QString());
+    EXPECT_TRUE(test::spinUntil([&] { return QFile::exists(folder + QStringLiteral("/ignored")); }, 60000));
+    EXPECT_FALSE(ignoresSigpipe(test::readFile(folder + QStringLiteral("/ignored")))) << "started on its own";
+    ::sigaction(SIGPIPE, &before, nullptr);
+}
+
 TEST(ProcessRunner, FindsProgramsOnlyThroughPath) {
     EXPECT_FALSE(ProcessRunner::findProgram(QStringLiteral("sh")).isEmpty());
     EXPECT_TRUE(ProcessRunner::findProgram(QStringLiteral("/bin/sh")).isEmpty());

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 
 #include <gtest/gtest.h>
 
@@ -194,12 +195,20 @@ TEST_F(XdgDesktopAppIndexTest, ReadsOffTheMainThreadAndAnswersFromAnEmptySnapsho
     EXPECT_EQ(index.applicationOf(WindowInfo{1, std::nullopt, QStringLiteral("app1"), QStringLiteral("App1")}).desktopId, QStringLiteral("app1"));
     EXPECT_EQ(QThread::currentThread(), mainThread);
 
-    // A snapshot taken before a new reading stays whole.
+    // A snapshot taken before a new reading stays whole. The reading is told once, by readings()
+    // alone: the index has no signal of its own.
     const auto before = index.snapshot();
+    int told = 0;
+    QObject::connect(&index.readings(), &DesktopAppReadings::published, [&] { ++told; });
     index.reload();
     ASSERT_TRUE(awaitReading(index, 1));
     EXPECT_EQ(before->entries.size(), 400u);
     EXPECT_NE(before, index.snapshot());
+    EXPECT_EQ(told, 1);
+    const QMetaObject& own = XdgDesktopAppIndex::staticMetaObject;
+    for (int i = QObject::staticMetaObject.methodCount(); i < own.methodCount(); ++i) {
+        EXPECT_NE(own.method(i).methodType(), QMetaMethod::Signal) << own.method(i).methodSignature().toStdString();
+    }
 }
 
 TEST_F(XdgDesktopAppIndexTest, ChangesInTheFoldersAreReadOnceTheySettle) {

@@ -5,6 +5,7 @@
 #include "DesignSystem/ToolkitIconFolders.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
+#include "Utilities/BoundedDecode.hpp"
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/PictureDecodes.hpp"
@@ -19,7 +20,6 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QSvgRenderer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -140,7 +140,7 @@ QByteArray checkedContent(IconFileKind kind, const QString& path) {
     }
     // Decoded as it will be drawn: SVG content picked as an image is filtered too. Small: the check
     // needs to know that it decodes, not its pixels.
-    if (SelfContainedSvg::image(data, checkedSide).isNull()) {
+    if (BoundedDecode::image(data, checkedSide).isNull()) {
         throw IconImportError("not a readable image file");
     }
     return data;
@@ -228,7 +228,7 @@ void reportFailure(const QString& prefix, const QString& failure, const QPointer
 
 QCoro::Task<> importChosen(IconFileKind kind, QString path, QPointer<QObject> receiver, SVGIconStore icons,
                            QString prefix, std::function<void(const LurelIcon&)> onIcon, QPointer<QWidget> anchor) {
-    QFuture<Checked> work = QtConcurrent::run(&PictureDecodes::pool(), [kind, path]() -> Checked {
+    QFuture<Checked> work = PictureDecodes::run([kind, path]() -> Checked {
         try {
             return {checkedContent(kind, path), QString()};
         } catch (const std::exception& error) {

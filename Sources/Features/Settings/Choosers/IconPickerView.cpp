@@ -18,6 +18,7 @@
 #include "Features/Settings/Choosers/EmojiTab.hpp"
 #include "Features/Settings/Choosers/SymbolKeywords.hpp"
 #include "Features/Settings/Choosers/SymbolsTab.hpp"
+#include "Platform/DesktopAppIndex.hpp"
 #include "Utilities/Localization.hpp"
 
 #include <QFontMetricsF>
@@ -150,6 +151,13 @@ IconPickerView::IconPickerView(LurelIcon currentIcon, Services services, QWidget
     setFixedWidth(popoverWidth);
     m_renderer = std::make_unique<LurelIconRenderer>(
         [store = SVGIconStore()](const LurelIcon& icon) { return store.url(icon); }, m_services.apps);
+    // Files and application icons are read off this thread: each recent icon drew its placeholder
+    // until then, and is drawn again once it is in. So is an application icon once the desktop's
+    // applications are read (until then it is not known).
+    m_renderer->setFileLoadedHandler([this] { repaintRecents(); });
+    if (m_services.apps != nullptr) {
+        connect(&m_services.apps->readings(), &DesktopAppReadings::published, this, &IconPickerView::repaintRecents);
+    }
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(Insets::popover);
@@ -236,6 +244,12 @@ void IconPickerView::setTab(Tab tab) {
     m_importSVG = nullptr;
     m_content = buildContent(tab);
     m_layout->addWidget(m_content);
+}
+
+void IconPickerView::repaintRecents() {
+    for (QAbstractButton* button : m_recentButtons) {
+        button->update();
+    }
 }
 
 void IconPickerView::pick(const LurelIcon& icon) {

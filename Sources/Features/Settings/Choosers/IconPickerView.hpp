@@ -74,6 +74,7 @@ protected:
 
 private:
     void pick(const LurelIcon& icon);
+    void repaintRecents();
     QWidget* buildRecentStrip();
     QWidget* buildContent(Tab tab);
 

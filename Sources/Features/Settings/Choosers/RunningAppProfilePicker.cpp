@@ -1,6 +1,7 @@
 #include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -46,15 +47,9 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     constexpr int listHeight = 260;
     m_list->setFixedHeight(listHeight);
     m_list->attachSearchField(m_search->lineEdit());
-    m_empty = new QLabel(m_list->viewport());
-    m_empty->setFont(Typography::font(TextSize::label));
+    m_empty = plainLabel(QString(), TextSize::label, 0.45, m_list->viewport());
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
-    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setContentsMargins(Insets::compactEmptyState);
-    QPalette palette = m_empty->palette();
-    palette.setColor(QPalette::WindowText, withOpacity(LurelColors::textOnLight, 0.45));
-    m_empty->setPalette(palette);
     m_empty->hide();
     layout->addWidget(m_list);
 

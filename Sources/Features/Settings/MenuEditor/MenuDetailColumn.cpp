@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -79,6 +80,15 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setMaximumWidth(MenuDetailColumn::listColumnMaxWidth);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+    // Never squeezed below its least width, nor below what its content needs: nothing in it scrolls
+    // sideways, so a narrower column would cut it.
+    QSize minimumSizeHint() const override {
+        const int content = widget() != nullptr ? widget()->minimumSizeHint().width() +
+                                                      verticalScrollBar()->sizeHint().width() + 2 * frameWidth()
+                                                : 0;
+        return {std::max(MenuDetailColumn::listColumnMinWidth, content), QScrollArea::minimumSizeHint().height()};
     }
 
 protected:
@@ -133,6 +143,11 @@ private:
 };
 
 } // namespace
+
+int MenuDetailColumn::leastWidth() {
+    constexpr int divider = 1;
+    return listColumnMinWidth + divider + ItemInspector::columnWidth;
+}
 
 MenuDetailColumn::MenuDetailColumn(MenusController& menus, Services services, MenuSelection& selection,
                                    MenuClipboardKeeper& clipboard, SharedMenu menu, bool isBrowserProfile,

@@ -43,6 +43,12 @@ class MenuDetailColumn final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int listColumnMaxWidth = 560;
+    // The list column is never narrower than the window's opening size lays it out beside the menu
+    // column and the inspector, so that what shows there whole shows whole in a narrower window too
+    // (the window gives the column the sidebar's room instead).
+    static constexpr int listColumnMinWidth = 345;
+    // The least width of the whole column: the list column, the divider and the inspector.
+    static int leastWidth();
     // Another item in the inspector eases in over this long, unless motion is reduced.
     static constexpr double inspectorFadeSeconds = 0.12;
 

@@ -14,16 +14,21 @@
 #include "Utilities/Localization.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace tessarune {
@@ -63,8 +68,12 @@ private:
     QColor m_colour;
 };
 
+void makeSiteButtonsAccessible();
+
 // The two buttons of the read row: a symbol and a text on a rounded backing, the whole of it the hit
-// area. While busy, an indeterminate ring turns where the symbol is.
+// area. While busy, an indeterminate ring turns where the symbol is, and readers hear the button busy
+// and unavailable: it keeps the keys (a disabled button hands them on to a control far away) but
+// takes no press.
 class SiteButton final : public QAbstractButton {
 public:
     struct Look {
@@ -89,6 +98,7 @@ public:
         m_spin.setDuration(900);
         m_spin.setLoopCount(-1);
         connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        makeSiteButtonsAccessible();
     }
     static QFont titleFont() { return Typography::font(TextSize::label, QFont::Medium); }
 
@@ -102,6 +112,11 @@ public:
             m_busy = busy;
             busy ? m_spin.start() : m_spin.stop();
             update();
+            QAccessible::State changed;
+            changed.busy = true;
+            changed.disabled = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
         }
     }
     bool busy() const { return m_busy; }
@@ -146,6 +161,51 @@ private:
     bool m_busy = false;
     QVariantAnimation m_spin;
 };
+
+// A site button as readers meet it: a button that presses, busy and unavailable while it is busy.
+class SiteButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit SiteButtonAccessible(SiteButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    SiteButton* button() const { return static_cast<SiteButton*>(widget()); }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (button()->busy()) {
+            state.busy = true;
+            state.disabled = true;
+        }
+        return state;
+    }
+    QStringList actionNames() const override {
+        return button()->isEnabled() && !button()->busy() ? QStringList{pressAction()} : QStringList{};
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (!actionNames().contains(name)) {
+            return;
+        }
+        // From the event loop: the press may rebuild the field (and this interface) while the reader's
+        // call is still inside it.
+        QPointer<SiteButton> target = button();
+        QTimer::singleShot(0, target, [target] {
+            if (target && target->isEnabled() && !target->busy()) {
+                target->click();
+            }
+        });
+    }
+};
+
+QAccessibleInterface* siteButtonFactory(const QString&, QObject* object) {
+    auto* button = dynamic_cast<SiteButton*>(object);
+    return button != nullptr ? new SiteButtonAccessible(button) : nullptr;
+}
+
+void makeSiteButtonsAccessible() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(siteButtonFactory); });
+}
 
 // One line of the routing preview: label, arrow, value, each cut to one line.
 class RouteLine final : public QWidget {
@@ -347,9 +407,16 @@ void MenuDomainField::refresh() {
     }
     m_clear->setVisible(m_model->showsClear());
     const std::optional<MenuDomainFieldModel::Refusal> refusal = m_model->refusal();
+    const QString why = refusal ? MenuDomainFieldModel::refusalText(*refusal) : QString();
     m_backing->setError(refusal.has_value());
-    m_refusal->setText(refusal ? MenuDomainFieldModel::refusalText(*refusal) : QString());
+    m_refusal->setText(why);
     m_refusal->setVisible(refusal.has_value());
+    // A reader coming back to the field hears why it was refused, as its description; once the
+    // refusal ends, neither the reason nor the notification that told it stays.
+    if (const QString told = m_edit->accessibleDescription(); told != why) {
+        A11y::withdraw(this, told);
+        m_edit->setAccessibleDescription(why);
+    }
     const bool reading = m_model->reading();
     m_read->setContent(reading ? L("読み取り中…") : L("いま開いてるサイトを読む"), reading);
     // While a read runs the button keeps the keys (a disabled one hands them on to a control far

@@ -49,18 +49,29 @@ void MenuDomainFieldModel::setText(const QString& text) {
     emit changed();
 }
 
+namespace {
+
+// Why `domain`, the normal form of a site, cannot be stored; nothing when it can.
+std::optional<MenuDomainFieldModel::Refusal> refusalOf(const std::optional<QString>& domain) {
+    if (!domain) {
+        return MenuDomainFieldModel::Refusal::notASite;
+    }
+    if (domain->toUcs4().size() > Menu::longestTypedSite) {
+        return MenuDomainFieldModel::Refusal::tooLong;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void MenuDomainFieldModel::commit() {
     if (trimWhitespaceAndNewlines(m_text).isEmpty()) {
         clear();
         return;
     }
     const std::optional<QString> domain = Menu::normalizedDomain(m_text);
-    if (!domain || domain->toUcs4().size() > Menu::longestTypedSite) {
-        // What was stored stays: a typing slip never removes a site.
-        m_refusal = domain ? Refusal::tooLong : Refusal::notASite;
-        m_edited = false;
-        emit changed();
-        emit refused();
+    if (const std::optional<Refusal> refusal = refusalOf(domain)) {
+        refuse(*refusal);
         return;
     }
     m_text = *domain;
@@ -69,6 +80,14 @@ void MenuDomainFieldModel::commit() {
     emit changed();
     // Last: the host's write may publish a snapshot that rebuilds whatever shows this field.
     m_onCommit(domain);
+}
+
+void MenuDomainFieldModel::refuse(Refusal refusal) {
+    // What was stored stays: a typing slip never removes a site.
+    m_refusal = refusal;
+    m_edited = false;
+    emit changed();
+    emit refused();
 }
 
 void MenuDomainFieldModel::commitEdit() {
@@ -113,6 +132,11 @@ void MenuDomainFieldModel::applyDetected() {
         return;
     }
     m_text = *m_detected;
+    // A tab's site is checked as a typed one is: a host longer than a site may be is shown, not stored.
+    if (const std::optional<Refusal> refusal = refusalOf(Menu::normalizedDomain(m_text))) {
+        refuse(*refusal);
+        return;
+    }
     m_edited = false;
     m_refusal.reset();
     emit changed();

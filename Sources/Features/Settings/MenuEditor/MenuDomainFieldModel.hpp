@@ -56,7 +56,8 @@ public:
     void commitEdit();
     void clear();
     void readCurrentSite();
-    // Commits the read site as it came and shows it; the apply button stays until the next read.
+    // Commits the read site as it came and shows it; the apply button stays until the next read. A
+    // site a typed one would be refused for is refused the same way, and shown to be mended.
     void applyDetected();
 
 signals:
@@ -65,6 +66,7 @@ signals:
     void refused();
 
 private:
+    void refuse(Refusal refusal);
     void finishRead(std::optional<QString> domain);
 
     std::optional<QString> m_appBundleID;

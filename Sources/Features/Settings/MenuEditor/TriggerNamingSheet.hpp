@@ -13,8 +13,9 @@ namespace tessarune {
 
 // The sheet that names one trigger kind for the library: the kind as it reads, a name field and
 // "ライブラリに保存". It writes nothing and never closes itself: saving (the button, or Return in the
-// field) hands the trimmed name to `saved` only while the name is not blank; "キャンセル", Escape and
-// closing report `cancelled`. The presenter ends it. A window-modal dialog, 400 wide, opened with open().
+// field) hands the trimmed name to `saved` only while the name is not blank; "キャンセル" and closing
+// report `cancelled`, and Escape keeps the sheet and the name. The presenter ends it. A window-modal
+// dialog, 400 wide, opened with open().
 class TriggerNamingSheet final : public SheetDialog {
     Q_OBJECT
 public:

@@ -4,14 +4,17 @@
 #include "DesignSystem/Components/FieldGroup.hpp"
 #include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "DesignSystem/LurelDimensions.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Shared/GlobalSettingsViewModel.hpp"
 #include "Features/Settings/Panes/AppearanceControls.hpp"
 #include "Features/Settings/Panes/AppearancePaneModel.hpp"
 #include "Features/Settings/Panes/AppearancePreviewController.hpp"
+#include "Features/Settings/Panes/AppearancePreviewPlacement.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -160,6 +163,24 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
     layout->addWidget(m_tooltipSection);
     layout->addStretch(1);
     m_controls = {reset, labels, sizes, shape, background, motion, m_tooltipSection};
+
+    // In a window smaller than the opening size the preview keeps clear of the controls as they show
+    // in the scroll area (at that size and above it comes up centred, over the column's end, to be
+    // dragged away). Measured once the window has laid the pane out: a pane just made comes on
+    // screen before that.
+    m_preview->setKeepClear([this, layout]() -> std::optional<AppearancePreviewPlacement::KeepClear> {
+        QWidget* top = window();
+        if (top->width() >= LurelWindowSize::settingsScene.width() &&
+            top->height() >= LurelWindowSize::settingsScene.height()) {
+            return std::nullopt;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QWidget* viewport = m_scroll->viewport();
+        const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+        const QWidget* column = layout->parentWidget();
+        const QRect controls = QRect(column->mapToGlobal(QPoint(0, 0)), column->size()).marginsRemoved(layout->contentsMargins());
+        return AppearancePreviewPlacement::KeepClear{controls & shown, top->frameGeometry()};
+    });
 
     connect(m_model, &AppearancePaneModel::changed, this, &AppearancePane::refresh);
     refresh();

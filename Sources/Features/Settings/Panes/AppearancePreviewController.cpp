@@ -69,8 +69,10 @@ void AppearancePreviewController::show(const RingAppearance& appearance) {
         };
     }
     setRing(appearance);
-    if (const std::optional<QPoint> origin =
-            AppearancePreviewPlacement::centredOrigin(m_screens.pointerPosition(), m_screens.screens())) {
+    const std::optional<AppearancePreviewPlacement::KeepClear> keepClear =
+        m_keepClear ? m_keepClear() : std::nullopt;
+    if (const std::optional<QPoint> origin = AppearancePreviewPlacement::clearOrigin(
+            m_screens.pointerPosition(), m_screens.screens(), m_panel->reachRect().toAlignedRect(), keepClear)) {
         m_panel->move(*origin);
     }
     m_panel->show();

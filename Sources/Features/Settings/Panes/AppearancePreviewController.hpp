@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Settings/Panes/AppearancePreviewPlacement.hpp"
 #include "Features/Settings/Panes/AppearancePreviewing.hpp"
 
 #include "Data/Models/MenuItem.hpp"
@@ -8,6 +9,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,7 +23,8 @@ class ScreenLayout;
 
 // The live preview of the appearance pane: a ring panel and ring view of its own (never the runtime's
 // panel controller) over twelve sample items, in front of everything without ever taking focus, its
-// input cut to the ring as drawn so that clicks beside it reach the window below. Dragging the ring's
+// input cut to the ring as drawn so that clicks beside it reach the window below. It comes up
+// centred on the pointer's screen, unless the ring would cover the pane's controls there. Dragging the ring's
 // centre moves the panel with the pointer; choosing a sample item runs nothing. Keeps nothing between
 // showings. Main thread.
 class AppearancePreviewController : public QObject, public AppearancePreviewing {
@@ -37,6 +40,11 @@ public:
     // The twelve sample items, one per slot; made once per process.
     static const std::vector<MenuItem>& previewItems();
     static QString modeName();
+
+    // What a showing keeps the ring clear of, asked at each show (none: centred, as always).
+    void setKeepClear(std::function<std::optional<AppearancePreviewPlacement::KeepClear>()> keepClear) {
+        m_keepClear = std::move(keepClear);
+    }
 
     void show(const RingAppearance& appearance) override;
     void update(const RingAppearance& appearance) override;
@@ -58,6 +66,7 @@ private:
     const DesktopMotionSettings* m_motion;
     QPointer<FloatingLurelPanel> m_panel;
     std::optional<QPoint> m_grabOffset; // pointer minus panel origin, from a drag's first movement
+    std::function<std::optional<AppearancePreviewPlacement::KeepClear>()> m_keepClear;
 };
 
 } // namespace tessarune

@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
+#include "DesignSystem/Components/ShorteningLabel.hpp"
 #include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
@@ -206,9 +207,12 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     headerLayout->setSpacing(Gap::header);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(Gap::item);
-    m_title = plainLabel(QString(), TextSize::columnTitle, 1.0, header, QFont::DemiBold);
-    m_title->setWordWrap(false);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line at most: a name longer than the column ends in an ellipsis.
+    m_title = new ShorteningLabel(header);
+    m_title->setFont(Typography::font(TextSize::columnTitle, QFont::DemiBold));
+    QPalette titleInk = m_title->palette();
+    titleInk.setColor(QPalette::WindowText, LurelColors::textOnLight);
+    m_title->setPalette(titleInk);
     m_count = plainLabel(QString(), TextSize::hint, 0.5, header);
     m_count->setWordWrap(false);
     titleLine->addWidget(m_title, 1, Qt::AlignBaseline);
@@ -338,7 +342,7 @@ void MenuListColumn::setWriteError(const std::optional<QString>& error) {
 void MenuListColumn::refresh() {
     const std::optional<Profile> profile = m_model.profile();
     const std::vector<SharedMenu> menus = m_model.profileMenus();
-    m_title->setText(m_model.profileName());
+    m_title->setFullText(m_model.profileName());
     m_count->setText(L("%1 メニュー", "menu column: menu count").arg(menus.size()));
 
     const bool isApp = m_model.bundleID().has_value();

@@ -13,6 +13,7 @@ class QLineEdit;
 namespace tessarune {
 
 class AddPill;
+class ShorteningLabel;
 class MenuListView;
 class SettingsWriteErrorBanner;
 class ProfileEditorModel;
@@ -57,7 +58,7 @@ private:
     void commitLabel();
 
     ProfileEditorModel& m_model;
-    QLabel* m_title;
+    ShorteningLabel* m_title;
     QLabel* m_count;
     QWidget* m_appControls;
     QWidget* m_segments[2];

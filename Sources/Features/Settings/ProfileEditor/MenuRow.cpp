@@ -18,7 +18,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -66,7 +65,7 @@ public:
             waiting.append(QPointer<QWidget>(row));
         }
         if (first) {
-            QtConcurrent::run(&PictureDecodes::pool(), [icon, pixels, tint, svg] {
+            PictureDecodes::run([icon, pixels, tint, svg] {
                 const std::optional<QString> path = SVGIconStore().url(icon);
                 QImage image = path ? AppIconLoader::decode(*path, pixels) : QImage();
                 if (svg && !image.isNull()) {

@@ -37,6 +37,9 @@ ProfileEditorPane::ProfileEditorPane(Services services, std::optional<QString> b
     // The selected menu's detail column goes here, one per shown menu.
     m_detail = new QWidget(this);
     m_detail->setObjectName(QStringLiteral("settings.menuDetail.host"));
+    // As wide as a menu's detail column needs, also while no menu shows: the pane's least width
+    // stays the same whatever it shows, so the window does not fold its sidebar in and out.
+    m_detail->setMinimumWidth(MenuDetailColumn::leastWidth());
     auto* detailLayout = new QVBoxLayout(m_detail);
     detailLayout->setContentsMargins(Insets::none);
     detailLayout->setSpacing(Gap::none);

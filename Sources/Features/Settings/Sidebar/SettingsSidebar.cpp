@@ -21,7 +21,10 @@
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
@@ -41,7 +44,7 @@ const MotionCurve flyoutCurve{TimedCurve{0.24, 0.22, 1.0, 0.36, 1.0}};
 constexpr int panelWidthPx = static_cast<int>(SidebarRows::panelWidth);
 
 // Clips the panel to its shown width and keeps it against its right edge, so it slides in from the
-// leading edge as the width grows.
+// leading edge as the width grows. Over a pane, a line closes its right edge.
 class Flyout : public QWidget {
 public:
     Flyout(QWidget* panel, QWidget* parent)
@@ -50,11 +53,27 @@ public:
         setFixedWidth(panelWidthPx);
     }
 
+    int edge() const { return m_edge; }
+    void setEdge(bool edge) {
+        m_edge = edge ? 1 : 0;
+        placePanel();
+        update();
+    }
+
 protected:
-    void resizeEvent(QResizeEvent*) override { m_panel->setGeometry(width() - panelWidthPx, 0, panelWidthPx, height()); }
+    void resizeEvent(QResizeEvent*) override { placePanel(); }
+    void paintEvent(QPaintEvent*) override {
+        if (m_edge > 0) {
+            QPainter painter(this);
+            painter.fillRect(QRect(width() - m_edge, 0, m_edge, height()), LurelColors::glassFieldStroke);
+        }
+    }
 
 private:
+    void placePanel() { m_panel->setGeometry(width() - m_edge - panelWidthPx, 0, panelWidthPx, height()); }
+
     QWidget* m_panel;
+    int m_edge = 0;
 };
 
 // The panel's backing, which its scroll area and rows inherit.
@@ -138,13 +157,32 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     });
     connect(m_slide, &QVariantAnimation::finished, this, [this] {
         setPanelOpacity(1); // at rest the panel is drawn as it is, with no effect in between
-        m_flyout->setVisible(m_model.sidebarVisible());
+        m_flyout->setVisible(panelShown());
     });
 
-    connect(m_rail->toggle(), &QAbstractButton::clicked, this, [this] { m_model.setSidebarVisible(!m_model.sidebarVisible()); });
-    connect(&m_model, &SettingsWindowModel::sidebarVisibleChanged, this, [this] { showPanel(m_model.sidebarVisible()); });
+    connect(m_rail->toggle(), &QAbstractButton::clicked, this, [this] {
+        if (m_folded) {
+            setOpenOverPane(!m_openOverPane);
+        } else {
+            m_model.setSidebarVisible(!m_model.sidebarVisible());
+        }
+    });
+    connect(&m_model, &SettingsWindowModel::sidebarVisibleChanged, this, [this] {
+        if (!m_folded) {
+            showPanel(m_model.sidebarVisible());
+        }
+    });
     connect(&m_model, &SettingsWindowModel::sidebarContentChanged, this, &SettingsSidebar::refreshRows);
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::refreshSelection);
+    // A pick in the panel over the pane closes it: the pane it picked shows.
+    connect(&m_model, &SettingsWindowModel::selectionChanged, this, [this] { setOpenOverPane(false); });
+    // As a popover does, it closes when the keys leave it for another part of the window.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_openOverPane && now != nullptr && now->window() == window() && now != m_rail->toggle() &&
+            now != m_flyout && !m_flyout->isAncestorOf(now)) {
+            setOpenOverPane(false);
+        }
+    });
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::showWriteError);
     connect(&m_model, &SettingsWindowModel::menusWriteErrorChanged, this, &SettingsSidebar::showWriteError);
     connect(&m_model, &SettingsWindowModel::pendingDeleteChanged, this, &SettingsSidebar::openDeleteDialog);
@@ -167,13 +205,119 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
 }
 
 SettingsSidebar::~SettingsSidebar() {
+    qApp->removeEventFilter(this);
     if (m_addPopover) {
         delete m_addPopover;
+    }
+    if (m_flyout->parentWidget() != this) {
+        delete m_flyout; // lying over the pane, it is the window's child: its rows paint through this
     }
 }
 
 int SettingsSidebar::panelWidth() const {
     return m_flyout->isVisible() ? m_flyout->width() : 0;
+}
+
+bool SettingsSidebar::panelShown() const {
+    return m_folded ? m_openOverPane : m_model.sidebarVisible();
+}
+
+QWidget* SettingsSidebar::overPane() const {
+    return m_folded && m_openOverPane ? m_flyout : nullptr;
+}
+
+void SettingsSidebar::setFolded(bool folded) {
+    QWidget* host = parentWidget();
+    if (folded == m_folded || host == nullptr) {
+        return;
+    }
+    setOpenOverPane(false);
+    m_folded = folded;
+    m_slide->cancel();
+    setPanelOpacity(1);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    auto* flyout = static_cast<Flyout*>(m_flyout);
+    if (folded) {
+        row->removeWidget(m_flyout);
+        m_flyout->setParent(host); // the same window: its place in the Tab order stays
+        flyout->setEdge(true);
+        m_flyout->setFixedWidth(0);
+        m_flyout->hide();
+        host->installEventFilter(this);
+    } else {
+        host->removeEventFilter(this);
+        m_flyout->setParent(this);
+        flyout->setEdge(false);
+        row->addWidget(m_flyout);
+        m_flyout->setFixedWidth(m_model.sidebarVisible() ? panelWidthPx : 0);
+        m_flyout->setVisible(m_model.sidebarVisible());
+    }
+    m_rail->toggle()->setPanelVisible(panelShown());
+}
+
+void SettingsSidebar::setOpenOverPane(bool open) {
+    if (!m_folded || open == m_openOverPane) {
+        return;
+    }
+    m_openOverPane = open;
+    m_rail->toggle()->setPanelVisible(open);
+    if (open) {
+        // Clicks elsewhere in the window and Escape close it.
+        qApp->installEventFilter(this);
+        placeOverPane();
+        m_flyout->raise();
+    } else {
+        qApp->removeEventFilter(this);
+    }
+    const bool reduce = m_env.motion && m_env.motion->reduceMotion();
+    m_slide->cancel();
+    m_flyout->setVisible(true);
+    m_slide->setStartValue(static_cast<double>(m_flyout->width()));
+    m_slide->setEndValue(open ? static_cast<double>(panelWidthPx + static_cast<Flyout*>(m_flyout)->edge()) : 0.0);
+    m_slide->startAfter(0, reduce);
+    if (open) {
+        // Like a popover, it takes the keys while it is open.
+        m_profiles->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+void SettingsSidebar::placeOverPane() {
+    if (QWidget* host = parentWidget(); host != nullptr && m_folded) {
+        m_flyout->move(mapTo(host, QPoint(m_rail->width(), 0)));
+        m_flyout->resize(m_flyout->width(), height());
+    }
+}
+
+bool SettingsSidebar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize) {
+            placeOverPane();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (!m_openOverPane) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto inside = [](const QWidget* widget, const QWidget* area) {
+        return widget != nullptr && (widget == area || area->isAncestorOf(widget));
+    };
+    const auto under = [](const QPointF& global, const QWidget* area) {
+        return QRect(area->mapToGlobal(QPoint(0, 0)), area->size()).contains(global.toPoint());
+    };
+    if (event->type() == QEvent::MouseButtonPress) {
+        // Judged by where the press is: one that no widget takes is handed on to the parents.
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+        if (widget != nullptr && widget->window() == window() && !under(at, m_flyout) && !under(at, m_rail->toggle())) {
+            setOpenOverPane(false); // the click goes on to what it reached
+        }
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+               inside(QApplication::focusWidget(), m_flyout)) {
+        setOpenOverPane(false);
+        m_rail->toggle()->setFocus(Qt::PopupFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsSidebar::refreshRows() {

@@ -40,12 +40,27 @@ public:
     // not a profile's (whose pane tells of it itself).
     SettingsWriteErrorBanner* banner() const { return m_banner; }
 
+    // Folded, the panel leaves the window's row, so that a pane that needs the room keeps it: the
+    // rail's button then opens it over the pane beside the rail, and a pick, Escape or a click
+    // elsewhere closes it again. Unfolded, it lies in the row and shows as the model says.
+    void setFolded(bool folded);
+    bool folded() const { return m_folded; }
+    // Whether the panel shows (or is sliding in): in the row, or over the pane while folded.
+    bool panelShown() const;
+    // The panel as it lies over the pane while folded and open (null otherwise).
+    QWidget* overPane() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshRows();
     void refreshSelection();
     void showWriteError();
     void rowClicked(SidebarList* list, int index);
     void showPanel(bool visible);
+    void setOpenOverPane(bool open);
+    void placeOverPane();
     void setPanelOpacity(double opacity);
     void openDeleteDialog();
     void openAddPopover(const QRect& anchor);
@@ -63,6 +78,8 @@ private:
     MotionAnimation* m_slide;
     QPointer<QMessageBox> m_deleteDialog;
     QPointer<QFrame> m_addPopover;
+    bool m_folded = false;
+    bool m_openOverPane = false;
 };
 
 } // namespace tessarune

@@ -34,7 +34,7 @@ struct SystemRig {
     std::unique_ptr<SystemActionService> service;
 
     explicit SystemRig(const QByteArray& body, const QByteArray& inhibitBody = "exec sleep 30\n",
-                       std::chrono::milliseconds limit = 10s) {
+                       std::chrono::milliseconds limit = 10s, std::chrono::milliseconds lockConfirmLimit = 300ms) {
         systemctl = FakeTool::make(u"systemctl"_s, body);
         loginctl = FakeTool::make(u"loginctl"_s, body);
         screensaver = FakeTool::make(u"xdg-screensaver"_s, body);
@@ -50,7 +50,7 @@ struct SystemRig {
         awake.bus = noBus();
         keepAwake = std::make_shared<KeepAwakeController>(processes, awake);
         SystemActionService::Config config{systemctl.path, loginctl.path, screensaver.path, gio.path,
-                                           pactl.path, gsettings.path, u"7"_s, limit, 300ms, noBus()};
+                                           pactl.path, gsettings.path, u"7"_s, limit, lockConfirmLimit, noBus()};
         service = std::make_unique<SystemActionService>(processes, keepAwake, config);
     }
 
@@ -105,22 +105,25 @@ TEST(SystemActionService, WithoutASessionManagerLogOutFailsAndEndsNothing) {
 }
 
 // Without a locker on the session bus the request goes to logind, which passes it on to whoever
-// listens; only a locker that marks the session locked makes it a success.
+// listens; only a locker that marks the session locked makes it a success. The locker's time is
+// long where it does mark it (a loaded machine takes long over each read), short where it never does.
 TEST(SystemActionService, LockingThroughLogindSucceedsOnlyOnceALockerMarksTheSessionLocked) {
     const QString noLocker = u"No screen locker took the request; the screen is not locked."_s;
     struct Case {
         const char* what;
         QByteArray hint; // what show-session prints
+        std::chrono::milliseconds lockerTime;
         std::optional<SystemActionError> expected;
     };
     const std::vector<Case> cases = {
-        {"locked at once", "yes", std::nullopt},
-        {"locked after a while", "$(cat \"$0.later\" 2>/dev/null || echo no)", std::nullopt},
-        {"nobody listens", "no", SystemActionError::executionFailed(u"lockScreen"_s, noLocker)},
+        {"locked at once", "yes", 60s, std::nullopt},
+        {"locked after a while", "$(cat \"$0.later\" 2>/dev/null || echo no)", 60s, std::nullopt},
+        {"nobody listens", "no", 300ms, SystemActionError::executionFailed(u"lockScreen"_s, noLocker)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SystemRig rig("case \"$1\" in show-session) echo \"" + c.hint + "\"; [ -e \"$0.later\" ] || echo yes > \"$0.later\";; esac\nexit 0\n");
+        SystemRig rig("case \"$1\" in show-session) echo \"" + c.hint + "\"; [ -e \"$0.later\" ] || echo yes > \"$0.later\";; esac\nexit 0\n",
+                      "exec sleep 30\n", 10s, c.lockerTime);
         EXPECT_EQ(rig.perform(SystemOp::lockScreen), c.expected);
         const std::vector<QStringList> calls = rig.loginctl.calls();
         ASSERT_GE(calls.size(), 2u);

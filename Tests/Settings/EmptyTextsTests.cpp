@@ -1,0 +1,116 @@
+#include "DesignSystem/Components/ResultEmptyState.hpp"
+#include "DesignSystem/Components/SearchField.hpp"
+#include "Features/Settings/Choosers/AppRowListView.hpp"
+#include "Features/Settings/Choosers/RunningAppProfilePicker.hpp"
+#include "Features/Settings/Panes/ExcludedAppsPane.hpp"
+#include "Settings/ChooserTestSupport.hpp"
+#include "Settings/PaneTestSupport.hpp"
+#include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+
+#include <QImage>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace tessarune;
+using namespace Qt::StringLiterals;
+
+namespace empty_texts {
+
+// What is drawn over a flat background inside `area`: the bounding box of every pixel that differs
+// from the area's most common colour, and the darkest grey level among them.
+struct Ink {
+    QRect box;
+    int darkest = 255;
+};
+
+Ink inkIn(QWidget& window, QWidget& area, const QString& shot) {
+    const QImage image =
+        window.grab(QRect(area.mapTo(&window, QPoint(0, 0)), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
+    image.save(test::artifactsDir() + u'/' + shot);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (const auto& [colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            background = colour;
+        }
+    }
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAbs(qGray(pixel) - qGray(background)) > 24) {
+                ink.box |= QRect(x, y, 1, 1);
+                ink.darkest = std::min(ink.darkest, qGray(pixel));
+            }
+        }
+    }
+    return ink;
+}
+
+// Text at 45 % of the text colour over the lists' light backgrounds never gets darker than this;
+// text at full strength does (its strokes reach about 30).
+constexpr int secondaryDarkest = 120;
+
+} // namespace empty_texts
+
+using namespace empty_texts;
+
+// The empty and no-match texts of the two application lists: drawn in the secondary colour, below
+// the list's top edge by the Parts' room (the profile picker's text 26 pt; the excluded list's
+// symbol 6 + 40 pt, its text below that), whatever the search.
+TEST(EmptyTexts, TheApplicationListsDrawTheirEmptyTextFaintAndBelowTheirTopEdge) {
+    test::RunningAppsFixture world;
+    world.windows.windows.clear();
+    world.running.refresh();
+    auto store = test::paneSettingsStore();
+    GlobalSettingsViewModel settings(store);
+    test::awaitTask(settings.load());
+
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<SearchField*(QWidget&)> search;
+        std::function<AppRowListView*(QWidget&)> list;
+        int inkTop; // where the first drawn pixel may lie at the earliest, in the list's viewport
+    };
+    const std::vector<Case> cases{
+        {"profile-picker",
+         [&] { return std::make_unique<RunningAppProfilePicker>(world.running, world.installed, world.icons, QStringList()); },
+         [](QWidget& w) { return static_cast<RunningAppProfilePicker&>(w).searchField(); },
+         [](QWidget& w) { return static_cast<RunningAppProfilePicker&>(w).list(); }, 26},
+        {"excluded-apps",
+         [&] { return std::make_unique<ExcludedAppsPane>(settings, world.running, world.installed, world.icons); },
+         [](QWidget& w) { return static_cast<ExcludedAppsPane&>(w).searchField(); },
+         [](QWidget& w) { return static_cast<ExcludedAppsPane&>(w).list(); }, 46},
+    };
+    for (const Case& c : cases) {
+        for (const QString& query : {QString(), u"xyz"_s}) {
+            SCOPED_TRACE(std::string(c.name) + " \"" + query.toStdString() + "\"");
+            std::unique_ptr<QWidget> widget = c.make();
+            widget->resize(widget->sizeHint().expandedTo(QSize(300, 420)));
+            widget->show();
+            c.search(*widget)->setText(query);
+            test::drainEvents();
+            AppRowListView* list = c.list(*widget);
+            ASSERT_EQ(list->rowModel()->rowCount(), 0);
+            const Ink ink = inkIn(*widget, *list->viewport(),
+                                  QStringLiteral("empty-text-%1%2.png").arg(QLatin1String(c.name), query.isEmpty() ? u""_s : u"-query"_s));
+            ASSERT_FALSE(ink.box.isEmpty()) << "something is drawn";
+            EXPECT_GE(ink.box.top(), c.inkTop) << "the text keeps its room above";
+            EXPECT_LE(ink.box.top(), c.inkTop + 8);
+            EXPECT_GE(ink.darkest, secondaryDarkest) << "drawn in the secondary colour";
+        }
+    }
+}
