@@ -8,7 +8,6 @@
 #include "Data/Models/GlobalLibrary.hpp"
 #include "Data/Models/KeyboardEvent.hpp"
 #include "Data/Models/TriggerKind.hpp"
-#include "Platform/KeyCodeMap.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
@@ -29,8 +28,6 @@ using namespace Qt::StringLiterals;
 namespace keypad_e2e {
 
 using namespace test::macKeys;
-
-xcb_keycode_t keypadKey(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
 // A keypad key to record, and the screenshot taken once it is.
 struct KeypadStep {
@@ -126,7 +123,7 @@ TEST_F(KeypadKeysEndToEnd, AKeystrokeRecordsKeypadKeysAndPostsThemToTheWindowInF
         SCOPED_TRACE(k.shot);
         ASSERT_NO_FATAL_FAILURE(click(recorder + u" クリックで変更"_s));
         ASSERT_FALSE(locate(u"キーを押してください…（Esc で取消）"_s).isNull()) << qPrintable(output);
-        input.chord({keypadKey(k.key)});
+        input.chord({key(k.key)});
         const KeyCombo combo(k.key, 0);
         ASSERT_TRUE(waitUntil([&] { return storedMainMenuAction(started.menus(), u"コピー"_s) == Action::keystroke(combo); }))
             << qPrintable(started.log());
@@ -170,7 +167,7 @@ TEST_F(KeypadKeysEndToEnd, TheTriggerRecorderTakesKeypadKeysAndTheNamingSheetKee
         ASSERT_NO_FATAL_FAILURE(click(u"トリガーを録音"_s));
         ASSERT_FALSE(locate(u"キー / マウスボタンを押してください…（Esc で取消）"_s).isNull()) << qPrintable(output);
         keypadScreen(QString::fromLatin1(k.shot) + u"-armed"_s);
-        input.chord({keypadKey(k.key)});
+        input.chord({key(k.key)});
         ASSERT_TRUE(waitUntil([&] { return storedAsTrigger(KeyCombo(k.key, 0)); })) << qPrintable(started.log());
         // The recorder has made way for the add button and the new trigger's row.
         ASSERT_FALSE(locate(u"開き方を追加"_s).isNull()) << qPrintable(output);
@@ -185,10 +182,10 @@ TEST_F(KeypadKeysEndToEnd, TheTriggerRecorderTakesKeypadKeysAndTheNamingSheetKee
     // Bound at once: the keypad's plus opens the ring, and Escape closes it.
     xcb_test_fake_input(input.client().xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, input.client().root(), 960, 540, 0);
     input.client().sync();
-    input.chord({keypadKey(macKeypadPlus)});
+    input.chord({key(macKeypadPlus)});
     EXPECT_TRUE(waitUntil([&] { return ringShown(); })) << qPrintable(started.log());
     keypadScreen(u"trigger-ring"_s);
-    input.chord({keypadKey(macEscape)});
+    input.chord({key(macEscape)});
     ASSERT_TRUE(waitUntil([&] { return !ringShown(); }));
 
     // The last row's "ライブラリに保存" opens the naming sheet for the keypad's Enter.
@@ -202,16 +199,16 @@ TEST_F(KeypadKeysEndToEnd, TheTriggerRecorderTakesKeypadKeysAndTheNamingSheetKee
     const QString sheet = u"dialog=このトリガーをライブラリに保存"_s, name = u"text=名前"_s;
     ASSERT_FALSE(locate(sheet).isNull()) << qPrintable(output);
     ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, name, {u"focused"_s}, output)) << qPrintable(output);
-    input.chord({keypadKey(macA)});
-    input.chord({keypadKey(macB)});
-    input.chord({keypadKey(macEscape)});
-    input.chord({keypadKey(macC)});
+    input.chord({key(macA)});
+    input.chord({key(macB)});
+    input.chord({key(macEscape)});
+    input.chord({key(macC)});
     // The letter typed after Escape joins the others: the sheet and its name stayed.
     ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, name, {u"text=abc"_s}, output))
         << "Escape kept the sheet and its name\n" << qPrintable(output);
     ASSERT_FALSE(locate(sheet).isNull()) << qPrintable(output);
     keypadScreen(u"naming-sheet-after-escape"_s);
-    input.chord({keypadKey(macReturn)});
+    input.chord({key(macReturn)});
     ASSERT_TRUE(waitUntil([&] {
         const std::vector<SavedTrigger> saved = storedLibrary().savedTriggers;
         return std::any_of(saved.begin(), saved.end(), [](const SavedTrigger& t) {

@@ -4,7 +4,6 @@
 #include "Live/StartedProgram.hpp"
 #include "Live/WindowResize.hpp"
 
-#include "Platform/KeyCodeMap.hpp"
 #include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 
@@ -22,8 +21,6 @@ using namespace Qt::StringLiterals;
 namespace minimum_size_e2e {
 
 using namespace test::macKeys;
-
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
 // What the screen shows of `area`, once it is still, saved among the artifacts.
 void shoot(const QRect& area, const QString& name) {
