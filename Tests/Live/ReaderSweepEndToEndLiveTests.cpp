@@ -1,17 +1,18 @@
 #include "Live/AtSpiFocusListener.hpp"
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
+#include "Live/SiteMenu.hpp"
 #include "Live/StartedProgram.hpp"
 
 #include "Data/Models/GlobalLibrary.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
 #include "Data/Stores/MenuStore.hpp"
-#include "Platform/KeyCodeMap.hpp"
 #include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -20,6 +21,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 using namespace tessarune;
 using namespace tessarune::live;
 using namespace Qt::StringLiterals;
@@ -27,8 +30,6 @@ using namespace Qt::StringLiterals;
 namespace reader_sweep_e2e {
 
 using namespace test::macKeys;
-
-xcb_keycode_t key(std::uint16_t macKeyCode) { return KeyCodeMap::xKeycode(macKeyCode).value_or(0); }
 
 void saveScreen(const QString& name) {
     const auto grab = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
@@ -82,7 +83,8 @@ print("SWEPT")
 // it, from the focus event (popups are out of the application's list of windows): "FOCUS [role] name",
 // then the window (see treeReading). The element is "role=name" ("role$=name": the last of that name)
 // or "role>label": the first of that role after the label (a face whose text is what it shows).
-// Exits 3 when no popup takes the focus within 60 s. Arguments: application name, the element.
+// Exits 3 when no popup takes the focus within 60 s ("GONE" tells of a focus lost before it could be
+// read). Arguments: application name, the element.
 constexpr const char* popupSweepBody = R"PY(
 from gi.repository import GLib
 app_name, lookup = sys.argv[1], sys.argv[2]
@@ -134,7 +136,10 @@ def on_focus(event):
         read_window(top)
         opened.append(top)
     except Exception as error:
+        # An element gone before it could be read (a row rebuilt as the popup filled) is followed by
+        # the focus of what replaced it; a popup that closed as it opened takes none.
         print("GONE %s" % error)
+        sys.stdout.flush()
         return
     sys.stdout.flush()
     pyatspi.Registry.stop()
@@ -311,6 +316,66 @@ TEST_F(ReaderSweep, AnItemDeletedByTheKeysIsHeardAndTheKeysGoToTheNextRow) {
     ASSERT_TRUE(does(u"list=メニューの内容"_s, u"read"_s)) << qPrintable(output);
     EXPECT_TRUE(output.contains(u"|アクションはまだありません"_s)) << qPrintable(output);
     saveScreen(u"deleted-all"_s);
+    EXPECT_EQ(heard->lost(), QStringList()) << qPrintable(heard->output());
+}
+
+// The same reader on a browser's menu, a window of that browser under Settings whose process is not
+// on the accessibility bus: a read of its site waits for it until its limit.
+class ReaderSweepOnABrowserMenu : public ReaderSweep {
+protected:
+    void SetUp() override {
+        browser.emplace(client, "firefox-esr", "Firefox-esr", std::uint32_t(::getpid()));
+        ASSERT_NO_FATAL_FAILURE(openSiteMenu(started, input, u"Site Menu"_s));
+        heard.emplace(started.bus);
+        ASSERT_TRUE(heard->ready()) << qPrintable(heard->output());
+    }
+    // Waits until a reader hears an element take the focus after the first `skip`; answers the last heard.
+    QString nextHeard(qsizetype skip) {
+        waitUntil([&] { return heard->heard().size() > skip; }, 60000);
+        return heard->heard().size() > skip ? heard->heard().last() : QString();
+    }
+
+    OtherClient client;
+    std::optional<ProbeWindow> browser;
+};
+
+// Every control of the site block is named. A reader coming back by the keys to a field that refused
+// a site is told why; while the browser is read, the read button, which keeps the keys, is heard busy
+// and not enabled.
+TEST_F(ReaderSweepOnABrowserMenu, TheSiteFieldsRefusalAndTheWaitingReadAreHeard) {
+    ASSERT_NO_FATAL_FAILURE(sweepWindows(u"site"_s));
+    const QString app = u"Tessarune"_s, fieldName = u"このメニューを出すサイト（任意）"_s;
+    const QString field = u"text="_s + fieldName, tooLong = u"253 文字より長いサイトは使えないため、保存していません"_s;
+    const QRect at = started.bus.locate(app, {field}, output).value(field);
+    ASSERT_FALSE(at.isNull()) << qPrintable(output);
+    ASSERT_TRUE(focusAndSelectAll(started.bus, input, app, field, at.center(), output)) << qPrintable(output);
+    QGuiApplication::clipboard()->setText(QString(250, u'a') + u".example"_s);
+    input.chord({key(macCommand), key(macV)});
+    input.chord({key(macReturn)});
+    const QString refusal = u"label="_s + tooLong;
+    ASSERT_FALSE(started.bus.locate(app, {refusal}, output).value(refusal).isNull()) << qPrintable(output);
+
+    qsizetype before = heard->heard().size();
+    input.chord({key(macTab)});
+    const QString away = nextHeard(before);
+    ASSERT_FALSE(away.isEmpty() || away == u"[text] "_s + fieldName) << qPrintable(heard->output());
+    before = heard->heard().size();
+    input.chord({key(macShift), key(macTab)});
+    EXPECT_EQ(nextHeard(before), u"[text] "_s + fieldName) << qPrintable(heard->output());
+    ASSERT_TRUE(does(field, u"read"_s)) << qPrintable(output);
+    EXPECT_TRUE(output.contains(u"|"_s + tooLong)) << "the reason is what a reader hears of the field\n" << qPrintable(output);
+    saveScreen(u"site-refused"_s);
+
+    ASSERT_TRUE(tabUntil(u"[push button] いま開いてるサイトを読む"_s, 10)) << qPrintable(heard->output());
+    input.chord({key(macSpace)});
+    EXPECT_TRUE(waitUntil([&] { return heard->named().contains(u"[push button] 読み取り中…"_s); }, 60000))
+        << qPrintable(heard->output());
+    ASSERT_TRUE(does(u"push button=読み取り中…"_s, u"read"_s)) << qPrintable(output);
+    const QStringList states = output.section(u"READ "_s, 1).section(u'|', 0, 0).split(u',');
+    EXPECT_TRUE(states.contains(u"busy"_s) && states.contains(u"focused"_s)) << qPrintable(output);
+    EXPECT_FALSE(states.contains(u"enabled"_s) || states.contains(u"sensitive"_s)) << qPrintable(output);
+    // The busy ring turns: the screen is never still while the read waits.
+    QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/reader-sweep-site-reading.png"_s);
     EXPECT_EQ(heard->lost(), QStringList()) << qPrintable(heard->output());
 }
 
