@@ -1,5 +1,7 @@
 #include "DesignSystem/ListEntryAnnouncement.hpp"
 
+#include "Utilities/Localization.hpp"
+
 #include <QAccessible>
 #include <QPointer>
 #include <QString>
@@ -43,6 +45,25 @@ void tellNewName(QAccessibleInterface* element, QString& told) {
         QAccessibleEvent named(element, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&named);
     }
+}
+
+int neighbourOfDeleted(int index, int count) {
+    if (index < 0 || index >= count || count < 2) {
+        return -1;
+    }
+    return index + 1 < count ? index + 1 : index - 1;
+}
+
+QString deleteControlName(const QString& name) {
+    return L("「%1」を削除").arg(name);
+}
+
+QString deletedText(const QString& name) {
+    return L("「%1」を削除しました").arg(name);
+}
+
+QString savedText(const QString& name) {
+    return L("「%1」を保存しました").arg(name);
 }
 
 } // namespace tessarune

@@ -24,4 +24,15 @@ void tellNewName(QAccessibleInterface* element, QString& told);
 // told with their new values.
 void tellNewTexts(QAccessibleInterface* element, QString& toldName, QString& toldDescription);
 
+// What a list does when the keys delete one of its entries. The keys go to the entry after it, or the
+// one before it when it was the last: the answer is that entry's index among the `count` entries there
+// were, -1 when it was the only one (the list itself, or its add control, takes the keys then).
+int neighbourOfDeleted(int index, int count);
+// What readers hear of the control that deletes the entry called `name`, and what they are told once
+// it is deleted.
+QString deleteControlName(const QString& name);
+QString deletedText(const QString& name);
+// What readers are told once an entry called `name` is saved (to the library).
+QString savedText(const QString& name);
+
 } // namespace tessarune

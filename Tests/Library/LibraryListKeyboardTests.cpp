@@ -4,10 +4,12 @@
 #include "Features/Settings/Library/LibraryListView.hpp"
 #include "Features/Settings/Library/LibraryModel.hpp"
 #include "Features/Settings/Library/LibraryPane.hpp"
+#include "Features/Settings/Library/LibraryRows.hpp"
 #include "Library/LibraryFixtures.hpp"
 #include "Library/LibraryPaneHarness.hpp"
 #include "Support/FakeIconFileChooser.hpp"
 #include "Support/ScriptableLibraryStore.hpp"
+#include "Support/ShownAnnouncement.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QAccessible>
@@ -100,6 +102,29 @@ TEST_F(LibraryKeys, ReturnSpaceAndDeleteActOnTheSelectedRowAsItsButtonsDo) {
     key(Qt::Key_Delete);
     ASSERT_TRUE(spinUntil([&] { return store->stored.savedActions.size() == 3; })) << "an entry goes at once";
     EXPECT_EQ(model().rowOf(libraryID(2)), -1);
+}
+
+// Entries deleted by the keys: they go to the entry that took its row, and once the list is empty and
+// hides, to the section's add row, where a reader hears why; each deletion is told once stored.
+TEST_F(LibraryKeys, TheKeysStayInTheSectionAsItsEntriesAreDeleted) {
+    open(GlobalLibrary{{}, actionsIn({nullptr, nullptr}), {}});
+    pane->activateWindow();
+    list()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return list()->hasFocus(); }));
+    ASSERT_EQ(selected(), QStringLiteral("action 1"));
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(spinUntil([&] { return store->stored.savedActions.size() == 1; }));
+    EXPECT_TRUE(announcedSoon(list(), QStringLiteral("「action 1」を削除しました")));
+    EXPECT_EQ(selected(), QStringLiteral("action 2"));
+    EXPECT_TRUE(list()->hasFocus());
+
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(spinUntil([&] { return store->stored.savedActions.empty(); }));
+    EXPECT_TRUE(announcedSoon(list(), QStringLiteral("「action 2」を削除しました")));
+    EXPECT_FALSE(list()->isVisible());
+    QWidget* add = pane->actionSection()->addRow();
+    EXPECT_TRUE(add->hasFocus());
+    EXPECT_EQ(add->accessibleDescription(), pane->actionsEmpty()->text());
 }
 
 TEST_F(LibraryKeys, TheRowMenuEditsDeletesAndMovesToAGroupAndTheSelectionFollows) {

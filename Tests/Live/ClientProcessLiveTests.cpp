@@ -346,14 +346,9 @@ TEST(ClientProcessLive, TheFirstPressOpensTheMenuOfTheApplicationAlreadyInFront)
 
     // The store as a first start leaves it, with a profile of the probe's application beside the global one.
     live::StartedProgram started;
-    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
-    MenuStore& store = started.menus();
-    ASSERT_TRUE(waitUntil([&] { return !test::awaitTask(store.allProfiles()).empty(); }));
-    started.program->process().terminate();
-    ASSERT_TRUE(waitUntil([&] { return !started.running(); }));
     const QUuid profileID = QUuid::createUuid(), menuID = QUuid::createUuid();
-    test::awaitTask(store.addProfilesAndMenus(
-        {Profile(profileID, u"Front Probe"_s, appID, std::nullopt, {menuID}, menuID, RingEntryMode::direct)},
+    ASSERT_NO_FATAL_FAILURE(started.stopAfterFirstStartAdding(
+        Profile(profileID, u"Front Probe"_s, appID, std::nullopt, {menuID}, menuID, RingEntryMode::direct),
         {Menu(menuID, profileID, u"Front Menu"_s)}));
 
     LiveInput input;

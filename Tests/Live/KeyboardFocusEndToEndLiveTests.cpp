@@ -638,11 +638,12 @@ TEST_F(KeyboardFocusSettings, TheTriggerRecorderTakesTheKeysAsItAppearsAndGivesT
 // then deletes the fourth item alone, and the store keeps every other one.
 TEST_F(KeyboardFocusSettings, KeysNeverDeleteTheItemUnderThePointer) {
     FocusListener& listener = *heard;
-    const QString app = u"Tessarune"_s, cross = u"[push button] このアクションを削除"_s;
+    const QString app = u"Tessarune"_s;
     std::optional<Menu> before;
     ASSERT_TRUE(waitUntil([&] { return (before = storedMainMenu(started.menus())) && before->items.size() >= 4; }));
     const std::vector<MenuItem> items = MenuItem::slotOrdered(before->items);
     const QString pointed = items[1].title, keyed = items[3].title;
+    const QString crossName = u"「"_s + pointed + u"」を削除"_s, cross = u"[push button] "_s + crossName;
     QString output;
     const QMap<QString, QRect> rows = started.bus.locate(app, {pointed, keyed}, output);
     ASSERT_EQ(rows.size(), 2) << qPrintable(output);
@@ -650,7 +651,7 @@ TEST_F(KeyboardFocusSettings, KeysNeverDeleteTheItemUnderThePointer) {
     input.click(rows[keyed].center());
     ASSERT_TRUE(started.bus.waitForStates(app, keyed, {u"focused"_s}, output)) << qPrintable(output);
     input.warpPointer(rows[pointed].center());
-    ASSERT_TRUE(waitUntil([&] { return !started.bus.locate(app, {u"このアクションを削除"_s}, output).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !started.bus.locate(app, {crossName}, output).isEmpty(); }))
         << "the cross shows on the row under the pointer\n" << qPrintable(output);
     const qsizetype start = listener.heard().size();
 

@@ -1,10 +1,10 @@
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/SiteMenu.hpp"
 #include "Live/StartedProgram.hpp"
 
 #include "Data/Models/Menu.hpp"
-#include "Data/Models/Profile.hpp"
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 #include "Platform/KeyCodeMap.hpp"
@@ -61,30 +61,6 @@ QString fieldText(live::AccessibilityBus& bus, const QString& name) {
     return line.left(line.lastIndexOf(u']'));
 }
 
-// The real program with a Firefox profile of one menu, `siteMenu`, beside the global profile the
-// first launch seeded, read by the next launch: its Settings open on that menu.
-void openSiteMenu(live::StartedProgram& started, live::LiveInput& input) {
-    ASSERT_NO_FATAL_FAILURE(started.start(live::StartedProgram::FirstRun::finished));
-    MenuStore& store = started.menus();
-    ASSERT_TRUE(live::waitUntil([&] { return !test::awaitTask(store.allProfiles()).empty(); }));
-    started.program->process().terminate();
-    ASSERT_TRUE(live::waitUntil([&] { return !started.running(); }));
-    const QUuid profileID = QUuid::createUuid(), menuID = QUuid::createUuid();
-    test::awaitTask(store.addProfilesAndMenus({Profile(profileID, u"Firefox"_s, u"firefox-esr"_s, std::nullopt, {menuID}, menuID)},
-                                              {Menu(menuID, profileID, siteMenu)}));
-    started.program.emplace(started.bus.environment());
-    ASSERT_TRUE(started.program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(started.log());
-    ASSERT_TRUE(started.program->launchAgain()) << qPrintable(started.log());
-    live::OtherClient client;
-    ASSERT_TRUE(started.waitForOurActiveWindow(client).has_value());
-    QString output;
-    for (const QString& row : {u"list item=Firefox 1"_s, u"list item="_s + siteMenu}) {
-        const QRect at = started.bus.locate(u"Tessarune"_s, {row}, output).value(row);
-        ASSERT_FALSE(at.isNull()) << qPrintable(row) << "\n" << qPrintable(output);
-        input.click(at.center());
-    }
-}
-
 } // namespace site_field_e2e
 
 // A site pasted into the real Settings site field and committed with Return is stored only as a host
@@ -95,7 +71,7 @@ void openSiteMenu(live::StartedProgram& started, live::LiveInput& input) {
 TEST(SiteFieldEndToEnd, ASitePastedInTheFieldIsStoredAsATabsHostOrNotAtAll) {
     live::StartedProgram started;
     live::LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(site_field_e2e::openSiteMenu(started, input));
+    ASSERT_NO_FATAL_FAILURE(live::openSiteMenu(started, input, site_field_e2e::siteMenu));
     MenuStore& store = started.menus();
     QString output;
     const QString app = u"Tessarune"_s, field = u"text=このメニューを出すサイト（任意）"_s;
@@ -204,7 +180,7 @@ TEST(SiteFieldEndToEnd, AReaderHearsWhyTheFieldRefusedAndThatTheReadButtonWaits)
     live::ProbeWindow window(client, "firefox-esr", "Firefox-esr", std::uint32_t(::getpid()));
     live::StartedProgram started;
     live::LiveInput input;
-    ASSERT_NO_FATAL_FAILURE(site_field_e2e::openSiteMenu(started, input));
+    ASSERT_NO_FATAL_FAILURE(live::openSiteMenu(started, input, site_field_e2e::siteMenu));
     QString output;
     const QString app = u"Tessarune"_s, field = u"text=このメニューを出すサイト（任意）"_s;
     const QString readButton = u"いま開いてるサイトを読む"_s;

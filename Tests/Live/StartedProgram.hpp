@@ -5,6 +5,8 @@
 #include "Live/ProgramUnderTest.hpp"
 
 #include "Data/Models/GlobalLibrary.hpp"
+#include "Data/Models/Menu.hpp"
+#include "Data/Models/Profile.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
 #include "Data/Stores/GlobalLibraryStore.hpp"
 #include "Data/Stores/MenuStore.hpp"
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tessarune::live {
 
@@ -45,6 +48,16 @@ public:
         if (firstRun == FirstRun::shown) {
             ASSERT_TRUE(program->waitForLog(QStringLiteral("Onboarding window shown"))) << qPrintable(program->log());
         }
+    }
+
+    // The store as a first start leaves it, with `profile` and its `menus` added beside the global
+    // profile while the program is stopped; start it again with `program.emplace`.
+    void stopAfterFirstStartAdding(const Profile& profile, const std::vector<Menu>& menus) {
+        ASSERT_NO_FATAL_FAILURE(start(FirstRun::finished));
+        ASSERT_TRUE(waitUntil([&] { return !test::awaitTask(this->menus().allProfiles()).empty(); }));
+        program->process().terminate();
+        ASSERT_TRUE(waitUntil([&] { return !running(); }));
+        test::awaitTask(this->menus().addProfilesAndMenus({profile}, menus));
     }
 
     // Ctrl+comma over the first-run window, once the window manager has given it the keys: Settings,

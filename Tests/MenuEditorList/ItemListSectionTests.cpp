@@ -286,6 +286,7 @@ TEST_F(SectionFixture, RowsShowTheActionTheTargetMenuAndTheDeleteCrossOnHover) {
     EXPECT_TRUE(view()->rowFrame(row(1)).contains(cross->geometry())) << "on the hovered row";
     EXPECT_EQ(cross->objectName(), u"settings.menuList.delete.00000000-0000-0000-0000-000000000001"_s);
     EXPECT_EQ(cross->toolTip(), u"このアクションを削除"_s);
+    EXPECT_EQ(cross->accessibleName(), u"「Open tools」を削除"_s) << "readers hear which item it deletes";
     save("row-hovered");
     cross->click();
     EXPECT_EQ(calls, QStringList{u"delete Open tools"_s});

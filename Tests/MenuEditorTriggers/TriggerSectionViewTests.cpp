@@ -13,6 +13,7 @@
 #include "Features/Settings/MenuEditor/TriggerSection.hpp"
 #include "Features/Settings/MenuEditor/TriggerSectionModel.hpp"
 #include "Support/MacKeyCodes.hpp"
+#include "Support/ShownAnnouncement.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "TriggerFixture.hpp"
 #include "Utilities/UuidText.hpp"
@@ -320,4 +321,45 @@ TEST_F(TriggerSectionViewTest, TheBookmarkOpensAFreshNamingSheetEachTime) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].name(), QStringLiteral("中クリック"));
     EXPECT_EQ(saved[0].operationMode(), OperationMode::releaseOrClick);
+    // Where the library is not in sight, the section says what was saved, and a reader is told.
+    EXPECT_TRUE(test::announcedSoon(section, QStringLiteral("「中クリック」を保存しました")));
+    EXPECT_TRUE(section->savedNote()->isVisible());
+    EXPECT_EQ(section->savedNote()->text(), QStringLiteral("「中クリック」を保存しました"));
+    shoot("trigger-saved-note");
+    section->rows()[0]->deleteButton()->click();
+    settle();
+    EXPECT_FALSE(section->savedNote()->isVisible()) << "it spoke of a row that is gone";
+}
+
+// A row deleted from its delete button by the keys: they go to the next row's delete button (the one
+// before it for the last; the add button once none is left, heard with why), and a reader is told of
+// the deletion once it is stored.
+TEST_F(TriggerSectionViewTest, TheKeysOnADeletedRowGoToItsNeighbourAndTheDeletionIsTold) {
+    const TriggerKind side = TriggerKind::mouse(3, 0);
+    make({Trigger(uuid(1), ctrlShiftSpace(), OperationMode::releaseOrClick),
+          Trigger(uuid(2), middleButton(), OperationMode::click), Trigger(uuid(3), side, OperationMode::click)});
+    QApplication::setActiveWindow(&window);
+    struct Case {
+        const char* what;
+        int row; // deleted
+        QString told;
+        std::function<QWidget*()> keysOn;
+    };
+    const Case cases[] = {
+        {"the next row's", 0, ctrlShiftSpace().displayLabel(), [&] { return section->rows()[0]->deleteButton(); }},
+        {"the last one: the one before it", 1, side.displayLabel(), [&] { return section->rows()[0]->deleteButton(); }},
+        {"none left: the add button", 0, middleButton().displayLabel(), [&] { return section->addButton(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlyphButton* remove = section->rows()[size_t(c.row)]->deleteButton();
+        remove->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(remove->hasFocus());
+        remove->click();
+        EXPECT_TRUE(test::announcedSoon(section, QStringLiteral("「%1」を削除しました").arg(c.told)));
+        settle();
+        EXPECT_TRUE(c.keysOn()->hasFocus());
+    }
+    EXPECT_EQ(section->addButton()->accessibleDescription(), section->explanation()->text());
+    EXPECT_TRUE(f.stored().empty());
 }

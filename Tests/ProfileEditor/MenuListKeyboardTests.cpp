@@ -5,6 +5,7 @@
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "ProfileEditor/ProfileEditorFixture.hpp"
+#include "Support/ShownAnnouncement.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -143,6 +144,8 @@ TEST(MenuListKeyboard, ArrowsHomeAndEndSelectAndTheSelectedRowIsExposedAsSelecte
     EXPECT_EQ(selectedNames, std::vector<QString>{u"Two"_s});
 }
 
+// Delete and the row's actions delete as its delete control does; the keys go to the next menu (the
+// one before it for the last), shown as the arrows show one, and a reader is told once it is stored.
 TEST(MenuListKeyboard, DeleteAndTheRowActionsDeleteAsTheDeleteControlDoes) {
     KeyboardPane f;
     // The default menu stays, from the keyboard too.
@@ -154,9 +157,9 @@ TEST(MenuListKeyboard, DeleteAndTheRowActionsDeleteAsTheDeleteControlDoes) {
     f.press(Qt::Key_Delete);
     f.settle();
     EXPECT_EQ(f.stored().menuIDs, (std::vector<QUuid>{uuid(10), uuid(12)}));
-    EXPECT_EQ(f.selection.selectedMenuID(), std::nullopt) << "the row that slid into the deleted one's place is not chosen";
-    EXPECT_TRUE(f.pane->column().row(uuid(10))->state.isSelected) << "the default shows";
-    EXPECT_EQ(f.list().currentIndex().row(), 0);
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(12)) << "the next menu";
+    EXPECT_EQ(f.list().currentIndex().row(), 1);
+    EXPECT_TRUE(test::announcedSoon(&f.list(), u"「Two」を削除しました"_s));
 
     // Shift+F10 on the default: its actions, delete disabled; on the other: delete enabled and done.
     const auto actions = [&] { return f.list().findChild<QMenu*>(u"settings.menuColumn.actions"_s); };
@@ -184,6 +187,9 @@ TEST(MenuListKeyboard, DeleteAndTheRowActionsDeleteAsTheDeleteControlDoes) {
     remove->trigger();
     f.settle();
     EXPECT_EQ(f.stored().menuIDs, std::vector<QUuid>{uuid(10)});
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(10)) << "the last one's: the one before it";
+    EXPECT_EQ(f.list().currentIndex().row(), 0);
+    EXPECT_TRUE(test::announcedSoon(&f.list(), u"「Three」を削除しました"_s));
 }
 
 TEST(MenuListKeyboard, AShownMenuRemovedElsewhereLeavesTheSelectionToThePane) {

@@ -4,6 +4,7 @@
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
 #include "Settings/ChooserTestSupport.hpp"
 #include "Settings/PaneTestSupport.hpp"
+#include "Support/ShownAnnouncement.hpp"
 #include "Support/TestEnvironment.hpp"
 
 #include <QAccessible>
@@ -80,4 +81,55 @@ TEST(ExcludedAppsListFocus, TheRowsAreOneNamedListAndOneTabStop) {
     ASSERT_TRUE(test::spinUntil([&] { return test::listShowsOn(*pane.list(), second); }));
     EXPECT_EQ(world.settings.excludedBundleIDs(), std::vector<QString>{second});
     EXPECT_TRUE(pane.list()->hasFocus()) << "the focus stays on the list";
+}
+
+// Other excluded applications let go of by the keys leave the list: the keys go to the row that took
+// its place (the one before it for the last), a reader is told of each, and once no row is left the
+// list is heard with its empty text.
+TEST(ExcludedAppsListFocus, ARowLetGoOfByTheKeysHandsThemToItsNeighbour) {
+    test::awaitTask(test::paneSettingsStore()->update(
+        [](GlobalSettings& s) { s.excludedBundleIDs = {u"gone.one"_s, u"gone.two"_s, u"gone.three"_s}; }));
+    test::RunningAppsFixture world; // nothing runs
+    GlobalSettingsViewModel settings{test::paneSettingsStore()};
+    ExcludedAppsPane pane(settings, world.running, world.installed, world.icons);
+    pane.resize(640, 520);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(test::spinUntil([&] { return pane.list()->isEnabled() && pane.shownSections().otherExcluded.size() == 3; }));
+    pane.list()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::spinUntil([&] { return pane.list()->hasFocus(); }));
+    const auto nameOf = [&](const QString& key) {
+        for (const AppRowItem& item : pane.shownSections().otherExcluded) {
+            if (item.key == key) {
+                return item.name;
+            }
+        }
+        return QString();
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> keys; // to the row
+        QString letGo;
+        QString keysOn;
+    };
+    const Case cases[] = {
+        {"the next row takes its place", {}, u"gone.one"_s, u"gone.two"_s},
+        {"the last one: the one before it", {Qt::Key_End}, u"gone.three"_s, u"gone.two"_s},
+        {"none left", {}, u"gone.two"_s, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int key : c.keys) {
+            pressExcludedListKey(key);
+        }
+        ASSERT_EQ(pane.list()->currentKey(), c.letGo);
+        const QString name = nameOf(c.letGo);
+        pressExcludedListKey(Qt::Key_Space);
+        ASSERT_TRUE(test::spinUntil([&] { return pane.list()->rowModel()->rowOf(c.letGo) < 0; }));
+        EXPECT_EQ(pane.list()->currentKey(), c.keysOn);
+        EXPECT_TRUE(test::announcedSoon(&pane, u"「%1」は除外しません"_s.arg(name)));
+    }
+    EXPECT_TRUE(pane.list()->hasFocus());
+    EXPECT_EQ(pane.list()->accessibleDescription(), u"開いているアプリがありません"_s);
+    EXPECT_TRUE(settings.excludedBundleIDs().empty());
 }

@@ -13,6 +13,7 @@
 #include "Platform/Fake/FakeDesktopAppIndex.hpp"
 #include "Platform/Fake/FakeKeyboardCapture.hpp"
 #include "Support/KindPicks.hpp"
+#include "Support/ShownAnnouncement.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -283,6 +284,42 @@ TEST_F(MacroStepEditorTest, CardsFollowPositionsThroughMovesDeletesKindsAndDelay
             EXPECT_EQ(editor->findChild<QLineEdit*>(A11y::settings::macro::delay(1))->text(), QString::fromUtf8(d.shown));
         }
     }
+}
+
+// The keys on a deleted step's card go to the next card's delete button (the one before it for the
+// last; the add button once none is left, heard with why); readers are told of each deletion and of
+// each step added.
+TEST_F(MacroStepEditorTest, TheKeysOnADeletedStepGoToItsNeighbourAndReadersAreTold) {
+    stored = {key(1), key(2), key(3)};
+    MacroStepEditor* editor = makeEditor();
+    QApplication::setActiveWindow(area.get());
+    struct Case {
+        const char* what;
+        int deleted;
+        std::function<QWidget*()> keysOn;
+    };
+    const Case cases[] = {
+        {"the next card's", 0, [&] { return deleteButton(*editor, 0); }},
+        {"the last one: the one before it", 1, [&] { return deleteButton(*editor, 0); }},
+        {"none left: the add button", 0, [&] { return editor->addButton(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QAbstractButton* remove = deleteButton(*editor, c.deleted);
+        remove->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(remove->hasFocus());
+        remove->click();
+        test::drainEvents(); // the deleted card goes
+        EXPECT_TRUE(c.keysOn()->hasFocus());
+        EXPECT_TRUE(test::announcedSoon(editor, QStringLiteral("「ステップ %1」を削除しました").arg(c.deleted + 1)));
+    }
+    EXPECT_TRUE(stored.empty());
+    EXPECT_EQ(editor->addButton()->accessibleDescription(),
+              QStringLiteral("ステップがありません。「ステップを追加」で 1 つずつ並べます。"));
+    editor->addButton()->click();
+    editor->addButton()->click();
+    EXPECT_TRUE(test::announcedSoon(editor, QStringLiteral("「ステップ 2」を追加しました")));
+    EXPECT_TRUE(editor->addButton()->accessibleDescription().isEmpty());
 }
 
 TEST_F(MacroStepEditorTest, MovingOrDeletingAStepEndsARecordingInTheEditor) {

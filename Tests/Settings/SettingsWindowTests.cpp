@@ -499,7 +499,8 @@ TEST(SettingsSidebar, RowsAreAccessibleItemsThatCanBePressed) {
         }
     }
     EXPECT_EQ(names, (QStringList{QStringLiteral("グローバル 0"), QStringLiteral("ライブラリ 0"), QStringLiteral("Text 1"),
-                                  QStringLiteral("このプロファイルを削除"), QStringLiteral("プロファイルを追加")}));
+                                  QStringLiteral("「Text」を削除"), QStringLiteral("プロファイルを追加")}))
+        << "each delete control names its profile";
     ASSERT_TRUE(textRow && textDelete);
     EXPECT_TRUE(list->child(0)->state().selected);
     textRow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

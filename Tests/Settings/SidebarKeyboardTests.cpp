@@ -1,4 +1,5 @@
 #include "SettingsWindowFixture.hpp"
+#include "Support/ShownAnnouncement.hpp"
 
 #include "DesignSystem/PaintedElements.hpp"
 #include "Features/Settings/Sidebar/SettingsSidebar.hpp"
@@ -7,6 +8,7 @@
 #include "Features/Settings/Sidebar/SidebarListAccessible.hpp"
 #include "Features/Settings/Sidebar/SidebarRail.hpp"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
@@ -42,11 +44,15 @@ struct SidebarWorld {
     test::SettingsWorld world;
     std::unique_ptr<SettingsWindow> window;
 
-    SidebarWorld() {
-        world.put({Profile(settingsUuid(1), QStringLiteral("グローバル")),
-                   Profile(settingsUuid(2), QStringLiteral("Text"), QStringLiteral("org.gnome.gedit")),
-                   Profile(settingsUuid(3), QStringLiteral("View"), QStringLiteral("org.gnome.eog"))},
-                  {Menu(settingsUuid(10), settingsUuid(2), QStringLiteral("m"))});
+    // `more`: a third application's profile after them.
+    explicit SidebarWorld(bool more = false) {
+        std::vector<Profile> profiles{Profile(settingsUuid(1), QStringLiteral("グローバル")),
+                                      Profile(settingsUuid(2), QStringLiteral("Text"), QStringLiteral("org.gnome.gedit")),
+                                      Profile(settingsUuid(3), QStringLiteral("View"), QStringLiteral("org.gnome.eog"))};
+        if (more) {
+            profiles.emplace_back(settingsUuid(4), QStringLiteral("Zed"), QStringLiteral("org.example.zed"));
+        }
+        world.put(profiles, {Menu(settingsUuid(10), settingsUuid(2), QStringLiteral("m"))});
         window = std::make_unique<SettingsWindow>(world.settingsEnvironment());
         test::presentAtOpeningSize(*window);
     }
@@ -232,7 +238,7 @@ TEST(SidebarKeyboard, TabStopsOnTheDeleteControlOfAnApplicationsRow) {
         int focused = 0;
         for (int index = 0; index < accessible->childCount(); ++index) {
             QAccessibleInterface* item = accessible->child(index);
-            focused += item->text(QAccessible::Name) == QStringLiteral("このプロファイルを削除") && item->state().focused;
+            focused += item->text(QAccessible::Name).endsWith(QStringLiteral("」を削除")) && item->state().focused;
         }
         return focused;
     };
@@ -269,4 +275,51 @@ TEST(SidebarKeyboard, TabStopsOnTheDeleteControlOfAnApplicationsRow) {
     f.sidebar()->deleteDialog()->close();
     ASSERT_TRUE(test::spinUntil([&] { return !f.sidebar()->deleteDialog(); }));
     EXPECT_EQ(f.world.menus.profiles().size(), 3u) << "nothing deleted";
+}
+
+// A profile deleted from the keys: once its removal is stored, a reader is told so, and the keys are
+// on the profile that took its row, else the one before it, else the selected row.
+TEST(SidebarKeyboard, AProfileDeletedByTheKeysHandsThemToANeighbourAndIsAnnounced) {
+    SidebarWorld f(true);
+    SidebarList* list = f.profiles();
+    list->setFocus();
+    test::drainEvents();
+    ASSERT_TRUE(list->hasFocus());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    const auto focusedRow = [&] {
+        for (int index = 0; index < accessible->childCount(); ++index) {
+            if (QAccessibleInterface* item = accessible->child(index); item->state().focused) {
+                return item->text(QAccessible::Name);
+            }
+        }
+        return QString();
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> keys; // to the profile
+        QString deleted;
+        QString keysOn;
+    };
+    const Case cases[] = {
+        {"the next profile takes its row", {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down}, QStringLiteral("Text"),
+         QStringLiteral("View 0")},
+        {"the last one: the one before it", {Qt::Key_Down}, QStringLiteral("Zed"), QStringLiteral("View 0")},
+        {"none left: the selected row", {}, QStringLiteral("View"), QStringLiteral("グローバル 0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int key : c.keys) {
+            sendSidebarKey(list, key);
+        }
+        ASSERT_EQ(list->rows().at(size_t(list->currentRow())).title, c.deleted);
+        sendSidebarKey(list, Qt::Key_Delete);
+        QMessageBox* dialog = f.sidebar()->deleteDialog();
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QAbstractButton*>(QStringLiteral("settings.sidebar.deleteDialog.delete"))->click();
+        ASSERT_TRUE(test::spinUntil([&] { return sidebarRowTitled(list, c.deleted) < 0; }));
+        EXPECT_TRUE(test::announcedSoon(list, QStringLiteral("「%1」を削除しました").arg(c.deleted)));
+        QApplication::setActiveWindow(list->window()); // where the closed dialog gives the keys back
+        list->setFocus();
+        EXPECT_EQ(focusedRow(), c.keysOn);
+    }
 }

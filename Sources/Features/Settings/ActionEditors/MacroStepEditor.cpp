@@ -1,6 +1,7 @@
 #include "Features/Settings/ActionEditors/MacroStepEditor.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
@@ -8,6 +9,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/FocusChain.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/ActionEditors/ActionKindPicker.hpp"
@@ -16,6 +18,7 @@
 #include "Features/Settings/ActionEditors/MacroSteps.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,6 +92,10 @@ private:
     QString m_symbol;
 };
 
+QString emptyStepsText() {
+    return L("ステップがありません。「ステップを追加」で 1 つずつ並べます。", "macro editor: empty");
+}
+
 // The dashed card shown while the macro has no steps.
 class EmptyStepsCard final : public QWidget {
 public:
@@ -96,8 +103,7 @@ public:
         : QWidget(parent) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(Insets::emptyStepRow);
-        QLabel* text = plainLabel(
-            L("ステップがありません。「ステップを追加」で 1 つずつ並べます。", "macro editor: empty"), TextSize::rowSubtitle, 0.45, this);
+        QLabel* text = plainLabel(emptyStepsText(), TextSize::rowSubtitle, 0.45, this);
         layout->addWidget(text, 1);
     }
 
@@ -331,6 +337,12 @@ public:
     std::uint64_t stepID() const { return m_stepID; }
     // Whether the keys are on one of the card's move buttons.
     bool moveButtonFocused() const { return m_up->hasFocus() || m_down->hasFocus(); }
+    // Whether the keys are on one of the card's controls.
+    bool holdsFocus() const {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused != nullptr && isAncestorOf(focused);
+    }
+    void focusDeleteButton() { m_delete->setFocus(Qt::OtherFocusReason); }
     // The keys go to the button that moves the step `by` again, or to the other one where the step
     // reached that end.
     void focusMoveButton(int by) {
@@ -551,6 +563,8 @@ void MacroStepEditor::syncCards(int from, int to) {
     m_column->place();
     m_empty->setVisible(count == 0);
     m_column->setVisible(count > 0);
+    // With no card, the add button is where the keys are: readers hear why with it.
+    m_add->setAccessibleDescription(count == 0 ? emptyStepsText() : QString());
 }
 
 void MacroStepEditor::endRecordings() {
@@ -576,6 +590,12 @@ void MacroStepEditor::addStep() {
     m_stepIDs.push_back(m_nextStepID++);
     write(std::move(changed));
     syncCards(cardCount() - 1, cardCount() - 1);
+    // The keys stay on the add button: readers hear of the new card.
+    A11y::announce(this, L("「%1」を追加しました", "macro editor: step added").arg(stepName(cardCount() - 1)));
+}
+
+QString MacroStepEditor::stepName(int index) {
+    return L("ステップ %1", "macro step: name").arg(index + 1);
 }
 
 void MacroStepEditor::moveStep(int index, int by) {
@@ -607,10 +627,20 @@ void MacroStepEditor::deleteStep(int index) {
     // The card of the deleted step goes; the ones after it already show the steps that move up, so
     // they only take their new positions.
     Card* gone = m_cards[size_t(index)];
+    const bool keysOnIt = gone->holdsFocus();
+    const int neighbour = neighbourOfDeleted(index, cardCount());
     m_cards.erase(m_cards.begin() + index);
+    // The keys on the card go to the delete button of the card after it (before it, for the last),
+    // before the card hides and hands them to whatever comes next.
+    if (keysOnIt && neighbour >= 0) {
+        m_cards[size_t(neighbour > index ? neighbour - 1 : neighbour)]->focusDeleteButton();
+    } else if (keysOnIt) {
+        m_add->setFocus(Qt::OtherFocusReason);
+    }
     m_column->remove(index);
     gone->deleteLater();
     syncCards(index, -1);
+    A11y::announce(this, deletedText(stepName(index)));
 }
 
 void MacroStepEditor::chooseKind(int index, Action::Kind kind) {

@@ -26,7 +26,9 @@ class ActionValueEditor;
 // calls refresh() when the steps change elsewhere. Cards belong to positions, so moving or deleting a
 // step ends any key recording in this editor: a recording belongs to its step. A delay being typed
 // belongs to its step too: it is stored before any move or delete, and it goes to the step it was
-// typed for wherever that step has gone.
+// typed for wherever that step has gone. A card deleted with the keys on it hands them to the next
+// card's delete button (the one before it for the last; the add button once none is left); readers are
+// told of each step added or deleted.
 class MacroStepEditor final : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +64,8 @@ private:
     class Column;
     friend class Card;
 
+    // What readers call the step at `index`.
+    static QString stepName(int index);
     const std::vector<MacroStep>& steps();
     void write(std::vector<MacroStep> steps);
     void endRecordings();

@@ -21,6 +21,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessarune {
 
@@ -180,6 +181,13 @@ AppRowListView::AppRowListView(AppRowListModel* model, AppIconLoader& icons, Tra
     });
     connect(&m_icons, &AppIconLoader::iconReady, viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &AppRowListModel::entriesApplied, this, &AppRowListView::entriesApplied);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        const int now = currentRow();
+        if (now >= first && now <= last && hasFocus()) {
+            const std::vector<int> rows = appRows();
+            m_lostPosition = int(std::find(rows.begin(), rows.end(), now) - rows.begin());
+        }
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { paintedElementsChanged(); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { paintedElementsChanged(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { paintedElementsChanged(); });
@@ -244,9 +252,20 @@ void AppRowListView::announceCurrent(int previous) {
 }
 
 void AppRowListView::entriesApplied() {
-    // The keyboard's row follows its application; gone from the list, no row has the keyboard.
+    // The keyboard's row follows its application. Gone from the list (let go of, or closed) while the
+    // list has the keys, they go to the row that took its place, or the last one; readers hear the
+    // list itself once none is left. Gone otherwise (a search), no row has the keyboard.
+    const int lostPosition = std::exchange(m_lostPosition, -1);
     if (!m_currentKey.isEmpty() && m_model->rowOf(m_currentKey) < 0) {
         m_currentKey.clear();
+        if (lostPosition >= 0 && hasFocus()) {
+            const std::vector<int> rows = appRows();
+            if (!rows.empty()) {
+                setCurrentRow(rows[size_t(std::min(lostPosition, int(rows.size()) - 1))]);
+            } else {
+                tellFocus(QAccessible::queryAccessibleInterface(this));
+            }
+        }
     }
     if (m_hovered >= m_model->rowCount()) {
         m_hovered = -1;

@@ -103,6 +103,8 @@ private:
     Insets m_insets;
     QWidget* m_field = nullptr;
     QString m_currentKey;
+    // Where among the application rows the keyboard's row was when it went while the list had the keys.
+    int m_lostPosition = -1;
     bool m_entering = false; // the focus is coming in: the row is told after the list
     int m_hovered = -1;
     QPoint m_pointer{-1, -1};

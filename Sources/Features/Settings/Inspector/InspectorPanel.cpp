@@ -7,6 +7,7 @@
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/A11yAnnouncement.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/FieldBacking.hpp"
 #include "DesignSystem/Components/FieldGroup.hpp"
@@ -369,7 +370,7 @@ void InspectorPanel::showLibrarySaved(const SavedAction& saved, bool stored) {
         return; // a failed write shows the library's own error
     }
     m_librarySavedAction = saved.value();
-    const QString told = L("「%1」を保存しました").arg(saved.name());
+    const QString told = savedText(saved.name());
     m_librarySaved->setText(told);
     m_librarySaved->show();
     A11y::announce(this, told);

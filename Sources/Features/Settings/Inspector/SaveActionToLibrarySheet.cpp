@@ -30,6 +30,8 @@ SaveActionToLibrarySheet::SaveActionToLibrarySheet(const QString& defaultName, c
 
     auto* heading = plainLabel(L("ライブラリに保存"), TextSize::sectionTitle, 1.0, this, QFont::DemiBold);
     column->addWidget(heading);
+    // Named as its heading, and so the popover that holds it.
+    setAccessibleName(heading->text());
 
     auto* row = new QHBoxLayout;
     row->setSpacing(Gap::control);

@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/DesignButton.hpp"
 #include "DesignSystem/LightPalette.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/MessageBoxes.hpp"
@@ -181,10 +182,19 @@ void LibraryPane::rebuild() {
     m_actionModel->setLibrary(snapshot);
     restore(m_triggerList, trigger);
     restore(m_actionList, action);
-    m_triggerList->setVisible(m_triggerModel->rowCount() > 0);
-    m_triggersEmpty->setVisible(m_triggerModel->rowCount() == 0);
-    m_actionList->setVisible(m_actionModel->rowCount() > 0);
-    m_actionsEmpty->setVisible(m_actionModel->rowCount() == 0);
+    const auto show = [](LibraryListView* list, LibraryEmptyRow* empty, LibrarySection* section) {
+        const bool none = list->libraryModel()->rowCount() == 0;
+        // A list emptied by the keys hands them to its add row before it hides, where readers hear
+        // why with it.
+        section->addRow()->setAccessibleDescription(none ? empty->text() : QString());
+        if (none && list->hasFocus()) {
+            section->addRow()->setFocus(Qt::OtherFocusReason);
+        }
+        list->setVisible(!none);
+        empty->setVisible(none);
+    };
+    show(m_triggerList, m_triggersEmpty, m_triggers);
+    show(m_actionList, m_actionsEmpty, m_actions);
 }
 
 // MARK: - Rows
@@ -213,13 +223,12 @@ void LibraryPane::activateRow(LibraryListView* list, int row) {
 void LibraryPane::deleteRow(LibraryListView* list, int row) {
     const LibraryListEntry& entry = list->libraryModel()->entry(row);
     // As the rows' delete buttons: an entry goes at once, a group asks first.
-    const QString removed = L("「%1」を削除しました");
     if (const SavedTrigger* trigger = list->libraryModel()->trigger(row)) {
         changeAndTell(m_controller.removeTrigger(entry.id), QStringLiteral("library: remove a trigger"),
-                      removed.arg(trigger->name()));
+                      deletedText(trigger->name()));
     } else if (const SavedAction* action = list->libraryModel()->action(row)) {
         changeAndTell(m_controller.removeAction(entry.id), QStringLiteral("library: remove an action"),
-                      removed.arg(action->name()));
+                      deletedText(action->name()));
     } else {
         requestDissolve(entry.group);
     }

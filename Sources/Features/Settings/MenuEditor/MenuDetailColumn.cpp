@@ -5,6 +5,7 @@
 #include "Data/Stores/RecentIconsStore.hpp"
 #include "Data/Stores/SVGIconStore.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
@@ -17,6 +18,7 @@
 #include "Features/Settings/Inspector/ItemInspector.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListModel.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
@@ -26,6 +28,7 @@
 #include "Utilities/DetachedTask.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -312,7 +315,19 @@ void MenuDetailColumn::refreshItemList() {
     content.isFull = MenuItemOrder::isFull(*m_menu);
     content.writeError = m_menus.lastWriteError();
     content.selectedItemID = m_selection.selectedItemID();
+    const bool empty = content.items.empty();
     m_itemList->setContent(std::move(content), m_menus.menus());
+    // The list's keys have no row to be on: readers hear why.
+    const QString description = empty ? L("アクションはまだありません") : QString();
+    if (m_list->accessibleDescription() != description) {
+        m_list->setAccessibleDescription(description);
+    }
+    if (m_tellEmptiedList && empty) {
+        m_tellEmptiedList = false;
+        if (m_list->hasFocus()) {
+            tellFocus(QAccessible::queryAccessibleInterface(m_list));
+        }
+    }
 }
 
 void MenuDetailColumn::wireItemList() {
@@ -320,8 +335,7 @@ void MenuDetailColumn::wireItemList() {
     connect(m_itemList, &MenuItemListSection::itemSelected, this,
             [this](const QUuid& id) { m_selection.setSelectedItemID(id); });
     connect(m_itemList, &MenuItemListSection::addItemRequested, this, [ops] { ops->addItem(); });
-    connect(m_itemList, &MenuItemListSection::deleteItemRequested, this,
-            [ops](const MenuItem& item) { ops->removeItem(item.id()); });
+    connect(m_itemList, &MenuItemListSection::deleteItemRequested, this, &MenuDetailColumn::removeItem);
     connect(m_itemList, &MenuItemListSection::reorderRequested, this,
             [ops](const std::vector<QUuid>& ids) { ops->reorderItems(ids); });
     m_itemList->setMenuInserter(
@@ -464,7 +478,7 @@ bool MenuDetailColumn::handleItemKey(QKeyEvent* event) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
             if (selected) {
-                m_operations.removeItem(selected->id());
+                removeItem(*selected);
                 return true;
             }
             return false;
@@ -502,6 +516,38 @@ void MenuDetailColumn::moveItem(const MenuItem& item, int step) {
     m_operations.reorderItems(std::move(ids));
 }
 
+void MenuDetailColumn::removeItem(const MenuItem& item) {
+    // Read first: `item` may be the list's own copy, which the deletion's publish replaces.
+    const QUuid id = item.id();
+    const QString name = MenuItemListModel::spokenTitle(item); // its row's name, which readers heard
+    std::optional<QUuid> next;
+    const bool keysOnIt = m_list->hasFocus() && m_selection.selectedItemID() == id;
+    if (keysOnIt) {
+        // Every item of its id goes with it: the keys go to an item of another id.
+        std::vector<QUuid> ids;
+        for (const MenuItem* shown : inDisplayOrder(m_menu->items)) {
+            if (std::find(ids.begin(), ids.end(), shown->id()) == ids.end()) {
+                ids.push_back(shown->id());
+            }
+        }
+        const int at = int(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        if (const int neighbour = neighbourOfDeleted(at, int(ids.size())); neighbour >= 0) {
+            next = ids[size_t(neighbour)];
+        }
+    }
+    m_operations.removeItem(id, [column = QPointer<MenuDetailColumn>(this), name](bool removed) {
+        if (column && removed) {
+            A11y::announce(column, deletedText(name));
+        }
+    });
+    if (next) {
+        m_selection.setSelectedItemID(*next); // its row is heard as the arrows' is
+    } else if (keysOnIt) {
+        m_tellEmptiedList = true;
+        refreshItemList();
+    }
+}
+
 void MenuDetailColumn::openItemActions(const MenuItem& item) {
     auto* actions = new QMenu(this);
     actions->setAttribute(Qt::WA_DeleteOnClose);
@@ -524,7 +570,7 @@ void MenuDetailColumn::openItemActions(const MenuItem& item) {
         }
     }
     actions->addSeparator();
-    actions->addAction(L("削除"), this, [this, id = item.id()] { m_operations.removeItem(id); });
+    actions->addAction(L("削除"), this, [this, item] { removeItem(item); });
     QPoint at = m_list->mapToGlobal(m_list->rect().center());
     if (m_itemList) {
         if (const QRect row = m_itemList->rowGlobalRect(m_itemList->rowOf(item.id())); !row.isNull()) {

@@ -117,6 +117,10 @@ private:
     void openItemActions(const MenuItem& item);
     // Moves the item one place up (-1) or down (+1): a list's neighbour, a ring's next slot.
     void moveItem(const MenuItem& item, int step);
+    // Deletes the item (its cross, Delete, its actions). The keys, when they were on it, go to the
+    // next item (the one before it at the end; the list itself once none is left); readers are told
+    // of the deletion once it is stored.
+    void removeItem(const MenuItem& item);
 
     MenusController& m_menus;
     Services m_services;
@@ -138,6 +142,7 @@ private:
     MotionAnimation* m_inspectorFade = nullptr;
     std::optional<QUuid> m_inspectedID; // the item the inspector shows
     QPointer<PopoverFrame> m_iconPopover;
+    bool m_tellEmptiedList = false; // the keys deleted the last item: readers hear the list once it is empty
 };
 
 } // namespace tessarune

@@ -207,6 +207,13 @@ int MenuItemListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_layout.rows.size());
 }
 
+QString MenuItemListModel::spokenTitle(const MenuItem& item) {
+    QString title = item.displayTitle();
+    title.replace(u'\n', u' ');
+    title.replace(u'\r', u' ');
+    return title;
+}
+
 QVariant MenuItemListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
@@ -228,10 +235,7 @@ QVariant MenuItemListModel::data(const QModelIndex& index, int role) const {
         if (shown == nullptr) {
             return L("スロット %1 にアクションを追加").arg(entry.slot + 1);
         }
-        QString title = shown->displayTitle();
-        title.replace(u'\n', u' ');
-        title.replace(u'\r', u' ');
-        return title;
+        return spokenTitle(*shown);
     }
     case SubtitleRole:
     case Qt::AccessibleDescriptionRole:

@@ -36,6 +36,9 @@ public:
 
     explicit MenuItemListModel(DesktopAppIndex& apps, QObject* parent = nullptr);
 
+    // What an item's row is called: its title on one line.
+    static QString spokenTitle(const MenuItem& item);
+
     // `items` are read in place, in display order. `submenuNames`: target menu id -> its name, for
     // the items that open one.
     void setContent(MenuType type, SharedMenuItems items, const std::optional<QUuid>& selectedItemID,

@@ -317,7 +317,6 @@ MenuItemListView::MenuItemListView(MenuItemListModel& model, const LurelIconRend
 
     m_cross = new GlyphButton(QStringLiteral("xmark"), 10, crossColour(false), viewport());
     m_cross->setToolTip(L("このアクションを削除"));
-    m_cross->setAccessibleName(m_cross->toolTip());
     m_cross->setFixedSize(int(ItemRow::trailingBox), int(ItemRow::trailingBox));
     // It stands on whichever row the pointer is over: the keys delete the keyboard's row instead.
     m_cross->setPointerOnly(true);
@@ -616,6 +615,8 @@ void MenuItemListView::syncCross() {
     }
     m_crossRow = m_hovered;
     m_cross->setObjectName(QStringLiteral("settings.menuList.delete.") + uuidText(item->id()));
+    // Named after the item it deletes, as its row is.
+    m_cross->setAccessibleName(deleteControlName(m_model.index(m_hovered).data(Qt::AccessibleTextRole).toString()));
     m_cross->setColour(crossColour(m_drag.draggingID == item->id()));
     const QRectF box = ItemRow::trailingRect(QRectF(rowFrame(m_hovered)));
     m_cross->move(int(box.left()), int(std::lround(box.top())));

@@ -202,11 +202,21 @@ void MenuItemOperations::addItemAtSlot(int64_t slot) {
     changeSelecting("addItemAtSlot", [item, slot](Menu& menu) { return addingItemAtSlot(menu, item, slot); }, item.id());
 }
 
-void MenuItemOperations::removeItem(const QUuid& id) {
+void MenuItemOperations::removeItem(QUuid id, std::function<void(bool removed)> removed) {
     if (m_selection.selectedItemID() == id) {
         m_selection.setSelectedItemID(std::nullopt);
     }
-    change("removeItem", [id](Menu& menu) { return replacingItems(menu, MenuItem::itemsRemoving(id, menu.items)); });
+    auto removing =
+        m_menus.changeMenu(m_menuID, [id](Menu& menu) { return replacingItems(menu, MenuItem::itemsRemoving(id, menu.items)); });
+    // A refused write leaves the item where it was.
+    startDetached(&m_menus, std::move(removing), QStringLiteral("menu item operation removeItem"),
+                  [menus = &m_menus, menuID = m_menuID, id, removed = std::move(removed)] {
+                      if (removed) {
+                          const SharedMenu menu = menus->sharedMenu(menuID);
+                          removed(menu && std::none_of(menu->items.begin(), menu->items.end(),
+                                                       [&](const MenuItem& item) { return item.id() == id; }));
+                      }
+                  });
 }
 
 void MenuItemOperations::commitItem(const MenuItemEdit& edit) {

@@ -35,7 +35,8 @@ public:
     void addItem();
     void addItemAtSlot(int64_t slot);
     // The delete button's path: a selection naming the item is cleared first.
-    void removeItem(const QUuid& id);
+    // `removed` (optional) hears whether the item is gone once the change is stored or refused.
+    void removeItem(QUuid id, std::function<void(bool removed)> removed = {});
     // The inspector's commit: the stored item keeps its slot.
     void commitItem(const MenuItemEdit& edit);
     void insert(const MenuItem& item, int64_t position, bool pushing);

@@ -3,11 +3,14 @@
 #include "Data/Models/SavedTrigger.hpp"
 #include "Data/Stores/GlobalLibraryController.hpp"
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
+#include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/FocusChain.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -18,6 +21,7 @@
 #include "Features/Settings/MenuEditor/TriggerSectionModel.hpp"
 #include "Utilities/Localization.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -76,6 +80,12 @@ TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& 
     addRow->addStretch(1);
     stack->addWidget(m_addHost);
 
+    // Where the library is not in sight: what was saved to it is said here, and told to readers.
+    m_savedNote = plainLabel(QString(), TextSize::hint, 0.6, this);
+    m_savedNote->setObjectName(A11y::settings::triggerSection + QStringLiteral(".savedNote"));
+    m_savedNote->hide();
+    stack->addWidget(m_savedNote);
+
     m_recorderLayout = new QVBoxLayout;
     m_recorderLayout->setContentsMargins(Insets::none);
     stack->addLayout(m_recorderLayout);
@@ -83,6 +93,9 @@ TriggerSection::TriggerSection(MenusController& menus, GlobalLibraryController& 
 
     connect(m_model, &TriggerSectionModel::triggersChanged, this, &TriggerSection::syncRows);
     connect(m_model, &TriggerSectionModel::stateChanged, this, &TriggerSection::syncState);
+    connect(m_model, &TriggerSectionModel::triggerRemoved, this,
+            [this](const QString& label) { A11y::announce(this, deletedText(label)); });
+    connect(m_model, &TriggerSectionModel::savedToLibrary, this, &TriggerSection::showSaved);
     syncRows();
     syncState();
 }
@@ -119,11 +132,24 @@ void TriggerSection::syncRows() {
             made.push_back(row);
             const QUuid id = trigger.id();
             connect(row, &TriggerRow::modePicked, m_model, [this, id](OperationMode mode) { m_model->setMode(id, mode); });
-            connect(row, &TriggerRow::deleteRequested, m_model, [this, id] { m_model->remove(id); });
+            connect(row, &TriggerRow::deleteRequested, this, [this, row] { removeTrigger(row); });
             connect(row, &TriggerRow::saveRequested, m_model,
                     [this, row] { m_model->requestLibrarySave(row->trigger().kind()); });
         }
         rows.push_back(row);
+    }
+    const auto shown = [&](const std::optional<QUuid>& id) {
+        return std::find_if(rows.begin(), rows.end(), [&](TriggerRow* row) { return id && row->trigger().id() == *id; });
+    };
+    if (m_keysAfterDeletion && shown(m_keysAfterDeletion->deleted) == rows.end()) {
+        // Before the deleted row hides, which would hand its keys to whatever comes next.
+        const auto target = shown(m_keysAfterDeletion->to);
+        if (target != rows.end()) {
+            (*target)->deleteButton()->setFocus(Qt::OtherFocusReason);
+        } else if (rows.empty()) {
+            m_add->setFocus(Qt::OtherFocusReason);
+        }
+        m_keysAfterDeletion.reset();
     }
     for (TriggerRow* gone : m_rows) {
         if (gone) {
@@ -145,6 +171,35 @@ void TriggerSection::syncRows() {
     }
     m_count->setText(QString::number(triggers.size()));
     m_explanation->setVisible(triggers.empty() && !m_model->recording());
+    // With no row, the add button is where the keys are: readers hear why with it.
+    m_add->setAccessibleDescription(triggers.empty() ? m_explanation->text() : QString());
+    if (m_savedKind && std::none_of(triggers.begin(), triggers.end(),
+                                    [&](const Trigger& trigger) { return trigger.kind() == *m_savedKind; })) {
+        m_savedKind.reset();
+        m_savedNote->hide();
+    }
+}
+
+void TriggerSection::removeTrigger(TriggerRow* row) {
+    const auto at = std::find(m_rows.begin(), m_rows.end(), row);
+    if (at == m_rows.end()) {
+        return;
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && row->isAncestorOf(focused)) {
+        const int neighbour = neighbourOfDeleted(int(at - m_rows.begin()), int(m_rows.size()));
+        m_keysAfterDeletion = KeysAfterDeletion{
+            row->trigger().id(), neighbour >= 0 ? std::optional(m_rows[size_t(neighbour)]->trigger().id()) : std::nullopt};
+    }
+    m_model->remove(row->trigger().id());
+}
+
+void TriggerSection::showSaved(const QString& name, const TriggerKind& kind) {
+    m_savedKind = kind;
+    const QString told = savedText(name);
+    m_savedNote->setText(told);
+    m_savedNote->show();
+    A11y::announce(this, told);
 }
 
 void TriggerSection::syncState() {

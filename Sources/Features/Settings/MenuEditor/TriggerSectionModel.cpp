@@ -69,7 +69,21 @@ void TriggerSectionModel::setMode(const QUuid& triggerID, OperationMode mode) {
 }
 
 void TriggerSectionModel::remove(const QUuid& triggerID) {
-    startDetached(this, m_menus.removeTrigger(triggerID, m_menuID), QStringLiteral("remove trigger"));
+    const auto shown = [this, triggerID] {
+        const std::vector<Trigger>& now = triggers();
+        return std::find_if(now.begin(), now.end(), [&](const Trigger& trigger) { return trigger.id() == triggerID; });
+    };
+    const auto removing = shown();
+    if (removing == triggers().end()) {
+        return;
+    }
+    startDetached(this, m_menus.removeTrigger(triggerID, m_menuID), QStringLiteral("remove trigger"),
+                  [this, shown, label = removing->kind().displayLabel()] {
+                      // A refused write keeps the trigger.
+                      if (shown() == triggers().end()) {
+                          emit triggerRemoved(label);
+                      }
+                  });
 }
 
 void TriggerSectionModel::requestLibrarySave(const TriggerKind& kind) {
@@ -86,7 +100,11 @@ void TriggerSectionModel::saveToLibrary(const QString& name) {
     notify();
     // The row's own mode is not carried over.
     startDetached(this, m_library.addTrigger(SavedTrigger(QUuid::createUuid(), name, kind, OperationMode::releaseOrClick)),
-                  QStringLiteral("save trigger to library"));
+                  QStringLiteral("save trigger to library"), [this, name, kind](bool stored) {
+                      if (stored) {
+                          emit savedToLibrary(name, kind);
+                      }
+                  });
 }
 
 void TriggerSectionModel::cancelLibrarySave() {

@@ -70,6 +70,10 @@ signals:
     void stateChanged();
     // A new snapshot of this menu was published; its triggers may be the same.
     void triggersChanged();
+    // A trigger's removal is stored; `label` is what its row showed.
+    void triggerRemoved(const QString& label);
+    // A trigger of `kind` is stored in the library under `name`.
+    void savedToLibrary(const QString& name, const tessarune::TriggerKind& kind);
 
 private:
     void addTrigger(Trigger trigger);

@@ -52,6 +52,7 @@ void AppearancePreviewController::show(const RingAppearance& appearance) {
     if (!m_panel) {
         m_panel = new FloatingLurelPanel(m_windows);
         m_panel->setObjectName(A11y::settings::appearancePreview);
+        m_panel->setAccessibleName(modeName()); // the window a reader meets beside Settings
         LurelRingView& ring = m_panel->ringView();
         ring.setMotionSettings(m_motion);
         ring.onActivate = [](const MenuItem&) {}; // a sample item runs nothing

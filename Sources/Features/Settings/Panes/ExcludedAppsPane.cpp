@@ -1,6 +1,7 @@
 #include "Features/Settings/Panes/ExcludedAppsPane.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/ResultEmptyState.hpp"
@@ -98,7 +99,15 @@ ExcludedAppsPane::ExcludedAppsPane(GlobalSettingsViewModel& settings, RunningApp
     connect(m_search, &SearchField::textChanged, m_model, &ExcludedAppsModel::setQuery);
     connect(m_reload, &AppChooserReloadButton::reloadRequested, m_model, &ExcludedAppsModel::reloadCatalogs);
     connect(m_model, &ExcludedAppsModel::changed, this, &ExcludedAppsPane::rebuild);
-    connect(m_list, &AppRowListView::toggleRequested, m_model, &ExcludedAppsModel::setExcluded);
+    connect(m_list, &AppRowListView::toggleRequested, this, [this](const QString& key, bool on) {
+        // A row of the other excluded applications goes once it is let go of: readers are told.
+        const auto other = std::find_if(m_sections.otherExcluded.begin(), m_sections.otherExcluded.end(),
+                                        [&](const AppRowItem& item) { return item.key == key; });
+        if (!on && other != m_sections.otherExcluded.end()) {
+            m_lettingGo.insert(key, other->name);
+        }
+        m_model->setExcluded(key, on);
+    });
     rebuild();
 }
 
@@ -134,6 +143,14 @@ void ExcludedAppsPane::rebuild() {
     const std::vector<QString> titles = sectionTitles();
     m_rows->setEntries(AppRowListModel::sectioned(
         {{titles[0], &m_sections.running}, {titles[1], &m_sections.otherExcluded}, {titles[2], &m_sections.searchResults}}));
+    for (auto it = m_lettingGo.begin(); it != m_lettingGo.end();) {
+        if (m_rows->rowOf(it.key()) < 0) {
+            A11y::announce(this, loc("「%1」は除外しません").arg(it.value()));
+            it = m_lettingGo.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (m_rows->rowCount() == 0) {
         m_empty->setText(m_model->emptyText());
         placeEmptyState();
@@ -141,6 +158,8 @@ void ExcludedAppsPane::rebuild() {
     } else {
         m_empty->hide();
     }
+    // A list with no row has no row for the keys: readers hear why with it.
+    m_list->setAccessibleDescription(m_rows->rowCount() == 0 ? m_model->emptyText() : QString());
 }
 
 void ExcludedAppsPane::placeEmptyState() {

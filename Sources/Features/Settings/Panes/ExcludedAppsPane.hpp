@@ -2,6 +2,7 @@
 
 #include "Features/Settings/Choosers/AppChooserModel.hpp"
 
+#include <QHash>
 #include <QWidget>
 
 namespace tessarune {
@@ -65,6 +66,7 @@ private:
     AppRowListModel* m_rows;
     AppRowListView* m_list;
     ResultEmptyState* m_empty;
+    QHash<QString, QString> m_lettingGo; // key -> name: an exclusion let go of whose row is still shown
 };
 
 } // namespace tessarune

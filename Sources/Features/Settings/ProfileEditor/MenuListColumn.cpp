@@ -1,6 +1,7 @@
 #include "Features/Settings/ProfileEditor/MenuListColumn.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/AddPill.hpp"
 #include "DesignSystem/Components/ClickChoice.hpp"
 #include "DesignSystem/Components/Divider.hpp"
@@ -8,6 +9,7 @@
 #include "DesignSystem/Components/ShorteningLabel.hpp"
 #include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <functional>
 
@@ -288,9 +291,26 @@ MenuListColumn::MenuListColumn(ProfileEditorModel& model, QWidget* parent)
     m_list->setAccessibleName(L("メニュー", "menu column: list"));
     connect(m_list, &MenuListView::selectRequested, this, [this](const QUuid& id) { m_model.select(id); });
     connect(m_list, &MenuListView::deleteRequested, this, [this](QUuid id) {
-        if (m_menus->indexOf(id) >= 0) {
-            m_model.deleteMenu(id); // the id is the signal's own copy: the deletion refreshes the rows
+        // The id is the signal's own copy: the deletion refreshes the rows.
+        const int row = m_menus->indexOf(id);
+        if (row < 0) {
+            return;
         }
+        // The keys on its row go to the next menu (the one before it at the end), shown as the
+        // arrows show one.
+        const int neighbour = m_list->hasFocus() && m_list->currentIndex().row() == row
+                                  ? neighbourOfDeleted(row, m_menus->rowCount())
+                                  : -1;
+        const std::optional<QUuid> next =
+            neighbour >= 0 ? std::optional(m_menus->row(neighbour)->menu.id()) : std::nullopt;
+        if (next) {
+            m_model.select(*next); // first: the deleted menu's column is not replaced twice
+        }
+        m_model.deleteMenu(id, [column = QPointer<MenuListColumn>(this)](const QString& name) {
+            if (column) {
+                A11y::announce(column, deletedText(name));
+            }
+        });
     });
     connect(m_list, &MenuListView::copyRequested, this, [this] { m_model.copySelectedMenu(); });
     column->addWidget(m_list, 1);

@@ -155,15 +155,22 @@ void ProfileEditorModel::addMenu(const QString& name, MenuType type, const std::
     startDetached(m_menus, m_menus->addMenuToProfile(std::move(menu)), QStringLiteral("Adding a menu"));
 }
 
-void ProfileEditorModel::deleteMenu(const QUuid& menuID) {
+void ProfileEditorModel::deleteMenu(const QUuid& menuID, std::function<void(const QString& name)> deleted) {
     if (profileMenus().size() < 2) {
         return; // a profile's last menu stays
     }
+    const SharedMenu menu = m_menus->sharedMenu(menuID);
     if (m_selection.selectedMenuID() == menuID) {
         m_selection.setSelectedMenuID(std::nullopt);
     }
     m_selection.setSelectedItemID(std::nullopt);
-    startDetached(m_menus, m_menus->removeMenu(menuID), QStringLiteral("Deleting a menu"));
+    startDetached(m_menus, m_menus->removeMenu(menuID), QStringLiteral("Deleting a menu"),
+                  [menus = m_menus, menuID, name = menu ? menu->name : QString(), deleted = std::move(deleted)] {
+                      // A refused write keeps the menu.
+                      if (deleted && !menus->sharedMenu(menuID)) {
+                          deleted(name);
+                      }
+                  });
 }
 
 void ProfileEditorModel::setRingEntry(RingEntryMode mode) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -60,7 +61,8 @@ public:
 
     void select(const QUuid& menuID);
     void addMenu(const QString& name, MenuType type, const std::optional<TriggerKind>& triggerKind);
-    void deleteMenu(const QUuid& menuID);
+    // `deleted` (optional) hears the menu's name once its removal is stored.
+    void deleteMenu(const QUuid& menuID, std::function<void(const QString& name)> deleted = {});
     void setRingEntry(RingEntryMode mode);
     void setCoreLabel(const QString& text);
 

@@ -228,7 +228,13 @@ void SettingsWindowModel::confirmDelete() {
         setSelection(SettingsSelection::profile(std::nullopt));
     }
     setPendingDelete(std::nullopt);
-    startDetached(this, m_env.menus.removeProfile(profile.id()), QStringLiteral("Removing a profile"));
+    startDetached(this, m_env.menus.removeProfile(profile.id()), QStringLiteral("Removing a profile"), [this, profile] {
+        // A refused write keeps the profile.
+        const std::vector<Profile>& profiles = m_env.menus.profiles();
+        if (std::none_of(profiles.begin(), profiles.end(), [&](const Profile& p) { return p.id() == profile.id(); })) {
+            emit profileDeleted(profile.name);
+        }
+    });
 }
 
 QString SettingsWindowModel::deleteTitle(const QString& name) {

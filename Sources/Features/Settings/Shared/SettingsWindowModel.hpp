@@ -99,6 +99,8 @@ signals:
     // Profiles, menus, the library or the excluded applications changed.
     void sidebarContentChanged();
     void pendingDeleteChanged();
+    // A profile's removal is stored.
+    void profileDeleted(const QString& name);
     void menusWriteErrorChanged();
 
 private:

@@ -1,9 +1,11 @@
 #include "Features/Settings/Sidebar/SettingsSidebar.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
 #include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MessageBoxes.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
@@ -184,6 +186,8 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::showWriteError);
     connect(&m_model, &SettingsWindowModel::menusWriteErrorChanged, this, &SettingsSidebar::showWriteError);
     connect(&m_model, &SettingsWindowModel::pendingDeleteChanged, this, &SettingsSidebar::openDeleteDialog);
+    connect(&m_model, &SettingsWindowModel::profileDeleted, this,
+            [this](const QString& name) { A11y::announce(this, deletedText(name)); });
     connect(m_profiles, &SidebarList::rowClicked, this, [this](int index) { rowClicked(m_profiles, index); });
     connect(m_settings, &SidebarList::rowClicked, this, [this](int index) { rowClicked(m_settings, index); });
     connect(m_profiles, &SidebarList::deleteClicked, this, [this](int index) {
@@ -414,6 +418,7 @@ void SettingsSidebar::openAddPopover(const QRect& anchor) {
     }
     auto* popover = new QFrame(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("settings.addAppProfile.popover"));
+    popover->setAccessibleName(L("プロファイルを追加")); // as the row that opens it
     popover->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(Insets::none);

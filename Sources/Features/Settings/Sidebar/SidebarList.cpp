@@ -122,6 +122,7 @@ void SidebarList::setRows(std::vector<SidebarRow> rows) {
         previous.insert(rowKey(m_rows[i]), m_looks[i]);
     }
     const bool first = m_rows.empty();
+    const int wasCurrent = m_current;
     const std::optional<QString> currentKey =
         m_current >= 0 && m_current < static_cast<int>(m_rows.size()) ? std::optional(rowKey(m_rows[size_t(m_current)]))
                                                                        : std::nullopt;
@@ -133,6 +134,18 @@ void SidebarList::setRows(std::vector<SidebarRow> rows) {
         if (m_rows[i].clickable() && rowKey(m_rows[i]) == *currentKey) {
             m_current = static_cast<int>(i);
         }
+    }
+    // The keyboard's profile went (deleted): the keys go to the profile that took its place, else
+    // to the one before it, else to the selected row.
+    const bool keyboardRowGone = currentKey && m_current < 0;
+    if (keyboardRowGone) {
+        const auto profileAt = [this](int index) {
+            return index >= 0 && index < static_cast<int>(m_rows.size()) && m_rows[size_t(index)].deletable();
+        };
+        m_current = profileAt(wasCurrent)       ? wasCurrent
+                    : profileAt(wasCurrent - 1) ? wasCurrent - 1
+                                                : find([](const SidebarRow& row) { return row.selected && row.clickable(); });
+        m_onDelete = false;
     }
     m_looks.assign(m_rows.size(), Looks{});
     for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -153,6 +166,9 @@ void SidebarList::setRows(std::vector<SidebarRow> rows) {
         }
         QAccessibleEvent changed(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
+        if (keyboardRowGone && hasFocus()) {
+            tellFocus(currentAccessible());
+        }
     }
     // The pointer may now be over another row (or none).
     const QPoint pointer = mapFromGlobal(QCursor::pos());

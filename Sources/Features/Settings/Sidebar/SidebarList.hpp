@@ -18,9 +18,10 @@ namespace tessarune {
 // keeps the hover where the pointer is. The list is one Tab stop: Up/Down and Home/End move to a row
 // and report it (the add row only once Return or Space is pressed on it), Return and Space report the
 // current row, Delete and the Menu key or Shift+F10 reach a profile's delete control; on a profile's
-// row Tab stops once more on that control (Return or Space presses it) before it leaves. Profile and
-// utility rows ease into and out of their hovered look over 0.12 s and their selected look over
-// 0.16 s; the add row changes at once.
+// row Tab stops once more on that control (Return or Space presses it) before it leaves. When the
+// keyboard's profile goes, the keys go to the profile after it, else the one before, else the selected
+// row, and readers hear that row. Profile and utility rows ease into and out of their hovered look
+// over 0.12 s and their selected look over 0.16 s; the add row changes at once.
 class SidebarList : public QWidget {
     Q_OBJECT
 public:

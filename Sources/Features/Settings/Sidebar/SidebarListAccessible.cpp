@@ -82,7 +82,7 @@ public:
         }
         const SidebarRow& row = m_list->rows()[static_cast<size_t>(m_row)];
         if (m_delete) {
-            return L("このプロファイルを削除");
+            return deleteControlName(row.title); // which profile it deletes
         }
         return row.count ? QStringLiteral("%1 %2").arg(row.title).arg(*row.count) : row.title;
     }

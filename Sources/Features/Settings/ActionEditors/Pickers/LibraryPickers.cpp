@@ -332,6 +332,7 @@ TriggerLibraryPicker::TriggerLibraryPicker(std::vector<SavedTrigger> savedTrigge
     layout->setSpacing(Gap::none);
     QLabel* title = header(L("このメニューの開き方", "trigger library: header"), this);
     layout->addWidget(title);
+    setAccessibleName(title->text()); // and so the popover that holds it
     m_hint = hintLabel(L("下の「新しいトリガーを録る」で、ショートカットやマウスボタンをこのメニューに割り当てます。",
                          "trigger library: empty"),
                        10, this);
