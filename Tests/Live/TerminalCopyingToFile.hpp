@@ -55,7 +55,7 @@ public:
             return false;
         }
         const auto pid = static_cast<std::int32_t>(m_process.processId());
-        return waitUntil(
+        const bool ready = waitUntil(
             [&] {
                 const std::optional<WindowInfo> active = windows.activeWindow();
                 if (active && active->pid == pid) {
@@ -72,6 +72,18 @@ public:
                 }
                 return false;
             });
+        if (!ready) {
+            const std::optional<WindowInfo> active = windows.activeWindow();
+            QStringList shown;
+            for (const WindowInfo& window : windows.clientWindows()) {
+                shown << QStringLiteral("%1 pid %2 %3").arg(window.id).arg(window.pid.value_or(-1)).arg(window.wmClass);
+            }
+            ADD_FAILURE() << "terminal pid " << pid << ", state " << int(m_process.state()) << ", its file "
+                          << (QFile::exists(m_output) ? "made" : "missing") << ", active "
+                          << (active ? active->pid.value_or(-1) : -2) << ", windows: " << qPrintable(shown.join(u"; "))
+                          << "\n" << m_process.readAllStandardError().constData();
+        }
+        return ready;
     }
     std::int32_t pid() const { return static_cast<std::int32_t>(m_process.processId()); }
     QString typed() const {
