@@ -435,6 +435,24 @@ TEST(ChoiceDropdown, OptionsThatComeLaterTakeTheKeys) {
     EXPECT_EQ(host.picks, std::vector<int>{1});
 }
 
+// Opened again at once after a close (its old popover not yet gone), the list shows its message in
+// the new popover, not in the one that is going.
+TEST(ChoiceDropdown, AMessageShowsInEachOpeningEvenBeforeTheLastPopoverIsGone) {
+    dropdown_kit::Dropdown host({});
+    host.dropdown->setMessage(u"探しています…"_s);
+    host.open();
+    PopoverFrame* first = host.dropdown->popover();
+    ASSERT_NE(first, nullptr);
+    host.dropdown->closeList();
+    host.dropdown->openList();
+    PopoverFrame* second = host.dropdown->popover();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    ASSERT_NE(host.dropdown->message(), nullptr);
+    EXPECT_TRUE(second->isAncestorOf(host.dropdown->message()));
+    EXPECT_TRUE(host.dropdown->message()->isVisibleTo(second));
+}
+
 // The list is as tall as its rows and the spacing between them (none below the last) and the divider
 // where there is one: nothing to scroll. Capped, it scrolls, and End brings the last row whole into
 // view, its bottom on the list's.

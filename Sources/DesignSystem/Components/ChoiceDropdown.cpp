@@ -79,6 +79,8 @@ void ChoiceDropdown::openList() {
     m_list->setDividerAfter(m_dividerAfter);
     m_list->setOptions(std::move(options));
     stack->addWidget(m_list);
+    // The last popover's message goes with it, later: this opening makes its own.
+    m_message = nullptr;
     addMessage();
     connect(m_list, &DropdownOptionList::picked, this, &ChoiceDropdown::pickRow);
     m_popover = new PopoverFrame(content, width, m_layout.padding, m_face);
