@@ -1,6 +1,7 @@
 #include "Utilities/BoundedDecode.hpp"
 
 #include "Utilities/PictureHeader.hpp"
+#include "Utilities/PlainPicture.hpp"
 #include "Utilities/SelfContainedSvg.hpp"
 
 #include <QBuffer>
@@ -91,6 +92,11 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
         return refused(failure, QStringLiteral("the program is ending"));
     }
     const bool vector = format.startsWith("svg");
+    if (!vector) {
+        // The reader is given only what makes the pixels (nothing has been read yet): what it would
+        // keep besides (texts, colour profiles), much of it inflated, is counted nowhere.
+        buffer.setData(PlainPicture::of(buffer.data(), format));
+    }
     const PictureHeader inside = vector ? PictureHeader{} : PictureHeader::of(buffer.data(), format);
     if (!inside.png.isEmpty()) {
         // Judged by its own header and decoded under the same stop and budget, never by the ICO's
@@ -159,7 +165,7 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
         // A reader that could not tell the size beforehand decoded it whole.
         image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    return image;
+    return PlainPicture::withoutText(std::move(image));
 }
 
 } // namespace
@@ -171,6 +177,9 @@ std::optional<Cost> cost(const QByteArray& data, int largestSide) {
     const QByteArray format = QImageReader::imageFormat(&buffer);
     if (format.isEmpty() || format.startsWith("svg")) {
         return std::nullopt;
+    }
+    if (const QByteArray plain = PlainPicture::of(data, format); !plain.isSharedWith(data)) {
+        return cost(plain, largestSide);
     }
     const PictureHeader inside = PictureHeader::of(data, format);
     if (!inside.png.isEmpty()) {

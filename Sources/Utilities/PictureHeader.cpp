@@ -90,33 +90,21 @@ PictureHeader jpegInside(const QByteArray& data) {
     qsizetype frame = -1;
     bool progressive = false;
     bool coveredAtOnce = false;
-    for (qsizetype at = nextMarker(data, 2); at >= 0 && at + 2 <= data.size();) {
-        const quint8 marker = quint8(data[at + 1]);
-        if (marker == 0xD9) {
-            break;
-        }
+    PictureHeader::walkJpeg(data, [&](quint8 marker, qsizetype at, qsizetype) {
         if (marker == 0xDA) {
             coveredAtOnce = frame >= 0 && at + 4 < data.size() && quint8(data[at + 4]) >= quint8(data[frame + 9]);
-            break;
-        }
-        // Markers without a segment: the start, restarts and TEM.
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            at = nextMarker(data, at + 2);
-            continue;
-        }
-        if (at + 4 > data.size()) {
-            break;
+            return false;
         }
         const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrame && frame < 0) {
             if (at + 10 > data.size()) {
-                break;
+                return false;
             }
             frame = at;
             progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }
-        at = nextMarker(data, at + 2 + bigEndian16(data, at + 2));
-    }
+        return true;
+    });
     if (frame < 0 || (coveredAtOnce && !progressive)) {
         return inside;
     }
@@ -152,6 +140,29 @@ PictureHeader iconInside(const QByteArray& data) {
 }
 
 } // namespace
+
+void PictureHeader::walkJpeg(const QByteArray& data,
+                             const std::function<bool(quint8 marker, qsizetype at, qsizetype end)>& visit) {
+    for (qsizetype at = nextMarker(data, 2); at >= 0 && at + 2 <= data.size();) {
+        const quint8 marker = quint8(data[at + 1]);
+        if (marker == 0xD9) {
+            return;
+        }
+        // Markers without a segment: the start, restarts and TEM.
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at = nextMarker(data, at + 2);
+            continue;
+        }
+        if (at + 4 > data.size()) {
+            return;
+        }
+        const qsizetype end = at + 2 + bigEndian16(data, at + 2);
+        if (!visit(marker, at, end)) {
+            return;
+        }
+        at = nextMarker(data, end);
+    }
+}
 
 PictureHeader PictureHeader::of(const QByteArray& data, const QByteArray& format) {
     if (format == "gif") {

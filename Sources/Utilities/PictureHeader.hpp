@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace tessarune {
 
 // What picture data holds beyond the size its reader tells, read from the data itself before any
@@ -22,6 +24,12 @@ struct PictureHeader {
     // What `data` of `format` (as the image reader names formats) holds; nothing beyond its reader's
     // size for a format that holds nothing more.
     static PictureHeader of(const QByteArray& data, const QByteArray& format);
+
+    // Walks a JPEG's markers from its start as its decoder meets them, up to its end marker: `visit` is
+    // given each marker that opens a segment, where it starts and where its segment ends (past the end
+    // of the data when it is cut short); the walk stops when `visit` returns false.
+    static void walkJpeg(const QByteArray& data,
+                         const std::function<bool(quint8 marker, qsizetype at, qsizetype end)>& visit);
 };
 
 } // namespace tessarune

@@ -3,6 +3,7 @@
 #include "Utilities/BoundedDecode.hpp"
 #include "Utilities/InlineBudget.hpp"
 #include "Utilities/PictureDecodes.hpp"
+#include "Utilities/PlainPicture.hpp"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -26,9 +27,10 @@ std::optional<QByteArray> filtered(const QByteArray& data, int depth, InlineBudg
 // names: an SVG document there would load the files its own <image>s name. So the bytes are told apart
 // the same way, an SVG document is filtered like the outer one, and the reference is written back
 // holding exactly what was checked. A raster picture is decoded here, under the bounds and the time
-// of PictureDecodes, since the renderer decodes it with neither: one larger than a square of
-// largestInlineSide, or one past what the pictures kept as their own bytes may cost together, is
-// written back as decoded (at most that size), as a PNG. Nothing when it is better dropped (no inline bytes, bytes of no known format or past the
+// of PictureDecodes, since the renderer decodes it with neither, and kept as its reader was given it
+// here (PlainPicture); one larger than a square of largestInlineSide, an ICO, or one past what the
+// pictures kept as their own bytes may cost together, is written back as decoded (at most that
+// size), as a PNG. Nothing when it is better dropped (no inline bytes, bytes of no known format or past the
 // bounds, past what the document's pictures may take decoded, a document that cannot be filtered or
 // lies too deep).
 std::optional<QString> inlineImage(QStringView value, int depth, InlineBudget& budget) {
@@ -52,8 +54,12 @@ std::optional<QString> inlineImage(QStringView value, int depth, InlineBudget& b
         if (checked.isNull() || !budget.take(PictureDecodes::statedBytes(checked.size(), checked.depth()))) {
             return std::nullopt;
         }
-        if (checked.size() == natural && budget.keepAsItStands(cost)) {
-            return QStringLiteral("data:image/%1;base64,%2").arg(QString::fromLatin1(format), QString::fromLatin1(bytes.toBase64()));
+        // An ICO's reader marks its picture with a text of its own, and reads a PNG it holds with all
+        // that PNG carries.
+        const bool icon = format == "ico" || format == "cur";
+        if (!icon && checked.size() == natural && budget.keepAsItStands(cost)) {
+            return QStringLiteral("data:image/%1;base64,%2")
+                .arg(QString::fromLatin1(format), QString::fromLatin1(PlainPicture::of(bytes, format).toBase64()));
         }
         QByteArray smaller;
         QBuffer out(&smaller);

@@ -84,16 +84,6 @@ int coveredPixels(const QImage& image) {
     return count;
 }
 
-QByteArray png(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 DesktopEntry application(const QString& id, const QString& icon = {}) {
     DesktopEntry entry;
     entry.id = id;
@@ -226,8 +216,8 @@ TEST_F(IconRenderTest, MissingOrUnreadableSourcesDrawTheirFallbackSymbol) {
 
 TEST_F(IconRenderTest, SymbolsAndSvgFilesTakeTheForegroundWhileImagesAndAppIconsKeepTheirColours) {
     test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
-    test::writeFile(icons + QStringLiteral("blue.png"), png({8, 8}, QColor(0, 0, 255)));
-    test::writeFile(base + QStringLiteral("/green.png"), png({16, 16}, QColor(0, 200, 0)));
+    test::writeFile(icons + QStringLiteral("blue.png"), test::pngIn({8, 8}, QColor(0, 0, 255)));
+    test::writeFile(base + QStringLiteral("/green.png"), test::pngIn({16, 16}, QColor(0, 200, 0)));
     apps.scriptedEntries.push_back(application(QStringLiteral("green"), base + QStringLiteral("/green.png")));
     const QColor red(255, 0, 0);
     auto onlyColour = [](const QImage& image, QColor expected) {
@@ -256,7 +246,7 @@ TEST_F(IconRenderTest, SymbolsAndSvgFilesTakeTheForegroundWhileImagesAndAppIcons
 
 TEST_F(IconRenderTest, ImageKindsFitTheirPointSizeOrTheProposedFrameKeepingProportions) {
     test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
-    test::writeFile(icons + QStringLiteral("wide.png"), png({100, 50}, QColor(0, 0, 255)));
+    test::writeFile(icons + QStringLiteral("wide.png"), test::pngIn({100, 50}, QColor(0, 0, 255)));
     for (const auto& icon : {LurelIcon::svg(QStringLiteral("wide.svg")), LurelIcon::image(QStringLiteral("wide.png"))}) {
         EXPECT_EQ(opaqueBounds(render(renderer, icon, {20, 20}, inColour(Qt::black, 24, 20))), QRect(0, 5, 20, 10));
         EXPECT_EQ(opaqueBounds(render(renderer, icon, {40, 40}, inColour(Qt::black, 24, 20))), QRect(10, 15, 20, 10));
@@ -336,7 +326,7 @@ TEST_F(IconRenderTest, ASecondDrawReadsNothingAndAChangedOrDeletedFileIsNoticed)
 TEST_F(IconRenderTest, WhatWasDrawnWhileAFileWasReadIsInTheCacheOnceTheFileIsIn) {
     test::writeFile(icons + QStringLiteral("wide.svg"), wideSvg);
     const QString greenPath = base + QStringLiteral("/green.png");
-    test::writeFile(greenPath, png({16, 16}, QColor(0, 200, 0)));
+    test::writeFile(greenPath, test::pngIn({16, 16}, QColor(0, 200, 0)));
     apps.scriptedEntries.push_back(application(QStringLiteral("green"), greenPath));
     const struct {
         LurelIcon icon;
@@ -513,7 +503,7 @@ TEST_F(IconRenderTest, ThemeNamedAppIconsAreFoundAndReadOnTheWorker) {
                     "[48x48/apps]\nSize=48\nContext=Applications\nType=Threshold\n\n"
                     "[scalable/apps]\nSize=48\nMinSize=8\nMaxSize=512\nContext=Applications\nType=Scalable\n");
     test::UnwrittenFifo fifo(hicolor + QStringLiteral("/48x48/apps/tessarune-piped.png"));
-    test::writeFile(hicolor + QStringLiteral("/16x16/apps/tessarune-green.png"), png({16, 16}, QColor(0, 200, 0)));
+    test::writeFile(hicolor + QStringLiteral("/16x16/apps/tessarune-green.png"), test::pngIn({16, 16}, QColor(0, 200, 0)));
     test::writeFile(hicolor + QStringLiteral("/scalable/apps/tessarune-wide.svg"), wideSvg);
     apps.scriptedEntries.push_back(application(QStringLiteral("piped"), QStringLiteral("tessarune-piped")));
     apps.scriptedEntries.push_back(application(QStringLiteral("green"), QStringLiteral("tessarune-green")));

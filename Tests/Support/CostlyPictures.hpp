@@ -12,10 +12,12 @@
 #include <QSize>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include <malloc.h>
 
@@ -104,6 +106,26 @@ private:
 };
 
 } // namespace costly
+
+// The most this process holds allocated at once while `work` runs, beyond what it held before:
+// looked at from another thread all along, and once more as `work` returns, with what it left held
+// (what a decode hands on). See allocationsCounted().
+inline qint64 peakAllocationWhile(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::atomic<qint64> most{0};
+    const qint64 before = costly::allocatedNow();
+    std::thread watcher([&] {
+        while (!done.load()) {
+            most.store(std::max(most.load(), costly::allocatedNow()));
+            std::this_thread::yield();
+        }
+    });
+    work();
+    const qint64 kept = costly::allocatedNow();
+    done.store(true);
+    watcher.join();
+    return std::max(most.load(), kept) - before;
+}
 
 // Whether the allocator counts what it hands out (not under a sanitizer, whose allocator is its own).
 inline bool allocationsCounted() {
@@ -201,6 +223,90 @@ inline QByteArray progressiveJpegCosting(QSize stated, std::chrono::nanoseconds 
     const auto cost = threadCost([&] { QImage::fromData(probe); });
     const double repeats = probed * std::chrono::duration<double>(wanted) / std::chrono::duration<double>(cost);
     return progressiveJpegRepeatingItsLastScan(stated, std::max(1, int(repeats)));
+}
+
+// The zlib stream of `bytes`, as a PNG's compressed chunks hold it.
+inline QByteArray deflated(const QByteArray& bytes) {
+    return qCompress(bytes, 9).mid(4); // past the length qCompress puts first
+}
+
+// A PNG chunk of `type` holding `data`, as it stands in a file: length, type, data and CRC.
+inline QByteArray pngChunk(const char* type, const QByteArray& data) {
+    QByteArray chunk;
+    bombs::appendChunk(chunk, type, data);
+    return chunk;
+}
+
+// A text chunk of `type`: "tEXt" holds `text` as it is, "zTXt" and "iTXt" compressed.
+inline QByteArray pngTextChunk(const char* type, const QByteArray& text) {
+    QByteArray data("Comment");
+    data.append('\0');
+    if (std::strcmp(type, "tEXt") == 0) {
+        data.append(text);
+    } else if (std::strcmp(type, "zTXt") == 0) {
+        data.append('\0').append(deflated(text));
+    } else {
+        // Compressed, by deflate, with neither a language nor a translated keyword.
+        data.append("\x01\x00\x00\x00", 4).append(deflated(text));
+    }
+    return pngChunk(type, data);
+}
+
+// An iCCP chunk whose colour profile inflates to `bytes`: a header a PNG reader takes for an RGB
+// display's, no tags, then zeros.
+inline QByteArray pngProfileChunk(quint32 bytes) {
+    QByteArray profile(int(bytes), '\0');
+    const auto put = [&](int at, const char* four) { std::memcpy(profile.data() + at, four, 4); };
+    const auto putNumber = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i) {
+            profile[at + i] = char(value >> (24 - 8 * i));
+        }
+    };
+    putNumber(0, bytes);
+    putNumber(8, 0x02100000); // version 2.1
+    put(12, "mntr");
+    put(16, "RGB ");
+    put(20, "XYZ ");
+    put(36, "acsp");
+    putNumber(68, 0xF6D6); // the D50 illuminant
+    putNumber(72, 0x10000);
+    putNumber(76, 0xD32D);
+    QByteArray data("display");
+    data.append('\0').append('\0').append(deflated(profile));
+    return pngChunk("iCCP", data);
+}
+
+// `png` with `chunks` put just before its first IDAT (`beforePixels`) or just before its IEND.
+inline QByteArray pngCarrying(const QByteArray& png, const QByteArray& chunks, bool beforePixels = true) {
+    const QByteArray type = beforePixels ? "IDAT" : "IEND";
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        if (png.mid(at + 4, 4) == type) {
+            return png.left(at) + chunks + png.mid(at);
+        }
+        const quint32 length = (quint32(quint8(png[at])) << 24) | (quint32(quint8(png[at + 1])) << 16) |
+                               (quint32(quint8(png[at + 2])) << 8) | quint8(png[at + 3]);
+        at += 12 + qsizetype(length);
+    }
+    return {};
+}
+
+// A PNG of `size` in one colour, as the toolkit writes it.
+inline QByteArray pngIn(QSize size, QColor colour) {
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "png");
+    return png;
+}
+
+// A 16 x 16 PNG in `colour` carrying, before its pixels, `count` compressed text chunks of `type`
+// ("zTXt" or "iTXt") that each inflate to 7,900,000 bytes (just within its reader's line for one
+// chunk) from about 7.7 kB: about 62 kB for eight chunks, 234 kB for thirty.
+inline QByteArray pngWithInflatingTexts(const char* type, int count, QColor colour = QColor(40, 120, 200)) {
+    static const QByteArray text(7'900'000, 'a');
+    return pngCarrying(pngIn({16, 16}, colour), pngTextChunk(type, text).repeated(count));
 }
 
 // An ICO of one entry, listed as 256 x 256, that holds `picture` (a PNG, or a bitmap's header and
