@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -139,6 +140,29 @@ PictureHeader iconInside(const QByteArray& data) {
     return inside;
 }
 
+// What an XPM's reader keeps beside the pixels as it decodes: a map of its colours, one node (48 bytes,
+// 64 as the allocator hands them out) for each colour its header states, as far as the data holds a
+// string for each after the header's (the reader reads each colour's string before any pixel).
+PictureHeader xpmInside(const QByteArray& data) {
+    PictureHeader inside;
+    const qsizetype open = data.indexOf('"');
+    const qsizetype close = open < 0 ? -1 : data.indexOf('"', open + 1);
+    if (close < 0) {
+        return inside;
+    }
+    const QByteArray values = data.mid(open + 1, close - open - 1);
+    int width = 0;
+    int height = 0;
+    int colours = 0;
+    int characters = 0;
+    if (std::sscanf(values.constData(), "%d %d %d %d", &width, &height, &colours, &characters) < 4 || colours <= 0) {
+        return inside;
+    }
+    const qint64 strings = data.count('"') / 2 - 1;
+    inside.keptBytes = std::clamp<qint64>(strings, 0, colours) * 64;
+    return inside;
+}
+
 } // namespace
 
 void PictureHeader::walkJpeg(const QByteArray& data,
@@ -177,6 +201,9 @@ PictureHeader PictureHeader::of(const QByteArray& data, const QByteArray& format
     }
     if (format == "ico" || format == "cur") {
         return iconInside(data);
+    }
+    if (format == "xpm") {
+        return xpmInside(data);
     }
     return {};
 }

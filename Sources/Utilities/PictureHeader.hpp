@@ -16,7 +16,8 @@ struct PictureHeader {
     QSize size;
     // What the decoder keeps beyond the decoded pixels, whatever size is asked: a JPEG whose scans do
     // not each cover all its components at once (a progressive one, or one whose first scan leaves a
-    // component out) keeps the coefficients of every component whole until its last scan.
+    // component out) keeps the coefficients of every component whole until its last scan; an XPM's
+    // reader keeps a map of its colours.
     qint64 keptBytes = 0;
     // The PNG an ICO holds as its picture: decoded as a PNG in its own right.
     QByteArray png;

@@ -309,6 +309,32 @@ inline QByteArray pngWithInflatingTexts(const char* type, int count, QColor colo
     return pngCarrying(pngIn({16, 16}, colour), pngTextChunk(type, text).repeated(count));
 }
 
+// An XPM of 16 x 16 stating `colours` colours, each a string of its own, its pixels all the first.
+inline QByteArray xpmWithColours(int colours) {
+    static const QByteArray alphabet = [] {
+        QByteArray letters;
+        for (char c = '#'; c <= '~'; ++c) {
+            letters.append(c == '\\' ? '!' : c);
+        }
+        return letters;
+    }();
+    const auto key = [](int i) {
+        QByteArray three;
+        for (int digit = 0; digit < 3; ++digit, i /= int(alphabet.size())) {
+            three.append(alphabet[i % alphabet.size()]);
+        }
+        return three;
+    };
+    QByteArray xpm = "/* XPM */\nstatic char *picture[] = {\n\"16 16 " + QByteArray::number(colours) + " 3\",\n";
+    for (int i = 0; i < colours; ++i) {
+        xpm += '"' + key(i) + " c #" + QByteArray::number(i & 0xFFFFFF, 16).rightJustified(6, '0') + "\",\n";
+    }
+    for (int row = 0; row < 16; ++row) {
+        xpm += '"' + key(0).repeated(16) + "\",\n";
+    }
+    return xpm + "};\n";
+}
+
 // An ICO of one entry, listed as 256 x 256, that holds `picture` (a PNG, or a bitmap's header and
 // pixels).
 inline QByteArray icoHolding(const QByteArray& picture) {

@@ -380,9 +380,9 @@ TEST(PictureDecodes, LargeDecodesTakeTurnsAndEveryDecodeEndsAtTheStop) {
 }
 
 // What a decode is counted to hold is what the toolkit's reader really holds, measured on its reads:
-// never more than counted, for JPEGs of each way of laying out their scans and for a PNG, asked as
-// small as an icon and as large as a picture held inline; and, for a JPEG, not much less. (A PNG is
-// counted whole, though its reader scales most as it reads their rows.)
+// never more than counted, for JPEGs of each way of laying out their scans, a PNG and an XPM of many
+// colours, asked as small as an icon and as large as a picture held inline; and, for a JPEG and the
+// XPM, not much less. (A PNG is counted whole, though its reader scales most as it reads their rows.)
 TEST(BoundedDecode, WhatADecodeIsCountedToHoldIsWhatItsReaderAllocates) {
     if (!test::allocationsCounted()) {
         GTEST_SKIP() << "this build's allocator does not count what it hands out";
@@ -404,6 +404,7 @@ TEST(BoundedDecode, WhatADecodeIsCountedToHoldIsWhatItsReaderAllocates) {
         {"the same with the first component sampled 2 x 2", test::jpegScanningOneComponent(1200, 1200, 3, coded, 0x22),
          "jpeg"},
         {"PNG of 2000 x 1000", test::pngOf(2000, 1000), "png", false},
+        {"XPM of 16 x 16 stating 40,000 colours", test::xpmWithColours(40000), "xpm"},
     };
     for (const auto& picture : pictures) {
         for (const int side : {64, 1024}) {
