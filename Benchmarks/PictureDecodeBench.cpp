@@ -1,8 +1,10 @@
 // Decoding a phone's photo as an icon: a progressive JPEG of 20 megapixels with its colour halved both
 // ways, as phones write them, of a few megabytes of detail, decoded under the program's bounds at the
 // size the ring draws an item icon and at the largest size a picture held inline keeps. Counters: the
-// bytes the decode is counted to hold and the file's size.
+// bytes the decode is counted to hold and the file's size. Also what leaving out all but the pixels'
+// part takes before a reader sees the data, walking every marker of that photo.
 #include "Utilities/BoundedDecode.hpp"
+#include "Utilities/PlainPicture.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -68,5 +70,15 @@ void BM_PhonePhotoDecode(benchmark::State& state) {
     state.counters["file_MB"] = double(photo.size()) / 1e6;
 }
 BENCHMARK(BM_PhonePhotoDecode)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_PhonePhotoPlain(benchmark::State& state) {
+    static const QByteArray photo = phonePhoto();
+    for (auto _ : state) {
+        const QByteArray plain = PlainPicture::of(photo, "jpeg");
+        benchmark::DoNotOptimize(plain.constData());
+    }
+    state.counters["file_MB"] = double(photo.size()) / 1e6;
+}
+BENCHMARK(BM_PhonePhotoPlain)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace tessarune {
@@ -33,9 +34,9 @@ qint64 area(const QSize& size) {
 // -1 at the end of the data.
 qsizetype nextMarker(const QByteArray& data, qsizetype at) {
     for (;;) {
-        while (at < data.size() && quint8(data[at]) != 0xFF) {
-            ++at;
-        }
+        // Coded data runs for megabytes between markers: looked through as memory, not byte by byte.
+        const void* found = at < data.size() ? std::memchr(data.constData() + at, 0xFF, size_t(data.size() - at)) : nullptr;
+        at = found ? static_cast<const char*>(found) - data.constData() : data.size();
         qsizetype code = at + 1;
         while (code < data.size() && quint8(data[code]) == 0xFF) {
             ++code;
