@@ -248,10 +248,10 @@ namespace costly_pictures_live {
 
 // The program started with the first six items of the ring the hotkey opens drawn from `pictures`
 // (written under `names`), Settings opened by a second launch and the ring by the hotkey, once
-// `read` says every icon is in: the most resident memory it has had by then, in KiB. The ring is
-// saved as costly-pictures-<the names' first word>-ring.png.
+// `read` says every icon is in: the most resident memory it has had by then, in KiB, and in
+// `resident` what it has then. The ring is saved as costly-pictures-<the names' first word>-ring.png.
 qint64 peakWithSixItemIcons(const std::vector<QByteArray>& pictures, const QString& names,
-                            const std::function<bool(live::ProgramUnderTest&)>& read) {
+                            const std::function<bool(live::ProgramUnderTest&)>& read, qint64* resident = nullptr) {
     const QString icons = qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessarune/Icons/"_s;
     std::vector<LurelIcon> itemIcons;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -272,6 +272,9 @@ qint64 peakWithSixItemIcons(const std::vector<QByteArray>& pictures, const QStri
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/costly-pictures-"_s +
                                                          names.section(u'-', 0, 0) + u"-ring.png"_s);
     const qint64 peak = peakResidentKiB(running.process().processId());
+    if (resident) {
+        *resident = qint64(test::processStatusKiB("VmRSS", QString::number(running.process().processId())));
+    }
     running.process().terminate();
     EXPECT_TRUE(live::waitUntil([&] { return running.process().state() == QProcess::NotRunning; }))
         << qPrintable(running.log());
@@ -320,4 +323,42 @@ TEST(CostlyPicturesLive, SixItemIconsOfJpegsScanningOneComponentStayWithinTheLin
     ASSERT_GT(reference, 0) << "the peak memory is read from /proc";
     EXPECT_LE(peak, reference + 64 * 1024) << "peak " << peak / 1024 << " MiB, with six small pictures "
                                            << reference / 1024 << " MiB";
+}
+
+// Six item icons that are PNGs of 16 x 16 carrying compressed texts before their pixels (three of
+// 62 kB, eight zTXt or iTXt chunks each inflating to 7.9 MB; three of 234 kB, thirty), with Settings
+// and the ring open: each is drawn, in its own colour, and the program's memory, at its peak and as
+// the icons are in, stays near that of the same program drawing six ordinary 16 x 16 PNGs.
+TEST(CostlyPicturesLive, SixItemIconsOfPngsCarryingCompressedTextsCostWhatOrdinaryOnesCost) {
+    ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+    ASSERT_NO_FATAL_FAILURE(live::makeStarterMenus());
+    const auto drawn = [](QColor colour) {
+        return [colour](live::ProgramUnderTest&) {
+            return live::waitUntil([&] {
+                return pixelsNear(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), colour) >= 6 * 150;
+            });
+        };
+    };
+    const QColor ordinaryColour(210, 130, 30);
+    qint64 referenceResident = 0;
+    const qint64 reference = peakWithSixItemIcons(std::vector<QByteArray>(6, test::pngIn({16, 16}, ordinaryColour)),
+                                                  u"ordinary-%1.png"_s, drawn(ordinaryColour), &referenceResident);
+    const QColor carryingColour(40, 120, 200);
+    std::vector<QByteArray> carrying;
+    for (int i = 0; i < 6; ++i) {
+        carrying.push_back(test::pngWithInflatingTexts(i % 2 ? "iTXt" : "zTXt", i < 3 ? 8 : 30, carryingColour));
+        ASSERT_LT(carrying.back().size(), (i < 3 ? 64 : 240) * 1000);
+    }
+    qint64 resident = 0;
+    const qint64 peak = peakWithSixItemIcons(carrying, u"texts-%1.png"_s, drawn(carryingColour), &resident);
+    RecordProperty("reference_peak_kib", int(reference));
+    RecordProperty("reference_resident_kib", int(referenceResident));
+    RecordProperty("peak_kib", int(peak));
+    RecordProperty("resident_kib", int(resident));
+    ASSERT_GT(reference, 0) << "the peak memory is read from /proc";
+    EXPECT_LE(peak, reference + 32 * 1024) << "peak " << peak / 1024 << " MiB, with six ordinary pictures "
+                                           << reference / 1024 << " MiB";
+    EXPECT_LE(resident, referenceResident + 32 * 1024) << "resident " << resident / 1024
+                                                       << " MiB, with six ordinary pictures " << referenceResident / 1024
+                                                       << " MiB";
 }
