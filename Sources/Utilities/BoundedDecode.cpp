@@ -165,7 +165,11 @@ QImage read(PictureDecodes::StoppableBuffer& buffer, const QByteArray& format, i
         // A reader that could not tell the size beforehand decoded it whole.
         image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    return PlainPicture::withoutText(std::move(image));
+    image = PlainPicture::withoutText(std::move(image));
+    if (image.isNull()) {
+        return refused(failure, QStringLiteral("the picture could not be copied without its texts"));
+    }
+    return image;
 }
 
 } // namespace

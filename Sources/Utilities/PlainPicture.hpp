@@ -24,7 +24,7 @@ namespace PlainPicture {
 QByteArray of(const QByteArray& data, const QByteArray& format);
 
 // `image` without the texts its reader set (an ICO's reader marks its pictures with one): its pixels
-// copied into a picture of their own when it has any.
+// copied into a picture of their own when it has any; a null image when that copy cannot be made.
 QImage withoutText(QImage image);
 
 } // namespace PlainPicture
