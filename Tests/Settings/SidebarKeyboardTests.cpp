@@ -454,6 +454,12 @@ TEST(SidebarKeyboard, AReturnPickClosesTheFoldedPanelAndADockingPickKeepsItShown
         EXPECT_EQ(f.window->model().selection(), step.shown);
         EXPECT_EQ(sidebar->panelShown(), step.panelShown);
         EXPECT_TRUE(test::spinUntil([&] { return (sidebar->panelWidth() > 0) == step.panelShown; }));
+        if (!sidebar->folded()) {
+            // Beside the pane, readers meet the panel right after the rail, not after the pane it lay over.
+            const QObjectList parts = sidebar->parentWidget()->children();
+            const QWidget* panel = sidebar->window()->findChild<QWidget*>(QStringLiteral("sidebar.panel"))->parentWidget();
+            EXPECT_EQ(parts.indexOf(panel), parts.indexOf(sidebar) + 1);
+        }
     }
     EXPECT_TRUE(f.window->model().sidebarVisible()) << "shown beside the library, it was shown since";
 }

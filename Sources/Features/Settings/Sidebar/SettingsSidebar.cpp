@@ -271,6 +271,17 @@ void SettingsSidebar::setFolded(bool folded) {
         flyout->setEdge(false);
         setShownWidth(m_model.sidebarVisible() ? panelWidthPx : 0);
         m_flyout->setVisible(m_model.sidebarVisible());
+        // Raised over the pane before, it comes back right after the rail among the window's parts,
+        // where readers walking them meet it.
+        if (QWidget* host = m_flyout->parentWidget(); host != this) {
+            const QObjectList& parts = host->children();
+            for (qsizetype i = parts.indexOf(this) + 1; i < parts.size(); ++i) {
+                if (auto* next = qobject_cast<QWidget*>(parts[i]); next != nullptr && next != m_flyout) {
+                    m_flyout->stackUnder(next);
+                    break;
+                }
+            }
+        }
     }
     m_rail->toggle()->setPanelVisible(panelShown());
 }
