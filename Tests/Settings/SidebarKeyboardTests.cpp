@@ -414,7 +414,8 @@ TEST(SidebarKeyboard, TheArrowsWalkThePanelFoldedOverThePaneWithTheKeysKept) {
 // A keyboard user who picks a row with Return or Space is done with the folded panel: it closes on
 // the picked pane and the keys go back to the rail's button, as Escape gives them. A pick whose pane
 // docks the panel leaves it beside the pane with the keys on the row, shown even where the user had
-// hidden it at the opening width: they opened it since.
+// hidden it at the opening width: they opened it since. Deleting the shown profile from the keys
+// leaves it open on the global profile's pane, the keys on the profile after it.
 TEST(SidebarKeyboard, AReturnPickClosesTheFoldedPanelAndADockingPickKeepsItShown) {
     SidebarWorld f;
     f.world.motion->setReduceMotion(true);
@@ -441,13 +442,18 @@ TEST(SidebarKeyboard, AReturnPickClosesTheFoldedPanelAndADockingPickKeepsItShown
         {"a pane that docks it", {Qt::Key_Space, Qt::Key_Up}, profiles, "ライブラリ", library, true},
         {"Return there keeps it", {Qt::Key_Return}, profiles, "ライブラリ", library, true},
         {"a pane that folds it again", {Qt::Key_Down}, profiles, "Text", text, true},
+        {"the shown profile deleted", {Qt::Key_Delete}, profiles, "View", SettingsSelection::profile(std::nullopt), true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         for (const int key : step.keys) {
             ASSERT_NO_FATAL_FAILURE(pressWhereTheKeysAre(key));
         }
-        EXPECT_EQ(QApplication::focusWidget(), step.keysOn);
+        if (QMessageBox* dialog = sidebar->deleteDialog()) {
+            dialog->findChild<QAbstractButton*>(QStringLiteral("settings.sidebar.deleteDialog.delete"))->click();
+            ASSERT_TRUE(test::spinUntil([&] { return sidebarRowTitled(profiles, QStringLiteral("Text")) < 0; }));
+        }
+        EXPECT_EQ(f.window->focusWidget(), step.keysOn) << "where the window gives the keys";
         if (step.row != nullptr) {
             EXPECT_EQ(profiles->currentRow(), sidebarRowTitled(profiles, QString::fromUtf8(step.row)));
         }

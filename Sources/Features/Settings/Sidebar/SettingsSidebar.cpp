@@ -179,7 +179,7 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     connect(&m_model, &SettingsWindowModel::sidebarContentChanged, this, &SettingsSidebar::refreshRows);
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::refreshSelection);
     // A pane picked from elsewhere (a profile just added) closes the panel over the pane; the panel's
-    // own rows decide for themselves.
+    // own rows decide for themselves, and a profile deleted from them leaves it open.
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, [this] {
         if (!m_picking) {
             setOpenOverPane(false);
@@ -466,6 +466,8 @@ void SettingsSidebar::openDeleteDialog() {
     QPointer<QMessageBox> guard(box);
     connect(box, &QMessageBox::finished, this, [this, guard, remove] {
         if (guard && guard->clickedButton() == remove) {
+            // The global profile takes a deleted one's place: the keys stay on the rows.
+            const QScopedValueRollback picking(m_picking, true);
             m_model.confirmDelete();
         } else {
             m_model.cancelDelete();

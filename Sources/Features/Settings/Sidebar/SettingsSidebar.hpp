@@ -92,7 +92,7 @@ private:
     QPointer<QFrame> m_addPopover;
     bool m_folded = false;
     bool m_openOverPane = false;
-    bool m_picking = false; // a row of the panel is selecting its pane
+    bool m_picking = false; // the panel's own rows are changing the selection
 };
 
 } // namespace tessarune
