@@ -273,3 +273,43 @@ TEST(SettingsMinimumSize, TheLookPanesPreviewCoversNoControlInTheSmallestWindow)
         window.grab().save(test::artifactsDir() + u"/minimum-size-appearance-with-preview.png"_s);
     }
 }
+
+// The preview placed beside the smallest window is placed again as the window changes size: centred
+// once it is back at its opening size, beside it again when it is made small once more. A preview the
+// user dragged stays where they put it.
+TEST(SettingsMinimumSize, TheLookPanesPreviewIsPlacedAgainAsTheWindowChangesSize) {
+    test::SettingsWorld world;
+    test::awaitTask(world.settings.load());
+    auto screens = std::make_shared<FakeScreenLayout>(); // 1920 x 1080, the pointer in its middle
+    SettingsEnvironment environment = world.settingsEnvironment();
+    environment.screens = screens;
+    SettingsWindow window(environment);
+    window.present();
+    settle(window, SettingsWindow::minimumContentSize);
+    window.move(420, 190);
+    window.model().select(SettingsSelection::pane(SettingsSelection::Kind::appearance));
+    test::drainEvents();
+    auto* pane = qobject_cast<AppearancePane*>(window.detailPane());
+    ASSERT_NE(pane, nullptr);
+    FloatingLurelPanel* panel = pane->preview().panel();
+    ASSERT_NE(panel, nullptr);
+    const QPoint centred = *AppearancePreviewPlacement::centredOrigin(screens->pointer, screens->areas);
+    const QPoint beside = panel->pos();
+    ASSERT_NE(beside, centred) << "placed clear of the controls";
+
+    settle(window, LurelWindowSize::settingsScene);
+    EXPECT_TRUE(test::spinUntil([&] { return panel->pos() == centred; })) << "centred at the opening size";
+    settle(window, SettingsWindow::minimumContentSize);
+    EXPECT_TRUE(test::spinUntil([&] { return panel->pos() == beside; })) << "beside the small window again";
+
+    // Dragged by its centre, it stays where it was put.
+    screens->pointer = beside + QPoint(312, 312);
+    pane->preview().dragMoved();
+    screens->pointer = beside + QPoint(200, 312);
+    pane->preview().dragMoved();
+    pane->preview().dragEnded();
+    const QPoint dragged = panel->pos();
+    ASSERT_EQ(dragged, beside - QPoint(112, 0));
+    settle(window, LurelWindowSize::settingsScene);
+    EXPECT_EQ(panel->pos(), dragged);
+}

@@ -64,6 +64,28 @@ struct SidebarWorld {
     }
 };
 
+// Presses and lets go of `key` where the keys are, as the keyboard does.
+void pressWhereTheKeysAre(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(focus, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(QApplication::focusWidget(), &up);
+}
+
+// The window made its smallest, where the profile editor folds the panel away, with the keys on the
+// rail's button.
+void foldWithTheKeysOnTheRailButton(SidebarWorld& f) {
+    f.window->resize(SettingsWindow::minimumContentSize);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    test::drainEvents();
+    ASSERT_TRUE(f.sidebar()->folded());
+    f.sidebar()->rail()->toggle()->setFocus(Qt::TabFocusReason);
+    test::drainEvents();
+    ASSERT_TRUE(f.sidebar()->rail()->toggle()->hasFocus());
+}
+
 } // namespace sidebar_keyboard_tests
 
 using namespace sidebar_keyboard_tests;
@@ -322,4 +344,128 @@ TEST(SidebarKeyboard, AProfileDeletedByTheKeysHandsThemToANeighbourAndIsAnnounce
         list->setFocus();
         EXPECT_EQ(focusedRow(), c.keysOn);
     }
+}
+
+// In the smallest window the profile editor takes the panel's room. The rail button's Space opens the
+// panel over the pane with the keys on the profiles, and the arrows then walk every row of both lists
+// as they do at the opening width: each move shows its row's pane, the keys stay on the row they moved
+// to and the panel stays where it is, whether the new pane folds it over the pane or docks it beside.
+TEST(SidebarKeyboard, TheArrowsWalkThePanelFoldedOverThePaneWithTheKeysKept) {
+    SidebarWorld f;
+    f.world.motion->setReduceMotion(false); // the panel does not wait on a slide to be where the keys are
+    ASSERT_NO_FATAL_FAILURE(foldWithTheKeysOnTheRailButton(f));
+    SettingsSidebar* sidebar = f.sidebar();
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool settingsList;
+        const char* row;
+    };
+    const Step steps[] = {
+        {Qt::Key_Space, Qt::NoModifier, false, "グローバル"},
+        {Qt::Key_Down, Qt::NoModifier, false, "ライブラリ"},
+        {Qt::Key_Down, Qt::NoModifier, false, "Text"},
+        {Qt::Key_Down, Qt::NoModifier, false, "View"},
+        {Qt::Key_Down, Qt::NoModifier, false, "プロファイルを追加"},
+        {Qt::Key_Up, Qt::NoModifier, false, "View"},
+        {Qt::Key_Up, Qt::NoModifier, false, "Text"},
+        {Qt::Key_Up, Qt::NoModifier, false, "ライブラリ"},
+        {Qt::Key_Up, Qt::NoModifier, false, "グローバル"},
+        {Qt::Key_End, Qt::NoModifier, false, "プロファイルを追加"},
+        {Qt::Key_Home, Qt::NoModifier, false, "グローバル"},
+        {Qt::Key_Tab, Qt::NoModifier, true, "Lurel の見た目"},
+        {Qt::Key_Down, Qt::NoModifier, true, "権限"},
+        {Qt::Key_Down, Qt::NoModifier, true, "除外アプリ"},
+        {Qt::Key_Down, Qt::NoModifier, true, "About"},
+        {Qt::Key_Up, Qt::NoModifier, true, "除外アプリ"},
+        {Qt::Key_Home, Qt::NoModifier, true, "Lurel の見た目"},
+        {Qt::Key_End, Qt::NoModifier, true, "About"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, false, "グローバル"},
+        {Qt::Key_Down, Qt::NoModifier, false, "ライブラリ"},
+        {Qt::Key_Home, Qt::NoModifier, false, "グローバル"},
+    };
+    std::optional<SettingsSelection> shown = f.window->model().selection();
+    for (const Step& step : steps) {
+        const QString row = QString::fromUtf8(step.row);
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString() + " to " + step.row);
+        ASSERT_NO_FATAL_FAILURE(pressWhereTheKeysAre(step.key, step.modifiers));
+        SidebarList* list = step.settingsList ? sidebar->settingsList() : sidebar->profileList();
+        const int index = sidebarRowTitled(list, row);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->currentRow(), index);
+        EXPECT_TRUE(sidebar->panelShown());
+        if (step.key == Qt::Key_Space) {
+            EXPECT_TRUE(test::spinUntil([&] { return sidebar->panelWidth() == 185; })) << "slid out over the pane";
+        }
+        EXPECT_GE(sidebar->panelWidth(), 184) << "the panel stays where it is";
+        if (const std::optional<SettingsSelection>& target = list->rows().at(size_t(index)).target;
+            target && step.key != Qt::Key_Tab && step.key != Qt::Key_Backtab) {
+            shown = target;
+        }
+        EXPECT_EQ(f.window->model().selection(), *shown);
+        EXPECT_EQ(f.window->detailIdentity(), shown->paneIdentity());
+        // The profile editor folds the panel over itself; the other panes have it beside them.
+        EXPECT_EQ(sidebar->folded(), shown->kind == SettingsSelection::Kind::profile);
+        EXPECT_EQ(sidebar->overPane() != nullptr, sidebar->folded());
+    }
+}
+
+// A keyboard user who picks a row with Return or Space is done with the folded panel: it closes on
+// the picked pane and the keys go back to the rail's button, as Escape gives them. A pick whose pane
+// docks the panel leaves it beside the pane with the keys on the row, shown even where the user had
+// hidden it at the opening width: they opened it since. Deleting the shown profile from the keys
+// leaves it open on the global profile's pane, the keys on the profile after it.
+TEST(SidebarKeyboard, AReturnPickClosesTheFoldedPanelAndADockingPickKeepsItShown) {
+    SidebarWorld f;
+    f.world.motion->setReduceMotion(true);
+    f.window->model().setSidebarVisible(false);
+    ASSERT_NO_FATAL_FAILURE(foldWithTheKeysOnTheRailButton(f));
+    SettingsSidebar* sidebar = f.sidebar();
+    SidebarList* profiles = sidebar->profileList();
+    SidebarToggleButton* toggle = sidebar->rail()->toggle();
+    struct Step {
+        const char* what;
+        std::vector<int> keys;
+        QWidget* keysOn;
+        const char* row; // the list's current row, where the keys are on the list
+        SettingsSelection shown;
+        bool panelShown;
+    };
+    const SettingsSelection text = SettingsSelection::profile(QStringLiteral("org.gnome.gedit"));
+    const SettingsSelection library = SettingsSelection::pane(SettingsSelection::Kind::library);
+    const Step steps[] = {
+        {"Space opens it", {Qt::Key_Space}, profiles, "グローバル", SettingsSelection::profile(std::nullopt), true},
+        {"Return picks and closes", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, toggle, nullptr, text, false},
+        {"Escape closes", {Qt::Key_Space, Qt::Key_Escape}, toggle, nullptr, text, false},
+        {"Space on the shown pane's row closes", {Qt::Key_Space, Qt::Key_Space}, toggle, nullptr, text, false},
+        {"a pane that docks it", {Qt::Key_Space, Qt::Key_Up}, profiles, "ライブラリ", library, true},
+        {"Return there keeps it", {Qt::Key_Return}, profiles, "ライブラリ", library, true},
+        {"a pane that folds it again", {Qt::Key_Down}, profiles, "Text", text, true},
+        {"the shown profile deleted", {Qt::Key_Delete}, profiles, "View", SettingsSelection::profile(std::nullopt), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const int key : step.keys) {
+            ASSERT_NO_FATAL_FAILURE(pressWhereTheKeysAre(key));
+        }
+        if (QMessageBox* dialog = sidebar->deleteDialog()) {
+            dialog->findChild<QAbstractButton*>(QStringLiteral("settings.sidebar.deleteDialog.delete"))->click();
+            ASSERT_TRUE(test::spinUntil([&] { return sidebarRowTitled(profiles, QStringLiteral("Text")) < 0; }));
+        }
+        EXPECT_EQ(f.window->focusWidget(), step.keysOn) << "where the window gives the keys";
+        if (step.row != nullptr) {
+            EXPECT_EQ(profiles->currentRow(), sidebarRowTitled(profiles, QString::fromUtf8(step.row)));
+        }
+        EXPECT_EQ(f.window->model().selection(), step.shown);
+        EXPECT_EQ(sidebar->panelShown(), step.panelShown);
+        EXPECT_TRUE(test::spinUntil([&] { return (sidebar->panelWidth() > 0) == step.panelShown; }));
+        if (!sidebar->folded()) {
+            // Beside the pane, readers meet the panel right after the rail, not after the pane it lay over.
+            const QObjectList parts = sidebar->parentWidget()->children();
+            const QWidget* panel = sidebar->window()->findChild<QWidget*>(QStringLiteral("sidebar.panel"))->parentWidget();
+            EXPECT_EQ(parts.indexOf(panel), parts.indexOf(sidebar) + 1);
+        }
+    }
+    EXPECT_TRUE(f.window->model().sidebarVisible()) << "shown beside the library, it was shown since";
 }

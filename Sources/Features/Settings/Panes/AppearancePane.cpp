@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessarune {
@@ -182,6 +183,13 @@ AppearancePane::AppearancePane(GlobalSettingsViewModel& settings, PreviewService
         return AppearancePreviewPlacement::KeepClear{controls & shown, top->frameGeometry()};
     });
 
+    // The window grown back to its opening size no longer needs the preview beside it, nor does a
+    // smaller one have room for it centred: it is placed again once the new size is laid out.
+    m_placePreview = new QTimer(this);
+    m_placePreview->setSingleShot(true);
+    m_placePreview->setInterval(0);
+    connect(m_placePreview, &QTimer::timeout, m_preview, &AppearancePreviewController::placeAgain);
+
     connect(m_model, &AppearancePaneModel::changed, this, &AppearancePane::refresh);
     refresh();
 }
@@ -239,6 +247,11 @@ void AppearancePane::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_model->disappeared();
     }
+}
+
+void AppearancePane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_placePreview->start();
 }
 
 void AppearancePane::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 
 class QAbstractButton;
 class QScrollArea;
+class QTimer;
 
 namespace tessarune {
 
@@ -61,6 +62,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
@@ -85,6 +87,7 @@ private:
     AppearanceNote* m_tooltipNote;
     FieldGroup* m_tooltipSection;
     std::vector<QWidget*> m_controls; // usable once the settings are read
+    QTimer* m_placePreview; // once the window's new size is laid out
 };
 
 } // namespace tessarune

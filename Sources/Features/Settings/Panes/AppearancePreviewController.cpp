@@ -69,14 +69,25 @@ void AppearancePreviewController::show(const RingAppearance& appearance) {
         };
     }
     setRing(appearance);
+    m_dragged = false;
+    place();
+    m_panel->show();
+    m_panel->raise();
+}
+
+void AppearancePreviewController::placeAgain() {
+    if (m_panel && !m_dragged) {
+        place();
+    }
+}
+
+void AppearancePreviewController::place() {
     const std::optional<AppearancePreviewPlacement::KeepClear> keepClear =
         m_keepClear ? m_keepClear() : std::nullopt;
     if (const std::optional<QPoint> origin = AppearancePreviewPlacement::clearOrigin(
             m_screens.pointerPosition(), m_screens.screens(), m_panel->reachRect().toAlignedRect(), keepClear)) {
         m_panel->move(*origin);
     }
-    m_panel->show();
-    m_panel->raise();
 }
 
 void AppearancePreviewController::update(const RingAppearance& appearance) {
@@ -118,6 +129,7 @@ void AppearancePreviewController::dragMoved() {
     if (!m_grabOffset) {
         m_grabOffset = *pointer - m_panel->pos();
     }
+    m_dragged = true;
     m_panel->move(AppearancePreviewPlacement::draggedOrigin(*pointer, *m_grabOffset));
 }
 

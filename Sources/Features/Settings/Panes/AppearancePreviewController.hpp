@@ -49,6 +49,9 @@ public:
     void show(const RingAppearance& appearance) override;
     void update(const RingAppearance& appearance) override;
     void hide() override;
+    // The shown preview placed again as a show places it (the window it keeps clear of changed
+    // size), unless the user has dragged it since it came up.
+    void placeAgain();
 
     // The shown panel, if any.
     FloatingLurelPanel* panel() const;
@@ -60,12 +63,14 @@ public:
 
 private:
     void setRing(const RingAppearance& appearance);
+    void place();
 
     ScreenLayout& m_screens;
     FloatingWindowSupport* m_windows;
     const DesktopMotionSettings* m_motion;
     QPointer<FloatingLurelPanel> m_panel;
     std::optional<QPoint> m_grabOffset; // pointer minus panel origin, from a drag's first movement
+    bool m_dragged = false; // since it came up
     std::function<std::optional<AppearancePreviewPlacement::KeepClear>()> m_keepClear;
 };
 

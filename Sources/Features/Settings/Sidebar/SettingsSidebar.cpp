@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -146,12 +147,15 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     sectionLayout->addWidget(m_settings);
     column->addWidget(section);
 
-    m_flyout = new Flyout(m_panel, this);
-    layout->addWidget(m_flyout);
+    // The panel lies on the window's area, not in this column, so that it can lie over the pane
+    // without leaving its parent: the focus inside it stays put when it folds or unfolds.
+    m_room = new QWidget(this);
+    layout->addWidget(m_room);
+    m_flyout = new Flyout(m_panel, parent != nullptr ? parent : this);
 
     m_slide = new MotionAnimation(flyoutCurve, this);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_flyout->setFixedWidth(static_cast<int>(std::lround(value.toDouble())));
+        setShownWidth(static_cast<int>(std::lround(value.toDouble())));
         // The panel fades as it slides: as opaque as it is shown wide.
         setPanelOpacity(value.toDouble() / panelWidthPx);
     });
@@ -174,8 +178,13 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     });
     connect(&m_model, &SettingsWindowModel::sidebarContentChanged, this, &SettingsSidebar::refreshRows);
     connect(&m_model, &SettingsWindowModel::selectionChanged, this, &SettingsSidebar::refreshSelection);
-    // A pick in the panel over the pane closes it: the pane it picked shows.
-    connect(&m_model, &SettingsWindowModel::selectionChanged, this, [this] { setOpenOverPane(false); });
+    // A pane picked from elsewhere (a profile just added) closes the panel over the pane; the panel's
+    // own rows decide for themselves, and a profile deleted from them leaves it open.
+    connect(&m_model, &SettingsWindowModel::selectionChanged, this, [this] {
+        if (!m_picking) {
+            setOpenOverPane(false);
+        }
+    });
     // As a popover does, it closes when the keys leave it for another part of the window.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_openOverPane && now != nullptr && now->window() == window() && now != m_rail->toggle() &&
@@ -190,6 +199,8 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
             [this](const QString& name) { A11y::announce(this, deletedText(name)); });
     connect(m_profiles, &SidebarList::rowClicked, this, [this](int index) { rowClicked(m_profiles, index); });
     connect(m_settings, &SidebarList::rowClicked, this, [this](int index) { rowClicked(m_settings, index); });
+    connect(m_profiles, &SidebarList::rowReached, this, [this](int index) { rowReached(m_profiles, index); });
+    connect(m_settings, &SidebarList::rowReached, this, [this](int index) { rowReached(m_settings, index); });
     connect(m_profiles, &SidebarList::deleteClicked, this, [this](int index) {
         const SidebarRow& row = m_profiles->rows().at(static_cast<size_t>(index));
         if (row.profile) {
@@ -200,7 +211,7 @@ SettingsSidebar::SettingsSidebar(SettingsWindowModel& model, const SettingsEnvir
     refreshRows();
     showWriteError();
     m_flyout->setVisible(m_model.sidebarVisible());
-    m_flyout->setFixedWidth(m_model.sidebarVisible() ? panelWidthPx : 0);
+    setShownWidth(m_model.sidebarVisible() ? panelWidthPx : 0);
     m_rail->toggle()->setPanelVisible(m_model.sidebarVisible());
 }
 
@@ -210,7 +221,7 @@ SettingsSidebar::~SettingsSidebar() {
         delete m_addPopover;
     }
     if (m_flyout->parentWidget() != this) {
-        delete m_flyout; // lying over the pane, it is the window's child: its rows paint through this
+        delete m_flyout; // the window's child: its rows paint through this
     }
 }
 
@@ -227,30 +238,50 @@ QWidget* SettingsSidebar::overPane() const {
 }
 
 void SettingsSidebar::setFolded(bool folded) {
-    QWidget* host = parentWidget();
-    if (folded == m_folded || host == nullptr) {
+    if (folded == m_folded) {
         return;
     }
-    setOpenOverPane(false);
-    m_folded = folded;
+    const bool keys = keysInPanel();
     m_slide->cancel();
     setPanelOpacity(1);
-    auto* row = static_cast<QHBoxLayout*>(layout());
     auto* flyout = static_cast<Flyout*>(m_flyout);
     if (folded) {
-        row->removeWidget(m_flyout);
-        m_flyout->setParent(host); // the same window: its place in the Tab order stays
+        m_folded = true;
         flyout->setEdge(true);
-        m_flyout->setFixedWidth(0);
-        m_flyout->hide();
-        host->installEventFilter(this);
+        m_room->setFixedWidth(0);
+        if (keys) {
+            // It stays where it is, now over the pane, until the keys leave it.
+            m_openOverPane = true;
+            qApp->installEventFilter(this);
+            setShownWidth(panelWidthPx + flyout->edge());
+            m_flyout->raise();
+        } else {
+            setShownWidth(0);
+            m_flyout->hide();
+        }
     } else {
-        host->removeEventFilter(this);
-        m_flyout->setParent(this);
+        if (m_openOverPane) {
+            m_openOverPane = false;
+            qApp->removeEventFilter(this);
+        }
+        if (keys) {
+            m_model.setSidebarVisible(true); // opened by the user, it stays shown beside the pane
+        }
+        m_folded = false;
         flyout->setEdge(false);
-        row->addWidget(m_flyout);
-        m_flyout->setFixedWidth(m_model.sidebarVisible() ? panelWidthPx : 0);
+        setShownWidth(m_model.sidebarVisible() ? panelWidthPx : 0);
         m_flyout->setVisible(m_model.sidebarVisible());
+        // Raised over the pane before, it comes back right after the rail among the window's parts,
+        // where readers walking them meet it.
+        if (QWidget* host = m_flyout->parentWidget(); host != this) {
+            const QObjectList& parts = host->children();
+            for (qsizetype i = parts.indexOf(this) + 1; i < parts.size(); ++i) {
+                if (auto* next = qobject_cast<QWidget*>(parts[i]); next != nullptr && next != m_flyout) {
+                    m_flyout->stackUnder(next);
+                    break;
+                }
+            }
+        }
     }
     m_rail->toggle()->setPanelVisible(panelShown());
 }
@@ -259,12 +290,16 @@ void SettingsSidebar::setOpenOverPane(bool open) {
     if (!m_folded || open == m_openOverPane) {
         return;
     }
+    if (!open && keysInPanel()) {
+        // Closed with the keys in it, it gives them to the button that opens it again.
+        m_rail->toggle()->setFocus(Qt::PopupFocusReason);
+    }
     m_openOverPane = open;
     m_rail->toggle()->setPanelVisible(open);
     if (open) {
         // Clicks elsewhere in the window and Escape close it.
         qApp->installEventFilter(this);
-        placeOverPane();
+        placeFlyout();
         m_flyout->raise();
     } else {
         qApp->removeEventFilter(this);
@@ -281,20 +316,36 @@ void SettingsSidebar::setOpenOverPane(bool open) {
     }
 }
 
-void SettingsSidebar::placeOverPane() {
-    if (QWidget* host = parentWidget(); host != nullptr && m_folded) {
-        m_flyout->move(mapTo(host, QPoint(m_rail->width(), 0)));
-        m_flyout->resize(m_flyout->width(), height());
+void SettingsSidebar::setShownWidth(int width) {
+    m_flyout->setFixedWidth(width);
+    if (!m_folded) {
+        m_room->setFixedWidth(width);
     }
+    placeFlyout();
+}
+
+void SettingsSidebar::placeFlyout() {
+    const QPoint room(static_cast<int>(SidebarRows::railWidth), 0);
+    QWidget* host = m_flyout->parentWidget();
+    m_flyout->setGeometry(QRect(host == this ? room : mapTo(host, room), QSize(m_flyout->width(), height())));
+}
+
+bool SettingsSidebar::keysInPanel() const {
+    const QWidget* focus = window()->focusWidget();
+    return focus != nullptr && m_flyout->isVisible() && m_flyout->isAncestorOf(focus);
+}
+
+void SettingsSidebar::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeFlyout();
+}
+
+void SettingsSidebar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFlyout();
 }
 
 bool SettingsSidebar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize) {
-            placeOverPane();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
     if (!m_openOverPane) {
         return QWidget::eventFilter(watched, event);
     }
@@ -313,8 +364,7 @@ bool SettingsSidebar::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
                inside(QApplication::focusWidget(), m_flyout)) {
-        setOpenOverPane(false);
-        m_rail->toggle()->setFocus(Qt::PopupFocusReason);
+        setOpenOverPane(false); // the keys go back to the button
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -350,8 +400,21 @@ void SettingsSidebar::rowClicked(SidebarList* list, int index) {
         openAddPopover(QRect(list->mapToGlobal(frame.topLeft()), frame.size()));
         return;
     }
-    if (row.target) {
-        m_model.select(*row.target);
+    // A copy: the selection remakes the rows.
+    if (const std::optional<SettingsSelection> target = row.target) {
+        const QScopedValueRollback picking(m_picking, true);
+        m_model.select(*target);
+    }
+    // A pick closes the panel over the pane (wherever the pick's pane left the panel): the pane it
+    // picked shows, and the keys go back to the button.
+    setOpenOverPane(false);
+}
+
+void SettingsSidebar::rowReached(SidebarList* list, int index) {
+    // The keys walk the rows: each shows its pane, and the panel stays open with them.
+    if (const std::optional<SettingsSelection> target = list->rows().at(static_cast<size_t>(index)).target) {
+        const QScopedValueRollback picking(m_picking, true);
+        m_model.select(*target);
     }
 }
 
@@ -403,6 +466,8 @@ void SettingsSidebar::openDeleteDialog() {
     QPointer<QMessageBox> guard(box);
     connect(box, &QMessageBox::finished, this, [this, guard, remove] {
         if (guard && guard->clickedButton() == remove) {
+            // The global profile takes a deleted one's place: the keys stay on the rows.
+            const QScopedValueRollback picking(m_picking, true);
             m_model.confirmDelete();
         } else {
             m_model.cancelDelete();

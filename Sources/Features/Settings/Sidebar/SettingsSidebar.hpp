@@ -40,9 +40,12 @@ public:
     // not a profile's (whose pane tells of it itself).
     SettingsWriteErrorBanner* banner() const { return m_banner; }
 
-    // Folded, the panel leaves the window's row, so that a pane that needs the room keeps it: the
-    // rail's button then opens it over the pane beside the rail, and a pick, Escape or a click
-    // elsewhere closes it again. Unfolded, it lies in the row and shows as the model says.
+    // Folded, the panel gives up its room in the window's row, so that a pane that needs the room
+    // keeps it: the rail's button then opens it over the pane beside the rail, with the keys on the
+    // profiles. The arrows walk its rows there as beside the pane; a click, Return or Space on a row,
+    // Escape, a click elsewhere or the keys leaving it close it again. Unfolded, it lies in the row and
+    // shows as the model says. The panel that has the keys stays where it is when it folds or unfolds,
+    // with the keys on the same row: over the pane until they leave it, or beside it, shown.
     void setFolded(bool folded);
     bool folded() const { return m_folded; }
     // Whether the panel shows (or is sliding in): in the row, or over the pane while folded.
@@ -52,15 +55,22 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshRows();
     void refreshSelection();
     void showWriteError();
     void rowClicked(SidebarList* list, int index);
+    void rowReached(SidebarList* list, int index);
     void showPanel(bool visible);
     void setOpenOverPane(bool open);
-    void placeOverPane();
+    // Sets the panel's shown width, and the room it takes in the row while unfolded.
+    void setShownWidth(int width);
+    void placeFlyout();
+    // Whether the keyboard focus is in the shown panel.
+    bool keysInPanel() const;
     void setPanelOpacity(double opacity);
     void openDeleteDialog();
     void openAddPopover(const QRect& anchor);
@@ -68,7 +78,9 @@ private:
     SettingsWindowModel& m_model;
     const SettingsEnvironment& m_env;
     SidebarRail* m_rail;
-    QWidget* m_flyout;
+    QWidget* m_room; // the panel's place in the row
+    QWidget* m_flyout; // the window's child, over the room or over the pane
+
     QWidget* m_panel;
     QScrollArea* m_scroll;
     SidebarList* m_profiles;
@@ -80,6 +92,7 @@ private:
     QPointer<QFrame> m_addPopover;
     bool m_folded = false;
     bool m_openOverPane = false;
+    bool m_picking = false; // the panel's own rows are changing the selection
 };
 
 } // namespace tessarune

@@ -338,7 +338,7 @@ void SidebarList::keyPressEvent(QKeyEvent* event) {
         setCurrent(index);
         // Moving onto a pane shows it; the add row waits for Return, as it opens a popover.
         if (m_rows[size_t(index)].target) {
-            emit rowClicked(index);
+            emit rowReached(index);
         }
     };
     const bool plain = modifiers == Qt::NoModifier;

@@ -16,8 +16,8 @@ namespace tessarune {
 // profiles cost nothing until they scroll in. The pointer's row is hovered; a click reports the row
 // (or its delete control) when the press and the release fall on the same one. Replacing the rows
 // keeps the hover where the pointer is. The list is one Tab stop: Up/Down and Home/End move to a row
-// and report it (the add row only once Return or Space is pressed on it), Return and Space report the
-// current row, Delete and the Menu key or Shift+F10 reach a profile's delete control; on a profile's
+// and report it as reached (the add row only once Return or Space is pressed on it), Return and Space
+// report the current row as clicked, Delete and the Menu key or Shift+F10 reach a profile's delete control; on a profile's
 // row Tab stops once more on that control (Return or Space presses it) before it leaves. When the
 // keyboard's profile goes, the keys go to the profile after it, else the one before, else the selected
 // row, and readers hear that row. Profile and utility rows ease into and out of their hovered look
@@ -51,7 +51,10 @@ public:
     int heightForWidth(int width) const override;
 
 signals:
+    // A click, Return or Space on the row.
     void rowClicked(int index);
+    // The keys moved onto a row that shows a pane.
+    void rowReached(int index);
     void deleteClicked(int index);
 
 protected:
