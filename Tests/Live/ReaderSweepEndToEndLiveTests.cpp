@@ -514,7 +514,9 @@ TEST_P(ReaderSweepRows, EveryRowOfEveryListIsReachedByTabThenArrowsAndEveryRowCo
 
     // A change of menu by the keys: the default menu stays on Delete and says why.
     ASSERT_NO_FATAL_FAILURE(tabToList(u"[list] メニュー"_s));
-    pressAndHear(macHome, u"[list item] Site Menu"_s, {});
+    // The keys land on the shown menu's row, heard with the list or just after it.
+    ASSERT_TRUE(waitUntil([&] { return heard->heard().endsWith(u"[list item] Site Menu"_s); }, 60000))
+        << qPrintable(heard->output());
     const qsizetype toldBefore = heard->announced().size();
     input.chord({key(macForwardDelete)});
     EXPECT_TRUE(waitUntil([&] { return heard->announced().mid(toldBefore).contains(u"既定のメニューは削除できません"_s); }, 60000))
