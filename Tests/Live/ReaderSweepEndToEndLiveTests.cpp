@@ -442,13 +442,14 @@ protected:
     QString shot(const QString& name) const {
         return name + (GetParam().isValid() ? u"-small"_s : u"-opening"_s);
     }
-    // Tab reaches the list `list` ("[role] name"): each press waits for the stop it moves to.
+    // Tab reaches the list `list` ("[role] name"): each press waits until the stop it moves to is
+    // heard, however slowly, so that no press is taken after the list was reached.
     void tabToList(const QString& list) {
         for (int presses = 0; presses < 60; ++presses) {
             const qsizetype before = heard->heard().size();
             input.chord({key(macTab)});
-            waitUntil([&] { return heard->heard().size() > before; }, 5000);
-            if (waitUntil([&] { return heard->heard().mid(before).contains(list); }, 300)) {
+            ASSERT_TRUE(waitUntil([&] { return heard->heard().size() > before; }, 60000)) << qPrintable(heard->output());
+            if (heard->heard().mid(before).contains(list)) {
                 return;
             }
         }
