@@ -442,14 +442,34 @@ protected:
     QString shot(const QString& name) const {
         return name + (GetParam().isValid() ? u"-small"_s : u"-opening"_s);
     }
+    // A reader's press on `element` that takes the keys' place away (another profile or pane, built
+    // anew): the focus moves on of itself, and the test waits until that is heard before it counts
+    // the stops its own Tab presses reach.
+    void pressMovingTheFocus(const QString& element) {
+        const qsizetype before = heard->heard().size();
+        ASSERT_TRUE(does(element, u"press"_s)) << qPrintable(output);
+        ASSERT_TRUE(waitUntil([&] { return heard->heard().size() > before; }, 60000)) << qPrintable(heard->output());
+    }
+    // The Tab stops among `lines`: every focus heard but a list's row, told just after its list.
+    static int stopsIn(const QStringList& lines) {
+        int stops = 0;
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            const QString& previous = at > 0 ? lines.at(at - 1) : QString();
+            const bool row = (previous.startsWith(u"[list] "_s) && lines.at(at).startsWith(u"[list item] "_s)) ||
+                             (previous == u"[list] アクション"_s && lines.at(at) != u"[push button] アクションを追加"_s);
+            stops += row ? 0 : 1;
+        }
+        return stops;
+    }
     // Tab reaches the list `list` ("[role] name"): each press waits until the stop it moves to is
     // heard, however slowly, so that no press is taken after the list was reached.
     void tabToList(const QString& list) {
-        for (int presses = 0; presses < 60; ++presses) {
-            const qsizetype before = heard->heard().size();
+        const qsizetype start = heard->heard().size();
+        for (int presses = 1; presses <= 60; ++presses) {
             input.chord({key(macTab)});
-            ASSERT_TRUE(waitUntil([&] { return heard->heard().size() > before; }, 60000)) << qPrintable(heard->output());
-            if (heard->heard().mid(before).contains(list)) {
+            ASSERT_TRUE(waitUntil([&] { return stopsIn(heard->heard().mid(start)) >= presses; }, 60000))
+                << qPrintable(heard->output());
+            if (heard->heard().mid(start).contains(list)) {
                 return;
             }
         }
@@ -528,7 +548,7 @@ TEST_P(ReaderSweepRows, EveryRowOfEveryListIsReachedByTabThenArrowsAndEveryRowCo
     walkRows({u"戻る"_s, u"進む"_s});
 
     // A change of profile: the global profile's main menu, then its other menu by the keys.
-    ASSERT_TRUE(does(u"list item=グローバル 2"_s, u"press"_s)) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(pressMovingTheFocus(u"list item=グローバル 2"_s));
     const QStringList mainTitles = titlesOf(globalMenu(0));
     ASSERT_GE(mainTitles.size(), 6) << "the starter main menu";
     ASSERT_NO_FATAL_FAILURE(tabToList(u"[list] アクション"_s));
@@ -556,7 +576,7 @@ TEST_P(ReaderSweepRows, EveryRowOfEveryListIsReachedByTabThenArrowsAndEveryRowCo
                     << u"combo box=「"_s + label + u"」の操作モード"_s;
     }
     EXPECT_EQ(found(rowControls).size(), rowControls.size()) << qPrintable(output);
-    ASSERT_TRUE(does(u"push button=全選択してコピー"_s, u"press"_s)) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(pressMovingTheFocus(u"push button=全選択してコピー"_s)); // the keys on its row
     const QStringList stepControls{u"push button=「ステップ 1」を削除"_s, u"push button=ステップ 1 を下へ"_s,
                                    u"push button=「ステップ 2」を削除"_s, u"push button=ステップ 2 を上へ"_s};
     EXPECT_TRUE(waitUntil([&] { return found(stepControls).size() == stepControls.size(); })) << qPrintable(output);
@@ -571,7 +591,7 @@ TEST_P(ReaderSweepRows, EveryRowOfEveryListIsReachedByTabThenArrowsAndEveryRowCo
     walkRows(titlesOf(globalMenu(1)));
 
     // The library's lists: each a stop whose row the keys land on.
-    ASSERT_TRUE(does(u"list item=ライブラリ 2"_s, u"press"_s)) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(pressMovingTheFocus(u"list item=ライブラリ 2"_s));
     for (const auto& [list, row] : {std::pair{u"[list] 保存した開き方"_s, u"[list item] サイド"_s},
                                     std::pair{u"[list] 保存したアクション"_s, u"[list item] 挨拶"_s}}) {
         ASSERT_NO_FATAL_FAILURE(tabToList(list));
