@@ -14,6 +14,9 @@ QMessageBox* make(QMessageBox::Icon icon, const QString& title, const QString& t
     box->setWindowTitle(title);
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
+    // Readers name a window by its title, which for a box is the program's name or nothing: a box is
+    // named by what it asks or says.
+    box->setAccessibleName(text);
     if (!informative.isEmpty()) {
         box->setInformativeText(informative);
         // The box's own text format does not reach this label.

@@ -4,6 +4,7 @@
 #include "Support/TestEnvironment.hpp"
 #include "Support/TestFiles.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -280,4 +281,6 @@ TEST(ToolkitIconFolders, EveryDialogIsMadeWithTheFoldersLookedAtAsItIsMade) {
     ASSERT_NE(informative, nullptr);
     EXPECT_EQ(informative->textFormat(), Qt::PlainText);
     EXPECT_EQ(warning.rescues(), 0);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(own.get())->text(QAccessible::Name), markup)
+        << "readers name the box by its question, not by its title";
 }

@@ -237,10 +237,14 @@ TEST_F(ChoiceDropdownReader, EveryDropDownsPopoverAndListAreNamedAndEachRowIsHea
     EXPECT_EQ(heard.rows.size(), 4);
     closeWithEscape(u"表示"_s);
 
-    heard = open(u"操作モード"_s, u"rows"_s);
-    ASSERT_NO_FATAL_FAILURE(expectNamedRows(u"操作モード"_s, heard, {}));
+    // The first trigger's mode, named after its trigger.
+    const std::optional<Menu> main = storedMainMenu(started.menus());
+    ASSERT_TRUE(main && !main->triggers.empty());
+    const QString mode = u"「"_s + main->triggers.front().kind().displayLabel() + u"」の操作モード"_s;
+    heard = open(mode, u"rows"_s);
+    ASSERT_NO_FATAL_FAILURE(expectNamedRows(mode, heard, {}));
     EXPECT_EQ(heard.rows.size(), 3);
-    closeWithEscape(u"操作モード"_s);
+    closeWithEscape(mode);
 
     // The value's own drop-downs: the kind picked by the reader, then its chooser opened.
     for (const auto& [row, face] : {std::pair{u"メニュー"_s, u"開くメニュー"_s}, std::pair{u"Wi-Fi"_s, u"つなぐ Wi-Fi"_s}}) {

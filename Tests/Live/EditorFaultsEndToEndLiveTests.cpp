@@ -148,7 +148,7 @@ TEST_F(EditorFaultsEndToEnd, AStepDeletedByAScreenReaderWhileItsDelayHoldsTypedT
     input->chord({key(macFive)});
     QGuiApplication::primaryScreen()->grabWindow(0).save(faultShot(QStringLiteral("macro-typed")));
 
-    ASSERT_EQ(bus.press(QStringLiteral("Tessarune"), QStringLiteral("このステップを削除"), {}, output), 0) << qPrintable(output);
+    ASSERT_EQ(bus.press(QStringLiteral("Tessarune"), QStringLiteral("「ステップ 1」を削除"), {}, output), 0) << qPrintable(output);
 
     // What the store holds: the second step alone, its delay untouched.
     MenuStore store(MenusController::makeLiveContainer());

@@ -593,7 +593,9 @@ TEST_F(KeyboardFocusWithLibrary, TheMenusSavedTriggersArePickedByKeys) {
 // section, on 開き方を追加, with the new trigger's row just before it; the store holds the trigger.
 TEST_F(KeyboardFocusSettings, TheTriggerRecorderTakesTheKeysAsItAppearsAndGivesThemBackToTheAddButton) {
     FocusListener& reader = *heard;
-    const QStringList rowStops{u"[push button] ライブラリに保存"_s, u"[push button] トリガーを削除"_s, u"[combo box] 操作モード"_s};
+    // A trigger row's controls, each named after its row's trigger.
+    const QRegularExpression rowStop(u"^\\[push button\\] 「.+」(をライブラリに保存|を削除)$|^\\[combo box\\] 「.+」の操作モード$"_s);
+    const auto isRowStop = [&](const QString& heard) { return rowStop.match(heard).hasMatch(); };
     ASSERT_TRUE(tabUntil(input, reader, u"[push button] 開き方を追加"_s)) << qPrintable(reader.heard().join(u'\n'));
     // The list has no saved trigger yet: its first control is the one that records a new one.
     ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[push button] 新しいトリガーを録る"_s)) << qPrintable(reader.heard().join(u'\n'));
@@ -608,7 +610,7 @@ TEST_F(KeyboardFocusSettings, TheTriggerRecorderTakesTheKeysAsItAppearsAndGivesT
     const qsizetype back = reader.heard().size();
     input.chord({key(macShift), key(macTab)});
     ASSERT_TRUE(waitUntil([&] { return reader.heard().size() > back; }));
-    EXPECT_TRUE(rowStops.contains(reader.heard().last())) << "the stop before the recorder is a trigger row's\n"
+    EXPECT_TRUE(isRowStop(reader.heard().last())) << "the stop before the recorder is a trigger row's\n"
                                                           << qPrintable(reader.heard().join(u'\n'));
     ASSERT_TRUE(pressAndHearLast({key(macTab)}, u"[push button] トリガーを録音"_s)) << qPrintable(reader.heard().join(u'\n'));
 
@@ -628,7 +630,7 @@ TEST_F(KeyboardFocusSettings, TheTriggerRecorderTakesTheKeysAsItAppearsAndGivesT
     const qsizetype after = reader.heard().size();
     input.chord({key(macShift), key(macTab)});
     ASSERT_TRUE(waitUntil([&] { return reader.heard().size() > after; }));
-    EXPECT_TRUE(rowStops.contains(reader.heard().last())) << "the new row comes just before the add button\n"
+    EXPECT_TRUE(isRowStop(reader.heard().last())) << "the new row comes just before the add button\n"
                                                           << qPrintable(reader.heard().join(u'\n'));
 }
 
@@ -665,7 +667,7 @@ TEST_F(KeyboardFocusSettings, KeysNeverDeleteTheItemUnderThePointer) {
     EXPECT_FALSE(listener.heard().mid(start).contains(cross)) << "no Tab stop\n" << qPrintable(listener.heard().join(u'\n'));
     input.chord({key(macForwardDelete)});
     const qsizetype leaving = listener.heard().size();
-    for (int presses = 0; presses < 40 && !listener.heard().mid(leaving).contains(u"[list] メニューの内容"_s); ++presses) {
+    for (int presses = 0; presses < 40 && !listener.heard().mid(leaving).contains(u"[list] アクション"_s); ++presses) {
         pressAndHear(input, listener, {key(macShift), key(macTab)});
     }
     ASSERT_TRUE(started.bus.waitForStates(app, keyed, {u"focused"_s}, output))

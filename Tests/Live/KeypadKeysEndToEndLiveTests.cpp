@@ -188,9 +188,9 @@ TEST_F(KeypadKeysEndToEnd, TheTriggerRecorderTakesKeypadKeysAndTheNamingSheetKee
     input.chord({key(macEscape)});
     ASSERT_TRUE(waitUntil([&] { return !ringShown(); }));
 
-    // The last row's "ライブラリに保存" opens the naming sheet for the keypad's Enter.
-    ASSERT_EQ(started.bus.run(lastOfExtentsScript,
-                              {u"Tessarune"_s, u"push button"_s, u"ライブラリに保存"_s, QString::number(before + 3)}, output),
+    // The last row's save button, named after its trigger, opens the naming sheet for the keypad's Enter.
+    const QString saveEnter = u"「"_s + TriggerKind::hotkey(KeyCombo(macKeypadEnter, 0)).displayLabel() + u"」をライブラリに保存"_s;
+    ASSERT_EQ(started.bus.run(lastOfExtentsScript, {u"Tessarune"_s, u"push button"_s, saveEnter, u"1"_s}, output),
               0)
         << qPrintable(output);
     const QStringList at = output.trimmed().split(u'\n').last().split(u'\t');

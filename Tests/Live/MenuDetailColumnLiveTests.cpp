@@ -20,6 +20,7 @@
 #include "Features/Settings/MenuEditor/MenuDetailColumn.hpp"
 #include "Features/Settings/MenuEditor/MenuDetailHeader.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 #include "Features/Settings/MenuEditor/MenuItemOrder.hpp"
 #include "Features/Settings/ProfileEditor/ProfileEditorPane.hpp"
 #include "Platform/KeyCodeMap.hpp"
@@ -135,7 +136,7 @@ TEST(MenuDetailColumnLive, CtrlCAndCtrlVCopyAClickedItemIntoTheNextSlot) {
     ASSERT_NE(list, nullptr);
     input.click(list->rowGlobalRect(list->rowOf(did(101))).center());
     ASSERT_EQ(host.selection.selectedItemID(), did(101));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == host.column().listColumn(); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == host.column().itemList()->rows(); }));
 
     input.chord({key(macCommand), key(macC)});
     ASSERT_TRUE(host.pane->model().clipboard().has_value());

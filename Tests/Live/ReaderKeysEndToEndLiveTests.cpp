@@ -217,8 +217,8 @@ TEST_F(ReaderKeysSettings, ReturnPressesTheFocusedButtonInSettingsAndItsSheet) {
 // named stops: Tab goes round it and back to its search.
 TEST_F(ReaderKeysSettings, TheItemListIsAListAndTheIconPickersStopsAreNamed) {
     FocusListener& trail = *heard;
-    ASSERT_TRUE(tabUntil(input, trail, u"[list] メニューの内容"_s, 10)) << qPrintable(trail.heard().join(u'\n'));
-    ASSERT_TRUE(tabUntil(input, trail, u"[push button] このメニューのアイコンを変更"_s, 3))
+    ASSERT_TRUE(tabUntil(input, trail, u"[list] アクション"_s, 30)) << qPrintable(trail.heard().join(u'\n'));
+    ASSERT_TRUE(tabUntil(input, trail, u"[push button] このメニューのアイコンを変更"_s, 40))
         << qPrintable(trail.heard().join(u'\n'));
     const qsizetype opened = trail.heard().size();
     const QString search = u"[text] 記号を検索 (例: doc, arrow)"_s;
@@ -246,7 +246,7 @@ TEST_F(ReaderKeysSettings, TheItemListKeepsTheRowTheKeysChoseInView) {
         items = MenuItem::slotOrdered(menu->items);
     }
     ASSERT_GE(items.size(), 6u) << "the starter main menu";
-    ASSERT_TRUE(tabUntil(input, trail, u"[list] メニューの内容"_s, 10)) << qPrintable(trail.heard().join(u'\n'));
+    ASSERT_TRUE(tabUntil(input, trail, u"[list] アクション"_s, 30)) << qPrintable(trail.heard().join(u'\n'));
     saveScreen(u"item-list-entered"_s);
     for (const MenuItem& item : items) {
         const qsizetype before = trail.heard().size();

@@ -3,6 +3,7 @@
 #include "Live/LiveSupport.hpp"
 #include "Live/SiteMenu.hpp"
 #include "Live/StartedProgram.hpp"
+#include "Live/WindowResize.hpp"
 
 #include "Data/Models/GlobalLibrary.hpp"
 #include "Data/Persistence/LurelStoreLocation.hpp"
@@ -153,7 +154,36 @@ if not opened:
     sys.exit(3)
 )PY";
 
+// Every control shown in the application's windows on the screen (scrolled away or not), once, as
+// "CONTROL role=name". Argument: application name.
+constexpr const char* controlNamesBody = R"PY(
+app_name = sys.argv[1]
+def walk(node, depth):
+    if node is None or depth > 40:
+        return
+    try:
+        role, name, count = node.getRoleName(), node.name, node.childCount
+        shown = node.getState().contains(pyatspi.STATE_VISIBLE)
+    except Exception:
+        return
+    if role in CONTROLS and shown:
+        print("CONTROL %s=%s" % (role, name))
+    for i in range(min(count, 200)):
+        try:
+            walk(node.getChildAtIndex(i), depth + 1)
+        except Exception:
+            pass
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == app_name:
+        app.clearCache()
+        for i in range(app.childCount):
+            window = app.getChildAtIndex(i)
+            if window.getState().contains(pyatspi.STATE_SHOWING):
+                walk(window, 0)
+)PY";
+
 const std::string windowsSweepScript = std::string(treeReading) + windowsSweepBody;
+const std::string controlNamesScript = std::string(treeReading) + controlNamesBody;
 const std::string popupSweepScript = std::string(treeReading) + popupSweepBody;
 
 QStringList linesAfter(const QString& output, const QString& prefix) {
@@ -257,6 +287,9 @@ protected:
 // window and each control on the screen has a name.
 TEST_F(ReaderSweep, EveryWindowAndControlIsNamedWithEveryPopoverOpenedOnce) {
     ASSERT_NO_FATAL_FAILURE(sweepWindows(u"profile"_s));
+    const std::optional<Menu> main = storedMainMenu(started.menus());
+    ASSERT_TRUE(main && !main->triggers.empty());
+    const QString firstTriggerMode = u"「"_s + main->triggers.front().kind().displayLabel() + u"」の操作モード"_s;
     struct Popover {
         QString item; // the main menu's item shown in the inspector first, if any
         QString anchor;
@@ -266,7 +299,7 @@ TEST_F(ReaderSweep, EveryWindowAndControlIsNamedWithEveryPopoverOpenedOnce) {
         {{}, u"list item=プロファイルを追加"_s, u"add-profile"_s},
         {{}, u"push button=このメニューのアイコンを変更"_s, u"menu-icon"_s},
         {{}, u"push button=開き方を追加"_s, u"add-trigger"_s},
-        {{}, u"combo box=操作モード"_s, u"trigger-mode"_s},
+        {{}, u"combo box="_s + firstTriggerMode, u"trigger-mode"_s},
         {u"コピー"_s, u"combo box=実行内容"_s, u"kinds"_s},
         {{}, u"push button=ライブラリから選ぶ"_s, u"pick-from-library"_s},
         {{}, u"push button$=ライブラリに保存"_s, u"save-to-library"_s},
@@ -292,10 +325,10 @@ TEST_F(ReaderSweep, EveryWindowAndControlIsNamedWithEveryPopoverOpenedOnce) {
 }
 
 // Items deleted by the keys: the keys go to the next row (the one before it for the last) and a
-// reader hears that row, then the deletion once it is stored; once none is left, the list itself is
-// heard with why it has no row.
+// reader hears that row, then the deletion once it is stored; once none is left, the keys go to the
+// prompt that adds one, and the column tells why it has no row.
 TEST_F(ReaderSweep, AnItemDeletedByTheKeysIsHeardAndTheKeysGoToTheNextRow) {
-    ASSERT_TRUE(tabUntil(u"[list] メニューの内容"_s, 15)) << qPrintable(heard->output());
+    ASSERT_TRUE(tabUntil(u"[list] アクション"_s, 30)) << qPrintable(heard->output());
     pressAndHear(macDown, u"[push button] アプリ"_s, {});
     pressAndHear(macDown, u"[push button] コピー"_s, {});
     pressAndHear(macForwardDelete, u"[push button] ブラウザを開く"_s, u"「コピー」を削除しました"_s);
@@ -311,7 +344,7 @@ TEST_F(ReaderSweep, AnItemDeletedByTheKeysIsHeardAndTheKeysGoToTheNextRow) {
     for (const QString& next : {u"全選択してコピー"_s, u"ブラウザを開く"_s, u"アプリ"_s}) {
         pressAndHear(macForwardDelete, u"[push button] "_s + next, {});
     }
-    pressAndHear(macForwardDelete, u"[list] メニューの内容"_s, u"「アプリ」を削除しました"_s);
+    pressAndHear(macForwardDelete, u"[push button] アクションを追加"_s, u"「アプリ」を削除しました"_s);
     EXPECT_TRUE(waitUntil([&] { return storedTitles().isEmpty(); })) << qPrintable(storedTitles().join(u", "_s));
     ASSERT_TRUE(does(u"list=メニューの内容"_s, u"read"_s)) << qPrintable(output);
     EXPECT_TRUE(output.contains(u"|アクションはまだありません"_s)) << qPrintable(output);
@@ -378,5 +411,206 @@ TEST_F(ReaderSweepOnABrowserMenu, TheSiteFieldsRefusalAndTheWaitingReadAreHeard)
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/reader-sweep-site-reading.png"_s);
     EXPECT_EQ(heard->lost(), QStringList()) << qPrintable(heard->output());
 }
+
+// Every list of rows from the keyboard, at the opening size and at the smallest: a browser's site
+// menu of one item, its list of two and the global profile's menus, reached after a change of menu
+// (by keys) and of profile, and the library's lists. Each list is one named Tab stop after the
+// controls above it, and Down and Up walk every one of its rows, each heard showing; Shift+Tab from the
+// add button comes back to the row the keys were on, scrolled into view. Delete on the default menu
+// says why it stays. Every control of a trigger row and of a macro step is named after its row, and
+// the profile's deletion asks in a box named by its question.
+class ReaderSweepRows : public ReaderSweep, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override {
+        GlobalLibrary library;
+        library.savedActions = {SavedAction(entryID(1), u"挨拶"_s, Action::text(u"hello"_s))};
+        library.savedTriggers = {SavedTrigger(entryID(2), u"サイド"_s, TriggerKind::mouse(3, 0), OperationMode::click)};
+        test::awaitTask(GlobalLibraryStore(LurelStoreLocation::url(QString(GlobalLibraryStore::fileName))).save(library));
+        Menu list(QUuid::createUuid(), {}, u"Site List"_s, MenuType::list);
+        list.items = {MenuItem(QUuid::createUuid(), u"戻る"_s, LurelIcon::sfSymbol(u"command"_s), Action::text(u"b"_s), 0),
+                      MenuItem(QUuid::createUuid(), u"進む"_s, LurelIcon::sfSymbol(u"command"_s), Action::text(u"f"_s), 1)};
+        ASSERT_NO_FATAL_FAILURE(openSiteMenu(
+            started, input, u"Site Menu"_s,
+            {MenuItem(QUuid::createUuid(), u"再読み込み"_s, LurelIcon::sfSymbol(u"command"_s), Action::text(u"r"_s), 0)},
+            {list}));
+        if (GetParam().isValid()) {
+            ASSERT_FALSE(resizeActiveWindow(GetParam()).isNull()) << "Settings at its smallest";
+        }
+        heard.emplace(started.bus);
+        ASSERT_TRUE(heard->ready()) << qPrintable(heard->output());
+    }
+    QString shot(const QString& name) const {
+        return name + (GetParam().isValid() ? u"-small"_s : u"-opening"_s);
+    }
+    // A reader's press on `element` that takes the keys' place away (another profile or pane, built
+    // anew): the focus moves on of itself, and the test waits until that is heard before it counts
+    // the stops its own Tab presses reach.
+    void pressMovingTheFocus(const QString& element) {
+        const qsizetype before = heard->heard().size();
+        ASSERT_TRUE(does(element, u"press"_s)) << qPrintable(output);
+        ASSERT_TRUE(waitUntil([&] { return heard->heard().size() > before; }, 60000)) << qPrintable(heard->output());
+    }
+    // The Tab stops among `lines`: every focus heard but a list's row, told just after its list.
+    static int stopsIn(const QStringList& lines) {
+        int stops = 0;
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            const QString& previous = at > 0 ? lines.at(at - 1) : QString();
+            const bool row = (previous.startsWith(u"[list] "_s) && lines.at(at).startsWith(u"[list item] "_s)) ||
+                             (previous == u"[list] アクション"_s && lines.at(at) != u"[push button] アクションを追加"_s);
+            stops += row ? 0 : 1;
+        }
+        return stops;
+    }
+    // Tab reaches the list `list` ("[role] name"): each press waits until the stop it moves to is
+    // heard, however slowly, so that no press is taken after the list was reached.
+    void tabToList(const QString& list) {
+        const qsizetype start = heard->heard().size();
+        for (int presses = 1; presses <= 60; ++presses) {
+            input.chord({key(macTab)});
+            ASSERT_TRUE(waitUntil([&] { return stopsIn(heard->heard().mid(start)) >= presses; }, 60000))
+                << qPrintable(heard->output());
+            if (heard->heard().mid(start).contains(list)) {
+                return;
+            }
+        }
+        FAIL() << "Tab never reached " << qPrintable(list) << "\n" << qPrintable(heard->output());
+    }
+    // Down from the list's stop walks `rows` (item titles) in order, then Up comes back one; each row
+    // is heard showing.
+    void walkRows(const QStringList& rows) {
+        const qsizetype hiddenBefore = heard->hidden().size();
+        for (const QString& row : rows) {
+            pressAndHear(macDown, u"[push button] "_s + row, {});
+        }
+        if (rows.size() > 1) {
+            pressAndHear(macUp, u"[push button] "_s + rows.at(rows.size() - 2), {});
+        }
+        EXPECT_EQ(heard->hidden().mid(hiddenBefore), QStringList()) << "every row heard is showing\n"
+                                                                    << qPrintable(heard->output());
+    }
+    QStringList titlesOf(const std::optional<Menu>& menu) {
+        QStringList titles;
+        if (menu) {
+            for (const MenuItem& item : MenuItem::slotOrdered(menu->items)) {
+                titles << item.title;
+            }
+        }
+        return titles;
+    }
+    std::optional<Menu> globalMenu(size_t index) {
+        for (const Profile& profile : test::awaitTask(started.menus().allProfiles())) {
+            if (!profile.appBundleID && profile.menuIDs.size() > index) {
+                return test::awaitTask(started.menus().menu(profile.menuIDs[index]));
+            }
+        }
+        return std::nullopt;
+    }
+    // Those of `names` ("role=name") that a reader finds among the controls on the screen now.
+    QStringList found(const QStringList& names) {
+        EXPECT_EQ(started.bus.run(controlNamesScript.c_str(), {u"Tessarune"_s}, output), 0) << qPrintable(output);
+        const QStringList shown = linesAfter(output, u"CONTROL "_s);
+        QStringList there;
+        for (const QString& name : names) {
+            if (shown.contains(name)) {
+                there << name;
+            }
+        }
+        return there;
+    }
+};
+
+TEST_P(ReaderSweepRows, EveryRowOfEveryListIsReachedByTabThenArrowsAndEveryRowControlNamesItsRow) {
+    // The site menu's one row, between the site's read button and the add button.
+    ASSERT_NO_FATAL_FAILURE(tabToList(u"[list] アクション"_s));
+    walkRows({u"再読み込み"_s});
+    pressAndHear(macTab, u"[push button] アクションを追加"_s, {});
+    input.chord({key(macShift), key(macTab)});
+    ASSERT_TRUE(waitUntil([&] { return heard->heard().endsWith(u"[push button] 再読み込み"_s); }, 60000))
+        << qPrintable(heard->output());
+    input.chord({key(macShift), key(macTab)});
+    const QStringList siteBlock{u"[push button] いま開いてるサイトを読む"_s, u"[text] このメニューを出すサイト（任意）"_s};
+    ASSERT_TRUE(waitUntil([&] { return heard->heard().size() > 1 && siteBlock.contains(heard->heard().last()); }, 60000))
+        << "the stop before the rows is the site block's\n" << qPrintable(heard->output());
+    saveScreen(shot(u"rows-site"_s));
+
+    // A change of menu by the keys: the default menu stays on Delete and says why.
+    ASSERT_NO_FATAL_FAILURE(tabToList(u"[list] メニュー"_s));
+    // The keys land on the shown menu's row, heard with the list or just after it.
+    ASSERT_TRUE(waitUntil([&] { return heard->heard().endsWith(u"[list item] Site Menu"_s); }, 60000))
+        << qPrintable(heard->output());
+    const qsizetype toldBefore = heard->announced().size();
+    input.chord({key(macForwardDelete)});
+    EXPECT_TRUE(waitUntil([&] { return heard->announced().mid(toldBefore).contains(u"既定のメニューは削除できません"_s); }, 60000))
+        << qPrintable(heard->output());
+    saveScreen(shot(u"default-kept"_s));
+    pressAndHear(macDown, u"[list item] Site List"_s, {});
+    ASSERT_NO_FATAL_FAILURE(tabToList(u"[list] アクション"_s));
+    walkRows({u"戻る"_s, u"進む"_s});
+
+    // A change of profile: the global profile's main menu, then its other menu by the keys.
+    ASSERT_NO_FATAL_FAILURE(pressMovingTheFocus(u"list item=グローバル 2"_s));
+    const QStringList mainTitles = titlesOf(globalMenu(0));
+    ASSERT_GE(mainTitles.size(), 6) << "the starter main menu";
+    ASSERT_NO_FATAL_FAILURE(tabToList(u"[list] アクション"_s));
+    walkRows(mainTitles);
+    // The first row, then the add button below: Shift+Tab brings the row back into view.
+    pressAndHear(macHome, u"[push button] "_s + mainTitles.front(), {});
+    pressAndHear(macTab, u"[push button] アクションを追加"_s, {});
+    const qsizetype hiddenBefore = heard->hidden().size();
+    input.chord({key(macShift), key(macTab)});
+    ASSERT_TRUE(waitUntil([&] { return heard->heard().endsWith(u"[push button] "_s + mainTitles.front()); }, 60000))
+        << qPrintable(heard->output());
+    EXPECT_EQ(heard->hidden().mid(hiddenBefore), QStringList()) << qPrintable(heard->output());
+    QString states;
+    EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, mainTitles.front(), {u"focused"_s, u"showing"_s}, states))
+        << qPrintable(states);
+    saveScreen(shot(u"rows-main-back"_s));
+
+    // The trigger rows' and a macro's steps' controls, each named after its row.
+    const std::optional<Menu> main = globalMenu(0);
+    ASSERT_TRUE(main && !main->triggers.empty());
+    QStringList rowControls;
+    for (const Trigger& trigger : main->triggers) {
+        const QString label = trigger.kind().displayLabel();
+        rowControls << u"push button=「"_s + label + u"」を削除"_s << u"push button=「"_s + label + u"」をライブラリに保存"_s
+                    << u"combo box=「"_s + label + u"」の操作モード"_s;
+    }
+    EXPECT_EQ(found(rowControls).size(), rowControls.size()) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(pressMovingTheFocus(u"push button=全選択してコピー"_s)); // the keys on its row
+    const QStringList stepControls{u"push button=「ステップ 1」を削除"_s, u"push button=ステップ 1 を下へ"_s,
+                                   u"push button=「ステップ 2」を削除"_s, u"push button=ステップ 2 を上へ"_s};
+    EXPECT_TRUE(waitUntil([&] { return found(stepControls).size() == stepControls.size(); })) << qPrintable(output);
+    const QStringList unnamed{u"push button=トリガーを削除"_s, u"push button=このステップを削除"_s, u"push button=上へ"_s,
+                              u"push button=下へ"_s, u"combo box=操作モード"_s};
+    EXPECT_EQ(found(unnamed), QStringList()) << "no row control without its row's name\n" << qPrintable(output);
+    saveScreen(shot(u"row-controls"_s));
+
+    ASSERT_NO_FATAL_FAILURE(tabToList(u"[list] メニュー"_s));
+    pressAndHear(macEnd, u"[list item] "_s + globalMenu(1)->name, {});
+    ASSERT_NO_FATAL_FAILURE(tabToList(u"[list] アクション"_s));
+    walkRows(titlesOf(globalMenu(1)));
+
+    // The library's lists: each a stop whose row the keys land on.
+    ASSERT_NO_FATAL_FAILURE(pressMovingTheFocus(u"list item=ライブラリ 2"_s));
+    for (const auto& [list, row] : {std::pair{u"[list] 保存した開き方"_s, u"[list item] サイド"_s},
+                                    std::pair{u"[list] 保存したアクション"_s, u"[list item] 挨拶"_s}}) {
+        ASSERT_NO_FATAL_FAILURE(tabToList(list));
+        EXPECT_TRUE(waitUntil([&] {
+            return !heard->heard().isEmpty() && heard->heard().last().startsWith(row);
+        }, 60000)) << qPrintable(heard->output());
+    }
+    saveScreen(shot(u"library"_s));
+
+    // The profile's deletion asks in a box a reader names by its question.
+    ASSERT_TRUE(does(u"list item=Firefox 2"_s, u"press"_s)) << qPrintable(output);
+    ASSERT_NO_FATAL_FAILURE(sweepPopup(u"push button=「Firefox」を削除"_s, shot(u"delete-profile"_s)));
+    EXPECT_TRUE(linesAfter(output, u"WINDOW "_s).value(0).endsWith(u"] 「Firefox」を削除しますか？"_s)) << qPrintable(output);
+    EXPECT_EQ(heard->lost(), QStringList()) << qPrintable(heard->output());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReaderSweepRows, ::testing::Values(QSize(), QSize(920, 600)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return info.param.isValid() ? std::string("Smallest") : std::string("Opening");
+                         });
 
 } // namespace reader_sweep_e2e

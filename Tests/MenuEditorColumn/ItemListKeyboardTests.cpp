@@ -3,12 +3,14 @@
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 
+#include "Features/Settings/MenuEditor/MenuDomainField.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -142,7 +144,8 @@ TEST(ItemListKeyboard, AListsItemMovesUpAndDownAmongItsNeighbours) {
 
 // The item keys are the list's alone. With the pointer resting on item a (its cross showing) and b
 // selected, keys on a control inside the column (either add button, or the cross however it got the
-// focus) delete, move or open nothing; the list's own Delete then deletes b, the selected item.
+// focus) delete, move or open nothing; the list's own Delete, on its rows or on the column, then
+// deletes the selected item.
 TEST(ItemListKeyboard, OnlyTheListsOwnKeysActOnItsItems) {
     test::ColumnFixture f;
     f.putStandard(); // a (slot 0), b (1), c (4)
@@ -182,6 +185,8 @@ TEST(ItemListKeyboard, OnlyTheListsOwnKeysActOnItsItems) {
         control->setFocus(Qt::OtherFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), control);
         for (const int key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Down, Qt::Key_End, Qt::Key_Menu}) {
+            // Every key on the control: an arrow on a button may move the focus on, to the rows.
+            control->setFocus(Qt::OtherFocusReason);
             press(key);
         }
         if (control == rows->deleteButton()) {
@@ -194,9 +199,108 @@ TEST(ItemListKeyboard, OnlyTheListsOwnKeysActOnItsItems) {
         EXPECT_EQ(itemActions(f), nullptr);
     }
 
-    f.column()->listColumn()->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), f.column()->listColumn());
+    rows->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), rows);
     press(Qt::Key_Delete);
     f.settle();
     EXPECT_EQ(storedSlots(f, 10), (std::vector<std::pair<QString, int64_t>>{{u"a"_s, 0}, {u"c"_s, 4}}));
+    f.column()->listColumn()->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), f.column()->listColumn());
+    press(Qt::Key_Delete);
+    f.settle();
+    EXPECT_EQ(storedSlots(f, 10).size(), 1u);
+}
+
+namespace item_list_keyboard_tests {
+
+void pressTab(bool forward) {
+    QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                  forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    test::drainEvents();
+}
+
+QWidget* shownNamed(QWidget* root, const QString& name) {
+    for (QWidget* found : root->findChildren<QWidget*>(name)) {
+        if (found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace item_list_keyboard_tests
+
+// The rows are one Tab stop where they are drawn, between the controls above them (the site block on
+// a browser's menu, else the trigger's add button) and the add button below, in a ring
+// and in a list, before any row was clicked and after a change of menu. Down there selects the first
+// item; Shift+Tab back onto them brings the selected row into view in a column scrolled away from it.
+TEST(ItemListKeyboard, TheRowsAreOneTabStopBetweenTheControlsAboveAndTheAddButton) {
+    struct Case {
+        QString bundleID;
+        QString above; // the object name of the Tab stop before the rows, or "" for one of the site block
+    };
+    for (const Case& shown : {Case{u"org.example.app"_s, A11y::settings::triggerAdd}, Case{u"firefox-esr"_s, {}}}) {
+        SCOPED_TRACE(shown.bundleID.toStdString());
+        test::ColumnFixture f(shown.bundleID);
+        Menu ring = test::menu(10, "Ring");
+        Menu list = test::menu(11, "List");
+        list.type = MenuType::list;
+        for (int n = 0; n < 8; ++n) {
+            ring.items.push_back(test::item(100 + n, "r", n));
+            list.items.push_back(test::item(200 + n, "l", n));
+        }
+        f.put({Profile(uuid(1), u"App"_s, shown.bundleID, std::nullopt, {uuid(10), uuid(11)}, uuid(10))}, {ring, list});
+        f.open(shown.bundleID);
+        QWidget* window = f.pane->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+        for (const int menu : {10, 11}) {
+            SCOPED_TRACE(menu);
+            f.select(uuid(menu));
+            ASSERT_FALSE(f.selection.selectedItemID().has_value());
+            MenuItemListView* rows = f.column()->itemList()->rows();
+            QWidget* add = shownNamed(f.column(), A11y::settings::menuListAdd);
+            ASSERT_NE(add, nullptr);
+            add->setFocus(Qt::OtherFocusReason);
+            pressTab(false);
+            ASSERT_EQ(QApplication::focusWidget(), rows);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(rows)->text(QAccessible::Name), u"アクション"_s);
+            pressTab(false);
+            QWidget* above = QApplication::focusWidget();
+            ASSERT_NE(above, nullptr);
+            if (shown.above.isEmpty()) {
+                EXPECT_TRUE(f.column()->domainField()->isAncestorOf(above)) << qPrintable(above->accessibleName());
+            } else {
+                EXPECT_EQ(above->objectName(), shown.above);
+            }
+            pressTab(true);
+            ASSERT_EQ(QApplication::focusWidget(), rows);
+            pressOnItems(f, Qt::Key_Down);
+            EXPECT_EQ(f.selection.selectedItemID(), uuid(menu == 10 ? 100 : 200));
+            EXPECT_EQ(QApplication::focusWidget(), rows);
+            pressTab(true);
+            EXPECT_EQ(QApplication::focusWidget(), add);
+        }
+
+        // A short window: the first row's selection scrolled out of view by the add button's focus.
+        f.pane->resize(1100, 360);
+        f.drain();
+        MenuItemListView* rows = f.column()->itemList()->rows();
+        QScrollArea* column = f.column()->listColumn();
+        const auto rowShown = [&] {
+            const QRect frame = rows->rowFrame(0);
+            const QRect inColumn(rows->viewport()->mapTo(column->viewport(), frame.topLeft()), frame.size());
+            return column->viewport()->rect().contains(inColumn);
+        };
+        ASSERT_EQ(QApplication::focusWidget(), shownNamed(f.column(), A11y::settings::menuListAdd));
+        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+        f.drain();
+        ASSERT_FALSE(rowShown()) << "the window is short enough";
+        pressTab(false);
+        ASSERT_EQ(QApplication::focusWidget(), rows);
+        EXPECT_TRUE(rowShown());
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(rows)->child(0)->state().offscreen);
+    }
 }

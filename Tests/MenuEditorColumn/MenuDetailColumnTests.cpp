@@ -195,7 +195,7 @@ TEST(MenuDetailColumn, TheInspectorEditsTheSelectedItemAndTheListTakesTheFocus) 
     f.selectItem(uuid(101));
     ASSERT_NE(column->inspector().editor(), nullptr);
     EXPECT_EQ(column->inspector().editor()->initialItem().id(), uuid(101));
-    EXPECT_EQ(QApplication::focusWidget(), column->listColumn()) << "Ctrl+C works right after the click";
+    EXPECT_EQ(QApplication::focusWidget(), column->itemList()->rows()) << "Ctrl+C works right after the click";
 
     // The item moves to another slot while the title is being typed: the commit keeps the new slot.
     column->inspector().editor()->setTitle(u"Renamed"_s);

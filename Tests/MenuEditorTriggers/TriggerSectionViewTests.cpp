@@ -19,6 +19,7 @@
 #include "Utilities/UuidText.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -106,6 +107,7 @@ TEST_F(TriggerSectionViewTest, EmptyAndRecordingStatesShowTheRightParts) {
     }
 }
 
+// Each row shows its kind and carries its trigger's identifiers; its controls are named after it.
 TEST_F(TriggerSectionViewTest, RowsShowTheKindAndCarryTheTriggersIdentifiers) {
     // The same combination twice is two triggers with their own controls.
     // Written in lower case: the identifiers carry the upper-case form.
@@ -127,6 +129,13 @@ TEST_F(TriggerSectionViewTest, RowsShowTheKindAndCarryTheTriggersIdentifiers) {
     const TriggerRow* mouse = section->rows()[2];
     EXPECT_EQ(mouse->label()->text(), QStringLiteral("ミドル"));
     EXPECT_EQ(TriggerRow::kindSymbol(mouse->trigger().kind()), QStringLiteral("cursorarrow.click"));
+    // Readers hear whose controls they are; the tooltips keep their own texts.
+    const auto named = [](QWidget* control) { return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name); };
+    EXPECT_EQ(named(mouse->deleteButton()), QStringLiteral("「ミドル」を削除"));
+    EXPECT_EQ(named(mouse->saveButton()), QStringLiteral("「ミドル」をライブラリに保存"));
+    EXPECT_EQ(named(mouse->modePicker()->face()), QStringLiteral("「ミドル」の操作モード"));
+    EXPECT_EQ(mouse->deleteButton()->toolTip(), QStringLiteral("トリガーを削除"));
+    EXPECT_EQ(named(first->deleteButton()), QStringLiteral("「%1」を削除").arg(ctrlShiftSpace().displayLabel()));
     // No label is cut.
     for (const TriggerRow* row : section->rows()) {
         EXPECT_GE(row->label()->width(), row->label()->sizeHint().width()) << row->label()->text().toStdString();

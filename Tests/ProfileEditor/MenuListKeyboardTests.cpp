@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolTip>
 #include <QSignalBlocker>
 
 #include <gtest/gtest.h>
@@ -148,10 +149,14 @@ TEST(MenuListKeyboard, ArrowsHomeAndEndSelectAndTheSelectedRowIsExposedAsSelecte
 // one before it for the last), shown as the arrows show one, and a reader is told once it is stored.
 TEST(MenuListKeyboard, DeleteAndTheRowActionsDeleteAsTheDeleteControlDoes) {
     KeyboardPane f;
-    // The default menu stays, from the keyboard too.
+    // The default menu stays, from the keyboard too, and says why: seen by its badge, and heard.
     f.press(Qt::Key_Delete);
     f.settle();
     EXPECT_EQ(f.stored().menuIDs, (std::vector<QUuid>{uuid(10), uuid(11), uuid(12)}));
+    EXPECT_TRUE(test::announcedSoon(&f.list(), u"既定のメニューは削除できません"_s));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), u"既定のメニューは削除できません"_s);
+    QToolTip::hideText();
 
     f.press(Qt::Key_Down);
     f.press(Qt::Key_Delete);

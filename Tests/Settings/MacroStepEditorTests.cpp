@@ -628,8 +628,9 @@ TEST_F(MacroStepEditorTest, TheShortcutKindIsShownUnavailable) {
     EXPECT_EQ(stored[0].action, Action::text(QString()));
 }
 
-// A step's kind is a dropdown named for its step, the kind its value; Tab goes from it to the step's
-// value, then to the move and delete buttons and the delay, also after a kind change rebuilt the value.
+// A step's kind is a dropdown named for its step, the kind its value, and every control of a step names
+// it; Tab goes from the kind to the step's value, then to the move and delete buttons and the delay,
+// also after a kind change rebuilt the value.
 TEST_F(MacroStepEditorTest, TabGoesFromTheKindToItsValueThenToTheCardsButtons) {
     stored = {key(1), step(Action::text(QStringLiteral("two")))};
     MacroStepEditor* editor = makeEditor();
@@ -654,13 +655,25 @@ TEST_F(MacroStepEditorTest, TabGoesFromTheKindToItsValueThenToTheCardsButtons) {
     EXPECT_EQ(kind->role(), QAccessible::ComboBox);
     EXPECT_EQ(kind->text(QAccessible::Name), QStringLiteral("ステップ 2 の種類"));
     EXPECT_EQ(kind->text(QAccessible::Value), QStringLiteral("テキスト"));
-    const QStringList textStep{QStringLiteral("ステップ 2 の種類"), QStringLiteral("送るテキスト"), QStringLiteral("上へ"),
-                               QStringLiteral("このステップを削除"), QStringLiteral("ステップ 2 のディレイ (ms)")};
+    // Every control names its step, as the kind and the delay do.
+    const QStringList textStep{QStringLiteral("ステップ 2 の種類"), QStringLiteral("送るテキスト"), QStringLiteral("ステップ 2 を上へ"),
+                               QStringLiteral("「ステップ 2」を削除"), QStringLiteral("ステップ 2 のディレイ (ms)")};
     EXPECT_EQ(chainFrom(editor->kindPicker(1)->face(), 5), textStep);
 
     test::pickKind(*editor->kindPicker(0), Action::Kind::urlOpen);
     ASSERT_EQ(editor->valueEditor(0)->kind(), Action::Kind::urlOpen);
-    const QStringList urlStep{QStringLiteral("ステップ 1 の種類"), QStringLiteral("開く URL"), QStringLiteral("下へ"),
-                              QStringLiteral("このステップを削除"), QStringLiteral("ステップ 1 のディレイ (ms)")};
+    const QStringList urlStep{QStringLiteral("ステップ 1 の種類"), QStringLiteral("開く URL"), QStringLiteral("ステップ 1 を下へ"),
+                              QStringLiteral("「ステップ 1」を削除"), QStringLiteral("ステップ 1 のディレイ (ms)")};
     EXPECT_EQ(chainFrom(editor->kindPicker(0)->face(), 5), urlStep);
+    for (QAbstractButton* button : editor->card(0)->findChildren<QAbstractButton*>()) {
+        if (button->objectName().startsWith(QStringLiteral("settings.inspector.macro.delete."))) {
+            EXPECT_EQ(button->toolTip(), QStringLiteral("このステップを削除")) << "the tooltip keeps its text";
+        }
+    }
+
+    // The first step deleted: the second, now first, is named so.
+    deleteButton(*editor, 0)->click();
+    ASSERT_EQ(editor->cardCount(), 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(deleteButton(*editor, 0))->text(QAccessible::Name),
+              QStringLiteral("「ステップ 1」を削除"));
 }

@@ -292,13 +292,10 @@ public:
         header->addSpacing(4);
         m_up = new GlyphButton(QStringLiteral("chevron.up"), 9, ink(0.5), this);
         m_up->setToolTip(L("上へ", "macro step: move up"));
-        m_up->setAccessibleName(m_up->toolTip());
         m_down = new GlyphButton(QStringLiteral("chevron.down"), 9, ink(0.5), this);
         m_down->setToolTip(L("下へ", "macro step: move down"));
-        m_down->setAccessibleName(m_down->toolTip());
         m_delete = new GlyphButton(QStringLiteral("xmark.circle.fill"), 11, ink(0.32), this);
         m_delete->setToolTip(L("このステップを削除", "macro step: delete"));
-        m_delete->setAccessibleName(m_delete->toolTip());
         for (GlyphButton* button : {m_up, m_down, m_delete}) {
             button->setCursor(Qt::PointingHandCursor);
             header->addWidget(button);
@@ -385,6 +382,13 @@ public:
         if (const QString name = L("ステップ %1 のディレイ (ms)", "macro step: delay field").arg(index + 1);
             m_delay->accessibleName() != name) {
             m_delay->setAccessibleName(name);
+        }
+        // The step's buttons name their step, as its fields do; the tooltips keep their own texts.
+        const QString named = stepName(index);
+        if (const QString name = deleteControlName(named); m_delete->accessibleName() != name) {
+            m_delete->setAccessibleName(name);
+            m_up->setAccessibleName(L("%1 を上へ", "macro step: move up, named").arg(named));
+            m_down->setAccessibleName(L("%1 を下へ", "macro step: move down, named").arg(named));
         }
         // Named per step, as its delay is; the kind shown is the value a reader hears.
         if (const QString name = L("ステップ %1 の種類", "macro step: kind dropdown").arg(index + 1);

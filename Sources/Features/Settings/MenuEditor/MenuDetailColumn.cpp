@@ -71,10 +71,11 @@ public:
         , m_onItemKey(std::move(onItemKey)) {
         setObjectName(QStringLiteral("settings.menuDetail.list"));
         setAccessibleName(L("メニューの内容"));
-        // It holds the keys of the item list: a reader announces a list, and hears the rows as the
-        // arrows move through them.
+        // A click on its empty space gives it the keys of the item list: a reader announces a list,
+        // and hears the rows as the arrows move through them. Tab reaches the rows themselves, where
+        // they are drawn.
         A11y::setRole(this, QAccessible::List);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::ClickFocus);
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -100,8 +101,9 @@ protected:
             event->accept();
             return;
         }
-        // The item keys are the list's own: a key that a control inside the column (a trigger's
-        // button, the add button) left unused acts on no item, since the keyboard is not on one.
+        // The item keys are the list's own (the column's or its rows'): a key that another control
+        // inside the column (a trigger's button, the add button) left unused acts on no item, since
+        // the keyboard is not on one.
         if (!keysFromInside() && m_onItemKey(event)) {
             event->accept();
             return;
@@ -134,7 +136,8 @@ public:
 private:
     bool keysFromInside() const {
         const QWidget* focused = QApplication::focusWidget();
-        return focused != nullptr && focused != this && isAncestorOf(focused);
+        const QWidget* rows = m_rows ? m_rows() : nullptr;
+        return focused != nullptr && focused != this && focused != rows && isAncestorOf(focused);
     }
 
     std::function<void(MenuDetailColumn::ClipboardKey)> m_onKey;
@@ -264,8 +267,18 @@ void MenuDetailColumn::selectionChanged() {
     }
     refreshInspector();
     if (m_selection.selectedItemID()) {
-        m_list->setFocus(Qt::OtherFocusReason);
+        itemKeysHome()->setFocus(Qt::OtherFocusReason);
     }
+}
+
+QWidget* MenuDetailColumn::itemKeysHome() const {
+    MenuItemListView* rows = m_itemList ? m_itemList->rows() : nullptr;
+    return rows != nullptr && !rows->isHidden() ? static_cast<QWidget*>(rows) : m_list;
+}
+
+bool MenuDetailColumn::keysOnItemList() const {
+    const QWidget* rows = m_itemList ? m_itemList->rows() : nullptr;
+    return m_list->hasFocus() || (rows != nullptr && rows->hasFocus());
 }
 
 std::optional<MenuItem> MenuDetailColumn::selectedItem() const {
@@ -521,7 +534,7 @@ void MenuDetailColumn::removeItem(const MenuItem& item) {
     const QUuid id = item.id();
     const QString name = MenuItemListModel::spokenTitle(item); // its row's name, which readers heard
     std::optional<QUuid> next;
-    const bool keysOnIt = m_list->hasFocus() && m_selection.selectedItemID() == id;
+    const bool keysOnIt = keysOnItemList() && m_selection.selectedItemID() == id;
     if (keysOnIt) {
         // Every item of its id goes with it: the keys go to an item of another id.
         std::vector<QUuid> ids;

@@ -74,9 +74,11 @@ public:
     const Menu& menu() const { return *m_menu; }
     // A new snapshot of the shown menu (same id); null is ignored.
     void setMenu(SharedMenu menu);
-    // The selected item changed (also from inside the column): the inspector follows, and the list
-    // column takes the focus when an item is now selected.
+    // The selected item changed (also from inside the column): the inspector follows, and the item
+    // list's keys take the focus when an item is now selected.
     void selectionChanged();
+    // Where the item list's keys are: its rows while it shows any, else the list column.
+    QWidget* itemKeysHome() const;
 
     // The first item in display order with the selected id, if it is this menu's.
     std::optional<MenuItem> selectedItem() const;
@@ -105,6 +107,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The keys of the item list are on its rows or on the list column.
+    bool keysOnItemList() const;
     void rename(const QString& name);
     void refreshInspector();
     void fadeInspectorIn();

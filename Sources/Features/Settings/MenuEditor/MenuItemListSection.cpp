@@ -192,6 +192,14 @@ void MenuItemListSection::rebuild() {
     m_bannerText->setText(m_content.writeError.value_or(QString()));
 
     const bool empty = items.empty();
+    // The keys on the rows or on the prompt stay in the list when one gives way to the other: the
+    // one shown now takes them before the other is hidden.
+    QWidget* shown = empty ? static_cast<QWidget*>(m_emptyPrompt) : m_rows;
+    QWidget* leaving = empty ? static_cast<QWidget*>(m_rows) : m_emptyPrompt;
+    if (leaving->hasFocus()) {
+        shown->show();
+        shown->setFocus(Qt::OtherFocusReason);
+    }
     m_rows->setVisible(!empty);
     m_addRow->setVisible(!empty);
     m_add->setEnabled(!m_content.isFull);

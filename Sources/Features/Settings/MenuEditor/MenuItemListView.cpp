@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -306,7 +307,8 @@ MenuItemListView::MenuItemListView(MenuItemListModel& model, const LurelIconRend
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::NoFocus); // the column holds the keys
+    // One Tab stop where the rows are drawn; the column around it acts on the keys it leaves.
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -928,6 +930,40 @@ bool MenuItemListView::viewportEvent(QEvent* event) {
         break;
     }
     return QListView::viewportEvent(event);
+}
+
+void MenuItemListView::keyPressEvent(QKeyEvent* event) {
+    // The column's handler moves the selection and acts on the selected item: the view's own
+    // current index and type-ahead would be a second keyboard row.
+    event->ignore();
+}
+
+void MenuItemListView::focusInEvent(QFocusEvent* event) {
+    // Not the item view's own, which makes a first row current (and heard) that is not selected.
+    QWidget::focusInEvent(event); // NOLINT(bugprone-parent-virtual-call)
+    viewport()->update();
+    // Reached by Tab or Shift+Tab from anywhere, the keyboard's row is shown before it is heard. A
+    // click's own row is where the pointer is, and the rows must not move under it.
+    const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (const int row = std::max(keyboardRow(), 0); byTab && row < m_model.rowCount()) {
+        scrollTo(m_model.index(row));
+    }
+    tellRowAfterEntry(this, [this] { tellFocus(accessibleRow(keyboardRow())); });
+}
+
+void MenuItemListView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event); // NOLINT(bugprone-parent-virtual-call)
+    viewport()->update();
+}
+
+QVariant MenuItemListView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle) {
+        // What a scroll area brings into view when the focus comes here: the keyboard's row, or the
+        // first one.
+        const QRect frame = rowFrame(std::max(keyboardRow(), 0));
+        return frame.isNull() ? QRect() : QRect(viewport()->mapTo(this, frame.topLeft()), frame.size());
+    }
+    return QListView::inputMethodQuery(query);
 }
 
 void MenuItemListView::resizeEvent(QResizeEvent* event) {

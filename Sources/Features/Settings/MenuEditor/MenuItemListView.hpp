@@ -29,9 +29,10 @@ class MotionAnimation;
 // keyboard deletes the selected row with Delete or its actions menu). A click on a row asks
 // for it, a press moved far enough asks for a drag of its item, and drags over the rows are told row
 // by row. When the rows' sequence changes they glide to their new places and new rows fade in; the
-// fills ease after a change of hover or selection. It takes no focus: the editor's column holds the
-// keys, and the selected row draws the focus ring while it does. Readers see a list whose rows are
-// buttons, and hear the row the keys move to.
+// fills ease after a change of hover or selection. It is the rows' one Tab stop, where they are
+// drawn; the keys it takes go on to the editor's column, which moves the selection, and the selected
+// row draws the focus ring while the keys are here or in the column. Readers see a list whose rows
+// are buttons, and hear the row the keys move to.
 class MenuItemListView final : public QListView {
     Q_OBJECT
 public:
@@ -75,8 +76,8 @@ public:
     // A reader's or a click's activation of a row.
     void activateRow(int row);
     int selectedRow() const; // -1: none
-    // The selected row while the keys that move the selection are in the editor around the list (it
-    // draws the focus ring then); -1 otherwise.
+    // The selected row while the keys that move the selection are on the list or in the editor around
+    // it (it draws the focus ring then); -1 otherwise.
     int keyboardRow() const;
 
     int contentHeight() const;
@@ -110,6 +111,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     friend class MenuItemRowDelegate;

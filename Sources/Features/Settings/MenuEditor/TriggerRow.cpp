@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/ShorteningLabel.hpp"
 #include "DesignSystem/Components/WrapRow.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
+#include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Spacing.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -56,12 +57,10 @@ TriggerRow::TriggerRow(const Trigger& trigger, QWidget* parent)
     first->addSpacing(6);
     m_save = new GlyphButton(QStringLiteral("bookmark"), 11, withOpacity(textOnLight, saveOpacity(false)), this);
     m_save->setToolTip(L("このトリガーをライブラリに保存 (再利用したいとき・任意)", "trigger row: save tooltip"));
-    m_save->setAccessibleName(L("ライブラリに保存", "trigger row: save"));
     connect(m_save, &QAbstractButton::clicked, this, &TriggerRow::saveRequested);
     first->addWidget(m_save);
     m_delete = new GlyphButton(QStringLiteral("xmark.circle.fill"), 12, withOpacity(textOnLight, deleteOpacity(false)), this);
     m_delete->setToolTip(L("トリガーを削除", "trigger row: delete tooltip"));
-    m_delete->setAccessibleName(m_delete->toolTip());
     m_delete->setObjectName(A11y::settings::triggerDelete(id));
     connect(m_delete, &QAbstractButton::clicked, this, &TriggerRow::deleteRequested);
     first->addWidget(m_delete);
@@ -88,8 +87,14 @@ QLabel* TriggerRow::label() const { return m_label; }
 void TriggerRow::setTrigger(const Trigger& trigger) {
     m_trigger = trigger;
     m_symbol->setSymbol(kindSymbol(trigger.kind()));
-    m_label->setFullText(trigger.kind().displayLabel());
+    const QString label = trigger.kind().displayLabel();
+    m_label->setFullText(label);
     m_mode->setMode(trigger.operationMode());
+    // Each control names the trigger it acts on, as its row shows it: a reader moving among the rows'
+    // controls hears whose they are. The tooltips keep their own texts.
+    m_save->setAccessibleName(L("「%1」をライブラリに保存", "trigger row: save").arg(label));
+    m_delete->setAccessibleName(deleteControlName(label));
+    m_mode->face()->setLabel(L("「%1」の操作モード", "trigger row: mode").arg(label));
 }
 
 void TriggerRow::setHovering(bool hovering) {

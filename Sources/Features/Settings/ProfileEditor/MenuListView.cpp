@@ -1,5 +1,6 @@
 #include "Features/Settings/ProfileEditor/MenuListView.hpp"
 
+#include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -221,6 +222,8 @@ void MenuListView::keyPressEvent(QKeyEvent* event) {
             if (MenuRow::deletable(entry->state)) {
                 const QUuid id = entry->menu.id(); // the rows change while the deletion is told
                 emit deleteRequested(id);
+            } else if (!event->isAutoRepeat()) {
+                tellUndeletable(row);
             }
             event->accept();
             return;
@@ -247,6 +250,19 @@ void MenuListView::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QListView::keyPressEvent(event);
+}
+
+void MenuListView::tellUndeletable(int row) {
+    const MenuListModel::Row* entry = m_menus.row(row);
+    const QString why = entry ? MenuRow::undeletableText(entry->state) : QString();
+    if (why.isEmpty()) {
+        return;
+    }
+    // Seen where the row shows its badge, and heard.
+    const QRect frame = rowFrame(row);
+    QToolTip::showText(viewport()->mapToGlobal(QPoint(frame.right() - frame.height(), frame.bottom())), why, viewport(),
+                       frame);
+    A11y::announce(this, why);
 }
 
 QMenu* MenuListView::openActions(int row, const QPoint& at) {

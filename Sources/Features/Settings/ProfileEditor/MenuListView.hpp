@@ -11,9 +11,10 @@ class MenuListModel;
 
 // The menu list: one painted view over the model, however many menus there are. It takes the focus as
 // one Tab stop: Up/Down, Home/End and the page keys move the selection, Return and Space select the
-// current row, Delete deletes it as its delete control does, Ctrl+C copies the shown menu, and the
-// Menu key or Shift+F10 opens the row's actions. A press on a row selects it; the hovered row shows
-// its delete control unless it is the default or the profile's last menu.
+// current row, Delete deletes it as its delete control does (or says why it keeps its menu), Ctrl+C
+// copies the shown menu, and the Menu key or Shift+F10 opens the row's actions. A press on a row
+// selects it; the hovered row shows its delete control unless it is the default or the profile's last
+// menu.
 class MenuListView final : public QListView {
     Q_OBJECT
 public:
@@ -55,6 +56,8 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    // Delete on a row that keeps its menu says why, seen and heard.
+    void tellUndeletable(int row);
     void setHovered(int row);
     void rehover();
     std::optional<QUuid> menuAt(int row) const;

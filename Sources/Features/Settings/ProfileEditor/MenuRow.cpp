@@ -106,6 +106,13 @@ QString MenuRow::subtitle(const MenuSummary& menu) {
 
 QString MenuRow::badgeText() { return L("既定", "menu row: default badge"); }
 
+QString MenuRow::undeletableText(State state) {
+    if (state.isDefault) {
+        return L("既定のメニューは削除できません", "menu row: default kept");
+    }
+    return state.canDelete ? QString() : L("メニューが 1 つだけのため削除できません", "menu row: only menu kept");
+}
+
 QColor MenuRow::fill(bool isSelected, bool hovering) { return rowFill(isSelected, hovering); }
 
 QRectF MenuRow::deleteControl(const QRectF& frame) {

@@ -63,6 +63,9 @@ public:
     static QColor fill(bool isSelected, bool hovering);
     // The row can be deleted (a profile keeps its default and its last menu).
     static bool deletable(State state) { return !state.isDefault && state.canDelete; }
+    // Why a row that is not deletable keeps its menu (the default's badge, or the profile's only menu);
+    // empty for a deletable one.
+    static QString undeletableText(State state);
     // Where the delete control sits in a row's frame.
     static QRectF deleteControl(const QRectF& frame);
     static QSize sizeHint();
