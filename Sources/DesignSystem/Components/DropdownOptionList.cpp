@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 
+#include "DesignSystem/ListKeys.hpp"
 #include "DesignSystem/LurelColors.hpp"
 
 #include <QAbstractListModel>
@@ -256,13 +257,14 @@ bool DropdownOptionList::answerKey(QListView& view, QKeyEvent& event, const std:
         return false;
     }
     event.accept();
-    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    // A key held since it opened the list repeats here and picks nothing, as on a button; nor does a
+    // key with a modifier.
+    if (!ListKeys::acts(event)) {
         return true;
     }
     const int current = view.currentIndex().isValid() ? view.currentIndex().row() : -1;
     if (picks) {
-        // A key held since it opened the list repeats here; only a fresh press picks, as on a button.
-        if (!event.isAutoRepeat() && current >= 0 && pickable(current)) {
+        if (current >= 0 && pickable(current)) {
             pick(current);
         }
         return true;

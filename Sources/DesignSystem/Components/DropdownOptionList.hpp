@@ -49,11 +49,11 @@ public:
     // The list takes the keyboard focus with its cursor on the current choice.
     void focusCurrentChoice();
 
-    // The keys of every list of choices: a fresh press (never a held key's repeats) of Return, Enter
-    // or Space without a modifier hands the cursor's row to `pick` when `pickable` allows it; Up,
-    // Down, Home, End, Page Up and Page Down without a modifier move the cursor over the rows
-    // `pickable` allows; with a modifier these keys do nothing. Answers false for any other key
-    // (Escape among them), which the caller leaves to the view or the window.
+    // The keys of every list of choices, by the press rule of ListKeys: a fresh press of Return, Enter
+    // or Space hands the cursor's row to `pick` when `pickable` allows it; Up, Down, Home, End, Page
+    // Up and Page Down move the cursor over the rows `pickable` allows; with a modifier these keys do
+    // nothing. Answers false for any other key (Escape among them), which the caller leaves to the
+    // view or the window.
     static bool answerKey(QListView& view, QKeyEvent& event, const std::function<bool(int)>& pickable,
                           const std::function<void(int)>& pick);
     // Where a move key (Qt::Key_Up ... Qt::Key_PageDown) takes the cursor from `current` (-1: none)
