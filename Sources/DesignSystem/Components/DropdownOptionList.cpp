@@ -281,7 +281,15 @@ bool DropdownOptionList::answerKey(QListView& view, QKeyEvent& event, const std:
     return true;
 }
 
+bool DropdownOptionList::closesList(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Up && (event.modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+}
+
 void DropdownOptionList::keyPressEvent(QKeyEvent* event) {
+    if (closesList(*event)) {
+        event->ignore(); // the popover's, which closes
+        return;
+    }
     if (!answerKey(*this, *event, [this](int row) { return isPickable(row); }, [this](int row) { emit picked(row); })) {
         QListView::keyPressEvent(event);
     }

@@ -16,7 +16,7 @@ class DropdownOptionModel;
 // them, 2 pt apart (a divider may part two of them), and only those in view, so a list of thousands
 // opens as fast as a short one. A click on a row that can be picked emits picked() with its position.
 // It takes the keys on the current choice, by the rule of `answerKey`; its cursor row is drawn as the
-// pointer's row is, and Escape is left to the popover, which closes.
+// pointer's row is, and Escape and Alt+Up are left to the popover, which closes.
 // Readers find a list of items named by their titles, the current choice checked; a row that cannot
 // be picked is disabled, with its reason as its description.
 class DropdownOptionList : public QListView, public PaintedElements {
@@ -56,6 +56,9 @@ public:
     // view or the window.
     static bool answerKey(QListView& view, QKeyEvent& event, const std::function<bool(int)>& pickable,
                           const std::function<void(int)>& pick);
+    // Alt+Up, the key that closes an open list as Escape does (Alt+Down opened it); the list leaves
+    // it to its popover.
+    static bool closesList(const QKeyEvent& event);
     // Where a move key (Qt::Key_Up ... Qt::Key_PageDown) takes the cursor from `current` (-1: none)
     // among `rowCount` rows, `pageRows` of them in view: the nearest row `pickable` allows in that
     // direction; `current` where there is none.
