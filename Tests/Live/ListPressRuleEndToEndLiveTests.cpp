@@ -370,6 +370,19 @@ TEST_F(ListPressRule, TheProfilePickersEmptyTextIsOneCentredLineOnEveryOpening) 
         const auto grab = [&] {
             return QGuiApplication::primaryScreen()->grabWindow(0, list.x(), list.y(), list.width(), list.height()).toImage();
         };
+        // Drawn once the list's lowest line is all its light background (a popup just mapped may
+        // still be dark), and no longer changing.
+        const auto drawn = [&] {
+            const QImage image = grab().convertToFormat(QImage::Format_RGB32);
+            const int y = image.height() - 1;
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != image.pixel(0, y) || qGray(image.pixel(x, y)) < 160) {
+                    return false;
+                }
+            }
+            return image.width() > 0;
+        };
+        ASSERT_TRUE(waitUntil(drawn)) << "the picker is drawn";
         waitUntilStill(grab, 100, 10000);
         const QImage shot = grab().convertToFormat(QImage::Format_RGB32);
         shot.save(test::artifactsDir() + u"/list-press-rule-profile-picker-empty-"_s + QString::number(opening) + u".png"_s);
