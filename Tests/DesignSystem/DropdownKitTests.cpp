@@ -493,3 +493,93 @@ TEST(DropdownOptionList, IsAsTallAsItsRowsAndScrollsOnlyPastItsCap) {
         }
     }
 }
+
+// The popover, list and message accessors are null as soon as the list closes, however it closes
+// (its owner, Escape, a pick, the popup hidden as a click outside hides it), though the popover goes
+// only later; a press still queued for a list already closed picks nothing in the next opening.
+TEST(ChoiceDropdown, ItsPartsAreNullAsSoonAsItClosesAndAClosedListPicksNothing) {
+    dropdown_kit::Dropdown host(dropdown_kit::options({u"一"_s, u"二"_s, u"三"_s}, 1));
+    host.dropdown->setMessage(u"探しています…"_s);
+    const std::vector<std::pair<const char*, std::function<void()>>> closings{
+        {"closeList", [&] { host.dropdown->closeList(); }},
+        {"Escape", [&] { dropdown_kit::press(host.dropdown->popover(), Qt::Key_Escape); }},
+        {"hidden", [&] { host.dropdown->popover()->hide(); }},
+        {"pick", [&] {
+             host.dropdown->setMessage(QString());
+             dropdown_kit::press(host.dropdown->list(), Qt::Key_Return);
+         }},
+    };
+    for (const auto& [how, close] : closings) {
+        SCOPED_TRACE(how);
+        host.open();
+        ASSERT_TRUE(host.dropdown->showing());
+        QPointer<PopoverFrame> popover = host.dropdown->popover();
+        ASSERT_TRUE(popover && host.dropdown->list() && host.dropdown->message());
+        close();
+        EXPECT_FALSE(host.dropdown->showing());
+        EXPECT_TRUE(popover) << "the popover itself goes later";
+        EXPECT_EQ(host.dropdown->popover(), nullptr);
+        EXPECT_EQ(host.dropdown->list(), nullptr);
+        EXPECT_EQ(host.dropdown->message(), nullptr);
+        host.dropdown->setMessage(u"探しています…"_s);
+        EXPECT_EQ(host.dropdown->message(), nullptr) << "no message made for a closed list";
+    }
+    EXPECT_EQ(host.picks, std::vector<int>{1});
+
+    host.dropdown->setMessage(QString());
+    host.open();
+    QPointer<DropdownOptionList> closed = host.dropdown->list();
+    host.dropdown->closeList();
+    host.dropdown->openList();
+    ASSERT_TRUE(closed);
+    closed->pressPaintedElement(2);
+    test::drainEvents();
+    EXPECT_EQ(host.picks, std::vector<int>{1}) << "the closed list's press is no pick";
+    EXPECT_TRUE(host.dropdown->showing());
+}
+
+// With the list open Alt+Up closes it as Escape does, the keys back on the face; so too while a message
+// stands in the rows' place and the popover holds the keys. Alt+Down on the face opens it again.
+TEST(ChoiceDropdown, AltUpClosesTheOpenListAndAltDownOpensIt) {
+    for (const bool message : {false, true}) {
+        SCOPED_TRACE(message ? "message" : "rows");
+        dropdown_kit::Dropdown host(dropdown_kit::options({u"一"_s, u"二"_s}, 1));
+        host.dropdown->setMessage(message ? u"探しています…"_s : QString());
+        host.open();
+        ASSERT_TRUE(host.dropdown->showing());
+        QWidget* keys = message ? static_cast<QWidget*>(host.dropdown->popover()) : host.dropdown->list();
+        ASSERT_TRUE(test::spinUntil([&] { return keys->hasFocus(); }, 5000));
+        dropdown_kit::press(keys, Qt::Key_Down, Qt::AltModifier);
+        EXPECT_TRUE(host.dropdown->showing()) << "Alt+Down leaves an open list open";
+        dropdown_kit::press(keys, Qt::Key_Up, Qt::AltModifier);
+        EXPECT_FALSE(host.dropdown->showing());
+        EXPECT_TRUE(host.picks.empty());
+        EXPECT_TRUE(test::spinUntil([&] { return host.dropdown->face()->hasFocus(); }, 5000));
+        dropdown_kit::press(host.dropdown->face(), Qt::Key_Down, Qt::AltModifier);
+        EXPECT_TRUE(host.dropdown->showing());
+        EXPECT_EQ(host.asked, 2);
+    }
+}
+
+// With nothing to list the popover holds the keys, and what it says is part of what the focus says:
+// its description is the message, following the message as it changes (still looking, then nothing
+// found), and none once rows stand in its place.
+TEST(ChoiceDropdown, AnEmptyListsPopoverHoldsTheKeysDescribedByItsMessage) {
+    dropdown_kit::Dropdown host({});
+    host.dropdown->setMessage(u"探しています…"_s);
+    host.open();
+    PopoverFrame* popover = host.dropdown->popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(test::spinUntil([&] { return popover->hasFocus(); }, 5000)) << "the keys are on the popover itself";
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(popover);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), u"種類"_s);
+    EXPECT_EQ(reader->text(QAccessible::Description), u"探しています…"_s);
+    host.dropdown->setMessage(u"見つかりません。"_s, Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(reader->text(QAccessible::Description), u"見つかりません。"_s);
+    EXPECT_TRUE(popover->hasFocus());
+    host.dropdown->setMessage(QString());
+    host.dropdown->setOptions(dropdown_kit::options({u"一"_s}, 0));
+    EXPECT_TRUE(reader->text(QAccessible::Description).isEmpty());
+    EXPECT_TRUE(test::spinUntil([&] { return host.dropdown->list()->hasFocus(); }, 5000));
+}

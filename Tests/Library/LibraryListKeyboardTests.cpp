@@ -104,6 +104,32 @@ TEST_F(LibraryKeys, ReturnSpaceAndDeleteActOnTheSelectedRowAsItsButtonsDo) {
     EXPECT_EQ(model().rowOf(libraryID(2)), -1);
 }
 
+// The lists' press rule: Delete held on an entry deletes that one only, and Return, Space or Delete
+// with a modifier does nothing (no sheet, no dialog, nothing deleted), nor does an arrow move.
+TEST_F(LibraryKeys, AHeldDeleteDeletesOneEntryAndAModifiedKeyNothing) {
+    open(GlobalLibrary{{}, actionsIn({nullptr, nullptr, nullptr}), {}});
+    list()->setCurrentRow(model().rowOf(libraryID(1)));
+    for (const auto& [pressed, modifiers] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
+             {Qt::Key_Return, Qt::ShiftModifier}, {Qt::Key_Space, Qt::ShiftModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
+             {Qt::Key_Delete, Qt::ControlModifier}, {Qt::Key_Down, Qt::ControlModifier}}) {
+        key(pressed, modifiers);
+    }
+    drainEvents();
+    EXPECT_FALSE(pane->sheet());
+    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(selected(), QStringLiteral("action 1"));
+    key(Qt::Key_Delete);
+    for (int i = 0; i < 4; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(list(), &repeat);
+        drainEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] { return store->stored.savedActions.size() == 2; }));
+    drainEvents();
+    EXPECT_EQ(store->stored.savedActions.size(), 2U) << "one deleted";
+    EXPECT_EQ(store->saves, 1);
+}
+
 // Entries deleted by the keys: they go to the entry that took its row, and once the list is empty and
 // hides, to the section's add row, where a reader hears why; each deletion is told once stored.
 TEST_F(LibraryKeys, TheKeysStayInTheSectionAsItsEntriesAreDeleted) {

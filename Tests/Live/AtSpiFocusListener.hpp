@@ -15,7 +15,8 @@ namespace tessarune::live {
 // "HIDDEN" with it when that element says it is not showing (scrolled away); an element that is gone
 // before the reader can ask about it is printed as "GONE" and the error. An element that tells its new
 // name is printed as "NAMED", a notification shown as "ANNOUNCED" and its text (lines joined by " / ").
-// Argument: application name.
+// The description of an element that takes the focus with one, or of the focused element when it
+// tells a new one, is printed as "DESCRIBED [role] name|description". Argument: application name.
 inline constexpr const char* focusListenerScript = R"PY(
 from gi.repository import GLib
 app_name = sys.argv[1]
@@ -28,6 +29,8 @@ def on_event(event):
         if source.getApplication().name != app_name:
             return
         print("FOCUSED [%s] %s" % (source.getRoleName(), source.name))
+        if source.description:
+            print("DESCRIBED [%s] %s|%s" % (source.getRoleName(), source.name, source.description))
         if not source.getState().contains(pyatspi.STATE_SHOWING):
             print("HIDDEN [%s] %s" % (source.getRoleName(), source.name))
     except Exception as error:
@@ -43,6 +46,15 @@ def on_name(event):
     except Exception:
         pass  # a name told by an element that is gone by now is no focus a reader misses
 
+def on_description(event):
+    source = event.source
+    try:
+        if source.getApplication().name == app_name and source.getState().contains(pyatspi.STATE_FOCUSED):
+            print("DESCRIBED [%s] %s|%s" % (source.getRoleName(), source.name, source.description))
+            sys.stdout.flush()
+    except Exception:
+        pass
+
 def on_shown(event):
     if event.detail1 != 1:
         return
@@ -56,6 +68,7 @@ def on_shown(event):
 
 pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused")
 pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
 pyatspi.Registry.registerEventListener(on_shown, "object:state-changed:showing")
 stop_with_the_test()
 GLib.timeout_add(300, lambda: (print("READY"), sys.stdout.flush(), False)[2])
@@ -92,6 +105,8 @@ public:
     QStringList hidden() { return linesAfter(QStringLiteral("HIDDEN ")); }
     // The elements that told a new name, with the name they have when the reader asks.
     QStringList named() { return linesAfter(QStringLiteral("NAMED ")); }
+    // The descriptions heard with the focus, or told by the focused element: "[role] name|description".
+    QStringList described() { return linesAfter(QStringLiteral("DESCRIBED ")); }
     // What the program announced, in order.
     QStringList announced() { return linesAfter(QStringLiteral("ANNOUNCED ")); }
     // The focus events of elements that were gone before they could be read.

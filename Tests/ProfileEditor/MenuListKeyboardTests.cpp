@@ -197,6 +197,35 @@ TEST(MenuListKeyboard, DeleteAndTheRowActionsDeleteAsTheDeleteControlDoes) {
     EXPECT_TRUE(test::announcedSoon(&f.list(), u"「Three」を削除しました"_s));
 }
 
+// The lists' press rule: Delete held on a menu deletes that one only; with a modifier Delete deletes
+// nothing and Return selects nothing.
+TEST(MenuListKeyboard, AHeldDeleteDeletesOneMenuAndAModifiedKeyNothing) {
+    KeyboardPane f;
+    f.press(Qt::Key_Down);
+    ASSERT_EQ(f.selection.selectedMenuID(), uuid(11));
+    f.press(Qt::Key_Delete, Qt::ShiftModifier);
+    f.press(Qt::Key_Backspace, Qt::ControlModifier);
+    {
+        // Moved on without the list hearing of it: Return on its current row would select that again.
+        const QSignalBlocker unheard(f.selection);
+        f.selection.setSelectedMenuID(uuid(12));
+    }
+    f.press(Qt::Key_Return, Qt::ShiftModifier);
+    f.press(Qt::Key_Space, Qt::ControlModifier);
+    f.settle();
+    EXPECT_EQ(f.stored().menuIDs, (std::vector<QUuid>{uuid(10), uuid(11), uuid(12)}));
+    EXPECT_EQ(f.selection.selectedMenuID(), uuid(12));
+    ASSERT_EQ(f.list().currentIndex().row(), 1);
+    f.press(Qt::Key_Delete);
+    for (int i = 0; i < 4; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(&f.list(), &repeat);
+        test::drainEvents();
+    }
+    f.settle();
+    EXPECT_EQ(f.stored().menuIDs, (std::vector<QUuid>{uuid(10), uuid(12)})) << "one deleted, the next kept";
+}
+
 TEST(MenuListKeyboard, AShownMenuRemovedElsewhereLeavesTheSelectionToThePane) {
     KeyboardPane f;
     f.press(Qt::Key_Down);

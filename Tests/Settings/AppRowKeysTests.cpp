@@ -101,3 +101,113 @@ TEST(AppRowKeys, TheExcludedPanesListFlipsTheCurrentRowsSwitch) {
     ASSERT_TRUE(test::spinUntil([&] { return !test::listShowsOn(*list, zeta); }));
     EXPECT_TRUE(test::spinUntil([&] { return test::awaitTask(test::paneSettingsStore()->current()).excludedBundleIDs.empty(); }));
 }
+
+namespace app_row_keys_tests {
+
+void sendAppRowKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, key == Qt::Key_Space ? u" "_s : QString(), repeat);
+    QApplication::sendEvent(target, &event);
+}
+
+// A key held down: its press, then four of the server's repeats.
+void holdAppRowKey(QWidget* target, int key) {
+    sendAppRowKey(target, key);
+    for (int i = 0; i < 4; ++i) {
+        sendAppRowKey(target, key, Qt::NoModifier, true);
+    }
+}
+
+} // namespace app_row_keys_tests
+
+// The lists' press rule: Space or Return held on a row of the excluded applications asks for one
+// change, and with a modifier none; held in the profile picker's search or list, Return picks once,
+// and with a modifier it picks nothing.
+TEST(AppRowKeys, AHeldKeyActsOnceAndAModifiedOneNotAtAll) {
+    AppRowWorld world;
+    GlobalSettingsViewModel settings(test::paneSettingsStore());
+    ExcludedAppsPane pane(settings, world.running, world.installed, world.icons);
+    pane.resize(640, 520);
+    pane.show();
+    ASSERT_TRUE(test::spinUntil([&] { return pane.list()->isEnabled() && !pane.shownSections().running.empty(); }));
+    AppRowListView* list = pane.list();
+    std::vector<std::pair<QString, bool>> asked;
+    QObject::connect(list, &AppRowListView::toggleRequested, [&](const QString& key, bool on) { asked.emplace_back(key, on); });
+    sendAppRowKey(list, Qt::Key_Home);
+    const QString first = list->currentKey();
+    ASSERT_FALSE(first.isEmpty());
+    for (const auto& [key, modifiers] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
+             {Qt::Key_Space, Qt::ShiftModifier}, {Qt::Key_Return, Qt::ShiftModifier}, {Qt::Key_Return, Qt::ControlModifier},
+             {Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_End, Qt::ControlModifier}}) {
+        sendAppRowKey(list, key, modifiers);
+    }
+    EXPECT_TRUE(asked.empty()) << "a modifier asks for nothing";
+    EXPECT_EQ(list->currentKey(), first) << "nor moves";
+    holdAppRowKey(list, Qt::Key_Space);
+    EXPECT_EQ(asked, (std::vector<std::pair<QString, bool>>{{first, true}}));
+    ASSERT_TRUE(test::spinUntil([&] { return test::listShowsOn(*list, first); }));
+    holdAppRowKey(list, Qt::Key_Return);
+    EXPECT_EQ(asked.size(), 2U);
+    ASSERT_TRUE(test::spinUntil([&] { return test::awaitTask(test::paneSettingsStore()->current()).excludedBundleIDs.empty(); }));
+
+    RunningAppProfilePicker picker(world.running, world.installed, world.icons, {});
+    picker.show();
+    ASSERT_TRUE(test::spinUntil([&] { return picker.runningRows().size() == 3; }));
+    std::vector<QString> picks;
+    QObject::connect(&picker, &RunningAppProfilePicker::picked, [&](const QString& key) { picks.push_back(key); });
+    QLineEdit* field = picker.searchField()->lineEdit();
+    sendAppRowKey(field, Qt::Key_Down);
+    sendAppRowKey(field, Qt::Key_Return, Qt::ShiftModifier);
+    sendAppRowKey(picker.list(), Qt::Key_Return, Qt::ShiftModifier);
+    sendAppRowKey(picker.list(), Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_TRUE(picks.empty());
+    holdAppRowKey(field, Qt::Key_Return);
+    holdAppRowKey(picker.list(), Qt::Key_Space);
+    EXPECT_EQ(picks, (std::vector<QString>{picker.runningRows()[0].key, picker.runningRows()[0].key}));
+}
+
+// Page Down and Page Up move the keyboard's row by as many rows as the list shows, over the
+// application rows only (never onto a header), to the last and the first at the ends; from the
+// search field too.
+TEST(AppRowKeys, ThePageKeysMoveTheRowByAPage) {
+    test::RunningAppsFixture world;
+    std::vector<DesktopEntry> entries;
+    for (int i = 0; i < 40; ++i) {
+        entries.push_back(test::appEntry(QStringLiteral("app%1").arg(i, 2, 10, QLatin1Char('0')),
+                                         QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    world.index.scriptedEntries = entries;
+    world.installed.refresh();
+    RunningAppProfilePicker picker(world.running, world.installed, world.icons, {});
+    picker.show();
+    picker.searchField()->setText(u"App"_s); // the installed ones, under their header
+    ASSERT_TRUE(test::spinUntil([&] { return picker.installedRows().size() == 40; }));
+    AppRowListView* list = picker.list();
+    const int shown = list->viewport()->height() / list->rowRect(1).height();
+    ASSERT_GT(shown, 2);
+    ASSERT_LT(shown, 40);
+    const auto position = [&] {
+        const QString key = list->currentKey();
+        const auto& rows = picker.installedRows();
+        return int(std::find_if(rows.begin(), rows.end(), [&](const AppRowItem& r) { return r.key == key; }) - rows.begin());
+    };
+    sendAppRowKey(list, Qt::Key_PageDown);
+    EXPECT_EQ(position(), 0) << "from no row, the first";
+    sendAppRowKey(list, Qt::Key_PageDown);
+    EXPECT_GE(position(), shown - 1);
+    EXPECT_LE(position(), shown);
+    const int page = position();
+    sendAppRowKey(picker.searchField()->lineEdit(), Qt::Key_PageDown);
+    EXPECT_EQ(position(), 2 * page);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->rowRect(list->currentRow()))) << "scrolled into view";
+    sendAppRowKey(list, Qt::Key_PageUp);
+    EXPECT_EQ(position(), page);
+    for (int i = 0; i < 12; ++i) {
+        sendAppRowKey(list, Qt::Key_PageDown, Qt::NoModifier, true);
+    }
+    EXPECT_EQ(position(), 39);
+    for (int i = 0; i < 12; ++i) {
+        sendAppRowKey(list, Qt::Key_PageUp);
+    }
+    EXPECT_EQ(position(), 0) << "the first, not its header";
+    EXPECT_TRUE(list->rowModel()->isApp(list->currentRow()));
+}

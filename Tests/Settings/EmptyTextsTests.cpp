@@ -8,8 +8,10 @@
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -112,5 +114,37 @@ TEST(EmptyTexts, TheApplicationListsDrawTheirEmptyTextFaintAndBelowTheirTopEdge)
             EXPECT_LE(ink.box.top(), c.inkTop + 8);
             EXPECT_GE(ink.darkest, secondaryDarkest) << "drawn in the secondary colour";
         }
+    }
+}
+
+// The profile picker opens in a popup made for each opening, as the sidebar opens it; on every
+// opening, the first (while the installed applications are still read) and those after it (read
+// already), its empty text is one line across the list's width, centred in it.
+TEST(EmptyTexts, TheProfilePickersEmptyTextIsOneCentredLineOnEveryOpening) {
+    test::RunningAppsFixture world;
+    world.windows.windows.clear();
+    world.running.refresh();
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        QFrame popup(nullptr, Qt::Popup);
+        auto* layout = new QVBoxLayout(&popup);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* picker = new RunningAppProfilePicker(world.running, world.installed, world.icons, QStringList(), &popup);
+        layout->addWidget(picker);
+        popup.adjustSize();
+        popup.show();
+        test::drainEvents();
+        AppRowListView* list = picker->list();
+        QLabel* label = picker->emptyLabel();
+        ASSERT_EQ(list->rowModel()->rowCount(), 0);
+        ASSERT_TRUE(label->isVisible());
+        EXPECT_EQ(label->geometry().left(), 0);
+        EXPECT_EQ(label->width(), list->viewport()->width()) << "as wide as the list";
+        const QMargins margins = label->contentsMargins();
+        EXPECT_LT(label->height(), margins.top() + 2 * label->fontMetrics().height() + margins.bottom()) << "one line";
+        const Ink ink = inkIn(popup, *list->viewport(), QStringLiteral("empty-text-profile-picker-opening-%1.png").arg(opening));
+        ASSERT_FALSE(ink.box.isEmpty());
+        EXPECT_LE(ink.box.height(), label->fontMetrics().height()) << "one line of text";
+        EXPECT_NEAR(ink.box.center().x(), list->viewport()->width() / 2.0, 3) << "centred";
     }
 }

@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/Spacing.hpp"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -79,14 +80,18 @@ void ChoiceDropdown::openList() {
     m_list->setDividerAfter(m_dividerAfter);
     m_list->setOptions(std::move(options));
     stack->addWidget(m_list);
-    // The last popover's message goes with it, later: this opening makes its own.
-    m_message = nullptr;
     addMessage();
-    connect(m_list, &DropdownOptionList::picked, this, &ChoiceDropdown::pickRow);
+    // Only this opening's list picks: a press still queued for a closed one is no pick.
+    connect(m_list, &DropdownOptionList::picked, this, [this, list = m_list.data()](int row) {
+        if (list == m_list) {
+            pickRow(row);
+        }
+    });
     m_popover = new PopoverFrame(content, width, m_layout.padding, m_face);
     if (!objectName().isEmpty()) {
         m_popover->setObjectName(objectName() + QStringLiteral(".popover"));
     }
+    m_popover->installEventFilter(this);
     connect(m_popover, &PopoverFrame::closed, this, &ChoiceDropdown::markClosed);
     showRows();
     // The cursor is in place before the popover gives the list the keys.
@@ -106,11 +111,27 @@ void ChoiceDropdown::closeList() {
 }
 
 void ChoiceDropdown::markClosed() {
+    // The closed popover goes later, on its own: nothing of it is this dropdown's from now on.
+    if (m_popover) {
+        m_popover->removeEventFilter(this);
+    }
+    m_popover = nullptr;
+    m_list = nullptr;
+    m_message = nullptr;
     if (!m_showing) {
         return;
     }
     m_showing = false;
     emit closed();
+}
+
+bool ChoiceDropdown::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_popover && event->type() == QEvent::KeyPress &&
+        DropdownOptionList::closesList(*static_cast<QKeyEvent*>(event))) {
+        m_popover->closeToAnchor();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ChoiceDropdown::setOptions(std::vector<Option> options) {
@@ -164,6 +185,8 @@ void ChoiceDropdown::showRows() {
     if (m_message) {
         m_message->setVisible(!rows);
     }
+    // With no rows the popover itself holds the keys: what it says is part of what the focus says.
+    m_popover->setAccessibleDescription(rows ? QString() : m_messageText);
     m_list->setVisible(rows);
     if (!m_popover->isVisible()) {
         return;

@@ -20,10 +20,11 @@ class PopoverFrame;
 // (DropdownChrome) shows the choice; a click on it, Space, Return or Alt+Down opens a popover below
 // it with one DropdownOptionList, the current choice marked and holding the keys; a pick closes the
 // popover and then reports the row, once. The face only ever opens: while the popover is shown it
-// is not opened again. Escape or a click outside closes it without a pick, and Escape gives the keys
-// back to the face. The owner sets the face and gives the options each time the list opens; options
-// may come later too (a list still loading), with a message shown in their place until then. A
-// reader meets the face as a combo box and the popover and its list named by the face's label.
+// is not opened again. Escape, Alt+Up or a click outside closes it without a pick, and the keys
+// close it back to the face. The owner sets the face and gives the options each time the list opens; options
+// may come later too (a list still loading), with a message shown in their place until then, the
+// popover holding the keys. A reader meets the face as a combo box and the popover and its list
+// named by the face's label, the popover described by its message.
 class ChoiceDropdown : public QWidget {
     Q_OBJECT
 public:
@@ -56,8 +57,8 @@ public:
     const Popover& popoverLayout() const { return m_layout; }
     bool showing() const { return m_showing; }
     DropdownChrome* face() const { return m_face; }
-    // The open popover, its list and its message; null while closed (the message also while it has
-    // had nothing to say).
+    // The open popover, its list and its message; null as soon as it is closed (the message also
+    // while it has had nothing to say).
     PopoverFrame* popover() const;
     DropdownOptionList* list() const;
     QLabel* message() const;
@@ -73,6 +74,9 @@ signals:
     void closed();
     // The row at `row` was picked; the list has closed.
     void picked(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void addMessage();

@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/DropdownOptionList.hpp"
 
+#include "DesignSystem/ListKeys.hpp"
 #include "DesignSystem/LurelColors.hpp"
 
 #include <QAbstractListModel>
@@ -256,13 +257,14 @@ bool DropdownOptionList::answerKey(QListView& view, QKeyEvent& event, const std:
         return false;
     }
     event.accept();
-    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    // A key held since it opened the list repeats here and picks nothing, as on a button; nor does a
+    // key with a modifier.
+    if (!ListKeys::acts(event)) {
         return true;
     }
     const int current = view.currentIndex().isValid() ? view.currentIndex().row() : -1;
     if (picks) {
-        // A key held since it opened the list repeats here; only a fresh press picks, as on a button.
-        if (!event.isAutoRepeat() && current >= 0 && pickable(current)) {
+        if (current >= 0 && pickable(current)) {
             pick(current);
         }
         return true;
@@ -279,7 +281,15 @@ bool DropdownOptionList::answerKey(QListView& view, QKeyEvent& event, const std:
     return true;
 }
 
+bool DropdownOptionList::closesList(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Up && (event.modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+}
+
 void DropdownOptionList::keyPressEvent(QKeyEvent* event) {
+    if (closesList(*event)) {
+        event->ignore(); // the popover's, which closes
+        return;
+    }
     if (!answerKey(*this, *event, [this](int row) { return isPickable(row); }, [this](int row) { emit picked(row); })) {
         QListView::keyPressEvent(event);
     }

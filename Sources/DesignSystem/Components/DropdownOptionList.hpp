@@ -16,7 +16,7 @@ class DropdownOptionModel;
 // them, 2 pt apart (a divider may part two of them), and only those in view, so a list of thousands
 // opens as fast as a short one. A click on a row that can be picked emits picked() with its position.
 // It takes the keys on the current choice, by the rule of `answerKey`; its cursor row is drawn as the
-// pointer's row is, and Escape is left to the popover, which closes.
+// pointer's row is, and Escape and Alt+Up are left to the popover, which closes.
 // Readers find a list of items named by their titles, the current choice checked; a row that cannot
 // be picked is disabled, with its reason as its description.
 class DropdownOptionList : public QListView, public PaintedElements {
@@ -49,13 +49,16 @@ public:
     // The list takes the keyboard focus with its cursor on the current choice.
     void focusCurrentChoice();
 
-    // The keys of every list of choices: a fresh press (never a held key's repeats) of Return, Enter
-    // or Space without a modifier hands the cursor's row to `pick` when `pickable` allows it; Up,
-    // Down, Home, End, Page Up and Page Down without a modifier move the cursor over the rows
-    // `pickable` allows; with a modifier these keys do nothing. Answers false for any other key
-    // (Escape among them), which the caller leaves to the view or the window.
+    // The keys of every list of choices, by the press rule of ListKeys: a fresh press of Return, Enter
+    // or Space hands the cursor's row to `pick` when `pickable` allows it; Up, Down, Home, End, Page
+    // Up and Page Down move the cursor over the rows `pickable` allows; with a modifier these keys do
+    // nothing. Answers false for any other key (Escape among them), which the caller leaves to the
+    // view or the window.
     static bool answerKey(QListView& view, QKeyEvent& event, const std::function<bool(int)>& pickable,
                           const std::function<void(int)>& pick);
+    // Alt+Up, the key that closes an open list as Escape does (Alt+Down opened it); the list leaves
+    // it to its popover.
+    static bool closesList(const QKeyEvent& event);
     // Where a move key (Qt::Key_Up ... Qt::Key_PageDown) takes the cursor from `current` (-1: none)
     // among `rowCount` rows, `pageRows` of them in view: the nearest row `pickable` allows in that
     // direction; `current` where there is none.

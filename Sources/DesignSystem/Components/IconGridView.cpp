@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
+#include "DesignSystem/ListKeys.hpp"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -188,13 +189,22 @@ void IconGridView::moveCursor(int index) {
 }
 
 void IconGridView::keyPressEvent(QKeyEvent* event) {
-    if (m_count == 0 || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    const int key = event->key();
+    const bool presses = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (m_count == 0 || (!presses && !ListKeys::moves(key))) {
         QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!ListKeys::acts(*event)) {
         return;
     }
     const int at = qMax(0, m_cursor);
     const int columns = m_layout.columns;
-    switch (event->key()) {
+    const int lastRow = (m_count - 1) / columns;
+    // A page is as many rows as the grid shows whole.
+    const int pageRows = qMax(1, int((viewport()->height() + m_layout.rowSpacing) / (m_layout.cellHeight + m_layout.rowSpacing)));
+    switch (key) {
     case Qt::Key_Left: moveCursor(at - 1); break;
     case Qt::Key_Right: moveCursor(at + 1); break;
     case Qt::Key_Up:
@@ -205,22 +215,22 @@ void IconGridView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down:
         if (at + columns < m_count) {
             moveCursor(at + columns);
-        } else if (at / columns < (m_count - 1) / columns) {
+        } else if (at / columns < lastRow) {
             moveCursor(m_count - 1); // the last row is short
         }
         break;
+    case Qt::Key_PageUp: moveCursor(qMax(0, at / columns - pageRows) * columns + at % columns); break;
+    case Qt::Key_PageDown:
+        moveCursor(qMin(m_count - 1, qMin(lastRow, at / columns + pageRows) * columns + at % columns));
+        break;
     case Qt::Key_Home: moveCursor(0); break;
     case Qt::Key_End: moveCursor(m_count - 1); break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
+    default: // Return, Enter, Space
         if (m_cursor >= 0 && m_cursor < m_count) {
             emit cellClicked(m_cursor);
         }
         break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
     }
-    event->accept();
 }
 
 void IconGridView::focusInEvent(QFocusEvent* event) {

@@ -12,9 +12,10 @@ namespace tessarune {
 // A scrolling grid of equal cells in flexible columns that paints only the rows in view. The cells
 // are drawn by a callback; a click on a cell and the tooltip of the cell under the pointer are
 // reported by index. Each cell is an accessible button named by its tooltip (or its own name) that
-// presses as a click does. The grid is one Tab stop: the arrow keys (and Home/End) move a cursor over
-// the cells, which starts on the chosen cell, and Return or Space presses it as a click does. Used by
-// the icon picker's grids and the application grid.
+// presses as a click does. The grid is one Tab stop and takes the keys by the press rule of
+// ListKeys: the arrow keys, Home/End and Page Up/Page Down move a cursor over the cells, which starts
+// on the chosen cell, and a fresh Return or Space presses it as a click does, once however long it is
+// held. Used by the icon picker's grids and the application grid.
 class IconGridView : public QAbstractScrollArea, public PaintedElements {
     Q_OBJECT
 public:

@@ -126,15 +126,19 @@ void PopoverFrame::paintEvent(QPaintEvent*) {
 
 void PopoverFrame::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        const QPointer<QWidget> anchor = m_anchor;
-        close();
-        // The keyboard carries on where the popover was opened from.
-        if (anchor && (anchor->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && anchor->isVisible()) {
-            anchor->setFocus(Qt::PopupFocusReason);
-        }
+        closeToAnchor();
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+void PopoverFrame::closeToAnchor() {
+    const QPointer<QWidget> anchor = m_anchor;
+    close();
+    // The keyboard carries on where the popover was opened from.
+    if (anchor && (anchor->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && anchor->isVisible()) {
+        anchor->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void PopoverFrame::hideEvent(QHideEvent* event) {

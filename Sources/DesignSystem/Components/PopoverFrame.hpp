@@ -35,6 +35,8 @@ public:
     void open();
     // Places it again (after the content's height changed).
     void reposition();
+    // Closes it as Escape does, the keys back on the anchor.
+    void closeToAnchor();
 
 signals:
     void closed();

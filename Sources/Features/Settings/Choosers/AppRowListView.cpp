@@ -2,9 +2,11 @@
 
 #include "DesignSystem/A11y.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/Components/DropdownOptionList.hpp"
 #include "DesignSystem/Components/SwitchToggle.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
+#include "DesignSystem/ListKeys.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Features/Settings/Choosers/AppRowListModel.hpp"
@@ -371,43 +373,58 @@ void AppRowListView::requestToggle(int row) {
 }
 
 bool AppRowListView::handleKey(QKeyEvent* event, bool inList) {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    const int key = event->key();
+    // Space types into the search, and Home and End move in its text.
+    const bool picks = key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Space && inList);
+    const bool moves = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                       ((key == Qt::Key_Home || key == Qt::Key_End) && inList);
+    if (!picks && !moves) {
         return false;
     }
-    const std::vector<int> rows = appRows();
+    if (!ListKeys::acts(*event)) {
+        // A key held with a modifier stays the search field's; in the list it does nothing.
+        return inList || (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
     const int now = currentRow();
+    if (picks) {
+        if (now < 0) {
+            return false;
+        }
+        activate(now);
+        return true;
+    }
+    const std::vector<int> rows = appRows();
     const auto at = std::find(rows.begin(), rows.end(), now);
     const int index = at == rows.end() ? -1 : int(at - rows.begin());
     const auto moveTo = [&](int position) {
         if (!rows.empty()) {
             setCurrentRow(rows[size_t(std::clamp(position, 0, int(rows.size()) - 1))]);
         }
-        return true;
     };
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Down:
-        return moveTo(index + 1);
+        moveTo(index + 1);
+        break;
     case Qt::Key_Up:
-        return moveTo(index < 0 ? 0 : index - 1);
+        moveTo(index < 0 ? 0 : index - 1);
+        break;
     case Qt::Key_Home:
-        return inList && moveTo(0);
+        moveTo(0);
+        break;
     case Qt::Key_End:
-        return inList && moveTo(int(rows.size()) - 1);
-    case Qt::Key_Space:
-        if (!inList) {
-            return false; // a space typed into the search
+        moveTo(int(rows.size()) - 1);
+        break;
+    default: { // a page: as many rows as the list shows
+        const int pageRows = std::max(1, viewport()->height() / appRowHeight());
+        const int row = DropdownOptionList::cursorAfter(key, now, m_model->rowCount(), pageRows,
+                                                        [this](int r) { return m_model->isApp(r); });
+        if (row >= 0) {
+            setCurrentRow(row);
         }
-        [[fallthrough]];
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (now >= 0) {
-            activate(now);
-            return true;
-        }
-        return false;
-    default:
-        return false;
+        break;
     }
+    }
+    return true;
 }
 
 void AppRowListView::keyPressEvent(QKeyEvent* event) {

@@ -17,10 +17,11 @@ class AppRowListModel;
 // a row ends in a switch showing its check state, and a click on the switch asks for the opposite;
 // with `Trailing::mark` a marked row ends in "追加済み" and a click anywhere on a row picks it. A row
 // under the pointer is highlighted when a click picks it.
-// The keyboard: the list is one Tab stop, and entering it by Tab lands on its first row. Up/Down
-// (and Home/End in the list) move the keyboard's row, which is drawn with the focus ring; Return (and
-// Space in the list) does what a click on the row or its switch does. The attached search field
-// passes Up/Down and Return on to the list. The keyboard's row follows its application across model
+// The keyboard, by the press rule of ListKeys: the list is one Tab stop, and entering it by Tab lands
+// on its first row. Up/Down, Page Up/Page Down (and Home/End in the list) move the keyboard's row,
+// which is drawn with the focus ring; a fresh Return (and Space in the list) does what a click on the
+// row or its switch does, once however long it is held. The attached search field passes those keys
+// on to the list. The keyboard's row follows its application across model
 // changes and is dropped once the application is no longer listed. Readers find a list of items
 // named for their applications, checked while a switch is on, pressed as a click does.
 class AppRowListView : public QListView, public PaintedElements {

@@ -51,6 +51,8 @@ RunningAppProfilePicker::RunningAppProfilePicker(RunningAppCatalog& running, App
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(Insets::compactEmptyState);
     m_empty->hide();
+    // The list lays its viewport out only once it is shown: the text follows the viewport's width.
+    m_list->viewport()->installEventFilter(this);
     layout->addWidget(m_list);
 
     connect(m_search, &SearchField::textChanged, this, &RunningAppProfilePicker::rebuild);
@@ -105,18 +107,23 @@ void RunningAppProfilePicker::rebuild() {
         {{loc("開いているアプリ"), &m_runningRows}, {loc("すべてのアプリ"), &m_installedRows}}));
     if (m_rows->rowCount() == 0) {
         m_empty->setText(AppChooserModel::profilePickerEmptyText(query));
-        m_empty->setGeometry(0, 0, m_list->viewport()->width(), m_empty->heightForWidth(m_list->viewport()->width()));
+        placeEmptyText();
         m_empty->show();
     } else {
         m_empty->hide();
     }
 }
 
-void RunningAppProfilePicker::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (!m_empty->isHidden()) {
-        m_empty->setGeometry(0, 0, m_list->viewport()->width(), m_empty->heightForWidth(m_list->viewport()->width()));
+void RunningAppProfilePicker::placeEmptyText() {
+    const int width = m_list->viewport()->width();
+    m_empty->setGeometry(0, 0, width, m_empty->heightForWidth(width));
+}
+
+bool RunningAppProfilePicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        placeEmptyText();
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RunningAppProfilePicker::paintEvent(QPaintEvent*) {

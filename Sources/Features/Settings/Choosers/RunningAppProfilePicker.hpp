@@ -45,10 +45,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    // The empty text across the top of the list's viewport, as wide as it is now.
+    void placeEmptyText();
 
     RunningAppCatalog& m_running;
     AppCatalog& m_installed;

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/Components/TextDrag.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
+#include "DesignSystem/ListKeys.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelIconRenderer.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -600,11 +601,13 @@ void LibraryListView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
-        QListView::keyPressEvent(event);
+    const int key = event->key();
+    const bool acting = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Delete;
+    if ((acting || ListKeys::moves(key)) && !ListKeys::acts(*event)) {
+        event->accept(); // a held key edits or deletes once; with a modifier these keys do nothing
         return;
     }
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:

@@ -11,9 +11,10 @@ class LurelIconRenderer;
 
 // The painted list of one library section: trigger and action rows and group headers, each drawn
 // from the model (only the rows on screen), with the row's buttons painted while the pointer is over
-// it or it is selected. It grows with its rows (the pane scrolls). One Tab stop: Up/Down/Home/End
-// move the selection, Return/Space act on it (edit, or rename a group), Delete does what its delete
-// button does, and the Menu key or Shift+F10 asks for its menu. Rows and named headers are dragged
+// it or it is selected. It grows with its rows (the pane scrolls). One Tab stop, by the press rule of
+// ListKeys: Up/Down/Home/End move the selection, Return/Space act on it (edit, or rename a group),
+// Delete does what its delete button does (each once however long it is held), and the Menu key or
+// Shift+F10 asks for its menu. Rows and named headers are dragged
 // as plain text; headers take dropped text.
 class LibraryListView : public QListView {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
+#include "DesignSystem/ListKeys.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "Features/Settings/ProfileEditor/MenuListModel.hpp"
 #include "Features/Settings/ProfileEditor/MenuRow.hpp"
@@ -206,6 +207,13 @@ void MenuListView::selectionChanged(const QItemSelection& selected, const QItemS
 void MenuListView::keyPressEvent(QKeyEvent* event) {
     const int row = currentIndex().row();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool acting = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space ||
+                        key == Qt::Key_Delete || key == Qt::Key_Backspace;
+    if ((acting || ListKeys::moves(key)) && !ListKeys::acts(*event)) {
+        event->accept(); // a held key shows or deletes once; with a modifier these keys do nothing
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -10,11 +10,11 @@ namespace tessarune {
 class MenuListModel;
 
 // The menu list: one painted view over the model, however many menus there are. It takes the focus as
-// one Tab stop: Up/Down, Home/End and the page keys move the selection, Return and Space select the
-// current row, Delete deletes it as its delete control does (or says why it keeps its menu), Ctrl+C
-// copies the shown menu, and the Menu key or Shift+F10 opens the row's actions. A press on a row
-// selects it; the hovered row shows its delete control unless it is the default or the profile's last
-// menu.
+// one Tab stop and takes its keys by the press rule of ListKeys: Up/Down, Home/End and the page keys
+// move the selection, Return and Space select the current row, Delete deletes it as its delete
+// control does or says why it keeps its menu (each once however long it is held), Ctrl+C copies the
+// shown menu, and the Menu key or Shift+F10 opens the row's actions. A press on a row selects it; the
+// hovered row shows its delete control unless it is the default or the profile's last menu.
 class MenuListView final : public QListView {
     Q_OBJECT
 public:
