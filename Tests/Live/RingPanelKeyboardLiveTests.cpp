@@ -5,6 +5,8 @@
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 #include "Support/MacKeyCodes.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -88,6 +90,58 @@ TEST(RingPanelKeyboardLiveTest, AKeypadDigitTypesItsDigitOnlyUnderNumLock) {
     ASSERT_TRUE(waitUntil([&] { return typedBy(macKeypad2).has_value(); }));
     EXPECT_EQ(*typedBy(macKeypad2), QString());
     platform.keyboard.stop();
+}
+
+// A key pressed while the keyboard is captured is taken whole: stopped with the key still down, the
+// capture keeps the keyboard until it comes up, so the window in front gets neither its repeats nor
+// its release. A key already down when the capture began keeps its release for the window, and a
+// capture started again meanwhile has the key's release.
+TEST(RingPanelKeyboardLiveTest, AKeyPressedUnderTheCaptureIsTakenWhole) {
+    RingPanelPlatform platform;
+    KeyRecorder front;
+    ASSERT_TRUE(showFocused(front));
+    OtherClient other;
+    const xcb_keycode_t seven = key(macSeven), control = key(macCommand), letterA = key(macA);
+    other.fakeKey(XCB_KEY_PRESS, control);
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_Control, true) == 1; }));
+
+    std::vector<CapturedKey> keys;
+    const auto heard = [&](std::uint16_t macKeyCode, bool pressed) {
+        return std::count_if(keys.begin(), keys.end(),
+                             [&](const CapturedKey& k) { return k.macKeyCode == macKeyCode && k.pressed == pressed; });
+    };
+    ASSERT_TRUE(platform.keyboard.start([&](const CapturedKey& k) { keys.push_back(k); }));
+    other.fakeKey(XCB_KEY_PRESS, seven);
+    ASSERT_TRUE(waitUntil([&] { return heard(macSeven, true) == 1; }));
+    platform.keyboard.stop();
+    EXPECT_FALSE(platform.keyboard.isRunning());
+    EXPECT_TRUE(platform.keyboard.isHoldingTakenKeys());
+    EXPECT_TRUE(other.keysGrabbedElsewhere());
+    other.fakeKey(XCB_KEY_PRESS, seven); // a repeat while held
+    other.fakeKey(XCB_KEY_RELEASE, seven);
+    ASSERT_TRUE(waitUntil([&] { return !platform.keyboard.isHoldingTakenKeys(); }));
+    ASSERT_TRUE(waitUntil([&] { return !other.keysGrabbedElsewhere(); })) << "given back";
+    other.fakeKey(XCB_KEY_RELEASE, control);
+    other.tap({letterA});
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_A, false) == 1; }));
+    EXPECT_EQ(front.count(Qt::Key_7, true) + front.count(Qt::Key_7, false), 0) << "nothing of the taken key";
+    EXPECT_EQ(front.count(Qt::Key_Control, false), 1) << "the key down before keeps its release";
+    EXPECT_EQ(heard(macSeven, true), 1) << "the handler went with the stop";
+
+    // Started again while the taken key is still down, the new capture has its release.
+    ASSERT_TRUE(platform.keyboard.start([&](const CapturedKey& k) { keys.push_back(k); }));
+    other.fakeKey(XCB_KEY_PRESS, seven);
+    ASSERT_TRUE(waitUntil([&] { return heard(macSeven, true) == 2; }));
+    platform.keyboard.stop();
+    ASSERT_TRUE(platform.keyboard.isHoldingTakenKeys());
+    ASSERT_TRUE(platform.keyboard.start([&](const CapturedKey& k) { keys.push_back(k); }));
+    EXPECT_FALSE(platform.keyboard.isHoldingTakenKeys());
+    other.fakeKey(XCB_KEY_RELEASE, seven);
+    ASSERT_TRUE(waitUntil([&] { return heard(macSeven, false) == 1; }));
+    platform.keyboard.stop();
+    EXPECT_FALSE(platform.keyboard.isHoldingTakenKeys()) << "nothing left down: given back at once";
+    EXPECT_TRUE(waitUntil([&] { return !other.keysGrabbedElsewhere(); }));
+    EXPECT_EQ(front.count(Qt::Key_7, true) + front.count(Qt::Key_7, false), 0);
 }
 
 } // namespace

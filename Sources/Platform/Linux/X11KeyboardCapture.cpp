@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace tessarune {
 
@@ -20,12 +21,23 @@ X11KeyboardCapture::X11KeyboardCapture(std::shared_ptr<X11Connection> connection
     connect(m_connection.get(), &X11Connection::eventReceived, this, &X11KeyboardCapture::handleEvent,
             Qt::DirectConnection);
     connect(m_connection.get(), &X11Connection::keyboardChanged, this, &X11KeyboardCapture::loadKeymap);
+    m_drainPoll.setInterval(drainPollMs);
+    connect(&m_drainPoll, &QTimer::timeout, this, &X11KeyboardCapture::forgetKeysUp);
+    m_drainLimit.setSingleShot(true);
+    m_drainLimit.setInterval(drainLimitMs);
+    connect(&m_drainLimit, &QTimer::timeout, this, [this] {
+        AppLog::ui().warning(QStringLiteral("[LurelRing] keys taken by the keyboard capture still down after %1 ms; "
+                                            "keyboard given back")
+                                 .arg(drainLimitMs));
+        endDrain(true);
+    });
     // Read now, so that the first capture costs no keymap transfer.
     loadKeymap();
 }
 
 X11KeyboardCapture::~X11KeyboardCapture() {
     stop();
+    endDrain(true);
     xkb_state_unref(m_state);
     xkb_keymap_unref(m_keymap);
     xkb_context_unref(m_context);
@@ -81,6 +93,8 @@ bool X11KeyboardCapture::start(Handler handler, KeyboardCaptureOptions options) 
     if (!granted) {
         return false;
     }
+    // A drain still going on: this capture has the keys still down, and their releases.
+    endDrain(false);
     m_handler = std::move(handler);
     m_options = options;
     m_running = true;
@@ -90,22 +104,79 @@ bool X11KeyboardCapture::start(Handler handler, KeyboardCaptureOptions options) 
 
 void X11KeyboardCapture::stop() {
     xcb_connection_t* c = m_connection->xcb();
-    if (m_prepared) {
+    const bool prepared = m_prepared.has_value();
+    if (prepared) {
         // The request may have been granted already: the ungrab below gives it back either way.
         if (c != nullptr) {
             xcb_discard_reply(c, m_prepared->sequence);
         }
         m_prepared.reset();
     } else if (!m_running) {
-        return;
+        return; // a drain ends by itself
     }
     m_running = false;
     m_handler = nullptr;
     m_options = {};
     m_connection->setKeyPressesClaimed(false);
-    if (c != nullptr) {
+    if (c != nullptr && !m_taken.empty()) {
+        beginDrain();
+        return;
+    }
+    const bool wasDraining = m_draining;
+    endDrain(true);
+    if (!wasDraining) {
+        ungrab();
+    }
+}
+
+void X11KeyboardCapture::ungrab() {
+    if (xcb_connection_t* c = m_connection->xcb()) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         m_connection->flush();
+    }
+}
+
+void X11KeyboardCapture::beginDrain() {
+    if (m_draining) {
+        return;
+    }
+    m_draining = true;
+    m_drainPoll.start();
+    m_drainLimit.start();
+}
+
+void X11KeyboardCapture::endDrain(bool giveBack) {
+    const bool wasDraining = std::exchange(m_draining, false);
+    m_drainPoll.stop();
+    m_drainLimit.stop();
+    if (!giveBack) {
+        return;
+    }
+    m_taken.clear();
+    if (wasDraining) {
+        ungrab();
+    }
+}
+
+void X11KeyboardCapture::forgetKeysUp() {
+    if (!m_draining) {
+        return;
+    }
+    xcb_connection_t* c = m_connection->xcb();
+    if (c == nullptr) {
+        endDrain(true);
+        return;
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), &error);
+    m_connection->takeError(error, "read the key state");
+    if (reply == nullptr) {
+        return; // the limit still ends the drain
+    }
+    std::erase_if(m_taken, [&](xcb_keycode_t keycode) { return (reply->keys[keycode / 8] & (1u << (keycode % 8))) == 0; });
+    free(reply);
+    if (m_taken.empty()) {
+        endDrain(true);
     }
 }
 
@@ -149,10 +220,22 @@ QString X11KeyboardCapture::charactersOf(xcb_keycode_t keycode, std::uint16_t st
 
 void X11KeyboardCapture::handleEvent(const xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7f;
-    if (!m_running || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)) {
+    if ((!m_running && !m_draining) || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)) {
         return;
     }
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    // Every press under the grab takes its key, a bound trigger's too: its release is ours as well.
+    if (type == XCB_KEY_PRESS) {
+        m_taken.insert(key->detail);
+    } else {
+        m_taken.erase(key->detail);
+    }
+    if (m_draining) {
+        if (m_taken.empty()) {
+            endDrain(true);
+        }
+        return;
+    }
     CapturedKey captured;
     captured.pressed = type == XCB_KEY_PRESS;
     captured.macKeyCode = KeyCodeMap::macKeyCode(key->detail);
