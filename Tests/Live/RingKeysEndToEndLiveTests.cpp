@@ -1,11 +1,17 @@
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
-#include "Live/StartedProgram.hpp"
+
+#include "Data/Models/Menu.hpp"
+#include "Data/Models/Profile.hpp"
+#include "Data/Stores/MenuStore.hpp"
+#include "Data/Stores/MenusController.hpp"
 
 #include "Features/LurelRing/Views/LurelMetrics.hpp"
 #include "Features/LurelRing/Views/LurelRingGeometry.hpp"
 #include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Utilities/UserDefaults.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,6 +30,25 @@ using namespace test::macKeys;
 
 void ringKeysScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/ring-keys-e2e-"_s + name + u".png"_s);
+}
+
+// The global profile's default menu, as the store file holds it now.
+std::optional<Menu> storedMainMenu(MenuStore& store) {
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        if (!profile.appBundleID && profile.defaultMenuID) {
+            return test::awaitTask(store.menu(*profile.defaultMenuID));
+        }
+    }
+    return std::nullopt;
+}
+
+// What the window in front was given, in order ("+" a press, "-" a release), for a failure to show.
+QString keysGiven(const KeyRecorder& front) {
+    QStringList given;
+    for (const KeyRecorder::Key& k : front.keys) {
+        given << (k.press ? u"+"_s : u"-"_s) + QKeySequence(k.key).toString();
+    }
+    return given.join(u' ');
 }
 
 // The keys of the window in front whose release came without their press: what a key the ring took
@@ -48,15 +73,27 @@ std::vector<int> loneReleases(const KeyRecorder& front) {
 class RingKeysEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(started.start(StartedProgram::FirstRun::finished));
-        ASSERT_TRUE(waitUntil([&] { return storedMainMenu(started.menus()).has_value(); }));
+        ASSERT_TRUE(UserDefaults::standard().setBool(u"hasFinishedOnboarding"_s, true));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_TRUE(waitUntil([&] { return storedMainMenu(menus()).has_value(); })) << "the starter menus are stored";
+    }
+    void startProgram() {
+        program.emplace(QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(log());
         ASSERT_TRUE(showFocused(front));
+    }
+    QString log() const { return program ? program->log() : QString(); }
+    MenuStore& menus() {
+        if (!m_menus) {
+            m_menus.emplace(MenusController::makeLiveContainer());
+        }
+        return *m_menus;
     }
 
     // The starter's hotkey (Ctrl+Shift+Space) in `mode`: stored while the program is stopped, then
     // the program started again.
     void restartWithHotkeyMode(OperationMode mode) {
-        std::optional<Menu> main = storedMainMenu(started.menus());
+        std::optional<Menu> main = storedMainMenu(menus());
         ASSERT_TRUE(main.has_value());
         bool found = false;
         for (Trigger& trigger : main->triggers) {
@@ -66,11 +103,9 @@ protected:
             }
         }
         ASSERT_TRUE(found) << "the starter menu has its hotkey";
-        started.program.reset();
-        test::awaitTask(started.menus().updateMenu(*main));
-        started.program.emplace(started.bus.environment());
-        ASSERT_TRUE(started.program->waitForLog(u"TriggerRegistry active"_s)) << qPrintable(started.log());
-        ASSERT_TRUE(showFocused(front));
+        program.reset();
+        test::awaitTask(menus().updateMenu(*main));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
     }
 
     xcb_connection_t* c() { return input.client().xcb(); }
@@ -106,12 +141,15 @@ protected:
         return found;
     }
 
-    StartedProgram started;
+    std::optional<ProgramUnderTest> program;
     LiveInput input;
     KeyRecorder front;
     const std::vector<std::uint16_t> hotkey{macCommand, macShift, macSpace};
     const QPoint first{960, 540};
     const QPoint second{700, 450};
+
+private:
+    std::optional<MenuStore> m_menus;
 };
 
 } // namespace ring_keys_e2e
@@ -131,27 +169,28 @@ TEST_F(RingKeysEndToEnd, TheHotkeyPressedAgainClosesTheRingInEveryMode) {
         front.keys.clear();
         pointTo(first);
         input.client().tap({key(macCommand), key(macShift), key(macSpace)});
-        ASSERT_TRUE(waitUntil([&] { return ringShownAt(first); })) << qPrintable(started.log());
+        ASSERT_TRUE(waitUntil([&] { return ringShownAt(first); })) << qPrintable(log());
         ringKeysScreen(name + u"-opened"_s);
 
         pointTo(second);
         press(hotkey);
         ASSERT_TRUE(waitUntil([&] { return !ring().has_value(); })) << "pressed again, it closes\n"
-                                                                   << qPrintable(started.log());
+                                                                   << qPrintable(log());
         release(hotkey);
         ringKeysScreen(name + u"-closed"_s);
 
         input.client().tap({key(macCommand), key(macShift), key(macSpace)});
         ASSERT_TRUE(waitUntil([&] { return ringShownAt(second); })) << "tapped again, it opens at the pointer\n"
-                                                                    << qPrintable(started.log());
+                                                                    << qPrintable(log());
         ringKeysScreen(name + u"-opened-again"_s);
         input.chord({key(macEscape)});
         ASSERT_TRUE(waitUntil([&] { return !ring().has_value(); }));
 
         ASSERT_TRUE(frontCaughtUp());
-        EXPECT_EQ(loneReleases(front), std::vector<int>{});
-        EXPECT_EQ(front.count(Qt::Key_Space, true) + front.count(Qt::Key_Space, false), 0);
-        EXPECT_EQ(front.count(Qt::Key_Escape, true) + front.count(Qt::Key_Escape, false), 0);
+        EXPECT_EQ(loneReleases(front), std::vector<int>{}) << qPrintable(keysGiven(front));
+        EXPECT_EQ(front.count(Qt::Key_Space, true) + front.count(Qt::Key_Space, false), 0) << qPrintable(keysGiven(front));
+        EXPECT_EQ(front.count(Qt::Key_Escape, true) + front.count(Qt::Key_Escape, false), 0)
+            << qPrintable(keysGiven(front)) << "\n" << qPrintable(log());
     }
 }
 
@@ -161,17 +200,17 @@ TEST_F(RingKeysEndToEnd, TheHotkeyPressedAgainClosesTheRingInEveryMode) {
 TEST_F(RingKeysEndToEnd, AHeldHotkeyAndAMouseTriggerWhileTheRingIsShown) {
     pointTo(first);
     press(hotkey);
-    ASSERT_TRUE(waitUntil([&] { return ringShownAt(first); })) << qPrintable(started.log());
+    ASSERT_TRUE(waitUntil([&] { return ringShownAt(first); })) << qPrintable(log());
     release(hotkey);
     // Let go over nothing, it waits for a click, and the hotkey closes it. Had the release closed
     // it, the press would open it again before the close had taken the window away.
     input.client().tap({key(macCommand), key(macShift), key(macSpace)});
-    ASSERT_TRUE(waitUntil([&] { return !ring().has_value(); })) << qPrintable(started.log());
+    ASSERT_TRUE(waitUntil([&] { return !ring().has_value(); })) << qPrintable(log());
 
     // Held again, the pointer onto "コピー" (the second item), let go there.
     press(hotkey);
     std::optional<QRect> shown;
-    ASSERT_TRUE(waitUntil([&] { return (shown = ring()).has_value(); })) << qPrintable(started.log());
+    ASSERT_TRUE(waitUntil([&] { return (shown = ring()).has_value(); })) << qPrintable(log());
     const LurelMetrics metrics;
     const QPoint copy = shown->center() + LurelRingGeometry::itemOffset(1, metrics).toPoint();
     const int half = int(metrics.itemDiameter / 2) + 8;
@@ -181,23 +220,24 @@ TEST_F(RingKeysEndToEnd, AHeldHotkeyAndAMouseTriggerWhileTheRingIsShown) {
     ASSERT_TRUE(waitUntilRedrawn(tile, before)) << "the item lifts under the pointer";
     ringKeysScreen(u"held-over-copy"_s);
     release(hotkey);
-    ASSERT_TRUE(waitUntil([&] { return copies() == 1; })) << "the item ran\n" << qPrintable(started.log());
+    ASSERT_TRUE(waitUntil([&] { return copies() == 1; })) << "the item ran\n"
+                                                         << qPrintable(keysGiven(front)) << "\n" << qPrintable(log());
     EXPECT_FALSE(ring().has_value());
 
     // The ring shown, then the starter's middle button held at another place: the ring opens there.
     pointTo(first);
     input.client().tap({key(macCommand), key(macShift), key(macSpace)});
-    ASSERT_TRUE(waitUntil([&] { return ringShownAt(first); })) << qPrintable(started.log());
+    ASSERT_TRUE(waitUntil([&] { return ringShownAt(first); })) << qPrintable(log());
     pointTo(second);
     input.client().fakeKey(XCB_BUTTON_PRESS, 2);
     const bool moved = waitUntil([&] { return ringShownAt(second); });
     input.client().fakeKey(XCB_BUTTON_RELEASE, 2);
-    ASSERT_TRUE(moved) << "the mouse trigger opens the ring again at the pointer\n" << qPrintable(started.log());
+    ASSERT_TRUE(moved) << "the mouse trigger opens the ring again at the pointer\n" << qPrintable(log());
     ringKeysScreen(u"mouse-again"_s);
     input.chord({key(macEscape)});
     ASSERT_TRUE(waitUntil([&] { return !ring().has_value(); }));
     ASSERT_TRUE(frontCaughtUp());
-    EXPECT_EQ(loneReleases(front), std::vector<int>{});
+    EXPECT_EQ(loneReleases(front), std::vector<int>{}) << qPrintable(keysGiven(front));
 }
 
 // An item picked by its selection key runs, and the key is the ring's whole: held until the ring has
@@ -208,14 +248,14 @@ TEST_F(RingKeysEndToEnd, ASelectionKeyHeldPastThePickIsTheRingsWhole) {
         SCOPED_TRACE(round);
         pointTo(first);
         input.client().tap({key(macCommand), key(macShift), key(macSpace)});
-        ASSERT_TRUE(waitUntil([&] { return ringShownAt(first); })) << qPrintable(started.log());
+        ASSERT_TRUE(waitUntil([&] { return ringShownAt(first); })) << qPrintable(log());
         press({macTwo});
-        ASSERT_TRUE(waitUntil([&] { return !ring().has_value(); })) << qPrintable(started.log());
+        ASSERT_TRUE(waitUntil([&] { return !ring().has_value(); })) << qPrintable(log());
         release({macTwo});
         ASSERT_TRUE(waitUntil([&] { return copies() == round + 1; })) << "the item's keys arrive\n"
-                                                                      << qPrintable(started.log());
+                                                                      << qPrintable(log());
     }
     ASSERT_TRUE(frontCaughtUp());
-    EXPECT_EQ(front.count(Qt::Key_2, true) + front.count(Qt::Key_2, false), 0);
-    EXPECT_EQ(loneReleases(front), std::vector<int>{});
+    EXPECT_EQ(front.count(Qt::Key_2, true) + front.count(Qt::Key_2, false), 0) << qPrintable(keysGiven(front));
+    EXPECT_EQ(loneReleases(front), std::vector<int>{}) << qPrintable(keysGiven(front));
 }

@@ -5,7 +5,10 @@
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 #include "Support/MacKeyCodes.hpp"
 
+#include <QFile>
+
 #include <algorithm>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,71 @@ TEST(RingPanelKeyboardLiveTest, AKeyPressedUnderTheCaptureIsTakenWhole) {
     EXPECT_FALSE(platform.keyboard.isHoldingTakenKeys()) << "nothing left down: given back at once";
     EXPECT_TRUE(waitUntil([&] { return !other.keysGrabbedElsewhere(); }));
     EXPECT_EQ(front.count(Qt::Key_7, true) + front.count(Qt::Key_7, false), 0);
+}
+
+// The X server of this display, by its lock file; none when it cannot be told.
+std::optional<pid_t> displayServer() {
+    const QByteArray display = qgetenv("DISPLAY");
+    bool ok = false;
+    const int number = display.mid(display.indexOf(':') + 1).split('.').value(0).toInt(&ok);
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    if (!ok || !lock.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const int pid = lock.readAll().trimmed().toInt(&ok);
+    return ok && pid > 0 ? std::optional(pid_t(pid)) : std::nullopt;
+}
+
+// A held trigger's key stays the program's while the keyboard is captured: stopped with it down, the
+// capture keeps the keyboard until its release has come to the trigger. And as no release can go
+// elsewhere meanwhile, a repeat that a busy server makes later than any repeat should come is still a
+// repeat, not the end of the hold and a new press.
+TEST(RingPanelKeyboardLiveTest, AHeldTriggersKeyStaysTheProgramsWhileCaptured) {
+    const std::optional<pid_t> server = displayServer();
+    ASSERT_TRUE(server.has_value()) << "the display's server is found by its lock file";
+    RingPanelPlatform platform;
+    ASSERT_TRUE(platform.triggers.hasDetectableAutoRepeat());
+    std::vector<KeyGrabEvent> events;
+    ASSERT_TRUE(platform.triggers.grab(macSpace, command | shift, nullptr,
+                                       [&](KeyGrabEvent event) { events.push_back(event); }));
+    OtherClient other;
+    const std::vector<xcb_keycode_t> chord{key(macCommand), key(macShift), key(macSpace)};
+    const auto press = [&] {
+        for (const xcb_keycode_t k : chord) {
+            other.fakeKey(XCB_KEY_PRESS, k);
+        }
+    };
+    const auto release = [&] {
+        for (auto k = chord.rbegin(); k != chord.rend(); ++k) {
+            other.fakeKey(XCB_KEY_RELEASE, *k);
+        }
+    };
+    press();
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 1; }));
+    ASSERT_TRUE(platform.keyboard.start([](const CapturedKey&) {}));
+    platform.keyboard.stop();
+    EXPECT_TRUE(platform.keyboard.isHoldingTakenKeys()) << "the trigger's key is down";
+    release();
+    ASSERT_TRUE(waitUntil([&] { return !events.empty() && events.back() == KeyGrabEvent::release; }));
+    EXPECT_TRUE(waitUntil([&] { return !platform.keyboard.isHoldingTakenKeys(); }));
+
+    events.clear();
+    press();
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 1; }));
+    ASSERT_TRUE(platform.keyboard.start([](const CapturedKey&) {}));
+    // Repeating (the server's delay is 660 ms), then the server stalls past the delay.
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 3; }));
+    ASSERT_EQ(::kill(*server, SIGSTOP), 0);
+    QThread::msleep(1200); // the stall itself, longer than the delay and its slack
+    ASSERT_EQ(::kill(*server, SIGCONT), 0);
+    const size_t before = events.size();
+    const bool repeatedAgain = waitUntil([&] { return events.size() > before + 2; });
+    release();
+    ASSERT_TRUE(repeatedAgain);
+    ASSERT_TRUE(waitUntil([&] { return events.back() == KeyGrabEvent::release; }));
+    EXPECT_EQ(std::count(events.begin(), events.end(), KeyGrabEvent::press), 1) << "one hold";
+    EXPECT_EQ(std::count(events.begin(), events.end(), KeyGrabEvent::release), 1);
+    platform.keyboard.stop();
 }
 
 } // namespace

@@ -99,6 +99,7 @@ bool X11KeyboardCapture::start(Handler handler, KeyboardCaptureOptions options) 
     m_options = options;
     m_running = true;
     m_connection->setKeyPressesClaimed(options.takeBoundTriggers);
+    m_connection->setHoldsKeyboard(true);
     return true;
 }
 
@@ -130,6 +131,7 @@ void X11KeyboardCapture::stop() {
 }
 
 void X11KeyboardCapture::ungrab() {
+    m_connection->setHoldsKeyboard(false);
     if (xcb_connection_t* c = m_connection->xcb()) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         m_connection->flush();
@@ -220,15 +222,19 @@ QString X11KeyboardCapture::charactersOf(xcb_keycode_t keycode, std::uint16_t st
 
 void X11KeyboardCapture::handleEvent(const xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7f;
-    if ((!m_running && !m_draining) || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)) {
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
         return;
     }
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    // Every press under the grab takes its key, a bound trigger's too: its release is ours as well.
+    // Every press this connection is given takes its key, under the capture's grab or a trigger's
+    // before it: its release is this connection's as well.
     if (type == XCB_KEY_PRESS) {
         m_taken.insert(key->detail);
     } else {
         m_taken.erase(key->detail);
+    }
+    if (!m_running && !m_draining) {
+        return;
     }
     if (m_draining) {
         if (m_taken.empty()) {
