@@ -120,8 +120,12 @@ void X11KeyboardCapture::stop() {
     m_options = {};
     m_connection->setKeyPressesClaimed(false);
     if (c != nullptr && !m_taken.empty()) {
-        beginDrain();
-        return;
+        // Keys the server has already let go need no wait: their releases are on their way here.
+        dropKeysUp();
+        if (!m_taken.empty()) {
+            beginDrain();
+            return;
+        }
     }
     const bool wasDraining = m_draining;
     endDrain(true);
@@ -160,24 +164,28 @@ void X11KeyboardCapture::endDrain(bool giveBack) {
     }
 }
 
-void X11KeyboardCapture::forgetKeysUp() {
-    if (!m_draining) {
-        return;
-    }
+bool X11KeyboardCapture::dropKeysUp() {
     xcb_connection_t* c = m_connection->xcb();
     if (c == nullptr) {
-        endDrain(true);
-        return;
+        return false;
     }
     xcb_generic_error_t* error = nullptr;
     auto* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), &error);
     m_connection->takeError(error, "read the key state");
     if (reply == nullptr) {
-        return; // the limit still ends the drain
+        return false;
     }
     std::erase_if(m_taken, [&](xcb_keycode_t keycode) { return (reply->keys[keycode / 8] & (1u << (keycode % 8))) == 0; });
     free(reply);
-    if (m_taken.empty()) {
+    return true;
+}
+
+void X11KeyboardCapture::forgetKeysUp() {
+    if (!m_draining) {
+        return;
+    }
+    // Unread, the key state keeps the keyboard until the limit.
+    if (m_connection->xcb() == nullptr || (dropKeysUp() && m_taken.empty())) {
         endDrain(true);
     }
 }

@@ -50,6 +50,8 @@ private:
     // Keeps the grab, with no handler, until the taken keys are up.
     void beginDrain();
     void forgetKeysUp();
+    // Forgets the taken keys the server has up; false when it cannot tell.
+    bool dropKeysUp();
     // Ends a drain, giving the keyboard back unless a new start took it over.
     void endDrain(bool ungrab);
     void ungrab();
