@@ -41,9 +41,15 @@ public:
     // other work; `start` then takes that answer instead of asking and waiting. `stop` withdraws a
     // request that no `start` took.
     virtual void prepare() {}
-    // Gives the keyboard back (and withdraws a prepared request); safe when not running.
+    // Gives the keyboard back (and withdraws a prepared request); safe when not running. A key pressed
+    // while the capture ran is taken whole: while one is still down the keyboard stays taken, with
+    // no handler, so that its repeats and release reach no application either; it goes back once
+    // they are all up (or after a bound, so that it never stays taken for long).
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // Whether the keyboard is still taken after stop() for such keys: keys posted now would come
+    // back to this program instead of reaching the window in front.
+    virtual bool isHoldingTakenKeys() const { return false; }
 };
 
 // Whether a key is down right now, read from the server's key state (not from events).

@@ -33,6 +33,7 @@
 #include "Core/Catalogs/ShortcutFolderCatalog.hpp"
 #include "Core/Catalogs/WifiCatalog.hpp"
 #include "Platform/GlobalKeyGrabs.hpp"
+#include "Platform/KeyboardCapture.hpp"
 #include "Platform/Linux/SessionBusJoin.hpp"
 #include "Utilities/Localization.hpp"
 #include "Utilities/Logging/AppLog.hpp"
@@ -152,6 +153,7 @@ ApplicationRoot::ApplicationRoot(PlatformServices platform)
     services.frontmostCapture = m_frontmostCapture;
     services.secureInput = p.secureInput;
     services.clock = p.clock;
+    services.keyboardHeld = [keyboard = p.keyboardCapture] { return keyboard && keyboard->isHoldingTakenKeys(); };
     m_executor = std::make_shared<ActionExecutor>(std::move(services));
     m_installedApps = std::make_shared<AppCatalog>(*p.applications);
     // The program's own windows are never offered: by its process and by its desktop entry.

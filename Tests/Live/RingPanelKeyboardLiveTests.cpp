@@ -5,6 +5,11 @@
 #include "Platform/Linux/XTestKeyEventPoster.hpp"
 #include "Support/MacKeyCodes.hpp"
 
+#include <QFile>
+
+#include <algorithm>
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 using namespace tessarune;
@@ -87,6 +92,123 @@ TEST(RingPanelKeyboardLiveTest, AKeypadDigitTypesItsDigitOnlyUnderNumLock) {
     other.fakeKey(XCB_KEY_RELEASE, keypad2);
     ASSERT_TRUE(waitUntil([&] { return typedBy(macKeypad2).has_value(); }));
     EXPECT_EQ(*typedBy(macKeypad2), QString());
+    platform.keyboard.stop();
+}
+
+// A key pressed while the keyboard is captured is taken whole: stopped with the key still down, the
+// capture keeps the keyboard until it comes up, so the window in front gets neither its repeats nor
+// its release. A key already down when the capture began keeps its release for the window, and a
+// capture started again meanwhile has the key's release.
+TEST(RingPanelKeyboardLiveTest, AKeyPressedUnderTheCaptureIsTakenWhole) {
+    RingPanelPlatform platform;
+    KeyRecorder front;
+    ASSERT_TRUE(showFocused(front));
+    OtherClient other;
+    const xcb_keycode_t seven = key(macSeven), control = key(macCommand), letterA = key(macA);
+    other.fakeKey(XCB_KEY_PRESS, control);
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_Control, true) == 1; }));
+
+    std::vector<CapturedKey> keys;
+    const auto heard = [&](std::uint16_t macKeyCode, bool pressed) {
+        return std::count_if(keys.begin(), keys.end(),
+                             [&](const CapturedKey& k) { return k.macKeyCode == macKeyCode && k.pressed == pressed; });
+    };
+    ASSERT_TRUE(platform.keyboard.start([&](const CapturedKey& k) { keys.push_back(k); }));
+    other.fakeKey(XCB_KEY_PRESS, seven);
+    ASSERT_TRUE(waitUntil([&] { return heard(macSeven, true) == 1; }));
+    platform.keyboard.stop();
+    EXPECT_FALSE(platform.keyboard.isRunning());
+    EXPECT_TRUE(platform.keyboard.isHoldingTakenKeys());
+    EXPECT_TRUE(other.keysGrabbedElsewhere());
+    other.fakeKey(XCB_KEY_PRESS, seven); // a repeat while held
+    other.fakeKey(XCB_KEY_RELEASE, seven);
+    ASSERT_TRUE(waitUntil([&] { return !platform.keyboard.isHoldingTakenKeys(); }));
+    ASSERT_TRUE(waitUntil([&] { return !other.keysGrabbedElsewhere(); })) << "given back";
+    other.fakeKey(XCB_KEY_RELEASE, control);
+    other.tap({letterA});
+    ASSERT_TRUE(waitUntil([&] { return front.count(Qt::Key_A, false) == 1; }));
+    EXPECT_EQ(front.count(Qt::Key_7, true) + front.count(Qt::Key_7, false), 0) << "nothing of the taken key";
+    EXPECT_EQ(front.count(Qt::Key_Control, false), 1) << "the key down before keeps its release";
+    EXPECT_EQ(heard(macSeven, true), 1) << "the handler went with the stop";
+
+    // Started again while the taken key is still down, the new capture has its release.
+    ASSERT_TRUE(platform.keyboard.start([&](const CapturedKey& k) { keys.push_back(k); }));
+    other.fakeKey(XCB_KEY_PRESS, seven);
+    ASSERT_TRUE(waitUntil([&] { return heard(macSeven, true) == 2; }));
+    platform.keyboard.stop();
+    ASSERT_TRUE(platform.keyboard.isHoldingTakenKeys());
+    ASSERT_TRUE(platform.keyboard.start([&](const CapturedKey& k) { keys.push_back(k); }));
+    EXPECT_FALSE(platform.keyboard.isHoldingTakenKeys());
+    other.fakeKey(XCB_KEY_RELEASE, seven);
+    ASSERT_TRUE(waitUntil([&] { return heard(macSeven, false) == 1; }));
+    platform.keyboard.stop();
+    EXPECT_FALSE(platform.keyboard.isHoldingTakenKeys()) << "nothing left down: given back at once";
+    EXPECT_TRUE(waitUntil([&] { return !other.keysGrabbedElsewhere(); }));
+    EXPECT_EQ(front.count(Qt::Key_7, true) + front.count(Qt::Key_7, false), 0);
+}
+
+// The X server of this display, by its lock file; none when it cannot be told.
+std::optional<pid_t> displayServer() {
+    const QByteArray display = qgetenv("DISPLAY");
+    bool ok = false;
+    const int number = display.mid(display.indexOf(':') + 1).split('.').value(0).toInt(&ok);
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    if (!ok || !lock.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const int pid = lock.readAll().trimmed().toInt(&ok);
+    return ok && pid > 0 ? std::optional(pid_t(pid)) : std::nullopt;
+}
+
+// A held trigger's key stays the program's while the keyboard is captured: stopped with it down, the
+// capture keeps the keyboard until its release has come to the trigger. And as no release can go
+// elsewhere meanwhile, a repeat that a busy server makes later than any repeat should come is still a
+// repeat, not the end of the hold and a new press.
+TEST(RingPanelKeyboardLiveTest, AHeldTriggersKeyStaysTheProgramsWhileCaptured) {
+    const std::optional<pid_t> server = displayServer();
+    ASSERT_TRUE(server.has_value()) << "the display's server is found by its lock file";
+    RingPanelPlatform platform;
+    ASSERT_TRUE(platform.triggers.hasDetectableAutoRepeat());
+    std::vector<KeyGrabEvent> events;
+    ASSERT_TRUE(platform.triggers.grab(macSpace, command | shift, nullptr,
+                                       [&](KeyGrabEvent event) { events.push_back(event); }));
+    OtherClient other;
+    const std::vector<xcb_keycode_t> chord{key(macCommand), key(macShift), key(macSpace)};
+    const auto press = [&] {
+        for (const xcb_keycode_t k : chord) {
+            other.fakeKey(XCB_KEY_PRESS, k);
+        }
+    };
+    const auto release = [&] {
+        for (auto k = chord.rbegin(); k != chord.rend(); ++k) {
+            other.fakeKey(XCB_KEY_RELEASE, *k);
+        }
+    };
+    press();
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 1; }));
+    ASSERT_TRUE(platform.keyboard.start([](const CapturedKey&) {}));
+    platform.keyboard.stop();
+    EXPECT_TRUE(platform.keyboard.isHoldingTakenKeys()) << "the trigger's key is down";
+    release();
+    ASSERT_TRUE(waitUntil([&] { return !events.empty() && events.back() == KeyGrabEvent::release; }));
+    EXPECT_TRUE(waitUntil([&] { return !platform.keyboard.isHoldingTakenKeys(); }));
+
+    events.clear();
+    press();
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 1; }));
+    ASSERT_TRUE(platform.keyboard.start([](const CapturedKey&) {}));
+    // Repeating (the server's delay is 660 ms), then the server stalls past the delay.
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 3; }));
+    ASSERT_EQ(::kill(*server, SIGSTOP), 0);
+    QThread::msleep(1200); // the stall itself, longer than the delay and its slack
+    ASSERT_EQ(::kill(*server, SIGCONT), 0);
+    const size_t before = events.size();
+    const bool repeatedAgain = waitUntil([&] { return events.size() > before + 2; });
+    release();
+    ASSERT_TRUE(repeatedAgain);
+    ASSERT_TRUE(waitUntil([&] { return events.back() == KeyGrabEvent::release; }));
+    EXPECT_EQ(std::count(events.begin(), events.end(), KeyGrabEvent::press), 1) << "one hold";
+    EXPECT_EQ(std::count(events.begin(), events.end(), KeyGrabEvent::release), 1);
     platform.keyboard.stop();
 }
 

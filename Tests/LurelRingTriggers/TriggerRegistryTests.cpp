@@ -299,8 +299,17 @@ TEST(TriggerRegistryFiring, StepsTheShownMenusStateByModeAndTriggerKind) {
         {"toggle: a second press closes", OperationMode::toggle, openA, pressA, 1, 1, 0, std::nullopt},
         {"releaseOrClick: the first press opens holding", OperationMode::releaseOrClick, {}, pressA, 1, 0, 0,
          TriggerPhase::openHolding},
-        {"releaseOrClick: a second press changes nothing, the release went to the panel", OperationMode::releaseOrClick,
-         openA, pressA, 1, 0, 0, TriggerPhase::openHolding},
+        {"releaseOrClick: a tap leaves it waiting for a click, and a second press closes", OperationMode::releaseOrClick,
+         openA, pressA, 1, 1, 0, std::nullopt},
+        {"releaseOrClick: a release read together with its press counts the same", OperationMode::releaseOrClick,
+         [](RegistryRig& rig) {
+             rig.grabs.fire(macSpace, commandShift, KeyGrabEvent::press);
+             rig.grabs.fire(macSpace, commandShift, KeyGrabEvent::release);
+             test::drainEvents();
+         },
+         pressA, 1, 1, 0, std::nullopt},
+        {"releaseOrClick: released, it waits for a click", OperationMode::releaseOrClick, openA, {}, 1, 0, 0,
+         TriggerPhase::openReleased},
         {"a mode changed in Settings starts from a fresh state", OperationMode::click,
          [](RegistryRig& rig) {
              rig.key(macSpace, commandShift, KeyGrabEvent::press);
@@ -318,7 +327,9 @@ TEST(TriggerRegistryFiring, StepsTheShownMenusStateByModeAndTriggerKind) {
         if (row.before) {
             row.before(rig);
         }
-        row.trigger(rig);
+        if (row.trigger) {
+            row.trigger(rig);
+        }
         EXPECT_EQ(int(rig.panel.shownMenus.size()), row.shows);
         EXPECT_EQ(rig.panel.count(Call::hide), row.hides);
         EXPECT_EQ(rig.panel.count(Call::hideImmediately), row.immediateHides);

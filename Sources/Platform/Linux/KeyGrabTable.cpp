@@ -498,8 +498,11 @@ void KeyGrabTable::handleKey(const xcb_key_press_event_t* key, bool press) {
     }
     if (auto held = m_held.find(keycode); held != m_held.end()) {
         const KeyGrabId id = held->second.id;
-        if (continuesHold(key->time - held->second.lastEvent, keyRepeats(keycode), m_repeat.delayMs,
-                          m_repeat.intervalMs)) {
+        // A server too busy to repeat on time cannot make a held key look let go while no release
+        // can have gone elsewhere.
+        if (m_connection->holdsKeyboard()
+            || continuesHold(key->time - held->second.lastEvent, keyRepeats(keycode), m_repeat.delayMs,
+                             m_repeat.intervalMs)) {
             held->second.lastEvent = key->time;
             deliver(id, KeyGrabEvent::repeat);
             return;

@@ -24,7 +24,8 @@ struct X11Error;
 // change moves them to other modifiers the grabs follow. Holding a key gives repeats (XKB's
 // detectable auto-repeat) and one release at the end. A hold whose release never reached us (the
 // keyboard grab ended early, the keyboard went away) ends with a release as soon as a press shows it
-// is over.
+// is over; while the connection holds the whole keyboard no release can go elsewhere, and a press of
+// a held key is its repeat however late it comes.
 // Every grab is asynchronous: the server never freezes the keyboard or the pointer waiting for this
 // program, so a stalled main thread cannot stop the rest of the desktop's input.
 class KeyGrabTable final : public QObject, public GlobalKeyGrabs {

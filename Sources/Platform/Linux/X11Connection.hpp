@@ -79,6 +79,10 @@ public:
     // taken the whole keyboard and records bound combinations instead.
     void setKeyPressesClaimed(bool claimed) { m_keyPressesClaimed = claimed; }
     bool keyPressesClaimed() const { return m_keyPressesClaimed; }
+    // While set, this connection has the whole keyboard (a capture's grab): every key's release
+    // comes here, so a press of a key still held can only be its repeat.
+    void setHoldsKeyboard(bool holds) { m_holdsKeyboard = holds; }
+    bool holdsKeyboard() const { return m_holdsKeyboard; }
 
     void flush();
     // Returns once the server has handled everything sent so far; false when the connection is gone.
@@ -120,6 +124,7 @@ private:
     std::uint8_t m_xkbEventBase = 0;
     bool m_lost = false;
     bool m_keyPressesClaimed = false;
+    bool m_holdsKeyboard = false;
     bool m_drainScheduled = false;
     bool m_keyboardRereadScheduled = false;
     std::optional<bool> m_xinput2;

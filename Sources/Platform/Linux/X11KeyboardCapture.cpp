@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace tessarune {
 
@@ -20,12 +21,23 @@ X11KeyboardCapture::X11KeyboardCapture(std::shared_ptr<X11Connection> connection
     connect(m_connection.get(), &X11Connection::eventReceived, this, &X11KeyboardCapture::handleEvent,
             Qt::DirectConnection);
     connect(m_connection.get(), &X11Connection::keyboardChanged, this, &X11KeyboardCapture::loadKeymap);
+    m_drainPoll.setInterval(drainPollMs);
+    connect(&m_drainPoll, &QTimer::timeout, this, &X11KeyboardCapture::forgetKeysUp);
+    m_drainLimit.setSingleShot(true);
+    m_drainLimit.setInterval(drainLimitMs);
+    connect(&m_drainLimit, &QTimer::timeout, this, [this] {
+        AppLog::ui().warning(QStringLiteral("[LurelRing] keys taken by the keyboard capture still down after %1 ms; "
+                                            "keyboard given back")
+                                 .arg(drainLimitMs));
+        endDrain(true);
+    });
     // Read now, so that the first capture costs no keymap transfer.
     loadKeymap();
 }
 
 X11KeyboardCapture::~X11KeyboardCapture() {
     stop();
+    endDrain(true);
     xkb_state_unref(m_state);
     xkb_keymap_unref(m_keymap);
     xkb_context_unref(m_context);
@@ -81,31 +93,100 @@ bool X11KeyboardCapture::start(Handler handler, KeyboardCaptureOptions options) 
     if (!granted) {
         return false;
     }
+    // A drain still going on: this capture has the keys still down, and their releases.
+    endDrain(false);
     m_handler = std::move(handler);
     m_options = options;
     m_running = true;
     m_connection->setKeyPressesClaimed(options.takeBoundTriggers);
+    m_connection->setHoldsKeyboard(true);
     return true;
 }
 
 void X11KeyboardCapture::stop() {
     xcb_connection_t* c = m_connection->xcb();
-    if (m_prepared) {
+    const bool prepared = m_prepared.has_value();
+    if (prepared) {
         // The request may have been granted already: the ungrab below gives it back either way.
         if (c != nullptr) {
             xcb_discard_reply(c, m_prepared->sequence);
         }
         m_prepared.reset();
     } else if (!m_running) {
-        return;
+        return; // a drain ends by itself
     }
     m_running = false;
     m_handler = nullptr;
     m_options = {};
     m_connection->setKeyPressesClaimed(false);
-    if (c != nullptr) {
+    if (c != nullptr && !m_taken.empty()) {
+        // Keys the server has already let go need no wait: their releases are on their way here.
+        dropKeysUp();
+        if (!m_taken.empty()) {
+            beginDrain();
+            return;
+        }
+    }
+    const bool wasDraining = m_draining;
+    endDrain(true);
+    if (!wasDraining) {
+        ungrab();
+    }
+}
+
+void X11KeyboardCapture::ungrab() {
+    m_connection->setHoldsKeyboard(false);
+    if (xcb_connection_t* c = m_connection->xcb()) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         m_connection->flush();
+    }
+}
+
+void X11KeyboardCapture::beginDrain() {
+    if (m_draining) {
+        return;
+    }
+    m_draining = true;
+    m_drainPoll.start();
+    m_drainLimit.start();
+}
+
+void X11KeyboardCapture::endDrain(bool giveBack) {
+    const bool wasDraining = std::exchange(m_draining, false);
+    m_drainPoll.stop();
+    m_drainLimit.stop();
+    if (!giveBack) {
+        return;
+    }
+    m_taken.clear();
+    if (wasDraining) {
+        ungrab();
+    }
+}
+
+bool X11KeyboardCapture::dropKeysUp() {
+    xcb_connection_t* c = m_connection->xcb();
+    if (c == nullptr) {
+        return false;
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), &error);
+    m_connection->takeError(error, "read the key state");
+    if (reply == nullptr) {
+        return false;
+    }
+    std::erase_if(m_taken, [&](xcb_keycode_t keycode) { return (reply->keys[keycode / 8] & (1u << (keycode % 8))) == 0; });
+    free(reply);
+    return true;
+}
+
+void X11KeyboardCapture::forgetKeysUp() {
+    if (!m_draining) {
+        return;
+    }
+    // Unread, the key state keeps the keyboard until the limit.
+    if (m_connection->xcb() == nullptr || (dropKeysUp() && m_taken.empty())) {
+        endDrain(true);
     }
 }
 
@@ -149,10 +230,26 @@ QString X11KeyboardCapture::charactersOf(xcb_keycode_t keycode, std::uint16_t st
 
 void X11KeyboardCapture::handleEvent(const xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7f;
-    if (!m_running || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)) {
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
         return;
     }
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    // Every press this connection is given takes its key, under the capture's grab or a trigger's
+    // before it: its release is this connection's as well.
+    if (type == XCB_KEY_PRESS) {
+        m_taken.insert(key->detail);
+    } else {
+        m_taken.erase(key->detail);
+    }
+    if (!m_running && !m_draining) {
+        return;
+    }
+    if (m_draining) {
+        if (m_taken.empty()) {
+            endDrain(true);
+        }
+        return;
+    }
     CapturedKey captured;
     captured.pressed = type == XCB_KEY_PRESS;
     captured.macKeyCode = KeyCodeMap::macKeyCode(key->detail);

@@ -3,11 +3,13 @@
 #include "Platform/KeyboardCapture.hpp"
 
 #include <QObject>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
 #include <memory>
 #include <optional>
+#include <set>
 
 struct xkb_context;
 struct xkb_keymap;
@@ -22,6 +24,9 @@ class X11Connection;
 // keyboard's own layout through xkbcommon, with Shift as the only modifier applied. Key combinations
 // bound in `triggers` are left to their grab table. The server drops the grab by itself when the
 // connection ends, so a process that dies never leaves the keyboard taken.
+// The grab outlives stop() while keys pressed under it are down (X gives a key's release to whoever
+// has the keyboard when it comes up): the server's key state is read every drainPollMs in case a
+// release never comes, and after drainLimitMs the keyboard goes back whatever is still down.
 class X11KeyboardCapture final : public QObject, public KeyboardCapture, public KeyStateReader {
     Q_OBJECT
 public:
@@ -33,11 +38,23 @@ public:
     void prepare() override;
     void stop() override;
     bool isRunning() const override { return m_running; }
+    bool isHoldingTakenKeys() const override { return m_draining; }
+
+    static constexpr int drainPollMs = 100;
+    static constexpr int drainLimitMs = 5000;
 
     bool isKeyDown(std::uint16_t macKeyCode) override;
 
 private:
     void handleEvent(const xcb_generic_event_t* event);
+    // Keeps the grab, with no handler, until the taken keys are up.
+    void beginDrain();
+    void forgetKeysUp();
+    // Forgets the taken keys the server has up; false when it cannot tell.
+    bool dropKeysUp();
+    // Ends a drain, giving the keyboard back unless a new start took it over.
+    void endDrain(bool ungrab);
+    void ungrab();
     void loadKeymap();
     QString charactersOf(xcb_keycode_t keycode, std::uint16_t state) const;
 
@@ -46,6 +63,11 @@ private:
     Handler m_handler;
     KeyboardCaptureOptions m_options;
     bool m_running = false;
+    bool m_draining = false;
+    // Keys pressed under the grab whose release has not come yet.
+    std::set<xcb_keycode_t> m_taken;
+    QTimer m_drainPoll;
+    QTimer m_drainLimit;
     std::optional<xcb_grab_keyboard_cookie_t> m_prepared;
     xkb_context* m_context = nullptr;
     xkb_keymap* m_keymap = nullptr;

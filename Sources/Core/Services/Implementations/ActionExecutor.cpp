@@ -148,6 +148,9 @@ QCoro::Task<bool> ActionExecutor::prepareToSend(const Services& services, std::o
     }
     auto permitting = ensureCanSendKeystroke(services);
     co_await permitting;
+    // Sent while the ring still holds the keyboard, the keys would come back to this program.
+    auto waiting = waitForKeyboard(services);
+    co_await waiting;
     if (target) {
         auto confirming = confirmTarget(services, *target);
         co_await confirming;
@@ -172,6 +175,18 @@ QCoro::Task<> ActionExecutor::ensureCanSendKeystroke(const Services& services) {
     }
     if (services.secureInput->isSecureInputActive()) {
         throw ActionExecutorError(ActionExecutorError::Kind::secureInputActive);
+    }
+}
+
+QCoro::Task<> ActionExecutor::waitForKeyboard(const Services& services) {
+    if (!services.keyboardHeld || !services.clock) {
+        co_return;
+    }
+    AppClock& clock = *services.clock;
+    const auto since = clock.monotonicNow();
+    while (services.keyboardHeld() && clock.monotonicNow() - since < keyboardWaitLimit) {
+        auto pausing = clock.sleep(std::chrono::duration<double>(keyboardPoll).count());
+        co_await pausing;
     }
 }
 

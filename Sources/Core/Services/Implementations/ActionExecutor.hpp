@@ -53,10 +53,17 @@ public:
         std::shared_ptr<FrontmostCapture> frontmostCapture;
         std::shared_ptr<SecureInputCheck> secureInput;
         std::shared_ptr<AppClock> clock;
+        // Whether this program still holds the keyboard for keys the ring took (see
+        // KeyboardCapture::isHoldingTakenKeys): keys are sent once it no longer does.
+        std::function<bool()> keyboardHeld;
     };
 
     // How long a captured application may take to be in front before it is brought forward again.
     static constexpr std::chrono::milliseconds confirmTimeout{120};
+    // How long keys to send wait for the keyboard at most, and how often they look again. The hold
+    // ends by itself sooner; this only keeps a hold that never ends from keeping the keys forever.
+    static constexpr std::chrono::milliseconds keyboardWaitLimit{6000};
+    static constexpr std::chrono::milliseconds keyboardPoll{10};
 
     explicit ActionExecutor(Services services);
 
@@ -79,6 +86,7 @@ private:
     static QCoro::Task<bool> prepareToSend(const Services& services, std::optional<CapturedTarget> target);
     static QCoro::Task<bool> isExcluded(const Services& services, std::optional<CapturedTarget> target);
     static QCoro::Task<> ensureCanSendKeystroke(const Services& services);
+    static QCoro::Task<> waitForKeyboard(const Services& services);
     static QCoro::Task<> confirmTarget(const Services& services, CapturedTarget target);
 
     Services m_services;

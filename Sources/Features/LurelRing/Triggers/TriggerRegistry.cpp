@@ -341,9 +341,9 @@ void TriggerRegistry::handleTapKey(std::uint16_t keyCode, std::uint64_t modifier
             this, [this, binding = *match] { fire(binding); }, Qt::QueuedConnection);
         return;
     case HotkeyHoldTracker::Decision::release:
-        if (m_panel.isVisible()) {
-            QMetaObject::invokeMethod(this, [this] { handleHotkeyRelease(); }, Qt::QueuedConnection);
-        }
+        // Queued behind the press's firing, whether or not a ring is shown yet: a release read
+        // together with its press reaches the ring that press opens.
+        QMetaObject::invokeMethod(this, [this, keyCode] { handleHotkeyRelease(keyCode); }, Qt::QueuedConnection);
         return;
     case HotkeyHoldTracker::Decision::repeatHeld:
     case HotkeyHoldTracker::Decision::passthrough:
@@ -365,7 +365,22 @@ void TriggerRegistry::handleHotkeyFire(std::uint32_t id) {
     QMetaObject::invokeMethod(this, [this, binding = found->second] { fire(binding); }, Qt::QueuedConnection);
 }
 
-void TriggerRegistry::handleHotkeyRelease() {
+void TriggerRegistry::handleHotkeyRelease(std::uint16_t keyCode) {
+    const auto held = m_heldKeyRoots.find(keyCode);
+    const std::optional<QUuid> root = held != m_heldKeyRoots.end() ? std::optional(held->second) : std::nullopt;
+    if (held != m_heldKeyRoots.end()) {
+        m_heldKeyRoots.erase(held);
+    }
+    if (m_stopped || !m_panel.isVisible()) {
+        return;
+    }
+    // A tap leaves the menu it opened waiting for a click, so that the trigger pressed again closes
+    // it. A release over an item closes the ring in the panel, and the close forgets the states.
+    if (root) {
+        if (const auto stored = m_modeStates.find(*root); stored != m_modeStates.end()) {
+            stored->second = stored->second.handling(TriggerEvent::release).state;
+        }
+    }
     m_panel.handleRelease();
 }
 
@@ -632,6 +647,9 @@ void TriggerRegistry::fire(const TriggerBinding& binding, std::optional<QPoint> 
     }
     const OperationModeController::Transition next = state.handling(event);
     m_modeStates.insert_or_assign(rootID, next.state);
+    if (const KeyCombo* combo = binding.trigger.kind().hotkeyCombo()) {
+        m_heldKeyRoots.insert_or_assign(combo->keyCode(), rootID);
+    }
     if (next.effect.closeRing) {
         m_panel.hide();
         m_modeStates.insert_or_assign(rootID, fresh);

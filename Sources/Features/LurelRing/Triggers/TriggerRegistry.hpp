@@ -137,7 +137,8 @@ private:
 
     void handleTapKey(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isKeyDown);
     void handleHotkeyFire(std::uint32_t id);
-    void handleHotkeyRelease();
+    // A held hotkey came up: the state its press stepped hears the release, as the panel does.
+    void handleHotkeyRelease(std::uint16_t keyCode);
     void handleMouseEvent(const GlobalMouseEvent& event);
     void handleGrabbedButton(std::int64_t button, std::uint64_t modifiers, KeyGrabEvent event, QPoint position,
                              std::uint32_t serverTimeMS);
@@ -192,6 +193,8 @@ private:
     bool m_suspended = false;
     bool m_stopped = false;
     std::map<QUuid, OperationModeController> m_modeStates;
+    // The root whose state each held hotkey's press stepped, by key code, until the key comes up.
+    std::map<std::uint16_t, QUuid> m_heldKeyRoots;
     std::optional<QUuid> m_currentRootMenuID;
     std::optional<QUuid> m_globalRootMenuID;
     GlobalMouseMonitor::Token m_mouseMonitor = 0;

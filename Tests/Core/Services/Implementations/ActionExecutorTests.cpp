@@ -287,3 +287,42 @@ TEST(ActionExecutorTest, AMacroKeepsItsServicesWhenTheExecutorGoesDuringAPause) 
     EXPECT_NO_THROW(test::awaitTask(std::move(running)));
     EXPECT_EQ(rig.log->calls, QStringList{QStringLiteral("wifi:Cafe")});
 }
+
+// Keys sent while the ring still holds the keyboard for the key that picked the item would come back
+// to the program: keys and text wait until it is given back, other actions do not, and a hold that
+// never ends keeps them no longer than the limit.
+TEST(ActionExecutorTest, KeysAndTextWaitUntilTheKeyboardIsGivenBack) {
+    const QStringList held{QStringLiteral("held?"), QStringLiteral("held?"), QStringLiteral("held?")};
+    for (const Action& action : {Action::keystroke(KeyCombo::cmdS), Action::text(QStringLiteral("hi"))}) {
+        SCOPED_TRACE(rawText(action.kind()).data());
+        ExecutorRig rig;
+        showTargetInFront(rig);
+        int asked = 0;
+        rig.services.keyboardHeld = [&] {
+            rig.log->call(QStringLiteral("held?"));
+            return ++asked < 3;
+        };
+        rig.executor = std::make_unique<ActionExecutor>(rig.services);
+        EXPECT_EQ(failureOf(rig, action, target()), std::nullopt);
+        const QStringList calls = rig.log->calls.filter(QRegularExpression(QStringLiteral("^(held\\?|post:|input:)")));
+        ASSERT_EQ(calls.size(), 4) << qPrintable(rig.log->calls.join(u' '));
+        EXPECT_EQ(calls.mid(0, 3), held) << "the keys went after the keyboard came back";
+        EXPECT_EQ(rig.elapsedMs(), 2 * ActionExecutor::keyboardPoll.count());
+    }
+
+    ExecutorRig never;
+    never.services.keyboardHeld = [] { return true; };
+    never.executor = std::make_unique<ActionExecutor>(never.services);
+    EXPECT_EQ(failureOf(never, Action::keystroke(KeyCombo::cmdS)), std::nullopt);
+    EXPECT_EQ(never.log->calls.filter(QStringLiteral("post:")).size(), 1);
+    EXPECT_EQ(never.elapsedMs(), ActionExecutor::keyboardWaitLimit.count());
+
+    ExecutorRig launch;
+    launch.services.keyboardHeld = [&] {
+        ADD_FAILURE() << "a launch sends no keys";
+        return true;
+    };
+    launch.executor = std::make_unique<ActionExecutor>(launch.services);
+    EXPECT_EQ(failureOf(launch, Action::appLaunch(QStringLiteral("org.example.Editor"))), std::nullopt);
+    EXPECT_EQ(launch.elapsedMs(), 0);
+}
