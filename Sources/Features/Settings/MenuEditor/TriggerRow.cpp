@@ -1,6 +1,7 @@
 #include "Features/Settings/MenuEditor/TriggerRow.hpp"
 
 #include "DesignSystem/A11y.hpp"
+#include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/GlyphButton.hpp"
 #include "DesignSystem/Components/PlainLabel.hpp"
 #include "DesignSystem/Components/ShorteningLabel.hpp"
