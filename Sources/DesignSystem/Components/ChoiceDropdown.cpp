@@ -40,6 +40,7 @@ ChoiceDropdown::~ChoiceDropdown() {
     // An open popover goes first and quietly: what its closing would report to is going.
     if (m_popover) {
         m_popover->disconnect(this);
+        m_popover->removeEventFilter(this);
         delete m_popover;
     }
 }
@@ -126,7 +127,8 @@ void ChoiceDropdown::markClosed() {
 }
 
 bool ChoiceDropdown::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_popover && event->type() == QEvent::KeyPress &&
+    // The type first: a popover being destroyed still sends events here, and is no PopoverFrame by then.
+    if (event->type() == QEvent::KeyPress && watched == m_popover &&
         DropdownOptionList::closesList(*static_cast<QKeyEvent*>(event))) {
         m_popover->closeToAnchor();
         return true;
