@@ -445,7 +445,7 @@ void MenuItemListView::paintRow(QPainter& painter, const QRect& frame, int row) 
     const bool hovering = row == m_hovered;
     if (m_model.item(row) == nullptr) {
         EmptySlotRow::paint(painter, QRectF(frame), m_model.data(m_model.index(row), MenuItemListModel::SlotRole).toLongLong(),
-                            hovering, slotIsDropTarget(row));
+                            hovering, slotIsDropTarget(row), row == keyboardRow());
         return;
     }
     const ItemRow::State state = *rowState(row);
@@ -556,6 +556,10 @@ void MenuItemListView::syncSelection() {
         fromNow = row >= 0 ? shownFill(row) : QColor();
     }
     m_selectedID = now;
+    if (selectedRow() >= 0 && m_keyboardSlot) {
+        // A shown item selected takes the keys off the free slot.
+        updateRow(m_model.rowOfSlot(*std::exchange(m_keyboardSlot, std::nullopt)));
+    }
     if (const int row = selectedRow(); row >= 0 && row == keyboardRow()) {
         // The keys moved the selection: its row comes into view before a reader hears of it.
         scrollTo(m_model.index(row));
@@ -656,6 +660,9 @@ void MenuItemListView::rowsChanged() {
     }
     setFixedHeight(contentHeight());
     syncSelection();
+    if (m_keyboardSlot && m_model.rowOfSlot(*m_keyboardSlot) < 0) {
+        m_keyboardSlot.reset(); // filled or gone
+    }
     refreshHover();
     syncCross();
     viewport()->update();
@@ -729,9 +736,36 @@ void MenuItemListView::dropAccessibleRows() {
 
 int MenuItemListView::selectedRow() const { return m_selectedID ? m_model.rowOf(*m_selectedID) : -1; }
 
+int MenuItemListView::currentRow() const {
+    if (const int selected = selectedRow(); selected >= 0 || !m_keyboardSlot) {
+        return selected;
+    }
+    return m_model.rowOfSlot(*m_keyboardSlot);
+}
+
+void MenuItemListView::setKeyboardSlot(std::optional<int64_t> slot) {
+    if (slot == m_keyboardSlot) {
+        return;
+    }
+    const int before = currentRow();
+    m_keyboardSlot = slot;
+    const int now = currentRow();
+    updateRow(before);
+    updateRow(now);
+    if (now < 0 || now == before || now != keyboardRow()) {
+        return;
+    }
+    // As for a selection the keys move: the row comes into view, then a reader hears it.
+    scrollTo(m_model.index(now));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focus(accessibleRow(now), QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
 int MenuItemListView::keyboardRow() const {
     const QWidget* focused = QApplication::focusWidget();
-    return focused != nullptr && focused->isAncestorOf(this) ? selectedRow() : -1;
+    return focused != nullptr && focused->isAncestorOf(this) ? currentRow() : -1;
 }
 
 void MenuItemListView::activateRow(int row) {
