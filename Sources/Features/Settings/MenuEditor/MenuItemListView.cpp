@@ -542,6 +542,11 @@ void MenuItemListView::moveFill(const QUuid& itemID, const QColor& from, const M
 void MenuItemListView::syncSelection() {
     const std::optional<QUuid> now = m_model.selectedItemID();
     if (now == m_selectedID) {
+        if (!m_selectedShown && selectedRow() >= 0) {
+            // An item selected before its row came (one just added or pasted): the row is the keys' now.
+            m_selectedShown = true;
+            keysOnSelectedRow(true);
+        }
         return;
     }
     const std::optional<QUuid> before = m_selectedID;
@@ -556,13 +561,9 @@ void MenuItemListView::syncSelection() {
         fromNow = row >= 0 ? shownFill(row) : QColor();
     }
     m_selectedID = now;
-    if (selectedRow() >= 0 && m_keyboardSlot) {
-        // A shown item selected takes the keys off the free slot.
-        updateRow(m_model.rowOfSlot(*std::exchange(m_keyboardSlot, std::nullopt)));
-    }
-    if (const int row = selectedRow(); row >= 0 && row == keyboardRow()) {
-        // The keys moved the selection: its row comes into view before a reader hears of it.
-        scrollTo(m_model.index(row));
+    m_selectedShown = selectedRow() >= 0;
+    if (m_selectedShown) {
+        keysOnSelectedRow(false); // heard below, once its selection is told
     }
     for (const auto& [id, from] : {std::pair(before, fromBefore), std::pair(now, fromNow)}) {
         if (!id) {
@@ -581,6 +582,22 @@ void MenuItemListView::syncSelection() {
                 QAccessible::updateAccessibility(&focus);
             }
         }
+    }
+}
+
+void MenuItemListView::keysOnSelectedRow(bool tell) {
+    if (m_keyboardSlot) {
+        updateRow(m_model.rowOfSlot(*std::exchange(m_keyboardSlot, std::nullopt)));
+    }
+    const int row = selectedRow();
+    if (row < 0 || row != keyboardRow()) {
+        return;
+    }
+    // The row the keys moved to comes into view before a reader hears of it.
+    scrollTo(m_model.index(row));
+    if (tell && QAccessible::isActive()) {
+        QAccessibleEvent focus(accessibleRow(row), QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
     }
 }
 

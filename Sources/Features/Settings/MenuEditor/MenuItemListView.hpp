@@ -153,6 +153,9 @@ private:
     void updateRow(int row);
     void syncCross();
     void syncSelection();
+    // The selected item's row, shown now, has the keys (off a free slot): it comes into view and,
+    // with `tell`, readers hear it.
+    void keysOnSelectedRow(bool tell);
     void moveFill(const QUuid& itemID, const QColor& from, const MotionCurve& curve);
     QColor targetFill(const QUuid& itemID) const;
     void placeRows(double progress);
@@ -172,6 +175,7 @@ private:
     DragThreshold m_pressDrag;
     bool m_reduceMotion = false;
     std::optional<QUuid> m_selectedID;
+    bool m_selectedShown = false;          // the selected item had a row when last synced
     std::optional<int64_t> m_keyboardSlot; // the free slot the keys are on, while no item row is selected
     QHash<QUuid, FillMotion> m_fills;
 
