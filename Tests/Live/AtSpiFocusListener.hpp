@@ -2,6 +2,7 @@
 
 #include "Live/AtSpiSupport.hpp"
 #include "Live/LiveSupport.hpp"
+#include "Support/MacKeyCodes.hpp"
 
 #include <QFile>
 #include <QProcess>
@@ -154,5 +155,33 @@ private:
     QProcess m_process;
     QString m_output;
 };
+
+// Presses Tab (Shift+Tab when `backwards`) through `input` until `heard` hears `element` ("[role]
+// name") take the focus; false after `limit` presses. Each press waits until its own stop is heard,
+// a named element that ends an entry (a list is heard before its current row, which is no stop), so
+// that no press is made after the element was reached.
+inline bool tabUntilHeard(FocusListener& heard, LiveInput& input, const QString& element, int limit,
+                          bool backwards = false) {
+    using test::macKeys::macShift;
+    using test::macKeys::macTab;
+    for (int presses = 0; presses < limit; ++presses) {
+        const qsizetype before = heard.heard().size();
+        if (backwards) {
+            input.chord({key(macShift), key(macTab)});
+        } else {
+            input.chord({key(macTab)});
+        }
+        waitUntil([&] {
+            const QStringList since = heard.heard().mid(before);
+            return since.contains(element) ||
+                   (!since.isEmpty() && !since.last().startsWith(QStringLiteral("[list item] ")) &&
+                    !since.last().startsWith(QStringLiteral("[panel] ")) && !since.last().endsWith(QStringLiteral("] ")));
+        }, 30000);
+        if (heard.heard().mid(before).contains(element)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace tessarune::live

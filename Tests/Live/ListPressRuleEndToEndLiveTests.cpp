@@ -77,6 +77,16 @@ private:
     int m_count = 0;
 };
 
+// How many stored profiles are the application `id`'s, and how many profiles there are in all.
+std::pair<int, int> storedProfiles(MenuStore& store, const QString& id) {
+    int its = 0, all = 0;
+    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
+        its += profile.appBundleID == id ? 1 : 0;
+        ++all;
+    }
+    return {its, all};
+}
+
 // The excluded applications as the global settings file holds them now.
 std::vector<QString> storedExclusions() {
     auto store = std::make_shared<GlobalSettingsStore>(UserDefaults(), AppPaths::dataDir() + u"/excluded_apps.json"_s,
@@ -156,24 +166,8 @@ protected:
         input.chord(keys);
         return waitUntil([&] { return heard->heard().mid(before).contains(element); }, 30000);
     }
-    // Tabs until the reader hears `element` take the focus; false after `limit` presses. Each Tab
-    // waits until the focus is heard on a named element that ends an entry: a list is heard after
-    // its current item, the cell under a grid's cursor after the grid.
-    bool tabUntilHeard(const QString& element, int limit = 6) {
-        for (int presses = 0; presses < limit; ++presses) {
-            const qsizetype before = heard->heard().size();
-            input.chord({key(macTab)});
-            waitUntil([&] {
-                const QStringList since = heard->heard().mid(before);
-                return since.contains(element) ||
-                       (!since.isEmpty() && !since.last().startsWith(u"[list item] "_s) &&
-                        !since.last().startsWith(u"[panel] "_s) && !since.last().endsWith(u"] "_s));
-            }, 30000);
-            if (heard->heard().mid(before).contains(element)) {
-                return true;
-            }
-        }
-        return false;
+    bool tabUntilHeard(const QString& element, int limit = 6, bool backwards = false) {
+        return live::tabUntilHeard(*heard, input, element, limit, backwards);
     }
     // Presses `keys` and waits until a reader finds `lookup` ("role=name") focused.
     bool pressUntilFocused(const std::vector<xcb_keycode_t>& keys, const QString& lookup) {
@@ -403,4 +397,61 @@ TEST_F(ListPressRule, TheProfilePickersEmptyTextIsOneCentredLineOnEveryOpening) 
             return !popupWindow(input.client().xcb(), input.client().root(), [](QRect r) { return r.width() == 300; });
         })) << "Escape closed the picker";
     }
+}
+
+// Return held for 1.5 s on an application's row of the add-profile picker, opened from the sidebar's
+// add row by keys, adds that application's profile once, and the picker does not open again: the
+// repeats that come after the pick closed it reach the sidebar's list, which takes them and does
+// nothing. At the smallest size, where the panel lies folded over the pane, and at the opening size.
+TEST_F(ListPressRule, AHeldReturnInTheAddProfilePickerAddsOneProfileAndDoesNotOpenItAgain) {
+    const std::optional<int> repeats = repeatsWithin(1500);
+    ASSERT_TRUE(repeats.has_value());
+    const auto pickerShown = [&] {
+        return popupWindow(input.client().xcb(), input.client().root(), [](QRect r) { return r.width() == 300; }).has_value();
+    };
+    struct Round {
+        QSize size;
+        QString application;
+        QString id;
+    };
+    const Round rounds[] = {{QSize(920, 600), u"Kbd Alpha"_s, u"kbd-alpha"_s}, {QSize(1080, 700), u"Kbd Beta"_s, u"kbd-beta"_s}};
+    int profiles = storedProfiles(started.menus(), {}).second;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.application.toStdString());
+        const QString name = round.size.width() == 920 ? u"small"_s : u"opening"_s;
+        if (round.size.width() == 920) {
+            // The panel folded away: the rail's button, where Settings opens with the keys, opens it
+            // with the keys on the profiles.
+            QString output;
+            ASSERT_TRUE(started.bus.waitForStates(app, u"push button=サイドバーを表示"_s, {u"focused"_s}, output)) << qPrintable(output);
+            ASSERT_TRUE(pressAndHear({key(macSpace)}, u"[list] プロファイル"_s)) << qPrintable(heard->heard().join(u'\n'));
+        } else {
+            ASSERT_FALSE(resizeActiveWindow(round.size).isEmpty());
+            ASSERT_TRUE(tabUntilHeard(u"[list] プロファイル"_s, 40, true)) << qPrintable(heard->heard().join(u'\n'));
+        }
+        ASSERT_TRUE(pressAndHear({key(macEnd)}, u"[list item] プロファイルを追加"_s)) << qPrintable(heard->heard().join(u'\n'));
+        ASSERT_TRUE(pressAndHear({key(macReturn)}, u"[text] アプリを検索"_s)) << qPrintable(heard->heard().join(u'\n'));
+        typeKeys({macK, macB, macD});
+        bool onRow = false;
+        for (int presses = 0; presses < 6 && !onRow; ++presses) {
+            onRow = pressAndHear({key(macDown)}, u"[list item] "_s + round.application);
+        }
+        ASSERT_TRUE(onRow) << qPrintable(heard->heard().join(u'\n'));
+        saveScreen(u"add-profile-picker-"_s + name);
+        ASSERT_EQ(storedProfiles(started.menus(), round.id).first, 0);
+        ASSERT_TRUE(holdKey(input.client(), key(macReturn), *repeats)) << "Return held 1.5 s and let go";
+        EXPECT_TRUE(waitUntil([&] { return storedProfiles(started.menus(), round.id).first == 1; })) << qPrintable(started.log());
+        // Every key before it has been taken once a Tab after them is heard.
+        const qsizetype before = heard->heard().size();
+        input.chord({key(macTab)});
+        EXPECT_TRUE(waitUntil([&] { return heard->heard().size() > before; })) << qPrintable(heard->output());
+        saveScreen(u"add-profile-held-return-"_s + name);
+        EXPECT_FALSE(pickerShown()) << "the picker did not open again\n" << qPrintable(heard->heard().join(u'\n'));
+        EXPECT_EQ(storedProfiles(started.menus(), round.id), std::pair(1, ++profiles)) << "one profile added";
+        if (pickerShown()) {
+            input.chord({key(macEscape)});
+            ASSERT_TRUE(waitUntil([&] { return !pickerShown(); }));
+        }
+    }
+    EXPECT_TRUE(started.running()) << qPrintable(started.log());
 }

@@ -4,6 +4,8 @@
 #include "DesignSystem/Components/GlyphButton.hpp"
 
 #include "Features/Settings/MenuEditor/MenuDomainField.hpp"
+#include "Features/Settings/Inspector/ItemInspector.hpp"
+#include "Features/Settings/MenuEditor/MenuItemListModel.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListSection.hpp"
 #include "Features/Settings/MenuEditor/MenuItemListView.hpp"
 
@@ -67,6 +69,12 @@ TEST(ItemListKeyboard, ArrowsSelectAndTheActionsMoveARingsItemBetweenSlotsAndDel
     EXPECT_EQ(f.selection.selectedItemID(), uuid(102));
     pressOnItems(f, Qt::Key_Down);
     EXPECT_EQ(f.selection.selectedItemID(), uuid(102)) << "the last stays";
+    // Up over the free slots 3 and 2 (they select nothing) to b.
+    for (const int64_t slot : {3, 2}) {
+        pressOnItems(f, Qt::Key_Up);
+        EXPECT_EQ(f.selection.selectedItemID(), std::nullopt);
+        EXPECT_EQ(f.column()->itemList()->rows()->currentRow(), f.column()->itemList()->rowOfSlot(slot));
+    }
     pressOnItems(f, Qt::Key_Up);
     EXPECT_EQ(f.selection.selectedItemID(), uuid(101));
 
@@ -303,4 +311,144 @@ TEST(ItemListKeyboard, TheRowsAreOneTabStopBetweenTheControlsAboveAndTheAddButto
         EXPECT_TRUE(rowShown());
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(rows)->child(0)->state().offscreen);
     }
+}
+
+namespace item_list_keyboard_tests {
+
+// `count` presses of `key` on the list: the first fresh, the rest the repeats of the key held down.
+void holdOnItems(test::ColumnFixture& f, int key, int count, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    for (int press = 0; press < count; ++press) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), press > 0);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+        f.drain();
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    f.settle();
+}
+
+// The keys on the rows of the shown menu, in an active window.
+void keysOnRows(test::ColumnFixture& f) {
+    QWidget* window = f.pane->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+    f.column()->itemList()->rows()->setFocus(Qt::TabFocusReason);
+    f.drain();
+    ASSERT_EQ(QApplication::focusWidget(), f.column()->itemList()->rows());
+}
+
+} // namespace item_list_keyboard_tests
+
+// A ring's free slots are rows the keys reach as a pointer does: Down, Up, Home and End walk every
+// row. On a free slot nothing is selected (the inspector shows its empty state), its row is the
+// current one, focused for readers and ringed; Delete and modified or held keys do nothing there, and
+// Return or Space adds an item in that slot as a click does, selected with the keys on its row.
+TEST(ItemListKeyboard, TheArrowsWalkARingsFreeSlotsAndReturnThereAddsAnItemInIt) {
+    test::ColumnFixture f;
+    f.putStandard(); // a (slot 0), b (1), c (4): rows a, b, free 2, free 3, c
+    f.open();
+    ASSERT_NO_FATAL_FAILURE(keysOnRows(f));
+    MenuItemListSection* list = f.column()->itemList();
+    MenuItemListView* rows = list->rows();
+    const auto onSlot = [&](int64_t slot) {
+        const int row = list->rowOfSlot(slot);
+        QAccessibleInterface* exposed = rows->accessibleRow(row);
+        return row >= 0 && rows->currentRow() == row && rows->keyboardRow() == row && !f.selection.selectedItemID() &&
+               exposed->state().focused && !exposed->state().selected &&
+               exposed->text(QAccessible::Name) == u"スロット %1 にアクションを追加"_s.arg(slot + 1) &&
+               f.column()->inspector().editor() == nullptr && f.column()->inspector().emptyState() != nullptr;
+    };
+    pressOnItems(f, Qt::Key_Down);
+    pressOnItems(f, Qt::Key_Down);
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(101));
+    const QImage plain = rows->rowImage(list->rowOfSlot(2)).toImage();
+    pressOnItems(f, Qt::Key_Down);
+    EXPECT_TRUE(onSlot(2));
+    EXPECT_NE(rows->rowImage(list->rowOfSlot(2)).toImage(), plain) << "the slot the keys are on is ringed";
+    EXPECT_FALSE(rows->accessibleRow(list->rowOf(uuid(101)))->state().focused);
+    pressOnItems(f, Qt::Key_Down);
+    EXPECT_TRUE(onSlot(3));
+    EXPECT_EQ(rows->rowImage(list->rowOfSlot(2)).toImage(), plain);
+    pressOnItems(f, Qt::Key_Down);
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(102));
+    pressOnItems(f, Qt::Key_Up);
+    pressOnItems(f, Qt::Key_Up);
+    EXPECT_TRUE(onSlot(2));
+
+    const std::vector<std::pair<QString, int64_t>> stored{{u"a"_s, 0}, {u"b"_s, 1}, {u"c"_s, 4}};
+    for (const int key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        pressOnItems(f, key);
+    }
+    pressOnItems(f, Qt::Key_Return, Qt::ShiftModifier);
+    pressOnItems(f, Qt::Key_Space, Qt::ControlModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(rows, &repeat);
+    f.settle();
+    EXPECT_EQ(storedSlots(f, 10), stored) << "nothing deleted or added";
+    EXPECT_TRUE(onSlot(2));
+
+    // Return as a click: an item in slot 2, selected, the keys on its row.
+    pressOnItems(f, Qt::Key_Return);
+    f.settle();
+    const std::vector<MenuItem> items = MenuItem::slotOrdered(f.storedMenu(uuid(10)).items);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[2].order, 2);
+    EXPECT_EQ(f.selection.selectedItemID(), items[2].id());
+    EXPECT_EQ(rows->currentRow(), 2);
+    EXPECT_EQ(list->rowOfSlot(2), -1);
+    EXPECT_TRUE(rows->accessibleRow(2)->state().focused);
+    EXPECT_NE(f.column()->inspector().editor(), nullptr);
+
+    // Home and End reach the first and last rows; Space adds in the free slot left.
+    pressOnItems(f, Qt::Key_End);
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(102));
+    pressOnItems(f, Qt::Key_Up);
+    EXPECT_TRUE(onSlot(3));
+    pressOnItems(f, Qt::Key_Space);
+    f.settle();
+    EXPECT_EQ(f.storedMenu(uuid(10)).items.size(), 5u);
+    EXPECT_EQ(rows->listModel().rowCount(), 5) << "no free slot left";
+    pressOnItems(f, Qt::Key_Home);
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(100));
+
+    // A ring whose first slots are free: the walk starts on the first of them.
+    Menu late = test::menu(12, "Late");
+    late.items = {test::item(120, "z", 2)};
+    f.put({f.appProfile({uuid(12)}, uuid(12))}, {late});
+    f.open();
+    ASSERT_NO_FATAL_FAILURE(keysOnRows(f));
+    list = f.column()->itemList();
+    rows = list->rows();
+    pressOnItems(f, Qt::Key_Down);
+    EXPECT_TRUE(onSlot(0));
+    pressOnItems(f, Qt::Key_End);
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(120));
+    pressOnItems(f, Qt::Key_Home);
+    EXPECT_TRUE(onSlot(0));
+}
+
+// A held Delete (its key's repeats) deletes the selected item once, on the rows and on the column
+// alike; a fresh press deletes the next.
+TEST(ItemListKeyboard, AHeldDeleteDeletesOneItem) {
+    test::ColumnFixture f;
+    Menu ring = test::menu(10, "Ring");
+    for (int n = 0; n < 6; ++n) {
+        ring.items.push_back(test::item(100 + n, "r", n));
+    }
+    f.put({f.appProfile({uuid(10)}, uuid(10))}, {ring});
+    f.open();
+    ASSERT_NO_FATAL_FAILURE(keysOnRows(f));
+    f.selectItem(uuid(100));
+    holdOnItems(f, Qt::Key_Delete, 6);
+    EXPECT_EQ(f.storedMenu(uuid(10)).items.size(), 5u) << "one item for one held key";
+    EXPECT_EQ(f.selection.selectedItemID(), uuid(101)) << "the keys on the next";
+    holdOnItems(f, Qt::Key_Backspace, 6);
+    EXPECT_EQ(f.storedMenu(uuid(10)).items.size(), 4u);
+    f.column()->listColumn()->setFocus(Qt::MouseFocusReason);
+    f.drain();
+    holdOnItems(f, Qt::Key_Delete, 6);
+    EXPECT_EQ(f.storedMenu(uuid(10)).items.size(), 3u);
+    holdOnItems(f, Qt::Key_Delete, 1);
+    EXPECT_EQ(f.storedMenu(uuid(10)).items.size(), 2u) << "a fresh press deletes the next";
 }

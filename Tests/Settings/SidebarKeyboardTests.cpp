@@ -469,3 +469,61 @@ TEST(SidebarKeyboard, AReturnPickClosesTheFoldedPanelAndADockingPickKeepsItShown
     }
     EXPECT_TRUE(f.window->model().sidebarVisible()) << "shown beside the library, it was shown since";
 }
+
+// A key held on a row acts once. The repeats that reach the list after a fresh press did its work
+// (the add row's picker closed by its own pick, a profile's deletion asked and cancelled, a pick that
+// closed the folded panel) open, ask or pick nothing; the arrows still move on each repeat, and a
+// fresh press acts again.
+TEST(SidebarKeyboard, AHeldKeyActsOnceOnARow) {
+    SidebarWorld f;
+    f.world.motion->setReduceMotion(true);
+    SidebarList* list = f.profiles();
+    list->setFocus();
+    test::drainEvents();
+    ASSERT_TRUE(list->hasFocus());
+    const auto repeat = [&](int key, int times = 4) {
+        for (int press = 0; press < times; ++press) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(list, &event);
+            EXPECT_TRUE(event.isAccepted()) << "taken by the list";
+            test::drainEvents();
+        }
+    };
+    sendSidebarKey(list, Qt::Key_End);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        repeat(key);
+        EXPECT_FALSE(f.sidebar()->addPopover()) << "the add row's picker stays closed";
+    }
+    sendSidebarKey(list, Qt::Key_Return);
+    ASSERT_TRUE(f.sidebar()->addPopover()) << "a fresh press opens it";
+    f.sidebar()->addPopover()->close();
+    ASSERT_TRUE(test::spinUntil([&] { return !f.sidebar()->addPopover(); }));
+
+    repeat(Qt::Key_Up, 1);
+    EXPECT_EQ(f.window->model().selection(), SettingsSelection::profile(QStringLiteral("org.gnome.eog")))
+        << "a held arrow moves";
+    for (const int key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        repeat(key);
+        EXPECT_FALSE(f.sidebar()->deleteDialog());
+    }
+    sendSidebarKey(list, Qt::Key_Delete);
+    ASSERT_TRUE(f.sidebar()->deleteDialog()) << "a fresh press asks";
+    f.sidebar()->deleteDialog()->close();
+    ASSERT_TRUE(test::spinUntil([&] { return !f.sidebar()->deleteDialog(); }));
+
+    // Folded over the pane, a held Space on the shown pane's row does not close the panel.
+    SidebarWorld folded;
+    folded.world.motion->setReduceMotion(true);
+    ASSERT_NO_FATAL_FAILURE(foldWithTheKeysOnTheRailButton(folded));
+    for (const int key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Down}) {
+        ASSERT_NO_FATAL_FAILURE(pressWhereTheKeysAre(key));
+    }
+    list = folded.profiles();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    ASSERT_EQ(folded.window->model().selection(), SettingsSelection::profile(QStringLiteral("org.gnome.gedit")));
+    ASSERT_TRUE(folded.sidebar()->panelShown());
+    repeat(Qt::Key_Space);
+    EXPECT_TRUE(folded.sidebar()->panelShown());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(f.world.menus.profiles().size(), 3u) << "nothing deleted";
+}

@@ -45,12 +45,16 @@ int EmptySlotRow::height() {
     return shown;
 }
 
-void EmptySlotRow::paint(QPainter& painter, const QRectF& frame, int64_t slot, bool hovering, bool isDropTarget) {
+void EmptySlotRow::paint(QPainter& painter, const QRectF& frame, int64_t slot, bool hovering, bool isDropTarget,
+                         bool focusRing) {
     using LurelColors::textOnLight;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     paintDashedBorder(painter, frame, radius, borderColour(isDropTarget, hovering), 1, 4, 4,
                       hovering ? LurelColors::glassRowHover : QColor());
+    if (focusRing) {
+        ItemRow::paintFocusRing(painter, frame);
+    }
     double x = frame.left() + paddingX;
     painter.setFont(slotNumberFont());
     painter.setPen(withOpacity(textOnLight, 0.3));

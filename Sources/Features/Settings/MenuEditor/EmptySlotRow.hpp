@@ -26,7 +26,9 @@ struct EmptySlotRow {
     // What the slot's tooltip and readers say: a click adds an item in it.
     static QString addText(int64_t slot);
     static int height();
-    static void paint(QPainter& painter, const QRectF& frame, int64_t slot, bool hovering, bool isDropTarget);
+    // `focusRing`: the keys are on this slot.
+    static void paint(QPainter& painter, const QRectF& frame, int64_t slot, bool hovering, bool isDropTarget,
+                      bool focusRing = false);
 };
 
 } // namespace tessarune

@@ -84,6 +84,11 @@ QRectF ItemRow::trailingRect(const QRectF& frame) {
     return {frame.right() - paddingX - trailingBox, frame.center().y() - trailingBox / 2, trailingBox, trailingBox};
 }
 
+void ItemRow::paintFocusRing(QPainter& painter, const QRectF& frame) {
+    paintBacking(painter, frame.adjusted(1, 1, -1, -1), radius, Qt::transparent,
+                 withOpacity(LurelColors::systemAccent(), 0.8), 2);
+}
+
 void ItemRow::paint(QPainter& painter, const QRectF& frame, const State& state, const Look& look,
                     const LurelIconRenderer& icons) {
     using LurelColors::textOnLight;
@@ -98,8 +103,7 @@ void ItemRow::paint(QPainter& painter, const QRectF& frame, const State& state, 
         paintBacking(painter, frame, radius, Qt::transparent, withOpacity(LurelColors::brass, 0.6), 2);
     }
     if (look.focusRing) {
-        paintBacking(painter, frame.adjusted(1, 1, -1, -1), radius, Qt::transparent,
-                     withOpacity(LurelColors::systemAccent(), 0.8), 2);
+        paintFocusRing(painter, frame);
     }
     const double midY = frame.center().y();
     double x = frame.left() + paddingX;

@@ -58,6 +58,8 @@ struct ItemRow {
     static QRectF trailingRect(const QRectF& frame);
     static void paint(QPainter& painter, const QRectF& frame, const State& state, const Look& look,
                       const LurelIconRenderer& icons);
+    // The ring around the row the keys are on; empty-slot rows draw the same.
+    static void paintFocusRing(QPainter& painter, const QRectF& frame);
 };
 
 } // namespace tessarune

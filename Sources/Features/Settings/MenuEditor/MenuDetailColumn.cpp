@@ -9,6 +9,7 @@
 #include "DesignSystem/Components/Divider.hpp"
 #include "DesignSystem/Components/PopoverFrame.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
+#include "DesignSystem/ListKeys.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/MotionAnimation.hpp"
 #include "DesignSystem/Spacing.hpp"
@@ -460,41 +461,69 @@ void MenuDetailColumn::handleClipboardKey(ClipboardKey key) {
 }
 
 bool MenuDetailColumn::handleItemKey(QKeyEvent* event) {
-    const SharedMenu menu = m_menu; // the items below are read in it, whatever the keys publish
-    const std::vector<const MenuItem*> items = inDisplayOrder(menu->items);
-    if (items.empty()) {
+    MenuItemListView* rows = m_itemList ? m_itemList->rows() : nullptr;
+    const int count = rows != nullptr ? rows->listModel().rowCount() : 0;
+    if (count == 0) {
         return false;
     }
+    const MenuItemListModel& model = rows->listModel();
+    const int current = rows->currentRow();
     const std::optional<MenuItem> selected = selectedItem();
-    const auto at = selected ? std::find_if(items.begin(), items.end(),
-                                            [&](const MenuItem* item) { return item->id() == selected->id(); })
-                             : items.end();
-    const int index = at == items.end() ? -1 : int(at - items.begin());
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const auto select = [&](int row) {
-        m_selection.setSelectedItemID(items[size_t(std::clamp(row, 0, int(items.size()) - 1))]->id());
+    // The arrows walk every row, a ring's free slots too: an item row selects its item, a free slot
+    // holds no item, so the selection is cleared while the keys stand on it.
+    const auto moveTo = [&](int row) {
+        row = std::clamp(row, 0, count - 1);
+        if (const MenuItem* item = model.item(row)) {
+            m_selection.setSelectedItemID(item->id());
+            return;
+        }
+        m_selection.setSelectedItemID(std::nullopt);
+        rows->setKeyboardSlot(model.data(model.index(row), MenuItemListModel::SlotRole).toLongLong());
     };
-    if (modifiers == Qt::NoModifier) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (modifiers == Qt::NoModifier && !ListKeys::acts(*event)) {
+            return true; // a held key acts once
+        }
+        break;
+    default:
+        break;
+    }
+    if (ListKeys::acts(*event)) {
         switch (event->key()) {
         case Qt::Key_Down:
-            select(index < 0 ? 0 : index + 1);
+            moveTo(current < 0 ? 0 : current + 1);
             return true;
         case Qt::Key_Up:
-            select(index < 0 ? 0 : index - 1);
+            moveTo(current < 0 ? 0 : current - 1);
             return true;
         case Qt::Key_Home:
-            select(0);
+            moveTo(0);
             return true;
         case Qt::Key_End:
-            select(int(items.size()) - 1);
+            moveTo(count - 1);
             return true;
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace:
-            if (selected) {
-                removeItem(*selected);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            // As a click on the row: a free slot gets an item, an item row keeps its selection.
+            if (current >= 0) {
+                rows->activateRow(current);
                 return true;
             }
             return false;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            // A free slot has nothing to delete.
+            if (selected) {
+                removeItem(*selected);
+            }
+            return selected.has_value() || current >= 0;
         default:
             break;
         }

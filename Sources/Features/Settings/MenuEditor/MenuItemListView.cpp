@@ -445,7 +445,7 @@ void MenuItemListView::paintRow(QPainter& painter, const QRect& frame, int row) 
     const bool hovering = row == m_hovered;
     if (m_model.item(row) == nullptr) {
         EmptySlotRow::paint(painter, QRectF(frame), m_model.data(m_model.index(row), MenuItemListModel::SlotRole).toLongLong(),
-                            hovering, slotIsDropTarget(row));
+                            hovering, slotIsDropTarget(row), row == keyboardRow());
         return;
     }
     const ItemRow::State state = *rowState(row);
@@ -542,6 +542,11 @@ void MenuItemListView::moveFill(const QUuid& itemID, const QColor& from, const M
 void MenuItemListView::syncSelection() {
     const std::optional<QUuid> now = m_model.selectedItemID();
     if (now == m_selectedID) {
+        if (!m_selectedShown && selectedRow() >= 0) {
+            // An item selected before its row came (one just added or pasted): the row is the keys' now.
+            m_selectedShown = true;
+            keysOnSelectedRow(true);
+        }
         return;
     }
     const std::optional<QUuid> before = m_selectedID;
@@ -556,9 +561,9 @@ void MenuItemListView::syncSelection() {
         fromNow = row >= 0 ? shownFill(row) : QColor();
     }
     m_selectedID = now;
-    if (const int row = selectedRow(); row >= 0 && row == keyboardRow()) {
-        // The keys moved the selection: its row comes into view before a reader hears of it.
-        scrollTo(m_model.index(row));
+    m_selectedShown = selectedRow() >= 0;
+    if (m_selectedShown) {
+        keysOnSelectedRow(false); // heard below, once its selection is told
     }
     for (const auto& [id, from] : {std::pair(before, fromBefore), std::pair(now, fromNow)}) {
         if (!id) {
@@ -577,6 +582,22 @@ void MenuItemListView::syncSelection() {
                 QAccessible::updateAccessibility(&focus);
             }
         }
+    }
+}
+
+void MenuItemListView::keysOnSelectedRow(bool tell) {
+    if (m_keyboardSlot) {
+        updateRow(m_model.rowOfSlot(*std::exchange(m_keyboardSlot, std::nullopt)));
+    }
+    const int row = selectedRow();
+    if (row < 0 || row != keyboardRow()) {
+        return;
+    }
+    // The row the keys moved to comes into view before a reader hears of it.
+    scrollTo(m_model.index(row));
+    if (tell && QAccessible::isActive()) {
+        QAccessibleEvent focus(accessibleRow(row), QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
     }
 }
 
@@ -656,6 +677,9 @@ void MenuItemListView::rowsChanged() {
     }
     setFixedHeight(contentHeight());
     syncSelection();
+    if (m_keyboardSlot && m_model.rowOfSlot(*m_keyboardSlot) < 0) {
+        m_keyboardSlot.reset(); // filled or gone
+    }
     refreshHover();
     syncCross();
     viewport()->update();
@@ -729,9 +753,36 @@ void MenuItemListView::dropAccessibleRows() {
 
 int MenuItemListView::selectedRow() const { return m_selectedID ? m_model.rowOf(*m_selectedID) : -1; }
 
+int MenuItemListView::currentRow() const {
+    if (const int selected = selectedRow(); selected >= 0 || !m_keyboardSlot) {
+        return selected;
+    }
+    return m_model.rowOfSlot(*m_keyboardSlot);
+}
+
+void MenuItemListView::setKeyboardSlot(std::optional<int64_t> slot) {
+    if (slot == m_keyboardSlot) {
+        return;
+    }
+    const int before = currentRow();
+    m_keyboardSlot = slot;
+    const int now = currentRow();
+    updateRow(before);
+    updateRow(now);
+    if (now < 0 || now == before || now != keyboardRow()) {
+        return;
+    }
+    // As for a selection the keys move: the row comes into view, then a reader hears it.
+    scrollTo(m_model.index(now));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focus(accessibleRow(now), QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
 int MenuItemListView::keyboardRow() const {
     const QWidget* focused = QApplication::focusWidget();
-    return focused != nullptr && focused->isAncestorOf(this) ? selectedRow() : -1;
+    return focused != nullptr && focused->isAncestorOf(this) ? currentRow() : -1;
 }
 
 void MenuItemListView::activateRow(int row) {

@@ -30,8 +30,9 @@ class MotionAnimation;
 // for it, a press moved far enough asks for a drag of its item, and drags over the rows are told row
 // by row. When the rows' sequence changes they glide to their new places and new rows fade in; the
 // fills ease after a change of hover or selection. It is the rows' one Tab stop, where they are
-// drawn; the keys it takes go on to the editor's column, which moves the selection, and the selected
-// row draws the focus ring while the keys are here or in the column. Readers see a list whose rows
+// drawn; the keys it takes go on to the editor's column, which moves the current row (an item row
+// selects its item, a free slot clears the selection), and the current row draws the focus ring while
+// the keys are here or in the column. Readers see a list whose rows
 // are buttons, and hear the row the keys move to.
 class MenuItemListView final : public QListView {
     Q_OBJECT
@@ -76,8 +77,14 @@ public:
     // A reader's or a click's activation of a row.
     void activateRow(int row);
     int selectedRow() const; // -1: none
-    // The selected row while the keys that move the selection are on the list or in the editor around
-    // it (it draws the focus ring then); -1 otherwise.
+    // The row the keys are on: the selected item's, else the free slot they were moved to (a slot
+    // holds no item to select); -1 when neither is shown.
+    int currentRow() const;
+    // The keys move to the free slot `slot` while no item is selected (none: back to the selection
+    // alone); readers hear its row as they hear an item's.
+    void setKeyboardSlot(std::optional<int64_t> slot);
+    // The current row while the keys that move it are on the list or in the editor around it (it
+    // draws the focus ring then); -1 otherwise.
     int keyboardRow() const;
 
     int contentHeight() const;
@@ -146,6 +153,9 @@ private:
     void updateRow(int row);
     void syncCross();
     void syncSelection();
+    // The selected item's row, shown now, has the keys (off a free slot): it comes into view and,
+    // with `tell`, readers hear it.
+    void keysOnSelectedRow(bool tell);
     void moveFill(const QUuid& itemID, const QColor& from, const MotionCurve& curve);
     QColor targetFill(const QUuid& itemID) const;
     void placeRows(double progress);
@@ -165,6 +175,8 @@ private:
     DragThreshold m_pressDrag;
     bool m_reduceMotion = false;
     std::optional<QUuid> m_selectedID;
+    bool m_selectedShown = false;          // the selected item had a row when last synced
+    std::optional<int64_t> m_keyboardSlot; // the free slot the keys are on, while no item row is selected
     QHash<QUuid, FillMotion> m_fills;
 
     mutable std::vector<RowKey> m_keys;

@@ -1,6 +1,7 @@
 #include "Features/Settings/Sidebar/SidebarList.hpp"
 
 #include "DesignSystem/FocusRing.hpp"
+#include "DesignSystem/ListKeys.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/LurelMotion.hpp"
@@ -342,6 +343,10 @@ void SidebarList::keyPressEvent(QKeyEvent* event) {
         }
     };
     const bool plain = modifiers == Qt::NoModifier;
+    // A key held down acts once: its repeats are taken and do nothing (they would open the add row's
+    // picker again after the picker's own pick closed it).
+    const bool acts = ListKeys::acts(*event);
+    const bool repeat = plain && !acts;
     const bool onRow = m_current >= 0 && m_current < static_cast<int>(m_rows.size());
     switch (event->key()) {
     case Qt::Key_Up:
@@ -363,20 +368,28 @@ void SidebarList::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (plain && onRow && m_onDelete) {
+        if (acts && onRow && m_onDelete) {
             emit deleteClicked(m_current);
             event->accept();
             return;
         }
-        if (plain && onRow) {
+        if (acts && onRow) {
             emit rowClicked(m_current);
+            event->accept();
+            return;
+        }
+        if (repeat) {
             event->accept();
             return;
         }
         break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        if (plain && onRow) {
+        if (repeat) {
+            event->accept();
+            return;
+        }
+        if (acts && onRow) {
             if (m_rows[size_t(m_current)].deletable()) {
                 emit deleteClicked(m_current);
             }
