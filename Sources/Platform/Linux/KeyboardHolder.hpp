@@ -10,7 +10,8 @@ public:
     virtual ~KeyboardHolder() = default;
 
     // Queues what gives the keyboard back, sending nothing yet; false when nothing is held (then no
-    // takeBackAfterPost follows).
+    // takeBackAfterPost follows). Until the keyboard is taken again the server handles no other
+    // client's requests.
     virtual bool giveBackForPost() = 0;
     // Queues the grab again behind what was queued since, and waits for the server's answer: by then
     // it has handled the keys posted in between.

@@ -206,7 +206,10 @@ bool X11KeyboardCapture::giveBackForPost() {
     } else {
         return false;
     }
-    // Still marked as holding the keyboard: it is free only while the server handles the posted keys.
+    // The server handles no other client's request until the grab is back: keys another client
+    // posts (a release of a key this capture took) cannot slip in. Still marked as holding the
+    // keyboard: it is free only while the server handles the posted keys.
+    xcb_grab_server(c);
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     return true;
 }
@@ -218,6 +221,7 @@ void X11KeyboardCapture::takeBackAfterPost() {
         return;
     }
     const xcb_grab_keyboard_cookie_t request = askForKeyboard();
+    xcb_ungrab_server(c);
     if (handedBack == HandedBack::request) {
         m_prepared = request;
         m_connection->flush();
