@@ -152,6 +152,14 @@ protected:
             return k.press && k.key == key && (k.modifiers & held) == Qt::ControlModifier;
         }));
     }
+    // The window in front has the input focus and is the active window, as the server tells now.
+    bool frontHasTheFocus() {
+        auto* focus = xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr);
+        const bool focused = focus != nullptr && focus->focus == xcb_window_t(front.winId());
+        free(focus);
+        const std::optional<xcb_window_t> active = input.client().activeWindow();
+        return focused && active == xcb_window_t(front.winId());
+    }
     // The centre of the shown ring's item at `order`.
     std::optional<QPoint> itemAt(int order) {
         const std::optional<QRect> shown = ring();
@@ -300,6 +308,7 @@ TEST_F(RingKeysEndToEnd, InToggleModeTheItemsKeysReachTheWindowInFrontWhileTheRi
         << "picked by its key, the item's Ctrl+C arrives\n" << qPrintable(keysGiven(front)) << "\n" << qPrintable(log());
     release({macTwo});
     EXPECT_TRUE(ringShownAt(first)) << "the ring stays open";
+    EXPECT_TRUE(frontHasTheFocus()) << "the ring takes no focus";
 
     const std::optional<QPoint> macro = itemAt(selectAllAndCopyItem);
     ASSERT_TRUE(macro.has_value());
@@ -307,6 +316,7 @@ TEST_F(RingKeysEndToEnd, InToggleModeTheItemsKeysReachTheWindowInFrontWhileTheRi
     ASSERT_TRUE(waitUntil([&] { return withCtrlAlone(Qt::Key_A) == 1 && withCtrlAlone(Qt::Key_C) == 2; }))
         << "clicked, the macro's Ctrl+A and Ctrl+C arrive\n" << qPrintable(keysGiven(front)) << "\n" << qPrintable(log());
     EXPECT_TRUE(ringShownAt(first));
+    EXPECT_TRUE(frontHasTheFocus()) << "a click on the ring takes no focus";
     ringKeysScreen(u"toggle-after-click"_s);
 
     input.client().tap({key(macSeven)});
