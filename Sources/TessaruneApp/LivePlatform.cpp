@@ -39,7 +39,8 @@ PlatformServices makeLivePlatform(std::function<void()> displayLost) {
     platform.activeWindowWatch = std::make_shared<X11ActiveWindowWatch>(connection);
     auto applications = std::make_shared<XdgDesktopAppIndex>();
     platform.applications = applications;
-    platform.keyPoster = std::make_shared<XTestKeyEventPoster>(connection);
+    auto poster = std::make_shared<XTestKeyEventPoster>(connection);
+    platform.keyPoster = poster;
     platform.clipboard = std::make_shared<QtClipboardAccess>();
     platform.inputPermissions = std::make_shared<X11InputPermissions>(connection);
     platform.secureInput = std::make_shared<X11SecureInputCheck>();
@@ -54,6 +55,7 @@ PlatformServices makeLivePlatform(std::function<void()> displayLost) {
     platform.mouseMonitor = std::make_shared<X11GlobalMouseMonitor>(connection);
     auto keyboard = std::make_shared<X11KeyboardCapture>(connection, platform.keyGrabs.get());
     platform.keyboardCapture = keyboard;
+    poster->setKeyboardHolder(keyboard);
     platform.keyState = keyboard;
     platform.screens = std::make_shared<QtScreenLayout>();
     platform.floatingWindows = std::make_shared<X11FloatingWindowSupport>(connection);

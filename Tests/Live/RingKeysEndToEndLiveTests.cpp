@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace tessarune;
@@ -90,11 +92,14 @@ protected:
         return *m_menus;
     }
 
-    // The starter's hotkey (Ctrl+Shift+Space) in `mode`: stored while the program is stopped, then
-    // the program started again.
-    void restartWithHotkeyMode(OperationMode mode) {
+    // The starter's hotkey (Ctrl+Shift+Space) in `mode`, and whatever `alsoChange` does to the menu:
+    // stored while the program is stopped, then the program started again.
+    void restartWithHotkeyMode(OperationMode mode, const std::function<void(Menu&)>& alsoChange = {}) {
         std::optional<Menu> main = storedMainMenu(menus());
         ASSERT_TRUE(main.has_value());
+        if (alsoChange) {
+            alsoChange(*main);
+        }
         bool found = false;
         for (Trigger& trigger : main->triggers) {
             if (trigger.kind().hotkeyCombo() != nullptr) {
@@ -139,6 +144,29 @@ protected:
             found += k.press && k.key == Qt::Key_C && k.modifiers.testFlag(Qt::ControlModifier) ? 1 : 0;
         }
         return found;
+    }
+    // Presses of `key` the window in front was given with Ctrl and no other modifier.
+    int withCtrlAlone(int key) const {
+        const Qt::KeyboardModifiers held = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+        return int(std::count_if(front.keys.begin(), front.keys.end(), [&](const KeyRecorder::Key& k) {
+            return k.press && k.key == key && (k.modifiers & held) == Qt::ControlModifier;
+        }));
+    }
+    // The window in front has the input focus and is the active window, as the server tells now.
+    bool frontHasTheFocus() {
+        auto* focus = xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr);
+        const bool focused = focus != nullptr && focus->focus == xcb_window_t(front.winId());
+        free(focus);
+        const std::optional<xcb_window_t> active = input.client().activeWindow();
+        return focused && active == xcb_window_t(front.winId());
+    }
+    // The centre of the shown ring's item at `order`.
+    std::optional<QPoint> itemAt(int order) {
+        const std::optional<QRect> shown = ring();
+        if (!shown) {
+            return std::nullopt;
+        }
+        return shown->center() + LurelRingGeometry::itemOffset(order, LurelMetrics()).toPoint();
     }
 
     std::optional<ProgramUnderTest> program;
@@ -258,4 +286,69 @@ TEST_F(RingKeysEndToEnd, ASelectionKeyHeldPastThePickIsTheRingsWhole) {
     ASSERT_TRUE(frontCaughtUp());
     EXPECT_EQ(front.count(Qt::Key_2, true) + front.count(Qt::Key_2, false), 0) << qPrintable(keysGiven(front));
     EXPECT_EQ(loneReleases(front), std::vector<int>{}) << qPrintable(keysGiven(front));
+}
+
+// In toggle mode a pick runs the item and the ring stays open: the item's keys (a combination, a
+// macro's steps, a text pasted) reach the window in front all the same, picked by a selection key
+// (held past the keys' arrival) or by a click, also with the hotkey still held. The ring keeps the
+// keyboard between the picks: its selection keys and Escape still work, and the window in front is
+// handed nothing of the keys the ring took.
+TEST_F(RingKeysEndToEnd, InToggleModeTheItemsKeysReachTheWindowInFrontWhileTheRingStaysOpen) {
+    ASSERT_NO_FATAL_FAILURE(restartWithHotkeyMode(OperationMode::toggle, [](Menu& main) {
+        main.items.emplace_back(QUuid::createUuid(), u"Greeting"_s, u"text.bubble"_s, Action::text(u"hello"_s), 6,
+                                u"7"_s);
+    }));
+    const int copyItem = 1, selectAllAndCopyItem = 3;
+
+    pointTo(first);
+    input.client().tap({key(macCommand), key(macShift), key(macSpace)});
+    ASSERT_TRUE(waitUntil([&] { return ringShownAt(first); })) << qPrintable(log());
+    press({macTwo});
+    ASSERT_TRUE(waitUntil([&] { return withCtrlAlone(Qt::Key_C) == 1; }))
+        << "picked by its key, the item's Ctrl+C arrives\n" << qPrintable(keysGiven(front)) << "\n" << qPrintable(log());
+    release({macTwo});
+    EXPECT_TRUE(ringShownAt(first)) << "the ring stays open";
+    EXPECT_TRUE(frontHasTheFocus()) << "the ring takes no focus";
+
+    const std::optional<QPoint> macro = itemAt(selectAllAndCopyItem);
+    ASSERT_TRUE(macro.has_value());
+    input.click(*macro);
+    ASSERT_TRUE(waitUntil([&] { return withCtrlAlone(Qt::Key_A) == 1 && withCtrlAlone(Qt::Key_C) == 2; }))
+        << "clicked, the macro's Ctrl+A and Ctrl+C arrive\n" << qPrintable(keysGiven(front)) << "\n" << qPrintable(log());
+    EXPECT_TRUE(ringShownAt(first));
+    EXPECT_TRUE(frontHasTheFocus()) << "a click on the ring takes no focus";
+    ringKeysScreen(u"toggle-after-click"_s);
+
+    input.client().tap({key(macSeven)});
+    ASSERT_TRUE(waitUntil([&] { return withCtrlAlone(Qt::Key_V) == 1; }))
+        << "the text is pasted\n" << qPrintable(keysGiven(front)) << "\n" << qPrintable(log());
+    EXPECT_TRUE(ringShownAt(first));
+    input.chord({key(macEscape)});
+    ASSERT_TRUE(waitUntil([&] { return !ring().has_value(); })) << "Escape still closes it";
+
+    // Opened by the hotkey held, an item clicked while it is still down.
+    pointTo(second);
+    press(hotkey);
+    ASSERT_TRUE(waitUntil([&] { return ringShownAt(second); })) << qPrintable(log());
+    const std::optional<QPoint> copy = itemAt(copyItem);
+    ASSERT_TRUE(copy.has_value());
+    input.click(*copy);
+    ASSERT_TRUE(waitUntil([&] { return withCtrlAlone(Qt::Key_C) == 3; }))
+        << "clicked with the hotkey held, exactly Ctrl+C arrives\n" << qPrintable(keysGiven(front)) << "\n"
+        << qPrintable(log());
+    // Let go, the hotkey leaves the ring open (its release is heard before the key pressed next).
+    release(hotkey);
+    input.client().tap({key(macTwo)});
+    ASSERT_TRUE(waitUntil([&] { return withCtrlAlone(Qt::Key_C) == 4; }))
+        << "a selection key still picks\n" << qPrintable(keysGiven(front)) << "\n" << qPrintable(log());
+    EXPECT_TRUE(ringShownAt(second));
+    input.chord({key(macEscape)});
+    ASSERT_TRUE(waitUntil([&] { return !ring().has_value(); })) << "Escape still closes it";
+
+    ASSERT_TRUE(frontCaughtUp());
+    EXPECT_EQ(loneReleases(front), std::vector<int>{}) << qPrintable(keysGiven(front));
+    for (const int taken : {Qt::Key_2, Qt::Key_7, Qt::Key_Escape, Qt::Key_Space}) {
+        EXPECT_EQ(front.count(taken, true) + front.count(taken, false), 0) << qPrintable(keysGiven(front));
+    }
+    EXPECT_EQ(withCtrlAlone(Qt::Key_C), 4) << qPrintable(keysGiven(front));
 }

@@ -147,6 +147,72 @@ TEST(RingPanelKeyboardLiveTest, AKeyPressedUnderTheCaptureIsTakenWhole) {
     EXPECT_EQ(front.count(Qt::Key_7, true) + front.count(Qt::Key_7, false), 0);
 }
 
+// Keys posted while the keyboard is captured reach the focused window, as they would without the
+// capture: it gives the keyboard back around them and takes it again. A key taken before keeps its
+// release with the capture, also while it drains, and a request made ahead of a start still gives
+// the start the keyboard.
+TEST(RingPanelKeyboardLiveTest, KeysPostedWhileTheKeyboardIsTakenReachTheFocusedWindow) {
+    const auto connection = std::make_shared<X11Connection>();
+    KeyGrabTable triggers{connection};
+    const auto keyboard = std::make_shared<X11KeyboardCapture>(connection, &triggers);
+    XTestKeyEventPoster poster{connection};
+    poster.setKeyboardHolder(keyboard);
+    KeyRecorder front;
+    ASSERT_TRUE(showFocused(front));
+    OtherClient other;
+    const xcb_keycode_t seven = key(macSeven), letterA = key(macA);
+    std::vector<CapturedKey> keys;
+    const auto heard = [&](std::uint16_t macKeyCode, bool pressed) {
+        return std::count_if(keys.begin(), keys.end(),
+                             [&](const CapturedKey& k) { return k.macKeyCode == macKeyCode && k.pressed == pressed; });
+    };
+    const auto record = [&](const CapturedKey& k) { keys.push_back(k); };
+    const auto frontGot = [&](int letter) {
+        return std::count_if(front.keys.begin(), front.keys.end(), [&](const KeyRecorder::Key& k) {
+            return k.press && k.key == letter && k.modifiers.testFlag(Qt::ControlModifier);
+        });
+    };
+
+    ASSERT_TRUE(keyboard->start(record));
+    other.fakeKey(XCB_KEY_PRESS, seven);
+    ASSERT_TRUE(waitUntil([&] { return heard(macSeven, true) == 1; }));
+    ASSERT_TRUE(poster.post(macC, command));
+    ASSERT_TRUE(waitUntil([&] { return frontGot(Qt::Key_C) == 1; }));
+    EXPECT_TRUE(keyboard->isRunning());
+    EXPECT_TRUE(other.keysGrabbedElsewhere()) << "taken again";
+    other.fakeKey(XCB_KEY_RELEASE, seven);
+    other.tap({letterA});
+    ASSERT_TRUE(waitUntil([&] { return heard(macA, true) == 1; })) << "still captured";
+    EXPECT_EQ(heard(macSeven, false), 1) << "the taken key's release is the capture's";
+    EXPECT_EQ(heard(macC, true), 0);
+
+    // Stopped with a taken key down: posted during the drain, and the drain goes on.
+    other.fakeKey(XCB_KEY_PRESS, seven);
+    ASSERT_TRUE(waitUntil([&] { return heard(macSeven, true) == 2; }));
+    keyboard->stop();
+    ASSERT_TRUE(keyboard->isHoldingTakenKeys());
+    ASSERT_TRUE(poster.post(macV, command));
+    ASSERT_TRUE(waitUntil([&] { return frontGot(Qt::Key_V) == 1; }));
+    EXPECT_TRUE(keyboard->isHoldingTakenKeys());
+    EXPECT_TRUE(other.keysGrabbedElsewhere());
+    other.fakeKey(XCB_KEY_RELEASE, seven);
+    ASSERT_TRUE(waitUntil([&] { return !keyboard->isHoldingTakenKeys(); }));
+    ASSERT_TRUE(waitUntil([&] { return !other.keysGrabbedElsewhere(); })) << "given back";
+
+    // Asked for ahead of a start.
+    keyboard->prepare();
+    ASSERT_TRUE(poster.post(macX, command));
+    ASSERT_TRUE(waitUntil([&] { return frontGot(Qt::Key_X) == 1; }));
+    ASSERT_TRUE(keyboard->start(record));
+    other.tap({letterA});
+    ASSERT_TRUE(waitUntil([&] { return heard(macA, true) == 2; }));
+    keyboard->stop();
+    ASSERT_TRUE(waitUntil([&] { return !other.keysGrabbedElsewhere(); }));
+
+    EXPECT_EQ(front.count(Qt::Key_7, true) + front.count(Qt::Key_7, false), 0);
+    EXPECT_EQ(front.count(Qt::Key_A, true) + front.count(Qt::Key_A, false), 0);
+}
+
 // The X server of this display, by its lock file; none when it cannot be told.
 std::optional<pid_t> displayServer() {
     const QByteArray display = qgetenv("DISPLAY");

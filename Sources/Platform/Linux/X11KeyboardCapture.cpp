@@ -70,9 +70,13 @@ void X11KeyboardCapture::prepare() {
     if (c == nullptr || m_running || m_prepared) {
         return;
     }
-    m_prepared = xcb_grab_keyboard(c, 0, m_connection->rootWindow(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                   XCB_GRAB_MODE_ASYNC);
+    m_prepared = askForKeyboard();
     m_connection->flush();
+}
+
+xcb_grab_keyboard_cookie_t X11KeyboardCapture::askForKeyboard() {
+    return xcb_grab_keyboard(m_connection->xcb(), 0, m_connection->rootWindow(), XCB_CURRENT_TIME,
+                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
 }
 
 bool X11KeyboardCapture::start(Handler handler, KeyboardCaptureOptions options) {
@@ -80,10 +84,7 @@ bool X11KeyboardCapture::start(Handler handler, KeyboardCaptureOptions options) 
     if (c == nullptr || !handler) {
         return false;
     }
-    const xcb_grab_keyboard_cookie_t request =
-        m_prepared ? *m_prepared
-                   : xcb_grab_keyboard(c, 0, m_connection->rootWindow(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                       XCB_GRAB_MODE_ASYNC);
+    const xcb_grab_keyboard_cookie_t request = m_prepared ? *m_prepared : askForKeyboard();
     m_prepared.reset();
     xcb_generic_error_t* error = nullptr;
     auto* reply = xcb_grab_keyboard_reply(c, request, &error);
@@ -187,6 +188,60 @@ void X11KeyboardCapture::forgetKeysUp() {
     // Unread, the key state keeps the keyboard until the limit.
     if (m_connection->xcb() == nullptr || (dropKeysUp() && m_taken.empty())) {
         endDrain(true);
+    }
+}
+
+bool X11KeyboardCapture::giveBackForPost() {
+    xcb_connection_t* c = m_connection->xcb();
+    if (c == nullptr || m_handedBack != HandedBack::nothing) {
+        return false;
+    }
+    if (m_prepared) {
+        // Granted or not, the request is made again after the post.
+        xcb_discard_reply(c, m_prepared->sequence);
+        m_prepared.reset();
+        m_handedBack = HandedBack::request;
+    } else if (m_running || m_draining) {
+        m_handedBack = HandedBack::grab;
+    } else {
+        return false;
+    }
+    // The server handles no other client's request until the grab is back: keys another client
+    // posts (a release of a key this capture took) cannot slip in. Still marked as holding the
+    // keyboard: it is free only while the server handles the posted keys.
+    xcb_grab_server(c);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    return true;
+}
+
+void X11KeyboardCapture::takeBackAfterPost() {
+    const HandedBack handedBack = std::exchange(m_handedBack, HandedBack::nothing);
+    xcb_connection_t* c = m_connection->xcb();
+    if (c == nullptr || handedBack == HandedBack::nothing) {
+        return;
+    }
+    const xcb_grab_keyboard_cookie_t request = askForKeyboard();
+    xcb_ungrab_server(c);
+    if (handedBack == HandedBack::request) {
+        m_prepared = request;
+        m_connection->flush();
+        return;
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_grab_keyboard_reply(c, request, &error);
+    m_connection->takeError(error, "grab the keyboard again");
+    const bool granted = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    free(reply);
+    if (granted) {
+        return;
+    }
+    // Another client took it in between: keys go where they would without the capture.
+    AppLog::ui().warning(
+        QStringLiteral("[LurelRing] keyboard not taken again after posting keys; keys reach the window in front"));
+    if (m_draining) {
+        endDrain(true);
+    } else {
+        m_connection->setHoldsKeyboard(false);
     }
 }
 

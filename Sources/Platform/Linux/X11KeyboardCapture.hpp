@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/KeyboardCapture.hpp"
+#include "Platform/Linux/KeyboardHolder.hpp"
 
 #include <QObject>
 #include <QTimer>
@@ -27,7 +28,12 @@ class X11Connection;
 // The grab outlives stop() while keys pressed under it are down (X gives a key's release to whoever
 // has the keyboard when it comes up): the server's key state is read every drainPollMs in case a
 // release never comes, and after drainLimitMs the keyboard goes back whatever is still down.
-class X11KeyboardCapture final : public QObject, public KeyboardCapture, public KeyStateReader {
+// Keys posted on the same connection while the keyboard is taken pass by it (KeyboardHolder): they
+// reach the focused window, and a taken key's release stays this capture's.
+class X11KeyboardCapture final : public QObject,
+                                 public KeyboardCapture,
+                                 public KeyStateReader,
+                                 public KeyboardHolder {
     Q_OBJECT
 public:
     X11KeyboardCapture(std::shared_ptr<X11Connection> connection, const GlobalKeyGrabs* triggers,
@@ -45,7 +51,12 @@ public:
 
     bool isKeyDown(std::uint16_t macKeyCode) override;
 
+    bool giveBackForPost() override;
+    void takeBackAfterPost() override;
+
 private:
+    // The whole keyboard asked for, the answer not awaited.
+    xcb_grab_keyboard_cookie_t askForKeyboard();
     void handleEvent(const xcb_generic_event_t* event);
     // Keeps the grab, with no handler, until the taken keys are up.
     void beginDrain();
@@ -69,6 +80,9 @@ private:
     QTimer m_drainPoll;
     QTimer m_drainLimit;
     std::optional<xcb_grab_keyboard_cookie_t> m_prepared;
+    // What a post has had given back: the grab itself, or a prepared request for it.
+    enum class HandedBack { nothing, grab, request };
+    HandedBack m_handedBack = HandedBack::nothing;
     xkb_context* m_context = nullptr;
     xkb_keymap* m_keymap = nullptr;
     xkb_state* m_state = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Platform/KeyCodeMap.hpp"
 #include "Data/Models/KeyboardEvent.hpp"
+#include "Platform/Linux/KeyboardHolder.hpp"
 #include "Platform/Linux/X11Connection.hpp"
 #include "Platform/ModifierMap.hpp"
 
@@ -210,6 +211,10 @@ bool XTestKeyEventPoster::post(std::uint16_t macKeyCode, std::uint64_t modifierF
     auto send = [&](std::uint8_t type, xcb_keycode_t keycode) {
         cookies.push_back(xcb_test_fake_input_checked(c, type, keycode, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0));
     };
+    // Given back and taken again in one batch of requests, so that the keyboard is free only while
+    // the server handles these keys.
+    const std::shared_ptr<KeyboardHolder> holder = m_keyboardHolder.lock();
+    const bool handedBack = holder && holder->giveBackForPost();
     // XTest can only let go of keys that its own device holds, so a key held on another keyboard is
     // pressed (a no-op for the key state) before it is released: that clears it either way.
     for (xcb_keycode_t keycode : held) {
@@ -235,6 +240,9 @@ bool XTestKeyEventPoster::post(std::uint16_t macKeyCode, std::uint64_t modifierF
     }
     for (xcb_keycode_t keycode : held) {
         send(XCB_KEY_PRESS, keycode);
+    }
+    if (handedBack) {
+        holder->takeBackAfterPost();
     }
     m_pressedAgain = held;
     if (m_pressedAgain.empty()) {
