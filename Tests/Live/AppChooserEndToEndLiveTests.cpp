@@ -35,15 +35,6 @@ namespace app_chooser_e2e {
 
 // Command is the Ctrl key here.
 using namespace test::macKeys;
-// Prints the whole name of the first push button whose name begins with the argument, once there is one.
-constexpr const char* buttonByBeginningScript = R"PY(
-app_name, beginning = sys.argv[1], sys.argv[2]
-def named(found):
-    return [name for (_, name, role, _) in found if role == "push button" and name.startswith(beginning)]
-names = named(poll(app_name, lambda found: bool(named(found))))
-print(names[0] if names else "")
-sys.exit(0 if names else 2)
-)PY";
 
 // "tsrview", the start of the test application's id.
 const std::vector<std::uint16_t> typedQuery = {17, 1, 15, 9, 34, 14, 13};
@@ -165,7 +156,7 @@ TEST_F(AppChooserEndToEnd, TheInspectorStoresTheApplicationPickedWithTheKeyboard
     ASSERT_NO_FATAL_FAILURE(clickEach({u"ブラウザを開く"_s}));
     // The item opens the desktop's browser: its chooser is heard with that browser's name, whichever it is.
     QString chooser;
-    ASSERT_EQ(bus.run(buttonByBeginningScript, {u"Tessarune"_s, u"選択…、"_s}, chooser), 0) << qPrintable(chooser);
+    ASSERT_EQ(bus.run(atSpiButtonByBeginningScript, {u"Tessarune"_s, u"選択…、"_s}, chooser), 0) << qPrintable(chooser);
     chooser = chooser.trimmed();
     ASSERT_GT(chooser.size(), u"選択…、"_s.size()) << qPrintable(chooser);
     ASSERT_NO_FATAL_FAILURE(clickEach({chooser}));

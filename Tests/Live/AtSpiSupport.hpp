@@ -156,6 +156,17 @@ for lookup, (x, y, w, h) in extents.items():
 sys.exit(0 if len(located) == len(lookups) else 2)
 )PY";
 
+// Prints the whole name of the first push button whose name begins with the argument, once there is one.
+// Arguments: application name, beginning.
+inline constexpr const char* atSpiButtonByBeginningScript = R"PY(
+app_name, beginning = sys.argv[1], sys.argv[2]
+def named(found):
+    return [name for (_, name, role, _) in found if role == "push button" and name.startswith(beginning)]
+names = named(poll(app_name, lambda found: bool(named(found))))
+print(names[0] if names else "")
+sys.exit(0 if names else 2)
+)PY";
+
 // Waits until an element of an application is in every wanted state; prints "STATES" and the
 // lookup then, or the elements with their states and exits 2 when it is not within 60 s. A lookup is
 // "role=name" (a name ending in "*" matches by its beginning) or a push button's or menu item's name.

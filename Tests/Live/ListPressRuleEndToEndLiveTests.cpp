@@ -95,15 +95,6 @@ std::vector<QString> storedExclusions() {
     return test::awaitTask(std::move(reading)).excludedBundleIDs;
 }
 
-// Prints the whole name of the first push button whose name begins with the argument, once there is one.
-constexpr const char* buttonByBeginningScript = R"PY(
-app_name, beginning = sys.argv[1], sys.argv[2]
-def named(found):
-    return [name for (_, name, role, _) in found if role == "push button" and name.startswith(beginning)]
-names = named(poll(app_name, lambda found: bool(named(found))))
-print(names[0] if names else "")
-sys.exit(0 if names else 2)
-)PY";
 
 // Whether an element "role=name" of the application shows now, read once: prints "SHOWING" or
 // "NOT SHOWING". Arguments: application name, the element.
@@ -235,7 +226,7 @@ TEST_F(ListPressRule, ShiftReturnInTheApplicationChooserPicksNothing) {
     const std::optional<Action> before = storedMainMenuAction(started.menus(), u"ブラウザを開く"_s);
     ASSERT_TRUE(before.has_value());
     QString chooser;
-    ASSERT_EQ(started.bus.run(buttonByBeginningScript, {app, u"選択…、"_s}, chooser), 0) << qPrintable(chooser);
+    ASSERT_EQ(started.bus.run(atSpiButtonByBeginningScript, {app, u"選択…、"_s}, chooser), 0) << qPrintable(chooser);
     ASSERT_NO_FATAL_FAILURE(clickFound(chooser.trimmed()));
     ASSERT_TRUE(heard->waitForLast(u"[text] アプリを検索 (例: ターミナル)"_s)) << qPrintable(heard->output());
     typeKeys({macT, macS, macR, macV, macI, macE, macW});
