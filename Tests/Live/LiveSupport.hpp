@@ -164,8 +164,25 @@ public:
         free(reply);
         return value;
     }
-    // The window the window manager names active; none without a manager that says.
-    std::optional<xcb_window_t> activeWindow() { return windowProperty(m_root, "_NET_ACTIVE_WINDOW"); }
+    // The window the window manager names active; none without a manager that says. The manager may
+    // leave the name of a window that is gone, whose id a later client's window can then have; only
+    // a window it manages now counts.
+    std::optional<xcb_window_t> activeWindow() {
+        const std::optional<xcb_window_t> active = windowProperty(m_root, "_NET_ACTIVE_WINDOW");
+        if (!active || *active == XCB_WINDOW_NONE) {
+            return active;
+        }
+        auto* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        bool managed = false;
+        if (reply != nullptr) {
+            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_window_t));
+            managed = std::find(windows, windows + count, *active) != windows + count;
+        }
+        free(reply);
+        return managed ? active : std::optional<xcb_window_t>(XCB_WINDOW_NONE);
+    }
     // Whether `window` is one of the windows under the pointer, from the top-level one down: what
     // a click there reaches first, as the server has it now.
     bool pointerIsIn(xcb_window_t window) {
