@@ -1,8 +1,8 @@
 #include "Live/LiveSupport.hpp"
 #include "Live/ProgramUnderTest.hpp"
+#include "Live/StartedProgram.hpp"
 
 #include "Data/Models/Menu.hpp"
-#include "Data/Models/Profile.hpp"
 #include "Data/Stores/MenuStore.hpp"
 #include "Data/Stores/MenusController.hpp"
 
@@ -32,16 +32,6 @@ using namespace test::macKeys;
 
 void ringKeysScreen(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(test::artifactsDir() + u"/ring-keys-e2e-"_s + name + u".png"_s);
-}
-
-// The global profile's default menu, as the store file holds it now.
-std::optional<Menu> storedMainMenu(MenuStore& store) {
-    for (const Profile& profile : test::awaitTask(store.allProfiles())) {
-        if (!profile.appBundleID && profile.defaultMenuID) {
-            return test::awaitTask(store.menu(*profile.defaultMenuID));
-        }
-    }
-    return std::nullopt;
 }
 
 // What the window in front was given, in order ("+" a press, "-" a release), for a failure to show.
