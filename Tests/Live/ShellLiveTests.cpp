@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -748,10 +749,13 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
     // The stand-in editor, installed as the desktop's text editor in this test's own data folder.
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
     ASSERT_TRUE(QDir().mkpath(applications));
+    // An argument of this run's own marks the editors it starts: one slow to show a window is found too.
+    const QByteArray marker = "--tessarune-test-run=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     QFile entry(applications + QStringLiteral("/org.gnome.TextEditor.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nType=Application\nName=Test Editor\nExec=" +
-                QFile::encodeName(builtProgram("tessarune_test_editor")) + "\nStartupWMClass=tessarune_test_editor\n");
+                QFile::encodeName(builtProgram("tessarune_test_editor")) + ' ' + marker +
+                "\nStartupWMClass=tessarune_test_editor\n");
     entry.close();
 
     // The editor lives on by itself; it is ended by the process id its windows carry.
@@ -765,11 +769,29 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
         }
         return pids;
     };
+    // Every editor this run started, with a window or still without one: one left running would show
+    // its window later, in the next test on this display.
+    const auto editorProcesses = [&] {
+        std::vector<int32_t> pids;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& name : entries) {
+            bool number = false;
+            const int32_t pid = name.toInt(&number);
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(name));
+            if (number && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(marker)) {
+                pids.push_back(pid);
+            }
+        }
+        return pids;
+    };
     const auto endEditors = [&] {
         for (const int32_t pid : editors()) {
             ::kill(pid, SIGTERM);
         }
-        return live::waitUntil([&] { return editors().empty(); });
+        for (const int32_t pid : editorProcesses()) {
+            ::kill(pid, SIGTERM);
+        }
+        return live::waitUntil([&] { return editors().empty() && editorProcesses().empty(); });
     };
     const auto cleanup = qScopeGuard([&] { endEditors(); });
 
