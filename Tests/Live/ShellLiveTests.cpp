@@ -10,6 +10,7 @@
 #include "Utilities/JsonReader.hpp"
 #include "Platform/KeyCodeMap.hpp"
 #include "Platform/ModifierMap.hpp"
+#include "Support/HangingTool.hpp"
 #include "Support/MacKeyCodes.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -758,7 +759,7 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
                 "\nStartupWMClass=tessarune_test_editor\n");
     entry.close();
 
-    // The editor lives on by itself; it is ended by the process id its windows carry.
+    // The editor lives on by itself; it is ended by the process id its windows carry, and by the marker.
     EwmhWindowSystem windows(std::make_shared<X11Connection>());
     const auto editors = [&] {
         std::vector<int32_t> pids;
@@ -771,25 +772,13 @@ TEST(ShellLive, TheKeystrokeSelfTestOpensAWindowInTheTextEditor) {
     };
     // Every editor this run started, with a window or still without one: one left running would show
     // its window later, in the next test on this display.
-    const auto editorProcesses = [&] {
-        std::vector<int32_t> pids;
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& name : entries) {
-            bool number = false;
-            const int32_t pid = name.toInt(&number);
-            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(name));
-            if (number && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(marker)) {
-                pids.push_back(pid);
-            }
-        }
-        return pids;
-    };
+    const auto editorProcesses = [&] { return test::liveProcessesWithArgument(marker); };
     const auto endEditors = [&] {
         for (const int32_t pid : editors()) {
             ::kill(pid, SIGTERM);
         }
-        for (const int32_t pid : editorProcesses()) {
-            ::kill(pid, SIGTERM);
+        for (const qint64 pid : editorProcesses()) {
+            ::kill(pid_t(pid), SIGTERM);
         }
         return live::waitUntil([&] { return editors().empty() && editorProcesses().empty(); });
     };

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -34,19 +35,31 @@ inline std::optional<ProcessStat> liveProcessStat(qint64 pid) {
     return ProcessStat{fields[2].toLongLong(), fields[3].toLongLong()};
 }
 
-// The live processes whose process group is `group`.
-inline QList<qint64> liveProcessesOfGroup(qint64 group) {
+// The live processes that `wanted` accepts.
+inline QList<qint64> liveProcessesWhere(const std::function<bool(qint64 pid, const ProcessStat& stat)>& wanted) {
     QList<qint64> found;
     for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const qint64 pid = name.toLongLong(&number);
         if (number) {
-            if (const std::optional<ProcessStat> stat = liveProcessStat(pid); stat && stat->group == group) {
+            if (const std::optional<ProcessStat> stat = liveProcessStat(pid); stat && wanted(pid, *stat)) {
                 found.append(pid);
             }
         }
     }
     return found;
+}
+
+// The live processes whose process group is `group`.
+inline QList<qint64> liveProcessesOfGroup(qint64 group) {
+    return liveProcessesWhere([group](qint64, const ProcessStat& stat) { return stat.group == group; });
+}
+
+// The live processes that carry `argument` on their command line.
+inline QList<qint64> liveProcessesWithArgument(const QByteArray& argument) {
+    return liveProcessesWhere([&argument](qint64 pid, const ProcessStat&) {
+        return readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0').contains(argument);
+    });
 }
 
 // A stand-in for a desktop tool that never answers: it starts a child that blocks reading a FIFO
