@@ -50,11 +50,22 @@ QThreadPool& lane() {
     return *large;
 }
 
-// The stop comes as the application object goes, if the program's quit has not stopped them before.
+// The most the application object's end waits for the decodes, as the program's quit does.
+constexpr std::chrono::seconds endBound{1};
+
+// As the application object goes (if the program's quit has not done it before), the decodes stop
+// and their threads end while the toolkit is still there to free what each made for itself: one that
+// drew an SVG's text holds a font cache of its own. A thread left idle would end later, on its expiry,
+// in the middle of the exit handlers that tear that down, and leave its cache behind. A decode that
+// does not end within the bound is left behind as the quit leaves it.
+void stopAndEnd() {
+    stopAndWait(endBound);
+}
+
 void stopAtTheEnd() {
     allowAgain();
     QImageReader::setAllocationLimit(int(mostHeldBytes / (1024 * 1024)));
-    qAddPostRoutine(&stop);
+    qAddPostRoutine(&stopAndEnd);
 }
 
 } // namespace
@@ -103,7 +114,8 @@ bool waitForDone(std::chrono::milliseconds bound) {
     const auto left = [&] {
         return int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
     };
-    // The pool first: an attempt it gives up goes to the lane before it ends.
+    // The pool first: an attempt it gives up goes to the lane before it ends. Done, each pool has
+    // also ended its threads.
     return pool().waitForDone(left()) && lane().waitForDone(left());
 }
 

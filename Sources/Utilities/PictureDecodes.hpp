@@ -95,7 +95,8 @@ QFuture<std::invoke_result_t<Decode&>> run(Decode decode) {
     return future;
 }
 
-// Waits at most `bound` for every decode run() has started; false when one is still under way then.
+// Waits at most `bound` for every decode run() has started, then ends the idle threads; false when a
+// decode is still under way then.
 bool waitForDone(std::chrono::milliseconds bound);
 
 // Decodes under way end at their next read, waiting ones give up their turn, and new ones are refused.

@@ -5,7 +5,9 @@
 #include "Support/HostileFiles.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Support/ThreadNames.hpp"
 #include "Utilities/Logging/LogSink.hpp"
+#include "Utilities/PictureDecodes.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+// What the application object runs as it goes (the toolkit's own, exported for that end).
+void qt_call_post_routines();
 
 using namespace tessarune;
 using namespace Qt::StringLiterals;
@@ -171,4 +179,26 @@ TEST(AppIconLoader, PicturesDecodeWhileTheToolkitsOwnPoolIsFull) {
     ASSERT_NE(loader.pixmap(picture, 34, 1), nullptr);
     EXPECT_GT(centre(*loader.pixmap(picture, 34, 1)).red(), 150);
     EXPECT_EQ(renderer.resolve(LurelIcon::image(u"picture.png"_s)).kind, ResolvedIcon::Kind::image);
+}
+
+// A decode thread that drew an SVG's text made a font cache of its own, which the toolkit frees only
+// as that thread ends. The decode threads end as the application object goes, while the toolkit is
+// still there: none is left idle to end in the middle of the exit handlers and leave its cache behind.
+TEST(AppIconLoaderDeathTest, TheDecodeThreadsEndAsTheApplicationObjectGoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(u"lettered.svg"_s);
+            write(path, "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'>"
+                        "<text x='2' y='22' font-size='18'>Ab</text></svg>");
+            const QImage drawn = PictureDecodes::run([path] { return AppIconLoader::decode(path, 32); }).result();
+            const bool ran = test::threadNames().contains(u"picture decodes"_s);
+            qt_call_post_routines();
+            const bool left = test::threadNames().contains(u"picture decodes"_s);
+            std::fprintf(stderr, "drawn %d, decode thread %d, left after the end %d\n", int(!drawn.isNull()), int(ran),
+                         int(left));
+            std::_Exit(!drawn.isNull() && ran && !left ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
