@@ -5,6 +5,8 @@
 # TESSARUNE_XVFB_DISPLAYS=N starts N such displays (DISPLAY is the first) and writes a CTest resource
 # spec of them to the file named in TESSARUNE_XVFB_RESOURCES: `ctest --resource-spec-file
 # "$TESSARUNE_XVFB_RESOURCES" -j N` then runs the live tests N at a time, each on a display of its own.
+# TESSARUNE_XVFB_SERVERS lists the servers started here as "<display number>:<pid>" words: a test that
+# stalls a server signals only one of these, never the server of a desktop it happens to run on.
 set -euo pipefail
 two_monitors=0
 [ "${TESSARUNE_XVFB_MONITORS:-1}" = "2" ] && two_monitors=1
@@ -13,7 +15,7 @@ if ! [[ "$count" =~ ^[1-9][0-9]?$ ]]; then
   echo "with-xvfb: TESSARUNE_XVFB_DISPLAYS must be a number from 1 to 99, not '$count'" >&2
   exit 2
 fi
-unset TESSARUNE_XVFB_RESOURCES
+unset TESSARUNE_XVFB_RESOURCES TESSARUNE_XVFB_SERVERS
 screens=(-screen 0 1920x1080x24)
 if [ "$two_monitors" = 1 ]; then
   # Several Xvfb screens under +xinerama would all sit at 0,0; RandR monitors can be placed.
@@ -21,6 +23,7 @@ if [ "$two_monitors" = 1 ]; then
   screens=(-screen 0 2304x1024x24 -noreset)
 fi
 pids=()
+servers=()
 resources=
 cleanup() {
   local pid
@@ -70,6 +73,7 @@ start_display() {
     exit 1
   fi
   pids+=("$xvfb_pid")
+  servers+=("${display_number}:${xvfb_pid}")
   local display=":${display_number}"
   if [ "$two_monitors" = 1 ]; then
     # The first takes over the screen's own output; the second, at 1280,256, has none.
@@ -104,6 +108,7 @@ for _ in $(seq 1 "$count"); do
   numbers+=("$display_number")
 done
 export DISPLAY=":${numbers[0]}"
+export TESSARUNE_XVFB_SERVERS="${servers[*]}"
 if [ "$count" -gt 1 ]; then
   resources="$(mktemp --tmpdir tessarune-displays-XXXXXX.json)"
   entries=()

@@ -297,6 +297,23 @@ TEST(PlainPicture, AReaderIsGivenThePixelsWholeAndNothingBeside) {
     EXPECT_EQ(PlainPicture::of(png + "after the end", "png"), png);
     EXPECT_TRUE(PlainPicture::of(carried, "png").isSharedWith(carried)) << "no PNG signature: not read as one";
 
+    // A palette picture's transparency is a chunk of its own beside the palette: a pixel of a
+    // transparent entry stays transparent.
+    QImage indexed(4, 4, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgba(0, 0, 0, 0), qRgb(200, 40, 40)});
+    indexed.fill(1);
+    indexed.setPixel(0, 0, 0);
+    QByteArray palettePng;
+    QBuffer paletteBuffer(&palettePng);
+    paletteBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&paletteBuffer, "png").write(indexed));
+    ASSERT_TRUE(chunkTypes(palettePng).contains("tRNS")) << "the writer gives the palette its transparency";
+    const QByteArray palettePlain = PlainPicture::of(test::pngCarrying(palettePng, carried), "png");
+    EXPECT_EQ(palettePlain, palettePng);
+    const QImage paletteDecoded = QImage::fromData(palettePlain);
+    EXPECT_EQ(qAlpha(paletteDecoded.pixel(0, 0)), 0);
+    EXPECT_EQ(paletteDecoded.pixel(1, 1), qRgb(200, 40, 40));
+
     // A progressive JPEG of 16 x 8 whose orientation turns it, carrying comments, a colour profile and
     // a second APP1 (XMP) before its frame and a comment between its scans.
     const QByteArray exif = exifOrientation(6);

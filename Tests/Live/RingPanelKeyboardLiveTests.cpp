@@ -213,26 +213,63 @@ TEST(RingPanelKeyboardLiveTest, KeysPostedWhileTheKeyboardIsTakenReachTheFocused
     EXPECT_EQ(front.count(Qt::Key_A, true) + front.count(Qt::Key_A, false), 0);
 }
 
-// The X server of this display, by its lock file; none when it cannot be told.
-std::optional<pid_t> displayServer() {
+// The X server of this display when the test's own wrapper started it (with-xvfb.sh names the servers
+// it started) and it still holds the display's lock; none otherwise: a desktop's own server is never
+// stalled.
+std::optional<pid_t> privateDisplayServer() {
     const QByteArray display = qgetenv("DISPLAY");
     bool ok = false;
     const int number = display.mid(display.indexOf(':') + 1).split('.').value(0).toInt(&ok);
-    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
-    if (!ok || !lock.open(QIODevice::ReadOnly)) {
+    if (!ok) {
         return std::nullopt;
     }
-    const int pid = lock.readAll().trimmed().toInt(&ok);
-    return ok && pid > 0 ? std::optional(pid_t(pid)) : std::nullopt;
+    std::optional<pid_t> started;
+    for (const QByteArray& server : qgetenv("TESSARUNE_XVFB_SERVERS").split(' ')) {
+        const QList<QByteArray> parts = server.split(':');
+        bool numberOk = false;
+        bool pidOk = false;
+        if (parts.size() == 2 && parts[0].toInt(&numberOk) == number && numberOk) {
+            const int pid = parts[1].toInt(&pidOk);
+            if (pidOk && pid > 0) {
+                started = pid_t(pid);
+            }
+        }
+    }
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    if (!started || !lock.open(QIODevice::ReadOnly) || lock.readAll().trimmed().toInt() != *started) {
+        return std::nullopt;
+    }
+    return started;
 }
+
+// Stops a server and lets it go on however the test leaves the scope.
+class StalledServer {
+public:
+    explicit StalledServer(pid_t server)
+        : m_server(server), m_stopped(::kill(server, SIGSTOP) == 0) {}
+    ~StalledServer() {
+        if (m_stopped) {
+            ::kill(m_server, SIGCONT);
+        }
+    }
+    StalledServer(const StalledServer&) = delete;
+    StalledServer& operator=(const StalledServer&) = delete;
+    bool stopped() const { return m_stopped; }
+
+private:
+    pid_t m_server;
+    bool m_stopped;
+};
 
 // A held trigger's key stays the program's while the keyboard is captured: stopped with it down, the
 // capture keeps the keyboard until its release has come to the trigger. And as no release can go
 // elsewhere meanwhile, a repeat that a busy server makes later than any repeat should come is still a
 // repeat, not the end of the hold and a new press.
 TEST(RingPanelKeyboardLiveTest, AHeldTriggersKeyStaysTheProgramsWhileCaptured) {
-    const std::optional<pid_t> server = displayServer();
-    ASSERT_TRUE(server.has_value()) << "the display's server is found by its lock file";
+    const std::optional<pid_t> server = privateDisplayServer();
+    if (!server) {
+        GTEST_SKIP() << "stalls only an X server that scripts/with-xvfb.sh started for the test";
+    }
     RingPanelPlatform platform;
     ASSERT_TRUE(platform.triggers.hasDetectableAutoRepeat());
     std::vector<KeyGrabEvent> events;
@@ -265,9 +302,11 @@ TEST(RingPanelKeyboardLiveTest, AHeldTriggersKeyStaysTheProgramsWhileCaptured) {
     ASSERT_TRUE(platform.keyboard.start([](const CapturedKey&) {}));
     // Repeating (the server's delay is 660 ms), then the server stalls past the delay.
     ASSERT_TRUE(waitUntil([&] { return events.size() >= 3; }));
-    ASSERT_EQ(::kill(*server, SIGSTOP), 0);
-    QThread::msleep(1200); // the stall itself, longer than the delay and its slack
-    ASSERT_EQ(::kill(*server, SIGCONT), 0);
+    {
+        const StalledServer stalled(*server);
+        ASSERT_TRUE(stalled.stopped());
+        QThread::msleep(1200); // the stall itself, longer than the delay and its slack
+    }
     const size_t before = events.size();
     const bool repeatedAgain = waitUntil([&] { return events.size() > before + 2; });
     release();
