@@ -5,7 +5,6 @@
 #include "Support/HostileFiles.hpp"
 #include "Support/TestArtifacts.hpp"
 #include "Support/TestEnvironment.hpp"
-#include "Support/ThreadNames.hpp"
 #include "Utilities/Logging/LogSink.hpp"
 #include "Utilities/PictureDecodes.hpp"
 
@@ -13,8 +12,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QTemporaryDir>
 
@@ -192,10 +193,15 @@ TEST(AppIconLoaderDeathTest, TheDecodeThreadsEndAsTheApplicationObjectGoes) {
             const QString path = dir.filePath(u"lettered.svg"_s);
             write(path, "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'>"
                         "<text x='2' y='22' font-size='18'>Ab</text></svg>");
-            const QImage drawn = PictureDecodes::run([path] { return AppIconLoader::decode(path, 32); }).result();
-            const bool ran = test::threadNames().contains(u"picture decodes"_s);
+            auto worker = std::make_shared<QPointer<QThread>>();
+            const QImage drawn = PictureDecodes::run([path, worker] {
+                                     *worker = QThread::currentThread();
+                                     return AppIconLoader::decode(path, 32);
+                                 }).result();
+            const bool ran = !worker->isNull();
             qt_call_post_routines();
-            const bool left = test::threadNames().contains(u"picture decodes"_s);
+            // A pool deletes a thread once it has ended and its thread storage is freed.
+            const bool left = !worker->isNull();
             std::fprintf(stderr, "drawn %d, decode thread %d, left after the end %d\n", int(!drawn.isNull()), int(ran),
                          int(left));
             std::_Exit(!drawn.isNull() && ran && !left ? 0 : 1);
