@@ -207,7 +207,8 @@ protected:
             if (!first) {
                 const qsizetype opened = listener->heard().size();
                 input.chord({key(macSpace)});
-                ASSERT_TRUE(listener->waitForNextOf(u"[list] "_s, opened) != QString()) << qPrintable(heardLog());
+                ASSERT_TRUE(listener->waitForNextOf(u"[list] "_s, opened) != QString())
+                    << qPrintable(heardLog()) << "\n" << qPrintable(started.log());
                 // The list opens on the kind shown; Down moves to the next kind that can be had,
                 // passing over the ones that cannot.
                 QString heard;
@@ -273,7 +274,8 @@ protected:
             SCOPED_TRACE(end == macHome ? "Home" : "End");
             const qsizetype opened = listener->heard().size();
             input.chord({key(macSpace)});
-            ASSERT_TRUE(listener->waitForNextOf(u"[list] "_s, opened) != QString()) << qPrintable(heardLog());
+            ASSERT_TRUE(listener->waitForNextOf(u"[list] "_s, opened) != QString())
+                    << qPrintable(heardLog()) << "\n" << qPrintable(started.log());
             const QString heard = pressAndHear({key(end)}, [](const QString& h) { return h.startsWith(u"[list item] "_s); });
             ASSERT_EQ(heard, u"[list item] "_s + rowOf(*picked)) << qPrintable(heardLog());
             ASSERT_TRUE(isFace(pressAndHear({key(macReturn)}, isFace))) << qPrintable(heardLog());

@@ -56,10 +56,32 @@ QString pressAndHear(LiveInput& input, FocusListener& listener, const std::vecto
     return heard.size() > before ? heard.last() : QString();
 }
 
+// Presses Tab and answers the next element heard taking the focus other than the one heard last
+// before the press: the window given its keys back after a keyboard grab (a recording's) tells the
+// focused element again, and on a loaded machine that can come after the press, which would
+// otherwise be taken as its answer while the press itself moves on later.
+QString tabAndHear(LiveInput& input, FocusListener& listener) {
+    const QStringList before = listener.heard();
+    const QString from = before.isEmpty() ? QString() : before.last();
+    input.chord({key(macTab)});
+    QString answer;
+    waitUntil([&] {
+        const QStringList heard = listener.heard();
+        for (qsizetype at = before.size(); at < heard.size(); ++at) {
+            if (heard[at] != from && !heard[at].startsWith(u"[list item] "_s)) {
+                answer = heard[at];
+                return true;
+            }
+        }
+        return false;
+    }, 30000);
+    return answer;
+}
+
 // Tabs until the reader hears `element` ("[role] name") take the focus; false after `limit` presses.
 bool tabUntil(LiveInput& input, FocusListener& listener, const QString& element, int limit = 60) {
     for (int presses = 0; presses < limit; ++presses) {
-        if (pressAndHear(input, listener, {key(macTab)}) == element) {
+        if (tabAndHear(input, listener) == element) {
             return true;
         }
     }
@@ -73,7 +95,7 @@ bool tabUntil(LiveInput& input, FocusListener& listener, const QString& element,
 bool tabReaches(LiveInput& input, FocusListener& listener, const QString& element, int limit) {
     const qsizetype start = listener.heard().size();
     for (int presses = 0; presses < limit; ++presses) {
-        pressAndHear(input, listener, {key(macTab)});
+        tabAndHear(input, listener);
         if (listener.heard().mid(start).contains(element)) {
             return true;
         }
@@ -128,6 +150,8 @@ protected:
     // What the program finds stored when it starts: nothing but the starter menus, unless a test says.
     virtual void seed() {}
 
+    // What a failure shows: all a reader heard, then the program's log.
+    QString why() { return heard->heard().join(u'\n') + u"\n--- the program's log\n"_s + started.log(); }
     // Clicks the named element once a screen reader finds it.
     void clickFound(const QString& name) {
         QString output;
@@ -187,15 +211,15 @@ protected:
     // With the list of the focused dropdown `name` open on its current choice, Down until a reader
     // hears `row`, then a fresh Return picks it: the dropdown shows it with the keys back.
     void pickWithKeys(const QString& name, const QString& row) {
-        ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] "_s + name)) << qPrintable(heard->heard().join(u'\n'));
+        ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] "_s + name)) << qPrintable(why());
         QString at;
         for (int presses = 0; presses < 14 && at != u"[list item] "_s + row; ++presses) {
             const qsizetype before = heard->heard().size();
             input.chord({key(macDown)});
-            ASSERT_TRUE(waitUntil([&] { return heard->heard().size() > before; }, 30000)) << qPrintable(heard->heard().join(u'\n'));
+            ASSERT_TRUE(waitUntil([&] { return heard->heard().size() > before; }, 30000)) << qPrintable(why());
             at = heard->heard().last();
         }
-        ASSERT_EQ(at, u"[list item] "_s + row) << qPrintable(heard->heard().join(u'\n'));
+        ASSERT_EQ(at, u"[list item] "_s + row) << qPrintable(why());
         input.chord({key(macReturn)});
         QString output;
         ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box="_s + name, {u"focused"_s, u"text="_s + row}, output))
@@ -255,14 +279,14 @@ TEST_F(KeyboardFocusSettings, TheTabChainHasOnlyNamedStopsAndCtrlWClosesSettings
 TEST_F(KeyboardFocusSettings, TheNewMenuSheetRecordsATriggerFromTheKeyboard) {
     FocusListener& listener = *heard;
 
-    ASSERT_TRUE(tabUntil(input, listener, u"[push button] メニューを追加"_s)) << qPrintable(listener.heard().join(u'\n'));
+    ASSERT_TRUE(tabUntil(input, listener, u"[push button] メニューを追加"_s)) << qPrintable(why());
     saveScreen(u"add-menu"_s);
     EXPECT_EQ(pressAndHear(input, listener, {key(macSpace)}), u"[text] 名前"_s) << "the sheet opens on its name";
     for (const std::uint16_t letter : {macK, macE, macY, macS}) {
         input.chord({key(letter)});
     }
     ASSERT_TRUE(tabUntil(input, listener, u"[push button] ショートカット / マウスボタンを録る"_s, 10))
-        << qPrintable(listener.heard().join(u'\n'));
+        << qPrintable(why());
     saveScreen(u"sheet-record-button"_s);
     EXPECT_EQ(pressAndHear(input, listener, {key(macSpace)}), u"[push button] トリガーを録音"_s)
         << "the recorder takes the focus from the record button";
@@ -271,7 +295,7 @@ TEST_F(KeyboardFocusSettings, TheNewMenuSheetRecordsATriggerFromTheKeyboard) {
     EXPECT_EQ(pressAndHear(input, listener, {key(macCommand), key(macOption), key(macK)}), u"[push button] やり直す"_s)
         << "with a combination the focus stays on the step";
     saveScreen(u"sheet-recorded"_s);
-    ASSERT_TRUE(tabUntil(input, listener, u"[push button] 作成"_s, 10)) << qPrintable(listener.heard().join(u'\n'));
+    ASSERT_TRUE(tabUntil(input, listener, u"[push button] 作成"_s, 10)) << qPrintable(why());
     saveScreen(u"sheet-create"_s);
     input.chord({key(macSpace)});
 
@@ -310,14 +334,14 @@ TEST_F(KeyboardFocusSettings, TabReachesTheInspectorsLibraryButtonAndTheReloadBu
     const QRect copy = started.bus.locate(u"Tessarune"_s, {u"コピー"_s}, output).value(u"コピー"_s);
     ASSERT_FALSE(copy.isEmpty()) << qPrintable(output);
     input.click(copy.center());
-    EXPECT_TRUE(tabReaches(input, listener, u"[push button] ライブラリから選ぶ"_s, 40)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(tabReaches(input, listener, u"[push button] ライブラリから選ぶ"_s, 40)) << qPrintable(why());
     saveScreen(u"inspector-library-button"_s);
 
     const QRect excluded =
         started.bus.locate(u"Tessarune"_s, {u"list item=除外アプリ 0"_s}, output).value(u"list item=除外アプリ 0"_s);
     ASSERT_FALSE(excluded.isEmpty()) << qPrintable(output);
     input.click(excluded.center());
-    EXPECT_TRUE(tabReaches(input, listener, u"[push button] 一覧を更新"_s, 20)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(tabReaches(input, listener, u"[push button] 一覧を更新"_s, 20)) << qPrintable(why());
     saveScreen(u"excluded-reload-button"_s);
 
     for (const QString& stop : listener.heard()) {
@@ -343,7 +367,7 @@ TEST_F(KeyboardFocusSettings, EveryPaneIsWalkedWithTabAndEachStopIsNamed) {
             saveScreen(u"pane-%1-%2"_s.arg(pane).arg(step, 2, 10, QLatin1Char('0')));
         }
     }
-    std::cout << qPrintable(listener.heard().join(u'\n')) << std::endl;
+    std::cout << qPrintable(why()) << std::endl;
 }
 
 // A kind chosen for an item by keyboard puts the new kind's field on the Tab chain where it is
@@ -353,8 +377,8 @@ TEST_F(KeyboardFocusSettings, AfterAKindChangeTabReachesTheNewKindsFieldAndTyped
     FocusListener& listener = *heard;
     ASSERT_NO_FATAL_FAILURE(clickFound(u"コピー"_s));
     ASSERT_NO_FATAL_FAILURE(focusKindDropdown());
-    input.chord({key(macSpace)});
-    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] テキスト"_s)) << qPrintable(listener.heard().join(u'\n'));
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] 実行内容"_s)) << qPrintable(why());
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] テキスト"_s)) << qPrintable(why());
     input.chord({key(macReturn)});
     QString output;
     ASSERT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box=実行内容"_s, {u"focused"_s, u"text=テキスト"_s}, output))
@@ -372,7 +396,7 @@ TEST_F(KeyboardFocusSettings, AfterAKindChangeTabReachesTheNewKindsFieldAndTyped
     EXPECT_EQ(item->action, Action::text(u"a b c"_s)) << qPrintable(started.log());
     EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"text=送るテキスト"_s, {u"focused"_s, u"text=a b c"_s}, output))
         << "the keys stayed in the field\n" << qPrintable(output);
-    EXPECT_FALSE(listener.heard().contains(u"[text] 名前"_s)) << "no save popover opened\n" << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_FALSE(listener.heard().contains(u"[text] 名前"_s)) << "no save popover opened\n" << qPrintable(why());
     saveScreen(u"kind-text-typed"_s);
 }
 
@@ -391,16 +415,16 @@ TEST_F(KeyboardFocusSettings, TheKindDropdownIsDrivenByKeysAndNamedByItsLabel) {
     for (const std::vector<xcb_keycode_t>& opening :
          {std::vector{key(macSpace)}, std::vector{key(macReturn)}, std::vector{key(macOption), key(macDown)}}) {
         const qsizetype before = listener.heard().size();
-        ASSERT_TRUE(pressAndHearLast(opening, u"[list] 実行内容"_s)) << qPrintable(listener.heard().join(u'\n'));
-        EXPECT_TRUE(listener.heard().mid(before).contains(u"[list item] ショートカット"_s)) << qPrintable(listener.heard().join(u'\n'));
-        EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] テキスト"_s)) << qPrintable(listener.heard().join(u'\n'));
-        EXPECT_TRUE(pressAndHearLast({key(macUp)}, u"[list item] ショートカット"_s)) << qPrintable(listener.heard().join(u'\n'));
+        ASSERT_TRUE(pressAndHearLast(opening, u"[list] 実行内容"_s)) << qPrintable(why());
+        EXPECT_TRUE(listener.heard().mid(before).contains(u"[list item] ショートカット"_s)) << qPrintable(why());
+        EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] テキスト"_s)) << qPrintable(why());
+        EXPECT_TRUE(pressAndHearLast({key(macUp)}, u"[list item] ショートカット"_s)) << qPrintable(why());
         input.chord({key(macEscape)});
         EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=ショートカット"_s}, output)) << qPrintable(output);
     }
     saveScreen(u"kind-list-closed"_s);
-    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] 実行内容"_s)) << qPrintable(listener.heard().join(u'\n'));
-    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] テキスト"_s)) << qPrintable(listener.heard().join(u'\n'));
+    ASSERT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] 実行内容"_s)) << qPrintable(why());
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] テキスト"_s)) << qPrintable(why());
     saveScreen(u"kind-list-cursor"_s);
     input.chord({key(macReturn)});
     EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=テキスト"_s}, output)) << qPrintable(output);
@@ -423,11 +447,11 @@ TEST_F(KeyboardFocusSettings, TheLabelDisplayDropdownIsDrivenByKeys) {
     const QString face = u"combo box=表示"_s;
     ASSERT_TRUE(pressUntilFocused({key(macTab)}, face, output)) << qPrintable(output);
     const qsizetype opened = listener.heard().size();
-    EXPECT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] 表示"_s)) << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macSpace)}, u"[list] 表示"_s)) << qPrintable(why());
     EXPECT_TRUE(listener.heard().mid(opened).contains(u"[list item] 全体に合わせる（アイコンのみ）"_s))
-        << qPrintable(listener.heard().join(u'\n'));
-    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] アイコンのみ"_s)) << qPrintable(listener.heard().join(u'\n'));
-    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] アイコンとタイトル"_s)) << qPrintable(listener.heard().join(u'\n'));
+        << qPrintable(why());
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] アイコンのみ"_s)) << qPrintable(why());
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[list item] アイコンとタイトル"_s)) << qPrintable(why());
     saveScreen(u"label-display-cursor"_s);
     input.chord({key(macSpace)});
     EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, face, {u"focused"_s, u"text=アイコンとタイトル"_s}, output))
@@ -469,9 +493,9 @@ TEST_F(KeyboardFocusSettings, HeldKeysOnAStepsAndTheSheetsPickersStoreOnlyWhatAF
     EXPECT_EQ(firstStep()->kind(), Action::Kind::keystroke) << qPrintable(started.log());
     ASSERT_NO_FATAL_FAILURE(pickWithKeys(stepKind, u"システム"_s));
     EXPECT_TRUE(waitUntil([&] { return firstStep() == Action::systemAction(SystemOp::sleep); })) << qPrintable(started.log());
-    EXPECT_TRUE(pressAndHearLast({key(macTab)}, u"[radio button] スリープ"_s)) << qPrintable(heard->heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macTab)}, u"[radio button] スリープ"_s)) << qPrintable(why());
     ASSERT_TRUE(holdKey(input.client(), key(macReturn), 20));
-    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[radio button] 画面ロック"_s)) << qPrintable(heard->heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[radio button] 画面ロック"_s)) << qPrintable(why());
     ASSERT_TRUE(holdKey(input.client(), key(macSpace), 20));
     EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"radio button=画面ロック"_s, {u"focused"_s, u"checked"_s}, output))
         << qPrintable(output);
@@ -487,8 +511,8 @@ TEST_F(KeyboardFocusSettings, HeldKeysOnAStepsAndTheSheetsPickersStoreOnlyWhatAF
     ASSERT_TRUE(pressUntilFocused({key(macTab)}, u"combo box=種類"_s, output)) << qPrintable(output);
     ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(u"種類"_s, u"ショートカット"_s));
     ASSERT_NO_FATAL_FAILURE(pickWithKeys(u"種類"_s, u"システム操作"_s));
-    EXPECT_TRUE(pressAndHearLast({key(macTab)}, u"[radio button] スリープ"_s)) << qPrintable(heard->heard().join(u'\n'));
-    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[radio button] 画面ロック"_s)) << qPrintable(heard->heard().join(u'\n'));
+    EXPECT_TRUE(pressAndHearLast({key(macTab)}, u"[radio button] スリープ"_s)) << qPrintable(why());
+    EXPECT_TRUE(pressAndHearLast({key(macDown)}, u"[radio button] 画面ロック"_s)) << qPrintable(why());
     ASSERT_TRUE(holdKey(input.client(), key(macReturn), 20));
     EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"radio button=画面ロック"_s, {u"focused"_s, u"checked"_s}, output))
         << qPrintable(output);
@@ -515,7 +539,7 @@ TEST_F(KeyboardFocusSettings, TheTriggerSheetsModeTakesHeldKeysOnceAndStoresAFre
     const QString mode = u"操作モード"_s;
     const QString first = OperationNames::displayName(allCases<OperationMode>()[0]);
     const QString second = OperationNames::displayName(allCases<OperationMode>()[1]);
-    ASSERT_TRUE(tabUntil(input, *heard, u"[combo box] "_s + mode, 6)) << qPrintable(heard->heard().join(u'\n'));
+    ASSERT_TRUE(tabUntil(input, *heard, u"[combo box] "_s + mode, 6)) << qPrintable(why());
     EXPECT_TRUE(started.bus.waitForStates(u"Tessarune"_s, u"combo box="_s + mode, {u"focused"_s, u"text="_s + first}, output))
         << qPrintable(output);
     ASSERT_NO_FATAL_FAILURE(expectHeldKeysOpenTheListOnce(mode, first));
@@ -662,17 +686,17 @@ TEST_F(KeyboardFocusSettings, KeysNeverDeleteTheItemUnderThePointer) {
     ASSERT_TRUE(started.bus.waitForStates(app, keyed, {u"focused"_s}, output)) << qPrintable(output);
     input.chord({key(macSpace)});
     input.chord({key(macReturn)});
-    ASSERT_TRUE(tabUntil(input, listener, u"[push button] アクションを追加"_s, 40)) << qPrintable(listener.heard().join(u'\n'));
+    ASSERT_TRUE(tabUntil(input, listener, u"[push button] アクションを追加"_s, 40)) << qPrintable(why());
     saveScreen(u"pointer-on-item-keys-on-add"_s);
-    EXPECT_FALSE(listener.heard().mid(start).contains(cross)) << "no Tab stop\n" << qPrintable(listener.heard().join(u'\n'));
+    EXPECT_FALSE(listener.heard().mid(start).contains(cross)) << "no Tab stop\n" << qPrintable(why());
     input.chord({key(macForwardDelete)});
     const qsizetype leaving = listener.heard().size();
     for (int presses = 0; presses < 40 && !listener.heard().mid(leaving).contains(u"[list] アクション"_s); ++presses) {
         pressAndHear(input, listener, {key(macShift), key(macTab)});
     }
     ASSERT_TRUE(started.bus.waitForStates(app, keyed, {u"focused"_s}, output))
-        << "Shift+Tab comes back to the list\n" << qPrintable(listener.heard().join(u'\n'));
-    EXPECT_FALSE(listener.heard().mid(leaving).contains(cross)) << qPrintable(listener.heard().join(u'\n'));
+        << "Shift+Tab comes back to the list\n" << qPrintable(why());
+    EXPECT_FALSE(listener.heard().mid(leaving).contains(cross)) << qPrintable(why());
 
     input.chord({key(macForwardDelete)});
     std::optional<Menu> after;

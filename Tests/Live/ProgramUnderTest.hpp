@@ -26,6 +26,11 @@ class ProgramUnderTest {
 public:
     explicit ProgramUnderTest(QProcessEnvironment environment) {
         environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG")); // the tests read the program's log
+        // A test that fails where a drop-down should open or a key went astray shows in the log each
+        // step of the opening and of the keyboard's grab.
+        if (!environment.contains(QStringLiteral("QT_LOGGING_RULES"))) {
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.dropdown.debug=true;*.capture.debug=true"));
+        }
         m_process.setProcessEnvironment(environment);
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
         // A start that failed would otherwise look like a program that says nothing.

@@ -4,6 +4,7 @@
 #include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/LurelColors.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -87,7 +88,19 @@ QAccessibleInterface* dropdownFaceFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+QString described(const QKeyEvent& event) {
+    return QStringLiteral("key %1 modifiers %2%3")
+        .arg(event.key(), 0, 16)
+        .arg(int(event.modifiers()), 0, 16)
+        .arg(event.isAutoRepeat() ? QStringLiteral(" (repeat)") : QString());
+}
+
 } // namespace
+
+const Logger& dropdownLog() {
+    static const Logger logger = AppLog::make(QStringLiteral("dropdown"), QtInfoMsg);
+    return logger;
+}
 
 const DropdownChrome::Metrics& DropdownChrome::regularMetrics() {
     // The parts stand in one line of the content height (the symbol frame and the title's line).
@@ -175,6 +188,7 @@ void DropdownChrome::setLabel(const QString& label) {
 }
 
 void DropdownChrome::keyPressEvent(QKeyEvent* event) {
+    dropdownLog().debug(QStringLiteral("Face %1: press of %2, down %3").arg(spokenName(), described(*event)).arg(isDown()));
     // Alt+Down opens a list from the keyboard, as in any combo box; Space and Return press the face.
     // Only a fresh press does: a held key repeating here would open the list again each time it closes.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -186,6 +200,25 @@ void DropdownChrome::keyPressEvent(QKeyEvent* event) {
         return;
     }
     HoverButton::keyPressEvent(event);
+}
+
+void DropdownChrome::keyReleaseEvent(QKeyEvent* event) {
+    dropdownLog().debug(QStringLiteral("Face %1: release of %2, down %3").arg(spokenName(), described(*event)).arg(isDown()));
+    HoverButton::keyReleaseEvent(event);
+}
+
+void DropdownChrome::focusInEvent(QFocusEvent* event) {
+    dropdownLog().debug(QStringLiteral("Face %1: focus in (reason %2)").arg(spokenName()).arg(int(event->reason())));
+    HoverButton::focusInEvent(event);
+}
+
+void DropdownChrome::focusOutEvent(QFocusEvent* event) {
+    const bool wasDown = isDown();
+    HoverButton::focusOutEvent(event);
+    dropdownLog().debug(QStringLiteral("Face %1: focus out (reason %2)%3")
+                            .arg(spokenName())
+                            .arg(int(event->reason()))
+                            .arg(wasDown && !isDown() ? QStringLiteral(", its press dropped") : QString()));
 }
 
 QString DropdownChrome::shownTitle() const {

@@ -11,6 +11,12 @@
 
 namespace tessarune {
 
+class Logger;
+
+// The steps of a drop-down's opening (keys the face took, its clicks, the popover shown and closed),
+// at debug level and off unless the logging rules turn it on: QT_LOGGING_RULES="*.dropdown.debug=true".
+const Logger& dropdownLog();
+
 // The closed face of every Settings dropdown: an optional symbol, the current choice (or a
 // placeholder), and the up-down chevron behind a hairline. The face is the dropdown's button: a click,
 // Space, Return or Alt+Down emits clicked(), and it draws its hover look while the pointer is over
@@ -84,6 +90,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     const Metrics* m_metrics = &regularMetrics();

@@ -1,13 +1,16 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 
+#include "DesignSystem/Components/DropdownChrome.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
+#include "Utilities/Logging/AppLog.hpp"
 
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -124,6 +127,14 @@ void PopoverFrame::paintEvent(QPaintEvent*) {
     paintBacking(painter, QRectF(rect()), 0, LurelColors::darkElevated, LurelColors::glassFieldStroke);
 }
 
+void PopoverFrame::mousePressEvent(QMouseEvent* event) {
+    if (!rect().contains(event->position().toPoint())) {
+        dropdownLog().debug(QStringLiteral("Popover %1: closed by a press outside it").arg(accessibleName()));
+        m_onPurpose = true;
+    }
+    QFrame::mousePressEvent(event);
+}
+
 void PopoverFrame::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         closeToAnchor();
@@ -133,6 +144,8 @@ void PopoverFrame::keyPressEvent(QKeyEvent* event) {
 }
 
 void PopoverFrame::closeToAnchor() {
+    dropdownLog().debug(QStringLiteral("Popover %1: closed by the keys").arg(accessibleName()));
+    m_onPurpose = true;
     const QPointer<QWidget> anchor = m_anchor;
     close();
     // The keyboard carries on where the popover was opened from.
@@ -141,9 +154,16 @@ void PopoverFrame::closeToAnchor() {
     }
 }
 
+void PopoverFrame::dismiss() {
+    m_onPurpose = true;
+    close();
+}
+
 void PopoverFrame::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
     if (!m_reported) {
+        dropdownLog().debug(QStringLiteral("Popover %1: hidden%2")
+                                .arg(accessibleName(), m_onPurpose ? QString() : QStringLiteral(" by the toolkit")));
         m_reported = true;
         emit closed();
         // However it was hidden (outside click, Escape, its owner), a popover is used once.

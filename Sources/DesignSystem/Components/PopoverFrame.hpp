@@ -12,6 +12,9 @@ namespace tessarune {
 // once hidden, so every opening starts with fresh content. It opens with the focus in the content's
 // first shown search field, else in its first control the keyboard reaches, and tells screen readers
 // it opened, under the content's accessible name; Escape gives the focus back to the anchor.
+// It tells whether it was closed on purpose (its keys, a click outside it, its owner through
+// dismiss()) or by the toolkit, which closes every popup once it takes the program to be in the
+// background.
 class PopoverFrame : public QFrame {
     Q_OBJECT
 public:
@@ -37,12 +40,18 @@ public:
     void reposition();
     // Closes it as Escape does, the keys back on the anchor.
     void closeToAnchor();
+    // Closes it on its owner's behalf.
+    void dismiss();
+    // Whether it closed by its keys, a click outside it or its owner's dismiss(); false while open and
+    // when the toolkit closed it.
+    bool closedOnPurpose() const { return m_onPurpose; }
 
 signals:
     void closed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -52,6 +61,7 @@ private:
     QWidget* m_content;
     QPointer<QWidget> m_anchor;
     bool m_reported = false;
+    bool m_onPurpose = false;
 };
 
 } // namespace tessarune

@@ -15,6 +15,17 @@
 
 namespace tessarune {
 
+namespace {
+
+// The grab's steps (taken, kept for keys still down, given back), at debug level and off unless the
+// logging rules turn it on: QT_LOGGING_RULES="*.capture.debug=true".
+const Logger& captureLog() {
+    static const Logger logger = AppLog::make(QStringLiteral("capture"), QtInfoMsg);
+    return logger;
+}
+
+} // namespace
+
 X11KeyboardCapture::X11KeyboardCapture(std::shared_ptr<X11Connection> connection, const GlobalKeyGrabs* triggers,
                                        QObject* parent)
     : QObject(parent), m_connection(std::move(connection)), m_triggers(triggers) {
@@ -91,6 +102,7 @@ bool X11KeyboardCapture::start(Handler handler, KeyboardCaptureOptions options) 
     m_connection->takeError(error, "grab the keyboard");
     const bool granted = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
     free(reply);
+    captureLog().debug(QStringLiteral("Keyboard grab %1").arg(granted ? QStringLiteral("taken") : QStringLiteral("refused")));
     if (!granted) {
         return false;
     }
@@ -136,6 +148,7 @@ void X11KeyboardCapture::stop() {
 }
 
 void X11KeyboardCapture::ungrab() {
+    captureLog().debug(QStringLiteral("Keyboard given back"));
     m_connection->setHoldsKeyboard(false);
     if (xcb_connection_t* c = m_connection->xcb()) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
@@ -147,6 +160,7 @@ void X11KeyboardCapture::beginDrain() {
     if (m_draining) {
         return;
     }
+    captureLog().debug(QStringLiteral("Keyboard kept for %1 keys still down").arg(m_taken.size()));
     m_draining = true;
     m_drainPoll.start();
     m_drainLimit.start();

@@ -5,12 +5,12 @@
 
 namespace tessarune {
 
-Logger::Logger(const QString& subsystem, const QString& category) {
+Logger::Logger(const QString& subsystem, const QString& category, QtMsgType lowest) {
     auto impl = std::make_shared<Impl>();
     impl->subsystem = subsystem;
     impl->categoryName = category;
     impl->fullName = (subsystem + u'.' + category).toUtf8();
-    impl->category = std::make_unique<QLoggingCategory>(impl->fullName.constData());
+    impl->category = std::make_unique<QLoggingCategory>(impl->fullName.constData(), lowest);
     m_impl = std::move(impl);
 }
 
@@ -55,8 +55,8 @@ QString AppLog::subsystem() {
     return value;
 }
 
-Logger AppLog::make(const QString& category) {
-    return Logger(subsystem(), category);
+Logger AppLog::make(const QString& category, QtMsgType lowest) {
+    return Logger(subsystem(), category, lowest);
 }
 
 const Logger& AppLog::app() {

@@ -10,7 +10,9 @@ namespace tessarune {
 // A named logger: subsystem + "." + category as a Qt logging category.
 class Logger {
 public:
-    Logger(const QString& subsystem, const QString& category);
+    // Messages of `lowest` and above are on unless the logging rules say otherwise: a category
+    // whose debug lines are only for a hunt starts at QtInfoMsg.
+    Logger(const QString& subsystem, const QString& category, QtMsgType lowest = QtDebugMsg);
 
     const QLoggingCategory& category() const { return *m_impl->category; }
     QString subsystem() const { return m_impl->subsystem; }
@@ -37,7 +39,7 @@ private:
 class AppLog {
 public:
     static QString subsystem();
-    static Logger make(const QString& category);
+    static Logger make(const QString& category, QtMsgType lowest = QtDebugMsg);
 
     static const Logger& app();
     static const Logger& ui();
