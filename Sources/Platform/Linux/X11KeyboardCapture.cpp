@@ -102,7 +102,9 @@ bool X11KeyboardCapture::start(Handler handler, KeyboardCaptureOptions options) 
     m_connection->takeError(error, "grab the keyboard");
     const bool granted = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
     free(reply);
-    captureLog().debug(QStringLiteral("Keyboard grab %1").arg(granted ? QStringLiteral("taken") : QStringLiteral("refused")));
+    if (captureLog().category().isDebugEnabled()) { // the ring's opening: no text made unless it is read
+        captureLog().debug(granted ? QStringLiteral("Keyboard grab taken") : QStringLiteral("Keyboard grab refused"));
+    }
     if (!granted) {
         return false;
     }
@@ -160,7 +162,9 @@ void X11KeyboardCapture::beginDrain() {
     if (m_draining) {
         return;
     }
-    captureLog().debug(QStringLiteral("Keyboard kept for %1 keys still down").arg(m_taken.size()));
+    if (captureLog().category().isDebugEnabled()) {
+        captureLog().debug(QStringLiteral("Keyboard kept for %1 keys still down").arg(m_taken.size()));
+    }
     m_draining = true;
     m_drainPoll.start();
     m_drainLimit.start();
