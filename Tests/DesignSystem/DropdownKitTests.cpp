@@ -417,35 +417,6 @@ TEST(ChoiceDropdown, OpensOnceAndEscapeGivesTheKeysBackToTheFace) {
     EXPECT_TRUE(test::spinUntil([&] { return host.dropdown->face()->hasFocus(); }, 5000));
 }
 
-// The toolkit closes every popup once it takes the program to be in the background, and on a busy
-// machine it takes it so for a moment while the popover takes the keyboard: a list the toolkit closed
-// with the program in front and the keys on the face opens again, on its current choice; one closed
-// by its keys stays closed.
-TEST(ChoiceDropdown, AListTheToolkitClosedWithTheProgramInFrontOpensAgain) {
-    dropdown_kit::Dropdown host(dropdown_kit::options({u"一"_s, u"二"_s}, 1));
-    host.open();
-    QPointer<PopoverFrame> first = host.dropdown->popover();
-    ASSERT_FALSE(first.isNull());
-    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
-    int closings = 0;
-    QObject::connect(host.dropdown, &ChoiceDropdown::closed, [&closings] { ++closings; });
-    QEvent deactivated(QEvent::ApplicationDeactivate);
-    QCoreApplication::sendEvent(QCoreApplication::instance(), &deactivated);
-    EXPECT_TRUE(first.isNull() || !first->isVisible()) << "the toolkit closed it";
-    EXPECT_EQ(closings, 1);
-    ASSERT_TRUE(test::spinUntil([&] { return host.dropdown->showing() && host.dropdown->popover() != first; }, 5000));
-    EXPECT_TRUE(test::spinUntil([&] { return host.dropdown->list() && host.dropdown->list()->hasFocus(); }, 5000));
-    EXPECT_EQ(host.dropdown->list()->currentIndex().row(), 1);
-    EXPECT_TRUE(host.picks.empty());
-
-    dropdown_kit::press(host.dropdown->list(), Qt::Key_Escape);
-    test::drainEvents();
-    QElapsedTimer waited;
-    waited.start();
-    test::spinUntil([&] { return host.dropdown->showing() || waited.elapsed() > 300; }, 5000);
-    EXPECT_FALSE(host.dropdown->showing()) << "closed by its keys";
-}
-
 // Options may come after the list opened (a list still loading): until then the message stands in
 // their place and the popover holds the keys; the rows, once there, take them on the current choice.
 TEST(ChoiceDropdown, OptionsThatComeLaterTakeTheKeys) {

@@ -8,7 +8,6 @@
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,12 +37,6 @@ ChoiceDropdown::ChoiceDropdown(Popover popover, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The face only ever opens; the popover's own dismissal closes it.
     connect(m_face, &DropdownChrome::clicked, this, &ChoiceDropdown::openList);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && m_closedByToolkit) {
-            // After the toolkit has given the window its keys back, on a later turn.
-            QTimer::singleShot(0, this, &ChoiceDropdown::reopenIfInFront);
-        }
-    });
 }
 
 ChoiceDropdown::~ChoiceDropdown() {
@@ -73,7 +66,6 @@ void ChoiceDropdown::openList() {
         return;
     }
     m_showing = true;
-    m_closedByToolkit.reset();
     std::vector<Option> options = m_source ? m_source() : std::vector<Option>();
     int width = m_layout.width;
     if (m_layout.widenToTitles) {
@@ -130,7 +122,6 @@ void ChoiceDropdown::closeList() {
 
 void ChoiceDropdown::markClosed() {
     // The closed popover goes later, on its own: nothing of it is this dropdown's from now on.
-    const bool byToolkit = m_popover && !m_popover->closedOnPurpose();
     if (m_popover) {
         m_popover->removeEventFilter(this);
     }
@@ -142,30 +133,6 @@ void ChoiceDropdown::markClosed() {
     }
     m_showing = false;
     emit closed();
-    if (byToolkit) {
-        m_closedByToolkit.emplace();
-        m_closedByToolkit->start();
-        // The program may be in front already: the toolkit closed it without taking it away.
-        QTimer::singleShot(0, this, &ChoiceDropdown::reopenIfInFront);
-    }
-}
-
-void ChoiceDropdown::reopenIfInFront() {
-    if (!m_closedByToolkit || m_showing) {
-        return;
-    }
-    if (m_closedByToolkit->elapsed() > reopenGraceMs) {
-        m_closedByToolkit.reset();
-        return;
-    }
-    if (QGuiApplication::applicationState() != Qt::ApplicationActive || !m_face->hasFocus()) {
-        return; // the program's return to the front is awaited
-    }
-    m_closedByToolkit.reset();
-    dropdownLog().debug(QStringLiteral("Dropdown %1: the toolkit closed the list with the program in front; "
-                                       "opened again")
-                            .arg(m_face->spokenName()));
-    openList();
 }
 
 bool ChoiceDropdown::eventFilter(QObject* watched, QEvent* event) {

@@ -2,12 +2,10 @@
 
 #include "DesignSystem/Components/DropdownOptionRow.hpp"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QLabel;
@@ -27,10 +25,6 @@ class PopoverFrame;
 // may come later too (a list still loading), with a message shown in their place until then, the
 // popover holding the keys. A reader meets the face as a combo box and the popover and its list
 // named by the face's label, the popover described by its message.
-// The toolkit closes every popup once it takes the program to be in the background, and on a busy
-// machine it takes the program to be so for a moment while the popover takes the keyboard: a list
-// the toolkit closed opens again when, within reopenGraceMs, the program is in front with the keys
-// on the face.
 class ChoiceDropdown : public QWidget {
     Q_OBJECT
 public:
@@ -45,9 +39,6 @@ public:
         double maximumListHeight = 0;
         bool widenToTitles = false;
     };
-
-    // How long after the toolkit closed the list it may still open again.
-    static constexpr int reopenGraceMs = 1000;
 
     explicit ChoiceDropdown(QWidget* parent = nullptr);
     explicit ChoiceDropdown(Popover popover, QWidget* parent = nullptr);
@@ -92,7 +83,6 @@ private:
     void showRows();
     void pickRow(int row);
     void markClosed();
-    void reopenIfInFront();
 
     Popover m_layout;
     DropdownChrome* m_face;
@@ -101,8 +91,6 @@ private:
     Qt::Alignment m_messageAlignment = Qt::AlignCenter;
     int m_dividerAfter = -1;
     bool m_showing = false;
-    // Since the toolkit closed the list, while it may still open again.
-    std::optional<QElapsedTimer> m_closedByToolkit;
     QPointer<PopoverFrame> m_popover;
     QPointer<DropdownOptionList> m_list;
     QPointer<QLabel> m_message;

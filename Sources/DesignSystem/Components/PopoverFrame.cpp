@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/PopoverFrame.hpp"
 
 #include "DesignSystem/Components/DropdownChrome.hpp"
+#include "DesignSystem/Components/PopupCloseGuard.hpp"
 #include "DesignSystem/Components/SearchField.hpp"
 #include "DesignSystem/Components/SymbolPaint.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -43,7 +43,8 @@ QPoint PopoverFrame::placement(const QRect& anchor, const QSize& size, const QRe
 PopoverFrame::PopoverFrame(QWidget* content, int width, int padding, QWidget* anchor)
     : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint)
     , m_content(content)
-    , m_anchor(anchor) {
+    , m_anchor(anchor)
+    , m_guard(new PopupCloseGuard(this)) {
     setFixedWidth(width);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
@@ -127,14 +128,6 @@ void PopoverFrame::paintEvent(QPaintEvent*) {
     paintBacking(painter, QRectF(rect()), 0, LurelColors::darkElevated, LurelColors::glassFieldStroke);
 }
 
-void PopoverFrame::mousePressEvent(QMouseEvent* event) {
-    if (!rect().contains(event->position().toPoint())) {
-        dropdownLog().debug(QStringLiteral("Popover %1: closed by a press outside it").arg(accessibleName()));
-        m_onPurpose = true;
-    }
-    QFrame::mousePressEvent(event);
-}
-
 void PopoverFrame::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         closeToAnchor();
@@ -145,9 +138,8 @@ void PopoverFrame::keyPressEvent(QKeyEvent* event) {
 
 void PopoverFrame::closeToAnchor() {
     dropdownLog().debug(QStringLiteral("Popover %1: closed by the keys").arg(accessibleName()));
-    m_onPurpose = true;
     const QPointer<QWidget> anchor = m_anchor;
-    close();
+    m_guard->closeOnPurpose();
     // The keyboard carries on where the popover was opened from.
     if (anchor && (anchor->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && anchor->isVisible()) {
         anchor->setFocus(Qt::PopupFocusReason);
@@ -155,15 +147,14 @@ void PopoverFrame::closeToAnchor() {
 }
 
 void PopoverFrame::dismiss() {
-    m_onPurpose = true;
-    close();
+    m_guard->closeOnPurpose();
 }
 
 void PopoverFrame::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
     if (!m_reported) {
         dropdownLog().debug(QStringLiteral("Popover %1: hidden%2")
-                                .arg(accessibleName(), m_onPurpose ? QString() : QStringLiteral(" by the toolkit")));
+                                .arg(accessibleName(), m_guard->closedOnPurpose() ? QString() : QStringLiteral(" by a close")));
         m_reported = true;
         emit closed();
         // However it was hidden (outside click, Escape, its owner), a popover is used once.

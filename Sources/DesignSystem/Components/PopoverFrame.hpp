@@ -6,15 +6,16 @@
 
 namespace tessarune {
 
+class PopupCloseGuard;
+
 // A popover of the Settings window: a popup window of a fixed width on the elevated light
 // background, opened below its anchor and kept on the anchor's screen. A click outside it or Escape
 // closes it; closed() then tells its owner, which keeps its own "showing" state. It deletes itself
 // once hidden, so every opening starts with fresh content. It opens with the focus in the content's
 // first shown search field, else in its first control the keyboard reaches, and tells screen readers
 // it opened, under the content's accessible name; Escape gives the focus back to the anchor.
-// It tells whether it was closed on purpose (its keys, a click outside it, its owner through
-// dismiss()) or by the toolkit, which closes every popup once it takes the program to be in the
-// background.
+// It stays up through the toolkit's closing of every popup while the program only seems to be in the
+// background (PopupCloseGuard); its owner closes it with dismiss().
 class PopoverFrame : public QFrame {
     Q_OBJECT
 public:
@@ -40,18 +41,14 @@ public:
     void reposition();
     // Closes it as Escape does, the keys back on the anchor.
     void closeToAnchor();
-    // Closes it on its owner's behalf.
+    // Closes it on its owner's behalf, whether the program is in front or not.
     void dismiss();
-    // Whether it closed by its keys, a click outside it or its owner's dismiss(); false while open and
-    // when the toolkit closed it.
-    bool closedOnPurpose() const { return m_onPurpose; }
 
 signals:
     void closed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -60,8 +57,8 @@ private:
 
     QWidget* m_content;
     QPointer<QWidget> m_anchor;
+    PopupCloseGuard* m_guard;
     bool m_reported = false;
-    bool m_onPurpose = false;
 };
 
 } // namespace tessarune

@@ -24,7 +24,7 @@ AppPickerGrid* open(AppCatalog& catalog, AppIconLoader& icons, const std::option
     popover->setAccessibleName(L("起動するアプリを選択", "application chooser: title"));
     // Connected first, so that the popover closes before the caller hears of the pick: the pick may
     // rebuild the editor that owns the anchor.
-    QObject::connect(grid, &AppPickerGrid::picked, popover, &QWidget::close);
+    QObject::connect(grid, &AppPickerGrid::picked, popover, &PopoverFrame::dismiss);
     popover->open();
     return grid;
 }

@@ -236,7 +236,7 @@ void InspectorPanel::openIconPicker() {
 
 void InspectorPanel::importIcon(bool svg) {
     if (m_iconPopover) {
-        m_iconPopover->close();
+        m_iconPopover->dismiss();
     }
     if (!m_services.iconFiles) {
         return;
@@ -246,7 +246,7 @@ void InspectorPanel::importIcon(bool svg) {
                         m_editor->chooseIcon(icon);
                         RecentIconsStore::record(icon);
                         if (m_iconPopover) {
-                            m_iconPopover->close();
+                            m_iconPopover->dismiss();
                         }
                     },
                     m_iconButton);
@@ -327,7 +327,7 @@ void InspectorPanel::openLibrary() {
     }
     auto* picker = new ActionLibraryPicker(std::move(saved), [this](const SavedAction& action) {
         if (m_libraryPopover) {
-            m_libraryPopover->close();
+            m_libraryPopover->dismiss();
         }
         m_editor->pickSavedAction(action);
     });
@@ -351,12 +351,12 @@ void InspectorPanel::openSaveSheet() {
                               [this, saved = *saved](bool stored) { showLibrarySaved(saved, stored); });
             }
             if (m_savePopover) {
-                m_savePopover->close();
+                m_savePopover->dismiss();
             }
         },
         [this] {
             if (m_savePopover) {
-                m_savePopover->close();
+                m_savePopover->dismiss();
             }
         });
     m_savePopover = new PopoverFrame(sheet, SaveActionToLibrarySheet::width, SaveActionToLibrarySheet::padding, m_saveButton);

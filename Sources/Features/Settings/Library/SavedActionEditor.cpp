@@ -194,7 +194,7 @@ void SavedActionEditor::openIconPicker() {
     connect(picker, &IconPickerView::selected, this, [this](const LurelIcon& icon) {
         chooseIcon(icon);
         if (m_iconPopover) {
-            m_iconPopover->close();
+            m_iconPopover->dismiss();
         }
     });
     connect(picker, &IconPickerView::importRequested, this, &SavedActionEditor::importIcon);
@@ -204,7 +204,7 @@ void SavedActionEditor::openIconPicker() {
 
 void SavedActionEditor::importIcon(bool svg) {
     if (m_iconPopover) {
-        m_iconPopover->close();
+        m_iconPopover->dismiss();
     }
     if (!m_services.iconFiles) {
         return;

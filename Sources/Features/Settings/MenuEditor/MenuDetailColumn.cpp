@@ -229,7 +229,7 @@ MenuDetailColumn::~MenuDetailColumn() {
     // The column going away (another menu, profile or pane) ends the name's editing with a commit.
     m_header->commitIfEditing();
     if (m_iconPopover) {
-        m_iconPopover->close();
+        m_iconPopover->dismiss();
     }
 }
 
@@ -443,7 +443,7 @@ void MenuDetailColumn::openIconPicker() {
 
 void MenuDetailColumn::importMenuIcon(bool svg) {
     if (m_iconPopover) {
-        m_iconPopover->close();
+        m_iconPopover->dismiss();
     }
     if (!m_services.iconFiles) {
         return;

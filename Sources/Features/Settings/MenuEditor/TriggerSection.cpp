@@ -250,7 +250,7 @@ void TriggerSection::syncPicker() {
         connect(m_popover, &PopoverFrame::closed, m_model, &TriggerSectionModel::closePicker);
         m_popover->open();
     } else if (!m_model->showingPicker() && m_popover) {
-        m_popover->close();
+        m_popover->dismiss();
         m_popover = nullptr;
     }
 }

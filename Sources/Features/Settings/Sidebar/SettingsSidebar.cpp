@@ -4,6 +4,7 @@
 #include "DesignSystem/A11yAnnouncement.hpp"
 #include "DesignSystem/Components/AppBundleIcon.hpp"
 #include "DesignSystem/Components/AppIconLoader.hpp"
+#include "DesignSystem/Components/PopupCloseGuard.hpp"
 #include "DesignSystem/Components/SettingsWriteErrorBanner.hpp"
 #include "DesignSystem/ListEntryAnnouncement.hpp"
 #include "DesignSystem/LurelColors.hpp"
@@ -479,22 +480,24 @@ void SettingsSidebar::openDeleteDialog() {
 
 void SettingsSidebar::openAddPopover(const QRect& anchor) {
     if (m_addPopover) {
-        m_addPopover->close();
+        if (auto* closing = m_addPopover->findChild<PopupCloseGuard*>(QString(), Qt::FindDirectChildrenOnly)) {
+            closing->closeOnPurpose();
+        }
     }
     auto* popover = new QFrame(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("settings.addAppProfile.popover"));
     popover->setAccessibleName(L("プロファイルを追加")); // as the row that opens it
     popover->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<PopupCloseGuard> guard(new PopupCloseGuard(popover));
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(Insets::none);
     auto* picker = new RunningAppProfilePicker(m_env.runningApps, m_env.installedApps, m_env.appIcons,
                                                m_model.existingBundleIDs(), popover);
     layout->addWidget(picker);
-    QPointer<QFrame> guard(popover);
     connect(picker, &RunningAppProfilePicker::picked, this, [this, guard](const QString& key, const QString& name) {
         // Closed before the pick is handed on.
         if (guard) {
-            guard->close();
+            guard->closeOnPurpose();
         }
         startDetached(&m_model, m_model.addAppProfile(key, name), QStringLiteral("Adding an application's profile"));
     });
