@@ -7,6 +7,7 @@
 #include "Utilities/Logging/AppLog.hpp"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -51,14 +52,18 @@ BrowserScriptRunner::Read AccessibilityBrowserScriptRunner::browserRead(const QS
     std::vector<std::uint32_t> pids = m_processes ? m_processes(script) : std::vector<std::uint32_t>{};
     // Whether reading is allowed is known on the worker: the allowing queued before this read runs there first.
     return [this, pids = std::move(pids)](std::stop_token stop) -> std::optional<QString> {
+        QElapsedTimer took;
+        took.start();
         std::optional<QString> address;
         if (allowed() && !pids.empty()) {
             address = m_reader->readTopWindowOf(pids, QDeadlineTimer(QDeadlineTimer::Forever), std::move(stop));
         }
-        // Not the address: the log is no record of where the user browses.
+        // Not the address: the log is no record of where the user browses. How long it took and how
+        // many of the browser's processes had windows tell a slow browser from one not found.
         static const Logger log = AppLog::make(QStringLiteral("browser"));
-        log.info(address ? QStringLiteral("The asked read of the browser found a page")
-                         : QStringLiteral("The asked read of the browser found none"));
+        log.info((address ? QStringLiteral("The asked read of the browser found a page")
+                          : QStringLiteral("The asked read of the browser found none"))
+                 + QStringLiteral(" (%1 ms, %2 processes with windows)").arg(took.elapsed()).arg(pids.size()));
         return address;
     };
 }
