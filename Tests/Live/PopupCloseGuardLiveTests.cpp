@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -60,12 +61,16 @@ TEST(PopupCloseGuardLiveTest, APopoverOutlastsAMomentInTheBackgroundAndClosesWhe
     EXPECT_TRUE(popover->isVisible()) << "closed by the toolkit";
     EXPECT_EQ(closings, 0);
 
+    // The grace's check, started by the refusal: once it has run with the program back in front, the
+    // popover is still up and the keys are still its own.
+    auto* guard = popover->findChild<PopupCloseGuard*>();
+    ASSERT_NE(guard, nullptr);
+    auto* graceCheck = guard->findChild<QTimer*>();
+    ASSERT_NE(graceCheck, nullptr);
+    EXPECT_TRUE(graceCheck->isActive()) << "no refusal was noted";
     focusWindow(other, window.winId());
     ASSERT_TRUE(waitUntil(inFront));
-    // Beyond the grace, the program in front: the popover is still up and the keys are still its own.
-    QElapsedTimer since;
-    since.start();
-    ASSERT_TRUE(waitUntil([&] { return since.elapsed() > 2 * PopupCloseGuard::graceMs; }));
+    ASSERT_TRUE(waitUntil([&] { return !graceCheck->isActive(); }));
     ASSERT_TRUE(popover);
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(closings, 0);
