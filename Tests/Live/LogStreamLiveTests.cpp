@@ -77,15 +77,21 @@ void endBySigterm(live::ProgramOnAStream& running, const std::function<void()>& 
     EXPECT_EQ(running.process().exitCode(), 0);
 }
 
-// Ready once the hotkey opens the ring (a tap before the triggers are bound opens nothing); the ring
-// is shown, saved as `screenshot` when one is named, then closed with Escape. `meanwhile` runs while
-// the ring is waited for.
+// Once the program is ready (its ring panel made), one press of the hotkey opens the ring; it is
+// saved as `screenshot` when one is named, then closed with Escape. The hotkey is pressed only once:
+// pressed again it would close a ring that is merely slow to come. `meanwhile` runs while the program
+// and its ring are waited for.
 void waitForTheRing(live::OtherClient& input, live::ProgramOnAStream& running, const QString& screenshot,
                     const std::function<void()>& meanwhile = [] {}) {
     ASSERT_TRUE(live::waitUntil([&] {
         meanwhile();
-        live::tapRingHotkey(input);
-        return live::waitUntil([&] { return live::ringWindowShown(input.xcb(), input.root()); }, 3000) || !running.running();
+        return live::ringPanelMade(input.xcb(), input.root()) || !running.running();
+    })) << "the program never got ready";
+    ASSERT_TRUE(running.running());
+    live::tapRingHotkey(input);
+    ASSERT_TRUE(live::waitUntil([&] {
+        meanwhile();
+        return live::ringWindowShown(input.xcb(), input.root()) || !running.running();
     })) << "the ring never opened";
     ASSERT_TRUE(running.running());
     if (!screenshot.isEmpty()) {

@@ -20,17 +20,21 @@
 
 namespace tessarune::live {
 
+// The program's log as the tests read it: not quieted, and a test that fails where a drop-down should
+// open or a key went astray shows each step of the opening and of the keyboard's grab.
+inline void withTheLogTheTestsRead(QProcessEnvironment& environment) {
+    environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG"));
+    if (!environment.contains(QStringLiteral("QT_LOGGING_RULES"))) {
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.dropdown.debug=true;*.capture.debug=true"));
+    }
+}
+
 // The real program, built beside the test binaries, on the test's own XDG folders; its log is
 // collected as it comes. Ended when the test is done.
 class ProgramUnderTest {
 public:
     explicit ProgramUnderTest(QProcessEnvironment environment) {
-        environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG")); // the tests read the program's log
-        // A test that fails where a drop-down should open or a key went astray shows in the log each
-        // step of the opening and of the keyboard's grab.
-        if (!environment.contains(QStringLiteral("QT_LOGGING_RULES"))) {
-            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.dropdown.debug=true;*.capture.debug=true"));
-        }
+        withTheLogTheTestsRead(environment);
         m_process.setProcessEnvironment(environment);
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
         // A start that failed would otherwise look like a program that says nothing.
@@ -107,7 +111,7 @@ class ProgramOnAStream {
 public:
     explicit ProgramOnAStream(int stream) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("TESSARUNE_QUIET_LOG"));
+        withTheLogTheTestsRead(environment);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.setChildProcessModifier([stream] {
@@ -130,9 +134,10 @@ private:
 };
 
 // The first viewable window that bypasses the window manager (as popups and the ring panel do) whose
-// screen rectangle `fits`: its id and that rectangle.
+// screen rectangle `fits`: its id and that rectangle. With `viewableOnly` false, unmapped ones count too.
 inline std::optional<std::pair<xcb_window_t, QRect>> popupWindowFound(xcb_connection_t* c, xcb_window_t root,
-                                                                      const std::function<bool(QRect)>& fits) {
+                                                                      const std::function<bool(QRect)>& fits,
+                                                                      bool viewableOnly = true) {
     auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
     if (tree == nullptr) {
         return std::nullopt;
@@ -142,8 +147,8 @@ inline std::optional<std::pair<xcb_window_t, QRect>> popupWindowFound(xcb_connec
     for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
         auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
         auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-        if (attributes != nullptr && geometry != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-            attributes->override_redirect != 0) {
+        if (attributes != nullptr && geometry != nullptr &&
+            (!viewableOnly || attributes->map_state == XCB_MAP_STATE_VIEWABLE) && attributes->override_redirect != 0) {
             const QRect rect(geometry->x, geometry->y, geometry->width, geometry->height);
             if (fits(rect)) {
                 found = std::pair(children[i], rect);
@@ -180,6 +185,13 @@ inline std::optional<QRect> ringWindow(xcb_connection_t* c, xcb_window_t root) {
 
 // The ring panel on the screen.
 inline bool ringWindowShown(xcb_connection_t* c, xcb_window_t root) { return ringWindow(c, root).has_value(); }
+
+// The ring panel's window exists, shown or not. The program makes it only once its triggers are
+// bound (to paint the first ring ahead) or a trigger came: from then on one press of the hotkey
+// opens the ring. A readiness that needs no log, for a program whose log the test cannot read.
+inline bool ringPanelMade(xcb_connection_t* c, xcb_window_t root) {
+    return popupWindowFound(c, root, [](QRect r) { return r.size() == QSize(624, 624); }, false).has_value();
+}
 
 // Waits until what the screen shows in `area` differs from `before` and has then stopped moving: the
 // program has drawn its answer to the input just sent (a tile lit under the pointer).
