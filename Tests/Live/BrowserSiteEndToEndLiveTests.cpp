@@ -293,6 +293,18 @@ protected:
             << activeWindowTitle().toStdString();
     }
 
+    // Whether the program has noted `window` in front since `mark`: what tells it from the browser's
+    // other windows of its title on its place once Settings is in front. A loaded machine's browser
+    // marks its window late, and a Settings opened before that cannot tell them apart.
+    bool noted(const QString& window, qsizetype mark) {
+        return program->waitForLogSince(mark, u"Noted the accessible frame of window %1 in front"_s.arg(window));
+    }
+    // Brings the browser's `window` to the front and waits until the program has noted it.
+    bool bringToFront(const QString& window) {
+        const qsizetype mark = program->logMark();
+        return activateWindow(window) && noted(window, mark);
+    }
+
     // Opens Settings by a second launch (it comes in front of the browser) on the site menu.
     void openSiteMenu() {
         ASSERT_NO_FATAL_FAILURE(openMenuOfFirefoxProfile(*program, bus, input, siteMenu));
@@ -511,8 +523,12 @@ TEST_F(SettingsSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
             shown = pressRead(outcomes);
         }
         QGuiApplication::primaryScreen()->grabWindow(0).save(settings_site::shot(shotName));
-        pressBrowserKeys(u"alt+F4"_s); // Settings closes; the browser's windows keep their order
+        // Settings closes; the browser's windows keep their order, and the one in front is noted
+        // (reading is allowed from the first press on).
+        const qsizetype mark = program->logMark();
+        pressBrowserKeys(u"alt+F4"_s);
         waitUntil([&] { return activeWindowTitle().startsWith(u"alpha"_s); });
+        EXPECT_TRUE(noted(activeWindowId(), mark)) << qPrintable(program->log());
         return shown;
     };
     const QString first = activeWindowId();
@@ -534,7 +550,7 @@ TEST_F(SettingsSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
     const QString privateWindow = newWindow(u"ctrl+shift+p"_s, u"http://127.0.0.1:%1/alpha.html"_s.arg(server.port()),
                                             u"alpha — Mozilla Firefox Private Browsing"_s);
     ASSERT_FALSE(privateWindow.isEmpty()) << activeWindowTitle().toStdString();
-    ASSERT_TRUE(activateWindow(second));
+    ASSERT_TRUE(bringToFront(second)) << qPrintable(program->log());
     EXPECT_EQ(readWithSettingsInFront({otherSite, apply, failed}, u"one-place-private-below"_s).toStdString(),
               otherSite.toStdString())
         << qPrintable(program->log());
@@ -584,10 +600,6 @@ protected:
         QProcess::execute(u"xdotool"_s, {u"windowsize"_s, window, u"100%"_s, u"100%"_s});
         QProcess::execute(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s});
     }
-    // Whether the program has noted `window` in front since `mark`.
-    bool noted(const QString& window, qsizetype mark) {
-        return program->waitForLogSince(mark, u"Noted the accessible frame of window %1 in front"_s.arg(window));
-    }
 };
 
 } // namespace settings_site
@@ -613,10 +625,6 @@ TEST_F(ChromiumSiteTest, TheReadTakesTheTopmostOfWindowsOnOnePlace) {
         }
         fillScreen(activeWindowId());
         return noted(activeWindowId(), mark) ? activeWindowId() : QString();
-    };
-    const auto bringToFront = [&](const QString& window) {
-        const qsizetype mark = program->logMark();
-        return activateWindow(window) && noted(window, mark);
     };
     const QString thirdSite = u"127.0.0.3 に設定"_s, fifthSite = u"127.0.0.5 に設定"_s;
     const QStringList outcomes{thirdSite, fifthSite, apply, failed};

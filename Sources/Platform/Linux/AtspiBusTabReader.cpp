@@ -12,6 +12,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -561,9 +562,14 @@ bool AtspiBusTabReader::noteActiveFrame(std::stop_token stop) {
     if (!front || front->id == XCB_WINDOW_NONE) {
         return true; // nothing to note: none, or this program's own
     }
+    QElapsedTimer took;
+    took.start();
     const std::optional<AtspiRef> frame = m_state->readWith(
         QDeadlineTimer(QDeadlineTimer::Forever), noteLimits, stop, [&](AtspiTree& tree) { return activeFrameOf(tree, *front); });
     if (!frame) {
+        // A browser that marks its window late and one too slow for the note's limits look alike but
+        // for the time.
+        log().debug(QStringLiteral("No accessible frame of window %1 to note yet (%2 ms)").arg(front->id).arg(took.elapsed()));
         return false;
     }
     m_state->note(front->id, {front->pid, *frame});
