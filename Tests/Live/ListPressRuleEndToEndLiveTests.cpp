@@ -420,7 +420,10 @@ TEST_F(ListPressRule, AHeldReturnInTheAddProfilePickerAddsOneProfileAndDoesNotOp
             ASSERT_FALSE(resizeActiveWindow(round.size).isEmpty());
             ASSERT_TRUE(tabUntilHeard(u"[list] プロファイル"_s, 40, true)) << qPrintable(heard->heard().join(u'\n'));
         }
-        ASSERT_TRUE(pressAndHear({key(macEnd)}, u"[list item] プロファイルを追加"_s)) << qPrintable(heard->heard().join(u'\n'));
+        // End puts the keys on the add row. The round before left them there, and then End is heard
+        // only by the list's entry telling its row, which may come before the press: the reader's
+        // state is asked instead.
+        ASSERT_TRUE(pressUntilFocused({key(macEnd)}, u"list item=プロファイルを追加"_s)) << qPrintable(heard->heard().join(u'\n'));
         ASSERT_TRUE(pressAndHear({key(macReturn)}, u"[text] アプリを検索"_s)) << qPrintable(heard->heard().join(u'\n'));
         typeKeys({macK, macB, macD});
         bool onRow = false;
